@@ -1,0 +1,1 @@
+// Only here so that the precompiled-header donor targets have something to build.

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// Points ORVANTA_CONFIG_DIR and ORVANTA_DATA_DIR at fresh folders inside a
+// temporary folder and puts the previous values back when it goes.
+class TTempFolders
+{
+public:
+    TTempFolders();
+    ~TTempFolders();
+
+    QString Root() const { return m_dir.path(); }
+    QString ConfigDir() const { return m_config; } // with a trailing "/"
+    QString DataDir() const { return m_data; } // with a trailing "/"
+
+    // A path inside the temporary folder.
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_config;
+    QString m_data;
+    QByteArray m_oldConfig;
+    QByteArray m_oldData;
+    bool m_hadConfig;
+    bool m_hadData;
+};
+
+// Gives every test its own config and data folder.
+class TempFoldersTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { m_folders = std::make_unique<TTempFolders>(); }
+    void TearDown() override { m_folders.reset(); }
+
+    const TTempFolders& Folders() const { return *m_folders; }
+
+private:
+    std::unique_ptr<TTempFolders> m_folders;
+};
