@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// The folders the program keeps its files in. Each comes back with a trailing
+// "/" and is read anew on every call, so that a test can point it elsewhere.
+
+// Settings: $ORVANTA_CONFIG_DIR, else $XDG_CONFIG_HOME/Orvanta/ (~/.config/Orvanta/).
+QString OvConfigFolder();
+
+// The data folder: $ORVANTA_DATA_DIR, else $XDG_DATA_HOME/Orvanta/ (~/.local/share/Orvanta/).
+QString OvDataFolder();
+
+// The folder of the running program, which holds System/ with the loadable
+// libraries and Extensions/: $ORVANTA_PROGRAM_DIR when set (tests), else the
+// folder of the executable.
+QString OvProgramFolder();
