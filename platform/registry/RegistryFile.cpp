@@ -1,0 +1,346 @@
+#include "platform/registry/RegistryFile.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace {
+
+bool SameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+const char kHexDigits[] = "0123456789abcdef";
+
+void AppendQuoted(QString& out, const QString& text)
+{
+    out += u'"';
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        switch (u) {
+        case u'\\': out += QLatin1String("\\\\"); break;
+        case u'"': out += QLatin1String("\\\""); break;
+        case u'\n': out += QLatin1String("\\n"); break;
+        case u'\r': out += QLatin1String("\\r"); break;
+        case u'\t': out += QLatin1String("\\t"); break;
+        default:
+            if (u < 0x20 || u == 0x7F) {
+                out += QLatin1String("\\x");
+                out += QLatin1Char(kHexDigits[u >> 4]);
+                out += QLatin1Char(kHexDigits[u & 0xF]);
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += u'"';
+}
+
+void AppendValue(QString& out, const TRegNamedValue& value)
+{
+    if (value.Name.isEmpty())
+        out += u'@';
+    else
+        AppendQuoted(out, value.Name);
+    out += u'=';
+    const TRegValueData& data = value.Data;
+    switch (data.Type) {
+    case TRegDataType::rdExpandString:
+        out += QLatin1String("expand:");
+        AppendQuoted(out, data.Text);
+        break;
+    case TRegDataType::rdInteger:
+        out += QLatin1String("dword:") + QStringLiteral("%1").arg(data.Number, 8, 16, QLatin1Char('0'));
+        break;
+    case TRegDataType::rdBinary: {
+        out += QLatin1String("hex:");
+        for (qsizetype i = 0; i < data.Bytes.size(); ++i) {
+            if (i > 0)
+                out += u',';
+            const auto b = static_cast<unsigned char>(data.Bytes[i]);
+            out += QLatin1Char(kHexDigits[b >> 4]);
+            out += QLatin1Char(kHexDigits[b & 0xF]);
+        }
+        break;
+    }
+    default:
+        AppendQuoted(out, data.Text);
+        break;
+    }
+    out += u'\n';
+}
+
+void AppendKey(QString& out, const TRegNode& node, const QString& path)
+{
+    out += u'\n';
+    out += u'[' + path + QLatin1String("]\n");
+    for (const TRegNamedValue& value : node.Values)
+        AppendValue(out, value);
+    for (const auto& key : node.Keys)
+        AppendKey(out, *key, path + u'\\' + key->Name);
+}
+
+// Reads a quoted string starting at text[pos] == '"'; pos ends after the
+// closing quote. Returns false with a reason when the string is broken.
+bool ReadQuoted(QStringView text, qsizetype& pos, QString& result, QString& reason)
+{
+    result.clear();
+    ++pos;
+    while (pos < text.size()) {
+        const QChar c = text[pos++];
+        if (c == u'"')
+            return true;
+        if (c != u'\\') {
+            result += c;
+            continue;
+        }
+        if (pos >= text.size())
+            break;
+        const QChar e = text[pos++];
+        switch (e.unicode()) {
+        case u'\\': result += u'\\'; break;
+        case u'"': result += u'"'; break;
+        case u'n': result += u'\n'; break;
+        case u'r': result += u'\r'; break;
+        case u't': result += u'\t'; break;
+        case u'x': {
+            bool ok = false;
+            const uint code = pos + 2 <= text.size() ? text.mid(pos, 2).toUInt(&ok, 16) : 0;
+            if (!ok) {
+                reason = QStringLiteral("\\x needs two hexadecimal digits");
+                return false;
+            }
+            result += QChar(char16_t(code));
+            pos += 2;
+            break;
+        }
+        default:
+            reason = QStringLiteral("unknown escape \\%1").arg(e);
+            return false;
+        }
+    }
+    reason = QStringLiteral("a quoted text is not closed");
+    return false;
+}
+
+void SkipBlanks(QStringView text, qsizetype& pos)
+{
+    while (pos < text.size() && (text[pos] == u' ' || text[pos] == u'\t'))
+        ++pos;
+}
+
+// One value line; false with a reason when it cannot be read.
+bool ReadValueLine(QStringView line, TRegNamedValue& value, QString& reason)
+{
+    qsizetype pos = 0;
+    if (line.startsWith(u'@')) {
+        value.Name.clear();
+        pos = 1;
+    } else if (line.startsWith(u'"')) {
+        if (!ReadQuoted(line, pos, value.Name, reason))
+            return false;
+        if (value.Name.isEmpty()) {
+            reason = QStringLiteral("an empty value name is written @");
+            return false;
+        }
+    } else {
+        reason = QStringLiteral("not a key, a value or a comment");
+        return false;
+    }
+    SkipBlanks(line, pos);
+    if (pos >= line.size() || line[pos] != u'=') {
+        reason = QStringLiteral("\"=\" is missing after the value name");
+        return false;
+    }
+    ++pos;
+    SkipBlanks(line, pos);
+    const QStringView data = line.mid(pos);
+    TRegValueData& d = value.Data;
+    if (data.startsWith(u'"') || data.startsWith(QLatin1String("expand:\""))) {
+        d.Type = data.startsWith(u'"') ? TRegDataType::rdString : TRegDataType::rdExpandString;
+        qsizetype at = d.Type == TRegDataType::rdString ? 0 : 7;
+        if (!ReadQuoted(data, at, d.Text, reason))
+            return false;
+        SkipBlanks(data, at);
+        if (at != data.size()) {
+            reason = QStringLiteral("text after the closing quote");
+            return false;
+        }
+        return true;
+    }
+    if (data.startsWith(QLatin1String("dword:"))) {
+        const QStringView digits = data.mid(6).trimmed();
+        bool ok = false;
+        const qulonglong number = digits.toULongLong(&ok, 16);
+        if (!ok || digits.size() > 8 || digits.startsWith(u'+') || digits.startsWith(u'-')) {
+            reason = QStringLiteral("dword: needs 1 to 8 hexadecimal digits");
+            return false;
+        }
+        d.Type = TRegDataType::rdInteger;
+        d.Number = quint32(number);
+        return true;
+    }
+    if (data.startsWith(QLatin1String("hex:"))) {
+        d.Type = TRegDataType::rdBinary;
+        d.Bytes.clear();
+        const QStringView bytes = data.mid(4).trimmed();
+        if (bytes.isEmpty())
+            return true;
+        for (QStringView part : bytes.split(u',')) {
+            part = part.trimmed();
+            bool ok = false;
+            const uint b = part.toUInt(&ok, 16);
+            if (!ok || part.size() != 2) {
+                reason = QStringLiteral("hex: needs bytes of two hexadecimal digits separated by commas");
+                return false;
+            }
+            d.Bytes.append(char(b));
+        }
+        return true;
+    }
+    reason = QStringLiteral("unknown value type");
+    return false;
+}
+
+} // namespace
+
+TRegNode* TRegNode::FindKey(const QString& name) const
+{
+    for (const auto& key : Keys)
+        if (SameName(key->Name, name))
+            return key.get();
+    return nullptr;
+}
+
+TRegNode* TRegNode::FindOrAddKey(const QString& name)
+{
+    if (TRegNode* key = FindKey(name))
+        return key;
+    auto key = std::make_unique<TRegNode>();
+    key->Name = name;
+    Keys.push_back(std::move(key));
+    return Keys.back().get();
+}
+
+bool TRegNode::RemoveKey(const QString& name)
+{
+    const auto it = std::find_if(Keys.begin(), Keys.end(), [&](const auto& key) { return SameName(key->Name, name); });
+    if (it == Keys.end())
+        return false;
+    Keys.erase(it);
+    return true;
+}
+
+TRegNamedValue* TRegNode::FindValue(const QString& name)
+{
+    for (TRegNamedValue& value : Values)
+        if (SameName(value.Name, name))
+            return &value;
+    return nullptr;
+}
+
+void TRegNode::SetValue(const QString& name, const TRegValueData& data)
+{
+    if (TRegNamedValue* value = FindValue(name))
+        value->Data = data; // keeps the name as first written, as the registry does
+    else
+        Values.push_back({name, data});
+}
+
+bool TRegNode::RemoveValue(const QString& name)
+{
+    const auto it =
+        std::find_if(Values.begin(), Values.end(), [&](const TRegNamedValue& v) { return SameName(v.Name, name); });
+    if (it == Values.end())
+        return false;
+    Values.erase(it);
+    return true;
+}
+
+TRegNode* FindRegPath(TRegNode& root, const QStringList& path)
+{
+    TRegNode* node = &root;
+    for (const QString& name : path) {
+        node = node->FindKey(name);
+        if (!node)
+            return nullptr;
+    }
+    return node;
+}
+
+TRegNode* CreateRegPath(TRegNode& root, const QStringList& path)
+{
+    TRegNode* node = &root;
+    for (const QString& name : path)
+        node = node->FindOrAddKey(name);
+    return node;
+}
+
+QByteArray WriteRegistryText(const TRegNode& root)
+{
+    QString out = QStringLiteral("; Orvanta settings, format 1\n");
+    if (!root.Values.empty()) {
+        out += QLatin1String("\n[]\n");
+        for (const TRegNamedValue& value : root.Values)
+            AppendValue(out, value);
+    }
+    for (const auto& key : root.Keys)
+        AppendKey(out, *key, key->Name);
+    return out.toUtf8();
+}
+
+std::unique_ptr<TRegNode> ReadRegistryText(const QByteArray& bytes, QStringList& problems)
+{
+    auto root = std::make_unique<TRegNode>();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        problems << QStringLiteral("the file is not valid UTF-8; the characters that could not be read are replaced");
+
+    TRegNode* current = nullptr;
+    bool skippingKey = false;
+    const QList<QStringView> lines = QStringView(text).split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringView line = lines[i].trimmed();
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+            continue;
+        const auto problem = [&](const QString& reason) {
+            problems << QStringLiteral("line %1: %2; the line is skipped").arg(i + 1).arg(reason);
+        };
+        if (line.startsWith(u'[')) {
+            const qsizetype close = line.lastIndexOf(u']');
+            if (close < 0) {
+                problem(QStringLiteral("a key line needs a closing \"]\""));
+                current = nullptr;
+                skippingKey = true;
+                continue;
+            }
+            const QString inner = line.mid(1, close - 1).toString();
+            const QStringList path = inner.isEmpty() ? QStringList() : inner.split(u'\\');
+            const bool valid = std::all_of(path.begin(), path.end(), TRegistryStore::IsValidKeyName);
+            if (!valid || close != line.size() - 1) {
+                problem(QStringLiteral("\"%1\" is not a valid key; its values are skipped too").arg(line));
+                current = nullptr;
+                skippingKey = true;
+                continue;
+            }
+            current = CreateRegPath(*root, path);
+            skippingKey = false;
+            continue;
+        }
+        if (!current) {
+            if (!skippingKey)
+                problem(QStringLiteral("a value before the first key"));
+            continue;
+        }
+        TRegNamedValue value;
+        QString reason;
+        if (!ReadValueLine(line, value, reason)) {
+            problem(reason);
+            continue;
+        }
+        current->SetValue(value.Name, value.Data);
+    }
+    return root;
+}

@@ -1,0 +1,296 @@
+#include "platform/registry/Registry.h"
+
+#include "support/TempFolders.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray ReadAll(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& fileName, const QByteArray& bytes)
+{
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+} // namespace
+
+class Registry : public TempFoldersTest
+{
+protected:
+    QString UserReg() const { return Folders().ConfigDir() + QStringLiteral("user.reg"); }
+};
+
+TEST_F(Registry, TypedValuesSurviveTheFileAndReachAnotherStore)
+{
+    const QString awkward = QStringLiteral("quote \" back\\slash\nnew line\ttab \x01 \u00e9\u4e2d \U0001F600 = ; [x]");
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software\\Maker\\Product"), true));
+        EXPECT_TRUE(reg.WriteString(QStringLiteral("Text"), awkward));
+        EXPECT_TRUE(reg.WriteString(QStringLiteral("Empty"), QString()));
+        EXPECT_TRUE(reg.WriteExpandString(QStringLiteral("Path"), QStringLiteral("%HOME%/x")));
+        EXPECT_TRUE(reg.WriteInteger(QStringLiteral("Negative"), -600));
+        EXPECT_TRUE(reg.WriteBool(QStringLiteral("Flag"), true));
+        EXPECT_TRUE(reg.WriteBinary(QStringLiteral("Bytes"), QByteArray("\x00\xff\x10", 3)));
+        EXPECT_TRUE(reg.WriteBinary(QStringLiteral("NoBytes"), QByteArray()));
+        EXPECT_TRUE(reg.WriteString(QString(), QStringLiteral("default value")));
+        EXPECT_TRUE(reg.WriteString(awkward, QStringLiteral("odd name")));
+    }
+    // A store of its own on the same folder reads the file as another process would.
+    TRegistryStore other(Folders().ConfigDir());
+    TRegistry reg(&other);
+    ASSERT_TRUE(reg.OpenKeyReadOnly(QStringLiteral("\\software\\MAKER\\product")));
+    EXPECT_EQ(reg.ReadString(QStringLiteral("Text")), awkward);
+    EXPECT_EQ(reg.ReadString(QStringLiteral("Empty")), QString());
+    EXPECT_EQ(reg.ReadString(QStringLiteral("Path")), QStringLiteral("%HOME%/x")); // not expanded
+    EXPECT_EQ(reg.GetDataType(QStringLiteral("Path")), TRegDataType::rdExpandString);
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("Negative")), -600);
+    EXPECT_EQ(reg.ReadBool(QStringLiteral("Flag")), true);
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("Flag")), 1);
+    EXPECT_EQ(reg.ReadBinary(QStringLiteral("Bytes")), QByteArray("\x00\xff\x10", 3));
+    EXPECT_EQ(reg.ReadBinary(QStringLiteral("NoBytes")), QByteArray());
+    EXPECT_EQ(reg.ReadString(QString()), QStringLiteral("default value"));
+    EXPECT_EQ(reg.ReadString(awkward), QStringLiteral("odd name"));
+    EXPECT_TRUE(other.Diagnostics().isEmpty());
+}
+
+TEST_F(Registry, AReadOfAnotherTypeIsMissing)
+{
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\K"), true));
+    reg.WriteString(QStringLiteral("S"), QStringLiteral("3"));
+    reg.WriteInteger(QStringLiteral("I"), 3);
+    reg.WriteBinary(QStringLiteral("B"), QByteArray("\x03\0\0\0", 4));
+    EXPECT_FALSE(reg.ReadInteger(QStringLiteral("S")));
+    EXPECT_FALSE(reg.ReadBool(QStringLiteral("S")));
+    EXPECT_FALSE(reg.ReadBinary(QStringLiteral("S")));
+    EXPECT_FALSE(reg.ReadString(QStringLiteral("I")));
+    EXPECT_FALSE(reg.ReadInteger(QStringLiteral("B")));
+    EXPECT_FALSE(reg.ReadString(QStringLiteral("Missing")));
+    EXPECT_TRUE(reg.ValueExists(QStringLiteral("s")));
+    EXPECT_FALSE(reg.ValueExists(QStringLiteral("Missing")));
+}
+
+TEST_F(Registry, NamesIgnoreCaseButKeepTheirSpellingAndOrder)
+{
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\List"), true));
+    for (const char* name : {"-", "*", "o", "Zeta", "alpha"})
+        reg.WriteString(QString::fromLatin1(name), QString());
+    reg.WriteString(QStringLiteral("ALPHA"), QStringLiteral("again")); // the same value, not a new one
+    EXPECT_EQ(reg.GetValueNames(), (QStringList{"-", "*", "o", "Zeta", "alpha"}));
+    EXPECT_EQ(reg.ReadString(QStringLiteral("Alpha")), QStringLiteral("again"));
+
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("Sub\\Beta"), true)); // relative to the open key
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\List\\Sub\\alpha"), true));
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\LIST\\sub\\BETA"), true));
+    EXPECT_EQ(reg.CurrentPath(), QStringLiteral("LIST\\sub\\BETA"));
+    reg.CloseKey();
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("List\\Sub"), false));
+    EXPECT_EQ(reg.GetKeyNames(), (QStringList{"Beta", "alpha"}));
+
+    // Another store reads the same order back from the file.
+    TRegistryStore other(Folders().ConfigDir());
+    EXPECT_EQ(other.ValueNames(HKEY_CURRENT_USER, {"list"}), (QStringList{"-", "*", "o", "Zeta", "alpha"}));
+}
+
+TEST_F(Registry, KeysOpenCreateAndDelete)
+{
+    TRegistry reg;
+    EXPECT_FALSE(reg.OpenKey(QStringLiteral("\\A\\B"), false));
+    EXPECT_FALSE(QFile::exists(UserReg())) << "a failed open writes nothing";
+    EXPECT_FALSE(reg.OpenKeyReadOnly(QStringLiteral("\\A\\B")));
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\A\\B\\C"), true));
+    reg.WriteInteger(QStringLiteral("V"), 1);
+    EXPECT_TRUE(reg.KeyExists(QStringLiteral("\\a\\b")));
+    EXPECT_FALSE(reg.OpenKey(QStringLiteral("\\A\\Bad\x01Name"), true));
+
+    ASSERT_TRUE(reg.OpenKeyReadOnly(QStringLiteral("\\A\\B\\C")));
+    EXPECT_FALSE(reg.WriteInteger(QStringLiteral("V"), 2));
+    EXPECT_FALSE(reg.DeleteValue(QStringLiteral("V")));
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("V")), 1);
+
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\A\\B\\C"), false));
+    EXPECT_TRUE(reg.DeleteValue(QStringLiteral("v")));
+    EXPECT_FALSE(reg.DeleteValue(QStringLiteral("v")));
+    reg.CloseKey();
+    EXPECT_TRUE(reg.DeleteKey(QStringLiteral("\\A\\B"))); // with everything below
+    EXPECT_FALSE(reg.KeyExists(QStringLiteral("\\A\\B\\C")));
+    EXPECT_TRUE(reg.KeyExists(QStringLiteral("\\A")));
+    EXPECT_FALSE(reg.DeleteKey(QStringLiteral("\\A\\B")));
+
+    // Nothing of ours lives under the local machine root, and nothing is written there.
+    reg.RootKey = HKEY_LOCAL_MACHINE;
+    EXPECT_FALSE(reg.OpenKey(QStringLiteral("\\Software"), true));
+    EXPECT_FALSE(reg.WriteString(QStringLiteral("X"), QStringLiteral("y")));
+}
+
+TEST_F(Registry, TheClassesRootHasAFileOfItsOwn)
+{
+    TRegistry reg;
+    reg.RootKey = HKEY_CLASSES_ROOT;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\.txt"), true));
+    reg.WriteString(QString(), QStringLiteral("Orvanta.txt"));
+    EXPECT_TRUE(ReadAll(Folders().ConfigDir() + QStringLiteral("classes.reg")).contains("@=\"Orvanta.txt\""));
+    EXPECT_FALSE(QFile::exists(UserReg()));
+}
+
+TEST_F(Registry, TheFileIsReadableTextPrivateToTheUser)
+{
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software\\Maker"), true));
+    reg.WriteInteger(QStringLiteral("Count"), 10);
+    reg.WriteString(QStringLiteral("Name"), QStringLiteral("a \"b\""));
+    reg.WriteBinary(QStringLiteral("Raw"), QByteArray("\x01\xab", 2));
+    reg.OpenKey(QStringLiteral("Empty"), true);
+    EXPECT_EQ(ReadAll(UserReg()), QByteArray("; Orvanta settings, format 1\n"
+                                             "\n[Software]\n"
+                                             "\n[Software\\Maker]\n"
+                                             "\"Count\"=dword:0000000a\n"
+                                             "\"Name\"=\"a \\\"b\\\"\"\n"
+                                             "\"Raw\"=hex:01,ab\n"
+                                             "\n[Software\\Maker\\Empty]\n"));
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(UserReg()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST_F(Registry, AnotherProcessesWritesAreSeenAndNeverLost)
+{
+    TRegistry mine;
+    TRegistryStore otherStore(Folders().ConfigDir());
+    TRegistry other(&otherStore);
+    ASSERT_TRUE(mine.OpenKey(QStringLiteral("\\Shared"), true));
+    EXPECT_EQ(mine.ReadInteger(QStringLiteral("X")), std::nullopt);
+    ASSERT_TRUE(other.OpenKey(QStringLiteral("\\Shared"), true));
+
+    // Each writes while holding an older picture of the file: neither loses the other's value.
+    mine.WriteInteger(QStringLiteral("X"), 1);
+    other.WriteInteger(QStringLiteral("Y"), 2);
+    mine.WriteInteger(QStringLiteral("Z"), 3);
+    EXPECT_EQ(other.ReadInteger(QStringLiteral("X")), 1);
+    EXPECT_EQ(other.ReadInteger(QStringLiteral("Z")), 3);
+    EXPECT_EQ(mine.ReadInteger(QStringLiteral("Y")), 2);
+
+    other.CloseKey();
+    other.DeleteKey(QStringLiteral("\\Shared"));
+    EXPECT_FALSE(mine.KeyExists(QStringLiteral("\\Shared")));
+
+    // A batch reads the other's writes first and writes everything once.
+    other.WriteInteger(QStringLiteral("Root"), 7);
+    {
+        TRegistryStore::TBatch batch(TRegistryStore::Process(), HKEY_CURRENT_USER);
+        mine.OpenKey(QStringLiteral("\\Batch"), true);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_TRUE(mine.WriteInteger(QString::number(i), i));
+        EXPECT_FALSE(ReadAll(UserReg()).contains("Batch")) << "nothing is written before the batch ends";
+        EXPECT_TRUE(batch.End());
+    }
+    otherStore.ReadValue(HKEY_CURRENT_USER, {}, QStringLiteral("Root"));
+    EXPECT_EQ(otherStore.ValueNames(HKEY_CURRENT_USER, {"Batch"}), (QStringList{"0", "1", "2", "3", "4"}));
+    EXPECT_EQ(otherStore.ReadValue(HKEY_CURRENT_USER, {}, QStringLiteral("Root")), TRegValueData::Integer(7));
+}
+
+TEST_F(Registry, AFailureBeforeTheRenameLeavesTheOldFileWhole)
+{
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software"), true));
+    ASSERT_TRUE(reg.WriteString(QStringLiteral("Kept"), QStringLiteral("old")));
+    const QByteArray before = ReadAll(UserReg());
+
+    TRegistryStore::Process().SetFailBeforeRenameForTesting(true);
+    EXPECT_FALSE(reg.WriteString(QStringLiteral("Kept"), QStringLiteral("new")));
+    EXPECT_FALSE(reg.WriteString(QStringLiteral("Added"), QStringLiteral("x")));
+    TRegistryStore::Process().SetFailBeforeRenameForTesting(false);
+
+    EXPECT_EQ(ReadAll(UserReg()), before);
+    const QStringList leftOver = QDir(Folders().ConfigDir()).entryList({"user.reg.tmp-*"}, QDir::Files);
+    EXPECT_FALSE(leftOver.isEmpty()) << "the half-done write is left as a temporary file, as a crash would";
+    // What was not stored is not pretended to be.
+    EXPECT_EQ(reg.ReadString(QStringLiteral("Kept")), QStringLiteral("old"));
+    EXPECT_FALSE(reg.ValueExists(QStringLiteral("Added")));
+    TRegistryStore other(Folders().ConfigDir());
+    EXPECT_EQ(other.ReadValue(HKEY_CURRENT_USER, {"Software"}, "Kept"), TRegValueData::String("old"));
+
+    // The next write succeeds and clears the dead temporary files away.
+    EXPECT_TRUE(reg.WriteString(QStringLiteral("Kept"), QStringLiteral("newer")));
+    EXPECT_TRUE(QDir(Folders().ConfigDir()).entryList({"user.reg.tmp-*"}, QDir::Files).isEmpty());
+}
+
+TEST_F(Registry, MalformedLinesAreReportedOnceAndSkippedWithoutLosingTheRest)
+{
+    const QByteArray text = "\"Orphan\"=dword:1\n"
+                            "[Software]\n"
+                            "\"Before\"=\"kept\"\n"
+                            "\"Number\"=dword:xyz\n"
+                            "just some words\n"
+                            "\"Open\"=\"not closed\n"
+                            "\"After\"=dword:0000002a\n"
+                            "[Bad\x01Key]\n"
+                            "\"Lost\"=\"under the bad key\"\n"
+                            "[Software\\Next]\n"
+                            "@=\"default\"\n";
+    WriteAll(UserReg(), text);
+
+    TRegistryStore store(Folders().ConfigDir());
+    TRegistry reg(&store);
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software"), false));
+    EXPECT_EQ(reg.ReadString(QStringLiteral("Before")), QStringLiteral("kept"));
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("After")), 42);
+    EXPECT_FALSE(reg.ValueExists(QStringLiteral("Number")));
+    EXPECT_EQ(store.ReadValue(HKEY_CURRENT_USER, {"Software", "Next"}, QString()), TRegValueData::String("default"));
+
+    const QStringList problems = store.Diagnostics();
+    for (const char* line : {"line 1:", "line 4:", "line 5:", "line 6:", "line 8:"})
+        EXPECT_EQ(problems.filter(QString::fromLatin1(line)).size(), 1) << line;
+    EXPECT_TRUE(problems.filter(QStringLiteral("line 9:")).isEmpty());
+    EXPECT_EQ(ReadAll(UserReg() + QStringLiteral(".broken")), text) << "the file as found is kept";
+
+    // Reading on does not report the same file again; a write leaves a clean file.
+    const qsizetype reported = store.Diagnostics().size();
+    reg.ReadString(QStringLiteral("Before"));
+    EXPECT_TRUE(reg.WriteString(QStringLiteral("New"), QStringLiteral("v")));
+    EXPECT_EQ(store.Diagnostics().size(), reported);
+    TRegistryStore fresh(Folders().ConfigDir());
+    EXPECT_EQ(fresh.ReadValue(HKEY_CURRENT_USER, {"Software"}, "After"), TRegValueData::Integer(42));
+    EXPECT_TRUE(fresh.Diagnostics().isEmpty());
+}
+
+TEST_F(Registry, AnUnreadableFileIsNeverOverwritten)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "file permissions do not stop root";
+    WriteAll(UserReg(), "[Software]\n\"A\"=dword:00000001\n");
+    QFile::setPermissions(UserReg(), QFileDevice::Permissions());
+    TRegistryStore store(Folders().ConfigDir());
+    TRegistry reg(&store);
+    EXPECT_FALSE(reg.OpenKey(QStringLiteral("\\Software"), true));
+    EXPECT_FALSE(reg.WriteInteger(QStringLiteral("B"), 2));
+    QFile::setPermissions(UserReg(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(ReadAll(UserReg()), QByteArray("[Software]\n\"A\"=dword:00000001\n"));
+    EXPECT_EQ(store.Diagnostics().size(), 1);
+}
+
+TEST_F(Registry, TheProcessStoreFollowsTheConfigFolder)
+{
+    TRegistry reg;
+    reg.OpenKey(QStringLiteral("\\Here"), true);
+    EXPECT_EQ(TRegistryStore::Process().FileName(HKEY_CURRENT_USER), UserReg());
+    EXPECT_TRUE(QFile::exists(UserReg()));
+    {
+        TTempFolders elsewhere;
+        EXPECT_FALSE(reg.KeyExists(QStringLiteral("\\Here")));
+    }
+    EXPECT_TRUE(reg.KeyExists(QStringLiteral("\\Here")));
+}
