@@ -1,0 +1,412 @@
+#include "platform/ini/IniFiles.h"
+
+#include "platform/codepage/CodePage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QtDebug>
+
+#include <algorithm>
+
+namespace {
+
+bool IsBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+// Only blanks and tabs: other control characters are part of a value.
+QString TrimBlanks(QStringView text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && IsBlank(text[first]))
+        ++first;
+    while (last > first && IsBlank(text[last - 1]))
+        --last;
+    return text.mid(first, last - first).toString();
+}
+
+bool HasLineBreak(const QString& text)
+{
+    return text.contains(u'\n') || text.contains(u'\r');
+}
+
+bool SameKey(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Why a name or value cannot be written as an INI line; empty when it can.
+QString WhyNotStorable(const QString& section, const QString& key, const QString& value)
+{
+    if (HasLineBreak(section) || TrimBlanks(section) != section)
+        return QStringLiteral("the section name holds a line break or starts or ends with a blank");
+    const QString name = TrimBlanks(key);
+    if (name.isEmpty() || name != key)
+        return QStringLiteral("the key name is empty or starts or ends with a blank");
+    if (HasLineBreak(key) || key.contains(u'=') || key.startsWith(u';') || key.startsWith(u'['))
+        return QStringLiteral("the key name holds a line break or \"=\", or starts with \";\" or \"[\"");
+    if (HasLineBreak(value))
+        return QStringLiteral("the value holds a line break");
+    return QString();
+}
+
+std::optional<int> ParseInteger(const QString& text)
+{
+    const QString t = TrimBlanks(text);
+    bool ok = false;
+    qlonglong number = 0;
+    if (t.startsWith(u'$'))
+        number = t.mid(1).toLongLong(&ok, 16);
+    else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        number = t.mid(2).toLongLong(&ok, 16);
+    else
+        number = t.toLongLong(&ok, 10);
+    if (!ok || number < std::numeric_limits<int>::min() || number > qlonglong(std::numeric_limits<quint32>::max()))
+        return std::nullopt;
+    return static_cast<int>(number); // hexadecimal up to $FFFFFFFF wraps as a 32-bit value does
+}
+
+} // namespace
+
+// ---- TIniData ----
+
+TIniData::TIniData(TIniOptions options)
+    : m_options(options)
+{
+    Clear();
+}
+
+void TIniData::Clear()
+{
+    m_sections.clear();
+    m_sections.push_back({QString(), false, {}});
+    m_notUtf8 = false;
+}
+
+bool TIniData::SameSection(const QString& a, const QString& b) const
+{
+    return a.compare(b, m_options.CaseSensitiveSections ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
+}
+
+const TIniData::TSection* TIniData::FindSection(const QString& name) const
+{
+    for (const TSection& section : m_sections)
+        if (section.HasHeader && SameSection(section.Name, name))
+            return &section;
+    return nullptr;
+}
+
+TIniData::TSection* TIniData::FindSection(const QString& name)
+{
+    return const_cast<TSection*>(std::as_const(*this).FindSection(name));
+}
+
+void TIniData::Parse(const QByteArray& bytes)
+{
+    Clear();
+    QByteArrayView view(bytes);
+    if (view.startsWith("\xEF\xBB\xBF"))
+        view = view.sliced(3);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(view);
+    if (decoder.hasError()) {
+        text = TCodePage::System().Decode(view);
+        m_notUtf8 = true;
+    }
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    if (text.isEmpty())
+        return;
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        const QString trimmed = TrimBlanks(line);
+        if (trimmed.startsWith(u'[') && trimmed.contains(u']')) {
+            const qsizetype close = trimmed.lastIndexOf(u']');
+            m_sections.push_back({TrimBlanks(QStringView(trimmed).mid(1, close - 1)), true, {}});
+            continue;
+        }
+        TLine entry;
+        const qsizetype equals = trimmed.indexOf(u'=');
+        if (equals > 0 && !trimmed.startsWith(u';')) {
+            entry.IsEntry = true;
+            entry.Key = TrimBlanks(QStringView(trimmed).left(equals));
+            entry.Value = TrimBlanks(QStringView(trimmed).mid(equals + 1));
+        } else {
+            entry.Raw = line.toString(); // comments, blank lines and lines without "=" stay as they are
+        }
+        m_sections.back().Lines.push_back(std::move(entry));
+    }
+}
+
+QByteArray TIniData::Serialize() const
+{
+    QString out;
+    for (const TSection& section : m_sections) {
+        if (section.HasHeader)
+            out += u'[' + section.Name + QLatin1String("]\n");
+        for (const TLine& line : section.Lines)
+            out += (line.IsEntry ? line.Key + u'=' + line.Value : line.Raw) + u'\n';
+    }
+    return out.toUtf8();
+}
+
+std::optional<QString> TIniData::Value(const QString& section, const QString& key) const
+{
+    if (const TSection* s = FindSection(section))
+        for (const TLine& line : s->Lines)
+            if (line.IsEntry && SameKey(line.Key, key))
+                return line.Value;
+    return std::nullopt;
+}
+
+void TIniData::SetValue(const QString& section, const QString& key, const QString& value)
+{
+    TSection* s = FindSection(section);
+    if (!s) {
+        // A blank line before a new section, as a person would leave one.
+        TSection& last = m_sections.back();
+        const bool empty = m_sections.size() == 1 && last.Lines.empty();
+        if (!empty && !(last.Lines.size() > 0 && !last.Lines.back().IsEntry && TrimBlanks(last.Lines.back().Raw).isEmpty()))
+            last.Lines.push_back({});
+        m_sections.push_back({section, true, {}});
+        s = &m_sections.back();
+    }
+    for (TLine& line : s->Lines) {
+        if (line.IsEntry && SameKey(line.Key, key)) {
+            line.Value = value;
+            return;
+        }
+    }
+    // After the section's last entry, before the blank lines that end it.
+    auto at = s->Lines.end();
+    while (at != s->Lines.begin() && !(at - 1)->IsEntry && TrimBlanks((at - 1)->Raw).isEmpty())
+        --at;
+    TLine entry;
+    entry.IsEntry = true;
+    entry.Key = key;
+    entry.Value = value;
+    s->Lines.insert(at, std::move(entry));
+}
+
+bool TIniData::DeleteKey(const QString& section, const QString& key)
+{
+    TSection* s = FindSection(section);
+    if (!s)
+        return false;
+    const auto it = std::find_if(s->Lines.begin(), s->Lines.end(),
+                                 [&](const TLine& line) { return line.IsEntry && SameKey(line.Key, key); });
+    if (it == s->Lines.end())
+        return false;
+    s->Lines.erase(it);
+    return true;
+}
+
+bool TIniData::EraseSection(const QString& section)
+{
+    const auto end = std::remove_if(m_sections.begin(), m_sections.end(), [&](const TSection& s) {
+        return s.HasHeader && SameSection(s.Name, section);
+    });
+    const bool found = end != m_sections.end();
+    m_sections.erase(end, m_sections.end());
+    return found;
+}
+
+bool TIniData::SectionExists(const QString& section) const
+{
+    return FindSection(section) != nullptr;
+}
+
+QStringList TIniData::Sections() const
+{
+    QStringList names;
+    for (const TSection& section : m_sections)
+        if (section.HasHeader && FindSection(section.Name) == &section)
+            names << section.Name;
+    return names;
+}
+
+QStringList TIniData::Keys(const QString& section) const
+{
+    QStringList keys;
+    if (const TSection* s = FindSection(section))
+        for (const TLine& line : s->Lines)
+            if (line.IsEntry)
+                keys << line.Key;
+    return keys;
+}
+
+QStringList TIniData::SectionValues(const QString& section) const
+{
+    QStringList lines;
+    if (const TSection* s = FindSection(section))
+        for (const TLine& line : s->Lines)
+            if (line.IsEntry)
+                lines << line.Key + u'=' + line.Value;
+    return lines;
+}
+
+// ---- TCustomIniFile ----
+
+TCustomIniFile::TCustomIniFile(const QString& fileName, TIniOptions options)
+    : m_options(options), m_fileName(fileName)
+{
+}
+
+bool TCustomIniFile::LoadFile(TIniData& data) const
+{
+    data.Clear();
+    QFile file(m_fileName);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << QStringLiteral("%1 cannot be read (%2); it is left as it is.").arg(m_fileName, file.errorString());
+        return false;
+    }
+    data.Parse(file.readAll());
+    return true;
+}
+
+bool TCustomIniFile::SaveFile(const TIniData& data) const
+{
+    QDir().mkpath(QFileInfo(m_fileName).absolutePath());
+    QSaveFile file(m_fileName);
+    if (file.open(QIODevice::WriteOnly)) {
+        const QByteArray bytes = data.Serialize();
+        if (file.write(bytes) == bytes.size() && file.commit())
+            return true;
+    }
+    qWarning().noquote() << QStringLiteral("%1 cannot be written: %2").arg(m_fileName, file.errorString());
+    return false;
+}
+
+template <class Edit>
+bool TCustomIniFile::Change(Edit edit, bool unchangedResult)
+{
+    TIniData* data = Open(true);
+    if (!data)
+        return false;
+    if (!edit(*data))
+        return unchangedResult; // nothing to write
+    return Commit();
+}
+
+QString TCustomIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue)
+{
+    const TIniData* data = Open(false);
+    return data ? data->Value(section, key).value_or(defaultValue) : defaultValue;
+}
+
+int TCustomIniFile::ReadInteger(const QString& section, const QString& key, int defaultValue)
+{
+    const TIniData* data = Open(false);
+    const auto text = data ? data->Value(section, key) : std::nullopt;
+    return text ? ParseInteger(*text).value_or(defaultValue) : defaultValue;
+}
+
+bool TCustomIniFile::ReadBool(const QString& section, const QString& key, bool defaultValue)
+{
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+bool TCustomIniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    const QString why = WhyNotStorable(section, key, value);
+    if (!why.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("%1: [%2] %3 is not written: %4.").arg(m_fileName, section, key, why);
+        return false;
+    }
+    return Change([&](TIniData& data) {
+        if (data.Value(section, key) == value)
+            return false;
+        data.SetValue(section, key, value);
+        return true;
+    }, true);
+}
+
+bool TCustomIniFile::WriteInteger(const QString& section, const QString& key, int value)
+{
+    return WriteString(section, key, QString::number(value));
+}
+
+bool TCustomIniFile::WriteBool(const QString& section, const QString& key, bool value)
+{
+    return WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool TCustomIniFile::SectionExists(const QString& section)
+{
+    const TIniData* data = Open(false);
+    return data && data->SectionExists(section);
+}
+
+bool TCustomIniFile::ValueExists(const QString& section, const QString& key)
+{
+    const TIniData* data = Open(false);
+    return data && data->Value(section, key).has_value();
+}
+
+void TCustomIniFile::ReadSections(QStringList& list)
+{
+    if (const TIniData* data = Open(false))
+        list << data->Sections();
+}
+
+void TCustomIniFile::ReadSection(const QString& section, QStringList& list)
+{
+    if (const TIniData* data = Open(false))
+        list << data->Keys(section);
+}
+
+void TCustomIniFile::ReadSectionValues(const QString& section, QStringList& list)
+{
+    if (const TIniData* data = Open(false))
+        list << data->SectionValues(section);
+}
+
+bool TCustomIniFile::EraseSection(const QString& section)
+{
+    return Change([&](TIniData& data) { return data.EraseSection(section); }, false);
+}
+
+bool TCustomIniFile::DeleteKey(const QString& section, const QString& key)
+{
+    return Change([&](TIniData& data) { return data.DeleteKey(section, key); }, false);
+}
+
+// ---- TIniFile ----
+
+TIniFile::TIniFile(const QString& fileName, TIniOptions options)
+    : TCustomIniFile(fileName, options), m_data(options)
+{
+}
+
+TIniData* TIniFile::Open(bool forChange)
+{
+    if (!LoadFile(m_data))
+        return forChange ? nullptr : &m_data;
+    return &m_data;
+}
+
+bool TIniFile::Commit()
+{
+    return SaveFile(m_data);
+}
+
+// ---- TMemIniFile ----
+
+TMemIniFile::TMemIniFile(const QString& fileName, TIniOptions options)
+    : TCustomIniFile(fileName, options), m_data(options)
+{
+    m_readable = LoadFile(m_data);
+}
+
+bool TMemIniFile::UpdateFile()
+{
+    return m_readable && SaveFile(m_data);
+}

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// INI files: "[Section]" lines followed by "Key=Value" lines.
+//
+// Section and key names are compared without regard to case (section names
+// exactly when the file asks for it). Blanks and tabs around the "=" and at the
+// end of a value are not part of it; every other character is, quotes and
+// control characters included, and a value has no length limit. Comments and
+// lines that are not entries are kept as they are when the file is written.
+//
+// Files are read whole and written whole: UTF-8, through a temporary file that
+// replaces the old one, so a failure leaves the old file. A file that is not
+// valid UTF-8 is read through the system code page (and written back as UTF-8).
+// A file that exists but cannot be read is never overwritten.
+
+struct TIniOptions
+{
+    bool CaseSensitiveSections = false;
+};
+
+// The parsed content of one file.
+class TIniData
+{
+public:
+    explicit TIniData(TIniOptions options = {});
+
+    void Parse(const QByteArray& bytes);
+    QByteArray Serialize() const;
+    // The text came through the system code page because it was not UTF-8.
+    bool WasNotUtf8() const { return m_notUtf8; }
+
+    std::optional<QString> Value(const QString& section, const QString& key) const;
+    void SetValue(const QString& section, const QString& key, const QString& value);
+    bool DeleteKey(const QString& section, const QString& key);
+    bool EraseSection(const QString& section);
+    bool SectionExists(const QString& section) const;
+    QStringList Sections() const;
+    QStringList Keys(const QString& section) const;
+    QStringList SectionValues(const QString& section) const; // "Key=Value" lines
+    void Clear();
+
+private:
+    struct TLine
+    {
+        bool IsEntry = false;
+        QString Key;
+        QString Value;
+        QString Raw; // the line as read, when it is no entry
+    };
+    struct TSection
+    {
+        QString Name;
+        bool HasHeader = true; // false for the lines before the first section
+        std::vector<TLine> Lines;
+    };
+
+    bool SameSection(const QString& a, const QString& b) const;
+    const TSection* FindSection(const QString& name) const;
+    TSection* FindSection(const QString& name);
+
+    TIniOptions m_options;
+    std::vector<TSection> m_sections;
+    bool m_notUtf8 = false;
+};
+
+// The operations common to a file read at every call and a file held in memory.
+class TCustomIniFile
+{
+public:
+    explicit TCustomIniFile(const QString& fileName, TIniOptions options = {});
+    virtual ~TCustomIniFile() = default;
+
+    QString FileName() const { return m_fileName; }
+
+    QString ReadString(const QString& section, const QString& key, const QString& defaultValue);
+    // Decimal, or hexadecimal after "$" or "0x"; anything else gives the default.
+    int ReadInteger(const QString& section, const QString& key, int defaultValue);
+    bool ReadBool(const QString& section, const QString& key, bool defaultValue);
+
+    // False when the file cannot be written, or when a name or value cannot be
+    // stored in an INI line (a line break anywhere, a key with "=" or empty).
+    bool WriteString(const QString& section, const QString& key, const QString& value);
+    bool WriteInteger(const QString& section, const QString& key, int value);
+    bool WriteBool(const QString& section, const QString& key, bool value); // "1" or "0"
+
+    bool SectionExists(const QString& section);
+    bool ValueExists(const QString& section, const QString& key);
+    void ReadSections(QStringList& list); // adds the section names in file order
+    void ReadSection(const QString& section, QStringList& list); // adds its key names
+    void ReadSectionValues(const QString& section, QStringList& list); // adds its "Key=Value" lines
+    // False when there was nothing to remove or the file cannot be written.
+    bool EraseSection(const QString& section);
+    bool DeleteKey(const QString& section, const QString& key);
+
+protected:
+    // The content to read from or change; nullptr when the file exists but
+    // cannot be read (a change is then refused).
+    virtual TIniData* Open(bool forChange) = 0;
+    // Stores a change made to what Open gave.
+    virtual bool Commit() = 0;
+
+    // Reads the file into data; false (and a warning) when it exists but cannot be read.
+    bool LoadFile(TIniData& data) const;
+    bool SaveFile(const TIniData& data) const;
+
+    TIniOptions m_options;
+
+private:
+    // Applies edit, which tells whether it changed anything, and stores the change.
+    template <class Edit>
+    bool Change(Edit edit, bool unchangedResult);
+
+    QString m_fileName;
+};
+
+// Reads the file for every call and writes it after every change.
+class TIniFile : public TCustomIniFile
+{
+public:
+    explicit TIniFile(const QString& fileName, TIniOptions options = {});
+
+protected:
+    TIniData* Open(bool forChange) override;
+    bool Commit() override;
+
+private:
+    TIniData m_data;
+};
+
+// Reads the file once; changes stay in memory until UpdateFile.
+class TMemIniFile : public TCustomIniFile
+{
+public:
+    explicit TMemIniFile(const QString& fileName, TIniOptions options = {});
+
+    // Writes the content; false when the file could not be read at the start
+    // (it is then left alone) or cannot be written.
+    bool UpdateFile();
+    void Clear() { m_data.Clear(); }
+
+protected:
+    TIniData* Open(bool forChange) override { return forChange && !m_readable ? nullptr : &m_data; }
+    bool Commit() override { return true; }
+
+private:
+    TIniData m_data;
+    bool m_readable = true;
+};

@@ -1,0 +1,202 @@
+#include "platform/ini/IniFiles.h"
+
+#include "support/TempFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QByteArray ReadAll(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& fileName, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+} // namespace
+
+class IniFiles : public TempFoldersTest
+{
+protected:
+    QString File() const { return Folders().DataDir() + QStringLiteral("System/Orvanta.ini"); }
+};
+
+TEST_F(IniFiles, ValuesComeBackAsWrittenWithTheProfileRules)
+{
+    WriteAll(Folders().DataDir() + QStringLiteral("a.ini"),
+             "\xEF\xBB\xBF; a comment = not a value\r\n"
+             "[DocumentClasses]\r\n"
+             "Classes=CSS,\"A B\",\",\"\r\n"
+             "  Spaced   =   around the equals   \r\n"
+             "Equals=a=b\r\n"
+             "Empty=\r\n"
+             "Control=line1\x03line2\r\n"
+             "\r\n"
+             "[ Other ]\r\n"
+             "key=second\r\n");
+    TIniFile ini(Folders().DataDir() + QStringLiteral("a.ini"));
+    const struct
+    {
+        const char* section;
+        const char* key;
+        QString expected;
+    } cases[] = {
+        {"DocumentClasses", "Classes", QStringLiteral("CSS,\"A B\",\",\"")}, // quotes are kept
+        {"documentclasses", "CLASSES", QStringLiteral("CSS,\"A B\",\",\"")},
+        {"DocumentClasses", "Spaced", QStringLiteral("around the equals")},
+        {"DocumentClasses", "Equals", QStringLiteral("a=b")},
+        {"DocumentClasses", "Empty", QString()},
+        {"DocumentClasses", "Control", QStringLiteral("line1\x03line2")},
+        {"Other", "Key", QStringLiteral("second")},
+        {"DocumentClasses", "; a comment", QStringLiteral("default")},
+        {"DocumentClasses", "Missing", QStringLiteral("default")},
+        {"Missing", "Classes", QStringLiteral("default")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ini.ReadString(QString::fromLatin1(c.section), QString::fromLatin1(c.key), QStringLiteral("default")),
+                  c.expected)
+            << c.section << "/" << c.key;
+    EXPECT_TRUE(ini.ValueExists(QStringLiteral("DocumentClasses"), QStringLiteral("Empty")));
+
+    QStringList sections, keys, values;
+    ini.ReadSections(sections);
+    ini.ReadSection(QStringLiteral("DocumentClasses"), keys);
+    ini.ReadSectionValues(QStringLiteral("Other"), values);
+    EXPECT_EQ(sections, (QStringList{"DocumentClasses", "Other"}));
+    EXPECT_EQ(keys, (QStringList{"Classes", "Spaced", "Equals", "Empty", "Control"}));
+    EXPECT_EQ(values, (QStringList{"key=second"}));
+}
+
+TEST_F(IniFiles, IntegersAndBooleans)
+{
+    TIniFile ini(File());
+    const struct
+    {
+        const char* text;
+        int expected;
+    } cases[] = {{"12", 12}, {" -3 ", -3}, {"$1F", 31}, {"0x10", 16}, {"$FFFFFFFF", -1},
+                 {"abc", 99}, {"", 99}, {"12abc", 99}, {"99999999999", 99}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(ini.WriteString(QStringLiteral("N"), QStringLiteral("v"), QString::fromLatin1(c.text).trimmed()));
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("N"), QStringLiteral("v"), 99), c.expected) << c.text;
+    }
+    ini.WriteBool(QStringLiteral("N"), QStringLiteral("b"), true);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("N"), QStringLiteral("b"), QString()), QStringLiteral("1"));
+    EXPECT_TRUE(ini.ReadBool(QStringLiteral("N"), QStringLiteral("b"), false));
+    EXPECT_TRUE(ini.ReadBool(QStringLiteral("N"), QStringLiteral("missing"), true));
+}
+
+TEST_F(IniFiles, ChangesKeepTheRestOfTheFileAndItsLayout)
+{
+    WriteAll(File(), "; kept comment\n"
+                     "[A]\n"
+                     "one=1\n"
+                     "a line without equals\n"
+                     "\n"
+                     "[B]\n"
+                     "two=2\n");
+    TIniFile ini(File());
+    EXPECT_TRUE(ini.WriteString(QStringLiteral("a"), QStringLiteral("New"), QStringLiteral("x")));
+    EXPECT_TRUE(ini.WriteString(QStringLiteral("A"), QStringLiteral("ONE"), QStringLiteral("uno")));
+    EXPECT_TRUE(ini.WriteString(QStringLiteral("C"), QStringLiteral("three"), QStringLiteral("3")));
+    EXPECT_TRUE(ini.WriteString(QStringLiteral("D"), QStringLiteral("four"), QStringLiteral("4")));
+    EXPECT_EQ(ReadAll(File()), QByteArray("; kept comment\n"
+                                          "[A]\n"
+                                          "one=uno\n"
+                                          "a line without equals\n"
+                                          "New=x\n"
+                                          "\n"
+                                          "[B]\n"
+                                          "two=2\n"
+                                          "\n"
+                                          "[C]\n"
+                                          "three=3\n"
+                                          "\n"
+                                          "[D]\n"
+                                          "four=4\n"));
+    EXPECT_TRUE(ini.EraseSection(QStringLiteral("b")));
+    EXPECT_TRUE(ini.DeleteKey(QStringLiteral("C"), QStringLiteral("THREE")));
+    EXPECT_FALSE(ini.DeleteKey(QStringLiteral("C"), QStringLiteral("three")));
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("C"), QStringLiteral("three")));
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("C")));
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("B")));
+    EXPECT_FALSE(ReadAll(File()).contains("two=2"));
+}
+
+TEST_F(IniFiles, LongValuesAreNeverCut)
+{
+    QStringList classes;
+    for (int i = 0; i < 300; ++i)
+        classes << QStringLiteral("CLASS%1").arg(i);
+    const QString value = classes.join(u',') + QString(5000, u'x');
+    TIniFile ini(File());
+    ASSERT_TRUE(ini.WriteString(QStringLiteral("DocumentClasses"), QStringLiteral("Classes"), value));
+    ASSERT_TRUE(ini.WriteString(QStringLiteral("DocumentClasses"), QStringLiteral("Other"), QStringLiteral("y")));
+    EXPECT_EQ(TIniFile(File()).ReadString(QStringLiteral("DocumentClasses"), QStringLiteral("Classes"), QString()), value);
+}
+
+TEST_F(IniFiles, WhatAnIniLineCannotHoldIsRefusedAndNothingIsWritten)
+{
+    TIniFile ini(File());
+    ASSERT_TRUE(ini.WriteString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v")));
+    const QByteArray before = ReadAll(File());
+    const struct
+    {
+        QString section, key, value;
+    } refused[] = {
+        {"S", "k", "two\nlines"}, {"S", "k", "cr\r"},   {"S", "a=b", "v"},   {"S", "", "v"},
+        {"S", " k", "v"},         {"S", ";k", "v"},     {"S", "[k]", "v"},   {"S\nT", "k", "v"},
+        {" S", "k", "v"},
+    };
+    for (const auto& r : refused)
+        EXPECT_FALSE(ini.WriteString(r.section, r.key, r.value)) << r.section.toStdString() << "/" << r.key.toStdString();
+    EXPECT_EQ(ReadAll(File()), before);
+    // A section name may hold brackets, as file paths do.
+    ASSERT_TRUE(ini.WriteString(QStringLiteral("/home/u/[x]/a.txt"), QStringLiteral("0"), QStringLiteral("1:2")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("/home/u/[x]/a.txt"), QStringLiteral("0"), QString()), QStringLiteral("1:2"));
+}
+
+TEST_F(IniFiles, AnAnsiFileIsReadThroughTheCodePageAndWrittenBackAsUtf8)
+{
+    WriteAll(File(), "[S]\nname=caf\xE9\n"); // Windows-1252
+    TIniFile ini(File());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("name"), QString()), QStringLiteral("caf\u00e9"));
+    ini.WriteString(QStringLiteral("S"), QStringLiteral("other"), QStringLiteral("\u20ac"));
+    EXPECT_EQ(ReadAll(File()), QByteArray("[S]\nname=caf\xC3\xA9\nother=\xE2\x82\xAC\n"));
+}
+
+TEST_F(IniFiles, AFileReadForEveryCallSeesOtherWriters)
+{
+    TIniFile first(File());
+    TIniFile second(File());
+    first.WriteString(QStringLiteral("S"), QStringLiteral("a"), QStringLiteral("1"));
+    second.WriteString(QStringLiteral("S"), QStringLiteral("b"), QStringLiteral("2"));
+    EXPECT_EQ(first.ReadString(QStringLiteral("S"), QStringLiteral("b"), QString()), QStringLiteral("2"));
+    EXPECT_EQ(second.ReadString(QStringLiteral("S"), QStringLiteral("a"), QString()), QStringLiteral("1"));
+}
+
+TEST_F(IniFiles, AMemoryFileWritesOnUpdateAndCanCompareSectionsExactly)
+{
+    TMemIniFile ini(File(), TIniOptions{.CaseSensitiveSections = true});
+    ini.WriteString(QStringLiteral("/a/Readme"), QStringLiteral("0"), QStringLiteral("first"));
+    ini.WriteString(QStringLiteral("/a/README"), QStringLiteral("0"), QStringLiteral("second"));
+    EXPECT_FALSE(QFile::exists(File()));
+    ASSERT_TRUE(ini.UpdateFile());
+
+    TMemIniFile again(File(), TIniOptions{.CaseSensitiveSections = true});
+    EXPECT_EQ(again.ReadString(QStringLiteral("/a/Readme"), QStringLiteral("0"), QString()), QStringLiteral("first"));
+    EXPECT_EQ(again.ReadString(QStringLiteral("/a/README"), QStringLiteral("0"), QString()), QStringLiteral("second"));
+    EXPECT_FALSE(again.SectionExists(QStringLiteral("/A/README")));
+    EXPECT_EQ(TMemIniFile(File()).ReadString(QStringLiteral("/A/README"), QStringLiteral("0"), QString()),
+              QStringLiteral("first"))
+        << "without the option the first matching section answers";
+}
