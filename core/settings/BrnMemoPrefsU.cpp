@@ -1,0 +1,204 @@
+#include "core/settings/BrnMemoPrefsU.h"
+
+#include "platform/codepage/CodePage.h"
+
+TBrnMemoPrefs* MemoPrefs = nullptr;
+
+namespace {
+
+const QString kEditorKey = QStringLiteral("Application\\EditorPreferences");
+
+using M = TBrnMemoPrefs;
+
+// The row's value name is the field's name, so a row cannot point at another field.
+#define OV_MEMO(Field, Default, Flags) M::TRow{kEditorKey, QStringLiteral(#Field), &M::Field, Default, Flags}
+
+const std::vector<M::TRow>& AllRows()
+{
+    static const std::vector<M::TRow> rows = {
+        OV_MEMO(UpdateMode, 1, sfCreate), // read first, so a first run creates the key
+        OV_MEMO(BackgroundBmpPath, QString(), sfCreate),
+        OV_MEMO(DefaultSyntax, QStringLiteral("TXT"), sfNone),
+        OV_MEMO(OverwriteSyntaxSettings, true, sfCreate),
+        OV_MEMO(ShowTrailingSpaces, false, sfCreate),
+        OV_MEMO(ShowTabs, false, sfCreate),
+        OV_MEMO(ShowReturns, false, sfCreate),
+        OV_MEMO(TabStops, 2, sfCreate),
+        OV_MEMO(ShowLineNrs, false, sfCreate),
+        OV_MEMO(AutoSave, false, sfCreate),
+        OV_MEMO(AutoSaveInterval, 10, sfCreate),
+        OV_MEMO(LineColor, 0xE8F8FF, sfCreate),
+        OV_MEMO(Font, QStringLiteral("Courier New"), sfCreate),
+        OV_MEMO(FontSize, 10, sfCreate),
+        OV_MEMO(DefaultFont, QStringLiteral("Courier New"), sfCreate),
+        OV_MEMO(DefaultFontSize, 10, sfCreate),
+        OV_MEMO(DefaultSplitFontName, QStringLiteral("Courier New"), sfCreate),
+        OV_MEMO(DefaultSplitFontSize, 10, sfCreate),
+        OV_MEMO(AltFont, QStringLiteral("Tahoma"), sfCreate),
+        OV_MEMO(AltFontSize, 10, sfCreate),
+        OV_MEMO(CollapsibleLineColor, 0xF0CAA6, sfCreate),
+        OV_MEMO(RightMarginLine, -600, sfCreate),
+        OV_MEMO(RightMarginLineColor, 0x808080, sfCreate),
+        OV_MEMO(RightMarginWrap, true, sfCreate),
+        OV_MEMO(RightLineStyleIndex, 3, sfCreate),
+        OV_MEMO(SpecialPaste, false, sfCreate),
+        OV_MEMO(InternalCopy, false, sfCreate),
+        OV_MEMO(HighlightColorFG, 0, sfCreate),
+        OV_MEMO(HighlightColorBG, 0x00FFFF, sfCreate),
+        OV_MEMO(MemoColor, clWindow, sfCreate),
+        OV_MEMO(MainFontColor, clWindowText, sfCreate),
+        OV_MEMO(SplitFontColor, clWindowText, sfCreate),
+        OV_MEMO(AltFontColor, clWindowText, sfCreate),
+        OV_MEMO(LeaveSearchTrail, false, sfCreate),
+        OV_MEMO(ShowSelectionPopup, false, sfCreate),
+        OV_MEMO(AutoSaveBookMarks, true, sfCreate),
+        OV_MEMO(ShowWhiteSpace, false, sfCreate),
+        OV_MEMO(GutterColor, clBtnFace, sfCreate),
+        OV_MEMO(GutterTextColor, 0xFFFFFF, sfCreate),
+        OV_MEMO(DefaultLineBreak, 0, sfCreate),
+        OV_MEMO(SaveSplitOnSave, false, sfCreate),
+        OV_MEMO(MatchBrackets, true, sfCreate),
+        OV_MEMO(UseVirtualSpacing, true, sfCreate),
+        OV_MEMO(UnicodeAsDefault, false, sfCreate),
+        OV_MEMO(CustomLineHeight, 14, sfCreate),
+        OV_MEMO(UseCustomLineHeight, false, sfCreate),
+        OV_MEMO(ParsePASOnLoad, false, sfCreate | sfTrueInSyntaxLib),
+        OV_MEMO(HighlightLevelMax, 1500, sfCreate | sfZeroMeansDefault),
+        OV_MEMO(HighLightLevelMaxUsage, true, sfCreate),
+        OV_MEMO(ShowEndOfLine, false, sfCreate),
+        OV_MEMO(MaxUndoSpace, 200000000, sfCreate | sfZeroMeansDefault),
+        OV_MEMO(LeftMargin, 12, sfCreate),
+        OV_MEMO(Version, 0, sfCreate),
+        OV_MEMO(DefaultCodePageIndex, 0, sfCreate | sfProgramOnly),
+        OV_MEMO(PastePLUSText, QStringLiteral("#13#10"), sfCreate),
+    };
+    return rows;
+}
+
+#undef OV_MEMO
+
+std::vector<M::TRow> RowsOfBuild(TPrefsBuild build)
+{
+    std::vector<M::TRow> rows;
+    for (M::TRow row : AllRows()) {
+        if ((row.Flags & sfProgramOnly) && build != TPrefsBuild::Program)
+            continue;
+        if ((row.Flags & sfTrueInSyntaxLib) && build == TPrefsBuild::SyntaxEditorLibrary)
+            row.Default = true;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// Every prefix followed by decimal digits becomes the character of that code
+// (modulo 256, through the system code page); a prefix without digits stays.
+QString DecodeCharCodes(const QString& text, QChar prefix)
+{
+    QString result;
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype digits = i + 1;
+        while (text[i] == prefix && digits < text.size() && text[digits].isDigit() && text[digits].unicode() < 128)
+            ++digits;
+        if (text[i] != prefix || digits == i + 1) {
+            result += text[i++];
+            continue;
+        }
+        unsigned code = 0;
+        for (qsizetype d = i + 1; d < digits; ++d)
+            code = (code * 10 + unsigned(text[d].unicode() - u'0')) % 256;
+        result += QChar(TCodePage::System().ToUnicode(static_cast<unsigned char>(code)));
+        i = digits;
+    }
+    return result;
+}
+
+} // namespace
+
+TBrnMemoPrefs::TBrnMemoPrefs(TPrefsBuild build, TRegistryStore* store)
+    : m_access(TStringReadRule::EmptyKept, store), m_rows(RowsOfBuild(build))
+{
+    for (const TRow& row : m_rows)
+        std::visit([&](auto* field) { *field = std::get<std::remove_pointer_t<decltype(field)>>(row.Default); },
+                   BindField(row.Member, *this));
+    // Until the first load, which runs before any editor exists.
+    ShowTrailingSpaces = ShowTabs = ShowReturns = true;
+    RightMarginWrap = false;
+    GutterTextColor = 0;
+    PastePLUSText = QStringLiteral("\r\n");
+    PasteText = PastePLUSText;
+    CustomLineHeight = HighlightLevelMax = MaxUndoSpace = LeftMargin = Version = DefaultCodePageIndex = 0;
+    if (!MemoPrefs)
+        MemoPrefs = this;
+}
+
+TBrnMemoPrefs::~TBrnMemoPrefs()
+{
+    if (MemoPrefs == this)
+        MemoPrefs = nullptr;
+}
+
+void TBrnMemoPrefs::LoadFromRegistry()
+{
+    Loaded = true;
+    {
+        TRegistryStore::TBatch batch(m_access.Store(), HKEY_CURRENT_USER);
+        LoadRows(m_access, m_rows, *this);
+    }
+    if (!PastePLUSText.isEmpty())
+        PasteText = DecodeCharCodes(PastePLUSText, u'#');
+    const struct
+    {
+        QString* name;
+        int* size;
+        const char* fallback;
+    } fonts[] = {
+        {&Font, &FontSize, "Courier New"},
+        {&DefaultFont, &DefaultFontSize, "Courier New"},
+        {&DefaultSplitFontName, &DefaultSplitFontSize, "Courier New"},
+        {&AltFont, &AltFontSize, "Tahoma"},
+    };
+    for (const auto& font : fonts) {
+        if (font.name->isEmpty()) {
+            *font.name = QString::fromLatin1(font.fallback);
+            *font.size = 10;
+        }
+    }
+}
+
+bool TBrnMemoPrefs::SaveToRegistry()
+{
+    TRegistryStore::TBatch batch(m_access.Store(), HKEY_CURRENT_USER);
+    const bool written = SaveRows(m_access, m_rows, *this);
+    return batch.End() && written;
+}
+
+bool TBrnMemoPrefs::ReadBool(TRootKey root, const QString& key, const QString& name, bool canCreate, bool defaultValue)
+{
+    return m_access.ReadBool(root, key, name, canCreate, defaultValue);
+}
+
+int TBrnMemoPrefs::ReadInteger(TRootKey root, const QString& key, const QString& name, bool canCreate, int defaultValue)
+{
+    return m_access.ReadInteger(root, key, name, canCreate, defaultValue);
+}
+
+void TBrnMemoPrefs::ReadString(TRootKey root, const QString& key, QString& dest, const QString& defaultValue,
+                               bool canCreate, const QString& name)
+{
+    m_access.ReadString(root, key, dest, defaultValue, canCreate, name);
+}
+
+bool TBrnMemoPrefs::WriteBool(TRootKey root, const QString& key, const QString& name, bool value)
+{
+    return m_access.WriteBool(root, key, name, value);
+}
+
+bool TBrnMemoPrefs::WriteInteger(TRootKey root, const QString& key, const QString& name, int value)
+{
+    return m_access.WriteInteger(root, key, name, value);
+}
+
+bool TBrnMemoPrefs::WriteString(TRootKey root, const QString& key, const QString& name, const QString& value)
+{
+    return m_access.WriteString(root, key, name, value);
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "core/settings/SettingsRowsU.h"
+
+#include <QString>
+
+#include <variant>
+#include <vector>
+
+// Colours are stored as 32-bit colour values, red in the low byte; the system
+// colours are the negative values with the high byte $FF.
+inline constexpr int clWindow = int(0xFF000005);
+inline constexpr int clWindowText = int(0xFF000008);
+inline constexpr int clBtnFace = int(0xFF00000F);
+
+// Which module this build of the editor preferences serves: the libraries
+// leave out the code page, and the syntax editor parses Pascal on load by default.
+enum class TPrefsBuild
+{
+    Program,
+    DialogLibrary,
+    SyntaxEditorLibrary,
+};
+
+// The editor preferences, shared by every editor of both kinds, under
+// Application\EditorPreferences of the product key. Each field is named like
+// its registry value. Unlike the general settings, a stored empty string is
+// taken as it is; only a missing one takes the default.
+class TBrnMemoPrefs
+{
+public:
+    using TField = std::variant<bool TBrnMemoPrefs::*, int TBrnMemoPrefs::*, QString TBrnMemoPrefs::*>;
+    using TRow = TSettingRow<TField>;
+
+    explicit TBrnMemoPrefs(TPrefsBuild build = TPrefsBuild::Program, TRegistryStore* store = nullptr);
+    ~TBrnMemoPrefs();
+    TBrnMemoPrefs(const TBrnMemoPrefs&) = delete;
+    TBrnMemoPrefs& operator=(const TBrnMemoPrefs&) = delete;
+
+    // The rows of this build, in reading order.
+    const std::vector<TRow>& Rows() const { return m_rows; }
+
+    // Reads every value (a first run writes every integer's default).
+    void LoadFromRegistry();
+    // Writes every value; false when a write failed.
+    bool SaveToRegistry();
+
+    bool ReadBool(TRootKey root, const QString& key, const QString& name, bool canCreate, bool defaultValue);
+    int ReadInteger(TRootKey root, const QString& key, const QString& name, bool canCreate, int defaultValue);
+    void ReadString(TRootKey root, const QString& key, QString& dest, const QString& defaultValue, bool canCreate,
+                    const QString& name);
+    bool WriteBool(TRootKey root, const QString& key, const QString& name, bool value);
+    bool WriteInteger(TRootKey root, const QString& key, const QString& name, int value);
+    bool WriteString(TRootKey root, const QString& key, const QString& name, const QString& value);
+
+    bool Loaded = false;
+
+    int UpdateMode = 0;
+    QString BackgroundBmpPath;
+    QString DefaultSyntax;
+    bool OverwriteSyntaxSettings = false;
+    bool ShowTrailingSpaces = false;
+    bool ShowTabs = false;
+    bool ShowReturns = false;
+    int TabStops = 0;
+    bool ShowLineNrs = false;
+    bool AutoSave = false;
+    int AutoSaveInterval = 0;
+    int LineColor = 0;
+    QString Font;
+    int FontSize = 0;
+    QString DefaultFont;
+    int DefaultFontSize = 0;
+    QString DefaultSplitFontName;
+    int DefaultSplitFontSize = 0;
+    QString AltFont;
+    int AltFontSize = 0;
+    int CollapsibleLineColor = 0;
+    int RightMarginLine = 0;
+    int RightMarginLineColor = 0;
+    bool RightMarginWrap = false;
+    int RightLineStyleIndex = 0;
+    bool SpecialPaste = false;
+    bool InternalCopy = false;
+    int HighlightColorFG = 0;
+    int HighlightColorBG = 0;
+    int MemoColor = 0;
+    int MainFontColor = 0;
+    int SplitFontColor = 0;
+    int AltFontColor = 0;
+    bool LeaveSearchTrail = false;
+    bool ShowSelectionPopup = false;
+    bool AutoSaveBookMarks = false;
+    bool ShowWhiteSpace = false;
+    int GutterColor = 0;
+    int GutterTextColor = 0;
+    int DefaultLineBreak = 0;
+    bool SaveSplitOnSave = false;
+    bool MatchBrackets = false;
+    bool UseVirtualSpacing = false;
+    bool UnicodeAsDefault = false;
+    int CustomLineHeight = 0;
+    bool UseCustomLineHeight = false;
+    bool ParsePASOnLoad = false;
+    int HighlightLevelMax = 0;
+    bool HighLightLevelMaxUsage = false;
+    bool ShowEndOfLine = false;
+    int MaxUndoSpace = 0;
+    int LeftMargin = 0;
+    int Version = 0;
+    int DefaultCodePageIndex = 0;
+    QString PastePLUSText; // the Paste+ text with character codes ("#13#10")
+
+    // Not stored: PastePLUSText decoded, and the initial state of synchronous
+    // split scrolling that new pages copy.
+    QString PasteText;
+    bool LockBuddyScroll = true;
+
+private:
+    TSettingsAccess m_access;
+    std::vector<TRow> m_rows;
+};
+
+// The single instance of the module: the first one made, until it goes.
+extern TBrnMemoPrefs* MemoPrefs;

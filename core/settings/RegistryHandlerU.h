@@ -1,0 +1,166 @@
+#pragma once
+
+#include "core/settings/PreferencesHandlerU.h"
+#include "core/settings/SettingsRowsU.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <variant>
+#include <vector>
+
+class ISecretStore;
+
+// The program's registry settings under the product key of the current user:
+// the general, dialog and browser preferences (into the preference holders),
+// the main window's bounds, the search history, the external tools of each
+// document class, the bullet characters, the list of extensions and the
+// recent-file lists. No operation throws or fails to its caller: reads answer
+// by the reading rules of TSettingsAccess, writes with false.
+//
+// The dialog library writes the same keys from its preferences dialog; the
+// values here are the contract between the two.
+
+// The dialog preferences: a remembered answer and setting of four questions.
+#define OV_DIALOG_PREFERENCES(X) \
+    X(AutoReloadAnswer, bool) \
+    X(AutoReloadSetting, int) \
+    X(AutoDeletedAnswer, bool) \
+    X(AutoDeletedSetting, int) \
+    X(AutoReformatSetting, int) \
+    X(AutoReformatAnswer, bool) \
+    X(AutoEncodingMismatchSetting, int) \
+    X(AutoEncodingMismatchAnswer, bool)
+
+// The values of one external tool, below Tools\<class>\<tool>.
+#define OV_TOOL_VALUES(X) \
+    X(Executable, QString) \
+    X(Directory, QString) \
+    X(Params, QString) \
+    X(OutputFilePath, QString) \
+    X(Shortcut, QString) \
+    X(SearchPath, QString) \
+    X(CatchOutput, bool) \
+    X(UseOutputFile, bool) \
+    X(PromptForParams, bool) \
+    X(BackupAll, bool) \
+    X(RecursiveDirSearch, bool)
+
+struct TToolSettings
+{
+#define OV_TOOL_FIELD(Name, Type) Type Name{};
+    OV_TOOL_VALUES(OV_TOOL_FIELD)
+#undef OV_TOOL_FIELD
+};
+
+class TRegistryHandler
+{
+public:
+    using TGeneralField =
+        std::variant<bool TGeneralPersistent::*, int TGeneralPersistent::*, QString TInternetPersistent::*>;
+    using TGeneralRow = TSettingRow<TGeneralField>;
+    using TToolField = std::variant<bool TToolSettings::*, int TToolSettings::*, QString TToolSettings::*>;
+    using TToolRow = TSettingRow<TToolField>;
+
+    // On the process's registry store and secret store unless others are given.
+    explicit TRegistryHandler(TRegistryStore* store = nullptr, ISecretStore* secrets = nullptr);
+    ~TRegistryHandler();
+    TRegistryHandler(const TRegistryHandler&) = delete;
+    TRegistryHandler& operator=(const TRegistryHandler&) = delete;
+
+    // The data folder, taken when the handler is made.
+    QString DataFolder;
+
+    // The general preference rows in reading order: the eight dialog values,
+    // "DebugMode", the general values, then the browser values ("HelpURL" and
+    // the mail settings).
+    const std::vector<TGeneralRow>& GeneralRows() const { return m_generalRows; }
+    static const std::vector<TToolRow>& ToolRows();
+
+    // Generic access: Key is a path below Root ("\Software\...").
+    bool ReadBool(TRootKey root, const QString& key, const QString& name, bool canCreate, bool defaultValue);
+    int ReadInteger(TRootKey root, const QString& key, const QString& name, bool canCreate, int defaultValue);
+    void ReadString(TRootKey root, const QString& key, QString& dest, const QString& defaultValue, bool canCreate,
+                    const QString& name);
+    bool WriteBool(TRootKey root, const QString& key, const QString& name, bool value);
+    bool WriteInteger(TRootKey root, const QString& key, const QString& name, int value);
+    bool WriteString(TRootKey root, const QString& key, const QString& name, const QString& value);
+    void DeleteValue(TRootKey root, const QString& key, const QString& name);
+    bool ValueExists(TRootKey root, const QString& key, const QString& name);
+
+    // Preferences, into and from GeneralPrefs and InternetPrefs or the holders
+    // given. The SMTP password goes to the secret store only, never the registry.
+    void LoadGeneralPreferences();
+    void LoadGeneralPreferences(TGeneralPersistent& general, TInternetPersistent& internet);
+    void SaveGeneralPreferences();
+    void SaveGeneralPreferences(TGeneralPersistent& general, TInternetPersistent& internet);
+    bool ReadDebugMode();
+
+#define OV_DIALOG_ACCESS(Name, Type) \
+    Type Read##Name(); \
+    bool Write##Name(Type value);
+    OV_DIALOG_PREFERENCES(OV_DIALOG_ACCESS)
+#undef OV_DIALOG_ACCESS
+
+    // Main window bounds; 0 while nothing is stored.
+    void LoadWindowBounds(int& left, int& top, int& width, int& height);
+    void SaveWindowBounds(int left, int top, int width, int height);
+    // The code-completion popup's size, 163 x 170 while nothing is stored.
+    void LoadCompletionPopupSize(int& width, int& height);
+    void SaveCompletionPopupSize(int width, int height);
+
+    // Search history: the stored comma text; the lists are saved as comma text.
+    void LoadSearchHistory(QString& text);
+    void LoadReplaceHistory(QString& text);
+    void SaveSearchHistory(const QStringList& list);
+    void SaveReplaceHistory(const QStringList& list);
+    void GetLastFolderSearchPath(QString& path);
+    void SetLastFolderSearchPath(const QString& path);
+
+    // External tools of a document class (written by the syntax editor library).
+    void GetToolNames(const QString& docClass, QStringList& list);
+    // "ToolCount", but never more than the tools that exist.
+    int GetToolCount(const QString& docClass);
+    TToolSettings LoadToolSettings(const QString& docClass, const QString& tool);
+#define OV_TOOL_GETTER_QString(Name) void GetTool##Name(const QString& docClass, const QString& tool, QString& text);
+#define OV_TOOL_GETTER_bool(Name) bool GetTool##Name(const QString& docClass, const QString& tool);
+#define OV_TOOL_GETTER(Name, Type) OV_TOOL_GETTER_##Type(Name)
+    OV_TOOL_VALUES(OV_TOOL_GETTER)
+#undef OV_TOOL_GETTER
+#undef OV_TOOL_GETTER_bool
+#undef OV_TOOL_GETTER_QString
+
+    // Bullet characters: the value names of EditorPreferences\Bullets, in order;
+    // "*", "-", "o" when there are none.
+    void LoadBullets(QStringList& list);
+    void SaveBullets(const QStringList& list);
+    // Extensions to load: the non-empty values "1".."100", up to the first missing number.
+    void GetExtensions(QStringList& list);
+    // Removes the spell checker's settings of a removed document class.
+    void DeleteSpellCheckerEntry(const QString& docClass);
+
+    // Recent files and projects ("counter" and the entries "1" (newest) .. "n").
+    void GetRecentFiles(QStringList& list, bool isProject);
+    int GetRecentCount(bool isProject);
+    void AddRecentFile(const QString& fileName, bool isProject);
+    void RemoveRecentFile(const QString& fileName, bool isProject);
+
+    TRegistryStore& Store() const { return m_access.Store(); }
+
+private:
+    const TGeneralRow* FindGeneralRow(const QString& name) const;
+    TSettingValue ReadGeneralRow(const QString& name);
+    void ReadToolValue(const QString& docClass, const QString& tool, const QString& name, TFieldRef field);
+    bool WriteGeneralRow(const QString& name, TSettingValue value);
+    int RecentMax(bool isProject) const;
+    int ReadRecentCounter(const QString& key, bool canCreate);
+    void LoadSmtpPassword(TInternetPersistent& internet);
+    void SaveSmtpPassword(const TInternetPersistent& internet);
+
+    TSettingsAccess m_access;
+    ISecretStore* m_secrets;
+    std::vector<TGeneralRow> m_generalRows;
+};
+
+// The single instance of the module: the first handler made, until it goes.
+extern TRegistryHandler* RegistryHandler;

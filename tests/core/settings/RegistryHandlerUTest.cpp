@@ -1,0 +1,252 @@
+#include "SettingsFixture.h"
+
+#include "core/settings/RegistryHandlerU.h"
+#include "core/text/CommaText.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+class RegistryHandlerTest : public SettingsTest
+{
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        m_handler = std::make_unique<TRegistryHandler>(nullptr, &m_secrets);
+    }
+    void TearDown() override
+    {
+        m_handler.reset();
+        SettingsTest::TearDown();
+    }
+    TRegistryHandler& Handler() { return *m_handler; }
+
+private:
+    std::unique_ptr<TRegistryHandler> m_handler;
+};
+
+namespace {
+
+// A value that differs from the default and from every other row's value.
+TSettingValue OtherValue(const TSettingValue& defaultValue, int row)
+{
+    if (const bool* b = std::get_if<bool>(&defaultValue))
+        return !*b;
+    if (std::holds_alternative<int>(defaultValue))
+        return 1000 + row;
+    return QStringLiteral("value %1, with \"quotes\"").arg(row);
+}
+
+} // namespace
+
+TEST_F(RegistryHandlerTest, RowTablesAreWellFormed)
+{
+    TGeneralPersistent general;
+    TInternetPersistent internet;
+    std::set<QString> names;
+    for (const auto& row : Handler().GeneralRows()) {
+        EXPECT_TRUE(SameSettingType(BindField(row.Member, general, internet), row.Default)) << row.Name.toStdString();
+        EXPECT_TRUE(names.insert(row.Name).second) << "twice: " << row.Name.toStdString();
+    }
+    EXPECT_EQ(names.size(), 8u + 30u + 4u);
+    TToolSettings tool;
+    for (const auto& row : TRegistryHandler::ToolRows())
+        EXPECT_TRUE(SameSettingType(BindField(row.Member, tool), row.Default)) << row.Name.toStdString();
+}
+
+TEST_F(RegistryHandlerTest, EveryRowSurvivesASaveAndALoad)
+{
+    TGeneralPersistent saved;
+    TInternetPersistent savedNet;
+    const auto& rows = Handler().GeneralRows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TSettingValue value = OtherValue(rows[i].Default, int(i));
+        std::visit([&](auto* field) { *field = std::get<std::remove_pointer_t<decltype(field)>>(value); },
+                   BindField(rows[i].Member, saved, savedNet));
+    }
+    savedNet.SmtpPassword = QStringLiteral("s3cret-pw");
+    Handler().SaveGeneralPreferences(saved, savedNet);
+
+    // Another handler on its own store (as the dialog library would be) loads into fresh holders.
+    TRegistryStore otherStore(Folders().ConfigDir());
+    TRegistryHandler other(&otherStore, &m_secrets);
+    TGeneralPersistent loaded;
+    TInternetPersistent loadedNet;
+    other.LoadGeneralPreferences(loaded, loadedNet);
+    for (const auto& row : rows) {
+        if (row.Flags & sfNoSave)
+            continue;
+        const TFieldRef want = BindField(row.Member, saved, savedNet);
+        const TFieldRef got = BindField(row.Member, loaded, loadedNet);
+        std::visit([&](auto* w) { EXPECT_EQ(*w, *std::get<decltype(w)>(got)) << row.Name.toStdString(); }, want);
+    }
+    EXPECT_FALSE(UserRegText().contains("DebugMode")) << "DebugMode is written by the preferences dialog only";
+    // The password comes back from the secret store, never from the settings file.
+    EXPECT_EQ(loadedNet.SmtpPassword, QStringLiteral("s3cret-pw"));
+    EXPECT_FALSE(UserRegText().contains("s3cret")) << UserRegText().toStdString();
+    EXPECT_FALSE(UserRegText().contains("SmtpPassword"));
+    EXPECT_TRUE(UserRegText().contains("\"SmtpLogin\"="));
+}
+
+TEST_F(RegistryHandlerTest, ReadingRulesOfTheGeneralPreferences)
+{
+    Handler().LoadGeneralPreferences(); // a first run creates the keys
+
+    // A wrongly typed value reads as its default and is left alone when its read may not create.
+    ProductKey("Application\\GeneralPreferences").WriteString(QStringLiteral("ThemeIndex"), QStringLiteral("abc"));
+    // A missing value with creation is read as its default and written back.
+    ProductKey("Application\\GeneralPreferences").DeleteValue(QStringLiteral("NoRecentFiles"));
+    GeneralPrefs->ThemeIndex = 0;
+    GeneralPrefs->NoRecentFiles = 0;
+    Handler().LoadGeneralPreferences();
+    EXPECT_EQ(GeneralPrefs->ThemeIndex, 3);
+    EXPECT_EQ(ProductKey("Application\\GeneralPreferences").ReadString(QStringLiteral("ThemeIndex")), QStringLiteral("abc"));
+    EXPECT_EQ(GeneralPrefs->NoRecentFiles, 10);
+    EXPECT_EQ(ProductKey("Application\\GeneralPreferences").ReadInteger(QStringLiteral("NoRecentFiles")), 10);
+
+    // Without the key, "DebugMode" creates it again and the values that follow take their defaults.
+    TRegistry reg;
+    ASSERT_TRUE(reg.DeleteKey(QStringLiteral("\\Software\\Brenmoor Software\\Orvanta\\Application\\GeneralPreferences")));
+    GeneralPrefs->ShowSplashScreen = false;
+    Handler().LoadGeneralPreferences();
+    EXPECT_TRUE(GeneralPrefs->ShowSplashScreen);
+    EXPECT_TRUE(reg.KeyExists(QStringLiteral("\\Software\\Brenmoor Software\\Orvanta\\Application\\GeneralPreferences")));
+
+    // An empty help address is the default one.
+    ProductKey("Application\\BrowserPreferences").WriteString(QStringLiteral("HelpURL"), QString());
+    InternetPrefs->HelpURL.clear();
+    Handler().LoadGeneralPreferences();
+    EXPECT_TRUE(InternetPrefs->HelpURL.endsWith(QStringLiteral("HelpFiles/index.html")));
+    ProductKey("Application\\BrowserPreferences").WriteString(QStringLiteral("HelpURL"), QStringLiteral("https://example.org/help"));
+    Handler().LoadGeneralPreferences();
+    EXPECT_EQ(InternetPrefs->HelpURL, QStringLiteral("https://example.org/help"));
+}
+
+TEST_F(RegistryHandlerTest, SingleDialogPreferences)
+{
+    // Without the key the reads that may not create it give false and 0.
+    EXPECT_EQ(Handler().ReadAutoReloadSetting(), 0);
+    EXPECT_FALSE(Handler().ReadAutoReloadAnswer());
+    EXPECT_EQ(Handler().ReadAutoReformatSetting(), 0); // creates the key and writes 0
+    EXPECT_EQ(Handler().ReadAutoReloadSetting(), -1) << "with the key there, a missing value is the default";
+
+    EXPECT_TRUE(Handler().WriteAutoReformatAnswer(true));
+    EXPECT_TRUE(Handler().WriteAutoDeletedSetting(2));
+    EXPECT_TRUE(Handler().ReadAutoReformatAnswer());
+    EXPECT_EQ(Handler().ReadAutoDeletedSetting(), 2);
+    EXPECT_EQ(ProductKey("Application\\DialogPreferences").ReadInteger(QStringLiteral("AutoDeletedSetting")), 2);
+    EXPECT_FALSE(Handler().ReadDebugMode());
+    ProductKey("Application\\GeneralPreferences").WriteBool(QStringLiteral("DebugMode"), true);
+    EXPECT_TRUE(Handler().ReadDebugMode());
+}
+
+TEST_F(RegistryHandlerTest, WindowAndPopupBounds)
+{
+    int size[2] = {-1, -1};
+    Handler().LoadCompletionPopupSize(size[0], size[1]);
+    EXPECT_EQ(size[0], 163) << "a missing key must not give a popup of 0 x 0";
+    EXPECT_EQ(size[1], 170);
+
+    Handler().SaveWindowBounds(10, 20, 640, 222);
+    EXPECT_EQ(ProductKey("Dimensions").GetValueNames(), (QStringList{"GUI_Width", "GUI_Height", "GUI_Left", "GUI_Top"}));
+    int left = 0, top = 0, width = 0, height = 0;
+    Handler().LoadWindowBounds(left, top, width, height);
+    EXPECT_EQ(std::tie(left, top, width, height), std::make_tuple(10, 20, 640, 222));
+
+    Handler().LoadCompletionPopupSize(size[0], size[1]);
+    EXPECT_EQ(size[0], 163) << "the key exists now but the value does not";
+    Handler().SaveCompletionPopupSize(300, 200);
+    Handler().LoadCompletionPopupSize(size[0], size[1]);
+    EXPECT_EQ(size[0], 300);
+    EXPECT_EQ(size[1], 200);
+}
+
+TEST_F(RegistryHandlerTest, SearchHistoriesAreCommaText)
+{
+    const QStringList searches{"plain", "with blank", "a,b", "say \"hi\""};
+    Handler().SaveSearchHistory(searches);
+    Handler().SaveReplaceHistory({""});
+    QString text;
+    Handler().LoadSearchHistory(text);
+    EXPECT_EQ(text, ToCommaText(searches));
+    EXPECT_EQ(FromCommaText(text), searches);
+    Handler().LoadReplaceHistory(text);
+    EXPECT_EQ(FromCommaText(text), QStringList{""});
+
+    Handler().SetLastFolderSearchPath(QStringLiteral("/home/u;\"/with blank\""));
+    QString folders;
+    Handler().GetLastFolderSearchPath(folders);
+    EXPECT_EQ(folders, QStringLiteral("/home/u;\"/with blank\""));
+}
+
+TEST_F(RegistryHandlerTest, ToolsOfADocumentClass)
+{
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software\\Brenmoor Software\\Orvanta\\Tools\\C++"), true));
+    reg.WriteInteger(QStringLiteral("ToolCount"), 5); // more than the tools below
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("Compile"), true));
+    reg.WriteString(QStringLiteral("Executable"), QStringLiteral("/usr/bin/g++"));
+    reg.WriteString(QStringLiteral("Params"), QStringLiteral("-c %f"));
+    reg.WriteBool(QStringLiteral("CatchOutput"), true);
+    reg.OpenKey(QStringLiteral("\\Software\\Brenmoor Software\\Orvanta\\Tools\\C++\\Lint"), true);
+
+    QStringList names;
+    Handler().GetToolNames(QStringLiteral("C++"), names);
+    EXPECT_EQ(names, (QStringList{"Compile", "Lint"}));
+    EXPECT_EQ(Handler().GetToolCount(QStringLiteral("C++")), 2) << "never more than the tools there are";
+
+    const TToolSettings tool = Handler().LoadToolSettings(QStringLiteral("c++"), QStringLiteral("compile"));
+    EXPECT_EQ(tool.Executable, QStringLiteral("/usr/bin/g++"));
+    EXPECT_EQ(tool.Params, QStringLiteral("-c %f"));
+    EXPECT_TRUE(tool.CatchOutput);
+    EXPECT_FALSE(tool.BackupAll);
+    EXPECT_TRUE(Handler().GetToolCatchOutput(QStringLiteral("C++"), QStringLiteral("Compile")));
+    QString text = QStringLiteral("unchanged");
+    Handler().GetToolExecutable(QStringLiteral("C++"), QStringLiteral("Missing"), text);
+    EXPECT_EQ(text, QStringLiteral("unchanged")) << "a tool key that does not exist leaves the text";
+
+    // A class without tools gets its key and a count of 0 written back.
+    EXPECT_EQ(Handler().GetToolCount(QStringLiteral("TXT")), 0);
+    EXPECT_EQ(ProductKey("Tools\\TXT", false).ReadInteger(QStringLiteral("ToolCount")), 0);
+    // A name that would reach another key is not used.
+    Handler().GetToolNames(QStringLiteral("C++\\Compile"), names);
+    EXPECT_TRUE(names.isEmpty());
+}
+
+TEST_F(RegistryHandlerTest, BulletsKeepTheirOrderAndFallBackToTheDefaults)
+{
+    Handler().SaveBullets({"-", "*", "o", "\u2022"});
+    QStringList bullets;
+    Handler().LoadBullets(bullets);
+    EXPECT_EQ(bullets, (QStringList{"-", "*", "o", "\u2022"}));
+
+    Handler().SaveBullets({});
+    EXPECT_TRUE(ProductKey("Application\\EditorPreferences\\Bullets", false).GetValueNames().isEmpty());
+    bullets.clear();
+    Handler().LoadBullets(bullets);
+    EXPECT_EQ(bullets, (QStringList{"*", "-", "o"}));
+}
+
+TEST_F(RegistryHandlerTest, ExtensionsUpToTheFirstMissingNumber)
+{
+    TRegistry ext = ProductKey("Extensions");
+    ext.WriteString(QStringLiteral("1"), QStringLiteral("Brn.FTP"));
+    ext.WriteString(QStringLiteral("2"), QString());
+    ext.WriteString(QStringLiteral("3"), QStringLiteral("Brn.Hex"));
+    ext.WriteString(QStringLiteral("5"), QStringLiteral("Brn.Late"));
+    QStringList list;
+    Handler().GetExtensions(list);
+    EXPECT_EQ(list, (QStringList{"Brn.FTP", "Brn.Hex"})) << "an empty 2 is skipped, 3 still read, 5 never";
+}
+
+TEST_F(RegistryHandlerTest, SpellCheckerEntryOfARemovedClass)
+{
+    ProductKey("SpellChecker\\CSS").WriteString(QStringLiteral("Dictionary"), QStringLiteral("en"));
+    ProductKey("SpellChecker\\PHP").WriteString(QStringLiteral("Dictionary"), QStringLiteral("en"));
+    Handler().DeleteSpellCheckerEntry(QString());
+    Handler().DeleteSpellCheckerEntry(QStringLiteral("CSS"));
+    TRegistry reg;
+    EXPECT_FALSE(reg.KeyExists(QStringLiteral("\\Software\\Brenmoor Software\\Orvanta\\SpellChecker\\CSS")));
+    EXPECT_TRUE(reg.KeyExists(QStringLiteral("\\Software\\Brenmoor Software\\Orvanta\\SpellChecker\\PHP")));
+}
