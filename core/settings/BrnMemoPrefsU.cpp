@@ -115,7 +115,7 @@ QString DecodeCharCodes(const QString& text, QChar prefix)
 } // namespace
 
 TBrnMemoPrefs::TBrnMemoPrefs(TPrefsBuild build, TRegistryStore* store)
-    : m_access(TStringReadRule::EmptyKept, store), m_rows(RowsOfBuild(build))
+    : TSettingsAccess(TStringReadRule::EmptyKept, store), m_rows(RowsOfBuild(build))
 {
     for (const TRow& row : m_rows)
         std::visit([&](auto* field) { *field = std::get<std::remove_pointer_t<decltype(field)>>(row.Default); },
@@ -141,8 +141,8 @@ void TBrnMemoPrefs::LoadFromRegistry()
 {
     Loaded = true;
     {
-        TRegistryStore::TBatch batch(m_access.Store(), HKEY_CURRENT_USER);
-        LoadRows(m_access, m_rows, *this);
+        TRegistryStore::TBatch batch(Store(), HKEY_CURRENT_USER);
+        LoadRows(*this, m_rows, *this);
     }
     if (!PastePLUSText.isEmpty())
         PasteText = DecodeCharCodes(PastePLUSText, u'#');
@@ -167,38 +167,7 @@ void TBrnMemoPrefs::LoadFromRegistry()
 
 bool TBrnMemoPrefs::SaveToRegistry()
 {
-    TRegistryStore::TBatch batch(m_access.Store(), HKEY_CURRENT_USER);
-    const bool written = SaveRows(m_access, m_rows, *this);
+    TRegistryStore::TBatch batch(Store(), HKEY_CURRENT_USER);
+    const bool written = SaveRows(*this, m_rows, *this);
     return batch.End() && written;
-}
-
-bool TBrnMemoPrefs::ReadBool(TRootKey root, const QString& key, const QString& name, bool canCreate, bool defaultValue)
-{
-    return m_access.ReadBool(root, key, name, canCreate, defaultValue);
-}
-
-int TBrnMemoPrefs::ReadInteger(TRootKey root, const QString& key, const QString& name, bool canCreate, int defaultValue)
-{
-    return m_access.ReadInteger(root, key, name, canCreate, defaultValue);
-}
-
-void TBrnMemoPrefs::ReadString(TRootKey root, const QString& key, QString& dest, const QString& defaultValue,
-                               bool canCreate, const QString& name)
-{
-    m_access.ReadString(root, key, dest, defaultValue, canCreate, name);
-}
-
-bool TBrnMemoPrefs::WriteBool(TRootKey root, const QString& key, const QString& name, bool value)
-{
-    return m_access.WriteBool(root, key, name, value);
-}
-
-bool TBrnMemoPrefs::WriteInteger(TRootKey root, const QString& key, const QString& name, int value)
-{
-    return m_access.WriteInteger(root, key, name, value);
-}
-
-bool TBrnMemoPrefs::WriteString(TRootKey root, const QString& key, const QString& name, const QString& value)
-{
-    return m_access.WriteString(root, key, name, value);
 }

@@ -26,7 +26,7 @@ enum class TPrefsBuild
 // Application\EditorPreferences of the product key. Each field is named like
 // its registry value. Unlike the general settings, a stored empty string is
 // taken as it is; only a missing one takes the default.
-class TBrnMemoPrefs
+class TBrnMemoPrefs : public TSettingsAccess
 {
 public:
     using TField = std::variant<bool TBrnMemoPrefs::*, int TBrnMemoPrefs::*, QString TBrnMemoPrefs::*>;
@@ -45,13 +45,8 @@ public:
     // Writes every value; false when a write failed.
     bool SaveToRegistry();
 
-    bool ReadBool(TRootKey root, const QString& key, const QString& name, bool canCreate, bool defaultValue);
-    int ReadInteger(TRootKey root, const QString& key, const QString& name, bool canCreate, int defaultValue);
-    void ReadString(TRootKey root, const QString& key, QString& dest, const QString& defaultValue, bool canCreate,
-                    const QString& name);
-    bool WriteBool(TRootKey root, const QString& key, const QString& name, bool value);
-    bool WriteInteger(TRootKey root, const QString& key, const QString& name, int value);
-    bool WriteString(TRootKey root, const QString& key, const QString& name, const QString& value);
+    // ReadBool, ReadInteger, ReadString, WriteBool, WriteInteger, WriteString
+    // come from TSettingsAccess, with a stored empty string kept.
 
     bool Loaded = false;
 
@@ -117,7 +112,6 @@ public:
     bool LockBuddyScroll = true;
 
 private:
-    TSettingsAccess m_access;
     std::vector<TRow> m_rows;
 };
 

@@ -119,8 +119,8 @@ const std::vector<TRegistryHandler::TToolRow>& TRegistryHandler::ToolRows()
 #undef OV_TOOL
 
 TRegistryHandler::TRegistryHandler(TRegistryStore* store, ISecretStore* secrets)
-    : DataFolder(OvDataFolder()),
-      m_access(TStringReadRule::EmptyUsesDefault, store),
+    : TSettingsAccess(TStringReadRule::EmptyUsesDefault, store),
+      DataFolder(OvDataFolder()),
       m_secrets(secrets ? secrets : &ProcessSecretStore()),
       m_generalRows(MakeGeneralRows(DataFolder))
 {
@@ -134,49 +134,6 @@ TRegistryHandler::~TRegistryHandler()
         RegistryHandler = nullptr;
 }
 
-// ---- Generic access ----
-
-bool TRegistryHandler::ReadBool(TRootKey root, const QString& key, const QString& name, bool canCreate, bool defaultValue)
-{
-    return m_access.ReadBool(root, key, name, canCreate, defaultValue);
-}
-
-int TRegistryHandler::ReadInteger(TRootKey root, const QString& key, const QString& name, bool canCreate, int defaultValue)
-{
-    return m_access.ReadInteger(root, key, name, canCreate, defaultValue);
-}
-
-void TRegistryHandler::ReadString(TRootKey root, const QString& key, QString& dest, const QString& defaultValue,
-                                  bool canCreate, const QString& name)
-{
-    m_access.ReadString(root, key, dest, defaultValue, canCreate, name);
-}
-
-bool TRegistryHandler::WriteBool(TRootKey root, const QString& key, const QString& name, bool value)
-{
-    return m_access.WriteBool(root, key, name, value);
-}
-
-bool TRegistryHandler::WriteInteger(TRootKey root, const QString& key, const QString& name, int value)
-{
-    return m_access.WriteInteger(root, key, name, value);
-}
-
-bool TRegistryHandler::WriteString(TRootKey root, const QString& key, const QString& name, const QString& value)
-{
-    return m_access.WriteString(root, key, name, value);
-}
-
-void TRegistryHandler::DeleteValue(TRootKey root, const QString& key, const QString& name)
-{
-    m_access.DeleteValue(root, key, name);
-}
-
-bool TRegistryHandler::ValueExists(TRootKey root, const QString& key, const QString& name)
-{
-    return m_access.ValueExists(root, key, name);
-}
-
 // ---- Preferences ----
 
 void TRegistryHandler::LoadGeneralPreferences()
@@ -188,7 +145,7 @@ void TRegistryHandler::LoadGeneralPreferences()
 void TRegistryHandler::LoadGeneralPreferences(TGeneralPersistent& general, TInternetPersistent& internet)
 {
     TRegistryStore::TBatch batch(Store(), HKEY_CURRENT_USER);
-    LoadRows(m_access, m_generalRows, general, internet);
+    LoadRows(*this, m_generalRows, general, internet);
     batch.End();
     LoadSmtpPassword(internet);
 }
@@ -202,7 +159,7 @@ void TRegistryHandler::SaveGeneralPreferences()
 void TRegistryHandler::SaveGeneralPreferences(TGeneralPersistent& general, TInternetPersistent& internet)
 {
     TRegistryStore::TBatch batch(Store(), HKEY_CURRENT_USER);
-    SaveRows(m_access, m_generalRows, general, internet);
+    SaveRows(*this, m_generalRows, general, internet);
     batch.End();
     SaveSmtpPassword(internet);
 }
@@ -246,7 +203,7 @@ TSettingValue TRegistryHandler::ReadGeneralRow(const QString& name)
     TGeneralPersistent general;
     TInternetPersistent internet;
     const TFieldRef field = BindField(row->Member, general, internet);
-    m_access.ReadRow(row->Key, row->Name, row->Flags, row->Default, field);
+    ReadRow(row->Key, row->Name, row->Flags, row->Default, field);
     return std::visit([](auto* value) { return TSettingValue(*value); }, field);
 }
 
@@ -254,7 +211,7 @@ bool TRegistryHandler::WriteGeneralRow(const QString& name, TSettingValue value)
 {
     const TGeneralRow* row = FindGeneralRow(name);
     Q_ASSERT(row);
-    return m_access.WriteRow(row->Key, row->Name, std::visit([](auto& v) { return TFieldRef(&v); }, value));
+    return WriteRow(row->Key, row->Name, std::visit([](auto& v) { return TFieldRef(&v); }, value));
 }
 
 bool TRegistryHandler::ReadDebugMode()
@@ -292,15 +249,15 @@ void TRegistryHandler::SaveWindowBounds(int left, int top, int width, int height
 void TRegistryHandler::LoadCompletionPopupSize(int& width, int& height)
 {
     // A missing key would read 0 x 0, a popup nobody can see.
-    m_access.ReadRow(kDimensionsKey, QStringLiteral("CC_Width"), sfDefaultWhenKeyMissing, 163, &width);
-    m_access.ReadRow(kDimensionsKey, QStringLiteral("CC_Height"), sfDefaultWhenKeyMissing, 170, &height);
+    ReadRow(kDimensionsKey, QStringLiteral("CC_Width"), sfDefaultWhenKeyMissing, 163, &width);
+    ReadRow(kDimensionsKey, QStringLiteral("CC_Height"), sfDefaultWhenKeyMissing, 170, &height);
 }
 
 void TRegistryHandler::SaveCompletionPopupSize(int width, int height)
 {
     TRegistryStore::TBatch batch(Store(), HKEY_CURRENT_USER);
-    m_access.WriteRow(kDimensionsKey, QStringLiteral("CC_Width"), &width);
-    m_access.WriteRow(kDimensionsKey, QStringLiteral("CC_Height"), &height);
+    WriteRow(kDimensionsKey, QStringLiteral("CC_Width"), &width);
+    WriteRow(kDimensionsKey, QStringLiteral("CC_Height"), &height);
 }
 
 // ---- Search history ----
@@ -380,7 +337,7 @@ void TRegistryHandler::ReadToolValue(const QString& docClass, const QString& too
         return;
     for (const TToolRow& row : ToolRows())
         if (row.Name == name)
-            m_access.ReadRow(ToolsKey(docClass) + u'\\' + tool, row.Name, row.Flags, row.Default, field);
+            ReadRow(ToolsKey(docClass) + u'\\' + tool, row.Name, row.Flags, row.Default, field);
 }
 
 TToolSettings TRegistryHandler::LoadToolSettings(const QString& docClass, const QString& tool)
@@ -390,7 +347,7 @@ TToolSettings TRegistryHandler::LoadToolSettings(const QString& docClass, const 
         return settings;
     const QString key = ToolsKey(docClass) + u'\\' + tool;
     for (const TToolRow& row : ToolRows())
-        m_access.ReadRow(key, row.Name, row.Flags, row.Default, BindField(row.Member, settings));
+        ReadRow(key, row.Name, row.Flags, row.Default, BindField(row.Member, settings));
     return settings;
 }
 

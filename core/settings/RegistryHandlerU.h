@@ -53,7 +53,7 @@ struct TToolSettings
 #undef OV_TOOL_FIELD
 };
 
-class TRegistryHandler
+class TRegistryHandler : public TSettingsAccess
 {
 public:
     using TGeneralField =
@@ -77,16 +77,9 @@ public:
     const std::vector<TGeneralRow>& GeneralRows() const { return m_generalRows; }
     static const std::vector<TToolRow>& ToolRows();
 
-    // Generic access: Key is a path below Root ("\Software\...").
-    bool ReadBool(TRootKey root, const QString& key, const QString& name, bool canCreate, bool defaultValue);
-    int ReadInteger(TRootKey root, const QString& key, const QString& name, bool canCreate, int defaultValue);
-    void ReadString(TRootKey root, const QString& key, QString& dest, const QString& defaultValue, bool canCreate,
-                    const QString& name);
-    bool WriteBool(TRootKey root, const QString& key, const QString& name, bool value);
-    bool WriteInteger(TRootKey root, const QString& key, const QString& name, int value);
-    bool WriteString(TRootKey root, const QString& key, const QString& name, const QString& value);
-    void DeleteValue(TRootKey root, const QString& key, const QString& name);
-    bool ValueExists(TRootKey root, const QString& key, const QString& name);
+    // Generic access (ReadBool, ReadInteger, ReadString, WriteBool, WriteInteger,
+    // WriteString, DeleteValue, ValueExists) comes from TSettingsAccess, with
+    // an empty string read as the default.
 
     // Preferences, into and from GeneralPrefs and InternetPrefs or the holders
     // given. The SMTP password goes to the secret store only, never the registry.
@@ -145,8 +138,6 @@ public:
     void AddRecentFile(const QString& fileName, bool isProject);
     void RemoveRecentFile(const QString& fileName, bool isProject);
 
-    TRegistryStore& Store() const { return m_access.Store(); }
-
 private:
     const TGeneralRow* FindGeneralRow(const QString& name) const;
     TSettingValue ReadGeneralRow(const QString& name);
@@ -157,7 +148,6 @@ private:
     void LoadSmtpPassword(TInternetPersistent& internet);
     void SaveSmtpPassword(const TInternetPersistent& internet);
 
-    TSettingsAccess m_access;
     ISecretStore* m_secrets;
     std::vector<TGeneralRow> m_generalRows;
 };

@@ -231,24 +231,14 @@ QStringList TIniData::Sections() const
     return names;
 }
 
-QStringList TIniData::Keys(const QString& section) const
+QStringList TIniData::Entries(const QString& section, bool withValues) const
 {
-    QStringList keys;
+    QStringList entries;
     if (const TSection* s = FindSection(section))
         for (const TLine& line : s->Lines)
             if (line.IsEntry)
-                keys << line.Key;
-    return keys;
-}
-
-QStringList TIniData::SectionValues(const QString& section) const
-{
-    QStringList lines;
-    if (const TSection* s = FindSection(section))
-        for (const TLine& line : s->Lines)
-            if (line.IsEntry)
-                lines << line.Key + u'=' + line.Value;
-    return lines;
+                entries << (withValues ? line.Key + u'=' + line.Value : line.Key);
+    return entries;
 }
 
 // ---- TCustomIniFile ----

@@ -41,8 +41,8 @@ public:
     bool EraseSection(const QString& section);
     bool SectionExists(const QString& section) const;
     QStringList Sections() const;
-    QStringList Keys(const QString& section) const;
-    QStringList SectionValues(const QString& section) const; // "Key=Value" lines
+    QStringList Keys(const QString& section) const { return Entries(section, false); }
+    QStringList SectionValues(const QString& section) const { return Entries(section, true); } // "Key=Value" lines
     void Clear();
 
 private:
@@ -61,6 +61,7 @@ private:
     };
 
     bool SameSection(const QString& a, const QString& b) const;
+    QStringList Entries(const QString& section, bool withValues) const;
     const TSection* FindSection(const QString& name) const;
     TSection* FindSection(const QString& name);
 

@@ -421,7 +421,7 @@ bool TRegistryStore::DeleteKey(TRootKey root, const QStringList& path)
     });
 }
 
-std::optional<QStringList> TRegistryStore::ValueNames(TRootKey root, const QStringList& path)
+std::optional<QStringList> TRegistryStore::Names(TRootKey root, const QStringList& path, bool keys)
 {
     QMutexLocker lock(&m_mutex);
     THive& hive = Hive(root);
@@ -430,21 +430,11 @@ std::optional<QStringList> TRegistryStore::ValueNames(TRootKey root, const QStri
     if (!node)
         return std::nullopt;
     QStringList names;
-    for (const TRegNamedValue& value : node->Values)
-        names << value.Name;
-    return names;
-}
-
-std::optional<QStringList> TRegistryStore::KeyNames(TRootKey root, const QStringList& path)
-{
-    QMutexLocker lock(&m_mutex);
-    THive& hive = Hive(root);
-    Refresh(hive);
-    const TRegNode* node = FindRegPath(*hive.Tree, path);
-    if (!node)
-        return std::nullopt;
-    QStringList names;
-    for (const auto& key : node->Keys)
-        names << key->Name;
+    if (keys)
+        for (const auto& key : node->Keys)
+            names << key->Name;
+    else
+        for (const TRegNamedValue& value : node->Values)
+            names << value.Name;
     return names;
 }

@@ -131,8 +131,8 @@ public:
     // Deletes the key with everything below it; false when it does not exist.
     bool DeleteKey(TRootKey root, const QStringList& path);
     // nullopt when the key does not exist.
-    std::optional<QStringList> ValueNames(TRootKey root, const QStringList& path);
-    std::optional<QStringList> KeyNames(TRootKey root, const QStringList& path);
+    std::optional<QStringList> ValueNames(TRootKey root, const QStringList& path) { return Names(root, path, false); }
+    std::optional<QStringList> KeyNames(TRootKey root, const QStringList& path) { return Names(root, path, true); }
 
     // A key name can be stored: not empty, no "\" and no control character.
     static bool IsValidKeyName(const QString& name);
@@ -141,6 +141,7 @@ private:
     struct THive;
 
     THive& Hive(TRootKey root);
+    std::optional<QStringList> Names(TRootKey root, const QStringList& path, bool keys);
     void Refresh(THive& hive);
     void Load(THive& hive);
     bool Save(THive& hive);

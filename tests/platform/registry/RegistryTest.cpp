@@ -269,17 +269,27 @@ TEST_F(Registry, MalformedLinesAreReportedOnceAndSkippedWithoutLosingTheRest)
 
 TEST_F(Registry, AnUnreadableFileIsNeverOverwritten)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not stop root";
-    WriteAll(UserReg(), "[Software]\n\"A\"=dword:00000001\n");
-    QFile::setPermissions(UserReg(), QFileDevice::Permissions());
+    const QByteArray text = "[Software]\n\"A\"=dword:00000001\n";
+    // Permissions do not stop root; a folder in the file's place cannot be read by anyone.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        QDir().mkpath(UserReg());
+    } else {
+        WriteAll(UserReg(), text);
+        QFile::setPermissions(UserReg(), QFileDevice::Permissions());
+    }
     TRegistryStore store(Folders().ConfigDir());
     TRegistry reg(&store);
     EXPECT_FALSE(reg.OpenKey(QStringLiteral("\\Software"), true));
     EXPECT_FALSE(reg.WriteInteger(QStringLiteral("B"), 2));
-    QFile::setPermissions(UserReg(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    EXPECT_EQ(ReadAll(UserReg()), QByteArray("[Software]\n\"A\"=dword:00000001\n"));
-    EXPECT_EQ(store.Diagnostics().size(), 1);
+    EXPECT_FALSE(reg.WriteInteger(QStringLiteral("C"), 3));
+    EXPECT_EQ(store.Diagnostics().filter(QStringLiteral("cannot be read")).size(), 1) << "reported once";
+    if (root) {
+        EXPECT_TRUE(QFileInfo(UserReg()).isDir());
+    } else {
+        QFile::setPermissions(UserReg(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        EXPECT_EQ(ReadAll(UserReg()), text);
+    }
 }
 
 TEST_F(Registry, TheProcessStoreFollowsTheConfigFolder)
