@@ -105,8 +105,9 @@ bool ReadQuoted(QStringView text, qsizetype& pos, QString& result, QString& reas
         case u'r': result += u'\r'; break;
         case u't': result += u'\t'; break;
         case u'x': {
-            bool ok = false;
-            const uint code = pos + 2 <= text.size() ? text.mid(pos, 2).toUInt(&ok, 16) : 0;
+            const auto isHex = [](QChar h) { return h.isDigit() || (h.toLower() >= u'a' && h.toLower() <= u'f'); };
+            bool ok = pos + 2 <= text.size() && isHex(text[pos]) && isHex(text[pos + 1]);
+            const uint code = ok ? text.mid(pos, 2).toUInt(&ok, 16) : 0;
             if (!ok) {
                 reason = QStringLiteral("\\x needs two hexadecimal digits");
                 return false;
