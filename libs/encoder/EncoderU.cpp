@@ -59,6 +59,32 @@ void Wipe(QByteArray& secret)
     secret.clear();
 }
 
+// Key bytes that are wiped when they go, however the call ends. A key file
+// that could not be read is reported to the user right away.
+class TWipedKey
+{
+public:
+    explicit TWipedKey(std::optional<QByteArray> key) : m_key(std::move(key))
+    {
+        if (!m_key)
+            ShowEncoderMessage(nullptr, TEncoderMessage::Error, QString::fromLatin1(kUnreadableKeyFile));
+    }
+    ~TWipedKey()
+    {
+        if (m_key)
+            Wipe(*m_key);
+    }
+    TWipedKey(const TWipedKey&) = delete;
+    TWipedKey& operator=(const TWipedKey&) = delete;
+
+    // False when the key file could not be read (the user has been told).
+    explicit operator bool() const { return m_key.has_value(); }
+    const QByteArray& operator*() const { return *m_key; }
+
+private:
+    std::optional<QByteArray> m_key;
+};
+
 // Old texts carry no integrity check: bytes a text file does not hold hint
 // at a wrong key.
 bool LooksBinary(const QByteArray& bytes)
@@ -227,37 +253,20 @@ std::optional<QByteArray> TEncoderFrm::GetKeySecret(const QString& editText)
 
 bool TEncoderFrm::Seal(const QString& text, const QString& key, QString* sealed)
 {
-    std::optional<QByteArray> secret = GetKeySecret(key);
-    if (!secret) {
-        ShowEncoderMessage(nullptr, TEncoderMessage::Error, QString::fromLatin1(kUnreadableKeyFile));
+    const TWipedKey secret(GetKeySecret(key));
+    if (!secret)
         return false;
-    }
-    try {
-        *sealed = TSealedText::Seal(text.toUtf8(), *secret);
-    } catch (...) {
-        Wipe(*secret);
-        throw;
-    }
-    Wipe(*secret);
+    *sealed = TSealedText::Seal(text.toUtf8(), *secret);
     return true;
 }
 
 bool TEncoderFrm::Unseal(const QString& text, const QString& key, QString* plain)
 {
     if (TSealedText::IsSealed(text)) {
-        std::optional<QByteArray> secret = GetKeySecret(key);
-        if (!secret) {
-            ShowEncoderMessage(nullptr, TEncoderMessage::Error, QString::fromLatin1(kUnreadableKeyFile));
+        const TWipedKey secret(GetKeySecret(key));
+        if (!secret)
             return false;
-        }
-        std::optional<QByteArray> opened;
-        try {
-            opened = TSealedText::Open(text, *secret);
-        } catch (...) {
-            Wipe(*secret);
-            throw;
-        }
-        Wipe(*secret);
+        const std::optional<QByteArray> opened = TSealedText::Open(text, *secret);
         if (!opened) {
             ShowEncoderMessage(nullptr, TEncoderMessage::Error, QString::fromLatin1(kCannotDecode));
             return false;
@@ -267,23 +276,15 @@ bool TEncoderFrm::Unseal(const QString& text, const QString& key, QString* plain
     }
 
     // The older form: RC4 keyed by the SHA-1 digest of the key material.
-    std::optional<QByteArray> material = GetKeyMaterial(key);
-    if (!material) {
-        ShowEncoderMessage(nullptr, TEncoderMessage::Error, QString::fromLatin1(kUnreadableKeyFile));
+    const TWipedKey material(GetKeyMaterial(key));
+    if (!material)
         return false;
-    }
     TDCP_rc4 cipher;
     QByteArray bytes;
-    bool decoded = true;
     try {
         cipher.InitHashedKey<TDCP_sha1>(*material);
         bytes = cipher.DecryptText(TCodePage::System().Encode(text));
     } catch (const EDCP_cipher&) {
-        decoded = false;
-    }
-    cipher.Wipe();
-    Wipe(*material);
-    if (!decoded) {
         ShowEncoderMessage(nullptr, TEncoderMessage::Error, QString::fromLatin1(kCannotDecode));
         return false;
     }

@@ -97,7 +97,8 @@ HRESULT TbrnToolsObj::DecodeFile(BSTR aFileName, BSTR* aDecodedText, int32_t* Va
     });
 }
 
-HRESULT TbrnToolsObj::EncodeString(BSTR aString, BSTR* Value)
+HRESULT TbrnToolsObj::RunTextProcedure(BSTR aString, BSTR* Value,
+                                       void (TEncoderFrm::*procedure)(const QString&, QString&))
 {
     return SafeCall([&] {
         Require(Value);
@@ -105,20 +106,17 @@ HRESULT TbrnToolsObj::EncodeString(BSTR aString, BSTR* Value)
         CheckCanShowDialogs();
         TEncoderFrm form;
         QString result;
-        form.EncodeText(BstrToQString(aString), result);
+        (form.*procedure)(BstrToQString(aString), result);
         PutString(Value, result);
     });
 }
 
+HRESULT TbrnToolsObj::EncodeString(BSTR aString, BSTR* Value)
+{
+    return RunTextProcedure(aString, Value, &TEncoderFrm::EncodeText);
+}
+
 HRESULT TbrnToolsObj::DecodeString(BSTR aString, BSTR* Value)
 {
-    return SafeCall([&] {
-        Require(Value);
-        *Value = nullptr;
-        CheckCanShowDialogs();
-        TEncoderFrm form;
-        QString result;
-        form.DecodeText(BstrToQString(aString), result);
-        PutString(Value, result);
-    });
+    return RunTextProcedure(aString, Value, &TEncoderFrm::DecodeText);
 }

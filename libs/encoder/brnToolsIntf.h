@@ -7,6 +7,9 @@
 
 #include "platform/com/ComConnection.h"
 
+class QString;
+class TEncoderFrm;
+
 class TbrnToolsObj final : public TComDispatchObject<IbrnToolsObj, IConnectionPointContainer>
 {
 public:
@@ -21,6 +24,8 @@ public:
     HRESULT FindConnectionPoint(const IID& iid, IConnectionPoint** point) override;
 
 private:
+    // One dialog, one of its text procedures, the result in Value.
+    HRESULT RunTextProcedure(BSTR aString, BSTR* Value, void (TEncoderFrm::*procedure)(const QString&, QString&));
     void Initialize();
     void EventSinkChanged(IUnknown* sink);
 

@@ -148,6 +148,26 @@ struct TParam<const VARIANT*>
     const VARIANT* Get() { return Value; }
 };
 
+// The storage a reference argument points at: a VT_x | VT_BYREF, or a
+// reference to a variant that holds a VT_x (an empty one becomes one).
+template <class T>
+T* ReferenceTarget(VARIANT& argument, VARTYPE vt, T VARIANT::*value, T* VARIANT::*pointer)
+{
+    VARIANT* v = &argument;
+    if (v->vt == (VT_VARIANT | VT_BYREF) && v->pvarVal) {
+        v = v->pvarVal;
+        if (v->vt == VT_EMPTY) {
+            v->vt = vt;
+            v->*value = T {};
+        }
+        if (v->vt == vt)
+            return &(v->*value);
+    }
+    if (v->vt == (vt | VT_BYREF))
+        return v->*pointer;
+    return nullptr;
+}
+
 template <>
 struct TParam<int32_t*>
 {
@@ -155,24 +175,12 @@ struct TParam<int32_t*>
     int32_t* Target = &Local;
     bool FromArgument(VARIANT& argument)
     {
-        VARIANT* v = &argument;
-        if (v->vt == (VT_VARIANT | VT_BYREF) && v->pvarVal) {
-            v = v->pvarVal;
-            if (v->vt == VT_EMPTY) {
-                v->vt = VT_I4;
-                v->lVal = 0;
-            }
-            if (v->vt == VT_I4) {
-                Target = &v->lVal;
-                return true;
-            }
-        }
-        if (v->vt == (VT_I4 | VT_BYREF)) {
-            Target = v->plVal;
-            return Target != nullptr;
+        if (int32_t* target = ReferenceTarget(argument, VT_I4, &VARIANT::lVal, &VARIANT::plVal)) {
+            Target = target;
+            return true;
         }
         // A value passed where a reference is expected: the method works on a copy.
-        return VariantToInt(*v, &Local);
+        return VariantToInt(argument, &Local);
     }
     void AsResult() {}
     void Store(VARIANT* result)
@@ -192,25 +200,13 @@ struct TParam<BSTR*>
     BSTR* Target = &Local;
     bool FromArgument(VARIANT& argument)
     {
-        VARIANT* v = &argument;
-        if (v->vt == (VT_VARIANT | VT_BYREF) && v->pvarVal) {
-            v = v->pvarVal;
-            if (v->vt == VT_EMPTY) {
-                v->vt = VT_BSTR;
-                v->bstrVal = nullptr;
-            }
-            if (v->vt == VT_BSTR) {
-                Target = &v->bstrVal;
-                return true;
-            }
-        }
-        if (v->vt == (VT_BSTR | VT_BYREF)) {
-            Target = v->pbstrVal;
-            return Target != nullptr;
+        if (BSTR* target = ReferenceTarget(argument, VT_BSTR, &VARIANT::bstrVal, &VARIANT::pbstrVal)) {
+            Target = target;
+            return true;
         }
         // A value passed where a reference is expected: the method works on a copy.
         QString text;
-        if (v->vt != VT_EMPTY && !VariantToString(*v, &text))
+        if (VariantDeref(&argument)->vt != VT_EMPTY && !VariantToString(argument, &text))
             return false;
         Local = BstrFromQString(text);
         return true;

@@ -30,18 +30,15 @@ inline bool CanUnload() { return Objects().load() == 0 && Locks().load() == 0; }
 
 } // namespace OvComModule
 
-// The base of an object that implements the given interfaces: reference
-// counting, QueryInterface over the interfaces and their parents, and the
-// thread rule. An object belongs to the thread that made it (the apartment
-// rule); its methods wrap their bodies in SafeCall, which answers a call from
-// any other thread with RPC_E_WRONG_THREAD.
+// Reference counting and QueryInterface over the given interfaces and their
+// parents; the object frees itself with its last reference.
 template <class First, class... Rest>
-class TComObject : public First, public Rest...
+class TComRefCounted : public First, public Rest...
 {
 public:
-    TComObject() : m_thread(std::this_thread::get_id()) { ++OvComModule::Objects(); }
-    TComObject(const TComObject&) = delete;
-    TComObject& operator=(const TComObject&) = delete;
+    TComRefCounted() = default;
+    TComRefCounted(const TComRefCounted&) = delete;
+    TComRefCounted& operator=(const TComRefCounted&) = delete;
 
     HRESULT QueryInterface(const IID& iid, void** object) override
     {
@@ -70,15 +67,7 @@ public:
     IUnknown* Identity() { return static_cast<First*>(this); }
 
 protected:
-    virtual ~TComObject() { --OvComModule::Objects(); }
-
-    template <class Body>
-    HRESULT SafeCall(Body&& body) noexcept
-    {
-        if (std::this_thread::get_id() != m_thread)
-            return RPC_E_WRONG_THREAD;
-        return ComSafeCall(std::forward<Body>(body));
-    }
+    virtual ~TComRefCounted() = default;
 
 private:
     template <class I>
@@ -91,6 +80,30 @@ private:
     }
 
     std::atomic<uint32_t> m_refs {0};
+};
+
+// The base of an object that implements the given interfaces. It counts among
+// its module's live objects, and it belongs to the thread that made it (the
+// apartment rule): its methods wrap their bodies in SafeCall, which answers a
+// call from any other thread with RPC_E_WRONG_THREAD.
+template <class First, class... Rest>
+class TComObject : public TComRefCounted<First, Rest...>
+{
+public:
+    TComObject() : m_thread(std::this_thread::get_id()) { ++OvComModule::Objects(); }
+
+protected:
+    ~TComObject() override { --OvComModule::Objects(); }
+
+    template <class Body>
+    HRESULT SafeCall(Body&& body) noexcept
+    {
+        if (std::this_thread::get_id() != m_thread)
+            return RPC_E_WRONG_THREAD;
+        return ComSafeCall(std::forward<Body>(body));
+    }
+
+private:
     std::thread::id m_thread;
 };
 
@@ -109,29 +122,9 @@ ComPtr<I> MakeComObject(Args&&... args)
 // The class factory of T: a new object for every CreateInstance (multi-instance).
 // Factories do not keep their module loaded; LockServer does.
 template <class T>
-class TComClassFactory final : public IClassFactory
+class TComClassFactory final : public TComRefCounted<IClassFactory>
 {
 public:
-    HRESULT QueryInterface(const IID& iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (!OvInterfaceIs<IClassFactory>(iid))
-            return E_NOINTERFACE;
-        *object = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override
-    {
-        const uint32_t left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
     HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** object) override
     {
         if (!object)
@@ -156,8 +149,4 @@ public:
             --OvComModule::Locks();
         return S_OK;
     }
-
-private:
-    ~TComClassFactory() = default;
-    std::atomic<uint32_t> m_refs {0};
 };

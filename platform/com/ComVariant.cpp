@@ -282,28 +282,27 @@ TVariant TVariant::FromBytes(const QByteArray& bytes)
     return result;
 }
 
-TVariant TVariant::Ref(int32_t* value)
+TVariant TVariant::MakeRef(VARTYPE vt, void* target)
 {
     TVariant result;
-    result.m_v.vt = VT_I4 | VT_BYREF;
-    result.m_v.plVal = value;
+    result.m_v.vt = vt | VT_BYREF;
+    result.m_v.byref = target;
     return result;
+}
+
+TVariant TVariant::Ref(int32_t* value)
+{
+    return MakeRef(VT_I4, value);
 }
 
 TVariant TVariant::Ref(BSTR* text)
 {
-    TVariant result;
-    result.m_v.vt = VT_BSTR | VT_BYREF;
-    result.m_v.pbstrVal = text;
-    return result;
+    return MakeRef(VT_BSTR, text);
 }
 
 TVariant TVariant::Ref(VARIANT* value)
 {
-    TVariant result;
-    result.m_v.vt = VT_VARIANT | VT_BYREF;
-    result.m_v.pvarVal = value;
-    return result;
+    return MakeRef(VT_VARIANT, value);
 }
 
 TVariant::TVariant(const TVariant& other)

@@ -210,5 +210,7 @@ public:
     QByteArray ToBytes() const;
 
 private:
+    static TVariant MakeRef(VARTYPE vt, void* target);
+
     VARIANT m_v;
 };
