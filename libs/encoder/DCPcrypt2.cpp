@@ -38,6 +38,11 @@ void TDCP_cipher::InitHashedKey(QByteArrayView key, const std::function<std::uni
     if (m_initialized)
         Wipe();
     std::vector<uint8_t> digest;
+    // The digest is the key: it does not outlive its use.
+    auto wipeDigest = [&digest] {
+        if (!digest.empty())
+            std::memset(digest.data(), 0xFF, digest.size());
+    };
     try {
         std::unique_ptr<TDCP_hash> hash = newHash();
         if (hash->GetHashSize() < 8)
@@ -50,9 +55,8 @@ void TDCP_cipher::InitHashedKey(QByteArrayView key, const std::function<std::uni
         hash.reset();
         Init(digest.data(), bits, nullptr);
     } catch (...) {
-        std::memset(digest.data(), 0xFF, digest.size());
+        wipeDigest();
         throw EDCP_cipher("Unable to allocate sufficient memory for hash digest");
     }
-    // The digest is the key: it does not outlive its use.
-    std::memset(digest.data(), 0xFF, digest.size());
+    wipeDigest();
 }

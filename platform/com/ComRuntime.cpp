@@ -81,7 +81,7 @@ std::mutex g_storeLock;
 std::shared_ptr<IComClassStore> g_store;
 
 // A loaded library. Libraries stay mapped until the process ends (their Qt
-// statics would not survive an unload), so a record is never freed.
+// statics would not survive an unload), so a record lives as long as the table.
 struct TLibrary
 {
     QString Path;
@@ -95,7 +95,7 @@ struct TLibrary
 
 // Recursive: a library's static initialisers may create objects of their own.
 std::recursive_mutex g_librariesLock;
-std::vector<TLibrary*> g_libraries;
+std::vector<std::unique_ptr<TLibrary>> g_libraries;
 
 HRESULT Fail(HRESULT hr, const QString& message)
 {
@@ -138,9 +138,9 @@ F Entry(void* handle, const char* name)
 HRESULT LoadLibrary(const QString& file, TLibrary** library)
 {
     std::lock_guard lock(g_librariesLock);
-    for (TLibrary* loaded : g_libraries)
+    for (const auto& loaded : g_libraries)
         if (loaded->Path == file) {
-            *library = loaded;
+            *library = loaded.get();
             return S_OK;
         }
     // Its own symbols stay its own (RTLD_LOCAL), and it is never unmapped.
@@ -150,15 +150,15 @@ HRESULT LoadLibrary(const QString& file, TLibrary** library)
         return Fail(CO_E_DLLNOTFOUND, QStringLiteral("The library %1 cannot be loaded: %2")
                                           .arg(file, QString::fromLocal8Bit(reason ? reason : "unknown error")));
     }
-    auto* loaded = new TLibrary;
+    auto loaded = std::make_unique<TLibrary>();
     loaded->Path = file;
     loaded->Handle = handle;
     loaded->GetClassObject = Entry<TDllGetClassObject>(handle, "DllGetClassObject");
     loaded->RegisterServer = Entry<TDllRegisterServer>(handle, "DllRegisterServer");
     loaded->UnregisterServer = Entry<TDllUnregisterServer>(handle, "DllUnregisterServer");
     loaded->Shutdown = Entry<TOvDllShutdown>(handle, "OvDllShutdown");
-    g_libraries.push_back(loaded);
-    *library = loaded;
+    *library = loaded.get();
+    g_libraries.push_back(std::move(loaded));
     return S_OK;
 }
 
@@ -345,7 +345,8 @@ void CoShutdownLibraries()
     std::vector<TLibrary*> libraries;
     {
         std::lock_guard lock(g_librariesLock);
-        libraries = g_libraries;
+        for (const auto& library : g_libraries)
+            libraries.push_back(library.get());
     }
     for (auto it = libraries.rbegin(); it != libraries.rend(); ++it) {
         TLibrary* library = *it;
