@@ -83,6 +83,8 @@ struct TParam<BSTR>
             Value = v->bstrVal;
             return true;
         case VT_BSTR | VT_BYREF:
+            if (!v->pbstrVal)
+                return false;
             Value = *v->pbstrVal;
             return true;
         default:
@@ -111,9 +113,13 @@ struct TInterfaceParam
             object = v->punkVal;
             break;
         case VT_DISPATCH | VT_BYREF:
+            if (!v->ppdispVal)
+                return false;
             object = *v->ppdispVal;
             break;
         case VT_UNKNOWN | VT_BYREF:
+            if (!v->ppunkVal)
+                return false;
             object = *v->ppunkVal;
             break;
         default:
