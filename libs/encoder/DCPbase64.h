@@ -1,0 +1,20 @@
+#pragma once
+
+// Base64 with the standard alphabet and "=" filling, without line breaks.
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <cstddef>
+
+// Writes 4 * ((count + 2) / 3) characters and returns that length.
+std::size_t Base64EncodeBuffer(const void* input, char* output, std::size_t count);
+QByteArray Base64Encode(QByteArrayView input);
+
+// Decodes whole groups of four characters; a shorter rest at the end is
+// ignored. Blanks, tabs and line breaks are skipped wherever they stand; any
+// other character outside the alphabet, or a "=" before the third place of a
+// group, raises EDCP_cipher "Invalid Base64 text". output has room for
+// (count / 4) * 3 bytes; returns the number of bytes written.
+std::size_t Base64DecodeBuffer(const char* input, void* output, std::size_t count);
+QByteArray Base64Decode(QByteArrayView input);

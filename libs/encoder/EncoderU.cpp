@@ -1,0 +1,357 @@
+#include "libs/encoder/EncoderU.h"
+
+#include "libs/encoder/DCPrc4.h"
+#include "libs/encoder/DCPsha1.h"
+#include "libs/encoder/EncoderMessages.h"
+#include "libs/encoder/SealedText.h"
+#include "platform/codepage/CodePage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <sodium.h>
+
+#include <stdexcept>
+
+namespace {
+
+const char* const kEmptyKey = "The Key filename cannot be left empty if you want to continue to Encode your file...";
+const char* const kEmptyText = "Empty text or only spaces NOT ALLOWED";
+const char* const kEmptyFileText = "No text or only spaces NOT ALLOWED";
+const char* const kCannotDecode = "The text could not be decoded: wrong password or key file, or damaged text.";
+const char* const kUnreadableKeyFile = "The key file cannot be read.";
+const char* const kDoubtfulText =
+    "The decoded text does not look like text; the password or key file may be wrong.\nUse it anyway?";
+
+// The white panel behind the edit, with its grey rounded frame.
+class TEditPanel final : public QWidget
+{
+public:
+    explicit TEditPanel(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter PaintBox4(this);
+        PaintBox4.setRenderHint(QPainter::Antialiasing);
+        PaintBox4.fillRect(rect(), Qt::white);
+        PaintBox4.setPen(QColor(0x80, 0x80, 0x80));
+        PaintBox4.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    }
+};
+
+void Wipe(QByteArray& secret)
+{
+    if (!secret.isEmpty())
+        sodium_memzero(secret.data(), std::size_t(secret.size()));
+    secret.clear();
+}
+
+// Key bytes that are wiped when they go, however the call ends. A key file
+// that could not be read is reported to the user right away.
+class TWipedKey
+{
+public:
+    explicit TWipedKey(std::optional<QByteArray> key) : m_key(std::move(key))
+    {
+        if (!m_key)
+            ShowEncoderMessage(nullptr, TEncoderMessage::Error, QString::fromLatin1(kUnreadableKeyFile));
+    }
+    ~TWipedKey()
+    {
+        if (m_key)
+            Wipe(*m_key);
+    }
+    TWipedKey(const TWipedKey&) = delete;
+    TWipedKey& operator=(const TWipedKey&) = delete;
+
+    // False when the key file could not be read (the user has been told).
+    explicit operator bool() const { return m_key.has_value(); }
+    const QByteArray& operator*() const { return *m_key; }
+
+private:
+    std::optional<QByteArray> m_key;
+};
+
+// Old texts carry no integrity check: bytes a text file does not hold hint
+// at a wrong key.
+bool LooksBinary(const QByteArray& bytes)
+{
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\f' && byte != '\r')
+            return true;
+    }
+    return false;
+}
+
+// The file's lines joined with CR LF, blanks and control characters trimmed
+// from both ends.
+QByteArray KeyFileText(QByteArray bytes)
+{
+    bytes.replace("\r\n", "\n");
+    bytes.replace('\r', '\n');
+    bytes.replace("\n", "\r\n");
+    qsizetype begin = 0;
+    qsizetype end = bytes.size();
+    while (begin < end && static_cast<unsigned char>(bytes[begin]) <= ' ')
+        ++begin;
+    while (end > begin && static_cast<unsigned char>(bytes[end - 1]) <= ' ')
+        --end;
+    return bytes.mid(begin, end - begin);
+}
+
+} // namespace
+
+TEncoderFrm::TEncoderFrm() : QDialog(nullptr)
+{
+    setObjectName(QStringLiteral("EncoderFrm"));
+    setWindowTitle(QStringLiteral("Choose KeyFile or Password"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    const QIcon lock = QIcon::fromTheme(QStringLiteral("dialog-password"),
+                                        style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    Image1->setPixmap(lock.pixmap(48, 48));
+
+    EditPanel = new TEditPanel(this);
+    EditPanel->setObjectName(QStringLiteral("EditPanel"));
+    KeyFileEdit = new QLineEdit(EditPanel);
+    KeyFileEdit->setObjectName(QStringLiteral("KeyFileEdit"));
+    KeyFileEdit->setFrame(false);
+    KeyFileEdit->setEchoMode(QLineEdit::Password);
+    KeyFileEdit->setMinimumWidth(240);
+    auto* panelLayout = new QHBoxLayout(EditPanel);
+    panelLayout->setContentsMargins(6, 4, 6, 4);
+    panelLayout->addWidget(KeyFileEdit);
+
+    BrowseKeyFileBtn = new QPushButton(QStringLiteral("..."), this);
+    BrowseKeyFileBtn->setObjectName(QStringLiteral("BrowseKeyFileBtn"));
+    BrowseKeyFileBtn->setToolTip(QStringLiteral("Browse for a key file or simply enter a password key."));
+    BrowseKeyFileBtn->setAutoDefault(false);
+    BrowseKeyFileBtn->setFixedWidth(BrowseKeyFileBtn->sizeHint().height() + 8);
+
+    OkBtn = new QPushButton(QStringLiteral("OK"), this);
+    OkBtn->setObjectName(QStringLiteral("OkBtn"));
+    OkBtn->setDefault(true); // Enter in the edit acts as OK
+    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    CancelBtn->setAutoDefault(false);
+
+    auto* editRow = new QHBoxLayout;
+    editRow->addWidget(EditPanel, 1);
+    editRow->addWidget(BrowseKeyFileBtn);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(OkBtn);
+    buttonRow->addWidget(CancelBtn);
+    auto* right = new QVBoxLayout;
+    right->addLayout(editRow);
+    right->addStretch(1);
+    right->addLayout(buttonRow);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(Image1, 0, Qt::AlignTop);
+    layout->addLayout(right, 1);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(OkBtn, &QPushButton::clicked, this, &TEncoderFrm::OkBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BrowseKeyFileBtn, &QPushButton::clicked, this, &TEncoderFrm::BrowseKeyFileBtnClick);
+}
+
+TEncoderFrm::~TEncoderFrm()
+{
+    KeyFileEdit->clear();
+}
+
+void TEncoderFrm::OkBtnClick()
+{
+    if (KeyFileEdit->text().isEmpty()) {
+        ShowEncoderMessage(this, TEncoderMessage::Warning, QString::fromLatin1(kEmptyKey));
+        return;
+    }
+    accept();
+}
+
+void TEncoderFrm::BrowseKeyFileBtnClick()
+{
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("KeyFileDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(QStringLiteral("Key File (*)"));
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        KeyFileEdit->setText(dialog.selectedFiles().constFirst());
+}
+
+std::optional<QString> TEncoderFrm::AskForKey()
+{
+    KeyFileEdit->clear();
+    adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    if (exec() != QDialog::Accepted)
+        return std::nullopt;
+    QString key = KeyFileEdit->text();
+    KeyFileEdit->clear();
+    return key;
+}
+
+bool TEncoderFrm::IsBlank(const QString& text)
+{
+    for (QChar c : text)
+        if (c.unicode() > ' ')
+            return false;
+    return true;
+}
+
+bool TEncoderFrm::IsKeyFile(const QString& editText)
+{
+    // A relative name is always a password: whatever happens to lie in the
+    // working folder must not become the key.
+    return QDir::isAbsolutePath(editText) && QFileInfo(editText).isFile();
+}
+
+std::optional<QByteArray> TEncoderFrm::GetKeyMaterial(const QString& editText)
+{
+    const TCodePage& codePage = TCodePage::System();
+    if (!IsKeyFile(editText))
+        return codePage.Encode(editText);
+    QFile file(editText);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        Wipe(bytes);
+        return std::nullopt;
+    }
+    QByteArray material = KeyFileText(bytes);
+    Wipe(bytes);
+    material += codePage.Encode(editText);
+    return material;
+}
+
+std::optional<QByteArray> TEncoderFrm::GetKeySecret(const QString& editText)
+{
+    if (!IsKeyFile(editText))
+        return editText.toUtf8();
+    return TSealedText::KeyFileSecret(editText);
+}
+
+bool TEncoderFrm::Seal(const QString& text, const QString& key, QString* sealed)
+{
+    const TWipedKey secret(GetKeySecret(key));
+    if (!secret)
+        return false;
+    *sealed = TSealedText::Seal(text.toUtf8(), *secret);
+    return true;
+}
+
+bool TEncoderFrm::Unseal(const QString& text, const QString& key, QString* plain)
+{
+    if (TSealedText::IsSealed(text)) {
+        const TWipedKey secret(GetKeySecret(key));
+        if (!secret)
+            return false;
+        const std::optional<QByteArray> opened = TSealedText::Open(text, *secret);
+        if (!opened) {
+            ShowEncoderMessage(nullptr, TEncoderMessage::Error, QString::fromLatin1(kCannotDecode));
+            return false;
+        }
+        *plain = QString::fromUtf8(*opened);
+        return true;
+    }
+
+    // The older form: RC4 keyed by the SHA-1 digest of the key material.
+    const TWipedKey material(GetKeyMaterial(key));
+    if (!material)
+        return false;
+    TDCP_rc4 cipher;
+    QByteArray bytes;
+    try {
+        cipher.InitHashedKey<TDCP_sha1>(*material);
+        bytes = cipher.DecryptText(TCodePage::System().Encode(text));
+    } catch (const EDCP_cipher&) {
+        ShowEncoderMessage(nullptr, TEncoderMessage::Error, QString::fromLatin1(kCannotDecode));
+        return false;
+    }
+    if (LooksBinary(bytes) && !ShowEncoderMessage(nullptr, TEncoderMessage::Question, QString::fromLatin1(kDoubtfulText)))
+        return false;
+    *plain = TCodePage::System().Decode(bytes);
+    return true;
+}
+
+void TEncoderFrm::EncodeText(const QString& text, QString& result)
+{
+    result.clear();
+    if (IsBlank(text)) {
+        ShowEncoderMessage(nullptr, TEncoderMessage::Warning, QString::fromLatin1(kEmptyText));
+        return;
+    }
+    const std::optional<QString> key = AskForKey();
+    if (!key)
+        return;
+    QString sealed;
+    if (Seal(text, *key, &sealed))
+        result = sealed;
+}
+
+void TEncoderFrm::DecodeText(const QString& text, QString& result)
+{
+    result.clear();
+    const std::optional<QString> key = AskForKey();
+    if (!key)
+        return;
+    QString plain;
+    if (Unseal(text, *key, &plain))
+        result = plain;
+}
+
+int TEncoderFrm::EncodeToFile(const QString& text, const QString& fileName)
+{
+    if (IsBlank(text)) {
+        ShowEncoderMessage(nullptr, TEncoderMessage::Warning, QString::fromLatin1(kEmptyFileText));
+        return -1;
+    }
+    const std::optional<QString> key = AskForKey();
+    if (!key)
+        return -1;
+    QString sealed;
+    if (!Seal(text, *key, &sealed))
+        return -1;
+    // Written whole or not at all: a failure leaves the old file as it was.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(sealed.toLatin1() + "\r\n") < 0 || !file.commit())
+        throw std::runtime_error(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()).toStdString());
+    return -1;
+}
+
+void TEncoderFrm::DecodeFromFile(const QString& fileName, QString& text)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()).toStdString());
+    const QString content = TCodePage::System().Decode(file.readAll());
+    file.close();
+    const std::optional<QString> key = AskForKey();
+    if (!key)
+        return;
+    QString plain;
+    if (Unseal(content, *key, &plain))
+        text = plain;
+}

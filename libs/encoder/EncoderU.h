@@ -1,0 +1,67 @@
+#pragma once
+
+// The key dialog of the encoder, "Choose KeyFile or Password", and the four
+// procedures the automation object runs through it. One dialog serves one call.
+//
+// New texts are written sealed (SealedText.h); texts of the older RC4 form are
+// still read. A key file is used only when the edit holds the absolute path of
+// an existing regular file (the browse button puts one there); anything else is
+// a password, used exactly as typed.
+
+#include <QByteArray>
+#include <QDialog>
+#include <QString>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TEncoderFrm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TEncoderFrm();
+    ~TEncoderFrm() override;
+
+    // result: the sealed text; empty when the text is blank, the user cancels
+    // or the key cannot be had.
+    void EncodeText(const QString& text, QString& result);
+    // result: the plain text; empty when the user cancels or the text cannot be
+    // decoded (wrong key, damaged text), which the user is told.
+    void DecodeText(const QString& text, QString& result);
+    // Writes the sealed text and CR LF to fileName, replacing it. Returns -1.
+    int EncodeToFile(const QString& text, const QString& fileName);
+    // Reads fileName before asking for the key; text changes only when it was
+    // decoded. A missing file raises an error.
+    void DecodeFromFile(const QString& fileName, QString& text);
+
+    // True when the edit text names a key file rather than a password.
+    static bool IsKeyFile(const QString& editText);
+    // The key material of the older form: a key file's text, lines joined with
+    // CR LF and blanks and control characters trimmed from both ends, followed
+    // directly by the path as typed; a password as typed. In the system code
+    // page. Nothing when the key file cannot be read.
+    static std::optional<QByteArray> GetKeyMaterial(const QString& editText);
+    // The secret of the sealed form: a key file's digest, a password in UTF-8.
+    static std::optional<QByteArray> GetKeySecret(const QString& editText);
+
+    static bool IsBlank(const QString& text);
+
+private:
+    void OkBtnClick();
+    void BrowseKeyFileBtnClick();
+    // Shows the dialog; the edit text when the user chose OK.
+    std::optional<QString> AskForKey();
+    bool Seal(const QString& text, const QString& key, QString* sealed);
+    bool Unseal(const QString& text, const QString& key, QString* plain);
+
+    QLabel* Image1;
+    QWidget* EditPanel;
+    QLineEdit* KeyFileEdit;
+    QPushButton* BrowseKeyFileBtn;
+    QPushButton* OkBtn;
+    QPushButton* CancelBtn;
+};

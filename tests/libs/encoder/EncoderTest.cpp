@@ -1,0 +1,354 @@
+// The encoder library as the program uses it: loaded by class id from the
+// built System/ folder, its key dialog answered headless.
+
+#include "tests/libs/encoder/ModalDriver.h"
+
+#include "libs/encoder/DCPbase64.h"
+#include "libs/encoder/DCPrc4.h"
+#include "libs/encoder/DCPsha1.h"
+#include "libs/encoder/EncoderU.h"
+#include "libs/encoder/SealedText.h"
+#include "libs/encoder/brnTools_TLB.h"
+#include "support/TempFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <dlfcn.h>
+
+namespace {
+
+const QString kCannotDecode = QStringLiteral("The text could not be decoded: wrong password or key file, or damaged text.");
+
+// Cheap limits for texts made by the tests themselves; the library writes with
+// its own, and reads whatever a text names within the allowed range.
+constexpr TSealedText::TLimits kCheap {1, 8};
+
+QString OldForm(const QByteArray& keyMaterial, const QByteArray& plain)
+{
+    TDCP_rc4 cipher;
+    cipher.InitHashedKey<TDCP_sha1>(keyMaterial);
+    return QString::fromLatin1(cipher.EncryptText(plain));
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class Encoder : public TempFoldersTest
+{
+protected:
+    static void SetUpTestSuite() { qputenv("ORVANTA_PROGRAM_DIR", OV_PROGRAM_BIN_DIR); }
+
+    void SetUp() override
+    {
+        TempFoldersTest::SetUp();
+        m_tools = CobrnToolsObj::Create();
+        ASSERT_TRUE(m_tools);
+    }
+
+    QString EncodeString(const QString& text)
+    {
+        TBstr result;
+        EXPECT_EQ(m_tools->EncodeString(TBstr(text), result.Receive()), S_OK);
+        return result.ToQString();
+    }
+    QString DecodeString(const QString& text)
+    {
+        TBstr result;
+        EXPECT_EQ(m_tools->DecodeString(TBstr(text), result.Receive()), S_OK);
+        return result.ToQString();
+    }
+
+    ComPtr<IbrnToolsObj> m_tools;
+};
+
+TEST_F(Encoder, RoundTripsTextInTheNewFormat)
+{
+    const QString text = QStringLiteral("Gr\u00FC\u00DFe \u2014 \u65E5\u672C\u8A9E \U0001F600\r\nline two");
+    TModalDriver driver;
+    driver.Key(QStringLiteral(" pass word")).Key(QStringLiteral(" pass word")).Key(QStringLiteral(" pass word"));
+
+    const QString first = EncodeString(text);
+    const QString second = EncodeString(text);
+    EXPECT_TRUE(first.startsWith(QStringLiteral("$OVE1$"))) << first.toStdString();
+    EXPECT_NE(first, second); // fresh salt and nonce every time
+    EXPECT_FALSE(first.contains(u'\n'));
+
+    // Decoded by name as well, the way an outside caller binds late.
+    TVariant decoded = DispCall(m_tools.As<IDispatch>().Get(), u"decodestring", {TVariant(second)});
+    EXPECT_EQ(decoded.ToString(), text);
+    EXPECT_TRUE(driver.Done());
+    EXPECT_TRUE(driver.Messages().isEmpty());
+
+    // The object came from the built library, not from the units this test links.
+    void* library = dlopen(OV_PROGRAM_BIN_DIR "/System/brnTools.so", RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(library, nullptr);
+    if (library)
+        dlclose(library);
+}
+
+TEST_F(Encoder, DecodesTheOlderForm)
+{
+    struct Case
+    {
+        const char16_t* Password;
+        const char* Encoded;
+        QString Plain;
+    };
+    // RC4 keyed by the SHA-1 digest of the password, Base64, in code page 1252.
+    const Case cases[] = {
+        {u"secret", "A5OA", QStringLiteral("abc")},
+        {u"secret", "KpSPSes7wsj+DMka0Q==", QStringLiteral("Hello, World!")},
+        {u"password", "SAM5whs2YTccnAELVpaT4RHjOw==", QStringLiteral("The quick brown fox")},
+        {u" secret", "YzlS", QStringLiteral("abc")}, // the blank is part of the key
+        {u"secret", "AZCFzA==", QStringLiteral("caf\u00E9")},
+        {u"secret", "KpSPSes7\r\nwsj+DMka0Q==\r\n", QStringLiteral("Hello, World!")},
+        {u"secret", "YWJ", QString()}, // too short: nothing, and no complaint
+    };
+    for (const Case& c : cases) {
+        TModalDriver driver;
+        driver.Key(QString::fromUtf16(c.Password));
+        EXPECT_EQ(DecodeString(QString::fromLatin1(c.Encoded)), c.Plain) << c.Encoded;
+        EXPECT_TRUE(driver.Done()) << c.Encoded;
+        EXPECT_TRUE(driver.Messages().isEmpty()) << c.Encoded;
+    }
+}
+
+TEST_F(Encoder, AWrongKeyOrDamagedTextGivesNothingAndSaysSo)
+{
+    const QString sealed = TSealedText::Seal("the document", "right", kCheap);
+    QString flipped = sealed;
+    flipped[flipped.size() - 3] = flipped[flipped.size() - 3] == u'A' ? u'B' : u'A';
+    // Limits above the strongest setting are taken for damage before any work.
+    QByteArray header(1 + 4 + 4 + 16 + 24 + 16 + 4, '\0');
+    header[0] = 1;
+    header[1] = 2;
+    const uint32_t tooMuchKiB = 1024 * 1024 + 1;
+    for (int i = 0; i < 4; ++i)
+        header[5 + i] = char(tooMuchKiB >> (8 * i));
+    const QString greedy = QStringLiteral("$OVE1$") + QString::fromLatin1(Base64Encode(header));
+
+    struct Case
+    {
+        const char* Why;
+        QString Text;
+        QString Password;
+    };
+    const Case cases[] = {
+        {"wrong password", sealed, QStringLiteral("wrong")},
+        {"flipped byte", flipped, QStringLiteral("right")},
+        {"cut short", sealed.left(30), QStringLiteral("right")},
+        {"not Base64", sealed + QStringLiteral("!"), QStringLiteral("right")},
+        {"greedy limits", greedy, QStringLiteral("right")},
+        {"old form, not Base64", QStringLiteral("Hello world!"), QStringLiteral("right")},
+    };
+    for (const Case& c : cases) {
+        TModalDriver driver;
+        driver.Key(c.Password).Answer();
+        EXPECT_EQ(DecodeString(c.Text), QString()) << c.Why;
+        EXPECT_TRUE(driver.Done()) << c.Why;
+        EXPECT_EQ(driver.Messages(), QStringList {kCannotDecode}) << c.Why;
+    }
+
+    TModalDriver driver;
+    driver.Key(QStringLiteral("right"));
+    EXPECT_EQ(DecodeString(sealed), QStringLiteral("the document"));
+    EXPECT_TRUE(driver.Done());
+}
+
+TEST_F(Encoder, OldFormWithAWrongKeyAsksBeforeGivingBinary)
+{
+    const QString encoded = QStringLiteral("KpSPSes7wsj+DMka0Q=="); // "Hello, World!" with "secret"
+    const QString question =
+        QStringLiteral("The decoded text does not look like text; the password or key file may be wrong.\nUse it anyway?");
+    {
+        TModalDriver driver;
+        driver.Key(QStringLiteral("secreT")).Answer(QMessageBox::No);
+        EXPECT_EQ(DecodeString(encoded), QString());
+        EXPECT_EQ(driver.Messages(), QStringList {question});
+        EXPECT_TRUE(driver.Done());
+    }
+    {
+        TModalDriver driver;
+        driver.Key(QStringLiteral("secreT")).Answer(QMessageBox::Yes);
+        EXPECT_EQ(DecodeString(encoded).size(), 13);
+        EXPECT_TRUE(driver.Done());
+    }
+}
+
+TEST_F(Encoder, KeyFilesPickedOrGivenByAbsolutePath)
+{
+    const QString keyFile = Folders().Path(QStringLiteral("my.key"));
+    WriteFile(keyFile, QByteArray("\x00\x01 binary key \xff", 16));
+
+    TModalDriver driver;
+    driver.Browse(keyFile);
+    const QString sealed = EncodeString(QStringLiteral("with a key file"));
+    ASSERT_TRUE(driver.Done());
+    ASSERT_TRUE(sealed.startsWith(QStringLiteral("$OVE1$")));
+
+    // The new form keys on the file's bytes, so the file works from anywhere.
+    const QString moved = Folders().Path(QStringLiteral("moved.key"));
+    ASSERT_TRUE(QFile::rename(keyFile, moved));
+    TModalDriver typed;
+    typed.Key(moved);
+    EXPECT_EQ(DecodeString(sealed), QStringLiteral("with a key file"));
+    EXPECT_TRUE(typed.Done());
+
+    // The older form keys on the file's trimmed text followed by the path as given.
+    const QString oldKeyFile = Folders().Path(QStringLiteral("old.key"));
+    WriteFile(oldKeyFile, "  first line\nsecond line \r\n\r\n");
+    const QByteArray material = "first line\r\nsecond line" + oldKeyFile.toLatin1();
+    EXPECT_EQ(TEncoderFrm::GetKeyMaterial(oldKeyFile), std::optional<QByteArray>(material));
+    TModalDriver old;
+    old.Key(oldKeyFile);
+    EXPECT_EQ(DecodeString(OldForm(material, "old secret")), QStringLiteral("old secret"));
+    EXPECT_TRUE(old.Done());
+}
+
+TEST_F(Encoder, ARelativeNameIsAlwaysAPassword)
+{
+    const QString folder = Folders().Root();
+    WriteFile(folder + QStringLiteral("/secret.key"), "file contents");
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder);
+
+    struct Case
+    {
+        QString Edit;
+        bool KeyFile;
+    };
+    const Case cases[] = {
+        {QStringLiteral("secret.key"), false},
+        {QStringLiteral("./secret.key"), false},
+        {folder + QStringLiteral("/secret.key"), true},
+        {folder, false}, // a folder is no key file
+        {folder + QStringLiteral("/missing.key"), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TEncoderFrm::IsKeyFile(c.Edit), c.KeyFile) << c.Edit.toStdString();
+        if (!c.KeyFile) {
+            EXPECT_EQ(TEncoderFrm::GetKeySecret(c.Edit), std::optional<QByteArray>(c.Edit.toUtf8()));
+        }
+    }
+    EXPECT_EQ(TEncoderFrm::GetKeyMaterial(QStringLiteral("secret.key")), std::optional<QByteArray>("secret.key"));
+    QDir::setCurrent(previous);
+}
+
+TEST_F(Encoder, AnUnreadableKeyFileStopsTheCall)
+{
+    QString keyFile = Folders().Path(QStringLiteral("locked.key"));
+    WriteFile(keyFile, "key");
+    QFile::setPermissions(keyFile, QFileDevice::Permissions());
+    // A user who reads files regardless of their permissions still cannot
+    // read this regular file: its first page is never mapped.
+    if (QFile(keyFile).open(QIODevice::ReadOnly))
+        keyFile = QStringLiteral("/proc/self/mem");
+    ASSERT_TRUE(TEncoderFrm::IsKeyFile(keyFile));
+    TModalDriver driver;
+    driver.Key(keyFile).Answer();
+    EXPECT_EQ(EncodeString(QStringLiteral("text")), QString());
+    EXPECT_EQ(driver.Messages(), QStringList {QStringLiteral("The key file cannot be read.")});
+}
+
+TEST_F(Encoder, RefusalsAndCancels)
+{
+    {
+        // Blank text: a warning and no dialog.
+        TModalDriver driver;
+        driver.Answer();
+        EXPECT_EQ(EncodeString(QStringLiteral(" \t\r\n")), QString());
+        EXPECT_EQ(driver.Messages(), QStringList {QStringLiteral("Empty text or only spaces NOT ALLOWED")});
+    }
+    {
+        // OK on an empty edit: a warning, and the dialog stays for Cancel.
+        TModalDriver driver;
+        driver.Press("OkBtn").Answer().Press("CancelBtn");
+        EXPECT_EQ(EncodeString(QStringLiteral("text")), QString());
+        EXPECT_TRUE(driver.Done());
+        EXPECT_EQ(driver.Messages(),
+                  QStringList {QStringLiteral(
+                      "The Key filename cannot be left empty if you want to continue to Encode your file...")});
+    }
+    {
+        TModalDriver driver;
+        driver.Press("CancelBtn");
+        EXPECT_EQ(DecodeString(QStringLiteral("A5OA")), QString());
+        EXPECT_TRUE(driver.Done());
+    }
+}
+
+TEST_F(Encoder, FilesRoundTripAndFailuresLeaveTheTextAlone)
+{
+    const QString file = Folders().Path(QStringLiteral("sealed.txt"));
+    TModalDriver driver;
+    driver.Key(QStringLiteral("pw"));
+    int32_t value = 0;
+    EXPECT_EQ(m_tools->EncodeFile(TBstr(u"file text"), 1, TBstr(file), 2, &value), S_OK);
+    EXPECT_EQ(value, -1);
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    EXPECT_TRUE(bytes.startsWith("$OVE1$"));
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    EXPECT_EQ(bytes.count('\n'), 1);
+
+    driver.Key(QStringLiteral("pw"));
+    TBstr text(u"previous");
+    EXPECT_EQ(m_tools->DecodeFile(TBstr(file), text.InOut(), &value), S_OK);
+    EXPECT_EQ(text.ToQString(), QStringLiteral("file text"));
+    EXPECT_EQ(value, 0);
+
+    // A wrong password or a cancel leaves the text as it was.
+    driver.Key(QStringLiteral("wrong")).Answer().Press("CancelBtn");
+    text = TBstr(u"previous");
+    EXPECT_EQ(m_tools->DecodeFile(TBstr(file), text.InOut(), &value), S_OK);
+    EXPECT_EQ(text.ToQString(), QStringLiteral("previous"));
+    EXPECT_EQ(m_tools->DecodeFile(TBstr(file), text.InOut(), &value), S_OK);
+    EXPECT_EQ(text.ToQString(), QStringLiteral("previous"));
+
+    // Blank text writes nothing and still answers -1.
+    const QString blankFile = Folders().Path(QStringLiteral("blank.txt"));
+    driver.Answer();
+    EXPECT_EQ(m_tools->EncodeFile(TBstr(u"   "), 0, TBstr(blankFile), 0, &value), S_OK);
+    EXPECT_EQ(value, -1);
+    EXPECT_FALSE(QFile::exists(blankFile));
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(driver.Messages().last(), QStringLiteral("No text or only spaces NOT ALLOWED"));
+}
+
+TEST_F(Encoder, AMissingFileToDecodeIsAnErrorWithTheFileName)
+{
+    const QString missing = Folders().Path(QStringLiteral("missing.txt"));
+    TBstr text(u"kept");
+    int32_t value = 0;
+    const HRESULT hr = m_tools->DecodeFile(TBstr(missing), text.InOut(), &value);
+    EXPECT_EQ(hr, E_UNEXPECTED);
+    try {
+        OleCheck(hr);
+        FAIL();
+    } catch (const EOleSysError& e) {
+        EXPECT_TRUE(e.Message().contains(missing)) << e.Message().toStdString();
+    }
+    EXPECT_EQ(text.ToQString(), QStringLiteral("kept"));
+}
+
+TEST_F(Encoder, ServesOneSingleSinkConnectionPoint)
+{
+    ComPtr<IConnectionPointContainer> container = m_tools.As<IConnectionPointContainer>();
+    ASSERT_TRUE(container);
+    ComPtr<IConnectionPoint> point;
+    EXPECT_EQ(container->FindConnectionPoint(IbrnToolsObjEvents::Iid, point.Receive()), S_OK);
+    IID iid;
+    EXPECT_EQ(point->GetConnectionInterface(&iid), S_OK);
+    EXPECT_EQ(iid, IbrnToolsObjEvents::Iid);
+    EXPECT_EQ(container->FindConnectionPoint(IbrnToolsObj::Iid, point.Receive()), CONNECT_E_NOCONNECTION);
+}
+
+} // namespace

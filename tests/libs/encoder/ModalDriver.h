@@ -1,0 +1,125 @@
+#pragma once
+
+// Answers the modal windows a call opens, in order, while the call runs its
+// own event loops: each step waits for the window it is meant for, fills it in
+// and presses a button. Presses are posted, so that a window a press opens in
+// turn is answered by the next step.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+
+class TModalDriver
+{
+public:
+    TModalDriver()
+    {
+        m_clock.start();
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
+        m_timer.start(5);
+    }
+
+    // The key dialog: type a password or path and press OK.
+    TModalDriver& Key(const QString& text)
+    {
+        return Step(IsKeyDialog, [text](QWidget* w) {
+            w->findChild<QLineEdit*>(QStringLiteral("KeyFileEdit"))->setText(text);
+            Press(w->findChild<QAbstractButton*>(QStringLiteral("OkBtn")));
+        });
+    }
+    // The key dialog: press a button without touching the edit.
+    TModalDriver& Press(const char* button)
+    {
+        const QString name = QString::fromLatin1(button);
+        return Step(IsKeyDialog, [name](QWidget* w) { Press(w->findChild<QAbstractButton*>(name)); });
+    }
+    // The key dialog: pick a file through the browse button, then press OK.
+    TModalDriver& Browse(const QString& file)
+    {
+        Press("BrowseKeyFileBtn");
+        Step([](QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; },
+             [file](QWidget* w) {
+                 auto* dialog = static_cast<QFileDialog*>(w);
+                 dialog->selectFile(file);
+                 QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+             });
+        return Press("OkBtn");
+    }
+    // A message box: remember its text and press the button.
+    TModalDriver& Answer(QMessageBox::StandardButton button = QMessageBox::Ok)
+    {
+        return Step([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
+                    [this, button](QWidget* w) {
+                        auto* box = static_cast<QMessageBox*>(w);
+                        m_messages << box->text();
+                        Press(box->button(button));
+                    });
+    }
+
+    bool Done() const { return m_steps.empty() && !m_timedOut; }
+    QStringList Messages() const { return m_messages; }
+
+private:
+    struct TStep
+    {
+        std::function<bool(QWidget*)> Matches;
+        std::function<void(QWidget*)> Act;
+    };
+
+    static bool IsKeyDialog(QWidget* w) { return w->objectName() == QLatin1String("EncoderFrm"); }
+
+    static void Press(QAbstractButton* button)
+    {
+        if (button)
+            QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
+    }
+
+    TModalDriver& Step(std::function<bool(QWidget*)> matches, std::function<void(QWidget*)> act)
+    {
+        m_steps.push_back({std::move(matches), std::move(act)});
+        return *this;
+    }
+
+    void Tick()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || modal == m_lastActedOn)
+            return Watchdog(modal);
+        if (m_steps.empty() || !m_steps.front().Matches(modal))
+            return Watchdog(modal);
+        TStep step = std::move(m_steps.front());
+        m_steps.pop_front();
+        // The window stays up until the posted press arrives: it is not acted
+        // on again until another window has come up in between.
+        m_lastActedOn = modal;
+        step.Act(modal);
+    }
+
+    // A window nobody expects, or a step that never comes: close it rather
+    // than hang the test.
+    void Watchdog(QWidget* modal)
+    {
+        if (m_clock.elapsed() < 20000 || !modal)
+            return;
+        m_timedOut = true;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    std::deque<TStep> m_steps;
+    QStringList m_messages;
+    QPointer<QWidget> m_lastActedOn;
+    bool m_timedOut = false;
+};
