@@ -1,12 +1,13 @@
 #pragma once
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
-#include <memory>
 
 // Points ORVANTA_CONFIG_DIR and ORVANTA_DATA_DIR at fresh folders inside a
 // temporary folder and puts the previous values back when it goes.
@@ -33,15 +34,13 @@ private:
     bool m_hadData;
 };
 
-// Gives every test its own config and data folder.
+// Gives every test its own config and data folder. They are set up when the
+// fixture is constructed, so members of a derived fixture already see them.
 class TempFoldersTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { m_folders = std::make_unique<TTempFolders>(); }
-    void TearDown() override { m_folders.reset(); }
-
-    const TTempFolders& Folders() const { return *m_folders; }
+    const TTempFolders& Folders() const { return m_folders; }
 
 private:
-    std::unique_ptr<TTempFolders> m_folders;
+    TTempFolders m_folders;
 };

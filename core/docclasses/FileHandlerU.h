@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/docclasses/DocClassStore.h"
+
+// The full accessor of the document-class store: the class list and members,
+// the class files, the default completion triggers, the removal of a class,
+// and the code-template files.
+class TFileHandler : public TDocClassStore
+{
+public:
+    explicit TFileHandler(const QString& dataFolder = QString());
+    ~TFileHandler() override;
+
+    int GetClassCount() const;
+    void SetClassCount(int count) const;
+    void GetClasses(QStringList& list) const { GetDocClasses(list); }
+
+    // Appends the class to the list and counts it; a class listed already (in
+    // any case: classes share INI sections without regard to case) is not added
+    // twice. Throws EDocClassError for a name that cannot be stored.
+    void AddClass(const QString& className) const;
+    // Removes the entry equal to the class and uncounts it.
+    void RemoveClass(const QString& className) const;
+
+    // Appends patterns (one "*.ext" or a comma text of several) to the class's
+    // members and stores their count; a pattern listed already is not repeated.
+    void AddClassMember(const QString& className, const QString& patterns) const;
+    void SetClassMemberCount(const QString& className, int count) const;
+
+    // Writes the three file names of a class: Templates/<class>.tpl,
+    // SyntaxDocs/<class>.cc, and the syntax file: syntaxFile when it names an
+    // existing file, else SyntaxDocs/<class>_Syntax.xml. Nothing for a blank class.
+    void WriteClassFiles(const QString& className, const QString& syntaxFile) const;
+
+    // The default completion triggers of a new class: "." and "->" for "C++",
+    // none for "SQL", "X" and "TXT", "." for any other (the name compared exactly).
+    void WriteDefaultCCTriggers(const QString& className) const;
+    void ClearCCTriggers(const QString& className) const;
+    // Erases every section that belongs to the class.
+    void EraseClassSections(const QString& className) const;
+
+    QString GetTemplateFileName(const QString& className) const { return ClassFileName(className, TClassFileKind::Template); }
+    QString GetSyntaxDocFileName(const QString& className) const { return ClassFileName(className, TClassFileKind::SyntaxDoc); }
+    QString GetCCDocFileName(const QString& className) const { return ClassFileName(className, TClassFileKind::CCDoc); }
+
+    // The caret position worked out by the last ExpandTemplate.
+    int CaretPos = 0;
+
+    // The text a stored code template inserts: trimmed, every #3 a line break
+    // (CR LF), trimmed again; the first "|" marks the caret and is removed. The
+    // caret lands at insertPos + its position, or after the whole text.
+    QString ExpandTemplate(const QString& storedText, int insertPos);
+};
+
+// The text of the template "name|description" of a template file.
+QString ReadTemplateText(const QString& name, const QString& description, const QString& templateFile);
+
+// The templates of a template file as (name, description) pairs, in file order:
+// each section name split at its first "|".
+QList<std::pair<QString, QString>> ReadTemplateList(const QString& templateFile);
+
+// The program's single instance, or nullptr outside the lifetime of the first one made.
+extern TFileHandler* FileHandler;
