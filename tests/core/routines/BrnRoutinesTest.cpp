@@ -10,6 +10,11 @@
 
 #include <set>
 
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace {
 
 QString Q(const char* text)
