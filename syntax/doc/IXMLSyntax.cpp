@@ -18,13 +18,7 @@ namespace {
     ;
 #define OV_COLLECTION(Tag, Item) const TAttributeSchema kAttributes_##Tag[] = {{nullptr, TValueType::Text}};
 #include "syntax/doc/SyntaxSchema.def"
-#undef OV_NODE
-#undef OV_ATTR
-#undef OV_TEXT
-#undef OV_CHILD
-#undef OV_LIST
-#undef OV_END
-#undef OV_COLLECTION
+#include "syntax/doc/SyntaxSchemaUndef.inc"
 
 // The children of each element, from the table.
 #define OV_NODE(Tag) const TChildSchema kChildren_##Tag[] = {
@@ -40,13 +34,7 @@ namespace {
     const TChildSchema kChildren_##Tag[] = {{#Item, TChildKind::Repeated, &TXML##Item::Schema},                       \
                                             {nullptr, TChildKind::Text, nullptr}};
 #include "syntax/doc/SyntaxSchema.def"
-#undef OV_NODE
-#undef OV_ATTR
-#undef OV_TEXT
-#undef OV_CHILD
-#undef OV_LIST
-#undef OV_END
-#undef OV_COLLECTION
+#include "syntax/doc/SyntaxSchemaUndef.inc"
 
 } // namespace
 
@@ -64,13 +52,7 @@ namespace {
 #define OV_END(Tag)
 #define OV_COLLECTION(Tag, Item) OV_NODE(Tag)
 #include "syntax/doc/SyntaxSchema.def"
-#undef OV_NODE
-#undef OV_ATTR
-#undef OV_TEXT
-#undef OV_CHILD
-#undef OV_LIST
-#undef OV_END
-#undef OV_COLLECTION
+#include "syntax/doc/SyntaxSchemaUndef.inc"
 
 TXMLSyntaxDoc GetSyntaxDoc(const TSyntaxDocumentPtr& document)
 {

@@ -66,13 +66,7 @@ using OvValueText = QString;
 
 #include "syntax/doc/SyntaxSchema.def"
 
-#undef OV_NODE
-#undef OV_ATTR
-#undef OV_TEXT
-#undef OV_CHILD
-#undef OV_LIST
-#undef OV_END
-#undef OV_COLLECTION
+#include "syntax/doc/SyntaxSchemaUndef.inc"
 
 // The repeated sections directly under the root.
 using TXMLKeywordsList = TXMLNodeList<TXMLKeywords>;
