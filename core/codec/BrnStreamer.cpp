@@ -2,6 +2,7 @@
 
 #include "platform/codepage/CodePage.h"
 
+#include <QFile>
 #include <QIODevice>
 #include <QSysInfo>
 
@@ -666,4 +667,60 @@ void TBrnStreamer::SwapByteOrder(char16_t* units, qsizetype count)
 void TBrnStreamer::SwapByteOrder(QString& text)
 {
     SwapByteOrder(reinterpret_cast<char16_t*>(text.data()), text.size());
+}
+
+// ---------------------------------------------------------------------------
+// The file of a search in files.
+
+const uint8_t* TBrnStreamer::OpenMappedFile(const QString& fileName)
+{
+    if (m_mappedView)
+        CloseMappedFile(m_mappedView);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_mappedError = file.errorString();
+        return nullptr;
+    }
+    return OpenMappedFile(file);
+}
+
+const uint8_t* TBrnStreamer::OpenMappedFile(QIODevice& device)
+{
+    if (m_mappedView)
+        CloseMappedFile(m_mappedView);
+    m_mappedError.clear();
+    try {
+        QByteArray bytes;
+        if (device.isSequential()) {
+            bytes = device.readAll();
+        } else {
+            const qint64 expected = device.size() - device.pos();
+            bytes.resize(expected);
+            qint64 done = 0;
+            qint64 n = 0;
+            while (done < expected && (n = device.read(bytes.data() + done, expected - done)) > 0)
+                done += n;
+            if (done < expected) {
+                m_mappedError = n < 0 ? device.errorString()
+                                      : QStringLiteral("The file became shorter while it was read.");
+                return nullptr;
+            }
+        }
+        m_mapped = std::move(bytes);
+    } catch (const std::bad_alloc&) {
+        m_mappedError = QStringLiteral("The file is too large to be read into memory.");
+        return nullptr;
+    }
+    // An empty file still gives a valid, empty view.
+    m_mappedView = reinterpret_cast<const uint8_t*>(m_mapped.constData());
+    return m_mappedView;
+}
+
+bool TBrnStreamer::CloseMappedFile(const uint8_t* view)
+{
+    if (!view || view != m_mappedView)
+        return false;
+    m_mapped = QByteArray();
+    m_mappedView = nullptr;
+    return true;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 
@@ -51,8 +52,9 @@ public:
 
 // Reads the bytes of a text file into a document and writes a document back as
 // bytes: encoding and line-break detection, byte-order marks, UTF-8, UTF-16 in
-// either byte order and the ANSI code page. Keeps no state, so each thread may
-// use its own streamer or the static operations freely.
+// either byte order and the ANSI code page. The static operations keep no
+// state; a streamer object holds only the one file it has opened for a search
+// in files, so each worker thread uses a streamer of its own.
 class TBrnStreamer
 {
 public:
@@ -106,4 +108,24 @@ public:
     // Exchanges the two bytes of every UTF-16 unit, in place.
     static void SwapByteOrder(QString& text);
     static void SwapByteOrder(char16_t* units, qsizetype count);
+
+    // The file that the search in files scans: its bytes, read whole into a
+    // buffer the streamer owns until CloseMappedFile. The names are kept from
+    // the days the file was mapped into memory; a mapping of a file that
+    // another process truncates meanwhile would crash the reader, a copy of
+    // its own cannot. Returns the bytes (MappedSize() of them) or nullptr when
+    // the file cannot be opened or read whole, or when it shrank while it was
+    // read; MappedError() then says why. A file opened before is closed first.
+    const uint8_t* OpenMappedFile(const QString& fileName);
+    // The same for a device that is already open for reading.
+    const uint8_t* OpenMappedFile(QIODevice& device);
+    // Frees the bytes; false when view is not what this streamer opened.
+    bool CloseMappedFile(const uint8_t* view);
+    qint64 MappedSize() const { return m_mapped.size(); }
+    QString MappedError() const { return m_mappedError; }
+
+private:
+    QByteArray m_mapped;
+    const uint8_t* m_mappedView = nullptr;
+    QString m_mappedError;
 };

@@ -2,6 +2,10 @@
 
 #include "core/text/CommaText.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 TBrnMemoFileHandler* MemoFileHandler = nullptr;
 
 TBrnMemoFileHandler::TBrnMemoFileHandler(const QString& dataFolder) : TDocClassStore(dataFolder)
@@ -29,4 +33,19 @@ void TBrnMemoFileHandler::GetCCTriggers(const QString& className, QStringList& l
     if (className.trimmed().isEmpty())
         return;
     list.append(FromCommaText(ReadValue(TriggerSection(className), QStringLiteral("Trigers"))));
+}
+
+void TBrnMemoFileHandler::CreateClassFiles(const QString& className) const
+{
+    if (!WriteSyntaxFromTemplate(className))
+        return;
+    for (TClassFileKind kind : {TClassFileKind::CCDoc, TClassFileKind::Template}) {
+        const QString file = ClassFileName(className, kind);
+        if (QFileInfo::exists(file))
+            continue;
+        QDir().mkpath(QFileInfo(file).path());
+        QFile created(file);
+        if (!created.open(QIODevice::NewOnly))
+            throw EDocClassError(QStringLiteral("Cannot create %1: %2").arg(file, created.errorString()).toStdString());
+    }
 }

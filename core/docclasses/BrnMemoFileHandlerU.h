@@ -18,6 +18,11 @@ public:
     // else absolute. Nothing when either is blank.
     void SetSyntaxDocFileName(const QString& className, const QString& fileName) const;
 
+    // The files of a new class: its syntax definition from the template, and
+    // empty completion and template files where none exist. Nothing at all
+    // without a template.
+    void CreateClassFiles(const QString& className) const;
+
     // The "Trigers" comma text of the class's completion triggers.
     void GetCCTriggers(const QString& className, QStringList& list) const;
 };

@@ -2,6 +2,7 @@
 
 #include "core/text/CommaText.h"
 #include "platform/ini/IniFiles.h"
+#include "syntax/doc/IXMLSyntax.h"
 #include "platform/paths/OvPaths.h"
 
 #include <QDir>
@@ -138,4 +139,35 @@ QString TDocClassStore::StoredFileName(const QString& path) const
     if (clean.startsWith(m_dataFolder))
         return clean.mid(m_dataFolder.size());
     return clean;
+}
+
+bool TDocClassStore::LoadSyntaxTemplate(TXMLSyntaxDoc& doc) const
+{
+    const QString file = m_dataFolder + QStringLiteral("SyntaxDocs/Template.xml");
+    if (!QFileInfo(file).isFile())
+        return false;
+    try {
+        doc = LoadSyntaxDoc(file);
+        return true;
+    } catch (const ESyntaxDocError& e) {
+        qWarning("%s", e.what());
+        return false;
+    }
+}
+
+bool TDocClassStore::WriteSyntaxFromTemplate(const QString& className) const
+{
+    const QString name = CheckedClass(className);
+    TXMLSyntaxDoc doc = NewSyntaxDoc();
+    if (!LoadSyntaxTemplate(doc))
+        return false;
+    doc.SetSyntaxName(name);
+    const QString file = m_dataFolder + DefaultClassFile(name, TClassFileKind::SyntaxDoc);
+    QDir().mkpath(QFileInfo(file).path());
+    try {
+        doc.Document()->SaveToFile(file);
+    } catch (const ESyntaxDocError& e) {
+        throw EDocClassError(e.what());
+    }
+    return true;
 }

@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+class TXMLSyntaxDoc;
+
 // The document classes of the user (and the file settings of the built-in
 // ones) in System/Orvanta.ini of the data folder: the class list, each class's
 // member patterns, the files that belong to a class (code templates, syntax
@@ -66,6 +68,14 @@ public:
     // followed by "CodeCompletionTrigger".
     static QString FileSection(const QString& className, TClassFileKind kind);
     static QString TriggerSection(const QString& className);
+
+    // Reads SyntaxDocs/Template.xml of the data folder, the model of a new
+    // class's syntax definition; false when it is missing or cannot be read.
+    bool LoadSyntaxTemplate(TXMLSyntaxDoc& doc) const;
+    // Writes the template as the syntax definition of the class, named after it,
+    // to SyntaxDocs/<class>_Syntax.xml (replacing a file of that name); false
+    // when there is no template. Throws when the file cannot be written.
+    bool WriteSyntaxFromTemplate(const QString& className) const;
 
 protected:
     QString ReadValue(const QString& section, const QString& key, const QString& defaultValue = QString()) const;

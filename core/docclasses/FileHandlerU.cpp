@@ -107,6 +107,13 @@ void TFileHandler::WriteClassFiles(const QString& className, const QString& synt
     WriteValue(FileSection(name, TClassFileKind::CCDoc), fileName, DefaultClassFile(name, TClassFileKind::CCDoc));
 }
 
+void TFileHandler::CreateSyntaxDoc(const QString& className, const QString& syntaxFile) const
+{
+    if (!syntaxFile.isEmpty() && QFileInfo(syntaxFile).isFile())
+        return;
+    WriteSyntaxFromTemplate(className);
+}
+
 void TFileHandler::WriteDefaultCCTriggers(const QString& className) const
 {
     QStringList triggers;

@@ -32,6 +32,10 @@ public:
     // existing file, else SyntaxDocs/<class>_Syntax.xml. Nothing for a blank class.
     void WriteClassFiles(const QString& className, const QString& syntaxFile) const;
 
+    // A new class's syntax definition from the template, unless syntaxFile
+    // names an existing file. Nothing without a template.
+    void CreateSyntaxDoc(const QString& className, const QString& syntaxFile) const;
+
     // The default completion triggers of a new class: "." and "->" for "C++",
     // none for "SQL", "X" and "TXT", "." for any other (the name compared exactly).
     void WriteDefaultCCTriggers(const QString& className) const;

@@ -3,6 +3,7 @@
 #include "core/docclasses/FileExtManagerU.h"
 #include "core/docclasses/FileHandlerU.h"
 #include "platform/ini/IniFiles.h"
+#include "syntax/doc/IXMLSyntax.h"
 
 #include "support/TempFolders.h"
 
@@ -271,4 +272,58 @@ TEST_F(DocClassStore, SelectDocClassAsksTheDispatcher)
     EXPECT_EQ(sink.Events[0].second.J2, 7);
     EXPECT_EQ(sink.Events[0].second.I2, 1);
     EXPECT_EQ(sink.Events[0].second.J3, -1);
+}
+
+TEST_F(DocClassStore, NewClassFilesComeFromTheTemplate)
+{
+    // Without a template nothing is created.
+    Store.CreateSyntaxDoc("LUA", QString());
+    Reader.CreateClassFiles("LUA");
+    EXPECT_FALSE(QFile::exists(Folders().DataDir() + "SyntaxDocs/LUA_Syntax.xml"));
+    EXPECT_FALSE(QFile::exists(Folders().DataDir() + "SyntaxDocs/LUA.cc"));
+
+    QDir().mkpath(Folders().DataDir() + "SyntaxDocs");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OV_SOURCE_DIR "/data/SyntaxDocs/Template.xml"),
+                            Folders().DataDir() + "SyntaxDocs/Template.xml"));
+    Store.CreateSyntaxDoc("LUA", QString());
+    TXMLSyntaxDoc doc = LoadSyntaxDoc(Folders().DataDir() + "SyntaxDocs/LUA_Syntax.xml");
+    EXPECT_EQ(doc.SyntaxName(), QStringLiteral("LUA"));
+
+    // A chosen existing file is kept and no copy of the template is made.
+    const QString chosen = Folders().Path("chosen.xml");
+    Touch(chosen);
+    Store.CreateSyntaxDoc("CSS", chosen);
+    EXPECT_FALSE(QFile::exists(Folders().DataDir() + "SyntaxDocs/CSS_Syntax.xml"));
+
+    // The reader's variant adds empty completion and template files, keeping
+    // ones that exist.
+    const QString cc = Folders().DataDir() + "SyntaxDocs/CSS.cc";
+    {
+        QFile file(cc);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep");
+    }
+    Reader.CreateClassFiles("CSS");
+    EXPECT_EQ(LoadSyntaxDoc(Folders().DataDir() + "SyntaxDocs/CSS_Syntax.xml").SyntaxName(), QStringLiteral("CSS"));
+    QFile kept(cc);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("keep"));
+    EXPECT_TRUE(QFile::exists(Folders().DataDir() + "Templates/CSS.tpl"));
+}
+
+// A store that cannot be read is reported on every change and never replaced.
+TEST_F(DocClassStore, AnUnreadableStoreIsReportedAndLeftAlone)
+{
+    // A folder where the file should be cannot be read, even by root.
+    ASSERT_TRUE(QDir().mkpath(Store.IniFileName()));
+    QStringList classes;
+    Store.GetClasses(classes);
+    EXPECT_TRUE(classes.isEmpty());
+    try {
+        Store.AddClass("LUA");
+        FAIL() << "no error";
+    } catch (const EDocClassError& e) {
+        EXPECT_NE(QString::fromUtf8(e.what()).indexOf(Store.IniFileName()), -1) << e.what();
+    }
+    EXPECT_TRUE(QFileInfo(Store.IniFileName()).isDir());
 }

@@ -1,0 +1,268 @@
+#include "platform/ui/QtDialogService.h"
+
+#include "platform/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+bool CanShowWidgets(const char* what)
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return true;
+    qWarning("No window can be shown here; the %s was taken as closed.", what);
+    return false;
+}
+
+QMessageBox::Icon MessageIcon(int dlgType)
+{
+    switch (dlgType) {
+    case mtWarning:
+        return QMessageBox::Warning;
+    case mtError:
+        return QMessageBox::Critical;
+    case mtConfirmation:
+        return QMessageBox::Question;
+    default:
+        return QMessageBox::Information;
+    }
+}
+
+QStyle::StandardPixmap TaskIcon(int icon)
+{
+    switch (icon) {
+    case tiWarning:
+        return QStyle::SP_MessageBoxWarning;
+    case tiError:
+        return QStyle::SP_MessageBoxCritical;
+    case tiInformation:
+        return QStyle::SP_MessageBoxInformation;
+    case tiShield:
+        return QStyle::SP_VistaShield;
+    default:
+        return QStyle::SP_MessageBoxQuestion;
+    }
+}
+
+} // namespace
+
+int TQtDialogService::MessageDlg(const TMessageRequest& request)
+{
+    const int dismissed = MessageDlgDismissResult(request.Buttons);
+    if (!CanShowWidgets("message box"))
+        return dismissed;
+    QMessageBox box(MessageIcon(request.DlgType),
+                    request.Caption.isEmpty() ? MessageDlgTitle(request.DlgType) : request.Caption,
+                    request.Message, QMessageBox::NoButton, QApplication::activeWindow());
+    struct Button { int Bit; QMessageBox::StandardButton Standard; int Result; };
+    static constexpr Button kButtons[] = {{mbYes, QMessageBox::Yes, mrYes},
+                                          {mbNo, QMessageBox::No, mrNo},
+                                          {mbOK, QMessageBox::Ok, mrOk},
+                                          {mbCancel, QMessageBox::Cancel, mrCancel}};
+    bool first = true;
+    for (const Button& button : kButtons) {
+        if (!(request.Buttons & button.Bit))
+            continue;
+        QPushButton* shown = box.addButton(button.Standard);
+        if (first)
+            box.setDefaultButton(shown);
+        first = false;
+        if (button.Result == dismissed)
+            box.setEscapeButton(shown);
+    }
+    if (first) // no button asked for: OK, as a message box always has one
+        box.setDefaultButton(box.addButton(QMessageBox::Ok));
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    for (const Button& button : kButtons)
+        if (clicked && box.standardButton(clicked) == button.Standard)
+            return button.Result;
+    return dismissed;
+}
+
+TTaskDialogAnswer TQtDialogService::TaskDialog(const TTaskDialogRequest& request)
+{
+    TTaskDialogAnswer answer;
+    answer.Verified = request.Verified;
+    if (!CanShowWidgets("task dialog"))
+        return answer;
+
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(request.Caption);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* top = new QHBoxLayout;
+    layout->addLayout(top);
+    if (request.Icon != tiBlank) {
+        auto* icon = new QLabel;
+        icon->setPixmap(dialog.style()->standardIcon(TaskIcon(request.Icon)).pixmap(32, 32));
+        icon->setAlignment(Qt::AlignTop);
+        top->addWidget(icon);
+    }
+    auto* texts = new QVBoxLayout;
+    top->addLayout(texts, 1);
+    if (!request.Instruction.isEmpty()) {
+        auto* instruction = new QLabel(request.Instruction);
+        QFont font = instruction->font();
+        font.setPointSizeF(font.pointSizeF() * 1.25);
+        font.setBold(true);
+        instruction->setFont(font);
+        instruction->setWordWrap(true);
+        texts->addWidget(instruction);
+    }
+    if (!request.Content.isEmpty()) {
+        auto* content = new QLabel(request.Content);
+        content->setWordWrap(true);
+        content->setTextFormat(Qt::PlainText);
+        texts->addWidget(content);
+    }
+    if (!request.ExpandedText.isEmpty()) {
+        auto* expander = new QToolButton;
+        expander->setCheckable(true);
+        expander->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        expander->setArrowType(Qt::RightArrow);
+        expander->setText(request.ExpandControlText);
+        auto* expanded = new QLabel(request.ExpandedText);
+        expanded->setTextFormat(Qt::PlainText);
+        expanded->setVisible(false);
+        QObject::connect(expander, &QToolButton::toggled, &dialog, [=](bool on) {
+            expander->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
+            expander->setText(on ? request.CollapseControlText : request.ExpandControlText);
+            expanded->setVisible(on);
+        });
+        texts->addWidget(expander, 0, Qt::AlignLeft);
+        texts->addWidget(expanded);
+    }
+
+    auto* bottom = new QHBoxLayout;
+    layout->addLayout(bottom);
+    QCheckBox* verification = nullptr;
+    if (!request.VerificationText.isEmpty()) {
+        verification = new QCheckBox(request.VerificationText);
+        verification->setChecked(request.Verified);
+        bottom->addWidget(verification);
+    }
+    bottom->addStretch(1);
+    int position = 0;
+    for (const QString& caption : request.Buttons) {
+        if (caption.isEmpty())
+            continue;
+        auto* button = new QPushButton(caption);
+        const int result = position;
+        QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, result] { dialog.done(100 + result); });
+        if (position == request.DefaultButton) {
+            button->setDefault(true);
+            button->setFocus();
+        }
+        bottom->addWidget(button);
+        ++position;
+    }
+    const int code = dialog.exec();
+    answer.Result = code >= 100 && code < 100 + position ? code - 100 : TaskDialogDismissed;
+    if (verification)
+        answer.Verified = verification->isChecked();
+    return answer;
+}
+
+QStringList TQtDialogService::NameFilters(const QString& filter)
+{
+    const QStringList parts = filter.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i].trimmed();
+        // The description may carry its own list in parentheses, written for
+        // people ("*.asm, *.s"); the dialog takes its patterns from the last
+        // parentheses, so that list gives way to the real patterns.
+        if (description.endsWith(u')')) {
+            const qsizetype open = description.lastIndexOf(u'(');
+            if (open > 0)
+                description = description.left(open).trimmed();
+        }
+        QStringList patterns;
+        for (const QString& pattern : parts[i + 1].split(u';', Qt::SkipEmptyParts))
+            if (!pattern.trimmed().isEmpty())
+                patterns << pattern.trimmed();
+        filters << description + QStringLiteral(" (") + patterns.join(u' ') + u')';
+    }
+    return filters;
+}
+
+TFileDialogAnswer TQtDialogService::FileDialog(const TFileDialogRequest& request)
+{
+    TFileDialogAnswer answer;
+    if (!CanShowWidgets("file dialog"))
+        return answer;
+    QFileDialog dialog(QApplication::activeWindow(), request.Title, request.InitialDir);
+    dialog.setAcceptMode(request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.Save ? QFileDialog::AnyFile
+                       : request.MultiSelect ? QFileDialog::ExistingFiles
+                       : request.FileMustExist ? QFileDialog::ExistingFile
+                                               : QFileDialog::AnyFile);
+    if (!request.OverwritePrompt)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    const QStringList filters = NameFilters(request.Filter);
+    dialog.setNameFilters(filters);
+    if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
+        dialog.selectNameFilter(filters[request.FilterIndex - 1]);
+    if (!request.FileName.isEmpty())
+        dialog.selectFile(request.FileName);
+
+    // The extra lists need the dialog's own widgets.
+    QList<QComboBox*> combos;
+    if (!request.Combos.isEmpty()) {
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+            for (const TFileDialogCombo& slot : request.Combos) {
+                auto* combo = new QComboBox;
+                combo->addItems(slot.Items);
+                combo->setCurrentIndex(slot.Index < slot.Items.size() ? slot.Index : -1);
+                const int row = grid->rowCount();
+                grid->addWidget(new QLabel(slot.Label), row, 0);
+                grid->addWidget(combo, row, 1);
+                combos << combo;
+            }
+        }
+    }
+    answer.Accepted = dialog.exec() == QDialog::Accepted;
+    for (QComboBox* combo : combos)
+        answer.ComboChoices << combo->currentText().left(99).trimmed();
+    if (answer.Accepted) {
+        answer.Files = dialog.selectedFiles();
+        answer.FilterIndex = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    }
+    return answer;
+}
+
+std::optional<QString> TQtDialogService::BrowseForFolder(const TBrowseFolderRequest& request)
+{
+    if (!CanShowWidgets("folder dialog"))
+        return std::nullopt;
+    const QString start = request.Folder.isEmpty() ? request.Root : request.Folder;
+    QFileDialog dialog(request.Owner, request.Title, start);
+    if (request.Flags & BrowseIncludeFiles) {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    } else {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    }
+    if (!request.Root.isEmpty()) {
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setSidebarUrls({QUrl::fromLocalFile(request.Root)});
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/ui/DialogService.h"
+
+// The dialogs of the program on Qt widgets. Without a widget application (a
+// command-line tool, a core test) no dialog can be shown: every call then
+// answers as if the user had closed the dialog, and says so with qWarning.
+class TQtDialogService : public IDialogService
+{
+public:
+    int MessageDlg(const TMessageRequest& request) override;
+    TTaskDialogAnswer TaskDialog(const TTaskDialogRequest& request) override;
+    TFileDialogAnswer FileDialog(const TFileDialogRequest& request) override;
+    std::optional<QString> BrowseForFolder(const TBrowseFolderRequest& request) override;
+
+    // A filter of descriptions and patterns ("C# (*.cs)|*.cs|...") as the
+    // widget file dialog takes it: "C# (*.cs)", one entry each.
+    static QStringList NameFilters(const QString& filter);
+};

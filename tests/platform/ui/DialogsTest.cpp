@@ -1,0 +1,234 @@
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/DialogServiceHolder.h"
+#include "platform/ui/FakeDialogService.h"
+#include "platform/ui/QtDialogService.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace {
+
+// Acts on the modal dialog once it is open.
+void WhenModal(std::function<void(QWidget*)> act)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [act, poll] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            act(modal);
+        else
+            QTimer::singleShot(5, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+void PressEscape(QWidget* widget)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+}
+
+QPushButton* ButtonWithText(QWidget* dialog, const QString& text)
+{
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(Dialogs, FakeRecordsAndAnswersInOrder)
+{
+    TFakeDialogService fake;
+    TScopedDialogService use(&fake);
+    EXPECT_EQ(CurrentDialogService(), &fake);
+
+    fake.QueueMessageAnswer(mrYes);
+    fake.QueueTaskAnswer(2, true);
+    fake.QueueFileAnswer({u"/tmp/a.txt"_qs}, 3, {u"UTF-8"_qs});
+    fake.QueueFolderAnswer(u"/tmp/chosen"_qs);
+
+    EXPECT_FALSE(MessageDlgShowing);
+    EXPECT_EQ(ShowMessageDlg(u"Save changes?"_qs, mtConfirmation, mbYes | mbNo | mbCancel, 0, u"Close"_qs), mrYes);
+    TTaskDialogRequest task;
+    task.Caption = u"File was updated!"_qs;
+    task.Buttons = {u"Yes"_qs, u"No"_qs, u""_qs, u"Always"_qs};
+    const TTaskDialogAnswer answer = ShowTaskDialog(task);
+    EXPECT_EQ(answer.Result, 2);
+    EXPECT_TRUE(answer.Verified);
+    TFileDialogRequest open;
+    open.Title = u"Open"_qs;
+    const TFileDialogAnswer files = ShowFileDialog(open);
+    EXPECT_TRUE(files.Accepted);
+    EXPECT_EQ(files.Files, QStringList{u"/tmp/a.txt"_qs});
+    EXPECT_EQ(files.FilterIndex, 3);
+    EXPECT_EQ(files.ComboChoices, QStringList{u"UTF-8"_qs});
+    QString folder = u"/start"_qs;
+    EXPECT_TRUE(BrowseForFolder(nullptr, folder, u"Select Program:"_qs, QString(), BrowseIncludeFiles));
+    EXPECT_EQ(folder, u"/tmp/chosen"_qs);
+    EXPECT_FALSE(MessageDlgShowing);
+
+    ASSERT_EQ(fake.Shown().size(), 4u);
+    const auto& message = fake.Shown()[0];
+    EXPECT_EQ(message.Kind, TFakeDialogService::dkMessage);
+    EXPECT_EQ(message.Message.Message, u"Save changes?"_qs);
+    EXPECT_EQ(message.Message.DlgType, mtConfirmation);
+    EXPECT_EQ(message.Message.Buttons, mbYes | mbNo | mbCancel);
+    EXPECT_EQ(message.Message.Caption, u"Close"_qs);
+    // The flag is up while a message box or a task dialog is open, not for
+    // the file dialogs.
+    EXPECT_TRUE(fake.Shown()[0].MessageDlgShowing);
+    EXPECT_TRUE(fake.Shown()[1].MessageDlgShowing);
+    EXPECT_FALSE(fake.Shown()[2].MessageDlgShowing);
+    EXPECT_EQ(fake.Shown()[1].Task.Caption, u"File was updated!"_qs);
+    EXPECT_EQ(fake.Shown()[3].Folder.Folder, u"/start"_qs);
+    EXPECT_EQ(fake.Shown()[3].Folder.Flags, BrowseIncludeFiles);
+    EXPECT_EQ(fake.Unscripted(), 0);
+    EXPECT_EQ(fake.Pending(), 0u);
+}
+
+TEST(Dialogs, UnscriptedDialogsAnswerAsClosed)
+{
+    TFakeDialogService fake;
+    TScopedDialogService use(&fake);
+    struct Row { int Buttons; int Result; };
+    for (const Row& row : {Row{mbOK, mrOk}, Row{mbYes | mbNo, mrNo}, Row{mbOK | mbCancel, mrCancel},
+                           Row{mbYes | mbNo | mbCancel, mrCancel}})
+        EXPECT_EQ(ShowMessageDlg(u"?"_qs, mtWarning, row.Buttons), row.Result) << row.Buttons;
+    TTaskDialogRequest task;
+    task.Verified = true;
+    const TTaskDialogAnswer answer = ShowTaskDialog(task);
+    EXPECT_EQ(answer.Result, TaskDialogDismissed);
+    EXPECT_TRUE(answer.Verified);
+    EXPECT_FALSE(ShowFileDialog({}).Accepted);
+    QString folder = u"/kept"_qs;
+    EXPECT_FALSE(BrowseForFolder(nullptr, folder, QString(), QString(), 0));
+    EXPECT_EQ(folder, u"/kept"_qs);
+    EXPECT_EQ(fake.Unscripted(), 7);
+}
+
+TEST(Dialogs, TheServiceIsPutBackAndNestedDialogsKeepTheFlag)
+{
+    TFakeDialogService outer;
+    TFakeDialogService inner;
+    {
+        TScopedDialogService useOuter(&outer);
+        {
+            TScopedDialogService useInner(&inner);
+            EXPECT_EQ(&Dialogs(), &inner);
+        }
+        EXPECT_EQ(&Dialogs(), &outer);
+    }
+    EXPECT_EQ(CurrentDialogService(), nullptr);
+
+    // A message box opened while another is open leaves the flag up when it
+    // closes.
+    struct TNesting : TFakeDialogService
+    {
+        bool AfterInner = false;
+        int MessageDlg(const TMessageRequest& request) override
+        {
+            if (request.Message == u"outer"_qs) {
+                ShowMessageDlg(u"inner"_qs, mtError, mbOK);
+                AfterInner = MessageDlgShowing;
+            }
+            return TFakeDialogService::MessageDlg(request);
+        }
+    } nesting;
+    TScopedDialogService use(&nesting);
+    ShowMessageDlg(u"outer"_qs, mtWarning, mbOK);
+    EXPECT_TRUE(nesting.AfterInner);
+    EXPECT_FALSE(MessageDlgShowing);
+}
+
+TEST(Dialogs, WorkersAskThroughTheUserInterfaceThread)
+{
+    struct TThreadRecorder : TFakeDialogService
+    {
+        QThread* Thread = nullptr;
+        int MessageDlg(const TMessageRequest& request) override
+        {
+            Thread = QThread::currentThread();
+            return TFakeDialogService::MessageDlg(request);
+        }
+    } fake;
+    TScopedDialogService use(&fake);
+    fake.QueueMessageAnswer(mrNo);
+    std::atomic<int> result{-1};
+    std::thread worker([&] { result = ShowMessageDlg(u"from a worker"_qs, mtConfirmation, mbYes | mbNo); });
+    while (result == -1)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_EQ(result, mrNo);
+    EXPECT_EQ(fake.Thread, QThread::currentThread());
+}
+
+TEST(Dialogs, WidgetMessageBox)
+{
+    TQtDialogService widgets;
+    TScopedDialogService use(&widgets);
+
+    QString title;
+    WhenModal([&](QWidget* modal) {
+        title = modal->windowTitle();
+        static_cast<QMessageBox*>(modal)->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(ShowMessageDlg(u"Overwrite?"_qs, mtConfirmation, mbYes | mbNo), mrNo);
+    EXPECT_EQ(title, u"Confirm"_qs);
+
+    WhenModal([&](QWidget* modal) {
+        title = modal->windowTitle();
+        PressEscape(modal);
+    });
+    EXPECT_EQ(ShowMessageDlg(u"Go on?"_qs, mtWarning, mbOK | mbCancel, 0, u"Logger Error"_qs), mrCancel);
+    EXPECT_EQ(title, u"Logger Error"_qs);
+
+    WhenModal([](QWidget* modal) { PressEscape(modal); });
+    EXPECT_EQ(ShowMessageDlg(u"Keep?"_qs, mtWarning, mbYes | mbNo), mrNo);
+}
+
+TEST(Dialogs, WidgetTaskDialog)
+{
+    TQtDialogService widgets;
+    TScopedDialogService use(&widgets);
+    TTaskDialogRequest request;
+    request.Caption = u"Reformat"_qs;
+    request.Instruction = u"The file has mixed line breaks."_qs;
+    request.Content = u"Change them all?"_qs;
+    request.Buttons = {u"Windows"_qs, u""_qs, u"Unix"_qs, u"Leave"_qs};
+    request.VerificationText = u"Use this as permanent answer"_qs;
+
+    WhenModal([](QWidget* modal) {
+        modal->findChild<QCheckBox*>()->setChecked(true);
+        ButtonWithText(modal, u"Unix"_qs)->click();
+    });
+    TTaskDialogAnswer answer = ShowTaskDialog(request);
+    EXPECT_EQ(answer.Result, 1); // the second button shown
+    EXPECT_TRUE(answer.Verified);
+
+    WhenModal([](QWidget* modal) { PressEscape(modal); });
+    answer = ShowTaskDialog(request);
+    EXPECT_EQ(answer.Result, TaskDialogDismissed);
+    EXPECT_FALSE(answer.Verified);
+}
+
+TEST(Dialogs, FileFiltersForTheWidgetDialog)
+{
+    EXPECT_EQ(TQtDialogService::NameFilters(
+                  u"ASM (*.asm, *.s)|*.asm; *.s|C# (*.cs)|*.cs|All Files (*.*)|*.*|Odd|*.x;;*.y|dangling"_qs),
+              (QStringList{u"ASM (*.asm *.s)"_qs, u"C# (*.cs)"_qs, u"All Files (*.*)"_qs, u"Odd (*.x *.y)"_qs}));
+    EXPECT_TRUE(TQtDialogService::NameFilters(QString()).isEmpty());
+}
