@@ -1,6 +1,7 @@
 #include "core/settings/BrnMemoPrefsU.h"
 
-#include "platform/codepage/CodePage.h"
+#include "core/routines/BrnRoutines.h"
+
 
 TBrnMemoPrefs* MemoPrefs = nullptr;
 
@@ -88,28 +89,6 @@ std::vector<M::TRow> RowsOfBuild(TPrefsBuild build)
         rows.push_back(std::move(row));
     }
     return rows;
-}
-
-// Every prefix followed by decimal digits becomes the character of that code
-// (modulo 256, through the system code page); a prefix without digits stays.
-QString DecodeCharCodes(const QString& text, QChar prefix)
-{
-    QString result;
-    for (qsizetype i = 0; i < text.size();) {
-        qsizetype digits = i + 1;
-        while (text[i] == prefix && digits < text.size() && text[digits].isDigit() && text[digits].unicode() < 128)
-            ++digits;
-        if (text[i] != prefix || digits == i + 1) {
-            result += text[i++];
-            continue;
-        }
-        unsigned code = 0;
-        for (qsizetype d = i + 1; d < digits; ++d)
-            code = (code * 10 + unsigned(text[d].unicode() - u'0')) % 256;
-        result += QChar(TCodePage::System().ToUnicode(static_cast<unsigned char>(code)));
-        i = digits;
-    }
-    return result;
 }
 
 } // namespace
