@@ -98,20 +98,7 @@ void TParagraphBlock::ReplaceInParagraph(qsizetype i, qsizetype col, qsizetype c
     const qsizetype delta = text.size() - count;
     if (Units() + delta > kMaxBlockUnits)
         throw std::length_error("paragraph block too large");
-    const size_t at = size_t(m_starts[size_t(i)] + col);
-    if (delta > 0) {
-        // Grow by an eighth more than asked, so that typing does not copy the
-        // block on every character, without doubling as a vector would.
-        const size_t needed = m_text.size() + size_t(delta);
-        if (needed > m_text.capacity())
-            m_text.reserve(needed + needed / 8 + 64);
-        m_text.insert(m_text.begin() + qsizetype(at + size_t(count)), size_t(delta), u'\0');
-    } else if (delta < 0) {
-        m_text.erase(m_text.begin() + qsizetype(at + size_t(text.size())),
-                     m_text.begin() + qsizetype(at + size_t(count)));
-    }
-    if (!text.isEmpty())
-        std::memcpy(m_text.data() + at, text.utf16(), size_t(text.size()) * sizeof(char16_t));
+    m_text.Replace(m_starts[size_t(i)] + col, count, text.utf16(), text.size());
     if (delta != 0)
         for (size_t j = size_t(i) + 1; j < m_starts.size(); ++j)
             m_starts[j] = quint32(qint64(m_starts[j]) + delta);
@@ -119,7 +106,7 @@ void TParagraphBlock::ReplaceInParagraph(qsizetype i, qsizetype col, qsizetype c
 
 qsizetype TParagraphBlock::HeapBytes() const
 {
-    return VectorBytes(m_text) + VectorBytes(m_starts) + VectorBytes(m_states) + VectorBytes(m_folds) +
+    return m_text.Bytes() + VectorBytes(m_starts) + VectorBytes(m_states) + VectorBytes(m_folds) +
            VectorBytes(m_flags) + VectorBytes(m_extras);
 }
 
@@ -145,17 +132,60 @@ bool TParagraphBlock::CheckInvariants() const
 
 // TBlockWriter
 
-TBlockWriter::TBlockWriter(qsizetype flushUnits, qsizetype flushPars)
-    : m_flushUnits(std::max<qsizetype>(flushUnits, 1)), m_flushPars(std::max<qsizetype>(flushPars, 1))
+TBlockWriter::TBlockWriter(qsizetype flushUnits, qsizetype flushPars, qsizetype reserveUnits)
+    : m_flushUnits(std::max<qsizetype>(flushUnits, 1)),
+      m_flushPars(std::max<qsizetype>(flushPars, 1)),
+      m_reserveUnits(reserveUnits > 0 ? reserveUnits : m_flushUnits)
 {
-    m_block.m_text.reserve(size_t(std::min<qsizetype>(m_flushUnits, 1 << 16)) + 1024);
 }
 
-void TBlockWriter::Append(QStringView text)
+TBlockWriter::~TBlockWriter() = default;
+
+void TBlockWriter::UseArena()
 {
-    if (Units() + text.size() > kMaxBlockUnits)
-        throw std::length_error("paragraph too large");
-    m_block.m_text.insert(m_block.m_text.end(), text.utf16(), text.utf16() + text.size());
+    if (!m_arena)
+        m_arena = std::make_unique<TTextArena>();
+}
+
+void TBlockWriter::MakeRoom(qsizetype units)
+{
+    TBlockText& text = m_block.m_text;
+    if (Units() + units > kMaxBlockUnits)
+        throw std::length_error("paragraph block too large");
+    if (Units() + units <= text.Capacity())
+        return;
+    if (text.Capacity() == 0) {
+        text.Allocate(std::max(m_reserveUnits, units), m_arena.get());
+        return;
+    }
+    const qsizetype start = m_block.m_starts.back();
+    if (m_block.Count() > 0 && OpenLength() + units <= m_reserveUnits) {
+        // The open paragraph does not fit any more: it starts the next block.
+        const std::vector<char16_t> open(text.Data() + start, text.Data() + text.Size());
+        text.Truncate(start);
+        Flush();
+        m_block.m_text.Allocate(m_reserveUnits, m_arena.get());
+        m_block.m_text.Append(open.data(), qsizetype(open.size()));
+        return;
+    }
+    // A paragraph longer than a block grows where it is.
+    text.Reserve(Units() + units, m_arena.get());
+}
+
+void TBlockWriter::AppendElsewhere(QStringView text)
+{
+    MakeRoom(text.size());
+    m_block.m_text.Append(text.utf16(), text.size());
+}
+
+void TBlockWriter::PadSlots()
+{
+    const size_t count = size_t(m_block.Count());
+    for (auto* dense : {&m_block.m_states, &m_block.m_folds})
+        if (!dense->empty())
+            dense->resize(count);
+    if (!m_block.m_flags.empty())
+        m_block.m_flags.resize(count);
 }
 
 void TBlockWriter::EndParagraph(const TParSlots& data)
@@ -179,25 +209,28 @@ void TBlockWriter::EndParagraph(const TParSlots& data)
 void TBlockWriter::AppendRange(const TParagraphBlock& source, qsizetype first, qsizetype end)
 {
     while (first < end) {
-        // As many paragraphs as fit before the block is full, at least one.
-        const qsizetype roomPars = std::max<qsizetype>(m_flushPars - m_block.Count(), 1);
-        qsizetype last = std::min(end, first + roomPars);
+        // The paragraphs that still fit in this block.
         const qsizetype roomUnits = m_flushUnits - Units();
-        if (source.Start(last) - source.Start(first) > roomUnits) {
-            // The first paragraph that reaches the limit closes the block.
-            const auto begin = source.m_starts.begin();
-            last = qsizetype(std::lower_bound(begin + first + 1, begin + last,
-                                              quint32(source.Start(first) + std::max<qsizetype>(roomUnits, 0))) -
-                             begin);
-            last = std::max(last, first + 1);
+        qsizetype last = std::min(end, first + std::max<qsizetype>(m_flushPars - m_block.Count(), 0));
+        const auto starts = source.m_starts.begin();
+        last = qsizetype(std::upper_bound(starts + first, starts + last + 1,
+                                          quint32(std::min<qint64>(source.Start(first) + std::max<qsizetype>(roomUnits, 0),
+                                                                   kMaxBlockUnits))) -
+                         starts) -
+               1;
+        if (last == first) {
+            if (m_block.Count() > 0) {
+                Flush();
+                continue;
+            }
+            last = first + 1; // a paragraph larger than a block has one of its own
         }
         const qsizetype from = source.Start(first);
         const qsizetype units = source.Start(last) - from;
-        if (Units() + units > kMaxBlockUnits)
-            throw std::length_error("paragraph block too large");
+        MakeRoom(units);
         const qsizetype count = m_block.Count();
         const qint64 shift = qint64(Units()) - from;
-        m_block.m_text.insert(m_block.m_text.end(), source.m_text.begin() + from, source.m_text.begin() + from + units);
+        m_block.m_text.Append(source.m_text.Data() + from, units);
         for (qsizetype j = first + 1; j <= last; ++j)
             m_block.m_starts.push_back(quint32(qint64(source.m_starts[size_t(j)]) + shift));
         AppendDense(m_block.m_states, count, source.m_states, first, last);
@@ -211,19 +244,23 @@ void TBlockWriter::AppendRange(const TParagraphBlock& source, qsizetype first, q
     }
 }
 
-void TBlockWriter::FlushIfFull()
-{
-    if (Units() >= m_flushUnits || m_block.Count() >= m_flushPars)
-        Flush();
-}
-
 void TBlockWriter::Flush()
 {
     if (m_block.Count() == 0)
         return;
-    // The copy allocates exactly what the block holds; the scratch keeps its
-    // storage for the next block.
-    m_done.emplace_back(new TParagraphBlock(m_block));
+    // The text moves into the block and gives back the room it did not use;
+    // the other arrays are copied at their exact size, and the writer keeps
+    // their storage for the next block.
+    auto* block = new TParagraphBlock;
+    TBlockRef done(block);
+    block->m_text = std::move(m_block.m_text);
+    block->m_text.Fit(m_arena.get());
+    block->m_starts = m_block.m_starts;
+    block->m_states = m_block.m_states;
+    block->m_folds = m_block.m_folds;
+    block->m_flags = m_block.m_flags;
+    block->m_extras = m_block.m_extras;
+    m_done.push_back(std::move(done));
     ResetBlock();
 }
 
@@ -235,7 +272,7 @@ void TBlockWriter::Clear()
 
 void TBlockWriter::ResetBlock()
 {
-    m_block.m_text.clear();
+    m_block.m_text = TBlockText();
     m_block.m_starts.assign(1, 0);
     m_block.m_states.clear();
     m_block.m_folds.clear();
@@ -245,7 +282,8 @@ void TBlockWriter::ResetBlock()
 
 std::vector<TBlockRef> TBlockWriter::Finish()
 {
-    m_block.m_text.resize(size_t(m_block.m_starts.back()));
+    m_block.m_text.Truncate(m_block.m_starts.back());
     Flush();
+    ResetBlock();
     return std::move(m_done);
 }

@@ -10,11 +10,13 @@
 // taken of it; whoever changes it asks TBlockRef::Mutable() first, which copies
 // a block that someone else still holds.
 
+#include "platform/memo/BlockText.h"
 #include "platform/memo/PlusTypes.h"
 
 #include <QStringView>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 // The rare per-paragraph attributes.
@@ -54,11 +56,10 @@ public:
     TParagraphBlock& operator=(const TParagraphBlock&) = delete;
 
     qsizetype Count() const { return qsizetype(m_starts.size()) - 1; }
-    qsizetype Units() const { return qsizetype(m_text.size()); }
+    qsizetype Units() const { return m_text.Size(); }
     qsizetype Start(qsizetype i) const { return m_starts[size_t(i)]; }
     qsizetype Length(qsizetype i) const { return qsizetype(m_starts[size_t(i) + 1] - m_starts[size_t(i)]); }
-    QStringView Paragraph(qsizetype i) const { return QStringView(m_text.data() + m_starts[size_t(i)], Length(i)); }
-    const char16_t* Text() const { return m_text.data(); }
+    QStringView Paragraph(qsizetype i) const { return QStringView(m_text.Data() + m_starts[size_t(i)], Length(i)); }
 
     // The paragraph and column at offset local of the block, where each
     // paragraph counts with a break of breakLength after it; an offset inside
@@ -108,7 +109,7 @@ private:
     }
 
     mutable std::atomic<int> m_refs{0};
-    std::vector<char16_t> m_text;
+    TBlockText m_text;
     std::vector<quint32> m_starts{0};
     std::vector<quint32> m_states; // empty, or one per paragraph
     std::vector<quint32> m_folds; // empty, or one per paragraph
@@ -169,18 +170,39 @@ private:
 };
 
 // Writes paragraphs into new blocks, closing a block once it holds
-// flushUnits of text or flushPars paragraphs. The builder of a loaded text
-// and the buffer's edits that reach past one paragraph both write this way.
+// flushUnits of text or flushPars paragraphs, or when the next paragraph
+// would not fit in it. The builder of a loaded text and the buffer's edits
+// that reach past one paragraph both write this way. The text is written
+// once, straight into the storage the block keeps.
 class TBlockWriter
 {
 public:
-    TBlockWriter(qsizetype flushUnits, qsizetype flushPars);
+    // reserveUnits: the room a new block starts with (flushUnits when 0);
+    // an edit that writes one block passes the size it will have.
+    TBlockWriter(qsizetype flushUnits, qsizetype flushPars, qsizetype reserveUnits = 0);
+    ~TBlockWriter();
+
+    // Takes block storage from huge-page regions: for large texts only, as a
+    // region is 2 MB however little of it is used.
+    void UseArena();
 
     // Appends text to the open paragraph (no line breaks in it).
-    void Append(QStringView text);
+    void Append(QStringView text)
+    {
+        if (!m_block.m_text.AppendIfRoom(text.utf16(), text.size()))
+            AppendElsewhere(text);
+    }
     qsizetype OpenLength() const { return Units() - qsizetype(m_block.m_starts.back()); }
+    // Closes the open paragraph, which may be empty, with no slots.
+    void EndParagraph()
+    {
+        m_block.m_starts.push_back(quint32(Units()));
+        if (!m_block.m_states.empty() || !m_block.m_folds.empty() || !m_block.m_flags.empty())
+            PadSlots();
+        FlushIfFull();
+    }
     // Closes the open paragraph, which may be empty, with its slots.
-    void EndParagraph(const TParSlots& data = {});
+    void EndParagraph(const TParSlots& data);
     // Appends paragraphs [first, end) of source, slots and all; the open
     // paragraph must be empty.
     void AppendRange(const TParagraphBlock& source, qsizetype first, qsizetype end);
@@ -190,13 +212,22 @@ public:
     std::vector<TBlockRef> Finish();
 
 private:
-    qsizetype Units() const { return qsizetype(m_block.m_text.size()); }
-    void FlushIfFull();
+    qsizetype Units() const { return m_block.m_text.Size(); }
+    void AppendElsewhere(QStringView text);
+    void MakeRoom(qsizetype units);
+    void PadSlots();
+    void FlushIfFull()
+    {
+        if (Units() >= m_flushUnits || m_block.Count() >= m_flushPars)
+            Flush();
+    }
     void Flush();
     void ResetBlock();
 
     qsizetype m_flushUnits;
     qsizetype m_flushPars;
-    TParagraphBlock m_block; // the block being written; its storage is reused
+    qsizetype m_reserveUnits;
+    std::unique_ptr<TTextArena> m_arena;
+    TParagraphBlock m_block; // the block being written
     std::vector<TBlockRef> m_done;
 };

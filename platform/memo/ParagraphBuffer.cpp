@@ -174,7 +174,8 @@ void TParagraphBuffer::RewriteRange(const TLoc& a, const TLoc& b, TPlusPos from,
     // Most edits leave one block that stays below the maximum; larger ones are
     // written in blocks of the target size.
     const bool single = units <= m_limits.MaxUnits && pars <= m_limits.MaxPars;
-    TBlockWriter writer(single ? kUnlimited : m_limits.TargetUnits, single ? kUnlimited : m_limits.TargetPars);
+    TBlockWriter writer(single ? kUnlimited : m_limits.TargetUnits, single ? kUnlimited : m_limits.TargetPars,
+                        single ? units : 0);
 
     writer.AppendRange(*first, 0, a.Index);
     const TParSlots identity = identityFromEnd ? last->Slots(b.Index) : first->Slots(a.Index);

@@ -2,33 +2,71 @@
 
 #include "platform/codepage/CodePage.h"
 
-#ifdef __SSE2__
-#include <emmintrin.h>
+#ifdef __x86_64__
+#include <immintrin.h>
 #endif
 
 namespace {
 
-// The index of the first CR or LF (or NUL, with nul set) at or after from;
-// size when there is none.
-qsizetype NextStop(const char16_t* p, qsizetype from, qsizetype size, bool nul)
+// Texts of at least this many units are written into huge-page regions.
+constexpr qsizetype kArenaUnits = 4 * TTextArena::kRegionUnits;
+
+// The index of the first CR or LF (or NUL, with Nul set) at or after from;
+// size when there is none. The loader spends a good part of its time here, so
+// 16 units are tested at once where the processor can.
+template <bool Nul>
+qsizetype NextStopPlain(const char16_t* p, qsizetype from, qsizetype size)
 {
     qsizetype i = from;
 #ifdef __SSE2__
     const __m128i cr = _mm_set1_epi16(13);
     const __m128i lf = _mm_set1_epi16(10);
-    const __m128i zero = nul ? _mm_setzero_si128() : cr;
     for (; i + 8 <= size; i += 8) {
         const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, cr), _mm_cmpeq_epi16(units, lf)),
-                                          _mm_cmpeq_epi16(units, zero));
+        __m128i hits = _mm_or_si128(_mm_cmpeq_epi16(units, cr), _mm_cmpeq_epi16(units, lf));
+        if constexpr (Nul)
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi16(units, _mm_setzero_si128()));
         if (const int mask = _mm_movemask_epi8(hits))
             return i + __builtin_ctz(unsigned(mask)) / 2;
     }
 #endif
     for (; i < size; ++i)
-        if (p[i] == 13 || p[i] == 10 || (nul && p[i] == 0))
+        if (p[i] == 13 || p[i] == 10 || (Nul && p[i] == 0))
             return i;
     return size;
+}
+
+#ifdef __x86_64__
+template <bool Nul>
+__attribute__((target("avx2"))) qsizetype NextStopWide(const char16_t* p, qsizetype from, qsizetype size)
+{
+    qsizetype i = from;
+    const __m256i cr = _mm256_set1_epi16(13);
+    const __m256i lf = _mm256_set1_epi16(10);
+    for (; i + 16 <= size; i += 16) {
+        const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        __m256i hits = _mm256_or_si256(_mm256_cmpeq_epi16(units, cr), _mm256_cmpeq_epi16(units, lf));
+        if constexpr (Nul)
+            hits = _mm256_or_si256(hits, _mm256_cmpeq_epi16(units, _mm256_setzero_si256()));
+        if (const unsigned mask = unsigned(_mm256_movemask_epi8(hits)))
+            return i + __builtin_ctz(mask) / 2;
+    }
+    return NextStopPlain<Nul>(p, i, size);
+}
+
+const bool g_wide = [] {
+    __builtin_cpu_init(); // this runs before main, maybe before the feature data
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+qsizetype NextStop(const char16_t* p, qsizetype from, qsizetype size, bool nul)
+{
+#ifdef __x86_64__
+    if (g_wide)
+        return nul ? NextStopWide<true>(p, from, size) : NextStopWide<false>(p, from, size);
+#endif
+    return nul ? NextStopPlain<true>(p, from, size) : NextStopPlain<false>(p, from, size);
 }
 
 bool FitsCodePage(QStringView text, const TCodePage& codePage)
@@ -79,9 +117,11 @@ TParagraphBuilder::TParagraphBuilder(const TBuildOptions& options)
 {
 }
 
-void TParagraphBuilder::BeginText(qsizetype)
+void TParagraphBuilder::BeginText(qsizetype sizeHint)
 {
     m_writer.Clear();
+    if (sizeHint >= kArenaUnits)
+        m_writer.UseArena();
     m_pendingCR = false;
     m_stopped = false;
 }
