@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -217,8 +218,11 @@ void TBlockText::Replace(qsizetype at, qsizetype count, const char16_t* text, qs
 void TBlockText::Fit(TTextArena* arena)
 {
     if (m_region) {
-        if (arena && arena->Resize(m_data, m_capacity, m_size))
-            m_capacity = m_size;
+        // A little room stays, so that typing in a loaded block does not move
+        // it out of its region at the first character.
+        const qsizetype room = std::min(m_capacity, m_size + m_size / 32 + 64);
+        if (arena && arena->Resize(m_data, m_capacity, room))
+            m_capacity = room;
     } else if (m_capacity - m_size > m_size / 8 + 64) {
         MoveToHeap(m_size);
     }

@@ -77,8 +77,9 @@ public:
     // Replaces count units at `at` by n units of text.
     void Replace(qsizetype at, qsizetype count, const char16_t* text, qsizetype n);
     void Truncate(qsizetype size) { m_size = size; }
-    // Gives unused room back: to the arena, or by moving to an exact heap
-    // copy when more than an eighth is unused.
+    // Gives unused room back: to the arena, but for a thirty-second kept for
+    // typing, or by moving to an exact heap copy when more than an eighth of
+    // the heap storage is unused.
     void Fit(TTextArena* arena);
 
     // What the storage takes.

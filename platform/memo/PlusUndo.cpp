@@ -90,8 +90,8 @@ bool TPlusUndoHistory::Continues(const TStep& step, TPlusPos from, QStringView r
         return false;
     const TAction& last = step.Actions.back();
     switch (kind) {
-    case ukTyping:
-        return removed.isEmpty() && from == PlusEndOfText(last.From, step.Inserted(last));
+    case ukTyping: // overwriting removes as it types
+        return from == PlusEndOfText(last.From, step.Inserted(last));
     case ukDeleteBack:
         return inserted.isEmpty() && last.InsertedLength == 0 && PlusEndOfText(from, removed) == last.From;
     case ukDeleteForward:

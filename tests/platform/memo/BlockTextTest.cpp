@@ -15,18 +15,22 @@ TEST(BlockText, RegionStorageIsPackedAndOutlivesTheArena)
     first.Allocate(100, arena.get());
     ASSERT_TRUE(first.InRegion());
     first.Append(u"hello", 5);
-    first.Fit(arena.get());
-    EXPECT_EQ(first.Capacity(), 5);
+    first.Fit(arena.get()); // keeps a little room for typing
+    EXPECT_GE(first.Capacity(), 5);
+    EXPECT_LT(first.Capacity(), 100);
     TBlockText second;
     second.Allocate(100, arena.get());
-    EXPECT_EQ(second.Data(), first.Data() + 5);
+    EXPECT_EQ(second.Data(), first.Data() + first.Capacity());
     second.Append(u"world", 5);
     second.Reserve(300, arena.get()); // the newest grows where it is
-    EXPECT_EQ(second.Data(), first.Data() + 5);
+    EXPECT_EQ(second.Data(), first.Data() + first.Capacity());
     EXPECT_EQ(second.Capacity(), 300);
-    first.Replace(5, 0, u"!!", 2); // no room: to the heap, text kept
+    first.Replace(5, 0, u"!!", 2);
+    EXPECT_TRUE(first.InRegion());
+    const QString more(200, u'+');
+    first.Replace(7, 0, reinterpret_cast<const char16_t*>(more.utf16()), more.size()); // no room: to the heap, text kept
     EXPECT_FALSE(first.InRegion());
-    EXPECT_EQ(QStringView(first.Data(), first.Size()), u"hello!!");
+    EXPECT_EQ(QStringView(first.Data(), first.Size()), QString(u"hello!!" + more));
     const TBlockText copy(second);
     EXPECT_FALSE(copy.InRegion());
     arena.reset();

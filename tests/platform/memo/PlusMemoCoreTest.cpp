@@ -191,6 +191,9 @@ TEST(PlusMemoCore, TypingHonoursOverwriteVirtualSpaceAndReadOnly)
     EXPECT_EQ(memo.Paragraph(0), "aZZd");
     memo.TypeText(u"123");
     EXPECT_EQ(memo.Paragraph(0), "aZZ123");
+    memo.Undo(); // overwriting as one typed run
+    EXPECT_EQ(memo.Paragraph(0), "abcd");
+    memo.Redo();
     memo.SetOverwrite(false);
     memo.SetOptions(pmoKeepColumnPos | pmoPutExtraSpaces);
     memo.SetCaretPar(1);
