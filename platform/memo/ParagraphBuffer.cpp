@@ -81,64 +81,6 @@ TPlusPos TParagraphBuffer::PositionOf(qsizetype offset, int breakLength) const
     return {qsizetype(parsBefore) + at.Par, at.Col};
 }
 
-TParSlots TParagraphBuffer::Slots(qsizetype par) const
-{
-    const TLoc loc = Locate(par);
-    return m_blocks[size_t(loc.Block)]->Slots(loc.Index);
-}
-
-quint32 TParagraphBuffer::State(qsizetype par) const
-{
-    const TLoc loc = Locate(par);
-    return m_blocks[size_t(loc.Block)]->State(loc.Index);
-}
-
-quint32 TParagraphBuffer::Fold(qsizetype par) const
-{
-    const TLoc loc = Locate(par);
-    return m_blocks[size_t(loc.Block)]->Fold(loc.Index);
-}
-
-quint8 TParagraphBuffer::Flags(qsizetype par) const
-{
-    const TLoc loc = Locate(par);
-    return m_blocks[size_t(loc.Block)]->Flags(loc.Index);
-}
-
-TParAttributes TParagraphBuffer::Attributes(qsizetype par) const
-{
-    const TLoc loc = Locate(par);
-    return m_blocks[size_t(loc.Block)]->Attributes(loc.Index);
-}
-
-void TParagraphBuffer::SetState(qsizetype par, quint32 value)
-{
-    const TLoc loc = Locate(par);
-    if (m_blocks[size_t(loc.Block)]->State(loc.Index) != value)
-        m_blocks[size_t(loc.Block)].Mutable().SetState(loc.Index, value);
-}
-
-void TParagraphBuffer::SetFold(qsizetype par, quint32 value)
-{
-    const TLoc loc = Locate(par);
-    if (m_blocks[size_t(loc.Block)]->Fold(loc.Index) != value)
-        m_blocks[size_t(loc.Block)].Mutable().SetFold(loc.Index, value);
-}
-
-void TParagraphBuffer::SetFlags(qsizetype par, quint8 value)
-{
-    const TLoc loc = Locate(par);
-    if (m_blocks[size_t(loc.Block)]->Flags(loc.Index) != value)
-        m_blocks[size_t(loc.Block)].Mutable().SetFlags(loc.Index, value);
-}
-
-void TParagraphBuffer::SetAttributes(qsizetype par, const TParAttributes& attributes)
-{
-    const TLoc loc = Locate(par);
-    if (!(m_blocks[size_t(loc.Block)]->Attributes(loc.Index) == attributes))
-        m_blocks[size_t(loc.Block)].Mutable().SetAttributes(loc.Index, attributes);
-}
-
 void TParagraphBuffer::Replace(TPlusPos from, TPlusPos to, const std::vector<QStringView>& pieces,
                                bool identityFromEnd)
 {

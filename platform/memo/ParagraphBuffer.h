@@ -52,15 +52,24 @@ public:
     // paragraph before it.
     TPlusPos PositionOf(qsizetype offset, int breakLength) const;
 
-    TParSlots Slots(qsizetype par) const;
-    quint32 State(qsizetype par) const;
-    quint32 Fold(qsizetype par) const;
-    quint8 Flags(qsizetype par) const;
-    TParAttributes Attributes(qsizetype par) const;
-    void SetState(qsizetype par, quint32 value);
-    void SetFold(qsizetype par, quint32 value);
-    void SetFlags(qsizetype par, quint8 value);
-    void SetAttributes(qsizetype par, const TParAttributes& attributes);
+    // One slot of a paragraph, read with a reader of its block, as in
+    // ReadSlot(par, &TParagraphBlock::State).
+    template <class Value>
+    Value ReadSlot(qsizetype par, Value (TParagraphBlock::*read)(qsizetype) const) const
+    {
+        const TLoc loc = Locate(par);
+        return (m_blocks[size_t(loc.Block)].get()->*read)(loc.Index);
+    }
+    // Changes one slot when the value differs; a block a snapshot holds is
+    // copied first.
+    template <class Value, class Arg>
+    void WriteSlot(qsizetype par, const Value& value, Value (TParagraphBlock::*read)(qsizetype) const,
+                   void (TParagraphBlock::*write)(qsizetype, Arg))
+    {
+        const TLoc loc = Locate(par);
+        if (!((m_blocks[size_t(loc.Block)].get()->*read)(loc.Index) == value))
+            (m_blocks[size_t(loc.Block)].Mutable().*write)(loc.Index, value);
+    }
 
     // Replaces the text from `from` to `to` (valid positions, from <= to) by
     // the paragraphs in pieces (at least one; the first joins the text before

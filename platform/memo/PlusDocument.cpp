@@ -153,7 +153,7 @@ void TPlusDocument::SetText(QStringView text)
 
 void TPlusDocument::AdoptParagraphs(TParagraphBuffer&& buffer)
 {
-    TOperationScope operation(*this);
+    TPlusOperationScope operation(*this);
     if (!m_opChanged) {
         m_opChanged = true;
         Notify([this](IPlusDocumentListener& l) { l.DocumentBeforeChange(*this); });
@@ -190,7 +190,7 @@ TPlusPos TPlusDocument::ReplaceNow(TPlusPos from, TPlusPos to, QStringView text,
     for (QStringView piece : pieces)
         insertedUnits += piece.size();
 
-    TOperationScope operation(*this);
+    TPlusOperationScope operation(*this);
     if (!m_opChanged) {
         m_opChanged = true;
         Notify([this](IPlusDocumentListener& l) { l.DocumentBeforeChange(*this); });
@@ -272,7 +272,7 @@ void TPlusDocument::Redo()
 
 void TPlusDocument::ApplyStep(const TPlusUndoHistory::TStep& step, bool undo)
 {
-    TOperationScope operation(*this);
+    TPlusOperationScope operation(*this);
     if (undo) {
         for (auto it = step.Actions.rbegin(); it != step.Actions.rend(); ++it)
             ReplaceNow(it->From, PlusEndOfText(it->From, step.Inserted(*it)), step.Removed(*it), ukEdit, false);
@@ -345,26 +345,26 @@ void TPlusDocument::SetSelection(TPlusPos anchor, TPlusPos caret)
         m_undo.Seal();
     if (selection == m_selection)
         return;
-    TOperationScope operation(*this);
+    TPlusOperationScope operation(*this);
     m_selection = selection;
 }
 
 void TPlusDocument::ChangeAttributes(qsizetype par, const std::function<void(TParAttributes&)>& change)
 {
     CheckPar(par);
-    TParAttributes attributes = m_buffer.Attributes(par);
+    TParAttributes attributes = m_buffer.ReadSlot(par, &TParagraphBlock::Attributes);
     const TParAttributes before = attributes;
     change(attributes);
     if (attributes == before)
         return;
-    m_buffer.SetAttributes(par, attributes);
+    m_buffer.WriteSlot(par, attributes, &TParagraphBlock::Attributes, &TParagraphBlock::SetAttributes);
     Notify([&](IPlusDocumentListener& l) { l.DocumentAttributesChanged(*this, par, par); });
 }
 
 TPlusColor TPlusDocument::ParBackground(qsizetype par) const
 {
     CheckPar(par);
-    return m_buffer.Attributes(par).Background;
+    return m_buffer.ReadSlot(par, &TParagraphBlock::Attributes).Background;
 }
 
 void TPlusDocument::SetParBackground(qsizetype par, TPlusColor color)
@@ -375,7 +375,7 @@ void TPlusDocument::SetParBackground(qsizetype par, TPlusColor color)
 TPlusColor TPlusDocument::ParForeground(qsizetype par) const
 {
     CheckPar(par);
-    return m_buffer.Attributes(par).Foreground;
+    return m_buffer.ReadSlot(par, &TParagraphBlock::Attributes).Foreground;
 }
 
 void TPlusDocument::SetParForeground(qsizetype par, TPlusColor color)
@@ -397,54 +397,54 @@ void TPlusDocument::SetParIndents(qsizetype first, qsizetype last, qint32 leftCh
 qint32 TPlusDocument::ParLeftIndent(qsizetype par) const
 {
     CheckPar(par);
-    return m_buffer.Attributes(par).LeftIndent;
+    return m_buffer.ReadSlot(par, &TParagraphBlock::Attributes).LeftIndent;
 }
 
 qint32 TPlusDocument::ParRightIndent(qsizetype par) const
 {
     CheckPar(par);
-    return m_buffer.Attributes(par).RightIndent;
+    return m_buffer.ReadSlot(par, &TParagraphBlock::Attributes).RightIndent;
 }
 
 bool TPlusDocument::ParHidden(qsizetype par) const
 {
     CheckPar(par);
-    return m_buffer.Flags(par) & pfHidden;
+    return m_buffer.ReadSlot(par, &TParagraphBlock::Flags) & pfHidden;
 }
 
 void TPlusDocument::SetParHidden(qsizetype par, bool hidden)
 {
     CheckPar(par);
-    const quint8 flags = m_buffer.Flags(par);
+    const quint8 flags = m_buffer.ReadSlot(par, &TParagraphBlock::Flags);
     const quint8 wanted = hidden ? quint8(flags | pfHidden) : quint8(flags & ~pfHidden);
     if (wanted == flags)
         return;
-    m_buffer.SetFlags(par, wanted);
+    m_buffer.WriteSlot(par, wanted, &TParagraphBlock::Flags, &TParagraphBlock::SetFlags);
     Notify([&](IPlusDocumentListener& l) { l.DocumentAttributesChanged(*this, par, par); });
 }
 
 quint32 TPlusDocument::ParState(qsizetype par) const
 {
     CheckPar(par);
-    return m_buffer.State(par);
+    return m_buffer.ReadSlot(par, &TParagraphBlock::State);
 }
 
 void TPlusDocument::SetParState(qsizetype par, quint32 state)
 {
     CheckPar(par);
-    m_buffer.SetState(par, state);
+    m_buffer.WriteSlot(par, state, &TParagraphBlock::State, &TParagraphBlock::SetState);
 }
 
 quint32 TPlusDocument::ParFoldData(qsizetype par) const
 {
     CheckPar(par);
-    return m_buffer.Fold(par);
+    return m_buffer.ReadSlot(par, &TParagraphBlock::Fold);
 }
 
 void TPlusDocument::SetParFoldData(qsizetype par, quint32 data)
 {
     CheckPar(par);
-    m_buffer.SetFold(par, data);
+    m_buffer.WriteSlot(par, data, &TParagraphBlock::Fold, &TParagraphBlock::SetFold);
 }
 
 TPlusSnapshot TPlusDocument::Snapshot() const

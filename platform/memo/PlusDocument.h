@@ -158,30 +158,6 @@ public:
 
     void BeginOperation();
     void EndOperation();
-    // Runs a scope as one operation.
-    class TOperationScope
-    {
-    public:
-        explicit TOperationScope(TPlusDocument& document) : m_document(document) { m_document.BeginOperation(); }
-        ~TOperationScope() { m_document.EndOperation(); }
-        TOperationScope(const TOperationScope&) = delete;
-        TOperationScope& operator=(const TOperationScope&) = delete;
-
-    private:
-        TPlusDocument& m_document;
-    };
-    // Runs a scope as one undo step.
-    class TUndoGroupScope
-    {
-    public:
-        explicit TUndoGroupScope(TPlusDocument& document) : m_document(document) { m_document.BeginUndoGroup(); }
-        ~TUndoGroupScope() { m_document.EndUndoGroup(); }
-        TUndoGroupScope(const TUndoGroupScope&) = delete;
-        TUndoGroupScope& operator=(const TUndoGroupScope&) = delete;
-
-    private:
-        TPlusDocument& m_document;
-    };
 
     TPlusSnapshot Snapshot() const;
     // Carries a position computed on the snapshot of that revision over to
@@ -230,3 +206,21 @@ private:
     bool m_opRecorded = false;
     TPlusSelection m_opSelection; // as the outermost operation began
 };
+
+// Runs a scope between a Begin and an End call of a document.
+template <void (TPlusDocument::*Begin)(), void (TPlusDocument::*End)()>
+class TPlusDocumentScope
+{
+public:
+    explicit TPlusDocumentScope(TPlusDocument& document) : m_document(document) { (m_document.*Begin)(); }
+    ~TPlusDocumentScope() { (m_document.*End)(); }
+    TPlusDocumentScope(const TPlusDocumentScope&) = delete;
+    TPlusDocumentScope& operator=(const TPlusDocumentScope&) = delete;
+
+private:
+    TPlusDocument& m_document;
+};
+
+// One operation (events once) and one undo step.
+using TPlusOperationScope = TPlusDocumentScope<&TPlusDocument::BeginOperation, &TPlusDocument::EndOperation>;
+using TPlusUndoGroupScope = TPlusDocumentScope<&TPlusDocument::BeginUndoGroup, &TPlusDocument::EndUndoGroup>;

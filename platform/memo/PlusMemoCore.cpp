@@ -205,7 +205,7 @@ void TPlusMemoCore::ReplaceSelection(QStringView text, TPlusUndoKind kind)
     TPlusPos from;
     TPlusPos to;
     SelectedRange(from, to);
-    TPlusDocument::TOperationScope operation(m_document);
+    TPlusOperationScope operation(m_document);
     const TPlusPos end = m_document.Replace(from, to, text, kind);
     m_document.SetSelection(end, end);
 }
@@ -237,7 +237,7 @@ void TPlusMemoCore::TypeText(QStringView text)
 {
     if (InputBlocked() || text.isEmpty())
         return;
-    TPlusDocument::TOperationScope operation(m_document);
+    TPlusOperationScope operation(m_document);
     if (m_hasBlock)
         DeleteBlock();
     TPlusPos from;
@@ -309,7 +309,7 @@ void TPlusMemoCore::DeleteChars(bool forward)
     }
     if (from == to)
         return;
-    TPlusDocument::TOperationScope operation(m_document);
+    TPlusOperationScope operation(m_document);
     m_document.Replace(from, to, {}, forward ? ukDeleteForward : ukDeleteBack);
     m_document.SetSelection(from, from);
 }
@@ -318,8 +318,8 @@ void TPlusMemoCore::PasteText(QStringView text)
 {
     if (InputBlocked())
         return;
-    TPlusDocument::TOperationScope operation(m_document);
-    TPlusDocument::TUndoGroupScope step(m_document);
+    TPlusOperationScope operation(m_document);
+    TPlusUndoGroupScope step(m_document);
     if (!m_hasBlock) {
         ReplaceSelection(text, ukEdit);
         return;
@@ -368,8 +368,8 @@ void TPlusMemoCore::DeleteBlock()
     if (!m_hasBlock)
         return;
     TFlagScope blockEdit(m_inBlockEdit);
-    TPlusDocument::TOperationScope operation(m_document);
-    TPlusDocument::TUndoGroupScope step(m_document);
+    TPlusOperationScope operation(m_document);
+    TPlusUndoGroupScope step(m_document);
     for (qsizetype line = m_block.LastLine; line >= m_block.FirstLine; --line) {
         const QStringView paragraph = m_document.ParagraphView(line);
         const qsizetype from = std::min(PlusColumnAtVisual(paragraph, m_block.FirstCol, m_tabStops), paragraph.size());
@@ -392,8 +392,8 @@ void TPlusMemoCore::InsertBlock(const QStringList& lines)
     if (flat.isEmpty())
         return;
     TFlagScope blockEdit(m_inBlockEdit);
-    TPlusDocument::TOperationScope operation(m_document);
-    TPlusDocument::TUndoGroupScope step(m_document);
+    TPlusOperationScope operation(m_document);
+    TPlusUndoGroupScope step(m_document);
     const TPlusPos caret = m_document.Caret();
     const qsizetype visual = PlusVisualColumn(m_document.ParagraphView(caret.Par), caret.Col, m_tabStops);
     TPlusPos end = caret;
