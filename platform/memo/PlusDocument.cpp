@@ -195,8 +195,11 @@ TPlusPos TPlusDocument::ReplaceNow(TPlusPos from, TPlusPos to, QStringView text,
         m_opChanged = true;
         Notify([this](IPlusDocumentListener& l) { l.DocumentBeforeChange(*this); });
     }
-    if (record)
-        RecordUndo(from, to, pieces, insertedUnits, kind);
+    // The undo record is taken before the change and kept only once it is
+    // made, so that a change that fails leaves no step behind.
+    QString removed;
+    QString inserted;
+    const bool recording = record && TakeUndoTexts(from, to, pieces, insertedUnits, removed, inserted);
 
     // Whole paragraphs inserted or removed in front of a paragraph leave it
     // itself in place: its slots and what is anchored at its start go with it.
@@ -213,6 +216,10 @@ TPlusPos TPlusDocument::ReplaceNow(TPlusPos from, TPlusPos to, QStringView text,
         m_buffer.Replace(from, to, pieces, identityFromEnd);
     }
 
+    if (recording) {
+        m_undo.Record(from, removed, inserted, kind, m_opSelection);
+        m_opRecorded = true;
+    }
     ++m_changeCount;
     const TPlusEdit edit{from, to, newEnd, identityFromEnd, m_changeCount};
     m_log.Add(edit);
@@ -224,20 +231,19 @@ TPlusPos TPlusDocument::ReplaceNow(TPlusPos from, TPlusPos to, QStringView text,
     return newEnd;
 }
 
-void TPlusDocument::RecordUndo(TPlusPos from, TPlusPos to, const std::vector<QStringView>& pieces,
-                               qsizetype insertedUnits, TPlusUndoKind kind)
+bool TPlusDocument::TakeUndoTexts(TPlusPos from, TPlusPos to, const std::vector<QStringView>& pieces,
+                                  qsizetype insertedUnits, QString& removed, QString& inserted)
 {
     if (!m_undo.Recording()) {
-        m_undo.Clear(); // its steps no longer fit the text
-        return;
+        m_undo.Clear(); // its steps would no longer fit the text
+        return false;
     }
     // Removed text counted with one unit per break, as the history keeps it.
     const qsizetype removedUnits = OffsetOf(to) - OffsetOf(from) - (to.Par - from.Par) * (LineBreakLength() - 1);
     if (!m_undo.Fits(removedUnits + insertedUnits)) {
         m_undo.Discard();
-        return;
+        return false;
     }
-    QString removed;
     removed.reserve(removedUnits);
     m_buffer.VisitForward(from.Par, [&](qsizetype par, QStringView paragraph) {
         const qsizetype start = par == from.Par ? from.Col : 0;
@@ -247,15 +253,13 @@ void TPlusDocument::RecordUndo(TPlusPos from, TPlusPos to, const std::vector<QSt
         removed.append(paragraph.mid(start, end - start));
         return par < to.Par;
     });
-    QString inserted;
     inserted.reserve(insertedUnits);
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (i > 0)
             inserted.append(u'\n');
         inserted.append(pieces[i]);
     }
-    m_undo.Record(from, removed, inserted, kind, m_opSelection);
-    m_opRecorded = true;
+    return true;
 }
 
 void TPlusDocument::Undo()

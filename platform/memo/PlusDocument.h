@@ -34,7 +34,8 @@ class TCodePage;
 class TPlusAnchor;
 class TPlusDocument;
 
-// What the view, the highlighters and the memo's events hang on.
+// What the view, the highlighters and the memo's events hang on. Listeners
+// are called in the middle of changes and must not throw.
 class IPlusDocumentListener
 {
 public:
@@ -181,8 +182,8 @@ private:
     void CheckPar(qsizetype par) const;
     void CheckPos(TPlusPos pos) const;
     TPlusPos ReplaceNow(TPlusPos from, TPlusPos to, QStringView text, TPlusUndoKind kind, bool record);
-    void RecordUndo(TPlusPos from, TPlusPos to, const std::vector<QStringView>& pieces, qsizetype insertedUnits,
-                    TPlusUndoKind kind);
+    bool TakeUndoTexts(TPlusPos from, TPlusPos to, const std::vector<QStringView>& pieces, qsizetype insertedUnits,
+                       QString& removed, QString& inserted);
     void ApplyStep(const TPlusUndoHistory::TStep& step, bool undo);
     void ChangeAttributes(qsizetype par, const std::function<void(TParAttributes&)>& change);
     TPlusSelection Clamped(TPlusSelection selection) const;

@@ -34,7 +34,11 @@ inline std::ostream& operator<<(std::ostream& out, const TPlusPos& pos)
     return out << "(" << pos.Par << "," << pos.Col << ")";
 }
 
-// printing QString in failures
+// Readable QStrings in failure messages: the shared printers where the tree
+// has them.
+#if __has_include("support/QtPrinters.h")
+#include "support/QtPrinters.h"
+#else
 inline void PrintTo(const QString& text, std::ostream* out)
 {
     *out << '"' << text.toStdString() << '"';
@@ -42,8 +46,9 @@ inline void PrintTo(const QString& text, std::ostream* out)
 
 inline void PrintTo(const QStringList& list, std::ostream* out)
 {
-    *out << "[";
+    *out << '{';
     for (qsizetype i = 0; i < list.size(); ++i)
-        *out << (i ? ", " : "") << '"' << list[i].toStdString() << '"';
-    *out << "]";
+        *out << (i ? ", \"" : "\"") << list[i].toStdString() << '"';
+    *out << '}';
 }
+#endif
