@@ -1,0 +1,58 @@
+#pragma once
+// Builds a paragraph buffer from text that still holds its line breaks: the
+// way a loaded file arrives, decoded piece by piece. Runs on any thread; the
+// finished buffer is handed to the document, which adopts it at once.
+
+#include "platform/memo/ParagraphBuffer.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+class TCodePage;
+
+struct TBuildOptions {
+    // The text ends at its first NUL (the memo's NullReplacement 0).
+    bool StopAtNul = false;
+    // For the ANSI memo: characters this code page cannot hold become "?".
+    const TCodePage* CodePage = nullptr;
+    TBlockLimits Limits;
+};
+
+class TParagraphBuilder
+{
+public:
+    explicit TParagraphBuilder(const TBuildOptions& options = {});
+
+    // The same steps as the codec's text target. A new text begins; sizeHint
+    // is an upper bound of its UTF-16 length, or 0 when unknown.
+    void BeginText(qsizetype sizeHint);
+    // A piece of the text, with CR LF, CR and LF still in it; a CR LF may be
+    // cut between two pieces.
+    void AppendText(QStringView piece);
+    // The text is complete, or (complete false) abandoned: then the buffer is
+    // left holding one empty paragraph.
+    void EndText(bool complete);
+
+    // The finished buffer; the builder starts over empty.
+    TParagraphBuffer Take();
+
+    // A whole text at once.
+    static TParagraphBuffer Build(QStringView text, const TBuildOptions& options = {});
+
+private:
+    TBuildOptions m_options;
+    TBlockWriter m_writer;
+    bool m_pendingCR = false; // the last piece ended in CR; an LF first belongs to it
+    bool m_stopped = false; // a NUL ended the text
+};
+
+// The paragraphs of a text split at CR LF, CR and LF; a break at the end
+// gives an empty last piece, and an empty text one empty piece. The views
+// point into text.
+std::vector<QStringView> PlusSplitParagraphs(QStringView text);
+
+// The text with every character the code page cannot hold replaced by "?"
+// (a surrogate pair by one); text itself when it fits.
+QString PlusRestrictToCodePage(QStringView text, const TCodePage& codePage);

@@ -1,0 +1,457 @@
+#include "platform/memo/PlusDocument.h"
+
+#include "platform/memo/ParagraphBuilder.h"
+#include "platform/memo/PlusAnchor.h"
+
+#include <QtDebug>
+
+#include <algorithm>
+
+TPlusDocument::TPlusDocument(const TBlockLimits& limits) : m_buffer(limits) {}
+
+TPlusDocument::~TPlusDocument()
+{
+    for (TPlusAnchor* anchor : m_anchors)
+        anchor->m_document = nullptr;
+}
+
+template <class Call>
+void TPlusDocument::Notify(Call&& call)
+{
+    // A listener may add or remove listeners while it is called: removed ones
+    // are blanked here and swept out once the outermost call is over.
+    ++m_notifying;
+    for (size_t i = 0; i < m_listeners.size(); ++i)
+        if (m_listeners[i])
+            call(*m_listeners[i]);
+    if (--m_notifying == 0)
+        m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), nullptr), m_listeners.end());
+}
+
+void TPlusDocument::AddListener(IPlusDocumentListener* listener)
+{
+    if (listener && std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+        m_listeners.push_back(listener);
+}
+
+void TPlusDocument::RemoveListener(IPlusDocumentListener* listener)
+{
+    const auto it = std::find(m_listeners.begin(), m_listeners.end(), listener);
+    if (it == m_listeners.end())
+        return;
+    if (m_notifying > 0)
+        *it = nullptr;
+    else
+        m_listeners.erase(it);
+}
+
+void TPlusDocument::CheckPar(qsizetype par) const
+{
+    if (par < 0 || par >= ParagraphCount())
+        throw EPlusRangeError(QStringLiteral("paragraph %1 out of range (%2 paragraphs)")
+                                  .arg(par)
+                                  .arg(ParagraphCount())
+                                  .toStdString());
+}
+
+bool TPlusDocument::IsValidPos(TPlusPos pos) const
+{
+    return pos.Par >= 0 && pos.Par < ParagraphCount() && pos.Col >= 0 && pos.Col <= ParagraphLength(pos.Par);
+}
+
+void TPlusDocument::CheckPos(TPlusPos pos) const
+{
+    if (!IsValidPos(pos))
+        throw EPlusRangeError(QStringLiteral("position %1:%2 outside the text").arg(pos.Par).arg(pos.Col).toStdString());
+}
+
+QStringView TPlusDocument::ParagraphView(qsizetype par) const
+{
+    CheckPar(par);
+    return m_buffer.ParagraphView(par);
+}
+
+qsizetype TPlusDocument::ParagraphLength(qsizetype par) const
+{
+    CheckPar(par);
+    return m_buffer.ParagraphLength(par);
+}
+
+TPlusPos TPlusDocument::EndPos() const
+{
+    const qsizetype last = ParagraphCount() - 1;
+    return {last, m_buffer.ParagraphLength(last)};
+}
+
+void TPlusDocument::SetParagraph(qsizetype par, QStringView text)
+{
+    CheckPar(par);
+    Replace({par, 0}, {par, m_buffer.ParagraphLength(par)}, text);
+}
+
+void TPlusDocument::InsertParagraphs(qsizetype par, const QStringList& paragraphs)
+{
+    if (par < 0 || par > ParagraphCount())
+        CheckPar(par);
+    if (paragraphs.isEmpty())
+        return;
+    const QString joined = paragraphs.join(u'\n');
+    if (par < ParagraphCount())
+        Replace({par, 0}, {par, 0}, QString(joined + u'\n'));
+    else
+        Replace(EndPos(), EndPos(), QString(u'\n' + joined));
+}
+
+void TPlusDocument::DeleteParagraphs(qsizetype par, qsizetype count)
+{
+    CheckPar(par);
+    count = std::min(count, ParagraphCount() - par);
+    if (count <= 0)
+        return;
+    if (par + count < ParagraphCount())
+        Replace({par, 0}, {par + count, 0}, {});
+    else if (par > 0)
+        Replace({par - 1, m_buffer.ParagraphLength(par - 1)}, EndPos(), {});
+    else
+        Replace({0, 0}, EndPos(), {});
+}
+
+QString TPlusDocument::Text() const
+{
+    return TextRange({0, 0}, EndPos());
+}
+
+QString TPlusDocument::TextRange(TPlusPos from, TPlusPos to) const
+{
+    CheckPos(from);
+    CheckPos(to);
+    if (to < from)
+        std::swap(from, to);
+    QString text;
+    text.reserve(OffsetOf(to) - OffsetOf(from));
+    const QStringView lineBreak = LineBreakText();
+    m_buffer.VisitForward(from.Par, [&](qsizetype par, QStringView paragraph) {
+        const qsizetype start = par == from.Par ? from.Col : 0;
+        const qsizetype end = par == to.Par ? to.Col : paragraph.size();
+        if (par > from.Par)
+            text.append(lineBreak);
+        text.append(paragraph.mid(start, end - start));
+        return par < to.Par;
+    });
+    return text;
+}
+
+void TPlusDocument::SetText(QStringView text)
+{
+    if (m_nullReplacement == 0) {
+        const qsizetype nul = text.indexOf(QChar(0));
+        if (nul >= 0)
+            text = text.left(nul);
+    }
+    Replace({0, 0}, EndPos(), text);
+}
+
+void TPlusDocument::AdoptParagraphs(TParagraphBuffer&& buffer)
+{
+    TPlusOperationScope operation(*this);
+    if (!m_opChanged) {
+        m_opChanged = true;
+        Notify([this](IPlusDocumentListener& l) { l.DocumentBeforeChange(*this); });
+    }
+    m_buffer = std::move(buffer);
+    m_undo.Clear();
+    ++m_changeCount;
+    m_log.Reset(m_changeCount);
+    for (TPlusAnchor* anchor : m_anchors)
+        anchor->m_pos = {};
+    m_selection = {};
+    Notify([this](IPlusDocumentListener& l) { l.DocumentReset(*this); });
+}
+
+TPlusPos TPlusDocument::Replace(TPlusPos from, TPlusPos to, QStringView text, TPlusUndoKind kind)
+{
+    CheckPos(from);
+    CheckPos(to);
+    if (to < from)
+        std::swap(from, to);
+    if (m_codePage) {
+        const QString restricted = PlusRestrictToCodePage(text, *m_codePage);
+        return ReplaceNow(from, to, restricted, kind, true);
+    }
+    return ReplaceNow(from, to, text, kind, true);
+}
+
+TPlusPos TPlusDocument::ReplaceNow(TPlusPos from, TPlusPos to, QStringView text, TPlusUndoKind kind, bool record)
+{
+    if (from == to && text.isEmpty())
+        return from;
+    const std::vector<QStringView> pieces = PlusSplitParagraphs(text);
+    qsizetype insertedUnits = qsizetype(pieces.size()) - 1;
+    for (QStringView piece : pieces)
+        insertedUnits += piece.size();
+
+    TPlusOperationScope operation(*this);
+    if (!m_opChanged) {
+        m_opChanged = true;
+        Notify([this](IPlusDocumentListener& l) { l.DocumentBeforeChange(*this); });
+    }
+    // The undo record is taken before the change and kept only once it is
+    // made, so that a change that fails leaves no step behind.
+    QString removed;
+    QString inserted;
+    const bool recording = record && TakeUndoTexts(from, to, pieces, insertedUnits, removed, inserted);
+
+    // Whole paragraphs inserted or removed in front of a paragraph leave it
+    // itself in place: its slots and what is anchored at its start go with it.
+    const bool identityFromEnd = from.Col == 0 && to.Col == 0 && pieces.back().isEmpty();
+    const qsizetype k = qsizetype(pieces.size()) - 1;
+    const TPlusPos newEnd = k == 0 ? TPlusPos{from.Par, from.Col + pieces[0].size()}
+                                   : TPlusPos{from.Par + k, pieces.back().size()};
+    if (from == TPlusPos{} && to == EndPos() && (k > 0 || to.Par > 0)) {
+        // The whole text: written afresh, which a large SetText needs.
+        TBuildOptions options;
+        options.Limits = m_buffer.Limits();
+        m_buffer = TParagraphBuilder::Build(text, options);
+    } else {
+        m_buffer.Replace(from, to, pieces, identityFromEnd);
+    }
+
+    if (recording) {
+        m_undo.Record(from, removed, inserted, kind, m_opSelection);
+        m_opRecorded = true;
+    }
+    ++m_changeCount;
+    const TPlusEdit edit{from, to, newEnd, identityFromEnd, m_changeCount};
+    m_log.Add(edit);
+    for (TPlusAnchor* anchor : m_anchors)
+        anchor->m_pos = PlusMapPosition(anchor->m_pos, edit, anchor->m_moveOnInsert);
+    m_selection.Anchor = PlusMapPosition(m_selection.Anchor, edit);
+    m_selection.Caret = PlusMapPosition(m_selection.Caret, edit);
+    Notify([&](IPlusDocumentListener& l) { l.DocumentEdited(*this, edit); });
+    return newEnd;
+}
+
+bool TPlusDocument::TakeUndoTexts(TPlusPos from, TPlusPos to, const std::vector<QStringView>& pieces,
+                                  qsizetype insertedUnits, QString& removed, QString& inserted)
+{
+    if (!m_undo.Recording()) {
+        m_undo.Clear(); // its steps would no longer fit the text
+        return false;
+    }
+    // Removed text counted with one unit per break, as the history keeps it.
+    const qsizetype removedUnits = OffsetOf(to) - OffsetOf(from) - (to.Par - from.Par) * (LineBreakLength() - 1);
+    if (!m_undo.Fits(removedUnits + insertedUnits)) {
+        m_undo.Discard();
+        return false;
+    }
+    removed.reserve(removedUnits);
+    m_buffer.VisitForward(from.Par, [&](qsizetype par, QStringView paragraph) {
+        const qsizetype start = par == from.Par ? from.Col : 0;
+        const qsizetype end = par == to.Par ? to.Col : paragraph.size();
+        if (par > from.Par)
+            removed.append(u'\n');
+        removed.append(paragraph.mid(start, end - start));
+        return par < to.Par;
+    });
+    inserted.reserve(insertedUnits);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            inserted.append(u'\n');
+        inserted.append(pieces[i]);
+    }
+    return true;
+}
+
+void TPlusDocument::Undo()
+{
+    if (const TPlusUndoHistory::TStep* step = m_undo.StepBack())
+        ApplyStep(*step, true);
+}
+
+void TPlusDocument::Redo()
+{
+    if (const TPlusUndoHistory::TStep* step = m_undo.StepForward())
+        ApplyStep(*step, false);
+}
+
+void TPlusDocument::ApplyStep(const TPlusUndoHistory::TStep& step, bool undo)
+{
+    TPlusOperationScope operation(*this);
+    if (undo) {
+        for (auto it = step.Actions.rbegin(); it != step.Actions.rend(); ++it)
+            ReplaceNow(it->From, PlusEndOfText(it->From, step.Inserted(*it)), step.Removed(*it), ukEdit, false);
+        m_selection = Clamped(step.Before);
+    } else {
+        for (const TPlusUndoHistory::TAction& action : step.Actions)
+            ReplaceNow(action.From, PlusEndOfText(action.From, step.Removed(action)), step.Inserted(action), ukEdit,
+                       false);
+        m_selection = Clamped(step.After);
+    }
+}
+
+void TPlusDocument::BeginOperation()
+{
+    if (m_opDepth++ > 0)
+        return;
+    m_opChanged = false;
+    m_opRecorded = false;
+    m_opSelection = m_selection;
+}
+
+void TPlusDocument::EndOperation()
+{
+    if (m_opDepth == 0 || --m_opDepth > 0)
+        return;
+    if (m_opRecorded)
+        m_undo.SetSelectionAfter(m_selection);
+    const bool changed = m_opChanged;
+    const bool moved = !(m_selection == m_opSelection);
+    m_opChanged = false;
+    m_opRecorded = false;
+    if (changed)
+        Notify([this](IPlusDocumentListener& l) { l.DocumentChanged(*this); });
+    if (moved)
+        Notify([this](IPlusDocumentListener& l) { l.DocumentSelectionMoved(*this); });
+}
+
+void TPlusDocument::SetLineBreak(TPlusLineBreak lineBreak)
+{
+    if (lineBreak == m_lineBreak)
+        return;
+    m_lineBreak = lineBreak;
+    Notify([this](IPlusDocumentListener& l) { l.DocumentLineBreakChanged(*this); });
+}
+
+qsizetype TPlusDocument::OffsetOf(TPlusPos pos) const
+{
+    pos.Par = std::clamp<qsizetype>(pos.Par, 0, ParagraphCount() - 1);
+    return m_buffer.OffsetOf(pos, LineBreakLength());
+}
+
+TPlusPos TPlusDocument::PositionOf(qsizetype offset) const
+{
+    return m_buffer.PositionOf(offset, LineBreakLength());
+}
+
+TPlusSelection TPlusDocument::Clamped(TPlusSelection selection) const
+{
+    for (TPlusPos* pos : {&selection.Anchor, &selection.Caret}) {
+        pos->Par = std::clamp<qsizetype>(pos->Par, 0, ParagraphCount() - 1);
+        pos->Col = std::max<qsizetype>(pos->Col, 0);
+    }
+    return selection;
+}
+
+void TPlusDocument::SetSelection(TPlusPos anchor, TPlusPos caret)
+{
+    const TPlusSelection selection = Clamped({anchor, caret});
+    if (m_opDepth == 0)
+        m_undo.Seal();
+    if (selection == m_selection)
+        return;
+    TPlusOperationScope operation(*this);
+    m_selection = selection;
+}
+
+void TPlusDocument::ChangeAttributes(qsizetype par, const std::function<void(TParAttributes&)>& change)
+{
+    CheckPar(par);
+    TParAttributes attributes = m_buffer.ReadSlot(par, &TParagraphBlock::Attributes);
+    const TParAttributes before = attributes;
+    change(attributes);
+    if (attributes == before)
+        return;
+    m_buffer.WriteSlot(par, attributes, &TParagraphBlock::Attributes, &TParagraphBlock::SetAttributes);
+    Notify([&](IPlusDocumentListener& l) { l.DocumentAttributesChanged(*this, par, par); });
+}
+
+TPlusColor TPlusDocument::ParBackground(qsizetype par) const
+{
+    CheckPar(par);
+    return m_buffer.ReadSlot(par, &TParagraphBlock::Attributes).Background;
+}
+
+void TPlusDocument::SetParBackground(qsizetype par, TPlusColor color)
+{
+    ChangeAttributes(par, [color](TParAttributes& a) { a.Background = PlusIsNoColor(color) ? pcNoColor : color; });
+}
+
+TPlusColor TPlusDocument::ParForeground(qsizetype par) const
+{
+    CheckPar(par);
+    return m_buffer.ReadSlot(par, &TParagraphBlock::Attributes).Foreground;
+}
+
+void TPlusDocument::SetParForeground(qsizetype par, TPlusColor color)
+{
+    ChangeAttributes(par, [color](TParAttributes& a) { a.Foreground = PlusIsNoColor(color) ? pcNoColor : color; });
+}
+
+void TPlusDocument::SetParIndents(qsizetype first, qsizetype last, qint32 leftChars, qint32 rightChars)
+{
+    CheckPar(first);
+    CheckPar(last);
+    for (qsizetype par = first; par <= last; ++par)
+        ChangeAttributes(par, [=](TParAttributes& a) {
+            a.LeftIndent = leftChars;
+            a.RightIndent = rightChars;
+        });
+}
+
+qint32 TPlusDocument::ParLeftIndent(qsizetype par) const
+{
+    CheckPar(par);
+    return m_buffer.ReadSlot(par, &TParagraphBlock::Attributes).LeftIndent;
+}
+
+qint32 TPlusDocument::ParRightIndent(qsizetype par) const
+{
+    CheckPar(par);
+    return m_buffer.ReadSlot(par, &TParagraphBlock::Attributes).RightIndent;
+}
+
+bool TPlusDocument::ParHidden(qsizetype par) const
+{
+    CheckPar(par);
+    return m_buffer.ReadSlot(par, &TParagraphBlock::Flags) & pfHidden;
+}
+
+void TPlusDocument::SetParHidden(qsizetype par, bool hidden)
+{
+    CheckPar(par);
+    const quint8 flags = m_buffer.ReadSlot(par, &TParagraphBlock::Flags);
+    const quint8 wanted = hidden ? quint8(flags | pfHidden) : quint8(flags & ~pfHidden);
+    if (wanted == flags)
+        return;
+    m_buffer.WriteSlot(par, wanted, &TParagraphBlock::Flags, &TParagraphBlock::SetFlags);
+    Notify([&](IPlusDocumentListener& l) { l.DocumentAttributesChanged(*this, par, par); });
+}
+
+quint32 TPlusDocument::ParState(qsizetype par) const
+{
+    CheckPar(par);
+    return m_buffer.ReadSlot(par, &TParagraphBlock::State);
+}
+
+void TPlusDocument::SetParState(qsizetype par, quint32 state)
+{
+    CheckPar(par);
+    m_buffer.WriteSlot(par, state, &TParagraphBlock::State, &TParagraphBlock::SetState);
+}
+
+quint32 TPlusDocument::ParFoldData(qsizetype par) const
+{
+    CheckPar(par);
+    return m_buffer.ReadSlot(par, &TParagraphBlock::Fold);
+}
+
+void TPlusDocument::SetParFoldData(qsizetype par, quint32 data)
+{
+    CheckPar(par);
+    m_buffer.WriteSlot(par, data, &TParagraphBlock::Fold, &TParagraphBlock::SetFold);
+}
+
+TPlusSnapshot TPlusDocument::Snapshot() const
+{
+    return TPlusSnapshot(m_buffer, m_lineBreak, m_changeCount);
+}

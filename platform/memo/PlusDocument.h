@@ -1,0 +1,227 @@
+#pragma once
+// The memo's document: paragraphs, their attributes, the line break, the
+// selection, anchors, the change count and the undo history. No widget.
+//
+// Every change of the text is one Replace(from, to, text): the paragraph
+// calls, the whole-text calls, undo and redo are all made of it, and anchors,
+// the selection, the undo history, the revision log and the listeners each
+// follow that one shape. Public calls that change anything run as one
+// operation: listeners hear "before change" once ahead of the first change,
+// each replacement as it happens, and "changed" and "selection moved" once at
+// the end; BeginOperation/EndOperation make a larger operation of several.
+//
+// Offsets count UTF-16 units with each paragraph break worth the length of the
+// line-break text, so Text()[offset] is the character at offset; an offset
+// inside a two-character break is the end of its paragraph.
+//
+// Belongs to one thread. Snapshot() gives other threads a copy to read;
+// AdoptParagraphs() takes over a buffer another thread built.
+
+#include "platform/memo/ParagraphBuffer.h"
+#include "platform/memo/PlusEdit.h"
+#include "platform/memo/PlusSnapshot.h"
+#include "platform/memo/PlusTypes.h"
+#include "platform/memo/PlusUndo.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <functional>
+#include <vector>
+
+class TCodePage;
+class TPlusAnchor;
+class TPlusDocument;
+
+// What the view, the highlighters and the memo's events hang on. Listeners
+// are called in the middle of changes and must not throw.
+class IPlusDocumentListener
+{
+public:
+    virtual ~IPlusDocumentListener() = default;
+    // The first change of an operation is about to be made.
+    virtual void DocumentBeforeChange(TPlusDocument&) {}
+    // One replacement was made; paragraphs, anchors and selection follow it.
+    virtual void DocumentEdited(TPlusDocument&, const TPlusEdit&) {}
+    // The text was replaced by an adopted buffer; nothing of the old text is left.
+    virtual void DocumentReset(TPlusDocument&) {}
+    // The operation that changed the text is over.
+    virtual void DocumentChanged(TPlusDocument&) {}
+    // The caret or the selection moved (at the end of the operation that moved it).
+    virtual void DocumentSelectionMoved(TPlusDocument&) {}
+    // Colours, indents or the hidden flag of paragraphs first..last changed.
+    virtual void DocumentAttributesChanged(TPlusDocument&, qsizetype, qsizetype) {}
+    // LineBreak changed: offsets moved, no paragraph did.
+    virtual void DocumentLineBreakChanged(TPlusDocument&) {}
+};
+
+class TPlusDocument
+{
+public:
+    explicit TPlusDocument(const TBlockLimits& limits = {});
+    ~TPlusDocument();
+    TPlusDocument(const TPlusDocument&) = delete;
+    TPlusDocument& operator=(const TPlusDocument&) = delete;
+
+    // Paragraphs. An index outside the text throws EPlusRangeError.
+    qsizetype ParagraphCount() const { return m_buffer.ParagraphCount(); }
+    QString Paragraph(qsizetype par) const { return ParagraphView(par).toString(); }
+    // Valid until the next change.
+    QStringView ParagraphView(qsizetype par) const;
+    qsizetype ParagraphLength(qsizetype par) const;
+    // Breaks inside text split it into paragraphs.
+    void SetParagraph(qsizetype par, QStringView text);
+    // Before paragraph par; par == ParagraphCount() appends.
+    void InsertParagraphs(qsizetype par, const QStringList& paragraphs);
+    // Deleting every paragraph leaves one empty paragraph.
+    void DeleteParagraphs(qsizetype par, qsizetype count);
+
+    // The whole text.
+    QString Text() const;
+    qsizetype TextLength() const { return m_buffer.TextLength(LineBreakLength()); }
+    // Splits at CR LF, CR and LF; a final break leaves an empty last
+    // paragraph. With NullReplacement 0 the text ends at its first NUL.
+    void SetText(QStringView text);
+    // The text between two positions, breaks as the line-break text.
+    QString TextRange(TPlusPos from, TPlusPos to) const;
+    char16_t NullReplacement() const { return m_nullReplacement; }
+    void SetNullReplacement(char16_t value) { m_nullReplacement = value; }
+    // Takes over a buffer (built on a worker) in O(1). Undo history and
+    // revision log start over; anchors and the selection go to the start.
+    void AdoptParagraphs(TParagraphBuffer&& buffer);
+    const TParagraphBuffer& Buffer() const { return m_buffer; }
+
+    // The one change everything else is made of: the text from `from` to `to`
+    // becomes text (split at its breaks). Returns where the new text ends.
+    // Positions must lie in the text (EPlusRangeError otherwise).
+    TPlusPos Replace(TPlusPos from, TPlusPos to, QStringView text, TPlusUndoKind kind = ukEdit);
+    TPlusPos EndPos() const;
+
+    // The line break. Changing it changes no paragraph, no change count and
+    // fires no change.
+    TPlusLineBreak LineBreak() const { return m_lineBreak; }
+    void SetLineBreak(TPlusLineBreak lineBreak);
+    QStringView LineBreakText() const { return PlusLineBreakText(m_lineBreak); }
+    int LineBreakLength() const { return PlusLineBreakLength(m_lineBreak); }
+
+    // Offsets: O(log n) each way. A column past the paragraph end counts as
+    // the end; offsets are clamped to the text.
+    qsizetype OffsetOf(TPlusPos pos) const;
+    qsizetype OffsetOf(qsizetype par, qsizetype col) const { return OffsetOf(TPlusPos{par, col}); }
+    TPlusPos PositionOf(qsizetype offset) const;
+    bool IsValidPos(TPlusPos pos) const;
+
+    // The selection: its fixed end (anchor) and the caret. The caret's
+    // column may lie past its paragraph's end (virtual space).
+    const TPlusSelection& Selection() const { return m_selection; }
+    TPlusPos Caret() const { return m_selection.Caret; }
+    // Paragraphs are clamped into the text and columns to 0 and up. A move
+    // by itself (outside an operation) ends the typing step of the undo history.
+    void SetSelection(TPlusPos anchor, TPlusPos caret);
+
+    // Paragraph attributes: read back exactly as set; never part of the text,
+    // the change count or the undo history.
+    TPlusColor ParBackground(qsizetype par) const;
+    // pcNoColor (-1) and pcClNone remove the colour; on a paragraph without
+    // one they do nothing.
+    void SetParBackground(qsizetype par, TPlusColor color);
+    TPlusColor ParForeground(qsizetype par) const;
+    void SetParForeground(qsizetype par, TPlusColor color);
+    void SetParIndents(qsizetype first, qsizetype last, qint32 leftChars, qint32 rightChars);
+    qint32 ParLeftIndent(qsizetype par) const;
+    qint32 ParRightIndent(qsizetype par) const;
+    bool ParHidden(qsizetype par) const;
+    void SetParHidden(qsizetype par, bool hidden);
+    // The highlighter's slots; no notification. 0 means "not known".
+    quint32 ParState(qsizetype par) const;
+    void SetParState(qsizetype par, quint32 state);
+    quint32 ParFoldData(qsizetype par) const;
+    void SetParFoldData(qsizetype par, quint32 data);
+
+    // Grows by one with every replacement, undo and redo included; never
+    // returns to an earlier value.
+    qint64 ChangeCount() const { return m_changeCount; }
+
+    bool CanUndo() const { return m_undo.CanUndo(); }
+    bool CanRedo() const { return m_undo.CanRedo(); }
+    void Undo();
+    void Redo();
+    void ClearUndo() { m_undo.Clear(); }
+    int UndoMaxLevel() const { return m_undo.MaxLevel(); }
+    void SetUndoMaxLevel(int level) { m_undo.SetMaxLevel(level); }
+    qint64 UndoMaxSpace() const { return m_undo.MaxSpace(); }
+    void SetUndoMaxSpace(qint64 bytes) { m_undo.SetMaxSpace(bytes); }
+    // Changes between the outermost Begin and End undo as one step.
+    void BeginUndoGroup() { m_undo.BeginGroup(); }
+    void EndUndoGroup() { m_undo.EndGroup(); }
+    const TPlusUndoHistory& UndoHistory() const { return m_undo; }
+
+    void BeginOperation();
+    void EndOperation();
+
+    TPlusSnapshot Snapshot() const;
+    // Carries a position computed on the snapshot of that revision over to
+    // the text as it is now; false when too many changes were made since.
+    bool MapFromRevision(TPlusPos& pos, qint64 revision) const { return m_log.Map(pos, revision); }
+
+    // The display line of a position, for TPlusAnchor::Line(); the view sets
+    // it while it wraps words. Unset: the paragraph.
+    std::function<qsizetype(TPlusPos)> DisplayLineOf;
+
+    void AddListener(IPlusDocumentListener* listener);
+    void RemoveListener(IPlusDocumentListener* listener);
+
+    // The ANSI memo's code page: text put in that it cannot hold becomes "?".
+    const TCodePage* CodePage() const { return m_codePage; }
+    void SetCodePage(const TCodePage* codePage) { m_codePage = codePage; }
+
+private:
+    friend class TPlusAnchor;
+
+    void CheckPar(qsizetype par) const;
+    void CheckPos(TPlusPos pos) const;
+    TPlusPos ReplaceNow(TPlusPos from, TPlusPos to, QStringView text, TPlusUndoKind kind, bool record);
+    bool TakeUndoTexts(TPlusPos from, TPlusPos to, const std::vector<QStringView>& pieces, qsizetype insertedUnits,
+                       QString& removed, QString& inserted);
+    void ApplyStep(const TPlusUndoHistory::TStep& step, bool undo);
+    void ChangeAttributes(qsizetype par, const std::function<void(TParAttributes&)>& change);
+    TPlusSelection Clamped(TPlusSelection selection) const;
+    template <class Call>
+    void Notify(Call&& call);
+
+    TParagraphBuffer m_buffer;
+    TPlusLineBreak m_lineBreak = pbCRLF;
+    char16_t m_nullReplacement = 1;
+    const TCodePage* m_codePage = nullptr;
+    TPlusSelection m_selection;
+    qint64 m_changeCount = 0;
+    TPlusUndoHistory m_undo;
+    TPlusEditLog m_log;
+    std::vector<TPlusAnchor*> m_anchors;
+    std::vector<IPlusDocumentListener*> m_listeners;
+    int m_notifying = 0;
+
+    int m_opDepth = 0;
+    bool m_opChanged = false;
+    bool m_opRecorded = false;
+    TPlusSelection m_opSelection; // as the outermost operation began
+};
+
+// Runs a scope between a Begin and an End call of a document.
+template <void (TPlusDocument::*Begin)(), void (TPlusDocument::*End)()>
+class TPlusDocumentScope
+{
+public:
+    explicit TPlusDocumentScope(TPlusDocument& document) : m_document(document) { (m_document.*Begin)(); }
+    ~TPlusDocumentScope() { (m_document.*End)(); }
+    TPlusDocumentScope(const TPlusDocumentScope&) = delete;
+    TPlusDocumentScope& operator=(const TPlusDocumentScope&) = delete;
+
+private:
+    TPlusDocument& m_document;
+};
+
+// One operation (events once) and one undo step.
+using TPlusOperationScope = TPlusDocumentScope<&TPlusDocument::BeginOperation, &TPlusDocument::EndOperation>;
+using TPlusUndoGroupScope = TPlusDocumentScope<&TPlusDocument::BeginUndoGroup, &TPlusDocument::EndUndoGroup>;

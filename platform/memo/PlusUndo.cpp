@@ -1,0 +1,159 @@
+#include "platform/memo/PlusUndo.h"
+
+#include "platform/memo/PlusEdit.h"
+
+namespace {
+
+// What a step costs beside its replacements and their text.
+constexpr qsizetype kStepBytes = qsizetype(sizeof(TPlusUndoHistory::TStep));
+constexpr qsizetype kActionBytes = qsizetype(sizeof(TPlusUndoHistory::TAction));
+
+} // namespace
+
+void TPlusUndoHistory::SetMaxLevel(int level)
+{
+    m_maxLevel = level;
+    Enforce();
+}
+
+void TPlusUndoHistory::SetMaxSpace(qint64 bytes)
+{
+    m_maxSpace = bytes;
+    Enforce();
+}
+
+void TPlusUndoHistory::EndGroup()
+{
+    if (m_depth == 0)
+        return;
+    if (--m_depth == 0) {
+        m_groupOpen = false;
+        m_overflow = false;
+        m_typingOpen = false;
+    }
+}
+
+void TPlusUndoHistory::Seal()
+{
+    m_typingOpen = false;
+}
+
+bool TPlusUndoHistory::Fits(qsizetype units) const
+{
+    return m_maxSpace < 0 || kStepBytes + kActionBytes + 2 * units <= m_maxSpace;
+}
+
+void TPlusUndoHistory::Discard()
+{
+    Clear();
+    if (m_depth > 0)
+        m_overflow = true;
+}
+
+void TPlusUndoHistory::Record(TPlusPos from, QStringView removed, QStringView inserted, TPlusUndoKind kind,
+                              const TPlusSelection& before)
+{
+    if (!Recording()) {
+        Clear();
+        return;
+    }
+    if (m_overflow)
+        return;
+    DropRedo();
+    const bool join = m_depth > 0 ? m_groupOpen
+                                  : m_typingOpen && m_done > 0 && Continues(m_steps.back(), from, removed, inserted, kind);
+    if (!join) {
+        TStep& fresh = m_steps.emplace_back();
+        fresh.Before = before;
+        fresh.After = before;
+        fresh.Kind = kind;
+        fresh.Bytes = kStepBytes;
+        m_space += kStepBytes;
+        ++m_done;
+        m_groupOpen = m_depth > 0;
+    }
+    TStep& step = m_steps.back();
+    step.Actions.push_back({from, removed.size(), inserted.size(), step.Text.size()});
+    step.Text.append(removed);
+    step.Text.append(inserted);
+    const qsizetype bytes = kActionBytes + 2 * (removed.size() + inserted.size());
+    step.Bytes += bytes;
+    m_space += bytes;
+    m_typingOpen = m_depth == 0 && kind != ukEdit && !(kind == ukTyping && inserted.endsWith(u'\n'));
+    Enforce();
+}
+
+bool TPlusUndoHistory::Continues(const TStep& step, TPlusPos from, QStringView removed, QStringView inserted,
+                                 TPlusUndoKind kind) const
+{
+    if (step.Kind != kind || step.Actions.empty())
+        return false;
+    const TAction& last = step.Actions.back();
+    switch (kind) {
+    case ukTyping: // overwriting removes as it types
+        return from == PlusEndOfText(last.From, step.Inserted(last));
+    case ukDeleteBack:
+        return inserted.isEmpty() && last.InsertedLength == 0 && PlusEndOfText(from, removed) == last.From;
+    case ukDeleteForward:
+        return inserted.isEmpty() && last.InsertedLength == 0 && from == last.From;
+    case ukEdit:
+        break;
+    }
+    return false;
+}
+
+void TPlusUndoHistory::SetSelectionAfter(const TPlusSelection& selection)
+{
+    if (m_done > 0)
+        m_steps[m_done - 1].After = selection;
+}
+
+void TPlusUndoHistory::Clear()
+{
+    m_steps.clear();
+    m_done = 0;
+    m_space = 0;
+    m_groupOpen = false;
+    m_typingOpen = false;
+}
+
+const TPlusUndoHistory::TStep* TPlusUndoHistory::StepBack()
+{
+    Seal();
+    m_groupOpen = false;
+    return m_done > 0 ? &m_steps[--m_done] : nullptr;
+}
+
+const TPlusUndoHistory::TStep* TPlusUndoHistory::StepForward()
+{
+    Seal();
+    m_groupOpen = false;
+    return m_done < m_steps.size() ? &m_steps[m_done++] : nullptr;
+}
+
+void TPlusUndoHistory::DropRedo()
+{
+    while (m_steps.size() > m_done) {
+        m_space -= m_steps.back().Bytes;
+        m_steps.pop_back();
+    }
+}
+
+void TPlusUndoHistory::Enforce()
+{
+    if (!Recording())
+        return; // kept until a change is made while recording is off
+    auto over = [this] {
+        return (m_maxLevel >= 0 && qsizetype(m_steps.size()) > m_maxLevel) || (m_maxSpace >= 0 && m_space > m_maxSpace);
+    };
+    while (m_done > 0 && over()) {
+        if (m_steps.size() == 1) {
+            // The open step alone is too big: none of it can be undone.
+            m_typingOpen = false;
+            m_overflow = m_groupOpen;
+        }
+        m_space -= m_steps.front().Bytes;
+        m_steps.pop_front();
+        --m_done;
+    }
+}

@@ -1,0 +1,120 @@
+#pragma once
+// The undo history of a document: steps of recorded replacements.
+//
+// How changes become steps:
+// - Everything recorded between the outermost BeginGroup and EndGroup is one
+//   step (the memo's update bracket opens one: indent runs, replace runs).
+// - Outside a group, each change is a step of its own, except typing: typed
+//   text joins the step before when that step is typing too and the new text
+//   continues it (inserted where the last insertion ended); Backspace joins
+//   when it deletes just before the last deletion, Delete when it deletes at
+//   the same place. A typed line break ends its step. Seal() ends a step
+//   early; the document calls it whenever the caret moves by itself, and on
+//   undo and redo.
+//
+// Memory: a step keeps its replacements in a compact list and their removed
+// and inserted text in one string, line breaks as one "\n" each, so a step
+// costs its text plus a few dozen bytes a replacement. UndoMaxLevel bounds the
+// number of steps and UndoMaxSpace the bytes; the oldest whole steps go first,
+// never part of one. When the open step alone outgrows the space, it is
+// dropped with everything before it and the rest of its group is not
+// recorded. A limit below 0 means no limit; a limit of 0 records nothing, and
+// any change made then empties the history, whose steps no longer fit the text.
+
+#include "platform/memo/PlusTypes.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <deque>
+#include <vector>
+
+// Where the selection was: its fixed end and the caret.
+struct TPlusSelection {
+    TPlusPos Anchor;
+    TPlusPos Caret;
+
+    friend bool operator==(const TPlusSelection&, const TPlusSelection&) = default;
+};
+
+enum TPlusUndoKind : quint8 {
+    ukEdit, // a change by the program, a paste, a cut: a step of its own
+    ukTyping,
+    ukDeleteBack,
+    ukDeleteForward,
+};
+
+class TPlusUndoHistory
+{
+public:
+    struct TAction {
+        TPlusPos From;
+        qsizetype RemovedLength; // in Text, "\n" per break
+        qsizetype InsertedLength;
+        qsizetype TextAt; // removed text, then inserted text
+    };
+
+    struct TStep {
+        std::vector<TAction> Actions;
+        QString Text;
+        TPlusSelection Before;
+        TPlusSelection After;
+        TPlusUndoKind Kind = ukEdit;
+        qsizetype Bytes = 0;
+
+        QStringView Removed(const TAction& a) const { return QStringView(Text).mid(a.TextAt, a.RemovedLength); }
+        QStringView Inserted(const TAction& a) const
+        {
+            return QStringView(Text).mid(a.TextAt + a.RemovedLength, a.InsertedLength);
+        }
+    };
+
+    int MaxLevel() const { return m_maxLevel; }
+    void SetMaxLevel(int level);
+    qint64 MaxSpace() const { return m_maxSpace; }
+    void SetMaxSpace(qint64 bytes);
+    bool Recording() const { return m_maxLevel != 0 && m_maxSpace != 0; }
+
+    void BeginGroup() { ++m_depth; }
+    void EndGroup();
+    int GroupDepth() const { return m_depth; }
+    void Seal();
+
+    // Whether a replacement of that many units (removed and inserted) can be
+    // kept at all; when not, the caller discards instead of recording.
+    bool Fits(qsizetype units) const;
+    // A change too big to keep: the history empties, and so does the rest of
+    // an open group.
+    void Discard();
+    // One replacement at from; before is the selection as the step began.
+    void Record(TPlusPos from, QStringView removed, QStringView inserted, TPlusUndoKind kind,
+                const TPlusSelection& before);
+    // The selection after the newest step, restored by its redo.
+    void SetSelectionAfter(const TPlusSelection& selection);
+    void Clear();
+
+    bool CanUndo() const { return m_done > 0; }
+    bool CanRedo() const { return m_done < m_steps.size(); }
+    // The step to undo (it moves to the redo side) or redo; nullptr when none.
+    const TStep* StepBack();
+    const TStep* StepForward();
+
+    int Levels() const { return int(m_steps.size()); }
+    qint64 SpaceUsed() const { return m_space; }
+
+private:
+    bool Continues(const TStep& step, TPlusPos from, QStringView removed, QStringView inserted,
+                   TPlusUndoKind kind) const;
+    void DropRedo();
+    void Enforce();
+
+    std::deque<TStep> m_steps;
+    size_t m_done = 0; // steps [0, m_done) can be undone, the rest redone
+    qint64 m_space = 0;
+    int m_maxLevel = 10000;
+    qint64 m_maxSpace = 200000000;
+    int m_depth = 0;
+    bool m_groupOpen = false; // the outermost group has a step already
+    bool m_overflow = false; // the open group outgrew the space: record nothing more of it
+    bool m_typingOpen = false; // the newest step may take more typing
+};

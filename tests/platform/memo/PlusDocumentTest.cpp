@@ -1,0 +1,229 @@
+#include "MemoTestSupport.h"
+
+#include "platform/memo/ParagraphBuilder.h"
+#include "platform/memo/PlusAnchor.h"
+
+#include <memory>
+
+namespace {
+
+QStringList Numbered(int count)
+{
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list.append(QStringLiteral("line %1").arg(i));
+    return list;
+}
+
+// Records what a listener hears, one word per call.
+class TRecorder : public IPlusDocumentListener
+{
+public:
+    QStringList Calls;
+
+    void DocumentBeforeChange(TPlusDocument&) override { Calls.append("before"); }
+    void DocumentEdited(TPlusDocument&, const TPlusEdit&) override { Calls.append("edit"); }
+    void DocumentReset(TPlusDocument&) override { Calls.append("reset"); }
+    void DocumentChanged(TPlusDocument&) override { Calls.append("changed"); }
+    void DocumentSelectionMoved(TPlusDocument&) override { Calls.append("moved"); }
+    void DocumentAttributesChanged(TPlusDocument&, qsizetype first, qsizetype) override
+    {
+        Calls.append(QStringLiteral("attr%1").arg(first));
+    }
+    void DocumentLineBreakChanged(TPlusDocument&) override { Calls.append("linebreak"); }
+};
+
+} // namespace
+
+TEST(PlusDocument, ParagraphCallsKeepOneParagraphAtLeast)
+{
+    TPlusDocument document(TinyBlocks());
+    document.InsertParagraphs(0, Numbered(6));
+    EXPECT_EQ(Pars(document), Numbered(6) << "");
+    document.SetParagraph(1, u"x\r\ny"); // breaks split it
+    EXPECT_EQ(Pars(document), (QStringList{"line 0", "x", "y", "line 2", "line 3", "line 4", "line 5", ""}));
+    document.DeleteParagraphs(6, 5); // through the end: the count is cut
+    EXPECT_EQ(Pars(document), (QStringList{"line 0", "x", "y", "line 2", "line 3", "line 4"}));
+    document.InsertParagraphs(document.ParagraphCount(), {"end"});
+    EXPECT_EQ(document.Paragraph(6), "end");
+    document.DeleteParagraphs(0, 7);
+    EXPECT_EQ(Pars(document), QStringList{""});
+    EXPECT_THROW(document.Paragraph(1), EPlusRangeError);
+    EXPECT_THROW(document.SetParagraph(-1, u"x"), EPlusRangeError);
+    EXPECT_THROW(document.Replace({0, 0}, {0, 1}, u"x"), EPlusRangeError);
+}
+
+// A colour reads back exactly as set, system colours included; -1 and
+// $1FFFFFFF remove it, and on a paragraph without one change nothing.
+TEST(PlusDocument, ParagraphColoursReadBackExactly)
+{
+    TPlusDocument document;
+    document.SetText(u"a\nb");
+    TRecorder recorder;
+    document.AddListener(&recorder);
+    for (TPlusColor color : {TPlusColor(0x00B1AFFE), TPlusColor(0x00FFFF00), TPlusColor(0), TPlusColor(0xFF00000F),
+                             TPlusColor(0x80000005)}) {
+        document.SetParBackground(1, color);
+        EXPECT_EQ(document.ParBackground(1), color);
+    }
+    for (TPlusColor none : {pcNoColor, pcClNone}) {
+        document.SetParBackground(1, 0x123456);
+        document.SetParBackground(1, none);
+        EXPECT_EQ(document.ParBackground(1), pcNoColor);
+    }
+    recorder.Calls.clear();
+    const qint64 count = document.ChangeCount();
+    document.SetParBackground(0, pcClNone);
+    document.SetParBackground(0, pcNoColor);
+    EXPECT_TRUE(recorder.Calls.isEmpty());
+    document.SetParForeground(0, 0xFF);
+    document.SetParIndents(0, 1, 4, 2);
+    document.SetParHidden(1, true);
+    EXPECT_EQ(document.ChangeCount(), count); // attributes are never a change of the text
+    EXPECT_EQ(recorder.Calls, (QStringList{"attr0", "attr0", "attr1", "attr1"}));
+    EXPECT_EQ(document.ParForeground(0), 0xFF);
+    EXPECT_EQ(document.ParLeftIndent(1), 4);
+    EXPECT_EQ(document.ParRightIndent(1), 2);
+    EXPECT_TRUE(document.ParHidden(1));
+    EXPECT_FALSE(document.ParHidden(0));
+    document.RemoveListener(&recorder);
+}
+
+// Attributes belong to their paragraph: inserting or deleting whole
+// paragraphs elsewhere moves them along; joining keeps the first paragraph's.
+TEST(PlusDocument, AttributesMoveWithTheirParagraph)
+{
+    TPlusDocument document(TinyBlocks());
+    document.InsertParagraphs(0, Numbered(10));
+    document.SetParBackground(5, 0x111111);
+    document.SetParFoldData(5, 77);
+    document.SetParState(5, 9);
+    document.InsertParagraphs(2, {"new a", "new b"});
+    EXPECT_EQ(document.ParBackground(7), 0x111111);
+    EXPECT_EQ(document.ParFoldData(7), 77u);
+    EXPECT_EQ(document.ParBackground(5), pcNoColor);
+    document.DeleteParagraphs(0, 3);
+    EXPECT_EQ(document.Paragraph(4), "line 5");
+    EXPECT_EQ(document.ParBackground(4), 0x111111);
+    // Typing Enter at the start of the paragraph pushes it down, colour and all.
+    document.Replace({4, 0}, {4, 0}, u"\n");
+    EXPECT_EQ(document.ParBackground(5), 0x111111);
+    // The highlighter state belongs to the place: a new paragraph starts unknown.
+    EXPECT_EQ(document.ParState(5), 0u);
+    // Joining with the paragraph before keeps that one's attributes.
+    document.SetParBackground(3, 0x222222);
+    document.Replace({3, document.ParagraphLength(3)}, {5, 0}, {});
+    EXPECT_EQ(document.Paragraph(3), "line 4line 5");
+    EXPECT_EQ(document.ParBackground(3), 0x222222);
+    EXPECT_TRUE(document.Buffer().CheckInvariants());
+}
+
+TEST(PlusDocument, AnchorsFollowEdits)
+{
+    const TPlusPos at{5, 2};
+    const struct {
+        const char* name;
+        TPlusPos anchor;
+        std::function<void(TPlusDocument&)> edit;
+        TPlusPos expected;
+    } cases[] = {
+        {"paragraphs 3-6 deleted", at, [](TPlusDocument& d) { d.DeleteParagraphs(3, 4); }, {3, 0}},
+        {"paragraph inserted above", at, [](TPlusDocument& d) { d.InsertParagraphs(0, {"x"}); }, {6, 2}},
+        {"paragraph inserted at its own start", {5, 0}, [](TPlusDocument& d) { d.InsertParagraphs(5, {"x"}); },
+         {6, 0}},
+        {"text typed before it", at, [](TPlusDocument& d) { d.Replace({5, 0}, {5, 0}, u"xyz"); }, {5, 5}},
+        {"text typed at it stays after it", at, [](TPlusDocument& d) { d.Replace({5, 2}, {5, 2}, u"xyz"); }, {5, 2}},
+        {"text typed after it", at, [](TPlusDocument& d) { d.Replace({5, 3}, {5, 3}, u"xyz"); }, {5, 2}},
+        {"its paragraph joined to the one before", at,
+         [](TPlusDocument& d) { d.Replace({4, d.ParagraphLength(4)}, {5, 0}, {}); }, {4, 8}},
+        {"its paragraph split before it", at, [](TPlusDocument& d) { d.Replace({5, 1}, {5, 1}, u"\r\n"); }, {6, 1}},
+        {"the text around it replaced", at, [](TPlusDocument& d) { d.Replace({4, 3}, {6, 1}, u"q\nr"); }, {4, 3}},
+        {"the whole text set", at, [](TPlusDocument& d) { d.SetText(u"new"); }, {0, 0}},
+        {"everything deleted", at, [](TPlusDocument& d) { d.DeleteParagraphs(0, 10); }, {0, 0}},
+        {"the last paragraphs deleted", at, [](TPlusDocument& d) { d.DeleteParagraphs(5, 5); }, {4, 6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPlusDocument document(TinyBlocks());
+        document.Replace({0, 0}, document.EndPos(), Numbered(10).join(u'\n'));
+        TPlusAnchor anchor(document, c.anchor);
+        c.edit(document);
+        EXPECT_EQ(anchor.Pos(), c.expected);
+        EXPECT_EQ(anchor.Offset(), document.OffsetOf(c.expected));
+    }
+}
+
+TEST(PlusDocument, AnchorsRefusePositionsBeyondTheTextAndOutliveNothing)
+{
+    auto document = std::make_unique<TPlusDocument>();
+    document->SetText(u"ab\r\ncd");
+    EXPECT_THROW(TPlusAnchor(*document, TPlusPos{2, 0}), EPlusRangeError);
+    EXPECT_THROW(TPlusAnchor(*document, TPlusPos{0, 3}), EPlusRangeError);
+    EXPECT_THROW(TPlusAnchor(*document, qsizetype(7)), EPlusRangeError);
+    TPlusAnchor byOffset(*document, qsizetype(4));
+    EXPECT_EQ(byOffset.Pos(), (TPlusPos{1, 0}));
+    document->DisplayLineOf = [](TPlusPos pos) { return pos.Par * 3; };
+    EXPECT_EQ(byOffset.Line(), 3);
+    auto early = std::make_unique<TPlusAnchor>(*document, TPlusPos{0, 1});
+    early.reset(); // an anchor freed first leaves the document's list
+    document->Replace({0, 0}, {0, 0}, u"x");
+    document.reset(); // the document freed first leaves its anchors detached
+    EXPECT_EQ(byOffset.Document(), nullptr);
+}
+
+TEST(PlusDocument, ChangeCountAndEventsFollowTheText)
+{
+    TPlusDocument document;
+    TRecorder recorder;
+    document.AddListener(&recorder);
+    const qint64 start = document.ChangeCount();
+    document.SetText(u"abc");
+    EXPECT_EQ(recorder.Calls, (QStringList{"before", "edit", "changed"}));
+    recorder.Calls.clear();
+    document.SetSelection({0, 1}, {0, 1});
+    EXPECT_EQ(recorder.Calls, QStringList{"moved"});
+    recorder.Calls.clear();
+    // A compound operation: one before, one changed, one moved.
+    document.BeginOperation();
+    document.Replace({0, 0}, {0, 0}, u"x");
+    document.Replace({0, 3}, {0, 3}, u"y");
+    document.EndOperation();
+    EXPECT_EQ(recorder.Calls, (QStringList{"before", "edit", "edit", "changed", "moved"}));
+    recorder.Calls.clear();
+    const qint64 beforeBreak = document.ChangeCount();
+    document.SetLineBreak(pbLF);
+    EXPECT_EQ(document.ChangeCount(), beforeBreak); // no change of the text
+    EXPECT_EQ(recorder.Calls, QStringList{"linebreak"});
+    EXPECT_EQ(document.ChangeCount(), start + 3);
+    document.RemoveListener(&recorder);
+}
+
+TEST(PlusDocument, AdoptsABufferBuiltElsewhere)
+{
+    TPlusDocument document;
+    document.SetText(u"old text");
+    TPlusAnchor anchor(document, TPlusPos{0, 4});
+    document.SetSelection({0, 2}, {0, 5});
+    TRecorder recorder;
+    document.AddListener(&recorder);
+    const qint64 count = document.ChangeCount();
+    document.AdoptParagraphs(TParagraphBuilder::Build(u"one\ntwo\n"));
+    EXPECT_EQ(Pars(document), (QStringList{"one", "two", ""}));
+    EXPECT_GT(document.ChangeCount(), count);
+    EXPECT_FALSE(document.CanUndo());
+    EXPECT_EQ(anchor.Pos(), (TPlusPos{0, 0}));
+    EXPECT_EQ(document.Caret(), (TPlusPos{0, 0}));
+    EXPECT_EQ(recorder.Calls, (QStringList{"before", "reset", "changed", "moved"}));
+    document.RemoveListener(&recorder);
+}
+
+TEST(PlusDocument, NullReplacementZeroEndsTheTextAtItsFirstNul)
+{
+    TPlusDocument document;
+    const QString text = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    document.SetText(text);
+    EXPECT_EQ(document.Text(), text); // NULs are kept as they are
+    document.SetNullReplacement(0);
+    document.SetText(text);
+    EXPECT_EQ(document.Text(), "a");
+}
