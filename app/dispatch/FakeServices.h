@@ -1,0 +1,157 @@
+#pragma once
+
+#include "app/dispatch/OneShotTimer.h"
+#include "app/dispatch/Services.h"
+
+#include <QObject>
+
+#include <vector>
+
+// Scripted stand-ins for the dispatcher's services, for running commands
+// headless in tests. Each records what it was asked to do.
+
+class TFixedClock : public IClock
+{
+public:
+    explicit TFixedClock(QDateTime now = QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))) : m_now(std::move(now)) {}
+    QDateTime Now() const override { return m_now; }
+    void Set(const QDateTime& now) { m_now = now; }
+    void Advance(int milliseconds) { m_now = m_now.addMSecs(milliseconds); }
+
+private:
+    QDateTime m_now;
+};
+
+class TFakeShellService : public IShellService
+{
+public:
+    enum TKind { skUrl, skFile, skFolder };
+    struct TCall
+    {
+        TKind Kind = skUrl;
+        QString Target; // the URL as text, or the path
+    };
+
+    bool OpenFile(const QString& fileName) override;
+    bool OpenFolder(const QString& folder) override;
+
+    // What every call that reached the desktop answers (a refused scheme
+    // never gets this far and is not recorded).
+    bool Result = true;
+    const std::vector<TCall>& Calls() const { return m_calls; }
+
+protected:
+    bool DoOpenUrl(const QUrl& url) override;
+
+private:
+    std::vector<TCall> m_calls;
+};
+
+class TFakeMainWindow : public IMainWindow
+{
+public:
+    TMainWindowFlags& Flags() override { return m_flags; }
+    bool CreationFinished() const override { return Created; }
+    void RequestClose() override { ++CloseRequests; }
+    void CloseWithoutQuery() override { ++ClosesWithoutQuery; }
+    void PopupTabMenu() override { ++TabMenuPopups; }
+
+    bool Created = true;
+    int CloseRequests = 0;
+    int ClosesWithoutQuery = 0;
+    int TabMenuPopups = 0;
+
+private:
+    TMainWindowFlags m_flags;
+};
+
+// An editor as far as commands see one.
+class TFakeEditor : public QObject, public IEditorAccess
+{
+    Q_OBJECT
+
+public:
+    explicit TFakeEditor(int kind = 1, int tag = 0, QObject* parent = nullptr);
+
+    QObject* Object() override { return this; }
+    int EditorKind() const override { return Kind; }
+    int Tag() const override { return PageTag; }
+    bool IsSplitEditor() const override { return Split; }
+    QString DocClassName() const override { return ClassName; }
+    std::optional<TXMLSyntaxDoc> SyntaxDoc() const override { return Doc; }
+    bool HighlightingApplied() const override { return Applied; }
+    void SetHighlightingApplied(bool applied) override { Applied = applied; }
+
+    int Kind = 1;
+    int PageTag = 0;
+    bool Split = false;
+    QString ClassName = QStringLiteral("TXT");
+    std::optional<TXMLSyntaxDoc> Doc;
+    bool Applied = false;
+};
+
+// One current page with a main editor and perhaps a split view.
+class TFakePageAccess : public IPageAccess
+{
+public:
+    int CurrentPageKind() const override { return PageKind; }
+    IEditorAccess* ActiveEditor() override;
+    IEditorAccess* MainEditor() override;
+    IEditorAccess* SplitEditor() override;
+    IEditorAccess* EditorOf(QObject* object) override;
+    void EnablePageTimer() override { ++PageTimerStarts; }
+
+    // Makes an editor page of the editor's kind current, with the editor as
+    // its main view.
+    void ShowEditorPage(TFakeEditor* main, TFakeEditor* split = nullptr);
+    // Makes an extension page (no editors) current.
+    void ShowExtensionPage();
+
+    int PageKind = pkNone;
+    TFakeEditor* Main = nullptr;
+    TFakeEditor* Split = nullptr;
+    bool SplitHasFocus = false;
+    // Editors of other pages, still known to EditorOf.
+    std::vector<TFakeEditor*> OtherEditors;
+    int PageTimerStarts = 0;
+};
+
+class TFakeHighlightingManager : public IHighlightingManager
+{
+public:
+    struct TReplaced
+    {
+        QString ClassName;
+        TXMLSyntaxDoc Doc;
+    };
+    void ReplaceSyntaxDoc(const QString& className, const TXMLSyntaxDoc& doc) override;
+    const std::vector<TReplaced>& Replaced() const { return m_replaced; }
+
+private:
+    std::vector<TReplaced> m_replaced;
+};
+
+// Every fake at once:
+//
+//   TFakeServices fakes;
+//   TOvEventHandler dispatcher(fakes.Services());
+//   fakes.Timers.Advance(100);
+struct TFakeServices
+{
+    TFixedClock Clock;
+    TFakeShellService Shell;
+    TManualTimerFactory Timers;
+    TFakeMainWindow MainWindow;
+    TFakePageAccess Pages;
+    TFakeHighlightingManager Highlighting;
+
+    TDispatchServices Services()
+    {
+        return {.Clock = &Clock,
+                .Shell = &Shell,
+                .Timers = &Timers,
+                .MainWindow = &MainWindow,
+                .Pages = &Pages,
+                .Highlighting = &Highlighting};
+    }
+};

@@ -1,0 +1,188 @@
+#pragma once
+
+#include "syntax/doc/IXMLSyntax.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QObject;
+class QUrl;
+class IOneShotTimer;
+class ITimerFactory;
+
+// The services through which commands reach the world outside the
+// dispatcher. Each is an interface with a program implementation and a
+// scripted fake (app/dispatch/FakeServices.h), so that commands run headless
+// in tests. The dialogs go through the dialogs service of platform/ui.
+
+// ---------------------------------------------------------------------------
+// Clock
+
+class IClock
+{
+public:
+    virtual ~IClock() = default;
+    virtual QDateTime Now() const = 0;
+};
+
+class TSystemClock : public IClock
+{
+public:
+    QDateTime Now() const override { return QDateTime::currentDateTime(); }
+};
+
+// ---------------------------------------------------------------------------
+// Shell: web pages, files with their default program, folders
+
+// Whether a URL may be handed to the desktop: it must be valid and carry one
+// of the schemes given (compared without case). A text from a document or a
+// setting thus cannot start a program through an unexpected scheme.
+bool IsUrlSchemeAllowed(const QUrl& url, const QStringList& allowedSchemes);
+
+class IShellService
+{
+public:
+    virtual ~IShellService() = default;
+
+    // Opens the URL in the desktop's handler for its scheme. False, with
+    // nothing started, for a scheme outside allowedSchemes.
+    bool OpenUrl(const QUrl& url, const QStringList& allowedSchemes);
+    // Opens a file with its default program; false when that failed.
+    virtual bool OpenFile(const QString& fileName) = 0;
+    // Shows a folder in the file manager; false when that failed.
+    virtual bool OpenFolder(const QString& folder) = 0;
+
+protected:
+    virtual bool DoOpenUrl(const QUrl& url) = 0;
+};
+
+// The desktop's handlers (xdg-open and its kin).
+class TDesktopShellService : public IShellService
+{
+public:
+    bool OpenFile(const QString& fileName) override;
+    bool OpenFolder(const QString& folder) override;
+
+protected:
+    bool DoOpenUrl(const QUrl& url) override;
+};
+
+// ---------------------------------------------------------------------------
+// Main window
+
+// The main window's state flags that commands read and set.
+struct TMainWindowFlags
+{
+    bool FirstActivation = true; // until the first activation has finished
+    bool Closing = false; // the close query let the window close
+    bool SystemShutdown = false; // the session is ending
+    bool ExitFromTray = false; // closing ends the program, not only hides it
+    bool StateNormal = true;
+    bool StateMaximized = false;
+    bool StateMinimized = false;
+    bool MenuIsOpen = false;
+    bool Streaming = false; // an editor loads or saves a file
+};
+
+class IMainWindow
+{
+public:
+    virtual ~IMainWindow() = default;
+    virtual TMainWindowFlags& Flags() = 0;
+    // Whether the window has finished its creation (before that nothing can
+    // have been edited).
+    virtual bool CreationFinished() const = 0;
+    // Closes the window the ordinary way, after the current event: the close
+    // query asks about modified documents and may refuse.
+    virtual void RequestClose() = 0;
+    // Closes the window after the current event without its close query and
+    // close handlers.
+    virtual void CloseWithoutQuery() = 0;
+    // Pops the tab strip's menu up at the mouse position.
+    virtual void PopupTabMenu() = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Pages and editors
+
+// What commands need of one editor. The two editor kinds implement it; the
+// object behind it is the editor itself, and is what commands pass on as
+// Sender.
+class IEditorAccess
+{
+public:
+    virtual ~IEditorAccess() = default;
+    virtual QObject* Object() = 0;
+    virtual int EditorKind() const = 0; // 1 Unicode, 2 ANSI
+    virtual int Tag() const = 0; // the tag of its page
+    virtual bool IsSplitEditor() const = 0;
+    virtual QString DocClassName() const = 0; // "TXT" when none
+    // The syntax definition of its document class, when it has one.
+    virtual std::optional<TXMLSyntaxDoc> SyntaxDoc() const = 0;
+    virtual bool HighlightingApplied() const = 0;
+    virtual void SetHighlightingApplied(bool applied) = 0;
+};
+
+// Page kinds.
+enum TPageKind : int { pkNone = 0, pkUnicode = 1, pkAnsi = 2, pkExtension = 4 };
+
+// What commands need of the page collection: the current page and its
+// editors. Editors are found only on editor pages (kinds 1 and 2).
+class IPageAccess
+{
+public:
+    virtual ~IPageAccess() = default;
+    virtual int CurrentPageKind() const = 0;
+    // The current page's editor that has the focus: the split view when it
+    // has it, else the main view.
+    virtual IEditorAccess* ActiveEditor() = 0;
+    virtual IEditorAccess* MainEditor() = 0;
+    // The split view of the current page while it is shown.
+    virtual IEditorAccess* SplitEditor() = 0;
+    // The editor behind an object, when the object is an editor.
+    virtual IEditorAccess* EditorOf(QObject* object) = 0;
+    // Starts the page collection's own timer.
+    virtual void EnablePageTimer() = 0;
+};
+
+// No pages at all: what the dispatcher uses until the page collection exists.
+class TNoPages : public IPageAccess
+{
+public:
+    int CurrentPageKind() const override { return pkNone; }
+    IEditorAccess* ActiveEditor() override { return nullptr; }
+    IEditorAccess* MainEditor() override { return nullptr; }
+    IEditorAccess* SplitEditor() override { return nullptr; }
+    IEditorAccess* EditorOf(QObject*) override { return nullptr; }
+    void EnablePageTimer() override {}
+};
+
+// ---------------------------------------------------------------------------
+// Highlighting manager
+
+class IHighlightingManager
+{
+public:
+    virtual ~IHighlightingManager() = default;
+    // Replaces the kept syntax definition of a document class (name compared
+    // without case) with the one given.
+    virtual void ReplaceSyntaxDoc(const QString& className, const TXMLSyntaxDoc& doc) = 0;
+};
+
+// ---------------------------------------------------------------------------
+
+// The services one dispatcher works with. A service left null is replaced
+// by the program's own (clock, shell, timers) or by one that has nothing
+// (no main window, no pages, no highlighting manager).
+struct TDispatchServices
+{
+    IClock* Clock = nullptr;
+    IShellService* Shell = nullptr;
+    ITimerFactory* Timers = nullptr;
+    IMainWindow* MainWindow = nullptr;
+    IPageAccess* Pages = nullptr;
+    IHighlightingManager* Highlighting = nullptr;
+};
