@@ -17,6 +17,16 @@ bool Locked(const TOvEventHandler& d)
     return d.State().StatusLock;
 }
 
+// A command that only starts its timer, unless the progress is shown.
+TMainHandler UnlessLocked(TDispatcherTimer timer, int milliseconds)
+{
+    return [timer, milliseconds](TOvEventHandler& d, QObject*, TEventId, TMainArgs&) {
+        if (!Locked(d))
+            d.RequestTimer(timer, milliseconds);
+        return 0;
+    };
+}
+
 } // namespace
 
 void RegisterDeferredCommands(TCommandTable& table)
@@ -38,23 +48,9 @@ void RegisterDeferredCommands(TCommandTable& table)
         return 0;
     });
 
-    table.AddMain(evTabPopupDeferred, [](TOvEventHandler& d, QObject*, TEventId, TMainArgs&) {
-        if (!Locked(d))
-            d.RequestTimer(TDispatcherTimer::TabPopup, 100);
-        return 0;
-    });
-
-    table.AddMain(evParseProceduresDeferred, [](TOvEventHandler& d, QObject*, TEventId, TMainArgs&) {
-        if (!Locked(d))
-            d.RequestTimer(TDispatcherTimer::ProcParse, 200);
-        return 0;
-    });
-
-    table.AddMain(evPageTimerDeferred, [](TOvEventHandler& d, QObject*, TEventId, TMainArgs&) {
-        if (!Locked(d))
-            d.RequestTimer(TDispatcherTimer::Page, 100);
-        return 0;
-    });
+    table.AddMain(evTabPopupDeferred, UnlessLocked(TDispatcherTimer::TabPopup, 100));
+    table.AddMain(evParseProceduresDeferred, UnlessLocked(TDispatcherTimer::ProcParse, 200));
+    table.AddMain(evPageTimerDeferred, UnlessLocked(TDispatcherTimer::Page, 100));
 
     // J1: the colour evGotoLine gives the caret's line; the last request's
     // colour is the one used.

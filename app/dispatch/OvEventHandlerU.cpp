@@ -45,6 +45,16 @@ private:
     TEventId m_id;
 };
 
+// A service the caller did not give is one of the dispatcher's own.
+template <typename TImpl, typename TService>
+void UseOrOwn(TService*& service, std::unique_ptr<TService>& own)
+{
+    if (service)
+        return;
+    own = std::make_unique<TImpl>();
+    service = own.get();
+}
+
 const char* TimerMethodName(TDispatcherTimer timer)
 {
     switch (timer) {
@@ -66,18 +76,12 @@ const char* TimerMethodName(TDispatcherTimer timer)
 
 TOvEventHandler::TOvEventHandler(TDispatchServices services, QObject* parent) : QObject(parent), m_services(services)
 {
-    if (!m_services.Clock)
-        m_services.Clock = (m_ownClock = std::make_unique<TSystemClock>()).get();
-    if (!m_services.Shell)
-        m_services.Shell = (m_ownShell = std::make_unique<TDesktopShellService>()).get();
-    if (!m_services.Timers)
-        m_services.Timers = (m_ownTimers = std::make_unique<TQtTimerFactory>()).get();
-    if (!m_services.MainWindow)
-        m_services.MainWindow = (m_ownMainWindow = std::make_unique<TNoMainWindow>()).get();
-    if (!m_services.Pages)
-        m_services.Pages = (m_ownPages = std::make_unique<TNoPages>()).get();
-    if (!m_services.Highlighting)
-        m_services.Highlighting = (m_ownHighlighting = std::make_unique<TNoHighlighting>()).get();
+    UseOrOwn<TSystemClock>(m_services.Clock, m_ownClock);
+    UseOrOwn<TDesktopShellService>(m_services.Shell, m_ownShell);
+    UseOrOwn<TQtTimerFactory>(m_services.Timers, m_ownTimers);
+    UseOrOwn<TNoMainWindow>(m_services.MainWindow, m_ownMainWindow);
+    UseOrOwn<TNoPages>(m_services.Pages, m_ownPages);
+    UseOrOwn<TNoHighlighting>(m_services.Highlighting, m_ownHighlighting);
 
     m_dataFolder = GetAppDataFolder();
     RegisterAllCommands(m_commands);
