@@ -439,10 +439,11 @@ void TCustomPlusMemo::RebuildLineMap()
 {
     const qsizetype count = ParagraphCount();
     bool anyHidden = false;
-    if (!m_lines.IsIdentity() || m_wordWrap) {
-        for (const TBlockRef& block : Document().Buffer().Blocks())
-            for (qsizetype i = 0; i < block->Count() && !anyHidden; ++i)
-                anyHidden = block->Flags(i) & pfHidden;
+    for (const TBlockRef& block : Document().Buffer().Blocks()) {
+        for (qsizetype i = 0; i < block->Count() && !anyHidden; ++i)
+            anyHidden = block->Flags(i) & pfHidden;
+        if (anyHidden)
+            break;
     }
     if (!m_wordWrap && !anyHidden) {
         m_lines.Reset(count);

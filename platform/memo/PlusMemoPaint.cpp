@@ -253,7 +253,7 @@ QRect TCustomPlusMemo::CaretRect() const
     if (Overwrite() && (Options() & pmoWideOverwriteCaret)) {
         const QStringView text = Document().ParagraphView(caret.Par);
         width = caret.Col < text.size() && text[caret.Col] != u'\t'
-                    ? QFontMetrics(m_font).horizontalAdvance(text[caret.Col])
+                    ? PointOfPos({caret.Par, caret.Col + 1}).x() - at.x()
                     : m_avgCharWidth;
         width = std::max(width, 2);
     }

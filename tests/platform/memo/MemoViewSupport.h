@@ -36,7 +36,7 @@ protected:
         QApplication::setActiveWindow(&memo);
         memo.setFocus();
         QApplication::processEvents();
-        charWidth = QFontMetrics(font).horizontalAdvance(u'x');
+        charWidth = QFontMetricsF(font).horizontalAdvance(u'x');
     }
 
     QImage Render()
@@ -45,7 +45,7 @@ protected:
     }
 
     // The x of a character column on an unwrapped, unscrolled line.
-    int X(int col) const { return kMargin + col * charWidth; }
+    int X(int col) const { return kMargin + int(std::lround(col * charWidth)); }
     static int Y(int line) { return line * kLineHeight; }
 
     void Keys(const QString& text) { QTest::keyClicks(&memo, text); }
@@ -56,7 +56,7 @@ protected:
     }
 
     TPlusMemoU memo;
-    int charWidth = 7;
+    qreal charWidth = 7;
 };
 
 inline void PrintTo(const QColor& color, std::ostream* os)
