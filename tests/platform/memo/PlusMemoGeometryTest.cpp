@@ -248,6 +248,8 @@ TEST_F(Geometry, AnsiMemoKeepsTheCodePage)
     ansi.resize(200, 100);
     ansi.show();
     ansi.setFocus();
-    QTest::keyClicks(&ansi, QStringLiteral("a\u0416"));
+    QTest::keyClicks(&ansi, QStringLiteral("a"));
+    QKeyEvent cyrillic(QEvent::KeyPress, 0x416, Qt::NoModifier, QStringLiteral("\u0416"));
+    QApplication::sendEvent(&ansi, &cyrillic);
     EXPECT_EQ(ansi.Text(), "a?");
 }
