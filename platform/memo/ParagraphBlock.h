@@ -70,6 +70,8 @@ public:
     quint32 State(qsizetype i) const { return m_states.empty() ? 0 : m_states[size_t(i)]; }
     quint32 Fold(qsizetype i) const { return m_folds.empty() ? 0 : m_folds[size_t(i)]; }
     quint8 Flags(qsizetype i) const { return m_flags.empty() ? 0 : m_flags[size_t(i)]; }
+    // Whether any paragraph of the block has flags (folded ones, say).
+    bool HasFlags() const { return !m_flags.empty(); }
     TParAttributes Attributes(qsizetype i) const;
     // The style bits the block's inline format codes toggle an odd number of
     // times (PlusStaticFormat.h): kept up to date with the text, so that the

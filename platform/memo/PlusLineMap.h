@@ -21,10 +21,10 @@ public:
     // The identity over this many paragraphs.
     void Reset(qsizetype paragraphs);
     bool IsIdentity() const { return m_identity; }
-    // Explicit counts from count(par) for every paragraph; exact(par) tells
-    // which of them need no refining.
-    template <class CountOf, class ExactOf>
-    void Build(qsizetype paragraphs, CountOf&& count, ExactOf&& exact);
+    // Explicit counts: entry() is called once for each paragraph in order and
+    // gives its count, negated while it is only an estimate (of at least 1).
+    template <class EntryOf>
+    void Build(qsizetype paragraphs, EntryOf&& entry);
 
     qsizetype Paragraphs() const { return m_paragraphs; }
     qsizetype Lines() const;
@@ -71,22 +71,24 @@ private:
     mutable bool m_dirty = true;
 };
 
-template <class CountOf, class ExactOf>
-void TPlusLineMap::Build(qsizetype paragraphs, CountOf&& count, ExactOf&& exact)
+template <class EntryOf>
+void TPlusLineMap::Build(qsizetype paragraphs, EntryOf&& entry)
 {
     m_identity = false;
     m_paragraphs = paragraphs;
     m_chunks.clear();
-    m_chunks.reserve(size_t(paragraphs / kChunk + 1));
-    for (qsizetype par = 0; par < paragraphs; ++par) {
-        if (par % kChunk == 0) {
-            m_chunks.emplace_back();
-            m_chunks.back().Counts.reserve(size_t(std::min(kChunk, paragraphs - par)));
+    m_chunks.resize(size_t((paragraphs + kChunk - 1) / kChunk));
+    qsizetype par = 0;
+    for (TChunk& chunk : m_chunks) {
+        const qsizetype count = std::min(kChunk, paragraphs - par);
+        chunk.Counts.resize(size_t(count));
+        qint64 lines = 0;
+        for (qint32& value : chunk.Counts) {
+            value = entry();
+            lines += Value(value);
         }
-        const int lines = count(par);
-        TChunk& chunk = m_chunks.back();
-        chunk.Counts.push_back(exact(par) ? lines : -std::max(lines, 1));
-        chunk.Lines += Value(chunk.Counts.back());
+        chunk.Lines = lines;
+        par += count;
     }
     m_dirty = true;
 }

@@ -438,8 +438,12 @@ int TCustomPlusMemo::EstimateLines(qsizetype length) const
 void TCustomPlusMemo::RebuildLineMap()
 {
     const qsizetype count = ParagraphCount();
+    // Blocks whose paragraphs carry no flags hold no hidden paragraph: this
+    // costs a look at each block, not at each paragraph.
     bool anyHidden = false;
     for (const TBlockRef& block : Document().Buffer().Blocks()) {
+        if (!block->HasFlags())
+            continue;
         for (qsizetype i = 0; i < block->Count() && !anyHidden; ++i)
             anyHidden = block->Flags(i) & pfHidden;
         if (anyHidden)
@@ -450,19 +454,26 @@ void TCustomPlusMemo::RebuildLineMap()
         Document().DisplayLineOf = nullptr;
         return;
     }
-    // One pass over the blocks: lengths and hidden flags, no lookups.
-    std::vector<qint32> counts;
-    std::vector<bool> exact;
-    counts.reserve(size_t(count));
-    exact.reserve(size_t(count));
-    for (const TBlockRef& block : Document().Buffer().Blocks())
-        for (qsizetype i = 0; i < block->Count(); ++i) {
-            const bool hidden = block->Flags(i) & pfHidden;
-            counts.push_back(hidden ? 0 : m_wordWrap ? EstimateLines(block->Length(i)) : 1);
-            exact.push_back(hidden || !m_wordWrap);
+    // One pass over the blocks, no lookups: hidden paragraphs take no line,
+    // others one (no wrap) or an estimate from their length.
+    const std::vector<TBlockRef>& blocks = Document().Buffer().Blocks();
+    const qsizetype perLine = std::max<qsizetype>(WrapWidth() / m_avgCharWidth, 1);
+    size_t block = 0;
+    qsizetype index = 0;
+    m_lines.Build(count, [&]() -> qint32 {
+        while (index >= blocks[block]->Count()) {
+            ++block;
+            index = 0;
         }
-    m_lines.Build(
-        count, [&](qsizetype par) { return counts[size_t(par)]; }, [&](qsizetype par) { return bool(exact[size_t(par)]); });
+        const TParagraphBlock& b = *blocks[block];
+        const qsizetype i = index++;
+        if (b.HasFlags() && (b.Flags(i) & pfHidden))
+            return 0;
+        if (!m_wordWrap)
+            return 1;
+        const qsizetype length = b.Length(i);
+        return length <= perLine ? -1 : -qint32((length + perLine - 1) / perLine);
+    });
     m_refineFrom = 0;
     if (m_wordWrap) {
         m_refineTimer.start();

@@ -14,7 +14,8 @@ TEST(PlusLineMap, AgreesWithAPlainListThroughEdits)
     for (int& c : counts)
         c = random.bounded(4); // 0: hidden
     TPlusLineMap map;
-    map.Build(qsizetype(counts.size()), [&](qsizetype p) { return counts[size_t(p)]; }, [](qsizetype) { return true; });
+    size_t next = 0;
+    map.Build(qsizetype(counts.size()), [&] { return counts[next++]; });
     auto check = [&] {
         qsizetype line = 0;
         ASSERT_EQ(map.Paragraphs(), qsizetype(counts.size()));
@@ -60,7 +61,11 @@ TEST(PlusLineMap, IdentityHoldsNothingAndEstimatesAreFoundInOrder)
     EXPECT_EQ(map.Lines(), 7);
     EXPECT_EQ(map.NextEstimate(0), -1);
 
-    map.Build(4, [](qsizetype p) { return int(p) + 1; }, [](qsizetype p) { return p % 2 == 0; });
+    int par = 0;
+    map.Build(4, [&] {
+        ++par;
+        return par % 2 == 1 ? par : -par; // paragraphs 1 and 3 are estimates
+    });
     EXPECT_EQ(map.Lines(), 10);
     EXPECT_EQ(map.NextEstimate(0), 1);
     EXPECT_EQ(map.NextEstimate(2), 3);
