@@ -11,24 +11,35 @@ void TPlusLineMap::Reset(qsizetype paragraphs)
     m_chunks.clear();
     m_chunks.shrink_to_fit();
     m_dirty = true;
+    m_parsDirty = true;
+}
+
+void TPlusLineMap::RefreshPars() const
+{
+    if (!m_parsDirty)
+        return;
+    m_parsBefore.resize(m_chunks.size() + 1);
+    qsizetype pars = 0;
+    for (size_t i = 0; i < m_chunks.size(); ++i) {
+        m_parsBefore[i] = pars;
+        pars += qsizetype(m_chunks[i].Counts.size());
+    }
+    m_parsBefore[m_chunks.size()] = pars;
+    m_parsDirty = false;
 }
 
 void TPlusLineMap::Refresh() const
 {
+    RefreshPars();
     if (!m_dirty)
         return;
     m_linesBefore.resize(m_chunks.size() + 1);
-    m_parsBefore.resize(m_chunks.size() + 1);
     qint64 lines = 0;
-    qsizetype pars = 0;
     for (size_t i = 0; i < m_chunks.size(); ++i) {
         m_linesBefore[i] = lines;
-        m_parsBefore[i] = pars;
         lines += m_chunks[i].Lines;
-        pars += qsizetype(m_chunks[i].Counts.size());
     }
     m_linesBefore[m_chunks.size()] = lines;
-    m_parsBefore[m_chunks.size()] = pars;
     m_dirty = false;
 }
 
@@ -42,7 +53,7 @@ qsizetype TPlusLineMap::Lines() const
 
 std::pair<size_t, qsizetype> TPlusLineMap::Locate(qsizetype par) const
 {
-    Refresh();
+    RefreshPars();
     const auto it = std::upper_bound(m_parsBefore.begin(), m_parsBefore.end() - 1, par);
     const size_t chunk = size_t(it - m_parsBefore.begin()) - 1;
     return {chunk, par - m_parsBefore[chunk]};
@@ -54,6 +65,7 @@ qsizetype TPlusLineMap::LineOf(qsizetype par) const
         return std::clamp<qsizetype>(par, 0, m_paragraphs);
     if (par >= m_paragraphs)
         return Lines();
+    Refresh();
     const auto [chunk, index] = Locate(std::max<qsizetype>(par, 0));
     qint64 line = m_linesBefore[chunk];
     const std::vector<qint32>& counts = m_chunks[chunk].Counts;
@@ -119,7 +131,7 @@ void TPlusLineMap::Set(qsizetype par, int count, bool exact)
         return;
     m_chunks[chunk].Lines += Value(value) - Value(entry);
     entry = value;
-    m_dirty = true;
+    m_dirty = true; // paragraph totals stay
 }
 
 void TPlusLineMap::Split(size_t chunk)
@@ -138,6 +150,8 @@ void TPlusLineMap::Split(size_t chunk)
     m_chunks.erase(m_chunks.begin() + qsizetype(chunk));
     m_chunks.insert(m_chunks.begin() + qsizetype(chunk), std::make_move_iterator(pieces.begin()),
                     std::make_move_iterator(pieces.end()));
+    m_parsDirty = true;
+    m_dirty = true;
 }
 
 void TPlusLineMap::Replace(qsizetype par, qsizetype removed, qsizetype inserted)
@@ -145,22 +159,38 @@ void TPlusLineMap::Replace(qsizetype par, qsizetype removed, qsizetype inserted)
     m_paragraphs += inserted - removed;
     if (m_identity)
         return;
-    // Remove, chunk by chunk.
-    while (removed > 0) {
-        const auto [chunk, index] = Locate(par);
-        std::vector<qint32>& counts = m_chunks[chunk].Counts;
-        const qsizetype take = std::min<qsizetype>(removed, qsizetype(counts.size()) - index);
-        for (qsizetype i = index; i < index + take; ++i)
-            m_chunks[chunk].Lines -= Value(counts[size_t(i)]);
-        counts.erase(counts.begin() + index, counts.begin() + index + take);
-        removed -= take;
-        if (counts.empty() && m_chunks.size() > 1)
-            m_chunks.erase(m_chunks.begin() + qsizetype(chunk));
+    if (removed > 0) {
+        // The first chunk loses its tail from par on, whole chunks go at
+        // once, the last one loses its head.
+        auto [chunk, index] = Locate(par);
+        size_t firstWhole = chunk;
+        size_t endWhole = chunk;
+        while (removed > 0 && chunk < m_chunks.size()) {
+            std::vector<qint32>& counts = m_chunks[chunk].Counts;
+            const qsizetype take = std::min<qsizetype>(removed, qsizetype(counts.size()) - index);
+            if (index == 0 && take == qsizetype(counts.size())) {
+                if (endWhole != chunk)
+                    firstWhole = chunk;
+                endWhole = chunk + 1;
+            } else {
+                for (qsizetype i = index; i < index + take; ++i)
+                    m_chunks[chunk].Lines -= Value(counts[size_t(i)]);
+                counts.erase(counts.begin() + index, counts.begin() + index + take);
+            }
+            removed -= take;
+            ++chunk;
+            index = 0;
+        }
+        if (endWhole > firstWhole)
+            m_chunks.erase(m_chunks.begin() + qsizetype(firstWhole), m_chunks.begin() + qsizetype(endWhole));
+        if (m_chunks.empty())
+            m_chunks.emplace_back();
         m_dirty = true;
+        m_parsDirty = true;
     }
     if (inserted > 0) {
         // Into the chunk that holds par, or the last one when par is the end.
-        Refresh();
+        RefreshPars();
         size_t chunk;
         qsizetype index;
         if (par >= m_parsBefore.back()) {
@@ -175,6 +205,16 @@ void TPlusLineMap::Replace(qsizetype par, qsizetype removed, qsizetype inserted)
         if (m_chunks[chunk].Counts.size() > size_t(2 * kChunk))
             Split(chunk);
         m_dirty = true;
+        m_parsDirty = true;
+    }
+    // Chunks emptied by the removal go, as long as one is left.
+    if (m_chunks.size() > 1) {
+        const auto empty = std::remove_if(m_chunks.begin(), m_chunks.end(), [](const TChunk& c) { return c.Counts.empty(); });
+        if (empty != m_chunks.begin() && empty != m_chunks.end()) {
+            m_chunks.erase(empty, m_chunks.end());
+            m_parsDirty = true;
+            m_dirty = true;
+        }
     }
 }
 

@@ -59,16 +59,20 @@ private:
 
     static int Value(qint32 entry) { return entry < 0 ? -entry : entry; }
     std::pair<size_t, qsizetype> Locate(qsizetype par) const;
+    // Brings the totals before each chunk up to date: the paragraph totals
+    // change only when paragraphs come or go, the line totals with any count.
+    void RefreshPars() const;
     void Refresh() const;
     void Split(size_t chunk);
 
     bool m_identity = true;
     qsizetype m_paragraphs = 1;
     std::vector<TChunk> m_chunks;
-    // Lines and paragraphs before each chunk, valid while m_dirty is clear.
+    // Lines and paragraphs before each chunk, valid while the flags are clear.
     mutable std::vector<qint64> m_linesBefore;
     mutable std::vector<qsizetype> m_parsBefore;
-    mutable bool m_dirty = true;
+    mutable bool m_dirty = true; // line totals
+    mutable bool m_parsDirty = true;
 };
 
 template <class EntryOf>
@@ -91,4 +95,5 @@ void TPlusLineMap::Build(qsizetype paragraphs, EntryOf&& entry)
         par += count;
     }
     m_dirty = true;
+    m_parsDirty = true;
 }

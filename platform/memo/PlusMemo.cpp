@@ -270,6 +270,7 @@ void TCustomPlusMemo::SetShowNonPrintChars(TPlusNonPrintChars chars)
 void TCustomPlusMemo::SetBackgroundBmp(const QImage& image)
 {
     m_background = image;
+    m_backgroundPixmap = image.isNull() ? QPixmap() : QPixmap::fromImage(image);
     LookChanged(false);
 }
 
@@ -386,8 +387,8 @@ void TCustomPlusMemo::ToggleStaticFormat(int format)
     const QStringView last = document.ParagraphView(to.Par);
     const bool samePar = from.Par == to.Par;
     const bool outside = from.Col > 0 && first[from.Col - 1] == code && to.Col < last.size() && last[to.Col] == code;
-    const bool inside = document.OffsetOf(to) - document.OffsetOf(from) >= 2 && first[from.Col] == code &&
-                        to.Col > 0 && last[to.Col - 1] == code;
+    const bool inside = document.OffsetOf(to) - document.OffsetOf(from) >= 2 && from.Col < first.size() &&
+                        first[from.Col] == code && to.Col > 0 && last[to.Col - 1] == code;
     TPlusPos newFrom = from;
     TPlusPos newTo = to;
     BeginUpdate();
@@ -496,7 +497,6 @@ void TCustomPlusMemo::RefineWrapCounts()
     // Short slices of idle time, so that typing never waits for them.
     QElapsedTimer clock;
     clock.start();
-    const qsizetype topLine = TopLine();
     qsizetype par = m_lines.NextEstimate(m_refineFrom);
     while (par >= 0 && clock.elapsed() < 4) {
         TParLayout entry;
@@ -506,9 +506,8 @@ void TCustomPlusMemo::RefineWrapCounts()
     m_refineFrom = par < 0 ? 0 : par;
     if (par >= 0)
         m_refineTimer.start();
-    Q_UNUSED(topLine)
     UpdateScrollBars();
-    NotifyListeners({eeTextChanged});
+    NotifyListeners({eeLookChanged}); // line counts changed
 }
 
 TCustomPlusMemo::TParLayout& TCustomPlusMemo::Layout(qsizetype par) const

@@ -20,6 +20,7 @@
 #include <QAbstractScrollArea>
 #include <QFont>
 #include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 
@@ -250,7 +251,6 @@ protected:
     void DocumentAttributesChanged(TPlusDocument&, qsizetype first, qsizetype last) override;
 
     bool event(QEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -363,6 +363,7 @@ private:
     TPlusPen m_endOfTextMark{0, psClear, 1};
     TPlusNonPrintChars m_nonPrintChars;
     QImage m_background;
+    QPixmap m_backgroundPixmap;
     bool m_hideSelection = false;
     bool m_wordWrap = false;
     int m_columnWrap = 0;

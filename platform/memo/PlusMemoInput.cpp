@@ -555,13 +555,6 @@ QVariant TCustomPlusMemo::inputMethodQuery(Qt::InputMethodQuery query) const
 
 // --- Mouse ------------------------------------------------------------------
 
-bool TCustomPlusMemo::viewportEvent(QEvent* event)
-{
-    if (event->type() == QEvent::ToolTip)
-        return QAbstractScrollArea::viewportEvent(event);
-    return QAbstractScrollArea::viewportEvent(event);
-}
-
 void TCustomPlusMemo::mousePressEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();

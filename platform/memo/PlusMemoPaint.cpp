@@ -75,7 +75,7 @@ void TCustomPlusMemo::Paint(QPainter& painter, const QRect& rect)
         background = palette().color(QPalette::Base);
     painter.fillRect(rect, background);
     if (!m_background.isNull())
-        painter.drawTiledPixmap(rect, QPixmap::fromImage(m_background), rect.topLeft());
+        painter.drawTiledPixmap(rect, m_backgroundPixmap, rect.topLeft());
 
     TPaintState state;
     state.Width = width;

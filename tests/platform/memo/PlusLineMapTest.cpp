@@ -41,6 +41,13 @@ TEST(PlusLineMap, AgreesWithAPlainListThroughEdits)
         map.Set(set, counts[size_t(set)], true);
         check();
     }
+    // Everything replaced at once.
+    map.Replace(0, qsizetype(counts.size()), 3);
+    counts.assign(3, 1);
+    check();
+    counts.insert(counts.end(), 2000, 1);
+    map.Replace(3, 0, 2000);
+    check();
     // Lines past the end belong to the last paragraph that has one.
     counts.back() = 0;
     map.Set(qsizetype(counts.size()) - 1, 0, true);
