@@ -132,8 +132,30 @@ void BM_TypeAtMiddleAndDraw(benchmark::State& state)
     }
 }
 
+// One paragraph of range(0) units (a minified file): set it, draw its start,
+// then its end.
+void BM_LongParagraphSetAndDraw(benchmark::State& state)
+{
+    auto memo = MakeMemo(state.range(1));
+    QString text;
+    text.reserve(state.range(0));
+    while (text.size() < state.range(0))
+        text.append(u"var x=f(a,b);if(x){y+=x;}");
+    text.truncate(state.range(0));
+    for (auto _ : state) {
+        memo->SetText(text);
+        memo->SetSelStart(0);
+        memo->ScrollInView();
+        Draw(*memo);
+        memo->SetSelStart(memo->TextLength());
+        memo->ScrollInView();
+        Draw(*memo);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_LongParagraphSetAndDraw)->Unit(benchmark::kMillisecond)->ArgsProduct({{100000, 1000000}, {0, 1}})->Iterations(3);
 BENCHMARK(BM_AdoptAndDrawFirstScreen)->Unit(benchmark::kMillisecond)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(20);
 BENCHMARK(BM_JumpToEndAndBackAndDraw)->Unit(benchmark::kMillisecond)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(20);
 BENCHMARK(BM_TypeAtMiddleAndDraw)->Unit(benchmark::kMillisecond)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(100);

@@ -30,6 +30,12 @@ char16_t DisplayChar(char16_t c, bool staticFormat)
     return char16_t(0x2400 + c);
 }
 
+// Paragraphs longer than this are laid out in a window when they do not wrap:
+// shaping a whole minified file on every keystroke would stall typing.
+constexpr qsizetype kLongParagraph = 32768;
+// Columns laid out on either side of the visible range.
+constexpr qsizetype kWindowSlack = 1024;
+
 bool NeedsDisplayForm(QStringView text)
 {
     for (QChar c : text)
@@ -125,7 +131,7 @@ void TCustomPlusMemo::MeasureFont()
 {
     const QFontMetrics metrics(m_font);
     m_avgCharWidth = std::max(metrics.averageCharWidth(), 1);
-    m_spaceWidth = std::max(metrics.horizontalAdvance(u' '), 1);
+    m_spaceWidth = std::max<qreal>(QFontMetricsF(m_font).horizontalAdvance(u' '), 1);
     m_indentUnit = std::max(metrics.horizontalAdvance(u'W'), 1);
     if (!m_lineHeightSet)
         m_lineHeight = std::max(metrics.lineSpacing(), 1);
@@ -427,7 +433,7 @@ int TCustomPlusMemo::TextAreaRight() const
 int TCustomPlusMemo::WrapWidth() const
 {
     const int width = m_columnWrap != 0 ? std::abs(m_columnWrap) : TextAreaRight() - m_leftMargin;
-    return std::max(width, 4 * m_spaceWidth);
+    return std::max(width, int(std::ceil(4 * m_spaceWidth)));
 }
 
 int TCustomPlusMemo::EstimateLines(qsizetype length) const
@@ -510,10 +516,34 @@ void TCustomPlusMemo::RefineWrapCounts()
     NotifyListeners({eeLookChanged}); // line counts changed
 }
 
+std::pair<qsizetype, qsizetype> TCustomPlusMemo::WindowFor(QStringView text) const
+{
+    const qsizetype length = text.size();
+    if (m_wordWrap || length <= kLongParagraph)
+        return {0, length};
+    qsizetype from = std::clamp<qsizetype>(qsizetype(m_hOffset / m_spaceWidth) - kWindowSlack, 0, length);
+    qsizetype to =
+        std::clamp<qsizetype>(qsizetype((m_hOffset + viewport()->width()) / m_spaceWidth) + kWindowSlack, from, length);
+    // Never between the halves of a surrogate pair.
+    if (from > 0 && from < length && text[from].isLowSurrogate())
+        --from;
+    if (to > 0 && to < length && text[to - 1].isHighSurrogate())
+        ++to;
+    return {from, to};
+}
+
+bool TCustomPlusMemo::Fits(const TParLayout& entry, qsizetype par) const
+{
+    if (!entry.Windowed() && entry.Length <= kLongParagraph)
+        return true;
+    const auto [from, to] = WindowFor(Document().ParagraphView(par));
+    return entry.Window <= from && to <= entry.Window + entry.Text.size();
+}
+
 TCustomPlusMemo::TParLayout& TCustomPlusMemo::Layout(qsizetype par) const
 {
     auto it = m_layouts.find(par);
-    if (it != m_layouts.end() && it->second->Valid)
+    if (it != m_layouts.end() && it->second->Valid && Fits(*it->second, par))
         return *it->second;
     return Layout(par, m_staticFormat ? StaticStateAt(par) : 0);
 }
@@ -523,7 +553,7 @@ TCustomPlusMemo::TParLayout& TCustomPlusMemo::Layout(qsizetype par, std::uint8_t
     std::unique_ptr<TParLayout>& slot = m_layouts[par];
     if (!slot)
         slot = std::make_unique<TParLayout>();
-    if (!slot->Valid || slot->StaticState != staticState)
+    if (!slot->Valid || slot->StaticState != staticState || !Fits(*slot, par))
         BuildLayout(*slot, par, staticState);
     return *slot;
 }
@@ -531,16 +561,23 @@ TCustomPlusMemo::TParLayout& TCustomPlusMemo::Layout(qsizetype par, std::uint8_t
 void TCustomPlusMemo::BuildLayout(TParLayout& entry, qsizetype par, std::uint8_t staticState) const
 {
     const TPlusDocument& document = Document();
-    const QStringView text = document.ParagraphView(par);
+    const QStringView whole = document.ParagraphView(par);
     const auto cached = m_layouts.find(par);
     // The idle pass lays out on a scratch entry: it only counts lines.
     const bool counting = cached == m_layouts.end() || cached->second.get() != &entry;
+    const auto [window, windowEnd] = WindowFor(whole);
+    const QStringView text = whole.mid(window, windowEnd - window);
+    entry.Window = window;
+    entry.Length = whole.size();
     entry.Text = text.toString();
     if (NeedsDisplayForm(text))
         for (QChar& c : entry.Text)
             c = QChar(DisplayChar(c.unicode(), m_staticFormat));
     entry.StaticState = staticState;
-    entry.StaticEnd = m_staticFormat ? std::uint8_t(staticState ^ PlusCodeParity(text)) : 0;
+    entry.StaticEnd = m_staticFormat ? std::uint8_t(staticState ^ PlusCodeParity(whole)) : 0;
+    // The state where the laid-out text starts.
+    if (m_staticFormat && window > 0)
+        staticState ^= PlusCodeParity(whole.left(window));
     const qint32 leftIndent = document.ParLeftIndent(par);
     const qint32 rightIndent = document.ParRightIndent(par);
     entry.Indent = std::max(leftIndent, 0) * m_indentUnit;
@@ -615,6 +652,7 @@ void TCustomPlusMemo::BuildLayout(TParLayout& entry, qsizetype par, std::uint8_t
             };
             const qsizetype length = text.size();
             auto runAt = [&](qsizetype i) -> const TPlusStyleRun* {
+                i += window; // runs count columns of the whole paragraph
                 while (run < runs.size() && runs[run].Start + runs[run].Length <= i)
                     ++run;
                 return run < runs.size() && runs[run].Start <= i ? &runs[run] : nullptr;
@@ -635,14 +673,15 @@ void TCustomPlusMemo::BuildLayout(TParLayout& entry, qsizetype par, std::uint8_t
                 bits = nextBits;
             }
         }
-        if (!m_preedit.isEmpty() && par == document.Caret().Par)
-            layout.setPreeditArea(int(std::min(document.Caret().Col, text.size())), m_preedit);
+        const qsizetype caretCol = document.Caret().Col - window;
+        if (!m_preedit.isEmpty() && par == document.Caret().Par && caretCol >= 0 && caretCol <= text.size())
+            layout.setPreeditArea(int(caretCol), m_preedit);
     }
     layout.setFormats(formats);
 
     const int areaWidth = m_wordWrap ? WrapWidth() : std::max(TextAreaRight() - m_leftMargin, 1);
     const qreal lineWidth =
-        std::max(areaWidth - entry.Indent - std::max(rightIndent, 0) * m_indentUnit, 4 * m_spaceWidth);
+        std::max<qreal>(areaWidth - entry.Indent - std::max(rightIndent, 0) * m_indentUnit, 4 * m_spaceWidth);
     layout.beginLayout();
     int lines = 0;
     for (;;) {
@@ -656,7 +695,9 @@ void TCustomPlusMemo::BuildLayout(TParLayout& entry, qsizetype par, std::uint8_t
     layout.endLayout();
     entry.Lines = std::max(lines, 1);
     entry.Valid = true;
-    if (!m_wordWrap)
+    if (entry.Windowed())
+        m_maxWidth = int(std::min<qreal>(std::max<qreal>(m_maxWidth, entry.Indent + entry.Length * m_spaceWidth), 1e9));
+    else if (!m_wordWrap)
         m_maxWidth = std::max(m_maxWidth, entry.Indent + int(std::ceil(layout.maximumWidth())));
     else
         NoteLineCount(par, entry.Lines);
@@ -901,17 +942,22 @@ QPoint TCustomPlusMemo::PointOfPos(TPlusPos pos) const
     pos.Par = std::clamp<qsizetype>(pos.Par, 0, ParagraphCount() - 1);
     const TParLayout& entry = Layout(pos.Par);
     const qsizetype length = Document().ParagraphLength(pos.Par);
-    const int col = int(std::min(pos.Col, length));
-    QTextLine line = entry.Layout.lineForTextPosition(col);
-    if (!line.isValid())
-        line = entry.Layout.lineAt(entry.Lines - 1);
+    const qsizetype col = std::min(pos.Col, length);
     int x = m_leftMargin - m_hOffset + entry.Indent;
     int sub = 0;
-    if (line.isValid()) {
-        x += int(std::lround(line.cursorToX(col)));
-        sub = line.lineNumber();
+    if (col < entry.Window || col > entry.Window + entry.Text.size()) {
+        x += int(std::lround(col * m_spaceWidth)); // outside the laid-out window of a long paragraph
+    } else {
+        const int local = int(col - entry.Window);
+        QTextLine line = entry.Layout.lineForTextPosition(local);
+        if (!line.isValid())
+            line = entry.Layout.lineAt(entry.Lines - 1);
+        if (line.isValid()) {
+            x += int(std::lround(entry.Window * m_spaceWidth + line.cursorToX(local)));
+            sub = line.lineNumber();
+        }
     }
-    x += int(std::max<qsizetype>(pos.Col - length, 0)) * m_spaceWidth;
+    x += int(std::lround(std::max<qsizetype>(pos.Col - length, 0) * m_spaceWidth));
     return {x, LineTop(m_lines.LineOf(pos.Par) + sub)};
 }
 
@@ -929,11 +975,21 @@ TPlusPos TCustomPlusMemo::PosAtPoint(QPoint point) const
     const QTextLine textLine = entry.Layout.lineAt(std::min(sub, entry.Lines - 1));
     if (!textLine.isValid())
         return {par, 0};
-    const qreal x = point.x() - (m_leftMargin - m_hOffset + entry.Indent);
-    qsizetype col = textLine.xToCursor(x);
+    const qreal x = point.x() - (m_leftMargin - m_hOffset + entry.Indent) - qreal(entry.Window) * m_spaceWidth;
+    const qsizetype windowEnd = entry.Window + entry.Text.size();
+    qsizetype col;
+    if (x < 0 && entry.Window > 0)
+        col = std::max<qsizetype>(entry.Window + qsizetype(std::lround(x / m_spaceWidth)), 0);
+    else
+        col = entry.Window + textLine.xToCursor(x);
+    if (col >= windowEnd && windowEnd < length) {
+        // Beyond the laid-out window: blank widths.
+        const qreal end = textLine.cursorToX(int(entry.Text.size()));
+        col = std::min(windowEnd + qsizetype(std::lround((x - end) / m_spaceWidth)), length);
+    }
     // Past the end of a paragraph's last line lies virtual space.
-    if (VirtualSpace() && textLine.lineNumber() == entry.Lines - 1) {
-        const qreal end = textLine.cursorToX(int(length));
+    if (VirtualSpace() && textLine.lineNumber() == entry.Lines - 1 && windowEnd == length) {
+        const qreal end = textLine.cursorToX(int(entry.Text.size()));
         if (x > end + m_spaceWidth / 2.0)
             col = length + qsizetype(std::lround((x - end) / m_spaceWidth));
     }
@@ -956,7 +1012,7 @@ qsizetype TCustomPlusMemo::VisualColumnAtX(int x) const
 
 int TCustomPlusMemo::XOfVisualColumn(qsizetype visual) const
 {
-    return m_leftMargin - m_hOffset + int(visual) * m_spaceWidth;
+    return m_leftMargin - m_hOffset + int(std::lround(visual * m_spaceWidth));
 }
 
 // --- Scrolling ----------------------------------------------------------------
@@ -977,7 +1033,7 @@ void TCustomPlusMemo::UpdateScrollBars()
     v->setSingleStep(1);
     v->setValue(int(top));
     QScrollBar* h = horizontalScrollBar();
-    const int contentWidth = m_leftMargin + m_maxWidth + m_spaceWidth;
+    const int contentWidth = m_leftMargin + m_maxWidth + int(m_spaceWidth);
     h->setRange(0, std::max(std::max(contentWidth - viewport()->width(), 0), m_hOffset));
     h->setPageStep(std::max(viewport()->width(), 1));
     h->setSingleStep(m_avgCharWidth);
@@ -1077,8 +1133,12 @@ void TCustomPlusMemo::EnsureCaretVisible()
         SetTopLine(line);
     else if (line >= top + visible)
         SetTopLine(line - visible + 1);
-    if (!m_wordWrap)
+    if (!m_wordWrap) {
+        // Twice: in a long paragraph the first place is an estimate that the
+        // layout around the new view makes exact.
         EnsureVisibleX(CaretPoint().x());
+        EnsureVisibleX(CaretPoint().x());
+    }
 }
 
 void TCustomPlusMemo::EnsureVisibleX(int x)

@@ -286,6 +286,10 @@ private:
     void DropLayouts(qsizetype first, qsizetype last) const;
     void PruneLayouts() const;
     int WrapWidth() const;
+    // The columns of a paragraph to lay out: all of them, or for a long one
+    // without word wrap those around the horizontal range in view.
+    std::pair<qsizetype, qsizetype> WindowFor(QStringView text) const;
+    bool Fits(const TParLayout& entry, qsizetype par) const;
     void RebuildLineMap();
     void NoteLineCount(qsizetype par, int lines) const;
     void RefineWrapCounts();
@@ -316,7 +320,6 @@ private:
     TPlusPos HomeOf(TPlusPos pos) const;
     TPlusPos EndOf(TPlusPos pos) const;
     bool VirtualSpace() const { return Options() & (pmoKeepColumnPos | pmoPutExtraSpaces); }
-    int SpaceWidth() const { return m_spaceWidth; }
     qsizetype VisualColumnAtX(int x) const;
     int XOfVisualColumn(qsizetype visual) const;
 
@@ -347,7 +350,7 @@ private:
     bool m_lineHeightSet = false;
     int m_baseLine = 12;
     int m_avgCharWidth = 8;
-    int m_spaceWidth = 8;
+    qreal m_spaceWidth = 8; // the advance of a blank: tabs, virtual space, block columns
     int m_indentUnit = 8;
     int m_leftMargin = 2;
     int m_rightMargin = 0;

@@ -149,7 +149,7 @@ void TCustomPlusMemo::PaintParagraph(QPainter& painter, TPaintState& state, qsiz
     const int lastSub = std::min(entry.Lines - 1, firstSub + (state.Height - y + m_lineHeight - 1) / m_lineHeight);
     const int shown = lastSub - firstSub + 1;
     const int top = y - firstSub * m_lineHeight; // where the paragraph's first line would be
-    const QPointF origin(m_leftMargin - m_hOffset + entry.Indent, top);
+    const QPointF origin(m_leftMargin - m_hOffset + entry.Indent + qreal(entry.Window) * m_spaceWidth, top);
 
     if (state.Bands) {
         const QColor band = Resolve(document.ParBackground(par));
@@ -159,22 +159,25 @@ void TCustomPlusMemo::PaintParagraph(QPainter& painter, TPaintState& state, qsiz
 
     QList<QTextLayout::FormatRange> selections;
     const QStringView text = document.ParagraphView(par);
+    // Columns of the paragraph as positions in its (windowed) layout.
+    auto addSelection = [&](qsizetype from, qsizetype to) {
+        from = std::max(from - entry.Window, qsizetype(0));
+        to = std::min(to - entry.Window, qsizetype(entry.Text.size()));
+        if (to > from)
+            selections.append({int(from), int(to - from), state.SelFormat});
+    };
     if (ColumnSelection()) {
         const TPlusBlockBounds block = BlockBounds();
         if (par >= block.FirstLine && par <= block.LastLine && state.SelBack.isValid()) {
             const int left = XOfVisualColumn(block.FirstCol);
             const int right = XOfVisualColumn(block.LastCol);
             painter.fillRect(QRect(left, y, right - left, m_lineHeight), state.SelBack);
-            const qsizetype from = std::min(PlusColumnAtVisual(text, block.FirstCol, TabStops()), text.size());
-            const qsizetype to = std::min(PlusColumnAtVisual(text, block.LastCol, TabStops()), text.size());
-            if (to > from)
-                selections.append({int(from), int(to - from), state.SelFormat});
+            addSelection(std::min(PlusColumnAtVisual(text, block.FirstCol, TabStops()), text.size()),
+                         std::min(PlusColumnAtVisual(text, block.LastCol, TabStops()), text.size()));
         }
     } else if (state.Selection && par >= state.SelFrom.Par && par <= state.SelTo.Par) {
-        const qsizetype from = par == state.SelFrom.Par ? std::min(state.SelFrom.Col, text.size()) : 0;
-        const qsizetype to = par == state.SelTo.Par ? std::min(state.SelTo.Col, text.size()) : text.size();
-        if (to > from)
-            selections.append({int(from), int(to - from), state.SelFormat});
+        addSelection(par == state.SelFrom.Par ? std::min(state.SelFrom.Col, text.size()) : 0,
+                     par == state.SelTo.Par ? std::min(state.SelTo.Col, text.size()) : text.size());
     }
 
     QColor textColor = Resolve(document.ParForeground(par));
@@ -218,8 +221,8 @@ void TCustomPlusMemo::PaintNonPrinting(QPainter& painter, const TParLayout& entr
         const qreal baseLine = origin.y() + sub * m_lineHeight + m_baseLine;
         const qreal middle = baseLine - metrics.xHeight() / 2;
         const int end = line.textStart() + line.textLength();
-        for (int i = line.textStart(); i < end && i < text.size(); ++i) {
-            const char16_t c = text[i].unicode();
+        for (int i = line.textStart(); i < end && entry.Window + i < text.size(); ++i) {
+            const char16_t c = text[entry.Window + i].unicode();
             if (!((c == u' ' && (m_nonPrintChars & npSpace)) || (c == u'\t' && (m_nonPrintChars & npTab))))
                 continue;
             const qreal x1 = origin.x() + line.cursorToX(i);
@@ -234,7 +237,8 @@ void TCustomPlusMemo::PaintNonPrinting(QPainter& painter, const TParLayout& entr
                 painter.drawLine(QPointF(x2 - 2, middle), QPointF(x2 - 2 - head, middle + head));
             }
         }
-        if (sub == entry.Lines - 1 && (m_nonPrintChars & npReturn) && !lastParagraph) {
+        if (sub == entry.Lines - 1 && (m_nonPrintChars & npReturn) && !lastParagraph &&
+            entry.Window + entry.Text.size() == entry.Length) {
             const qreal x = origin.x() + line.cursorToX(end) + 1;
             painter.setFont(m_font);
             painter.drawText(QPointF(x, baseLine), QStringLiteral("\u00B6"));

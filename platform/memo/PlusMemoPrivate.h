@@ -17,6 +17,13 @@ struct TCustomPlusMemo::TParLayout {
     int Lines = 1;
     int Indent = 0; // pixels from the text origin (the left margin)
     bool Valid = false;
+    // A long paragraph without word wrap is laid out only around what the
+    // window shows: Text holds columns [Window, Window + Text.size()) of the
+    // Length columns, placed as if every column before were a blank wide.
+    qsizetype Window = 0;
+    qsizetype Length = 0;
+
+    bool Windowed() const { return Window > 0 || Text.size() < Length; }
 };
 
 // A handler that throws is caught and logged; a copy runs, so that a handler

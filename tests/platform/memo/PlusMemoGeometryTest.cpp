@@ -163,6 +163,35 @@ TEST_F(Geometry, WrapCountsAreEstimatedThenRefinedWithoutMovingTheView)
     EXPECT_FALSE(memo.IsContinuation(memo.TopLine()));
 }
 
+TEST_F(Geometry, LongParagraphsAreLaidOutAroundWhatIsShown)
+{
+    // 200,000 columns in one paragraph: only a window around the view is laid
+    // out, yet positions, clicks and typing agree with the text.
+    memo.SetText(QString(QStringLiteral("0123456789").repeated(20000) + u"\r\nnext"));
+    const qsizetype col = 150005;
+    memo.SetSelStart(col);
+    memo.ScrollInView();
+    const QPoint caret = memo.CaretPoint();
+    EXPECT_GE(caret.x(), kMargin);
+    EXPECT_LT(caret.x(), memo.viewport()->width());
+    EXPECT_EQ(memo.PosAtPoint(caret + QPoint(1, 2)), (TPlusPos{0, col}));
+    Click(memo.PointOfPos({0, col + 3}) + QPoint(1, 2));
+    EXPECT_EQ(memo.CaretCol(), col + 3);
+    Keys("x");
+    EXPECT_EQ(memo.Paragraph(0).mid(col, 5), "567x8");
+    // The digits are drawn where the view is.
+    const QImage image = Render();
+    int ink = 0;
+    for (int x = 0; x < memo.viewport()->width(); ++x)
+        for (int y = Y(0); y < Y(1); ++y)
+            ink += Pixel(image, x, y) != QColor(Qt::white);
+    EXPECT_GT(ink, 200);
+    // Back at the start the window moves along.
+    Key(Qt::Key_Home);
+    EXPECT_EQ(memo.HScrollOffset(), 0);
+    EXPECT_EQ(memo.PosAtPoint(QPoint(X(4) + 1, Y(0) + 2)), (TPlusPos{0, 4}));
+}
+
 TEST_F(Geometry, HiddenParagraphsTakeNoLines)
 {
     memo.SetText(Numbered(10));

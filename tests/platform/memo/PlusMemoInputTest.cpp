@@ -288,7 +288,7 @@ TEST_F(Input, MouseClicksDragsAndEventOrder)
         handled = true;
     };
     QTest::mouseClick(memo.viewport(), Qt::RightButton, {}, QPoint(X(3), Y(1) + 4));
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(X(3), Y(1) + 4));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(X(3), Y(1) + 4), memo.viewport()->mapToGlobal(QPoint(X(3), Y(1) + 4)));
     QApplication::sendEvent(memo.viewport(), &menu);
     EXPECT_EQ(memo.SelStart(), 0);
     EXPECT_EQ(popupAt, QPoint(X(3), Y(1) + 4));
