@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 
 namespace {
 
@@ -46,6 +48,50 @@ bool NeedsDisplayForm(QStringView text)
     return false;
 }
 
+// What the scroll bars do, as scroll requests.
+struct TBarAction {
+    int Action;
+    int Code;
+};
+constexpr TBarAction kBarActions[] = {
+    {QAbstractSlider::SliderSingleStepAdd, sbLineDown}, {QAbstractSlider::SliderSingleStepSub, sbLineUp},
+    {QAbstractSlider::SliderPageStepAdd, sbPageDown},   {QAbstractSlider::SliderPageStepSub, sbPageUp},
+    {QAbstractSlider::SliderToMinimum, sbTop},          {QAbstractSlider::SliderToMaximum, sbBottom},
+    {QAbstractSlider::SliderMove, sbThumbTrack},
+};
+
+// Where a scroll request leads from current; false for a code that does not scroll.
+bool ScrollTarget(int code, qsizetype current, qsizetype line, qsizetype page, qsizetype pos, qsizetype bottom,
+                  qsizetype& target)
+{
+    switch (code) {
+    case sbLineUp:
+        target = current - line;
+        return true;
+    case sbLineDown:
+        target = current + line;
+        return true;
+    case sbPageUp:
+        target = current - page;
+        return true;
+    case sbPageDown:
+        target = current + page;
+        return true;
+    case sbThumbPosition:
+    case sbThumbTrack:
+        target = pos;
+        return true;
+    case sbTop:
+        target = 0;
+        return true;
+    case sbBottom:
+        target = bottom;
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 TCustomPlusMemo::TCustomPlusMemo(TPlusTextKind kind, QWidget* parent, const TBlockLimits& limits)
@@ -78,32 +124,11 @@ TCustomPlusMemo::TCustomPlusMemo(TPlusTextKind kind, QWidget* parent, const TBlo
     for (Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal}) {
         QScrollBar* bar = orientation == Qt::Vertical ? verticalScrollBar() : horizontalScrollBar();
         QObject::connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar, orientation](int action) {
-            int code = sbEndScroll;
-            switch (action) {
-            case QAbstractSlider::SliderSingleStepAdd:
-                code = sbLineDown;
-                break;
-            case QAbstractSlider::SliderSingleStepSub:
-                code = sbLineUp;
-                break;
-            case QAbstractSlider::SliderPageStepAdd:
-                code = sbPageDown;
-                break;
-            case QAbstractSlider::SliderPageStepSub:
-                code = sbPageUp;
-                break;
-            case QAbstractSlider::SliderToMinimum:
-                code = sbTop;
-                break;
-            case QAbstractSlider::SliderToMaximum:
-                code = sbBottom;
-                break;
-            case QAbstractSlider::SliderMove:
-                code = sbThumbTrack;
-                break;
-            default:
+            const auto row = std::find_if(std::begin(kBarActions), std::end(kBarActions),
+                                          [action](const TBarAction& r) { return r.Action == action; });
+            if (row == std::end(kBarActions))
                 return;
-            }
+            const int code = row->Code;
             const int wanted = bar->sliderPosition();
             ScrollBy(orientation, code, wanted);
             // The bar then takes the place the memo settled on.
@@ -164,8 +189,7 @@ void TCustomPlusMemo::SetFont(const QFont& font)
 
 void TCustomPlusMemo::SetFontColor(TPlusColor color)
 {
-    m_fontColor = color;
-    LookChanged(false);
+    SetLook(m_fontColor, color, false);
 }
 
 void TCustomPlusMemo::SetAltFont(const QFont& font)
@@ -176,8 +200,7 @@ void TCustomPlusMemo::SetAltFont(const QFont& font)
 
 void TCustomPlusMemo::SetAltFontColor(TPlusColor color)
 {
-    m_altFontColor = color;
-    LookChanged();
+    SetLook(m_altFontColor, color, true);
 }
 
 void TCustomPlusMemo::SetLineHeight(int pixels)
@@ -215,62 +238,52 @@ void TCustomPlusMemo::SetTextRect(int left, int right)
 
 void TCustomPlusMemo::SetAlignment(TPlusAlignment alignment)
 {
-    m_alignment = alignment;
-    LookChanged();
+    SetLook(m_alignment, alignment, true);
 }
 
 void TCustomPlusMemo::SetColor(TPlusColor color)
 {
-    m_color = color;
-    LookChanged(false);
+    SetLook(m_color, color, false);
 }
 
 void TCustomPlusMemo::SetSelBackColor(TPlusColor color)
 {
-    m_selBackColor = color;
-    LookChanged(false);
+    SetLook(m_selBackColor, color, false);
 }
 
 void TCustomPlusMemo::SetSelTextColor(TPlusColor color)
 {
-    m_selTextColor = color;
-    LookChanged(false);
+    SetLook(m_selTextColor, color, false);
 }
 
 void TCustomPlusMemo::SetHighlightColor(TPlusColor color)
 {
-    m_highlightColor = color;
-    LookChanged();
+    SetLook(m_highlightColor, color, true);
 }
 
 void TCustomPlusMemo::SetHighlightBackgnd(TPlusColor color)
 {
-    m_highlightBackgnd = color;
-    LookChanged();
+    SetLook(m_highlightBackgnd, color, true);
 }
 
 void TCustomPlusMemo::SetRightLinePos(int pixels)
 {
-    m_rightLinePos = pixels;
-    LookChanged(false);
+    SetLook(m_rightLinePos, pixels, false);
 }
 
 void TCustomPlusMemo::SetRightLinePen(const TPlusPen& pen)
 {
-    m_rightLinePen = pen;
-    LookChanged(false);
+    SetLook(m_rightLinePen, pen, false);
 }
 
 void TCustomPlusMemo::SetEndOfTextMark(const TPlusPen& pen)
 {
-    m_endOfTextMark = pen;
-    LookChanged(false);
+    SetLook(m_endOfTextMark, pen, false);
 }
 
 void TCustomPlusMemo::SetShowNonPrintChars(TPlusNonPrintChars chars)
 {
-    m_nonPrintChars = chars;
-    LookChanged(false);
+    SetLook(m_nonPrintChars, chars, false);
 }
 
 void TCustomPlusMemo::SetBackgroundBmp(const QImage& image)
@@ -282,8 +295,7 @@ void TCustomPlusMemo::SetBackgroundBmp(const QImage& image)
 
 void TCustomPlusMemo::SetHideSelection(bool value)
 {
-    m_hideSelection = value;
-    LookChanged(false);
+    SetLook(m_hideSelection, value, false);
 }
 
 void TCustomPlusMemo::SetWordWrap(bool value)
@@ -298,8 +310,7 @@ void TCustomPlusMemo::SetWordWrap(bool value)
 
 void TCustomPlusMemo::SetColumnWrap(int pixels)
 {
-    m_columnWrap = pixels;
-    LookChanged(m_wordWrap);
+    SetLook(m_columnWrap, pixels, m_wordWrap);
 }
 
 void TCustomPlusMemo::SetOptions(TPlusMemoOptions options)
@@ -1054,70 +1065,20 @@ void TCustomPlusMemo::scrollContentsBy(int, int)
 
 void TCustomPlusMemo::ScrollBy(Qt::Orientation orientation, int code, int pos)
 {
+    qsizetype target = 0;
     if (orientation == Qt::Vertical) {
-        const qsizetype top = TopLine();
         const int page = std::max(VisibleLines(), 1);
-        qsizetype line = top;
-        switch (code) {
-        case sbLineUp:
-            line = top - 1;
-            break;
-        case sbLineDown:
-            line = top + 1;
-            break;
-        case sbPageUp:
-            line = top - page;
-            break;
-        case sbPageDown:
-            line = top + page;
-            break;
-        case sbThumbPosition:
-        case sbThumbTrack:
-            line = pos;
-            break;
-        case sbTop:
-            line = 0;
-            break;
-        case sbBottom:
-            line = LineCount() - page;
-            break;
-        default:
+        if (!ScrollTarget(code, TopLine(), 1, page, pos, LineCount() - page, target))
             return;
-        }
-        line = std::clamp<qsizetype>(line, 0, std::max<qsizetype>(LineCount() - 1, 0));
-        const auto [par, sub] = m_lines.ParOf(line);
+        target = std::clamp<qsizetype>(target, 0, std::max<qsizetype>(LineCount() - 1, 0));
+        const auto [par, sub] = m_lines.ParOf(target);
         SetTop(par, sub, code);
         return;
     }
-    const int width = std::max(viewport()->width() - m_leftMargin, m_avgCharWidth);
-    int offset = m_hOffset;
-    switch (code) {
-    case sbLineUp:
-        offset -= m_avgCharWidth;
-        break;
-    case sbLineDown:
-        offset += m_avgCharWidth;
-        break;
-    case sbPageUp:
-        offset -= width;
-        break;
-    case sbPageDown:
-        offset += width;
-        break;
-    case sbThumbPosition:
-    case sbThumbTrack:
-        offset = pos;
-        break;
-    case sbTop:
-        offset = 0;
-        break;
-    case sbBottom:
-        offset = horizontalScrollBar()->maximum();
-        break;
-    default:
+    const int page = std::max(viewport()->width() - m_leftMargin, m_avgCharWidth);
+    if (!ScrollTarget(code, m_hOffset, m_avgCharWidth, page, pos, horizontalScrollBar()->maximum(), target))
         return;
-    }
-    offset = std::max(offset, 0);
+    const int offset = int(std::clamp<qsizetype>(target, 0, std::numeric_limits<int>::max()));
     if (offset == m_hOffset)
         return;
     SetHScrollOffset(offset);

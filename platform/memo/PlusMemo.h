@@ -279,6 +279,12 @@ private:
 
     // Layout.
     void LookChanged(bool relayout = true);
+    template <class T>
+    void SetLook(T& field, const T& value, bool relayout)
+    {
+        field = value;
+        LookChanged(relayout);
+    }
     void MeasureFont();
     TParLayout& Layout(qsizetype par) const;
     TParLayout& Layout(qsizetype par, std::uint8_t staticState) const;
