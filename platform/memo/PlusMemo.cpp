@@ -523,6 +523,7 @@ void TCustomPlusMemo::RefineWrapCounts()
     m_refineFrom = par < 0 ? 0 : par;
     if (par >= 0)
         m_refineTimer.start();
+    FireEvent(OnProgress, "OnProgress", par < 0 ? 100 : int(par * 100 / std::max<qsizetype>(ParagraphCount(), 1)));
     UpdateScrollBars();
     NotifyListeners({eeLookChanged}); // line counts changed
 }

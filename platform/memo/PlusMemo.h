@@ -21,7 +21,6 @@
 #include <QFont>
 #include <QImage>
 #include <QPixmap>
-#include <QPointer>
 #include <QTimer>
 
 #include <map>
@@ -229,6 +228,8 @@ public:
     TPlusContextPopupEvent OnContextPopup;
     TPlusScrollEvent OnVScroll;
     TPlusScrollEvent OnHScroll;
+    // The share (0-100) of wrapped paragraphs whose lines are counted exactly,
+    // as idle time works through them.
     TPlusProgressEvent OnProgress;
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -275,7 +276,6 @@ protected:
 private:
     struct TParLayout;
     struct TPaintState;
-    class TEventGuard;
 
     // Layout.
     void LookChanged(bool relayout = true);

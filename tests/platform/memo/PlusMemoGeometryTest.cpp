@@ -150,6 +150,8 @@ TEST_F(Geometry, WrapCountsAreEstimatedThenRefinedWithoutMovingTheView)
     memo.SetText(pars.join(u"\n"));
     memo.SetColumnWrap(int(std::ceil(60.5 * charWidth)));
     memo.SetWordWrap(true);
+    int progress = -1;
+    memo.OnProgress = [&](TPlusMemoCore*, int percent) { progress = percent; };
     memo.SetTopLine(memo.LineOfParagraph(2000));
     const qsizetype topPar = memo.ParagraphOfLine(memo.TopLine());
     // Idle time refines every count; the top paragraph stays on top.
@@ -159,6 +161,7 @@ TEST_F(Geometry, WrapCountsAreEstimatedThenRefinedWithoutMovingTheView)
     for (int i = 0; i < 400 && memo.LineCount() != expected; ++i)
         QTest::qWait(5);
     EXPECT_EQ(memo.LineCount(), expected);
+    EXPECT_EQ(progress, 100);
     EXPECT_EQ(memo.ParagraphOfLine(memo.TopLine()), topPar);
     EXPECT_FALSE(memo.IsContinuation(memo.TopLine()));
 }
