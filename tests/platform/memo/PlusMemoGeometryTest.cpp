@@ -146,7 +146,7 @@ TEST_F(Geometry, WrapCountsAreEstimatedThenRefinedWithoutMovingTheView)
 {
     QStringList pars;
     for (int i = 0; i < 3000; ++i)
-        pars.append(QStringLiteral("x ").repeated(i % 7 == 0 ? 90 : 5));
+        pars.append(i % 7 == 0 ? QStringLiteral("x ").repeated(60) + u'x' : QStringLiteral("x ").repeated(5));
     memo.SetText(pars.join(u"\n"));
     memo.SetColumnWrap(int(std::ceil(60.5 * charWidth)));
     memo.SetWordWrap(true);
@@ -157,8 +157,9 @@ TEST_F(Geometry, WrapCountsAreEstimatedThenRefinedWithoutMovingTheView)
     // Idle time refines every count; the top paragraph stays on top.
     qsizetype expected = 0;
     for (int i = 0; i < 3000; ++i)
-        expected += i % 7 == 0 ? 3 : 1; // 180 characters in lines of at most 60
-    for (int i = 0; i < 400 && memo.LineCount() != expected; ++i)
+        expected += i % 7 == 0 ? 3 : 1; // 121 characters in lines of at most 60: more than a guess by length
+    EXPECT_LT(memo.LineCount(), expected);
+    for (int i = 0; i < 400 && (memo.LineCount() != expected || progress != 100); ++i)
         QTest::qWait(5);
     EXPECT_EQ(memo.LineCount(), expected);
     EXPECT_EQ(progress, 100);
