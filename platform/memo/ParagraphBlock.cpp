@@ -1,5 +1,7 @@
 #include "platform/memo/ParagraphBlock.h"
 
+#include "platform/memo/PlusStaticFormat.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -39,7 +41,8 @@ TParagraphBlock::TParagraphBlock(const TParagraphBlock& other)
       m_states(other.m_states),
       m_folds(other.m_folds),
       m_flags(other.m_flags),
-      m_extras(other.m_extras)
+      m_extras(other.m_extras),
+      m_codeParity(other.m_codeParity)
 {
 }
 
@@ -98,7 +101,10 @@ void TParagraphBlock::ReplaceInParagraph(qsizetype i, qsizetype col, qsizetype c
     const qsizetype delta = text.size() - count;
     if (Units() + delta > kMaxBlockUnits)
         throw std::length_error("paragraph block too large");
+    const char16_t* at = m_text.Data() + m_starts[size_t(i)] + col;
+    const quint8 removed = PlusCodeParity(at, count);
     m_text.Replace(m_starts[size_t(i)] + col, count, text.utf16(), text.size());
+    m_codeParity ^= removed ^ PlusCodeParity(text);
     if (delta != 0)
         for (size_t j = size_t(i) + 1; j < m_starts.size(); ++j)
             m_starts[j] = quint32(qint64(m_starts[j]) + delta);
@@ -260,6 +266,7 @@ void TBlockWriter::Flush()
     block->m_folds = m_block.m_folds;
     block->m_flags = m_block.m_flags;
     block->m_extras = m_block.m_extras;
+    block->m_codeParity = PlusCodeParity(block->m_text.Data(), block->Units());
     m_done.push_back(std::move(done));
     ResetBlock();
 }

@@ -70,7 +70,13 @@ public:
     quint32 State(qsizetype i) const { return m_states.empty() ? 0 : m_states[size_t(i)]; }
     quint32 Fold(qsizetype i) const { return m_folds.empty() ? 0 : m_folds[size_t(i)]; }
     quint8 Flags(qsizetype i) const { return m_flags.empty() ? 0 : m_flags[size_t(i)]; }
+    // Whether any paragraph of the block has flags (folded ones, say).
+    bool HasFlags() const { return !m_flags.empty(); }
     TParAttributes Attributes(qsizetype i) const;
+    // The style bits the block's inline format codes toggle an odd number of
+    // times (PlusStaticFormat.h): kept up to date with the text, so that the
+    // format state at any paragraph costs one pass over the blocks before it.
+    quint8 CodeParity() const { return m_codeParity; }
 
     void SetState(qsizetype i, quint32 value) { SetDense(m_states, i, value); }
     void SetFold(qsizetype i, quint32 value) { SetDense(m_folds, i, value); }
@@ -115,6 +121,7 @@ private:
     std::vector<quint32> m_folds; // empty, or one per paragraph
     std::vector<quint8> m_flags; // empty, or one per paragraph
     std::vector<TExtra> m_extras; // sorted by Index; no default attributes
+    quint8 m_codeParity = 0;
 };
 
 // A counted reference to a block. Copies share the block; the count is atomic,

@@ -1,5 +1,7 @@
 #include "platform/memo/ParagraphBuffer.h"
 
+#include "platform/memo/PlusStaticFormat.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -233,4 +235,14 @@ bool TParagraphBuffer::CheckInvariants() const
         units += block.Units();
     }
     return count == m_count && units == m_units;
+}
+
+quint8 TParagraphBuffer::CodeParityBefore(qsizetype par) const
+{
+    const TLoc loc = Locate(par);
+    quint8 parity = 0;
+    for (qsizetype b = 0; b < loc.Block; ++b)
+        parity ^= m_blocks[size_t(b)]->CodeParity();
+    const TParagraphBlock& block = *m_blocks[size_t(loc.Block)];
+    return parity ^ PlusCodeParity(block.Paragraph(0).utf16(), block.Start(loc.Index));
 }

@@ -52,6 +52,10 @@ public:
     // paragraph before it.
     TPlusPos PositionOf(qsizetype offset, int breakLength) const;
 
+    // The style bits that the inline format codes before paragraph par toggle
+    // an odd number of times: the format state at its start. O(blocks).
+    quint8 CodeParityBefore(qsizetype par) const;
+
     // One slot of a paragraph, read with a reader of its block, as in
     // ReadSlot(par, &TParagraphBlock::State).
     template <class Value>

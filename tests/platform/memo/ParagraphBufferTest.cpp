@@ -2,6 +2,7 @@
 
 #include "platform/codepage/CodePage.h"
 #include "platform/memo/ParagraphBuilder.h"
+#include "platform/memo/PlusStaticFormat.h"
 
 #include <QRandomGenerator>
 
@@ -201,4 +202,34 @@ TEST(ParagraphBuffer, RandomEditsMatchAPlainString)
         ASSERT_TRUE(document.Buffer().CheckInvariants()) << "step " << step;
     }
     EXPECT_GT(document.Buffer().Blocks().size(), 3u);
+}
+
+TEST(ParagraphBuffer, FormatStateAtAParagraphFollowsEveryEdit)
+{
+    // Edits in one paragraph, across blocks, block splits and joins: the
+    // parity kept per block must always match a count over the text.
+    TPlusDocument document(TinyBlocks());
+    document.SetText(u"\x02" "a\r\nb\x02" "c\r\n\x01\x15x\r\nplain\r\n\x03\x04y");
+    const QString inserts[] = {u"\x02"_qs, u"q"_qs, u"\x01\n\x15"_qs, u"\n\n"_qs, u"\x03zz\x04"_qs, {}};
+    QRandomGenerator random(7);
+    for (int round = 0; round < 300; ++round) {
+        const qsizetype par = random.bounded(int(document.ParagraphCount()));
+        const qsizetype col = random.bounded(int(document.ParagraphLength(par)) + 1);
+        TPlusPos to{par, col};
+        if (random.bounded(3) == 0) {
+            to.Par = std::min<qsizetype>(par + random.bounded(3), document.ParagraphCount() - 1);
+            to.Col = to.Par == par ? col : std::min<qsizetype>(1, document.ParagraphLength(to.Par));
+        }
+        document.Replace({par, col}, to, inserts[random.bounded(6)]);
+        quint8 expected = 0;
+        for (qsizetype p = 0; p < document.ParagraphCount(); ++p) {
+            ASSERT_EQ(document.Buffer().CodeParityBefore(p), expected) << "round " << round << " paragraph " << p;
+            expected ^= PlusCodeParity(document.ParagraphView(p));
+        }
+    }
+    // The fixture of the notes: a and b bold, c not.
+    document.SetText(u"\x02" "a\r\nb\x02" "c");
+    EXPECT_EQ(document.Buffer().CodeParityBefore(1), 0x01);
+    EXPECT_EQ(PlusCodeParity(u"\x02\x01\x15\x03\x04"), 0x37);
+    EXPECT_EQ(PlusCodeParity(u"a\x02\x02" "bcdefgh"), 0);
 }

@@ -1,0 +1,302 @@
+// Painting: only the display lines in the window, each paragraph through its
+// cached layout, in this order: background picture, paragraph colour bands,
+// block selection, text with the stream selection, non-printing marks, fold
+// bars, the end-of-text mark, the right margin line, the caret.
+
+#include "platform/memo/PlusMemoPrivate.h"
+
+#include "platform/memo/PlusColumns.h"
+#include "platform/memo/PlusStaticFormat.h"
+#include "platform/ui/Colors.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <cmath>
+
+struct TCustomPlusMemo::TPaintState {
+    std::uint8_t Static = 0;
+    TPlusPos SelFrom;
+    TPlusPos SelTo;
+    bool Selection = false;
+    QTextCharFormat SelFormat;
+    QColor SelBack;
+    QColor Text;
+    QColor Marks;
+    int Width = 0;
+    int Height = 0;
+    bool Bands = true;
+    QRect Clip;
+};
+
+namespace {
+
+Qt::PenStyle QtPenStyle(TPlusPenStyle style)
+{
+    switch (style) {
+    case psDash:
+        return Qt::DashLine;
+    case psDot:
+        return Qt::DotLine;
+    case psDashDot:
+        return Qt::DashDotLine;
+    case psDashDotDot:
+        return Qt::DashDotDotLine;
+    case psClear:
+        return Qt::NoPen;
+    case psSolid:
+        break;
+    }
+    return Qt::SolidLine;
+}
+
+} // namespace
+
+void TCustomPlusMemo::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    try {
+        Paint(painter, event->rect());
+    } catch (const std::exception& e) {
+        qWarning("memo: painting failed: %s", e.what());
+    }
+    AfterPaint(painter);
+    painter.end();
+    NotifyListeners({eeParagraphsPainted});
+    PruneLayouts();
+}
+
+void TCustomPlusMemo::Paint(QPainter& painter, const QRect& rect)
+{
+    const int width = viewport()->width();
+    const int height = viewport()->height();
+    QColor background = Resolve(m_color);
+    if (!background.isValid())
+        background = palette().color(QPalette::Base);
+    painter.fillRect(rect, background);
+    if (!m_background.isNull())
+        painter.drawTiledPixmap(rect, m_backgroundPixmap, rect.topLeft());
+
+    TPaintState state;
+    state.Width = width;
+    state.Height = height;
+    state.Clip = rect;
+    state.Bands = m_background.isNull() || (Options() & pmoKeepParBackgnd);
+    state.Text = Resolve(m_fontColor);
+    if (!state.Text.isValid())
+        state.Text = palette().color(QPalette::Text);
+    state.Marks = QColor::fromRgbF((state.Text.redF() + background.redF()) / 2,
+                                   (state.Text.greenF() + background.greenF()) / 2,
+                                   (state.Text.blueF() + background.blueF()) / 2);
+    const bool windowsColors = Options() & pmoWindowsSelColors;
+    state.SelBack = windowsColors ? palette().color(QPalette::Highlight) : Resolve(m_selBackColor);
+    const QColor selText = windowsColors ? palette().color(QPalette::HighlightedText) : Resolve(m_selTextColor);
+    if (state.SelBack.isValid())
+        state.SelFormat.setBackground(state.SelBack);
+    if (selText.isValid())
+        state.SelFormat.setForeground(selText);
+    const TPlusDocument& document = Document();
+    if (!ColumnSelection() && HasSelection() && (!m_hideSelection || hasFocus())) {
+        state.SelFrom = document.Selection().Anchor;
+        state.SelTo = document.Caret();
+        if (state.SelTo < state.SelFrom)
+            std::swap(state.SelFrom, state.SelTo);
+        state.Selection = true;
+    }
+
+    const qsizetype count = ParagraphCount();
+    qsizetype par = m_topPar;
+    int sub = m_topSub;
+    int y = 0;
+    state.Static = m_staticFormat ? StaticStateAt(par) : 0;
+    while (y < height && par < count) {
+        if (m_lines.Count(par) == 0) {
+            if (m_staticFormat)
+                state.Static ^= PlusCodeParity(document.ParagraphView(par));
+            ++par;
+            sub = 0;
+            continue;
+        }
+        const int lines = Layout(par, state.Static).Lines;
+        PaintParagraph(painter, state, par, sub, y);
+        state.Static = Layout(par, state.Static).StaticEnd;
+        y += (lines - sub) * m_lineHeight;
+        ++par;
+        sub = 0;
+    }
+    if (par >= count && m_endOfTextMark.Style != psClear && y < height) {
+        QPen pen(Resolve(m_endOfTextMark.Color), std::max(m_endOfTextMark.Width, 1), QtPenStyle(m_endOfTextMark.Style));
+        painter.setPen(pen);
+        painter.drawLine(m_leftMargin, y, std::max(TextAreaRight(), m_leftMargin) - 1, y);
+    }
+    if (m_rightLinePos > 0 && m_rightLinePen.Style != psClear) {
+        const int x = m_leftMargin + m_rightLinePos - m_hOffset;
+        QPen pen(Resolve(m_rightLinePen.Color), std::max(m_rightLinePen.Width, 1), QtPenStyle(m_rightLinePen.Style));
+        painter.setPen(pen);
+        painter.drawLine(x, 0, x, height);
+    }
+    if (m_dropCaretShown) {
+        const QPoint at = PointOfPos(m_dropPos);
+        painter.fillRect(QRect(at.x(), at.y(), 2, m_lineHeight), state.Text);
+    }
+    PaintCaret(painter);
+}
+
+void TCustomPlusMemo::PaintParagraph(QPainter& painter, TPaintState& state, qsizetype par, int firstSub, int y)
+{
+    TParLayout& entry = Layout(par, state.Static);
+    const TPlusDocument& document = Document();
+    const int lastSub = std::min(entry.Lines - 1, firstSub + (state.Height - y + m_lineHeight - 1) / m_lineHeight);
+    const int shown = lastSub - firstSub + 1;
+    const int top = y - firstSub * m_lineHeight; // where the paragraph's first line would be
+    const QPointF origin(m_leftMargin - m_hOffset + entry.Indent + qreal(entry.Window) * m_spaceWidth, top);
+
+    if (state.Bands) {
+        const QColor band = Resolve(document.ParBackground(par));
+        if (band.isValid())
+            painter.fillRect(QRect(0, y, state.Width, shown * m_lineHeight), band);
+    }
+
+    QList<QTextLayout::FormatRange> selections;
+    const QStringView text = document.ParagraphView(par);
+    // Columns of the paragraph as positions in its (windowed) layout.
+    auto addSelection = [&](qsizetype from, qsizetype to) {
+        from = std::max(from - entry.Window, qsizetype(0));
+        to = std::min(to - entry.Window, qsizetype(entry.Text.size()));
+        if (to > from)
+            selections.append({int(from), int(to - from), state.SelFormat});
+    };
+    if (ColumnSelection()) {
+        const TPlusBlockBounds block = BlockBounds();
+        if (par >= block.FirstLine && par <= block.LastLine && state.SelBack.isValid()) {
+            const int left = XOfVisualColumn(block.FirstCol);
+            const int right = XOfVisualColumn(block.LastCol);
+            painter.fillRect(QRect(left, y, right - left, m_lineHeight), state.SelBack);
+            addSelection(std::min(PlusColumnAtVisual(text, block.FirstCol, TabStops()), text.size()),
+                         std::min(PlusColumnAtVisual(text, block.LastCol, TabStops()), text.size()));
+        }
+    } else if (state.Selection && par >= state.SelFrom.Par && par <= state.SelTo.Par) {
+        addSelection(par == state.SelFrom.Par ? std::min(state.SelFrom.Col, text.size()) : 0,
+                     par == state.SelTo.Par ? std::min(state.SelTo.Col, text.size()) : text.size());
+    }
+
+    QColor textColor = Resolve(document.ParForeground(par));
+    painter.setPen(textColor.isValid() ? textColor : state.Text);
+    painter.save();
+    painter.setClipRect(QRect(0, y, state.Width, shown * m_lineHeight), Qt::IntersectClip);
+    entry.Layout.draw(&painter, origin, selections);
+    painter.restore();
+
+    if (m_nonPrintChars)
+        PaintNonPrinting(painter, entry, text, origin, firstSub, lastSub, par == ParagraphCount() - 1);
+
+    if (!m_collapseHandlers.empty() && !m_wordWrap) {
+        const qsizetype line = m_lines.LineOf(par);
+        for (IpmCollapseHandlerU* handler : m_collapseHandlers) {
+            painter.save();
+            painter.translate(0, y);
+            try {
+                handler->PaintLine(painter, line, par, m_lineHeight, m_hOffset);
+            } catch (...) {
+                // A fold bar that fails to paint leaves its line without one.
+            }
+            painter.restore();
+        }
+    }
+}
+
+void TCustomPlusMemo::PaintNonPrinting(QPainter& painter, const TParLayout& entry, QStringView text, QPointF origin,
+                                       int firstSub, int lastSub, bool lastParagraph)
+{
+    painter.save();
+    QColor marks = painter.pen().color();
+    marks.setAlphaF(0.5);
+    painter.setPen(QPen(marks, 1));
+    const QFontMetricsF metrics(m_font);
+    const qreal dot = std::max<qreal>(1.5, metrics.height() / 10.0);
+    for (int sub = firstSub; sub <= lastSub; ++sub) {
+        const QTextLine line = entry.Layout.lineAt(sub);
+        if (!line.isValid())
+            break;
+        const qreal baseLine = origin.y() + sub * m_lineHeight + m_baseLine;
+        const qreal middle = baseLine - metrics.xHeight() / 2;
+        const int end = line.textStart() + line.textLength();
+        for (int i = line.textStart(); i < end && entry.Window + i < text.size(); ++i) {
+            const char16_t c = text[entry.Window + i].unicode();
+            if (!((c == u' ' && (m_nonPrintChars & npSpace)) || (c == u'\t' && (m_nonPrintChars & npTab))))
+                continue;
+            const qreal x1 = origin.x() + line.cursorToX(i);
+            const qreal x2 = origin.x() + line.cursorToX(i + 1);
+            if (c == u' ') {
+                painter.setBrush(marks);
+                painter.drawEllipse(QPointF((x1 + x2) / 2, middle), dot / 2, dot / 2);
+            } else {
+                const qreal head = std::min<qreal>(4, (x2 - x1) / 3);
+                painter.drawLine(QPointF(x1 + 1, middle), QPointF(x2 - 2, middle));
+                painter.drawLine(QPointF(x2 - 2, middle), QPointF(x2 - 2 - head, middle - head));
+                painter.drawLine(QPointF(x2 - 2, middle), QPointF(x2 - 2 - head, middle + head));
+            }
+        }
+        if (sub == entry.Lines - 1 && (m_nonPrintChars & npReturn) && !lastParagraph &&
+            entry.Window + entry.Text.size() == entry.Length) {
+            const qreal x = origin.x() + line.cursorToX(end) + 1;
+            painter.setFont(m_font);
+            painter.drawText(QPointF(x, baseLine), QStringLiteral("\u00B6"));
+        }
+    }
+    painter.restore();
+}
+
+QRect TCustomPlusMemo::CaretRect() const
+{
+    const TPlusPos caret = Document().Caret();
+    if (caret.Par >= ParagraphCount() || m_lines.Count(caret.Par) == 0)
+        return {};
+    const QPoint at = CaretPoint();
+    int width = 2;
+    if (Overwrite() && (Options() & pmoWideOverwriteCaret)) {
+        const QStringView text = Document().ParagraphView(caret.Par);
+        width = caret.Col < text.size() && text[caret.Col] != u'\t'
+                    ? PointOfPos({caret.Par, caret.Col + 1}).x() - at.x()
+                    : m_avgCharWidth;
+        width = std::max(width, 2);
+    }
+    return {at.x(), at.y(), width, m_lineHeight};
+}
+
+void TCustomPlusMemo::PaintCaret(QPainter& painter)
+{
+    if (!hasFocus() || !m_caretOn || m_dragging)
+        return;
+    const QRect caret = CaretRect();
+    if (caret.isEmpty())
+        return;
+    // Inverted, as a system caret is, so it shows on any background.
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.fillRect(caret, Qt::white);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void TCustomPlusMemo::UpdateCaret()
+{
+    viewport()->update(CaretRect().adjusted(-1, 0, 1, 0));
+}
+
+void TCustomPlusMemo::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_blinkTimer) {
+        m_caretOn = !m_caretOn;
+        UpdateCaret();
+        return;
+    }
+    if (event->timerId() == m_autoScrollTimer) {
+        if (!m_mouseDown) {
+            killTimer(m_autoScrollTimer);
+            m_autoScrollTimer = 0;
+            return;
+        }
+        DragTo(m_lastMouse);
+        return;
+    }
+    QAbstractScrollArea::timerEvent(event);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// What the memo widget's own units share: the layout of a paragraph and the
+// guarded dispatch of events.
+
+#include "platform/memo/PlusMemo.h"
+
+#include <QTextLayout>
+#include <QtDebug>
+
+#include <exception>
+
+struct TCustomPlusMemo::TParLayout {
+    QTextLayout Layout;
+    QString Text; // what is laid out: the paragraph with codes and controls replaced one for one
+    std::uint8_t StaticState = 0; // the static format state it was made for
+    std::uint8_t StaticEnd = 0; // the state after it
+    int Lines = 1;
+    int Indent = 0; // pixels from the text origin (the left margin)
+    bool Valid = false;
+    // A long paragraph without word wrap is laid out only around what the
+    // window shows: Text holds columns [Window, Window + Text.size()) of the
+    // Length columns, placed as if every column before were a blank wide.
+    qsizetype Window = 0;
+    qsizetype Length = 0;
+
+    bool Windowed() const { return Window > 0 || Text.size() < Length; }
+};
+
+// A handler that throws is caught and logged; a copy runs, so that a handler
+// may replace itself.
+template <class... Args, class... Passed>
+void TCustomPlusMemo::FireEvent(const std::function<void(TPlusMemoCore*, Args...)>& event, const char* name,
+                                Passed&&... args)
+{
+    if (!event)
+        return;
+    const std::function<void(TPlusMemoCore*, Args...)> handler = event;
+    try {
+        handler(this, std::forward<Passed>(args)...);
+    } catch (const std::exception& e) {
+        qWarning("memo: the %s handler failed: %s", name, e.what());
+    } catch (...) {
+        qWarning("memo: the %s handler failed", name);
+    }
+}

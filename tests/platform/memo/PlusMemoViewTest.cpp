@@ -1,0 +1,134 @@
+#include "MemoViewSupport.h"
+
+#include "platform/memo/PlusStaticFormat.h"
+
+#include <QClipboard>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QShortcut>
+
+using View = MemoViewTest;
+
+TEST_F(View, PaintsBandsSelectionMarginLineEndMarkAndCaret)
+{
+    memo.SetText(u"alpha\r\nbeta\r\ngamma");
+    memo.SetParBackground(1, clYellow);
+    memo.SetRightLinePos(200);
+    memo.SetRightLinePen({clRed, psSolid, 1});
+    memo.SetEndOfTextMark({clBlue, psSolid, 1});
+    // Select "lph" on line 0, caret on line 2 after "ga".
+    memo.SetSelStart(1);
+    memo.SetSelLength(3);
+    QImage image = Render();
+    // The band runs across the whole line, under the text.
+    EXPECT_EQ(Pixel(image, 300, Y(1) + 1), QColor(Qt::yellow));
+    EXPECT_EQ(Pixel(image, 1, Y(1) + kLineHeight - 1), QColor(Qt::yellow));
+    EXPECT_EQ(Pixel(image, 300, Y(1) - 1), QColor(Qt::white));
+    EXPECT_EQ(Pixel(image, 300, Y(2)), QColor(Qt::white));
+    // The margin line at LeftMargin + RightLinePos, over bands too.
+    EXPECT_EQ(Pixel(image, kMargin + 200, Y(0) + 2), QColor(Qt::red));
+    EXPECT_EQ(Pixel(image, kMargin + 200, Y(1) + 2), QColor(Qt::red));
+    EXPECT_EQ(Pixel(image, kMargin + 201, Y(0) + 2), QColor(Qt::white));
+    // The selection background covers columns 1-3 and no more (the caret
+    // stands at column 1).
+    EXPECT_EQ(Pixel(image, X(1) + 3, Y(0) + 1), QColor(Qt::green));
+    EXPECT_EQ(Pixel(image, X(4) - 1, Y(0) + 1), QColor(Qt::green));
+    EXPECT_EQ(Pixel(image, X(4) + 1, Y(0) + 1), QColor(Qt::white));
+    EXPECT_EQ(Pixel(image, X(1) - 2, Y(0) + 1), QColor(Qt::white));
+    // The end-of-text mark right below the last paragraph.
+    EXPECT_EQ(Pixel(image, 100, Y(3)), QColor(Qt::blue));
+    EXPECT_EQ(Pixel(image, 100, Y(3) + 1), QColor(Qt::white));
+
+    // The caret: 2 pixels wide at the caret's column, inverting the background.
+    memo.SetSelStart(memo.Document().OffsetOf({2, 2}));
+    image = Render();
+    EXPECT_EQ(memo.CaretPoint(), QPoint(X(2), Y(2)));
+    EXPECT_EQ(Pixel(image, X(2), Y(2) + 1), QColor(Qt::black));
+    EXPECT_EQ(Pixel(image, X(2) + 1, Y(2) + kLineHeight - 1), QColor(Qt::black));
+    EXPECT_EQ(Pixel(image, X(2) + 2, Y(2) + 1), QColor(Qt::white));
+    // Overwrite with the wide caret covers the character cell.
+    memo.SetOptions(memo.Options() | pmoWideOverwriteCaret);
+    memo.SetOverwrite(true);
+    image = Render();
+    EXPECT_EQ(Pixel(image, X(3) - 1, Y(2) + 1), QColor(Qt::black));
+
+    // Negative positions and clear pens draw nothing.
+    memo.SetRightLinePos(-200);
+    memo.SetEndOfTextMark({clBlue, psClear, 1});
+    image = Render();
+    EXPECT_EQ(Pixel(image, kMargin + 200, Y(0) + 2), QColor(Qt::white));
+    EXPECT_EQ(Pixel(image, 100, Y(3)), QColor(Qt::white));
+}
+
+TEST_F(View, BackgroundPictureShowsParagraphColoursOnlyWhenKept)
+{
+    memo.SetText(u"a\r\nb");
+    memo.SetParBackground(0, clYellow);
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::cyan);
+    memo.SetBackgroundBmp(picture);
+    EXPECT_EQ(Pixel(Render(), 300, Y(0) + 2), QColor(Qt::cyan));
+    memo.SetOptions(memo.Options() | pmoKeepParBackgnd);
+    EXPECT_EQ(Pixel(Render(), 300, Y(0) + 2), QColor(Qt::yellow));
+    EXPECT_EQ(Pixel(Render(), 300, Y(1) + 2), QColor(Qt::cyan));
+}
+
+TEST_F(View, StaticFormatCodesFormatAndHideOrShowAsPlaceholders)
+{
+    memo.SetText(u"\x02" "ab\r\nc\x02" "d");
+    memo.SetStaticFormat(true);
+    // Hidden codes take no room.
+    EXPECT_EQ(memo.PointOfPos({0, 1}).x(), X(0));
+    EXPECT_EQ(memo.PointOfPos({0, 3}).x(), X(2));
+    EXPECT_EQ(memo.StaticStateAt(1), psBold);
+    int styleEvents = 0;
+    memo.OnStyleChange = [&](TPlusMemoCore*) { ++styleEvents; };
+    memo.SetSelStart(memo.Document().OffsetOf({1, 1}));
+    EXPECT_EQ(memo.CaretStyle(), psBold);
+    memo.SetSelStart(memo.Document().OffsetOf({1, 2}));
+    EXPECT_EQ(memo.CaretStyle(), 0);
+    memo.SetSelStart(memo.Document().OffsetOf({1, 3}));
+    EXPECT_EQ(styleEvents, 2); // bold, then plain; the last move changed nothing
+    memo.RefreshCaretStyle();
+    EXPECT_EQ(styleEvents, 3);
+    // Bold text is drawn darker than... at least differently from plain text.
+    QImage image = Render();
+    EXPECT_NE(image.copy(X(0), Y(0), charWidth, kLineHeight), image.copy(X(1), Y(1), charWidth, kLineHeight))
+        << "a bold 'a' and a plain 'd' look alike";
+    // Off: the codes show as placeholders one character wide or so.
+    memo.SetStaticFormat(false);
+    EXPECT_GT(memo.PointOfPos({0, 1}).x(), X(0));
+    EXPECT_EQ(memo.CaretStyle(), 0);
+}
+
+TEST_F(View, ToggleStaticFormatEnclosesAndRestores)
+{
+    memo.SetText(u"one two\r\nthree four");
+    memo.SetStaticFormat(true);
+    const QString before = memo.Text();
+    // A two-paragraph selection, made backwards.
+    memo.SetSelStart(memo.Document().OffsetOf({1, 5}));
+    memo.SetSelLength(-(memo.Document().OffsetOf({1, 5}) - 4));
+    memo.ToggleStaticFormat(0);
+    EXPECT_EQ(memo.Text(), u"one \x02two\r\nthree\x02 four");
+    EXPECT_EQ(memo.SelText(), u"two\r\nthree");
+    EXPECT_LT(memo.SelLength(), 0); // direction kept
+    EXPECT_TRUE(memo.CanUndo());
+    memo.ToggleStaticFormat(0);
+    EXPECT_EQ(memo.Text(), before);
+    EXPECT_EQ(memo.SelText(), u"two\r\nthree");
+    // One undo step each.
+    memo.Undo();
+    EXPECT_EQ(memo.Text(), u"one \x02two\r\nthree\x02 four");
+    // A selection that holds the codes itself, in one paragraph.
+    memo.SetText(u"x\x15" "yz\x15");
+    memo.SetSelStart(1);
+    memo.SetSelLength(4);
+    memo.ToggleStaticFormat(2);
+    EXPECT_EQ(memo.Text(), u"xyz");
+    EXPECT_EQ(memo.SelText(), u"yz");
+    // Nothing happens while static formatting is off.
+    memo.SetStaticFormat(false);
+    memo.ToggleStaticFormat(3);
+    EXPECT_EQ(memo.Text(), u"xyz");
+}
