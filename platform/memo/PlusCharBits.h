@@ -1,0 +1,26 @@
+#pragma once
+// A set of UTF-16 units as 65,536 bits (8 KB): the scanners ask it once per
+// character, so a lookup is a shift and a mask.
+
+#include "platform/memo/PlusCharSet.h"
+#include "platform/memo/PlusTypes.h"
+
+#include <array>
+#include <cstdint>
+
+enum class TPlusTextKind;
+
+class TPlusCharBits
+{
+public:
+    bool Has(char16_t c) const { return (m_bits[c >> 6] >> (c & 63)) & 1; }
+    void Add(char16_t c) { m_bits[c >> 6] |= std::uint64_t(1) << (c & 63); }
+
+    // The separators of a highlighter for a memo of this kind: in the Unicode
+    // kind the codes of the set below 256; in the ANSI kind the characters
+    // whose code-page byte is in the set.
+    static TPlusCharBits Separators(const TPlusCharSet& set, TPlusTextKind kind);
+
+private:
+    std::array<std::uint64_t, 1024> m_bits{};
+};

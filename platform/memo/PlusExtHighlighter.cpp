@@ -1,0 +1,599 @@
+#include "platform/memo/PlusExtHighlighter.h"
+
+#include "platform/memo/PlusMemoCore.h"
+#include "platform/memo/PlusScanContext.h"
+
+#include <algorithm>
+
+namespace {
+
+// Whole-word keywords by their text: one hash probe per word of the scanned
+// text. Open addressing over a power-of-two table.
+class TWordTable
+{
+public:
+    void Add(QStringView word, int entry)
+    {
+        if (m_slots.size() < (m_words.size() + 1) * 2)
+            Rehash(std::max<size_t>(16, m_slots.size() * 2));
+        const quint32 hash = Hash(word.utf16(), word.size());
+        size_t i = hash & (m_slots.size() - 1);
+        while (m_slots[i].Word >= 0) {
+            if (m_slots[i].Hash == hash && m_words[size_t(m_slots[i].Word)] == word) {
+                m_entries[size_t(m_slots[i].Word)].push_back(entry);
+                return;
+            }
+            i = (i + 1) & (m_slots.size() - 1);
+        }
+        m_slots[i] = {hash, qint32(m_words.size())};
+        m_words.push_back(word.toString());
+        m_entries.push_back({entry});
+        m_maxLength = std::max(m_maxLength, word.size());
+    }
+
+    const std::vector<int>* Find(const char16_t* s, qsizetype n) const
+    {
+        if (m_words.empty() || n > m_maxLength)
+            return nullptr;
+        const quint32 hash = Hash(s, n);
+        for (size_t i = hash & (m_slots.size() - 1); m_slots[i].Word >= 0; i = (i + 1) & (m_slots.size() - 1)) {
+            if (m_slots[i].Hash != hash)
+                continue;
+            const QString& word = m_words[size_t(m_slots[i].Word)];
+            if (word.size() == n && std::equal(s, s + n, reinterpret_cast<const char16_t*>(word.utf16())))
+                return &m_entries[size_t(m_slots[i].Word)];
+        }
+        return nullptr;
+    }
+
+    bool Empty() const { return m_words.empty(); }
+    qsizetype MaxLength() const { return m_maxLength; }
+
+private:
+    struct TSlot {
+        quint32 Hash = 0;
+        qint32 Word = -1;
+    };
+
+    static quint32 Hash(const char16_t* s, qsizetype n)
+    {
+        quint32 hash = 2166136261u;
+        for (qsizetype i = 0; i < n; ++i)
+            hash = (hash ^ s[i]) * 16777619u;
+        return hash;
+    }
+
+    void Rehash(size_t size)
+    {
+        std::vector<TSlot> old;
+        old.swap(m_slots);
+        m_slots.assign(size, TSlot{});
+        for (const TSlot& slot : old) {
+            if (slot.Word < 0)
+                continue;
+            size_t i = slot.Hash & (size - 1);
+            while (m_slots[i].Word >= 0)
+                i = (i + 1) & (size - 1);
+            m_slots[i] = slot;
+        }
+    }
+
+    std::vector<TSlot> m_slots;
+    std::vector<QString> m_words;
+    std::vector<std::vector<int>> m_entries;
+    qsizetype m_maxLength = 0;
+};
+
+bool IsBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+// Candidates at one position: longer keys first, then lower indices.
+struct TCandidate {
+    int Entry;
+    qsizetype Length;
+};
+
+void SortCandidates(std::vector<TCandidate>& list)
+{
+    std::sort(list.begin(), list.end(), [](const TCandidate& a, const TCandidate& b) {
+        return a.Length != b.Length ? a.Length > b.Length : a.Entry < b.Entry;
+    });
+}
+
+} // namespace
+
+// The entries of one scope, arranged for the scan.
+struct TCustomExtHighlighterU::TScope {
+    TPlusCharBits StartFirst; // units that may begin a start key
+    std::unordered_map<char16_t, std::vector<TCandidate>> StartBuckets; // by first unit (upper case without case)
+    TPlusCharBits KeywordFirst; // units that may begin a keyword matched by position
+    std::unordered_map<char16_t, std::vector<TCandidate>> KeywordBuckets;
+    TWordTable Exact; // whole words of separator-free keywords, matched with case
+    TWordTable Upper; // the same without case, by their upper-case form
+    bool HasStarts = false;
+    bool HasPositional = false;
+    bool HasKeywords = false;
+    TPlusCharBits CaselessStartFirst; // upper-case first units still to spread over StartFirst
+    TPlusCharBits CaselessKeywordFirst;
+    bool CaselessStarts = false;
+    bool CaselessKeywords = false;
+};
+
+struct TCustomExtHighlighterU::TCompiled {
+    TPlusCharBits Separators;
+    std::unordered_map<int, TScope> Scopes;
+    std::vector<QString> UpperKeywords;
+    std::vector<QString> UpperStarts;
+    std::vector<QString> UpperStops;
+};
+
+qsizetype TPlusKeywordList::Add(const QString& keyword, quint8 wordOptions, quint8 style, int contextNum, int scope,
+                                int level, int cursor, TPlusColor background, TPlusColor foreground)
+{
+    TPlusKeywordEntry entry;
+    entry.Keyword = keyword;
+    entry.WordOptions = wordOptions;
+    entry.Style = style;
+    entry.ContextNum = contextNum;
+    entry.Scope = scope;
+    entry.Level = level;
+    entry.Cursor = cursor;
+    entry.Background = background;
+    entry.Foreground = foreground;
+    return Add(entry);
+}
+
+qsizetype TPlusStartStopList::Add(const QString& startKey, const QString& stopKey, quint8 wordOptions, quint8 style,
+                                  int contextNum, int scope, int level, int cursor, TPlusColor background,
+                                  TPlusColor foreground, quint8 options)
+{
+    TPlusStartStopEntry entry;
+    entry.StartKey = startKey;
+    entry.StopKey = stopKey;
+    entry.WordOptions = wordOptions;
+    entry.Style = style;
+    entry.ContextNum = contextNum;
+    entry.Scope = scope;
+    entry.Level = level;
+    entry.Cursor = cursor;
+    entry.Background = background;
+    entry.Foreground = foreground;
+    entry.Options = options;
+    return Add(entry);
+}
+
+TCustomExtHighlighterU::TCustomExtHighlighterU()
+    : m_keywords([this] { Changed(); }), m_startStops([this] { Changed(); })
+{
+}
+
+TCustomExtHighlighterU::~TCustomExtHighlighterU() = default;
+
+void TCustomExtHighlighterU::SetSeparators(const TPlusCharSet& separators)
+{
+    if (separators == m_separators)
+        return;
+    m_separators = separators;
+    Changed();
+}
+
+void TCustomExtHighlighterU::Clear()
+{
+    BeginUpdate();
+    m_keywords.BeginUpdate();
+    m_keywords.Clear();
+    m_keywords.EndUpdate();
+    m_startStops.Clear();
+    EndUpdate();
+}
+
+void TCustomExtHighlighterU::Changed()
+{
+    m_compiled[0].reset();
+    m_compiled[1].reset();
+    TPlusHighlighter::Changed();
+}
+
+bool TCustomExtHighlighterU::HasFolding() const
+{
+    for (const TPlusStartStopEntry& entry : m_startStops.Entries())
+        if ((entry.Options & ssoCollapsible) && entry.Level >= 0)
+            return true;
+    return false;
+}
+
+const TPlusCharBits& TCustomExtHighlighterU::SeparatorBits(const TPlusScanContext& context)
+{
+    return Compiled(context).Separators;
+}
+
+const TCustomExtHighlighterU::TCompiled& TCustomExtHighlighterU::Compiled(const TPlusScanContext& context)
+{
+    const TPlusTextKind kind = context.TextKind();
+    std::unique_ptr<TCompiled>& slot = m_compiled[kind == TPlusTextKind::Ansi ? 1 : 0];
+    if (slot)
+        return *slot;
+    auto compiled = std::make_unique<TCompiled>();
+    compiled->Separators = TPlusCharBits::Separators(m_separators, kind);
+    const TPlusCharBits& separators = compiled->Separators;
+
+    auto bucketOf = [](QChar first, bool matchCase) { return matchCase ? first.unicode() : PlusUpper(first.unicode()); };
+    for (qsizetype i = 0; i < m_keywords.Count(); ++i) {
+        const TPlusKeywordEntry& entry = m_keywords[i];
+        compiled->UpperKeywords.push_back(PlusUpperText(entry.Keyword));
+        if (entry.Level < 0 || entry.Keyword.isEmpty())
+            continue;
+        TScope& scope = compiled->Scopes[entry.Scope];
+        scope.HasKeywords = true;
+        const bool matchCase = entry.WordOptions & woMatchCase;
+        const bool wordOnly = entry.WordOptions & woWholeWordsOnly;
+        const bool plainWord = std::none_of(entry.Keyword.begin(), entry.Keyword.end(),
+                                            [&](QChar c) { return separators.Has(c.unicode()); });
+        if (wordOnly && plainWord) {
+            if (matchCase)
+                scope.Exact.Add(entry.Keyword, int(i));
+            else
+                scope.Upper.Add(compiled->UpperKeywords.back(), int(i));
+            continue;
+        }
+        scope.HasPositional = true;
+        const char16_t bucket = bucketOf(entry.Keyword[0], matchCase);
+        scope.KeywordBuckets[bucket].push_back({int(i), entry.Keyword.size()});
+        if (matchCase) {
+            scope.KeywordFirst.Add(bucket);
+        } else {
+            scope.CaselessKeywordFirst.Add(bucket);
+            scope.CaselessKeywords = true;
+        }
+    }
+    for (qsizetype i = 0; i < m_startStops.Count(); ++i) {
+        const TPlusStartStopEntry& entry = m_startStops[i];
+        compiled->UpperStarts.push_back(PlusUpperText(entry.StartKey));
+        compiled->UpperStops.push_back(PlusUpperText(entry.StopKey));
+        if (entry.Level < 0 || entry.StartKey.isEmpty())
+            continue;
+        TScope& scope = compiled->Scopes[entry.Scope];
+        scope.HasStarts = true;
+        const bool matchCase = entry.WordOptions & woMatchCase;
+        const char16_t bucket = bucketOf(entry.StartKey[0], matchCase);
+        scope.StartBuckets[bucket].push_back({int(i), entry.StartKey.size()});
+        if (matchCase) {
+            scope.StartFirst.Add(bucket);
+        } else {
+            scope.CaselessStartFirst.Add(bucket);
+            scope.CaselessStarts = true;
+        }
+    }
+    for (auto& [number, scope] : compiled->Scopes) {
+        for (auto& [bucket, list] : scope.StartBuckets)
+            SortCandidates(list);
+        for (auto& [bucket, list] : scope.KeywordBuckets)
+            SortCandidates(list);
+        // A key compared without case may begin with any unit whose upper
+        // case is its first unit's.
+        if (scope.CaselessStarts || scope.CaselessKeywords) {
+            for (unsigned c = 0; c <= 0xFFFF; ++c) {
+                const char16_t upper = PlusUpper(char16_t(c));
+                if (scope.CaselessStarts && scope.CaselessStartFirst.Has(upper))
+                    scope.StartFirst.Add(char16_t(c));
+                if (scope.CaselessKeywords && scope.CaselessKeywordFirst.Has(upper))
+                    scope.KeywordFirst.Add(char16_t(c));
+            }
+        }
+    }
+    slot = std::move(compiled);
+    return *slot;
+}
+
+const TCustomExtHighlighterU::TScope* TCustomExtHighlighterU::ScopeOf(const TPlusScanContext& context, int scope)
+{
+    const TCompiled& compiled = Compiled(context);
+    const auto it = compiled.Scopes.find(scope);
+    return it == compiled.Scopes.end() ? nullptr : &it->second;
+}
+
+bool TCustomExtHighlighterU::KeyAt(QStringView text, qsizetype at, const QString& key, const QString& upperKey,
+                                   bool matchCase) const
+{
+    const qsizetype n = key.size();
+    if (at < 0 || at + n > text.size())
+        return false;
+    if (matchCase)
+        return text.mid(at, n) == QStringView(key);
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16()) + at;
+    const char16_t* k = reinterpret_cast<const char16_t*>(upperKey.utf16());
+    for (qsizetype i = 0; i < n; ++i)
+        if (PlusUpper(s[i]) != k[i])
+            return false;
+    return true;
+}
+
+qsizetype TCustomExtHighlighterU::FindKey(QStringView text, qsizetype from, qsizetype to, const QString& key,
+                                          const QString& upperKey, bool matchCase) const
+{
+    const qsizetype n = key.size();
+    const qsizetype last = std::min(to - 1, text.size() - n);
+    if (n == 0 || from > last)
+        return -1;
+    if (matchCase) {
+        const qsizetype at = text.indexOf(QStringView(key), from);
+        return at >= 0 && at <= last ? at : -1;
+    }
+    const char16_t first = upperKey[0].unicode();
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
+    for (qsizetype i = from; i <= last; ++i)
+        if (PlusUpper(s[i]) == first && KeyAt(text, i, key, upperKey, false))
+            return i;
+    return -1;
+}
+
+bool TCustomExtHighlighterU::PositionAllowed(const TPlusScanContext& context, qsizetype start, qsizetype end,
+                                             quint8 wordOptions)
+{
+    const QStringView text = context.Text();
+    if ((wordOptions & woStartPar) && start != 0)
+        return false;
+    if (wordOptions & woFirstNonBlank) {
+        for (qsizetype i = 0; i < start; ++i)
+            if (!IsBlank(text[i]))
+                return false;
+    }
+    const TPlusCharBits& separators = SeparatorBits(context);
+    if (wordOptions & woFirstParWord) {
+        for (qsizetype i = 0; i < start; ++i)
+            if (!separators.Has(text[i].unicode()))
+                return false;
+    }
+    if (wordOptions & woWholeWordsOnly) {
+        if (start > 0 && !separators.Has(text[start - 1].unicode()))
+            return false;
+        if (end < text.size() && !separators.Has(text[end].unicode()))
+            return false;
+    }
+    return true;
+}
+
+bool TCustomExtHighlighterU::Ask(const TPlusHilitHookEvent& hook, TPlusScanContext& context, qsizetype start,
+                                 qsizetype end, int index)
+{
+    if (!hook)
+        return true;
+    bool accept = true;
+    hook(this, context.Navigator(start), context.Navigator(end), index, accept);
+    return accept;
+}
+
+void TCustomExtHighlighterU::ScanRange(TPlusScanContext& context, qsizetype from, qsizetype to)
+{
+    qsizetype pos = from;
+    while (pos < to) {
+        context.SetScanPos(pos);
+        const quint32 node = context.Node();
+        TPlusBlockMatch end;
+        TPlusBlockMatch start;
+        const bool haveEnd = context.Top() && FindBlockEnd(context, pos, to, end);
+        const qsizetype limit = haveEnd ? std::clamp(end.Start, pos, to) : to;
+        const bool haveStart = FindBlockStart(context, pos, limit, start);
+        const qsizetype plainEnd = haveStart ? std::clamp(start.Start, pos, limit) : limit;
+        if (context.NeedRuns() && plainEnd > pos)
+            MatchKeywords(context, pos, plainEnd);
+        qsizetype next;
+        if (haveStart) {
+            OpenBlock(context, start);
+            next = start.End;
+        } else if (haveEnd) {
+            CloseBlock(context, end);
+            next = end.End;
+        } else {
+            break;
+        }
+        // An override that reports what changes nothing must not hold the scan.
+        if (next <= pos && context.Node() == node)
+            next = pos + 1;
+        pos = next;
+    }
+    context.SetScanPos(std::max(pos, to));
+}
+
+bool TCustomExtHighlighterU::FindBlockStart(TPlusScanContext& context, qsizetype from, qsizetype to,
+                                            TPlusBlockMatch& match)
+{
+    if (context.Depth() >= kPlusMaxNesting)
+        return false;
+    const TScope* scope = ScopeOf(context, context.TopKind());
+    if (!scope || !scope->HasStarts)
+        return false;
+    const TCompiled& compiled = *m_compiled[context.TextKind() == TPlusTextKind::Ansi ? 1 : 0];
+    const QStringView text = context.Text();
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
+    to = std::min(to, text.size());
+    std::vector<TCandidate> candidates;
+    for (qsizetype i = from; i < to; ++i) {
+        const char16_t c = s[i];
+        if (!scope->StartFirst.Has(c))
+            continue;
+        candidates.clear();
+        const char16_t upper = PlusUpper(c);
+        for (const char16_t bucket : {c, upper}) {
+            const auto it = scope->StartBuckets.find(bucket);
+            if (it != scope->StartBuckets.end())
+                candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+            if (upper == c)
+                break;
+        }
+        SortCandidates(candidates);
+        for (const TCandidate& candidate : candidates) {
+            const TPlusStartStopEntry& entry = m_startStops[candidate.Entry];
+            const qsizetype end = i + candidate.Length;
+            if (end > to ||
+                !KeyAt(text, i, entry.StartKey, compiled.UpperStarts[size_t(candidate.Entry)],
+                       entry.WordOptions & woMatchCase) ||
+                !PositionAllowed(context, i, end, entry.WordOptions) ||
+                !Ask(OnStart, context, i, end, candidate.Entry))
+                continue;
+            match.Start = i;
+            match.End = end;
+            match.Entry = candidate.Entry;
+            match.Context = context.ChainOffset() + int(m_keywords.Count()) + candidate.Entry;
+            return true;
+        }
+    }
+    return false;
+}
+
+void TCustomExtHighlighterU::OpenBlock(TPlusScanContext& context, TPlusBlockMatch& match)
+{
+    const TPlusStartStopEntry& entry = m_startStops[match.Entry];
+    context.OpenRun(match.Start, entry.Info(), entry.ContextNum, match.Context, int(match.End - match.Start),
+                    int(entry.StopKey.size()), entry.Options, match.Entry);
+}
+
+bool TCustomExtHighlighterU::FindBlockEnd(TPlusScanContext& context, qsizetype from, qsizetype to,
+                                          TPlusBlockMatch& match)
+{
+    const TPlusFrame* top = context.Top();
+    if (!top || top->Entry < 0 || top->Entry >= m_startStops.Count())
+        return false;
+    const TPlusStartStopEntry& entry = m_startStops[top->Entry];
+    const TCompiled& compiled = Compiled(context);
+    const QStringView text = context.Text();
+    const bool matchCase = entry.WordOptions & woMatchCase;
+    qsizetype separator = -1;
+    if (PlusEndsAtSeparator(top->Options)) {
+        for (qsizetype i = from; i < std::min(to, text.size()); ++i)
+            if (compiled.Separators.Has(text[i].unicode())) {
+                separator = i;
+                break;
+            }
+    }
+    const qsizetype last = separator >= 0 ? separator + 1 : to;
+    const QString& upperStop = compiled.UpperStops[size_t(top->Entry)];
+    for (qsizetype at = FindKey(text, from, last, entry.StopKey, upperStop, matchCase); at >= 0;
+         at = FindKey(text, at + 1, last, entry.StopKey, upperStop, matchCase)) {
+        const qsizetype end = at + entry.StopKey.size();
+        if ((entry.WordOptions & woWholeWordsOnly) && !PositionAllowed(context, at, end, woWholeWordsOnly))
+            continue;
+        if (!Ask(OnStop, context, at, end, top->Entry))
+            continue;
+        match.Start = at;
+        match.End = end;
+        match.Entry = top->Entry;
+        return true;
+    }
+    if (separator >= 0 && Ask(OnStop, context, separator, separator, top->Entry)) {
+        match.Start = match.End = separator;
+        match.Entry = top->Entry;
+        return true;
+    }
+    return false;
+}
+
+void TCustomExtHighlighterU::CloseBlock(TPlusScanContext& context, TPlusBlockMatch& match)
+{
+    context.CloseRun(match.End);
+}
+
+void TCustomExtHighlighterU::EndParagraph(TPlusScanContext& context)
+{
+    // The outermost run that ends with its paragraph closes, and everything
+    // inside it.
+    const qsizetype end = context.Length();
+    for (int level = 1; level <= context.Depth(); ++level) {
+        const TPlusFrame& frame = context.FrameAt(level);
+        const bool ours = frame.Entry >= 0 && frame.Entry < m_startStops.Count();
+        const bool endsHere = PlusEndsAtParagraph(frame.Options) || (ours && m_startStops[frame.Entry].StopKey.isEmpty());
+        if (!endsHere || (ours && !Ask(OnStop, context, end, end, frame.Entry)))
+            continue;
+        while (context.Depth() >= level)
+            context.CloseRun(end);
+        return;
+    }
+}
+
+void TCustomExtHighlighterU::MatchKeywords(TPlusScanContext& context, qsizetype from, qsizetype to)
+{
+    const TScope* scope = ScopeOf(context, context.TopKind());
+    if (!scope || !scope->HasKeywords)
+        return;
+    const TCompiled& compiled = *m_compiled[context.TextKind() == TPlusTextKind::Ansi ? 1 : 0];
+    const TPlusCharBits& separators = compiled.Separators;
+    const QStringView text = context.Text();
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype length = text.size();
+    to = std::min(to, length);
+    const bool words = !scope->Exact.Empty() || !scope->Upper.Empty();
+    const qsizetype maxWord = std::max(scope->Exact.MaxLength(), scope->Upper.MaxLength());
+    std::vector<TCandidate> candidates;
+    m_scratch.resize(size_t(scope->Upper.MaxLength()));
+
+    auto accept = [&](int index, qsizetype start, qsizetype end) {
+        const TPlusKeywordEntry& entry = m_keywords[index];
+        if (!PositionAllowed(context, start, end, entry.WordOptions) || !Ask(OnKeyword, context, start, end, index))
+            return false;
+        context.SetRun(start, end, entry.Info(), entry.ContextNum, context.ChainOffset() + index);
+        return true;
+    };
+
+    qsizetype i = from;
+    while (i < to) {
+        const char16_t c = s[i];
+        if (scope->HasPositional && scope->KeywordFirst.Has(c)) {
+            candidates.clear();
+            const char16_t upper = PlusUpper(c);
+            for (const char16_t bucket : {c, upper}) {
+                const auto it = scope->KeywordBuckets.find(bucket);
+                if (it != scope->KeywordBuckets.end())
+                    candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+                if (upper == c)
+                    break;
+            }
+            SortCandidates(candidates);
+            bool found = false;
+            for (const TCandidate& candidate : candidates) {
+                const TPlusKeywordEntry& entry = m_keywords[candidate.Entry];
+                if (i + candidate.Length <= to &&
+                    KeyAt(text, i, entry.Keyword, compiled.UpperKeywords[size_t(candidate.Entry)],
+                          entry.WordOptions & woMatchCase) &&
+                    accept(candidate.Entry, i, i + candidate.Length)) {
+                    i += candidate.Length;
+                    found = true;
+                    break;
+                }
+            }
+            if (found)
+                continue;
+        }
+        if (separators.Has(c) || !words || (i > 0 && !separators.Has(s[i - 1]))) {
+            ++i;
+            continue;
+        }
+        // A word starts here.
+        qsizetype j = i + 1;
+        while (j < length && !separators.Has(s[j]))
+            ++j;
+        bool found = false;
+        if (j <= to && j - i <= maxWord) {
+            candidates.clear();
+            if (const std::vector<int>* exact = scope->Exact.Find(s + i, j - i))
+                for (int index : *exact)
+                    candidates.push_back({index, j - i});
+            if (!scope->Upper.Empty() && j - i <= scope->Upper.MaxLength()) {
+                for (qsizetype k = i; k < j; ++k)
+                    m_scratch[size_t(k - i)] = PlusUpper(s[k]);
+                if (const std::vector<int>* upper = scope->Upper.Find(m_scratch.data(), j - i))
+                    for (int index : *upper)
+                        candidates.push_back({index, j - i});
+            }
+            SortCandidates(candidates);
+            for (const TCandidate& candidate : candidates)
+                if (accept(candidate.Entry, i, j)) {
+                    found = true;
+                    break;
+                }
+        }
+        // Keywords matched by position may still start inside the word.
+        i = found || !scope->HasPositional ? j : i + 1;
+    }
+}
