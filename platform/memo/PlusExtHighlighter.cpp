@@ -29,11 +29,24 @@ public:
         m_words.push_back(word.toString());
         m_entries.push_back({entry});
         m_maxLength = std::max(m_maxLength, word.size());
+        const quint64 bit = quint64(1) << std::min<qsizetype>(word.size(), 63);
+        m_lengths |= bit;
+        if (word[0].unicode() < 128)
+            m_byFirst[word[0].unicode()] |= bit;
+    }
+
+    // Whether some word has length n (and begins with c): most words of a
+    // text are no keyword and fail here without being hashed.
+    bool MayHave(qsizetype n) const { return (m_lengths >> std::min<qsizetype>(n, 63)) & 1; }
+    bool MayHave(char16_t c, qsizetype n) const
+    {
+        const quint64 lengths = c < 128 ? m_byFirst[c] : m_lengths;
+        return (lengths >> std::min<qsizetype>(n, 63)) & 1;
     }
 
     const std::vector<int>* Find(const char16_t* s, qsizetype n) const
     {
-        if (m_words.empty() || n > m_maxLength)
+        if (!MayHave(s[0], n) || n > m_maxLength)
             return nullptr;
         const quint32 hash = Hash(s, n);
         for (size_t i = hash & (m_slots.size() - 1); m_slots[i].Word >= 0; i = (i + 1) & (m_slots.size() - 1)) {
@@ -49,19 +62,21 @@ public:
     bool Empty() const { return m_words.empty(); }
     qsizetype MaxLength() const { return m_maxLength; }
 
+    static constexpr quint32 kSeed = 2166136261u;
+    static quint32 Step(quint32 hash, char16_t c) { return (hash ^ c) * 16777619u; }
+    static quint32 Hash(const char16_t* s, qsizetype n)
+    {
+        quint32 hash = kSeed;
+        for (qsizetype i = 0; i < n; ++i)
+            hash = Step(hash, s[i]);
+        return hash;
+    }
+
 private:
     struct TSlot {
         quint32 Hash = 0;
         qint32 Word = -1;
     };
-
-    static quint32 Hash(const char16_t* s, qsizetype n)
-    {
-        quint32 hash = 2166136261u;
-        for (qsizetype i = 0; i < n; ++i)
-            hash = (hash ^ s[i]) * 16777619u;
-        return hash;
-    }
 
     void Rehash(size_t size)
     {
@@ -82,6 +97,8 @@ private:
     std::vector<QString> m_words;
     std::vector<std::vector<int>> m_entries;
     qsizetype m_maxLength = 0;
+    quint64 m_lengths = 0; // bit n: a word of length n (63: of 63 or more)
+    std::array<quint64, 128> m_byFirst{}; // the same for the words beginning with each unit below 128
 };
 
 bool IsBlank(QChar c)
@@ -90,14 +107,11 @@ bool IsBlank(QChar c)
 }
 
 // Candidates at one position: longer keys first, then lower indices.
-struct TCandidate {
-    int Entry;
-    qsizetype Length;
-};
-
-void SortCandidates(std::vector<TCandidate>& list)
+template <class Candidate>
+void SortCandidates(std::vector<Candidate>& list)
 {
-    std::sort(list.begin(), list.end(), [](const TCandidate& a, const TCandidate& b) {
+    if (list.size() > 1)
+        std::sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) {
         return a.Length != b.Length ? a.Length > b.Length : a.Entry < b.Entry;
     });
 }
@@ -124,10 +138,27 @@ struct TCustomExtHighlighterU::TScope {
 struct TCustomExtHighlighterU::TCompiled {
     TPlusCharBits Separators;
     std::unordered_map<int, TScope> Scopes;
+    std::array<const TScope*, 64> Dense{}; // Scopes 0..63, looked up without hashing
     std::vector<QString> UpperKeywords;
     std::vector<QString> UpperStarts;
     std::vector<QString> UpperStops;
+    std::vector<THighlightInfo> KeywordInfos;
+
+    const TScope* Find(int scope) const
+    {
+        if (scope >= 0 && scope < int(Dense.size()))
+            return Dense[size_t(scope)];
+        const auto it = Scopes.find(scope);
+        return it == Scopes.end() ? nullptr : &it->second;
+    }
 };
+
+namespace {
+
+// The position options besides whole words; a word found whole needs only these.
+constexpr quint8 kWhereOptions = woStartPar | woFirstNonBlank | woFirstParWord;
+
+} // namespace
 
 qsizetype TPlusKeywordList::Add(const QString& keyword, quint8 wordOptions, quint8 style, int contextNum, int scope,
                                 int level, int cursor, TPlusColor background, TPlusColor foreground)
@@ -209,12 +240,15 @@ const TPlusCharBits& TCustomExtHighlighterU::SeparatorBits(const TPlusScanContex
     return Compiled(context).Separators;
 }
 
-const TCustomExtHighlighterU::TCompiled& TCustomExtHighlighterU::Compiled(const TPlusScanContext& context)
+inline const TCustomExtHighlighterU::TCompiled& TCustomExtHighlighterU::Compiled(const TPlusScanContext& context)
 {
-    const TPlusTextKind kind = context.TextKind();
+    const std::unique_ptr<TCompiled>& slot = m_compiled[context.Ansi() ? 1 : 0];
+    return slot ? *slot : Compile(context.TextKind());
+}
+
+const TCustomExtHighlighterU::TCompiled& TCustomExtHighlighterU::Compile(TPlusTextKind kind)
+{
     std::unique_ptr<TCompiled>& slot = m_compiled[kind == TPlusTextKind::Ansi ? 1 : 0];
-    if (slot)
-        return *slot;
     auto compiled = std::make_unique<TCompiled>();
     compiled->Separators = TPlusCharBits::Separators(m_separators, kind);
     const TPlusCharBits& separators = compiled->Separators;
@@ -223,6 +257,7 @@ const TCustomExtHighlighterU::TCompiled& TCustomExtHighlighterU::Compiled(const 
     for (qsizetype i = 0; i < m_keywords.Count(); ++i) {
         const TPlusKeywordEntry& entry = m_keywords[i];
         compiled->UpperKeywords.push_back(PlusUpperText(entry.Keyword));
+        compiled->KeywordInfos.push_back(entry.Info());
         if (entry.Level < 0 || entry.Keyword.isEmpty())
             continue;
         TScope& scope = compiled->Scopes[entry.Scope];
@@ -267,6 +302,8 @@ const TCustomExtHighlighterU::TCompiled& TCustomExtHighlighterU::Compiled(const 
         }
     }
     for (auto& [number, scope] : compiled->Scopes) {
+        if (number >= 0 && number < int(compiled->Dense.size()))
+            compiled->Dense[size_t(number)] = &scope;
         for (auto& [bucket, list] : scope.StartBuckets)
             SortCandidates(list);
         for (auto& [bucket, list] : scope.KeywordBuckets)
@@ -287,12 +324,6 @@ const TCustomExtHighlighterU::TCompiled& TCustomExtHighlighterU::Compiled(const 
     return *slot;
 }
 
-const TCustomExtHighlighterU::TScope* TCustomExtHighlighterU::ScopeOf(const TPlusScanContext& context, int scope)
-{
-    const TCompiled& compiled = Compiled(context);
-    const auto it = compiled.Scopes.find(scope);
-    return it == compiled.Scopes.end() ? nullptr : &it->second;
-}
 
 bool TCustomExtHighlighterU::KeyAt(QStringView text, qsizetype at, const QString& key, const QString& upperKey,
                                    bool matchCase) const
@@ -318,8 +349,13 @@ qsizetype TCustomExtHighlighterU::FindKey(QStringView text, qsizetype from, qsiz
     if (n == 0 || from > last)
         return -1;
     if (matchCase) {
-        const qsizetype at = text.indexOf(QStringView(key), from);
-        return at >= 0 && at <= last ? at : -1;
+        // The first unit found fast, the rest compared.
+        const QChar first = key[0];
+        const QStringView rest = QStringView(key).mid(1);
+        for (qsizetype at = text.indexOf(first, from); at >= 0 && at <= last; at = text.indexOf(first, at + 1))
+            if (text.mid(at + 1, rest.size()) == rest)
+                return at;
+        return -1;
     }
     const char16_t first = upperKey[0].unicode();
     const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
@@ -332,6 +368,8 @@ qsizetype TCustomExtHighlighterU::FindKey(QStringView text, qsizetype from, qsiz
 bool TCustomExtHighlighterU::PositionAllowed(const TPlusScanContext& context, qsizetype start, qsizetype end,
                                              quint8 wordOptions)
 {
+    if (!(wordOptions & (kWhereOptions | woWholeWordsOnly)))
+        return true;
     const QStringView text = context.Text();
     if ((wordOptions & woStartPar) && start != 0)
         return false;
@@ -402,17 +440,18 @@ bool TCustomExtHighlighterU::FindBlockStart(TPlusScanContext& context, qsizetype
 {
     if (context.Depth() >= kPlusMaxNesting)
         return false;
-    const TScope* scope = ScopeOf(context, context.TopKind());
+    const TCompiled& compiled = Compiled(context);
+    const TScope* scope = compiled.Find(context.TopKind());
     if (!scope || !scope->HasStarts)
         return false;
-    const TCompiled& compiled = *m_compiled[context.TextKind() == TPlusTextKind::Ansi ? 1 : 0];
+    const TPlusCharBits& first = scope->StartFirst;
     const QStringView text = context.Text();
     const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
     to = std::min(to, text.size());
-    std::vector<TCandidate> candidates;
+    std::vector<TCandidate>& candidates = m_candidates;
     for (qsizetype i = from; i < to; ++i) {
         const char16_t c = s[i];
-        if (!scope->StartFirst.Has(c))
+        if (!first.Has(c))
             continue;
         candidates.clear();
         const char16_t upper = PlusUpper(c);
@@ -514,32 +553,38 @@ void TCustomExtHighlighterU::EndParagraph(TPlusScanContext& context)
 
 void TCustomExtHighlighterU::MatchKeywords(TPlusScanContext& context, qsizetype from, qsizetype to)
 {
-    const TScope* scope = ScopeOf(context, context.TopKind());
+    const TCompiled& compiled = Compiled(context);
+    const TScope* scope = compiled.Find(context.TopKind());
     if (!scope || !scope->HasKeywords)
         return;
-    const TCompiled& compiled = *m_compiled[context.TextKind() == TPlusTextKind::Ansi ? 1 : 0];
     const TPlusCharBits& separators = compiled.Separators;
+    const TPlusCharBits& keywordFirst = scope->KeywordFirst;
     const QStringView text = context.Text();
     const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype length = text.size();
     to = std::min(to, length);
-    const bool words = !scope->Exact.Empty() || !scope->Upper.Empty();
-    const qsizetype maxWord = std::max(scope->Exact.MaxLength(), scope->Upper.MaxLength());
-    std::vector<TCandidate> candidates;
+    const bool positional = scope->HasPositional;
+    const bool exact = !scope->Exact.Empty();
+    const bool caseless = !scope->Upper.Empty();
+    const bool words = exact || caseless;
+    std::vector<TCandidate>& candidates = m_candidates;
     m_scratch.resize(size_t(scope->Upper.MaxLength()));
 
-    auto accept = [&](int index, qsizetype start, qsizetype end) {
+    auto accept = [&](int index, qsizetype start, qsizetype end, quint8 check) {
         const TPlusKeywordEntry& entry = m_keywords[index];
-        if (!PositionAllowed(context, start, end, entry.WordOptions) || !Ask(OnKeyword, context, start, end, index))
+        const quint8 options = entry.WordOptions & check;
+        if ((options && !PositionAllowed(context, start, end, options)) || (OnKeyword && !Ask(OnKeyword, context, start, end, index)))
             return false;
-        context.SetRun(start, end, entry.Info(), entry.ContextNum, context.ChainOffset() + index);
+        context.SetRun(start, end, compiled.KeywordInfos[size_t(index)], entry.ContextNum,
+                       context.ChainOffset() + index);
         return true;
     };
 
     qsizetype i = from;
+    bool wordStart = i == 0 || separators.Has(s[i - 1]);
     while (i < to) {
         const char16_t c = s[i];
-        if (scope->HasPositional && scope->KeywordFirst.Has(c)) {
+        if (positional && keywordFirst.Has(c)) {
             candidates.clear();
             const char16_t upper = PlusUpper(c);
             for (const char16_t bucket : {c, upper}) {
@@ -556,44 +601,68 @@ void TCustomExtHighlighterU::MatchKeywords(TPlusScanContext& context, qsizetype 
                 if (i + candidate.Length <= to &&
                     KeyAt(text, i, entry.Keyword, compiled.UpperKeywords[size_t(candidate.Entry)],
                           entry.WordOptions & woMatchCase) &&
-                    accept(candidate.Entry, i, i + candidate.Length)) {
+                    accept(candidate.Entry, i, i + candidate.Length, 0xFF)) {
                     i += candidate.Length;
                     found = true;
                     break;
                 }
             }
-            if (found)
+            if (found) {
+                wordStart = separators.Has(s[i - 1]);
                 continue;
+            }
         }
-        if (separators.Has(c) || !words || (i > 0 && !separators.Has(s[i - 1]))) {
+        if (separators.Has(c)) {
             ++i;
+            wordStart = true;
             continue;
         }
-        // A word starts here.
+        if (!wordStart || !words) {
+            // Inside a word: only keywords matched by position can start here.
+            ++i;
+            if (!positional)
+                while (i < to && !separators.Has(s[i]))
+                    ++i;
+            wordStart = false;
+            continue;
+        }
+        // A word starts here. Most words are no keyword and have a length no
+        // keyword has: they are not hashed.
         qsizetype j = i + 1;
         while (j < length && !separators.Has(s[j]))
             ++j;
+        const qsizetype n = j - i;
         bool found = false;
-        if (j <= to && j - i <= maxWord) {
-            candidates.clear();
-            if (const std::vector<int>* exact = scope->Exact.Find(s + i, j - i))
-                for (int index : *exact)
-                    candidates.push_back({index, j - i});
-            if (!scope->Upper.Empty() && j - i <= scope->Upper.MaxLength()) {
-                for (qsizetype k = i; k < j; ++k)
-                    m_scratch[size_t(k - i)] = PlusUpper(s[k]);
-                if (const std::vector<int>* upper = scope->Upper.Find(m_scratch.data(), j - i))
-                    for (int index : *upper)
-                        candidates.push_back({index, j - i});
+        if (j <= to) {
+            const std::vector<int>* exactList = exact ? scope->Exact.Find(s + i, n) : nullptr;
+            const std::vector<int>* upperList = nullptr;
+            if (caseless && n <= scope->Upper.MaxLength() && scope->Upper.MayHave(PlusUpper(s[i]), n)) {
+                for (qsizetype k = 0; k < n; ++k)
+                    m_scratch[size_t(k)] = PlusUpper(s[i + k]);
+                upperList = scope->Upper.Find(m_scratch.data(), n);
             }
-            SortCandidates(candidates);
-            for (const TCandidate& candidate : candidates)
-                if (accept(candidate.Entry, i, j)) {
-                    found = true;
-                    break;
-                }
+            if (exactList && !upperList) {
+                for (int index : *exactList)
+                    if (accept(index, i, j, kWhereOptions)) {
+                        found = true;
+                        break;
+                    }
+            } else if (exactList || upperList) {
+                candidates.clear();
+                for (const std::vector<int>* list : {exactList, upperList})
+                    if (list)
+                        for (int index : *list)
+                            candidates.push_back({index, n});
+                SortCandidates(candidates);
+                for (const TCandidate& candidate : candidates)
+                    if (accept(candidate.Entry, i, j, kWhereOptions)) {
+                        found = true;
+                        break;
+                    }
+            }
         }
         // Keywords matched by position may still start inside the word.
-        i = found || !scope->HasPositional ? j : i + 1;
+        i = found || !positional ? j : i + 1;
+        wordStart = false;
     }
 }

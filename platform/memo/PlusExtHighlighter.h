@@ -43,6 +43,7 @@
 #include <vector>
 
 class TCustomExtHighlighterU;
+enum class TPlusTextKind;
 
 // What a keyword entry and a start-stop entry share.
 struct TPlusEntryLook {
@@ -218,8 +219,12 @@ protected:
 private:
     struct TCompiled;
     struct TScope;
+    struct TCandidate {
+        int Entry;
+        qsizetype Length;
+    };
     const TCompiled& Compiled(const TPlusScanContext& context);
-    const TScope* ScopeOf(const TPlusScanContext& context, int scope);
+    const TCompiled& Compile(TPlusTextKind kind);
     bool KeyAt(QStringView text, qsizetype at, const QString& key, const QString& upperKey, bool matchCase) const;
     qsizetype FindKey(QStringView text, qsizetype from, qsizetype to, const QString& key, const QString& upperKey,
                       bool matchCase) const;
@@ -229,6 +234,7 @@ private:
     TPlusCharSet m_separators = TPlusCharSet::DefaultDelimiters();
     std::array<std::unique_ptr<TCompiled>, 2> m_compiled; // per memo kind
     std::vector<char16_t> m_scratch; // a word in upper case
+    std::vector<TCandidate> m_candidates; // at one position
 };
 
 // The ANSI memo's twin: the same class; the memo's kind decides how

@@ -210,7 +210,7 @@ quint32 TPlusHighlightEngine::StartNodeOf(qsizetype par) const
 {
     if (!m_stateful || par == 0)
         return TPlusStateTable::kRoot;
-    const quint32 node = m_document.ParState(par);
+    const quint32 node = m_document.Buffer().ReadSlot(par, &TParagraphBlock::State);
     return m_states.IsNode(node) ? node : TPlusStateTable::kRoot;
 }
 
@@ -286,17 +286,20 @@ quint32 TPlusHighlightEngine::Step(qsizetype par, QStringView text, quint32 star
     } else if (m_stateful && !m_dirty.Empty() && m_dirty.First() == par) {
         // The first paragraph not known: its end state is the next one's start.
         ++m_stateScans;
-        if (m_folding || m_document.ParFoldData(par) != 0)
-            WriteFold(par);
+        const TParagraphBuffer& buffer = m_document.Buffer();
+        const quint32 fold = buffer.ReadSlot(par, &TParagraphBlock::Fold);
+        if (m_folding || fold != 0)
+            WriteFold(par, fold);
         if (par + 1 >= m_document.ParagraphCount()) {
             m_dirty.Advance(false);
         } else {
-            const bool same = m_document.ParState(par + 1) == end;
+            const bool same = buffer.ReadSlot(par + 1, &TParagraphBlock::State) == end;
             if (!same)
                 m_document.SetParState(par + 1, end);
             m_dirty.Advance(!same);
         }
     }
+    m_failed = !m_errors.empty();
     for (const TError& error : std::exchange(m_errors, {}))
         Report(error.Member, error.Message);
     return end;
@@ -338,7 +341,8 @@ const std::vector<TPlusRun>& TPlusHighlightEngine::CachedRuns(qsizetype par, qui
     }
     const qint64 generation = m_generation;
     Step(par, m_document.ParagraphView(par), start, true);
-    if (generation != m_generation || RunCacheSize <= 0) {
+    // Runs of a failed scan are not kept: the next paint tries again.
+    if (generation != m_generation || RunCacheSize <= 0 || m_failed) {
         m_queried = m_context.Runs();
         return m_queried;
     }

@@ -201,7 +201,8 @@ private:
 
     // Folds (PlusHighlightFolds.cpp).
     quint32 RawFold(qsizetype par);
-    void WriteFold(qsizetype par);
+    // The fold slot of the paragraph just scanned, which held old.
+    void WriteFold(qsizetype par, quint32 old);
     qsizetype HideEnd(qsizetype par, int level);
     void Refold(qsizetype first, qsizetype last);
     void ApplyReveals();
@@ -225,6 +226,7 @@ private:
     bool m_resetPending = false; // ReHighlightAll asked for while scanning
     qint64 m_generation = 0; // grows whenever the stack table starts over
     std::vector<TError> m_errors; // of the scan running, reported after it
+    bool m_failed = false; // the last scan reported errors
     qsizetype m_editedFrom = -1; // first paragraph an operation changed
     qsizetype m_provisionalFirst = -1; // paragraphs painted before their state was known
     qsizetype m_provisionalLast = -1;

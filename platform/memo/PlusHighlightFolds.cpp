@@ -67,15 +67,14 @@ quint32 TPlusHighlightEngine::RawFold(qsizetype par)
     quint32 slot = m_document.ParFoldData(par);
     if (!(slot & kKnown) && m_folding && !m_scanning) {
         Step(par, m_document.ParagraphView(par), StartNodeOf(par), false);
-        WriteFold(par);
+        WriteFold(par, slot);
         slot = m_document.ParFoldData(par);
     }
     return slot;
 }
 
-void TPlusHighlightEngine::WriteFold(qsizetype par)
+void TPlusHighlightEngine::WriteFold(qsizetype par, quint32 old)
 {
-    const quint32 old = m_document.ParFoldData(par);
     TRawFold raw;
     raw.Start = std::min(m_context.StartFoldDepth(), 31);
     raw.End = std::min(m_context.EndFoldDepth(), 31);

@@ -4,6 +4,7 @@
 #include "platform/memo/PlusScanContext.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -109,16 +110,19 @@ void TPlusHighlighter::ScanRange(TPlusScanContext& context, qsizetype from, qsiz
         int Kind;
         bool May;
     };
-    std::vector<TAnswer> answers;
+    std::array<TAnswer, 16> answers;
+    size_t answered = 0;
     auto mayEnter = [&](int kind) {
-        for (const TAnswer& a : answers)
-            if (a.Kind == kind)
-                return a.May;
+        for (size_t i = 0; i < answered; ++i)
+            if (answers[i].Kind == kind)
+                return answers[i].May;
         const bool may = MayEnter(kind);
-        answers.push_back({kind, may});
+        if (answered < answers.size())
+            answers[answered++] = {kind, may};
         return may;
     };
-    std::vector<std::pair<qsizetype, qsizetype>> stretches;
+    std::vector<std::pair<qsizetype, qsizetype>>& stretches = m_stretches;
+    stretches.clear();
     const std::vector<TPlusRun>& runs = context.Runs();
     for (size_t i = 0; i < runs.size(); ++i) {
         const qsizetype start = std::max(runs[i].Start, from);
@@ -130,6 +134,8 @@ void TPlusHighlighter::ScanRange(TPlusScanContext& context, qsizetype from, qsiz
         else
             stretches.emplace_back(start, end);
     }
-    for (const auto& [start, end] : stretches)
+    for (size_t k = 0; k < stretches.size(); ++k) {
+        const auto [start, end] = stretches[k];
         Refine(context, start, end);
+    }
 }

@@ -95,4 +95,5 @@ private:
     int m_scope = 0;
     int m_updates = 0;
     bool m_pending = false;
+    std::vector<std::pair<qsizetype, qsizetype>> m_stretches; // scratch of ScanRange
 };

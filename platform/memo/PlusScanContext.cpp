@@ -1,6 +1,7 @@
 #include "platform/memo/PlusScanContext.h"
 
 #include "platform/memo/PlusHighlightEngine.h"
+#include "platform/memo/PlusMemoCore.h"
 #include "platform/memo/PlusNavigator.h"
 
 #include <algorithm>
@@ -35,6 +36,7 @@ void TPlusScanContext::Begin(qsizetype par, QStringView text, quint32 startNode,
     m_text = text;
     m_startNode = m_node = m_states.IsNode(startNode) ? startNode : TPlusStateTable::kRoot;
     m_needRuns = needRuns;
+    m_ansi = m_engine.TextKind() == TPlusTextKind::Ansi;
     m_chainOffset = 0;
     m_scanPos = 0;
     m_lowFold = m_states.FoldDepth(m_node);
@@ -132,6 +134,17 @@ void TPlusScanContext::Paint(qsizetype from, qsizetype to, const TPlusRun& look)
     to = std::clamp<qsizetype>(to, 0, length);
     if (from >= to)
         return;
+    if (from > m_runs.back().Start) {
+        // After every run, as keywords are laid: appended.
+        const TPlusRun resumed = m_runs.back();
+        m_runs.push_back(look);
+        m_runs.back().Start = from;
+        if (to < length) {
+            m_runs.push_back(resumed);
+            m_runs.back().Start = to;
+        }
+        return;
+    }
     const auto first = std::lower_bound(m_runs.begin(), m_runs.end(), from, StartsBefore);
     const auto last = std::lower_bound(first, m_runs.end(), to, StartsBefore);
     // What was in force at to resumes there, unless a run starts exactly there.

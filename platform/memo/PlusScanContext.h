@@ -38,6 +38,7 @@ public:
     const TPlusDocument& Document() const;
     // Decides how a character counts as a separator (the ANSI kind by its code-page byte).
     TPlusTextKind TextKind() const;
+    bool Ansi() const { return m_ansi; }
 
     qsizetype Par() const { return m_par; }
     QStringView Text() const { return m_text; }
@@ -115,6 +116,7 @@ private:
     quint32 m_startNode = TPlusStateTable::kRoot;
     quint32 m_node = TPlusStateTable::kRoot;
     bool m_needRuns = true;
+    bool m_ansi = false;
     int m_chainOffset = 0;
     qsizetype m_scanPos = 0;
     int m_lowFold = 0;

@@ -6,10 +6,28 @@
 
 namespace {
 
-constexpr std::array<const char16_t*, TUrlHighlighterU::kPrefixCount> kPrefixes = {
+constexpr std::array<QStringView, TUrlHighlighterU::kPrefixCount> kPrefixes = {
     u"HTTP://", u"WWW.",      u"MAILTO:",   u"@",       u"NEWS:",   u"NNTP://",     u"FTP://",  u"FTP.",
     u"GOPHER://", u"GOPHER.", u"TELNET://", u"TN3270://", u"WAIS://", u"PROSPERO://", u"HTTPS://",
 };
+
+// Whether a prefix other than "@" begins with this upper-case unit.
+bool BeginsPrefix(char16_t upper)
+{
+    switch (upper) {
+    case u'H':
+    case u'W':
+    case u'M':
+    case u'N':
+    case u'F':
+    case u'G':
+    case u'T':
+    case u'P':
+        return true;
+    default:
+        return false;
+    }
+}
 constexpr int kMailPrefix = 3;
 
 // The style group of each prefix: web, mail, news, file, other.
@@ -60,7 +78,7 @@ bool PrefixAt(QStringView text, qsizetype at, qsizetype to, QStringView prefix)
 
 QStringView TUrlHighlighterU::Prefix(int k)
 {
-    return k >= 0 && k < kPrefixCount ? QStringView(kPrefixes[size_t(k)]) : QStringView();
+    return k >= 0 && k < kPrefixCount ? kPrefixes[size_t(k)] : QStringView();
 }
 
 std::optional<TUrlHighlighterU::TLink> TUrlHighlighterU::FindLink(QStringView text, qsizetype from, qsizetype to,
@@ -80,11 +98,11 @@ std::optional<TUrlHighlighterU::TLink> TUrlHighlighterU::FindLink(QStringView te
                 return TLink{start, end, kMailPrefix};
             continue;
         }
-        if (i > 0 && !separators.Has(text[i - 1].unicode()))
-            continue;
         const char16_t upper = PlusUpper(c.unicode());
+        if (!BeginsPrefix(upper) || (i > 0 && !separators.Has(text[i - 1].unicode())))
+            continue;
         for (int k = 0; k < kPrefixCount; ++k) {
-            const QStringView prefix(kPrefixes[size_t(k)]);
+            const QStringView prefix = kPrefixes[size_t(k)];
             if (k == kMailPrefix || prefix[0].unicode() != upper || !PrefixAt(text, i, to, prefix))
                 continue;
             const qsizetype end = LinkEnd(text, i + prefix.size(), to);

@@ -232,39 +232,48 @@ TEST(PlusHighlightEngine, RandomEditsLeaveTheSameRunsAsAFreshScan)
 {
     static const char16_t* const pieces[] = {u"/*", u"*/", u"\n", u"{", u"}", u"\"", u"int ", u"x", u"//",
                                              u"\n\n", u"TODO ", u"return;"};
-    THighlightFixture f;
-    TCustomExtHighlighterU h;
-    DefineC(h);
-    f.Use(h);
-    f.Memo.SetText(Lines(40, QStringLiteral("int a; /* b */ { c }")));
-    QRandomGenerator random(8);
-    for (int step = 0; step < 300; ++step) {
-        TPlusDocument& d = f.Document();
-        const qsizetype length = d.TextLength();
-        const qsizetype at = random.bounded(length + 1);
-        if (random.bounded(3) == 0 && length > 0) {
-            const qsizetype to = std::min(length, at + random.bounded(12));
-            d.Replace(d.PositionOf(at), d.PositionOf(to), {});
-        } else {
-            d.Replace(d.PositionOf(at), d.PositionOf(at), pieces[random.bounded(int(std::size(pieces)))]);
+    for (int mode : {umImmediate, umOnNeed, umBackground}) {
+        THighlightFixture f;
+        TCustomExtHighlighterU h;
+        DefineC(h);
+        f.Use(h);
+        f.Engine.SetUpdateMode(mode);
+        f.Engine.KeystrokeBudgetMs = 0; // a few paragraphs at once, the rest later
+        f.Engine.PaintScanUnits = 60; // paints further on are provisional
+        f.Memo.SetText(Lines(40, QStringLiteral("int a; /* b */ { c }")));
+        QRandomGenerator random(8 + mode);
+        for (int step = 0; step < 300; ++step) {
+            TPlusDocument& d = f.Document();
+            const qsizetype length = d.TextLength();
+            const qsizetype at = random.bounded(length + 1);
+            if (random.bounded(3) == 0 && length > 0) {
+                const qsizetype to = std::min(length, at + random.bounded(12));
+                d.Replace(d.PositionOf(at), d.PositionOf(to), {});
+            } else {
+                d.Replace(d.PositionOf(at), d.PositionOf(at), pieces[random.bounded(int(std::size(pieces)))]);
+            }
+            // Paints, queries and idle time here and there, as the view and the caret make them.
+            const qsizetype par = random.bounded(d.ParagraphCount());
+            if (step % 3 == 0)
+                Spans(f.Engine, par);
+            if (step % 5 == 0)
+                f.Engine.ContextAt(random.bounded(d.TextLength() + 1));
+            if (step % 7 == 0)
+                f.Engine.IdleWork(1000);
         }
-        // Queries and paints here and there, as the view and the caret make them.
-        const qsizetype par = random.bounded(d.ParagraphCount());
-        if (step % 3 == 0)
-            Spans(f.Engine, par);
-        if (step % 5 == 0)
-            f.Engine.ContextAt(random.bounded(d.TextLength() + 1));
-        if (step % 7 == 0)
-            f.Engine.IdleWork(1000);
+        while (f.Engine.IdleWork(1000)) {
+        }
+        THighlightFixture fresh;
+        TCustomExtHighlighterU h2;
+        DefineC(h2);
+        fresh.Use(h2);
+        fresh.Memo.SetText(f.Memo.Text());
+        ASSERT_EQ(fresh.Document().ParagraphCount(), f.Document().ParagraphCount());
+        for (qsizetype par = 0; par < f.Document().ParagraphCount(); ++par) {
+            ASSERT_EQ(Spans(f.Engine, par), Spans(fresh.Engine, par)) << "mode " << mode << " paragraph " << par;
+            ASSERT_EQ(f.Engine.FoldInfo(par), fresh.Engine.FoldInfo(par)) << "mode " << mode << " paragraph " << par;
+        }
     }
-    THighlightFixture fresh;
-    TCustomExtHighlighterU h2;
-    DefineC(h2);
-    fresh.Use(h2);
-    fresh.Memo.SetText(f.Memo.Text());
-    ASSERT_EQ(fresh.Document().ParagraphCount(), f.Document().ParagraphCount());
-    for (qsizetype par = 0; par < f.Document().ParagraphCount(); ++par)
-        ASSERT_EQ(Spans(f.Engine, par), Spans(fresh.Engine, par)) << "paragraph " << par;
 }
 
 TEST(PlusHighlightEngine, UpdateModesDecideWhatIsScannedAfterAnEdit)
