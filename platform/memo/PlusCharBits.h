@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 enum class TPlusTextKind;
 
@@ -23,4 +24,20 @@ public:
 
 private:
     std::array<std::uint64_t, 1024> m_bits{};
+};
+
+// A member's separators, with their bits for each memo kind made when first
+// asked for.
+class TPlusSeparators
+{
+public:
+    // Codes 0-32 and the ASCII punctuation except "_" unless assigned.
+    const TPlusCharSet& Set() const { return m_set; }
+    // False when the set is the one there already.
+    bool Assign(const TPlusCharSet& set);
+    const TPlusCharBits& Bits(bool ansi);
+
+private:
+    TPlusCharSet m_set = TPlusCharSet::DefaultDelimiters();
+    std::array<std::optional<TPlusCharBits>, 2> m_bits;
 };

@@ -118,6 +118,23 @@ void SortCandidates(std::vector<Candidate>& list)
 
 } // namespace
 
+// The keys that may start with unit c, in the order they are tried: the
+// bucket of c (keys with case) and of its upper case (keys without).
+template <class Buckets, class Candidate>
+void Gather(const Buckets& buckets, char16_t c, std::vector<Candidate>& candidates)
+{
+    candidates.clear();
+    const char16_t upper = PlusUpper(c);
+    for (const char16_t bucket : {c, upper}) {
+        const auto it = buckets.find(bucket);
+        if (it != buckets.end())
+            candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+        if (upper == c)
+            break;
+    }
+    SortCandidates(candidates);
+}
+
 // The entries of one scope, arranged for the scan.
 struct TCustomExtHighlighterU::TScope {
     TPlusCharBits StartFirst; // units that may begin a start key
@@ -160,19 +177,18 @@ constexpr quint8 kWhereOptions = woStartPar | woFirstNonBlank | woFirstParWord;
 
 } // namespace
 
+TPlusEntryLook TPlusEntryLook::Make(quint8 wordOptions, quint8 style, int contextNum, int scope, int level, int cursor,
+                                    TPlusColor background, TPlusColor foreground)
+{
+    return {wordOptions, style, contextNum, scope, level, cursor, background, foreground};
+}
+
 qsizetype TPlusKeywordList::Add(const QString& keyword, quint8 wordOptions, quint8 style, int contextNum, int scope,
                                 int level, int cursor, TPlusColor background, TPlusColor foreground)
 {
-    TPlusKeywordEntry entry;
+    TPlusKeywordEntry entry{TPlusEntryLook::Make(wordOptions, style, contextNum, scope, level, cursor, background,
+                                                 foreground)};
     entry.Keyword = keyword;
-    entry.WordOptions = wordOptions;
-    entry.Style = style;
-    entry.ContextNum = contextNum;
-    entry.Scope = scope;
-    entry.Level = level;
-    entry.Cursor = cursor;
-    entry.Background = background;
-    entry.Foreground = foreground;
     return Add(entry);
 }
 
@@ -180,17 +196,10 @@ qsizetype TPlusStartStopList::Add(const QString& startKey, const QString& stopKe
                                   int contextNum, int scope, int level, int cursor, TPlusColor background,
                                   TPlusColor foreground, quint8 options)
 {
-    TPlusStartStopEntry entry;
+    TPlusStartStopEntry entry{TPlusEntryLook::Make(wordOptions, style, contextNum, scope, level, cursor, background,
+                                                   foreground)};
     entry.StartKey = startKey;
     entry.StopKey = stopKey;
-    entry.WordOptions = wordOptions;
-    entry.Style = style;
-    entry.ContextNum = contextNum;
-    entry.Scope = scope;
-    entry.Level = level;
-    entry.Cursor = cursor;
-    entry.Background = background;
-    entry.Foreground = foreground;
     entry.Options = options;
     return Add(entry);
 }
@@ -453,16 +462,7 @@ bool TCustomExtHighlighterU::FindBlockStart(TPlusScanContext& context, qsizetype
         const char16_t c = s[i];
         if (!first.Has(c))
             continue;
-        candidates.clear();
-        const char16_t upper = PlusUpper(c);
-        for (const char16_t bucket : {c, upper}) {
-            const auto it = scope->StartBuckets.find(bucket);
-            if (it != scope->StartBuckets.end())
-                candidates.insert(candidates.end(), it->second.begin(), it->second.end());
-            if (upper == c)
-                break;
-        }
-        SortCandidates(candidates);
+        Gather(scope->StartBuckets, c, candidates);
         for (const TCandidate& candidate : candidates) {
             const TPlusStartStopEntry& entry = m_startStops[candidate.Entry];
             const qsizetype end = i + candidate.Length;
@@ -496,34 +496,46 @@ bool TCustomExtHighlighterU::FindBlockEnd(TPlusScanContext& context, qsizetype f
     if (!top || top->Entry < 0 || top->Entry >= m_startStops.Count())
         return false;
     const TPlusStartStopEntry& entry = m_startStops[top->Entry];
-    const TCompiled& compiled = Compiled(context);
+    const QString& upperStop = Compiled(context).UpperStops[size_t(top->Entry)];
     const QStringView text = context.Text();
     const bool matchCase = entry.WordOptions & woMatchCase;
+    return FindEntryEnd(context, from, to, match, [&](qsizetype at, qsizetype last) {
+        const qsizetype found = FindKey(text, at, last, entry.StopKey, upperStop, matchCase);
+        return std::pair<qsizetype, qsizetype>(found, found + entry.StopKey.size());
+    });
+}
+
+bool TCustomExtHighlighterU::FindEntryEnd(TPlusScanContext& context, qsizetype from, qsizetype to,
+                                          TPlusBlockMatch& match, const TStopSearch& next)
+{
+    const TPlusFrame& top = *context.Top();
+    const TPlusStartStopEntry& entry = m_startStops[top.Entry];
+    const QStringView text = context.Text();
+    to = std::min(to, text.size());
     qsizetype separator = -1;
-    if (PlusEndsAtSeparator(top->Options)) {
-        for (qsizetype i = from; i < std::min(to, text.size()); ++i)
-            if (compiled.Separators.Has(text[i].unicode())) {
+    if (PlusEndsAtSeparator(top.Options)) {
+        const TPlusCharBits& separators = SeparatorBits(context);
+        for (qsizetype i = from; i < to && separator < 0; ++i)
+            if (separators.Has(text[i].unicode()))
                 separator = i;
-                break;
-            }
     }
-    const qsizetype last = separator >= 0 ? separator + 1 : to;
-    const QString& upperStop = compiled.UpperStops[size_t(top->Entry)];
-    for (qsizetype at = FindKey(text, from, last, entry.StopKey, upperStop, matchCase); at >= 0;
-         at = FindKey(text, at + 1, last, entry.StopKey, upperStop, matchCase)) {
-        const qsizetype end = at + entry.StopKey.size();
-        if ((entry.WordOptions & woWholeWordsOnly) && !PositionAllowed(context, at, end, woWholeWordsOnly))
-            continue;
-        if (!Ask(OnStop, context, at, end, top->Entry))
-            continue;
-        match.Start = at;
-        match.End = end;
-        match.Entry = top->Entry;
-        return true;
+    if (!entry.StopKey.isEmpty()) {
+        const qsizetype last = separator >= 0 ? separator + 1 : to;
+        for (auto found = next(from, last); found.first >= 0; found = next(found.first + 1, last)) {
+            const auto [at, end] = found;
+            if ((entry.WordOptions & woWholeWordsOnly) && !PositionAllowed(context, at, end, woWholeWordsOnly))
+                continue;
+            if (!Ask(OnStop, context, at, end, top.Entry))
+                continue;
+            match.Start = at;
+            match.End = end;
+            match.Entry = top.Entry;
+            return true;
+        }
     }
-    if (separator >= 0 && Ask(OnStop, context, separator, separator, top->Entry)) {
+    if (separator >= 0 && Ask(OnStop, context, separator, separator, top.Entry)) {
         match.Start = match.End = separator;
-        match.Entry = top->Entry;
+        match.Entry = top.Entry;
         return true;
     }
     return false;
@@ -585,16 +597,7 @@ void TCustomExtHighlighterU::MatchKeywords(TPlusScanContext& context, qsizetype 
     while (i < to) {
         const char16_t c = s[i];
         if (positional && keywordFirst.Has(c)) {
-            candidates.clear();
-            const char16_t upper = PlusUpper(c);
-            for (const char16_t bucket : {c, upper}) {
-                const auto it = scope->KeywordBuckets.find(bucket);
-                if (it != scope->KeywordBuckets.end())
-                    candidates.insert(candidates.end(), it->second.begin(), it->second.end());
-                if (upper == c)
-                    break;
-            }
-            SortCandidates(candidates);
+            Gather(scope->KeywordBuckets, c, candidates);
             bool found = false;
             for (const TCandidate& candidate : candidates) {
                 const TPlusKeywordEntry& entry = m_keywords[candidate.Entry];

@@ -57,6 +57,8 @@ struct TPlusEntryLook {
     TPlusColor Foreground = pcClNone;
 
     THighlightInfo Info() const { return PlusHighlightInfo(Style, Background, Foreground, Cursor); }
+    static TPlusEntryLook Make(quint8 wordOptions, quint8 style, int contextNum, int scope, int level, int cursor,
+                               TPlusColor background, TPlusColor foreground);
 };
 
 struct TPlusKeywordEntry : TPlusEntryLook {
@@ -212,6 +214,15 @@ public:
     bool PositionAllowed(const TPlusScanContext& context, qsizetype start, qsizetype end, quint8 wordOptions);
 
 protected:
+    // Yields the next stop key (start, end) at or after at and starting before
+    // last; start -1 when there is none.
+    using TStopSearch = std::function<std::pair<qsizetype, qsizetype>(qsizetype at, qsizetype last)>;
+    // Where the innermost run, opened by one of the start-stop entries, ends:
+    // at the first stop key next finds that the entry's whole-word option and
+    // OnStop accept, or for ssoDelStop at the next separator if that comes first.
+    bool FindEntryEnd(TPlusScanContext& context, qsizetype from, qsizetype to, TPlusBlockMatch& match,
+                      const TStopSearch& next);
+
     void Changed() override;
     // Asks a hook; true when there is none.
     bool Ask(const TPlusHilitHookEvent& hook, TPlusScanContext& context, qsizetype start, qsizetype end, int index);

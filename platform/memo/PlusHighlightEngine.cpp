@@ -233,6 +233,7 @@ bool TPlusHighlightEngine::ScanDirty(qsizetype until, const QElapsedTimer* clock
     m_dirty.Truncate(count);
     bool inTime = true;
     qsizetype steps = 0;
+    const qint64 generation = m_generation;
     while (inTime && !m_dirty.Empty() && m_dirty.First() < until) {
         m_document.Buffer().VisitForward(m_dirty.First(), [&](qsizetype par, QStringView text) {
             if (m_dirty.Empty() || m_dirty.First() != par || par >= until)
@@ -252,6 +253,10 @@ bool TPlusHighlightEngine::ScanDirty(qsizetype until, const QElapsedTimer* clock
             m_stateLimit *= 2;
             ReHighlightAll();
         }
+        // Started over (a hook changed the chain, or the table was full): the
+        // rest waits for the next call, so that nothing can go round forever.
+        if (m_generation != generation)
+            return false;
     }
     return m_dirty.Empty() || m_dirty.First() >= until;
 }

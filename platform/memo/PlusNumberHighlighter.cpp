@@ -57,25 +57,8 @@ void TNumberHighlighterU::SetBackground(TPlusColor color)
 
 void TNumberHighlighterU::SetSeparators(const TPlusCharSet& separators)
 {
-    if (separators == m_separators)
-        return;
-    m_separators = separators;
-    Changed();
-}
-
-void TNumberHighlighterU::Changed()
-{
-    m_bits[0].reset();
-    m_bits[1].reset();
-    TPlusHighlighter::Changed();
-}
-
-const TPlusCharBits& TNumberHighlighterU::SeparatorBits(const TPlusScanContext& context)
-{
-    std::optional<TPlusCharBits>& bits = m_bits[context.TextKind() == TPlusTextKind::Ansi ? 1 : 0];
-    if (!bits)
-        bits = TPlusCharBits::Separators(m_separators, context.TextKind());
-    return *bits;
+    if (m_separators.Assign(separators))
+        Changed();
 }
 
 qsizetype TNumberHighlighterU::NumberEnd(QStringView text, qsizetype at, const TPlusCharBits& separators)
@@ -119,7 +102,7 @@ qsizetype TNumberHighlighterU::NumberEnd(QStringView text, qsizetype at, const T
 
 void TNumberHighlighterU::Refine(TPlusScanContext& context, qsizetype from, qsizetype to)
 {
-    const TPlusCharBits& separators = SeparatorBits(context);
+    const TPlusCharBits& separators = m_separators.Bits(context.Ansi());
     const QStringView text = context.Text();
     for (qsizetype i = from; i < to;) {
         const QChar c = text[i];

@@ -8,8 +8,6 @@
 #include "platform/memo/PlusCharSet.h"
 #include "platform/memo/PlusHighlighter.h"
 
-#include <array>
-#include <optional>
 
 class TNumberHighlighterU : public TPlusHighlighter
 {
@@ -26,7 +24,7 @@ public:
     void SetBackground(TPlusColor color);
 
     // Codes 0-32 and the ASCII punctuation except "_" unless set.
-    const TPlusCharSet& Separators() const { return m_separators; }
+    const TPlusCharSet& Separators() const { return m_separators.Set(); }
     void SetSeparators(const TPlusCharSet& separators);
 
     // The end of the number starting at column at of text, or -1 when none
@@ -35,15 +33,12 @@ public:
 
 protected:
     void Refine(TPlusScanContext& context, qsizetype from, qsizetype to) override;
-    void Changed() override;
 
 private:
-    const TPlusCharBits& SeparatorBits(const TPlusScanContext& context);
 
     int m_contextNum = 0;
     THighlightInfo m_info;
-    TPlusCharSet m_separators = TPlusCharSet::DefaultDelimiters();
-    std::array<std::optional<TPlusCharBits>, 2> m_bits; // per memo kind
+    TPlusSeparators m_separators;
 };
 
 using TNumberHighlighter = TNumberHighlighterU;

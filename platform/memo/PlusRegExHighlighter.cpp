@@ -237,34 +237,10 @@ bool TRegExHighlighterU::FindBlockEnd(TPlusScanContext& context, qsizetype from,
         return false;
     const TPlusStartStopEntry& entry = StartStopKeys()[top->Entry];
     const QStringView text = context.Text();
-    to = std::min(to, text.size());
-    qsizetype separator = -1;
-    if (PlusEndsAtSeparator(top->Options)) {
-        const TPlusCharBits& separators = SeparatorBits(context);
-        for (qsizetype i = from; i < to && separator < 0; ++i)
-            if (separators.Has(text[i].unicode()))
-                separator = i;
-    }
-    if (!entry.StopKey.isEmpty()) {
-        TPattern& pattern = Pattern(rlStop, top->Entry, entry.StopKey, entry.WordOptions & woMatchCase);
-        const qsizetype last = separator >= 0 ? separator + 1 : to;
-        for (TFound found = Next(pattern, text, from, last, text.size()); found.Start >= 0;
-             found = Next(pattern, text, found.Start + 1, last, text.size())) {
-            if ((entry.WordOptions & woWholeWordsOnly) &&
-                !PositionAllowed(context, found.Start, found.End, woWholeWordsOnly))
-                continue;
-            if (!Ask(OnStop, context, found.Start, found.End, top->Entry))
-                continue;
-            match.Start = found.Start;
-            match.End = found.End;
-            match.Entry = top->Entry;
-            return true;
-        }
-    }
-    if (separator >= 0 && Ask(OnStop, context, separator, separator, top->Entry)) {
-        match.Start = match.End = separator;
-        match.Entry = top->Entry;
-        return true;
-    }
-    return false;
+    TPattern* pattern =
+        entry.StopKey.isEmpty() ? nullptr : &Pattern(rlStop, top->Entry, entry.StopKey, entry.WordOptions & woMatchCase);
+    return FindEntryEnd(context, from, to, match, [&](qsizetype at, qsizetype last) {
+        const TFound found = Next(*pattern, text, at, last, text.size());
+        return std::pair<qsizetype, qsizetype>(found.Start, found.End);
+    });
 }

@@ -145,30 +145,13 @@ const THighlightInfo& TUrlHighlighterU::StyleOf(int prefix) const
 
 void TUrlHighlighterU::SetSeparators(const TPlusCharSet& separators)
 {
-    if (separators == m_separators)
-        return;
-    m_separators = separators;
-    Changed();
-}
-
-void TUrlHighlighterU::Changed()
-{
-    m_bits[0].reset();
-    m_bits[1].reset();
-    TPlusHighlighter::Changed();
-}
-
-const TPlusCharBits& TUrlHighlighterU::SeparatorBits(const TPlusScanContext& context)
-{
-    std::optional<TPlusCharBits>& bits = m_bits[context.TextKind() == TPlusTextKind::Ansi ? 1 : 0];
-    if (!bits)
-        bits = TPlusCharBits::Separators(m_separators, context.TextKind());
-    return *bits;
+    if (m_separators.Assign(separators))
+        Changed();
 }
 
 void TUrlHighlighterU::Refine(TPlusScanContext& context, qsizetype from, qsizetype to)
 {
-    const TPlusCharBits& separators = SeparatorBits(context);
+    const TPlusCharBits& separators = m_separators.Bits(context.Ansi());
     const QStringView text = context.Text();
     for (qsizetype at = from; at < to;) {
         const std::optional<TLink> link = FindLink(text, at, to, separators);

@@ -20,7 +20,6 @@
 
 #include <array>
 #include <functional>
-#include <optional>
 
 class TUrlHighlighterU;
 
@@ -69,7 +68,7 @@ public:
     void SetOtherURL(const THighlightInfo& info) { SetStyle(4, info); }
     const THighlightInfo& StyleOf(int prefix) const;
 
-    const TPlusCharSet& Separators() const { return m_separators; }
+    const TPlusCharSet& Separators() const { return m_separators.Set(); }
     void SetSeparators(const TPlusCharSet& separators);
 
     // A click on a link hands it on (on), at once or at the double click (DblClickLaunch).
@@ -88,7 +87,6 @@ public:
 
 protected:
     void Refine(TPlusScanContext& context, qsizetype from, qsizetype to) override;
-    void Changed() override;
     // Hands m_linkText to the owner: OnURL, then OnURLLaunch.
     virtual void Launch(TPlusHighlightEngine& editor);
     // The link kind at the caret (-1 none) and its text.
@@ -100,12 +98,10 @@ protected:
 
 private:
     void SetStyle(int group, const THighlightInfo& info);
-    const TPlusCharBits& SeparatorBits(const TPlusScanContext& context);
 
     int m_baseContext = 1024;
     std::array<THighlightInfo, 5> m_styles;
-    TPlusCharSet m_separators = TPlusCharSet::DefaultDelimiters();
-    std::array<std::optional<TPlusCharBits>, 2> m_bits;
+    TPlusSeparators m_separators;
 };
 
 using TURLHighlighter = TUrlHighlighterU;

@@ -4,6 +4,7 @@
 #include "platform/memo/PlusNavigator.h"
 #include "platform/memo/PlusScanContext.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 
 namespace {
@@ -12,6 +13,30 @@ struct TSinkLog : IPlusStyleSink {
     std::vector<std::pair<qsizetype, qsizetype>> Calls;
     void StylesChanged(qsizetype first, qsizetype last) override { Calls.emplace_back(first, last); }
 };
+
+// The C definition with an engine that reports to a sink.
+struct TSinkFixture : THighlightFixture {
+    TSinkFixture()
+    {
+        Engine.SetStyleSink(&Sink);
+        DefineC(Hilit);
+        Use(Hilit);
+    }
+    TSinkLog Sink; // outlives the highlighter, whose end the engine reports
+    TCustomExtHighlighterU Hilit;
+};
+
+// The runs of a one-paragraph text under a highlighter that define fills.
+template <class Define>
+std::string SpansOf(const char16_t* text, Define&& define)
+{
+    THighlightFixture f;
+    TCustomExtHighlighterU h;
+    define(h);
+    f.Use(h);
+    f.Memo.SetText(text);
+    return Spans(f.Engine, 0);
+}
 
 QString Lines(int count, const QString& line)
 {
@@ -37,14 +62,8 @@ TEST(PlusHighlightEngine, KeywordsBlocksAndScopesGiveTheirKinds)
         {u"s = \"a /* b\" c", "4-12:2"}, // a comment key inside a string is text
         {u"\"open", "0-5:2"}, // ended by its paragraph
     };
-    for (const TCase& c : cases) {
-        THighlightFixture f;
-        TCustomExtHighlighterU h;
-        DefineC(h);
-        f.Use(h);
-        f.Memo.SetText(c.Text);
-        EXPECT_EQ(Spans(f.Engine, 0), c.Spans) << QString::fromUtf16(c.Text).toStdString();
-    }
+    for (const TCase& c : cases)
+        EXPECT_EQ(SpansOf(c.Text, DefineC), c.Spans) << QString::fromUtf16(c.Text).toStdString();
 }
 
 TEST(PlusHighlightEngine, NestedBlocksCarryAcrossParagraphs)
@@ -88,13 +107,13 @@ TEST(PlusHighlightEngine, WordOptionsDecideWhereEntriesMatch)
         {woMatchCase | woStartPar, u" ab", ""},
     };
     for (const TCase& c : cases) {
-        THighlightFixture f;
-        TCustomExtHighlighterU h;
-        h.Keywords().Add(QString::fromUtf16(c.Options == woWholeWordsOnly && c.Text[0] == u'C' ? u"café" : u"ab"),
-                         c.Options, psBold, 1, 0, 0, 0, pcClNone, pcClNone);
-        f.Use(h);
-        f.Memo.SetText(c.Text);
-        EXPECT_EQ(Spans(f.Engine, 0), c.Spans) << int(c.Options) << " " << QString::fromUtf16(c.Text).toStdString();
+        const QString keyword = QString::fromUtf16(c.Text[0] == u'C' ? u"café" : u"ab");
+        EXPECT_EQ(SpansOf(c.Text,
+                          [&](TCustomExtHighlighterU& h) {
+                              h.Keywords().Add(keyword, c.Options, psBold, 1, 0, 0, 0, pcClNone, pcClNone);
+                          }),
+                  c.Spans)
+            << int(c.Options) << " " << QString::fromUtf16(c.Text).toStdString();
     }
 
     // The same options on start keys; a start key that holds separators.
@@ -109,14 +128,14 @@ TEST(PlusHighlightEngine, WordOptionsDecideWhereEntriesMatch)
         {woMatchCase | woWholeWordsOnly, u"x #if", "2-5:5"},
         {woWholeWordsOnly, u"#IF y", "0-5:5"},
     };
-    for (const TStartCase& c : starts) {
-        THighlightFixture f;
-        TCustomExtHighlighterU h;
-        h.StartStopKeys().Add(QStringLiteral("#if"), {}, c.Options, 0, 5, 0, 0, 0, pcClNone, pcClNone, 0);
-        f.Use(h);
-        f.Memo.SetText(c.Text);
-        EXPECT_EQ(Spans(f.Engine, 0), c.Spans) << QString::fromUtf16(c.Text).toStdString();
-    }
+    for (const TStartCase& c : starts)
+        EXPECT_EQ(SpansOf(c.Text,
+                          [&](TCustomExtHighlighterU& h) {
+                              h.StartStopKeys().Add(QStringLiteral("#if"), {}, c.Options, 0, 5, 0, 0, 0, pcClNone,
+                                                    pcClNone, 0);
+                          }),
+                  c.Spans)
+            << QString::fromUtf16(c.Text).toStdString();
 }
 
 TEST(PlusHighlightEngine, BlockEndsLevelsAndHooks)
@@ -304,12 +323,8 @@ TEST(PlusHighlightEngine, UpdateModesDecideWhatIsScannedAfterAnEdit)
 
 TEST(PlusHighlightEngine, APaintFarAheadIsProvisionalUntilIdleScanningReachesIt)
 {
-    THighlightFixture f;
-    TSinkLog sink; // outlives the highlighter, whose end the engine reports
-    f.Engine.SetStyleSink(&sink);
-    TCustomExtHighlighterU h;
-    DefineC(h);
-    f.Use(h);
+    TSinkFixture f;
+    auto& sink = f.Sink;
     f.Engine.PaintScanUnits = 100;
     f.Memo.SetText(QString(u"/*\n" + Lines(999, QStringLiteral("int x;"))));
     sink.Calls.clear();
@@ -328,12 +343,9 @@ TEST(PlusHighlightEngine, APaintFarAheadIsProvisionalUntilIdleScanningReachesIt)
 
 TEST(PlusHighlightEngine, RunsAreKeptForPaintedParagraphsAndFollowEdits)
 {
-    THighlightFixture f;
-    TSinkLog sink; // outlives the highlighter, whose end the engine reports
-    f.Engine.SetStyleSink(&sink);
-    TCustomExtHighlighterU h;
-    DefineC(h);
-    f.Use(h);
+    TSinkFixture f;
+    auto& sink = f.Sink;
+    auto& h = f.Hilit;
     f.Memo.SetText(Lines(20, QStringLiteral("int x;")));
     for (qsizetype par = 0; par < 20; ++par)
         Spans(f.Engine, par);
@@ -536,4 +548,85 @@ TEST(PlusHighlightEngine, AFailingMemberIsReportedAndTheRestGoesOn)
     EXPECT_EQ(Spans(f.Engine, 1), "2-5:1");
     EXPECT_EQ(Spans(f.Engine, 2), "2-5:1");
     EXPECT_EQ(errors, QStringList{"broken"});
+}
+
+TEST(PlusHighlightEngine, TheRunCallsKeepRunsSortedAndStacksInterned)
+{
+    THighlightFixture f;
+    TPlusStateTable states;
+    TPlusScanContext context(f.Engine, states);
+    const QString text = QStringLiteral("abcdefghij");
+    auto starts = [&] {
+        std::string list;
+        for (const TPlusRun& run : context.Runs())
+            list += std::to_string(run.Start) + ':' + std::to_string(run.Kind) + ' ';
+        return list;
+    };
+    context.Begin(0, text, TPlusStateTable::kRoot, true);
+    ASSERT_TRUE(context.OpenRun(2, THighlightInfo{psBold}, 5, 0, 1, 1));
+    context.SetRun(4, 6, THighlightInfo{}, 7, 0);
+    EXPECT_EQ(starts(), "0:0 2:5 4:7 6:5 ");
+    context.SetRun(5, 8, THighlightInfo{}, 8, 0); // over the end of the last
+    EXPECT_EQ(starts(), "0:0 2:5 4:7 5:8 8:5 ");
+    context.SetScanPos(3);
+    EXPECT_EQ(context.CurrentRun().Kind, 5);
+    context.SkipRunsUntil(7);
+    EXPECT_EQ(starts(), "0:0 2:5 7:8 8:5 ");
+    EXPECT_EQ(context.ScanPos(), 7);
+    ASSERT_TRUE(context.CloseRun(9));
+    EXPECT_EQ(starts(), "0:0 2:5 7:8 8:5 9:0 ");
+    EXPECT_FALSE(context.CloseRun(10));
+    EXPECT_EQ(context.RunAt(4).Kind, 5);
+    EXPECT_EQ(context.RunAt(4).Info.Style, psBold);
+
+    // Equal stacks are one id; the nesting limit holds.
+    context.Begin(1, text, TPlusStateTable::kRoot, false);
+    context.OpenRun(0, THighlightInfo{}, 5, 0, 1, 1);
+    const quint32 once = context.Node();
+    context.CloseRun(1);
+    context.OpenRun(2, THighlightInfo{}, 5, 0, 1, 1);
+    EXPECT_EQ(context.Node(), once);
+    for (int level = 2; level <= kPlusMaxNesting; ++level)
+        ASSERT_TRUE(context.OpenRun(3, THighlightInfo{}, 5, 0, 1, 1));
+    EXPECT_FALSE(context.OpenRun(4, THighlightInfo{}, 5, 0, 1, 1));
+    EXPECT_EQ(context.Depth(), kPlusMaxNesting);
+    EXPECT_EQ(states.FrameAt(context.Node(), 1).Kind, 5);
+}
+
+TEST(PlusHighlightEngine, TheAnsiMemoReadsSeparatorsByTheirCodePageByte)
+{
+    for (TPlusTextKind kind : {TPlusTextKind::Unicode, TPlusTextKind::Ansi}) {
+        TPlusMemoCore memo(kind);
+        TPlusHighlightEngine engine(memo);
+        TCustomExtHighlighterU h;
+        TPlusCharSet separators = TPlusCharSet::DefaultDelimiters();
+        separators.Include(0x80); // the euro sign in the ANSI memo's code page
+        h.SetSeparators(separators);
+        h.Keywords().Add(QStringLiteral("ab"), woWholeWordsOnly, 0, 1, 0, 0, 0, pcClNone, pcClNone);
+        engine.SetHighlighter(&h);
+        memo.SetText(u"ab€ab");
+        EXPECT_EQ(Spans(engine, 0), kind == TPlusTextKind::Ansi ? "0-2:1 3-5:1" : "");
+    }
+}
+
+TEST(PlusHighlightEngine, CaretMovesReportTheContextAndIdleTimeRunsOnATimer)
+{
+    TPlusMemoCore memo(TPlusTextKind::Unicode, TinyBlocks());
+    TPlusHighlightEngine engine(memo); // schedules its own idle time
+    TCustomExtHighlighterU h;
+    DefineC(h);
+    engine.SetHighlighter(&h);
+    std::vector<int> kinds;
+    engine.OnContext = [&](TPlusHighlightEngine*, int kind) { kinds.push_back(kind); };
+    memo.SetText(QString(u"x /* y */ z\n" + Lines(500, QStringLiteral("int x;"))));
+    memo.SetSelStart(5);
+    memo.SetSelStart(0);
+    EXPECT_EQ(kinds, (std::vector<int>{tkComment, 0}));
+
+    engine.SetUpdateMode(umBackground);
+    memo.Document().Replace({1, 0}, {1, 0}, u"/*");
+    for (int round = 0; round < 1000 && engine.HasPendingWork(); ++round)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(engine.KnownThrough(), memo.ParagraphCount());
+    EXPECT_EQ(engine.ContextAt(memo.TextLength()), tkComment);
 }
