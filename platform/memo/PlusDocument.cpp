@@ -418,13 +418,7 @@ bool TPlusDocument::ParHidden(qsizetype par) const
 
 void TPlusDocument::SetParHidden(qsizetype par, bool hidden)
 {
-    CheckPar(par);
-    const quint8 flags = m_buffer.ReadSlot(par, &TParagraphBlock::Flags);
-    const quint8 wanted = hidden ? quint8(flags | pfHidden) : quint8(flags & ~pfHidden);
-    if (wanted == flags)
-        return;
-    m_buffer.WriteSlot(par, wanted, &TParagraphBlock::Flags, &TParagraphBlock::SetFlags);
-    Notify([&](IPlusDocumentListener& l) { l.DocumentAttributesChanged(*this, par, par); });
+    SetParsHidden(par, par, hidden);
 }
 
 void TPlusDocument::SetParsHidden(qsizetype first, qsizetype last, bool hidden)

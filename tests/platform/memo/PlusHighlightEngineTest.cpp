@@ -242,6 +242,7 @@ TEST(PlusHighlightEngine, TheTenThousandParagraphCommentFixture)
     EXPECT_EQ(f.Engine.ContextAt(f.At(5000, 2)), tkComment);
 
     f.Document().Replace({10, 0}, {10, 0}, u"*/");
+    EXPECT_EQ(f.Engine.ContextAt(f.At(5000, 0)), 0); // plain again
     EXPECT_EQ(f.Engine.ContextAt(f.At(5000, 2)), tkKeyword);
     EXPECT_EQ(f.Engine.ContextAt(f.At(9, 5)), tkComment);
     EXPECT_EQ(Spans(f.Engine, 10), "0-2:3 2-5:1 25-32:4");
