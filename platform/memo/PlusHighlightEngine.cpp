@@ -525,6 +525,10 @@ void TPlusHighlightEngine::DocumentEdited(TPlusDocument&, const TPlusEdit& edit)
     }
     for (qsizetype& par : m_reveal)
         par = map(par);
+    // Paragraphs removed may have taken a collapsed block's start with them:
+    // then what it hid right after the edit must show again.
+    if (edit.OldEnd.Par > from && from + 1 < m_document.ParagraphCount() && m_document.ParHidden(from + 1))
+        m_reveal.push_back(from);
     m_editedFrom = m_editedFrom < 0 ? from : std::min(map(m_editedFrom), from);
 }
 

@@ -98,9 +98,19 @@ TEST(PlusHighlightFolds, FoldsFollowEditsAndAVanishedBlockShowsItsParagraphs)
     EXPECT_EQ(Hidden(d), ".....h....");
     EXPECT_EQ(f.Engine.FoldInfo(2), (TPlusFoldInfo{1, 1, 1, false}));
 
+    // The start of a collapsed block goes with a paragraph removed.
+    ASSERT_TRUE(f.Engine.Collapse(4, 2));
+    EXPECT_EQ(Hidden(d), ".....h....");
+    d.Replace({3, d.ParagraphLength(3)}, {4, d.ParagraphLength(4)}, {});
+    EXPECT_EQ(Hidden(d), "....h....");
+    f.Engine.EnsureHighlighted();
+    EXPECT_EQ(Hidden(d), ".........");
+
     // A chain without folds shows everything.
+    ASSERT_TRUE(f.Engine.Collapse(1, 1));
+    EXPECT_NE(Hidden(d), ".........");
     f.Hilit.StartStopKeys().Clear();
-    EXPECT_EQ(Hidden(d), "..........");
+    EXPECT_EQ(Hidden(d), ".........");
     EXPECT_EQ(f.Engine.FoldInfo(0), TPlusFoldInfo{});
     EXPECT_FALSE(f.Engine.Collapse(0, 1));
 }
