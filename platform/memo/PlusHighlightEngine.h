@@ -92,6 +92,8 @@ public:
 
     // The style source.
     void StyleRuns(qsizetype paragraph, std::vector<TPlusStyleRun>& runs) override;
+    // Told of changes until it is unset: a view that goes before the
+    // highlighters (whose end the engine reports) unsets it first.
     void SetStyleSink(IPlusStyleSink* sink) { m_sink = sink; }
     IPlusStyleSink* StyleSink() const { return m_sink; }
 

@@ -10,8 +10,8 @@
 // kind Scope. Every member numbers the contexts of its runs from its offset in
 // the chain, which is the sum of ContextCount() over the members before it.
 //
-// Members do not own each other and the engine owns none of them; whoever
-// frees a member takes it out of every chain and engine it is in.
+// Members do not own each other and the engine owns none of them; a member
+// that is freed leaves every chain and engine it is in by itself.
 
 #include "platform/memo/PlusHighlightTypes.h"
 
