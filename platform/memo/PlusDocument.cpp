@@ -418,13 +418,27 @@ bool TPlusDocument::ParHidden(qsizetype par) const
 
 void TPlusDocument::SetParHidden(qsizetype par, bool hidden)
 {
-    CheckPar(par);
-    const quint8 flags = m_buffer.ReadSlot(par, &TParagraphBlock::Flags);
-    const quint8 wanted = hidden ? quint8(flags | pfHidden) : quint8(flags & ~pfHidden);
-    if (wanted == flags)
-        return;
-    m_buffer.WriteSlot(par, wanted, &TParagraphBlock::Flags, &TParagraphBlock::SetFlags);
-    Notify([&](IPlusDocumentListener& l) { l.DocumentAttributesChanged(*this, par, par); });
+    SetParsHidden(par, par, hidden);
+}
+
+void TPlusDocument::SetParsHidden(qsizetype first, qsizetype last, bool hidden)
+{
+    CheckPar(first);
+    CheckPar(last);
+    qsizetype changedFirst = -1;
+    qsizetype changedLast = -1;
+    for (qsizetype par = first; par <= last; ++par) {
+        const quint8 flags = m_buffer.ReadSlot(par, &TParagraphBlock::Flags);
+        const quint8 wanted = hidden ? quint8(flags | pfHidden) : quint8(flags & ~pfHidden);
+        if (wanted == flags)
+            continue;
+        m_buffer.WriteSlot(par, wanted, &TParagraphBlock::Flags, &TParagraphBlock::SetFlags);
+        if (changedFirst < 0)
+            changedFirst = par;
+        changedLast = par;
+    }
+    if (changedFirst >= 0)
+        Notify([&](IPlusDocumentListener& l) { l.DocumentAttributesChanged(*this, changedFirst, changedLast); });
 }
 
 quint32 TPlusDocument::ParState(qsizetype par) const

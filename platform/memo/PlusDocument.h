@@ -133,6 +133,8 @@ public:
     qint32 ParRightIndent(qsizetype par) const;
     bool ParHidden(qsizetype par) const;
     void SetParHidden(qsizetype par, bool hidden);
+    // Paragraphs first..last at once, with one notification for those that changed.
+    void SetParsHidden(qsizetype first, qsizetype last, bool hidden);
     // The highlighter's slots; no notification. 0 means "not known".
     quint32 ParState(qsizetype par) const;
     void SetParState(qsizetype par, quint32 state);
