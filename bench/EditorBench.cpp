@@ -1,7 +1,6 @@
 // Loading a large UTF-8 file into the Unicode editor end to end: open, detect,
 // decode and split on the worker, wait in the local event loop, swap the
 // buffer in. Also the peak memory of such a load against the file's size,
-// measured in a child process forked before this one holds anything large,
 // and the save of the loaded document.
 //
 // ORVANTA_BENCH_MB sets the file size (default 100); the file is generated
@@ -23,13 +22,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
 
-QString g_path;
-qint64 g_size = 0;
+QString g_file;
+qint64 g_fileBytes = 0;
 
 // Lines of about 60 bytes; every fifth has accented letters and every
 // seventh a CJK word, so the decoder meets multi-byte sequences throughout.
@@ -53,57 +51,25 @@ void Generate(const QString& path, qint64 size)
     }
 }
 
-long ResidentKb()
+// The peak resident size of a child forked before this process holds
+// anything large: it makes the application and an editor, and loads the
+// file when asked. The difference of two such children is the load's peak.
+long ChildPeakKb(bool load, int argc, char** argv)
 {
-    long pages = 0;
-    long resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-struct TMemoryFigures
-{
-    long BaseKb = 0;
-    long AfterKb = 0;
-    long PeakKb = 0;
-    qint64 Paragraphs = 0;
-};
-TMemoryFigures g_memory;
-
-void MeasureMemory(int argc, char** argv)
-{
-    int channel[2];
-    if (pipe(channel) != 0)
-        qFatal("no pipe");
     const pid_t pid = fork();
     if (pid == 0) {
-        close(channel[0]);
         QApplication app(argc, argv);
-        TMemoryFigures f;
-        {
-            TBrnMemo editor;
-            f.BaseKb = ResidentKb();
-            if (!editor.LoadFile(g_path, ekDetect))
-                _exit(2);
-            f.AfterKb = ResidentKb();
-            f.Paragraphs = editor.Memo().ParagraphCount();
-        }
-        struct rusage usage {};
-        getrusage(RUSAGE_SELF, &usage);
-        f.PeakKb = usage.ru_maxrss;
-        _exit(write(channel[1], &f, sizeof f) == sizeof f ? 0 : 1);
+        TBrnMemo editor;
+        _exit(!load || editor.LoadFile(g_file, ekDetect) ? 0 : 2);
     }
-    close(channel[1]);
-    if (read(channel[0], &g_memory, sizeof g_memory) != sizeof g_memory)
-        qFatal("the memory child reported nothing");
-    close(channel[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        qFatal("the measuring child failed");
+    return usage.ru_maxrss;
 }
+
+long g_loadPeakKb = 0;
 
 void BM_LoadUtf8FileIntoTBrnMemo(benchmark::State& state)
 {
@@ -112,50 +78,47 @@ void BM_LoadUtf8FileIntoTBrnMemo(benchmark::State& state)
         state.PauseTiming();
         auto editor = std::make_unique<TBrnMemo>();
         state.ResumeTiming();
-        if (!editor->LoadFile(g_path, ekDetect))
+        if (!editor->LoadFile(g_file, ekDetect))
             state.SkipWithError("the load failed");
         state.PauseTiming();
         paragraphs = editor->Memo().ParagraphCount();
         editor.reset();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * g_size);
+    state.SetBytesProcessed(int64_t(state.iterations()) * g_fileBytes);
     state.counters["paragraphs"] = double(paragraphs);
 }
 
-void BM_LoadedMemoryAgainstFileSize(benchmark::State& state)
+void BM_LoadPeakMemoryAgainstFileSize(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(g_memory);
-    const TMemoryFigures& f = g_memory;
-    const double fileMb = double(g_size) / (1 << 20);
+        benchmark::DoNotOptimize(g_loadPeakKb);
+    const double fileMb = double(g_fileBytes) / (1 << 20);
     state.counters["file_MB"] = fileMb;
-    state.counters["peak_MB_over_base"] = double(f.PeakKb - f.BaseKb) / 1024;
-    state.counters["peak_per_file_size"] = double(f.PeakKb - f.BaseKb) / 1024 / fileMb;
-    state.counters["resident_per_file_size"] = double(f.AfterKb - f.BaseKb) / 1024 / fileMb;
-    state.counters["paragraphs"] = double(f.Paragraphs);
+    state.counters["peak_MB"] = double(g_loadPeakKb) / 1024;
+    state.counters["peak_per_file_size"] = double(g_loadPeakKb) / 1024 / fileMb;
 }
 
 void BM_SaveLoadedDocumentAsUtf8(benchmark::State& state)
 {
     TBrnMemo editor;
-    if (!editor.LoadFile(g_path, ekDetect)) {
+    if (!editor.LoadFile(g_file, ekDetect)) {
         state.SkipWithError("the load failed");
         return;
     }
-    const QString target = g_path + QStringLiteral(".saved");
+    const QString target = g_file + QStringLiteral(".saved");
     for (auto _ : state) {
         QString message;
         if (!editor.SaveFile(target, message, eiUTF8, lbUnix))
             state.SkipWithError("the save failed");
     }
     QFile::remove(target);
-    state.SetBytesProcessed(int64_t(state.iterations()) * g_size);
+    state.SetBytesProcessed(int64_t(state.iterations()) * g_fileBytes);
 }
 
 } // namespace
 
-BENCHMARK(BM_LoadedMemoryAgainstFileSize)->Iterations(1);
+BENCHMARK(BM_LoadPeakMemoryAgainstFileSize)->Iterations(1);
 BENCHMARK(BM_LoadUtf8FileIntoTBrnMemo)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_SaveLoadedDocumentAsUtf8)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
@@ -170,11 +133,11 @@ int main(int argc, char** argv)
 
     const qint64 mb =
         qEnvironmentVariableIsSet("ORVANTA_BENCH_MB") ? qEnvironmentVariableIntValue("ORVANTA_BENCH_MB") : 100;
-    g_size = mb << 20;
-    g_path = QDir::temp().filePath(QStringLiteral("orvanta-bench-editor-%1mb.txt").arg(mb));
-    if (QFileInfo(g_path).size() != g_size)
-        Generate(g_path, g_size);
-    MeasureMemory(argc, argv);
+    g_fileBytes = mb << 20;
+    g_file = QDir::temp().filePath(QStringLiteral("orvanta-bench-editor-%1mb.txt").arg(mb));
+    if (QFileInfo(g_file).size() != g_fileBytes)
+        Generate(g_file, g_fileBytes);
+    g_loadPeakKb = ChildPeakKb(true, argc, argv) - ChildPeakKb(false, argc, argv);
 
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

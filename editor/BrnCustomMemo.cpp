@@ -689,6 +689,25 @@ void TBrnCustomMemo::ReportStreamError(const std::exception& error, const QStrin
     LogError(error, method);
 }
 
+bool TBrnCustomMemo::StreamFailed(const std::exception& error, bool endFired)
+{
+    FileStream.reset();
+    Busy = false;
+    if (!endFired)
+        Fire(OnStreamEnd, "OnStreamEnd", this);
+    ReportStreamError(error, QStringLiteral("StreamThreadedFile, Error index: 0"));
+    return false;
+}
+
+bool TBrnCustomMemo::RefuseWhileBusy(const char* operation, const QString& fileName)
+{
+    if (!Busy && !Waiting())
+        return false;
+    LogError(QStringLiteral("busy: a load or save of this editor runs; %1 was left alone").arg(fileName),
+             QString::fromLatin1(operation));
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Handlers
 

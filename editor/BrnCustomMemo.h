@@ -407,6 +407,12 @@ protected:
     void LogError(const QString& message, const QString& method) const;
     // Fires OnStreamError and logs, for a failed stream operation.
     void ReportStreamError(const std::exception& error, const QString& method);
+    // The end of a streaming routine that failed: the stream goes, Busy is
+    // cleared, OnStreamEnd fires unless it did, then the error. False.
+    bool StreamFailed(const std::exception& error, bool endFired);
+    // A second load or save while one runs (reachable through the event loop
+    // of the wait) leaves the running one alone: true, and logged.
+    bool RefuseWhileBusy(const char* operation, const QString& fileName);
 
     // The memo's line break as the codec numbers it (pbLFCR writes CR LF).
     int CodecLineBreakKind() const;

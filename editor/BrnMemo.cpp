@@ -116,12 +116,7 @@ bool TBrnMemo::StreamThreadedFile(const QString& fileName, int& kind, QString&, 
             return false;
         if (paintingHeld)
             EndUpdate();
-        FileStream.reset();
-        Busy = false;
-        if (!endFired)
-            Fire(OnStreamEnd, "OnStreamEnd", this);
-        ReportStreamError(error, QStringLiteral("StreamThreadedFile, Error index: 0"));
-        return false;
+        return StreamFailed(error, endFired);
     }
 }
 
@@ -190,11 +185,6 @@ bool TBrnMemoAnsi::StreamThreadedFile(const QString& fileName, int& kind, QStrin
         Busy = false;
         return result;
     } catch (const std::exception& error) {
-        FileStream.reset();
-        Busy = false;
-        if (!endFired)
-            Fire(OnStreamEnd, "OnStreamEnd", this);
-        ReportStreamError(error, QStringLiteral("StreamThreadedFile, Error index: 0"));
-        return false;
+        return StreamFailed(error, endFired);
     }
 }

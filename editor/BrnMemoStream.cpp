@@ -11,12 +11,8 @@
 
 bool TBrnCustomMemo::LoadFile(const QString& fileName, int kind)
 {
-    // A second load or save while one runs (reachable through the event
-    // loop of the wait) leaves the running one alone.
-    if (Busy || Waiting()) {
-        LogError(QStringLiteral("busy: %1 was not loaded").arg(fileName), QStringLiteral("LoadFile"));
+    if (RefuseWhileBusy("LoadFile", fileName))
         return false;
-    }
     const std::shared_ptr<bool> alive = m_alive;
     const TWaitScope wait(*this);
     bool result = true;
@@ -78,10 +74,8 @@ bool TBrnCustomMemo::LoadFile(const QString& fileName, int kind)
 
 bool TBrnCustomMemo::SaveFile(const QString& fileName, QString& message, int encodingIndex, int lineBreakKind)
 {
-    if (Busy || Waiting()) {
-        LogError(QStringLiteral("busy: %1 was not saved").arg(fileName), QStringLiteral("SaveFile"));
+    if (RefuseWhileBusy("SaveFile", fileName))
         return false;
-    }
     const std::shared_ptr<bool> alive = m_alive;
     const TWaitScope wait(*this);
     bool result = true;
@@ -115,10 +109,8 @@ bool TBrnCustomMemo::SaveFile(const QString& fileName, QString& message, int enc
 
 bool TBrnCustomMemo::SaveToFile(const QString& fileName)
 {
-    if (Busy || Waiting()) {
-        LogError(QStringLiteral("busy: %1 was not written").arg(fileName), QStringLiteral("SaveToFile"));
+    if (RefuseWhileBusy("SaveToFile", fileName))
         return false;
-    }
     const std::shared_ptr<bool> alive = m_alive;
     const TWaitScope wait(*this);
     Streaming = true;

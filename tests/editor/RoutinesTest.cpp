@@ -5,6 +5,9 @@
 
 #include "platform/memo/PlusStaticFormat.h"
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+
 using RoutinesTest = EditorTest;
 
 TEST_F(RoutinesTest, CtrlLetterShortcuts)
@@ -129,4 +132,24 @@ TEST_F(RoutinesTest, SelectionLinesAndBracketMarks)
         EXPECT_EQ(editor.BracketOpen, row.After);
         EXPECT_EQ(editor.BracketClose, row.After);
     }
+}
+
+TEST_F(RoutinesTest, ContextMenuPutsTheCaretWhereItOpensWithoutAnySystemInput)
+{
+    TBrnMemo editor;
+    TCustomPlusMemo& memo = editor.Memo();
+    memo.resize(400, 200);
+    memo.show();
+    memo.SetText(u"first line\nsecond line");
+    const QPoint at = memo.PointOfPos({1, 3}) + QPoint(1, memo.LineHeight() / 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, memo.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(memo.viewport(), &event);
+    EXPECT_EQ(memo.CaretPar(), 1);
+    EXPECT_EQ(memo.CaretCol(), 3);
+
+    // With a selection the caret stays where it is.
+    memo.SetSelStart(0);
+    memo.SetSelLength(5);
+    QCoreApplication::sendEvent(memo.viewport(), &event);
+    EXPECT_EQ(memo.SelText(), QStringLiteral("first"));
 }
