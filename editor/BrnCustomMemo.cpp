@@ -537,6 +537,13 @@ qsizetype TBrnCustomMemo::Line() const
     }
 }
 
+void TBrnCustomMemo::HideShownPopup()
+{
+    ICodeCompletionPopup* popup = EditorServices().CCPopup;
+    if (popup && popup->IsShown())
+        popup->Hide();
+}
+
 TPlusColor TBrnCustomMemo::GetClearLineColor() const
 {
     return CompareMode ? GotoLineColor : ClearLineColor;
@@ -764,7 +771,7 @@ void TBrnCustomMemo::OnMemoMouseDown(TPlusMemoCore*, TMouseButton button, TShift
     LeftButtonDown = button == mbLeft;
     if (Busy)
         return;
-    HideCodeCompletion();
+    HideShownPopup();
     ResetBracketMatch(*this, MemoKind);
     MouseDownY = y;
     MouseIsDown = true;
@@ -932,7 +939,7 @@ void TBrnCustomMemo::OnMemoEnter(TPlusMemoCore*)
         SetMemoCursor(CompareMode ? 0 : -4);
         HasFocus = true;
         step = 1;
-        HideCodeCompletion();
+        HideShownPopup();
         BindCCPopup();
         step = 2;
         if (Gutter)

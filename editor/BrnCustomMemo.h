@@ -462,6 +462,8 @@ private:
     void BindEmptySyntaxDoc(const QString& className);
     void FinishDocClass(const QString& className);
     void WriteBackSyntaxDoc();
+    // Hides the completion popup whichever editor it shows for.
+    void HideShownPopup();
     bool FindTrigger(QChar key) const;
     void CCKeyDown(std::uint16_t& key, TShiftState shift);
     void CCKeyPress(char16_t& key);
