@@ -1,0 +1,993 @@
+#include "editor/BrnCustomMemo.h"
+
+#include "editor/EditorPrefs.h"
+
+#include "core/codec/TextEncoding.h"
+#include "core/log/BrnLoggerU.h"
+#include "core/settings/SettingsRowsU.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QTimer>
+
+#include <array>
+
+namespace {
+
+// The option set of a new editor; the preferences hold no option set of their own.
+constexpr TPlusMemoOptions kDefaultOptions = TPlusMemoOptions(
+    pmoWrapCaret | pmoInsertKeyActive | pmoWideOverwriteCaret | pmoAutoScrollBars | pmoAutoIndent | pmoBackIndent |
+    pmoWindowsSelColors | pmoFullLineSelect | pmoNoFineScroll | pmoBlockSelection | pmoAutoLineBreak);
+
+// The system colour of an active window's title: the selection background.
+constexpr TPlusColor kActiveCaptionColor = TPlusColor(0xFF000002u);
+
+constexpr std::array<TPlusPenStyle, 5> kRightLineStyles = {psDash, psDashDot, psDashDotDot, psDot, psSolid};
+
+// The key code the change handler records for a change without a key.
+constexpr std::uint16_t kNoKey = 289;
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Free routines
+
+int GutterWidthFor(qsizetype lineCount)
+{
+    static constexpr struct {
+        qsizetype UpTo;
+        int Width;
+    } kWidths[] = {
+        {8, 15},          {98, 20},          {998, 25},          {9998, 34},          {99998, 39},
+        {999998, 46},     {9999998, 52},     {99999998, 59},     {999999998, 66},
+    };
+    for (const auto& row : kWidths)
+        if (lineCount <= row.UpTo)
+            return row.Width;
+    return 73;
+}
+
+std::optional<int> CharsetOfCodePageIndex(int index)
+{
+    static constexpr std::array<int, 19> kCharsets = {0,   1,   2,   77,  128, 129, 130, 134, 136, 161,
+                                                      162, 163, 177, 178, 186, 204, 222, 238, 255};
+    if (index < 0 || index >= int(kCharsets.size()))
+        return std::nullopt;
+    return kCharsets[size_t(index)];
+}
+
+// ---------------------------------------------------------------------------
+// TUndo
+
+void TUndo::Add(const TUndoItem& item)
+{
+    if (Navigating || Capacity <= 0)
+        return;
+    if (!m_items.empty() && m_index > 0) {
+        const int current = std::min(m_index, Count()) - 1;
+        if (item.SelStart == m_items.back().SelStart || item.SelStart == m_items[size_t(current)].SelStart)
+            return;
+    }
+    if (OnHistoryChange)
+        OnHistoryChange(this, !m_items.empty(), false, false, true, false, false);
+    if (Count() < Capacity) {
+        m_items.push_back(item);
+    } else {
+        // The oldest goes to the end and is used again.
+        std::rotate(m_items.begin(), m_items.begin() + 1, m_items.end());
+        m_items.back() = item;
+    }
+    m_index = Count();
+}
+
+void TUndo::Clear()
+{
+    m_items.clear();
+    m_index = 0;
+}
+
+void TUndo::MoveTo(const TUndoItem& item)
+{
+    if (item.Kind != 0)
+        return;
+    m_memo.SetSelStart(item.SelStart);
+    m_memo.viewport()->update();
+}
+
+bool TUndo::GoBack(bool move)
+{
+    if (m_items.empty() || m_index == 0)
+        return false;
+    m_index = std::min(m_index, Count()) - 1;
+    if (move) {
+        Navigating = true;
+        if (m_index - 1 >= 0)
+            MoveTo(m_items[size_t(m_index - 1)]);
+        Navigating = false;
+    }
+    return true;
+}
+
+bool TUndo::GoForward(bool move)
+{
+    if (m_items.empty() || m_index >= Count())
+        return false;
+    Navigating = true;
+    if (move)
+        MoveTo(m_items[size_t(m_index)]);
+    Navigating = false;
+    ++m_index;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Creation and destruction
+
+TBrnCustomMemo::TBrnCustomMemo(TCustomPlusMemo& memo, TBrnMemoKind kind) : MemoKind(kind), m_memo(memo) {}
+
+TBrnCustomMemo::~TBrnCustomMemo() = default;
+
+void TBrnCustomMemo::Create()
+{
+    try {
+        if (EditorServices().CreateHighlighters)
+            EditorServices().CreateHighlighters(*this);
+        CreateMemo();
+        CreateGutter();
+        SetCodeCompletion(true);
+    } catch (const std::exception& error) {
+        LogError(error, QStringLiteral("Create"));
+    }
+}
+
+void TBrnCustomMemo::CreateMemo()
+{
+    try {
+        TBrnMemoPrefs& prefs = EditorPrefs();
+        CompareBackup.clear();
+        CompareBlockMarked = false;
+        CompareBlockFirst = -1;
+        m_memo.resize(0, 0);
+        Created = QDateTime::currentDateTime();
+        SyncHorizontal = SyncVertical = true;
+        ModifiedMarkShown = false;
+        EncodingKind = MemoKind == mkAnsi ? ekNone : ekAnsi;
+        EncodingIndex = 0;
+        History = std::make_unique<TUndo>(m_memo);
+        ShowGutterFlag = prefs.ShowLineNrs;
+        m_memo.SetUndoMaxSpace(prefs.MaxUndoSpace);
+        LineMarked = false;
+        // Any value but 0 keeps NUL characters as they are: they are text, and
+        // never become format codes that would change the file on a save.
+        m_memo.SetNullReplacement(1);
+        m_memo.SetColor(prefs.MemoColor);
+        CurrentLineColor = prefs.LineColor;
+        ClearLineColor = pcClNone;
+        m_memo.SetAlignment(taLeftJustify);
+        m_memo.SetWordWrap(false);
+
+        m_memo.SetFontColor(prefs.MainFontColor);
+        QFont font(prefs.DefaultFont);
+        if (prefs.DefaultFontSize > 0)
+            font.setPointSize(prefs.DefaultFontSize);
+        if (const std::optional<int> charset = CharsetOfCodePageIndex(prefs.DefaultCodePageIndex))
+            FontCharset = *charset;
+        m_memo.SetFont(font);
+        m_memo.SetAltFontColor(prefs.AltFontColor);
+        QFont altFont(prefs.AltFont);
+        if (prefs.AltFontSize > 0)
+            altFont.setPointSize(prefs.AltFontSize);
+        m_memo.SetAltFont(altFont);
+        m_memo.SetHideSelection(false);
+        m_memo.Lines().Clear();
+
+        PrevLineBreakKind = prefs.DefaultLineBreak;
+        SetLineBreakFormat(prefs.DefaultLineBreak);
+
+        TPlusMemoOptions options = kDefaultOptions;
+        if (prefs.UseVirtualSpacing)
+            options = (options & ~TPlusMemoOptions(pmoWrapCaret)) | pmoKeepColumnPos | pmoPutExtraSpaces;
+        if (prefs.InternalCopy)
+            options &= ~TPlusMemoOptions(pmoPlainClipboard);
+        else
+            options |= pmoPlainClipboard;
+        m_memo.SetOptions(options);
+        m_memo.SetShowEndParSelected(false);
+        m_memo.SetSelBackColor(kActiveCaptionColor);
+        m_memo.SetWantTabs(true);
+        m_memo.SetTabStops(prefs.TabStops);
+        m_memo.SetStaticFormat(true);
+
+        // The first editor of a first run stores the right margin of the
+        // current version once; "Version" itself goes with the next save of
+        // the preferences.
+        if (prefs.Version == 0) {
+            prefs.RightMarginLine = -600;
+            prefs.WriteInteger(HKEY_CURRENT_USER, kProductKey + QStringLiteral("Application\\EditorPreferences"),
+                               QStringLiteral("RightMarginLine"), prefs.RightMarginLine);
+            prefs.Version = 1;
+        }
+        m_memo.SetRightLinePos(prefs.RightMarginLine);
+        m_memo.SetColumnWrap(prefs.RightMarginWrap ? m_memo.RightLinePos() : 0);
+        TPlusPen rightLine = m_memo.RightLinePen();
+        if (prefs.RightLineStyleIndex >= 0 && prefs.RightLineStyleIndex < int(kRightLineStyles.size()))
+            rightLine.Style = kRightLineStyles[size_t(prefs.RightLineStyleIndex)];
+        rightLine.Color = prefs.RightMarginLineColor;
+        m_memo.SetRightLinePen(rightLine);
+        if (prefs.ShowEndOfLine)
+            m_memo.SetEndOfTextMark({rightLine.Color, rightLine.Style, rightLine.Width});
+        else
+            m_memo.SetEndOfTextMark({m_memo.Color(), psClear, 1});
+        m_memo.SetHighlightColor(prefs.HighlightColorFG);
+        m_memo.SetHighlightBackgnd(prefs.HighlightColorBG);
+        m_memo.SetScrollTime(0);
+        m_memo.SetMouseWheelFactor(3);
+
+        m_memo.OnMouseUp = [this](TPlusMemoCore* s, TMouseButton b, TShiftState sh, int x, int y) {
+            OnMemoMouseUp(s, b, sh, x, y);
+        };
+        m_memo.OnMouseDown = [this](TPlusMemoCore* s, TMouseButton b, TShiftState sh, int x, int y) {
+            OnMemoMouseDown(s, b, sh, x, y);
+        };
+        m_memo.OnMouseMove = [this](TPlusMemoCore* s, TShiftState sh, int x, int y) { OnMemoMouseMove(s, sh, x, y); };
+        m_memo.OnKeyUp = [this](TPlusMemoCore* s, std::uint16_t& k, TShiftState sh) { OnMemoKeyUp(s, k, sh); };
+        m_memo.OnKeyDown = [this](TPlusMemoCore* s, std::uint16_t& k, TShiftState sh) { OnMemoKeyDown(s, k, sh); };
+        m_memo.OnVScroll = [this](TPlusMemoCore* s, int code, int pos) { OnMemoVScroll(s, code, pos); };
+        m_memo.OnHScroll = [this](TPlusMemoCore* s, int code, int pos) { OnMemoHScroll(s, code, pos); };
+        m_memo.OnProgress = [this](TPlusMemoCore*, int) { OnMemoProgress(); };
+        m_memo.OnBeforeChange = [this](TPlusMemoCore* s) { OnMemoBeforeChange(s); };
+        m_memo.OnKeyPress = [this](TPlusMemoCore* s, char16_t& k) { OnMemoKeyPress(s, k); };
+        EnableChangeEvent();
+        m_memo.OnClick = [this](TPlusMemoCore* s) { OnMemoClick(s); };
+        m_memo.OnDblClick = [this](TPlusMemoCore* s) { OnMemoDblClick(s); };
+        m_memo.OnEnter = [this](TPlusMemoCore* s) { OnMemoEnter(s); };
+        m_memo.OnExit = [this](TPlusMemoCore* s) { OnMemoExit(s); };
+        m_memo.OnAfterMouseDown = [this](TPlusMemoCore* s, TMouseButton b, TShiftState sh, int x, int y) {
+            OnMemoAfterMouseDown(s, b, sh, x, y);
+        };
+        m_memo.OnContextPopup = [this](TPlusMemoCore* s, QPoint pos, bool& handled) {
+            OnMemoContextPopup(s, pos, handled);
+        };
+        m_memo.OnSelMove = [this](TPlusMemoCore* s) { OnMemoSelMove(s); };
+        m_memo.OnStartDrag = [this](TPlusMemoCore* s) { OnMemoStartDrag(s); };
+        m_memo.TCustomPlusMemo::OnStyleChange = [this](TPlusMemoCore* s) { OnMemoStyleChange(s); };
+
+        MarkedParagraph = int(m_memo.CaretPar());
+        m_memo.SetParBackground(MarkedParagraph, CurrentLineColor);
+        SplitMemo = false;
+        m_memo.SetLeftMargin(prefs.LeftMargin);
+        NonPrintChars = {};
+        if (prefs.ShowTrailingSpaces)
+            NonPrintChars |= npSpace;
+        if (prefs.ShowTabs)
+            NonPrintChars |= npTab;
+        if (prefs.ShowReturns)
+            NonPrintChars |= npReturn;
+        ShowWhiteSpace = prefs.ShowWhiteSpace;
+        m_memo.SetShowNonPrintChars(ShowWhiteSpace ? NonPrintChars : TPlusNonPrintChars());
+        CalculateLineHeight();
+        const QPoint caret = m_memo.CaretPoint();
+        History->Add({0, int(m_memo.SelStart()), caret.x(), caret.y()});
+        CalculateLineBreakFormat(-1);
+        SetEncoding(MemoKind == mkAnsi ? ekAnsi : ekUTF8);
+        // The caret blinks on the memo's own timer; no setting outside the
+        // program is touched.
+        if (!prefs.BackgroundBmpPath.isEmpty() && QFileInfo::exists(prefs.BackgroundBmpPath)) {
+            const QImage background(prefs.BackgroundBmpPath);
+            if (!background.isNull()) {
+                m_memo.SetBackgroundBmp(background);
+                m_memo.SetOptions(m_memo.Options() | pmoKeepParBackgnd);
+            }
+        }
+    } catch (const std::exception& error) {
+        LogError(error, QStringLiteral("CreateMemo"));
+    }
+}
+
+void TBrnCustomMemo::CreateGutter()
+{
+    try {
+        if (!EditorServices().CreateGutter)
+            return;
+        Gutter = EditorServices().CreateGutter(*this);
+        if (!Gutter)
+            return;
+        const TBrnMemoPrefs& prefs = EditorPrefs();
+        Gutter->SetVisible(prefs.ShowLineNrs);
+        Gutter->SetWidth(10);
+        Gutter->SetColors(prefs.GutterColor, prefs.GutterTextColor);
+    } catch (const std::exception& error) {
+        LogError(error, QStringLiteral("CreateGutter"));
+    }
+}
+
+void TBrnCustomMemo::Destroy()
+{
+    int step = 0;
+    try {
+        ClearParseItems();
+        HideCodeCompletion();
+        if (ICodeCompletionPopup* popup = EditorServices().CCPopup; popup && popup->Editor() == this)
+            popup->Bind(nullptr);
+        WriteBackSyntaxDoc();
+        // The memo outlives this part of the editor by a little: nothing of it
+        // may call back here any more.
+        m_memo.OnMouseUp = nullptr;
+        m_memo.OnMouseDown = nullptr;
+        m_memo.OnMouseMove = nullptr;
+        m_memo.OnKeyUp = nullptr;
+        m_memo.OnKeyDown = nullptr;
+        m_memo.OnVScroll = nullptr;
+        m_memo.OnHScroll = nullptr;
+        m_memo.OnProgress = nullptr;
+        m_memo.OnBeforeChange = nullptr;
+        m_memo.OnKeyPress = nullptr;
+        m_memo.OnChange = nullptr;
+        m_memo.OnClick = nullptr;
+        m_memo.OnDblClick = nullptr;
+        m_memo.OnEnter = nullptr;
+        m_memo.OnExit = nullptr;
+        m_memo.OnAfterMouseDown = nullptr;
+        m_memo.OnContextPopup = nullptr;
+        m_memo.OnSelMove = nullptr;
+        m_memo.OnStartDrag = nullptr;
+        m_memo.TCustomPlusMemo::OnStyleChange = nullptr;
+        History.reset();
+        step = 1;
+        URLHilit.reset();
+        ImgHilit.reset();
+        step = 2;
+        Gutter.reset();
+        step = 3;
+        Triggers.clear();
+        CCItems.clear();
+        step = 4;
+        Hilit.reset();
+        RegExHilit.reset();
+        step = 5;
+        HTMLHilit.reset();
+        step = 6;
+        Project.reset();
+        ParseItems.clear();
+        step = 7;
+        CompareBackup.clear();
+        SubSyntaxDoc.reset();
+        SyntaxDoc.reset();
+        m_syntaxObject.reset();
+        step = 8;
+        if (CollapseHandler)
+            m_memo.RemoveCollapseHandler(&CollapseHandler->Handler());
+        CollapseHandler.reset();
+    } catch (const std::exception& error) {
+        LogError(error, QStringLiteral("Destroy, ErrorIndex: %1").arg(step));
+    }
+    *m_alive = false;
+}
+
+// ---------------------------------------------------------------------------
+// Small state operations
+
+void TBrnCustomMemo::CalculateDisplayName(bool force)
+{
+    try {
+        const QString name = FileName.isEmpty() ? DefaultName : FileName;
+        if (IsModified() != ModifiedMarkShown || force) {
+            DisplayName = ModifiedMarkShown ? name : name + QStringLiteral(" *");
+            if (!force)
+                ModifiedMarkShown = !ModifiedMarkShown;
+        }
+    } catch (const std::exception& error) {
+        LogError(error, QStringLiteral("CalculateDisplayName"));
+    }
+}
+
+void TBrnCustomMemo::SetLineCounts()
+{
+    try {
+        const qsizetype paragraphs = m_memo.ParagraphCount();
+        LineCountUnit = paragraphs == 1     ? QStringLiteral(" Line")
+                        : paragraphs > 9998 ? QStringLiteral(" Lns")
+                                            : QStringLiteral(" Lines");
+        const qsizetype line = m_memo.CaretLine();
+        // The caret's column within its display line; under word wrap a
+        // paragraph's later lines start past column 0.
+        const qsizetype parStart = m_memo.Document().OffsetOf({m_memo.CaretPar(), 0});
+        const qsizetype column = m_memo.CaretCol() - (m_memo.LineStart(line) - parStart);
+        const QString position = QStringLiteral("%1:  %2").arg(line + 1).arg(column + 1);
+        const QString count = QStringLiteral(" %1").arg(paragraphs) + LineCountUnit;
+        Fire(OnStatusText, "OnStatusText", this, position, count);
+        if (Gutter && Gutter->Visible())
+            Gutter->Repaint();
+    } catch (const std::exception& error) {
+        LogError(error, QStringLiteral("SetLineCounts"));
+    }
+}
+
+void TBrnCustomMemo::CalculateLineHeight()
+{
+    try {
+        const TBrnMemoPrefs& prefs = EditorPrefs();
+        const QFont& font = m_memo.Font();
+        int height;
+        if (prefs.UseCustomLineHeight)
+            height = prefs.CustomLineHeight;
+        else if (font.family() == QLatin1String("Terminal") && font.pointSize() == 9)
+            height = 12;
+        else if (font.family() == QLatin1String("Courier New") && font.pointSize() == 10)
+            height = 14;
+        else
+            height = 2 * std::max(font.pointSize(), 1);
+        m_memo.SetLineHeight(std::max(height, 1));
+    } catch (const std::exception& error) {
+        LogError(error, QStringLiteral("CalculateLineHeight"));
+    }
+}
+
+void TBrnCustomMemo::CheckGutterIndent()
+{
+    try {
+        if (!Gutter || !Gutter->Visible())
+            return;
+        Gutter->SetWidth(GutterWidthFor(m_memo.ParagraphCount()));
+        if (Ruler && Ruler->Visible())
+            Ruler->SetInset(Gutter->Width());
+    } catch (const std::exception& error) {
+        LogError(error, QStringLiteral("CheckGutterIndent"));
+    }
+}
+
+void TBrnCustomMemo::ShowGutter(bool value)
+{
+    ShowGutterFlag = value;
+    if (Gutter)
+        Gutter->SetVisible(value);
+    m_memo.viewport()->update();
+    if (value)
+        CheckGutterIndent();
+    else if (Ruler && Ruler->Visible())
+        Ruler->SetInset(0);
+}
+
+void TBrnCustomMemo::UpdateLeftMargin()
+{
+    int margin = EditorPrefs().LeftMargin;
+    if (HasCodeFolding() && !m_memo.WordWrap() && CollapseHandler)
+        margin = std::max(margin, 18);
+    m_memo.SetLeftMargin(margin);
+}
+
+void TBrnCustomMemo::SetMemoCursor(int cursor)
+{
+    // The marker cursor has no picture of its own here, so marker mode keeps
+    // the I-beam, as the editor does when the marker picture cannot be loaded.
+    Qt::CursorShape shape;
+    switch (cursor) {
+    case -4: shape = Qt::IBeamCursor; break;
+    case -11: shape = Qt::WaitCursor; break;
+    case -12: shape = Qt::DragMoveCursor; break;
+    case -21: shape = Qt::PointingHandCursor; break;
+    default: shape = Qt::ArrowCursor; break;
+    }
+    m_memo.viewport()->setCursor(shape);
+}
+
+void TBrnCustomMemo::SetMarkerMode(bool value)
+{
+    MarkerMode = value;
+    if (!CompareMode)
+        SetMemoCursor(-4);
+}
+
+void TBrnCustomMemo::DisableChangeEvent()
+{
+    m_memo.OnChange = nullptr;
+}
+
+void TBrnCustomMemo::EnableChangeEvent()
+{
+    m_memo.OnChange = [this](TPlusMemoCore* sender) { OnMemoChange(sender); };
+}
+
+void TBrnCustomMemo::SetPartnerMemo(TBrnCustomMemo* memo)
+{
+    if (memo != PartnerMemo && memo != this)
+        PartnerMemo = memo;
+}
+
+void TBrnCustomMemo::SetProject(TProjectRef project)
+{
+    Project = std::move(project);
+}
+
+void TBrnCustomMemo::ClearParseItems()
+{
+    ParseObjects.clear();
+    ParseObjects.shrink_to_fit();
+}
+
+void TBrnCustomMemo::SetCodeCompletion(bool value)
+{
+    CodeCompletion = value;
+    if (value) {
+        Triggers.clear();
+        CCItems.clear();
+    }
+}
+
+void TBrnCustomMemo::HideCodeCompletion()
+{
+    ICodeCompletionPopup* popup = EditorServices().CCPopup;
+    if (popup && popup->IsShown() && popup->Editor() == this)
+        popup->Hide();
+}
+
+void TBrnCustomMemo::RefreshCaret()
+{
+    if (!m_memo.HasSelection())
+        m_memo.RefreshCaretStyle();
+}
+
+qsizetype TBrnCustomMemo::Line() const
+{
+    try {
+        return m_memo.LineOfOffset(m_memo.SelStart());
+    } catch (const std::exception& error) {
+        LogError(error, QStringLiteral("Line"));
+        return 0;
+    }
+}
+
+void TBrnCustomMemo::HideShownPopup()
+{
+    ICodeCompletionPopup* popup = EditorServices().CCPopup;
+    if (popup && popup->IsShown())
+        popup->Hide();
+}
+
+TPlusColor TBrnCustomMemo::GetClearLineColor() const
+{
+    return CompareMode ? GotoLineColor : ClearLineColor;
+}
+
+void TBrnCustomMemo::ReApplyKeywords()
+{
+    m_memo.StylesChanged(0, -1);
+}
+
+// ---------------------------------------------------------------------------
+// Encoding and line break
+
+void TBrnCustomMemo::SetEncoding(int kind)
+{
+    if (kind == EncodingKind)
+        return;
+    EncodingKind = kind;
+    if (kind >= ekUTF8 && kind <= ekAnsi) {
+        EncodingName = ::EncodingName(kind);
+        EncodingIndex = EncodingIndexFromKind(kind);
+    }
+    Fire(OnEncodingChange, "OnEncodingChange", this);
+}
+
+void TBrnCustomMemo::SetEncodingByIndex(int index)
+{
+    static constexpr std::array<int, 4> kKinds = {ekAnsi, ekUTF8, ekUTF16LE, ekUTF16BE};
+    SetEncoding(index >= 0 && index < int(kKinds.size()) ? kKinds[size_t(index)] : ekNone);
+}
+
+void TBrnCustomMemo::SetLineBreakFormat(int kind)
+{
+    static constexpr std::array<TPlusLineBreak, 4> kBreaks = {pbCRLF, pbCR, pbLF, pbLFCR};
+    if (kind >= 0 && kind < int(kBreaks.size()))
+        m_memo.SetLineBreak(kBreaks[size_t(kind)]);
+}
+
+void TBrnCustomMemo::CalculateLineBreakFormat(int kind)
+{
+    try {
+        PrevLineBreakKind = LineBreakKind;
+        if (kind == -1) {
+            switch (m_memo.LineBreak()) {
+            case pbCR: LineBreakKind = lbMacintosh; break;
+            case pbLF: LineBreakKind = lbUnix; break;
+            case pbCRLF: LineBreakKind = lbWindows; break;
+            case pbLFCR: break;
+            }
+            if (m_memo.LineBreak() != pbLFCR)
+                LineBreakName = ::LineBreakName(LineBreakKind);
+        } else {
+            m_memo.BeginUpdate();
+            if (kind >= lbWindows && kind <= lbUnix) {
+                SetLineBreakFormat(kind);
+                LineBreakName = ::LineBreakName(kind);
+            }
+            LineBreakKind = kind;
+            m_memo.EndUpdate();
+        }
+        Fire(OnLineBreakChange, "OnLineBreakChange", this);
+    } catch (const std::exception& error) {
+        LogError(error, QStringLiteral("CalculateLineBreakFormat"));
+    }
+}
+
+void TBrnCustomMemo::SetLineBreakByName(const QString& name)
+{
+    static const struct {
+        const char* Name;
+        TPlusLineBreak Break;
+    } kNames[] = {{"Windows", pbCRLF}, {"Unix", pbLF}, {"Macintosh", pbCR}};
+    for (const auto& row : kNames)
+        if (name.compare(QLatin1String(row.Name), Qt::CaseInsensitive) == 0)
+            m_memo.SetLineBreak(row.Break);
+}
+
+int TBrnCustomMemo::CodecLineBreakKind() const
+{
+    switch (m_memo.LineBreak()) {
+    case pbCR: return lbMacintosh;
+    case pbLF: return lbUnix;
+    case pbLFCR: return 3; // written as CR LF: LF CR would read back with an empty line after every line
+    case pbCRLF: break;
+    }
+    return lbWindows;
+}
+
+// ---------------------------------------------------------------------------
+// Waits
+
+TBrnCustomMemo::TWaitScope::TWaitScope(TBrnCustomMemo& editor) : m_editor(editor), m_alive(editor.m_alive)
+{
+    ++m_editor.m_waits;
+}
+
+TBrnCustomMemo::TWaitScope::~TWaitScope()
+{
+    if (!*m_alive || --m_editor.m_waits > 0)
+        return;
+    std::vector<std::function<void()>> actions;
+    actions.swap(m_editor.m_afterWait);
+    if (m_editor.m_deleteHeld) {
+        m_editor.m_deleteHeld = false;
+        actions.push_back([widget = &m_editor.m_memo] { widget->deleteLater(); });
+    }
+    // After the operation has returned to its caller, not in the middle of it.
+    for (std::function<void()>& action : actions)
+        QTimer::singleShot(0, &m_editor.m_memo, std::move(action));
+}
+
+void TBrnCustomMemo::RunWhenIdle(std::function<void()> action)
+{
+    if (!action)
+        return;
+    if (Waiting())
+        m_afterWait.push_back(std::move(action));
+    else
+        action();
+}
+
+bool TBrnCustomMemo::HoldBackDelete()
+{
+    if (!Waiting())
+        return false;
+    m_deleteHeld = true;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Logging
+
+void TBrnCustomMemo::LogError(const std::exception& error, const QString& method) const
+{
+    const QString className = MemoKind == mkAnsi ? QStringLiteral("TBrnMemoAnsi") : QStringLiteral("TBrnMemo");
+    if (BrnLogger)
+        BrnLogger->LogException(error, className, method);
+    else
+        qWarning("%s.%s: %s", qPrintable(className), qPrintable(method), error.what());
+}
+
+void TBrnCustomMemo::LogError(const QString& message, const QString& method) const
+{
+    LogError(std::runtime_error(message.toStdString()), method);
+}
+
+void TBrnCustomMemo::ReportStreamError(const std::exception& error, const QString& method)
+{
+    Fire(OnStreamError, "OnStreamError", this, error);
+    LogError(error, method);
+}
+
+bool TBrnCustomMemo::StreamFailed(const std::exception& error, bool endFired)
+{
+    FileStream.reset();
+    Busy = false;
+    if (!endFired)
+        Fire(OnStreamEnd, "OnStreamEnd", this);
+    ReportStreamError(error, QStringLiteral("StreamThreadedFile, Error index: 0"));
+    return false;
+}
+
+bool TBrnCustomMemo::RefuseWhileBusy(const char* operation, const QString& fileName)
+{
+    if (!Busy && !Waiting())
+        return false;
+    LogError(QStringLiteral("busy: a load or save of this editor runs; %1 was left alone").arg(fileName),
+             QString::fromLatin1(operation));
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Handlers
+
+void TBrnCustomMemo::MarkCaretParagraph()
+{
+    // The current-line mark follows the caret's paragraph.
+    const qsizetype caretPar = m_memo.CaretPar();
+    if (MarkedParagraph != caretPar && MarkedParagraph >= 0 && MarkedParagraph < m_memo.ParagraphCount())
+        m_memo.SetParBackground(MarkedParagraph, GetClearLineColor());
+    m_memo.SetParBackground(caretPar, CurrentLineColor);
+    MarkedParagraph = int(caretPar);
+}
+
+bool TBrnCustomMemo::RightPress()
+{
+    if (Busy)
+        return false;
+    RightButtonDown = true;
+    return true;
+}
+
+void TBrnCustomMemo::Moved()
+{
+    HideCodeCompletion();
+}
+
+void TBrnCustomMemo::MouseWheel(int delta, bool& handled)
+{
+    if (Busy) {
+        handled = true;
+        return;
+    }
+    ICodeCompletionPopup* popup = EditorServices().CCPopup;
+    if (CCPopupShown && popup && popup->IsShown()) {
+        popup->ScrollList(-delta / 120 * 4);
+        handled = true;
+    }
+}
+
+void TBrnCustomMemo::FontChanged()
+{
+    m_memo.viewport()->update();
+}
+
+void TBrnCustomMemo::OnGutterMouseDown(TMouseButton, TShiftState, int, int)
+{
+    if (Busy)
+        return;
+    Fire(OnSelectMemo, "OnSelectMemo", this);
+}
+
+void TBrnCustomMemo::OnMemoMouseDown(TPlusMemoCore*, TMouseButton button, TShiftState shift, int x, int y)
+{
+    LeftButtonDown = button == mbLeft;
+    if (Busy)
+        return;
+    HideShownPopup();
+    ResetBracketMatch(*this, MemoKind);
+    MouseDownY = y;
+    MouseIsDown = true;
+    Fire(OnSelectMemo, "OnSelectMemo", this);
+    RightButtonDown = button == mbRight;
+    Fire(OnEditorMouseDown, "OnEditorMouseDown", this, button, shift, x, y);
+    LastContext = 0;
+}
+
+void TBrnCustomMemo::OnMemoAfterMouseDown(TPlusMemoCore*, TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (Busy)
+        return;
+    if (!CompareMode)
+        MarkCaretParagraph();
+    Fire(OnEditorAfterMouseDown, "OnEditorAfterMouseDown", this, button, shift, x, y);
+}
+
+void TBrnCustomMemo::OnMemoMouseUp(TPlusMemoCore*, TMouseButton button, TShiftState shift, int x, int y)
+{
+    LeftButtonDown = false;
+    if (Busy)
+        return;
+    const QPoint caret = m_memo.CaretPoint();
+    History->Add({0, int(m_memo.SelStart()), caret.x(), caret.y()});
+    RightButtonDown = false;
+    MouseIsDown = false;
+    SetLineCounts();
+    Fire(OnSelectMemo, "OnSelectMemo", this);
+    Fire(OnEditActivity, "OnEditActivity", nullptr);
+    Fire(OnEditorMouseUp, "OnEditorMouseUp", this, button, shift, x, y);
+}
+
+void TBrnCustomMemo::OnMemoMouseMove(TPlusMemoCore*, TShiftState shift, int x, int y)
+{
+    Fire(OnEditorMouseMove, "OnEditorMouseMove", this, shift, x, y);
+}
+
+void TBrnCustomMemo::OnMemoKeyDown(TPlusMemoCore*, std::uint16_t& key, TShiftState shift)
+{
+    if (Busy) {
+        key = 0;
+        return;
+    }
+    int step = 1;
+    try {
+        CCKeyDown(key, shift);
+        step = 2;
+        const bool formatted = HandleEditorShortcut(*this, key, shift, MemoKind);
+        step = 3;
+        if (key == 0) {
+            if (formatted)
+                OnMemoStyleChange(&m_memo);
+            SkipNextKey = true;
+            return;
+        }
+        step = 4;
+        if (key != VK_SHIFT && key != VK_CONTROL)
+            ResetBracketMatch(*this, MemoKind);
+        step = 5;
+        KeyDownColumn = int(m_memo.CaretCol());
+        SwallowKeyPress = false;
+        LastKey = key;
+        step = 6;
+        // Alt and Ctrl+Alt keys belong to the menus.
+        if ((shift & ssAlt) && !(shift & ssShift))
+            key = 0;
+        step = 10;
+        const TShiftState modifiers = shift & (ssShift | ssAlt | ssCtrl);
+        if (modifiers == ssShift || modifiers == ssAlt || modifiers == ssCtrl) {
+            if (key == VK_OEM_PERIOD)
+                CCLastKey = key;
+        } else if (key != VK_BACK) {
+            CCLastKey = key;
+        }
+        step = 12;
+        if (key == VK_BACK && CCLastKey == VK_OEM_MINUS)
+            CCLastKey = 0;
+        step = 13;
+        CheckGutterIndent();
+        step = 14;
+        if (key != VK_CONTROL && key != 0 && !(key == VK_TAB && (shift & ssCtrl)))
+            Fire(OnSelectMemo, "OnSelectMemo", this);
+        step = 15;
+        Fire(OnEditorKeyDown, "OnEditorKeyDown", this, key, shift);
+    } catch (const std::exception& error) {
+        LogError(error, QStringLiteral("OnMemoKeyDown, ErrorIndex: %1").arg(step));
+    }
+}
+
+void TBrnCustomMemo::OnMemoKeyPress(TPlusMemoCore*, char16_t& key)
+{
+    if (Busy) {
+        key = 0;
+        return;
+    }
+    int step = 0;
+    try {
+        if (SkipNextKey) {
+            SkipNextKey = false;
+            key = 0;
+            return;
+        }
+        step = 1;
+        if (SwallowKeyPress) {
+            key = 0;
+            return;
+        }
+        step = 2;
+        CCKeyPress(key);
+        step = 3;
+        Fire(OnEditActivity, "OnEditActivity", nullptr);
+    } catch (const std::exception& error) {
+        LogError(error, QStringLiteral("OnMemoKeyPress, Error at: %1").arg(step));
+    }
+}
+
+void TBrnCustomMemo::OnMemoKeyUp(TPlusMemoCore*, std::uint16_t& key, TShiftState shift)
+{
+    if (Busy)
+        return;
+    try {
+        if (SkipNextKey) {
+            SkipNextKey = false;
+            key = 0;
+            return;
+        }
+        Fire(OnEditorKeyUp, "OnEditorKeyUp", this, key, shift);
+        if (SwallowKeyPress)
+            key = 0;
+        SwallowKeyPress = false;
+        if (CodeCompletion && CCPopupShown && OnCCKeyUp)
+            Fire(OnCCKeyUp, "OnCCKeyUp", this, key, shift);
+        CheckGutterIndent();
+    } catch (const std::exception& error) {
+        LogError(error, QStringLiteral("OnMemoKeyUp"));
+    }
+}
+
+void TBrnCustomMemo::OnMemoVScroll(TPlusMemoCore*, int, int)
+{
+    Fire(OnEditorVScroll, "OnEditorVScroll", this);
+}
+
+void TBrnCustomMemo::OnMemoHScroll(TPlusMemoCore*, int, int) {}
+
+void TBrnCustomMemo::OnMemoChange(TPlusMemoCore*)
+{
+    try {
+        if (!SkipChangeRedraw && !Streaming && !CompareMode)
+            MarkCaretParagraph();
+        LastKey = kNoKey;
+        SkipChangeRedraw = false;
+        Fire(OnTextChange, "OnTextChange", this);
+        Fire(OnSourceChange, "OnSourceChange", this);
+    } catch (const std::exception& error) {
+        LogError(error, QStringLiteral("OnMemoChange"));
+    }
+}
+
+void TBrnCustomMemo::OnMemoEnter(TPlusMemoCore*)
+{
+    int step = 0;
+    try {
+        SetMemoCursor(CompareMode ? 0 : -4);
+        HasFocus = true;
+        step = 1;
+        HideShownPopup();
+        BindCCPopup();
+        step = 2;
+        if (Gutter)
+            Gutter->SetVisible(ShowGutterFlag);
+        CheckGutterIndent();
+        step = 3;
+        SetLineCounts();
+        step = 4;
+        if (!SuppressEnterEvent)
+            Fire(OnEnterMemo, "OnEnterMemo", this);
+    } catch (const std::exception& error) {
+        LogError(error, QStringLiteral("OnMemoEnter: ErrorIndex: %1").arg(step));
+    }
+}
+
+void TBrnCustomMemo::OnMemoExit(TPlusMemoCore*)
+{
+    HasFocus = false;
+    ICodeCompletionPopup* popup = EditorServices().CCPopup;
+    if (popup && popup->IsShown() && !popup->HasFocus() && !m_memo.hasFocus() && !popup->JustShown())
+        popup->RequestClose();
+}
+
+void TBrnCustomMemo::OnMemoContextPopup(TPlusMemoCore*, QPoint pos, bool&)
+{
+    try {
+        // The caret goes where the menu opens, through the memo's own click
+        // handling: no input is made up for the system.
+        if (!m_memo.HasSelection())
+            m_memo.ClickAt(pos);
+    } catch (const std::exception& error) {
+        LogError(error, QStringLiteral("richEditContextPopup"));
+    }
+}
+
+void TBrnCustomMemo::OnMemoSelMove(TPlusMemoCore*)
+{
+    if (!m_memo.HasSelection())
+        SetLineCounts();
+}
+
+void TBrnCustomMemo::OnMemoStyleChange(TPlusMemoCore*)
+{
+    const std::uint8_t style = m_memo.CaretStyle();
+    CaretBold = style & 0x01;
+    CaretItalic = style & 0x02;
+    CaretUnderline = style & 0x04;
+    CaretHighlight = style & 0x10;
+    CaretAltFont = style & 0x20;
+    Fire(OnStyleChange, "OnStyleChange", this);
+}

@@ -1,0 +1,504 @@
+#pragma once
+// What the two editor controls share: the Unicode editor TBrnMemo and the ANSI
+// editor TBrnMemoAnsi (BrnMemo.h) are each a memo widget of their kind with
+// this class beside it. It keeps the document's identity (file name, display
+// name, document class, encoding, line break), loads and saves it, binds it to
+// its document class and reports what happens through the events below.
+//
+// Everything here runs on the user-interface thread. A load or save of the
+// Unicode editor waits for its worker in a local event loop; while it waits,
+// the editor's input handlers do nothing and the editor cannot be deleted: a
+// deleteLater() or a RunWhenIdle() action asked for meanwhile runs after the
+// wait.
+
+#include "editor/EditorParts.h"
+#include "editor/SyntaxObjectCache.h"
+
+#include "core/constants/BrnConstU.h"
+#include "platform/memo/PlusMemo.h"
+
+#include <QDateTime>
+#include <QFont>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class TBrnCustomMemo;
+struct TStreamProgress;
+
+// The caret-position history of an editor: a bounded list with a current
+// index that the back and forward commands move.
+class TUndo
+{
+public:
+    using THistoryChangeEvent = std::function<void(TUndo* sender, bool canGoBack, bool canGoForward, bool canCenter,
+                                                   bool updateBack, bool updateForward, bool updateCenter)>;
+
+    explicit TUndo(TCustomPlusMemo& memo) : m_memo(memo) {}
+
+    // Records a position unless it repeats the last one (or the current one).
+    void Add(const TUndoItem& item);
+    void Clear();
+    // Move: put the caret at the position the index arrives at.
+    bool GoBack(bool move);
+    bool GoForward(bool move);
+
+    int Index() const { return m_index; }
+    int Count() const { return int(m_items.size()); }
+    const std::vector<TUndoItem>& Items() const { return m_items; }
+
+    int Capacity = 100;
+    bool Navigating = false;
+    THistoryChangeEvent OnHistoryChange;
+
+private:
+    void MoveTo(const TUndoItem& item);
+
+    TCustomPlusMemo& m_memo;
+    int m_index = 0;
+    std::vector<TUndoItem> m_items;
+};
+
+// The background that marks the line a go-to moved to; in compare mode it
+// also clears a line mark.
+inline constexpr TPlusColor GotoLineColor = 0xB1AFFE;
+
+// The kinds of an editor, as the shared routines take them.
+enum TBrnMemoKind : int {
+    mkUnicode = 1,
+    mkAnsi = 2,
+};
+
+// What OnFileProblem reports.
+enum TBrnFileProblem : int {
+    fpSaveFailed = 1,
+    fpSyntaxVersion = 2, // a syntax file is not of version "3.0"
+    fpNoSyntaxFile = 3, // neither the class's syntax file nor the template exists
+};
+
+using TBrnNotifyEvent = std::function<void(TBrnCustomMemo* sender)>;
+using TBrnErrorEvent = std::function<void(TBrnCustomMemo* sender, const std::exception& error)>;
+using TBrnKeyEvent = std::function<void(TBrnCustomMemo* sender, std::uint16_t& key, TShiftState shift)>;
+using TBrnMouseEvent = std::function<void(TBrnCustomMemo* sender, TMouseButton button, TShiftState shift, int x, int y)>;
+using TBrnMouseMoveEvent = std::function<void(TBrnCustomMemo* sender, TShiftState shift, int x, int y)>;
+using TBrnFontEvent = std::function<void(TBrnCustomMemo* sender, const QFont& font)>;
+using TBrnFileProblemEvent = std::function<void(TBrnCustomMemo* sender, int kind)>;
+using TBrnStatusTextEvent = std::function<void(TBrnCustomMemo* sender, const QString& position, const QString& count)>;
+using TBrnQueryEvent = std::function<void(TBrnCustomMemo* sender, bool& allowed)>;
+using TBrnProgressEvent = std::function<void(TBrnCustomMemo* sender, const QString& text, int position, int percent)>;
+using TBrnGutterPopupEvent = std::function<void(IBrnGutter* gutter, TMouseButton button)>;
+
+// The gutter's width for a document of that many lines.
+int GutterWidthFor(qsizetype lineCount);
+
+// The font character set of a "DefaultCodePageIndex" value 0-18; nothing
+// for the others.
+std::optional<int> CharsetOfCodePageIndex(int index);
+
+// The word-delimiter set of a delimiter text: characters stand for
+// themselves; "#" and up to three digits give the character of that decimal
+// code (taken modulo 256). A "#" without a digit after it is the character
+// "#". In the Unicode kind a character above U+00FF is never a delimiter; in
+// the ANSI kind a character counts by its code-page byte.
+TPlusCharSet ParseDelimiters(QStringView text, TPlusTextKind kind);
+
+class TBrnCustomMemo
+{
+public:
+    virtual ~TBrnCustomMemo();
+    TBrnCustomMemo(const TBrnCustomMemo&) = delete;
+    TBrnCustomMemo& operator=(const TBrnCustomMemo&) = delete;
+
+    TCustomPlusMemo& Memo() { return m_memo; }
+    const TCustomPlusMemo& Memo() const { return m_memo; }
+
+    // --- State --------------------------------------------------------------
+    IBrnRuler* Ruler = nullptr; // made on first use, owned by the application
+    bool BulletActive = false;
+    bool BulletDeletePending = false;
+    int BulletNextLine = 0;
+    int BulletLastLine = 0;
+    QString BulletText;
+    QString BulletChoice;
+    QStringList CompareBackup;
+    // The progress of the running load or save, else null.
+    std::shared_ptr<TStreamProgress> FileStream;
+    QString DefaultName;
+    int HighlightLevel = 0;
+    bool CompareBlockMarked = false;
+    int CompareBlockFirst = -1;
+    int CompareBlockLast = -1;
+    std::vector<TLineObj> ParseItems;
+    bool CompareMode = false;
+    bool LeavingCompare = false;
+    bool StreamIsLoad = false;
+    bool ProcedureBarShown = false;
+    bool BracketFound = false;
+    bool SkipNextKey = false;
+    bool HasFocus = false;
+    bool RightButtonDown = false;
+    bool CaretBold = false;
+    bool CaretItalic = false;
+    bool CaretUnderline = false;
+    bool CaretHighlight = false;
+    bool CaretAltFont = false;
+    bool MarkerMode = false;
+    std::uint8_t MarkerFormats = 0; // $01 bold, $02 italic, $04 underline, $08 highlight, $10 alternative font
+    int BracketOpen = 0;
+    int BracketClose = 0;
+    int BracketMarkA = 0;
+    int BracketMarkB = 0;
+    int CompareParagraph = 0;
+    QStringList CCItems;
+    std::optional<TXMLSyntaxDoc> SyntaxDoc;
+    std::optional<TXMLSyntaxDoc> SubSyntaxDoc;
+    bool Streaming = false;
+    bool LineMarked = false;
+    bool LiveSpelling = false;
+    bool Busy = false;
+    bool LeftButtonDown = false;
+    int LastContext = 0;
+    bool MouseIsDown = false;
+    int MouseDownY = 0;
+    bool SkipChangeRedraw = false;
+    QString EncodingName;
+    QString LineBreakName;
+    int EncodingIndex = 0;
+    int PrevLineBreakKind = 0;
+    int LineBreakKind = 0;
+    int SavedUndoSpace = 0;
+    int SavedUndoLevel = 0;
+    std::uint16_t LastKey = 0;
+    QDateTime Created;
+    const int MemoKind;
+    int EncodingKind = 3;
+    bool OpenedFromProject = false;
+    bool ProjectFlag = false;
+    bool ModifiedMarkShown = false;
+    TPlusColor CurrentLineColor = 0;
+    TPlusColor ClearLineColor = pcClNone;
+    TPlusColor CompareBlockColor = pcClNone;
+    QString DocClass = QStringLiteral("TXT");
+    std::unique_ptr<IBrnMainHilit> Hilit;
+    std::unique_ptr<IBrnMainHilit> RegExHilit;
+    std::unique_ptr<IBrnHTMLHilit> HTMLHilit;
+    std::unique_ptr<IBrnCollapseHandler> CollapseHandler;
+    qint64 FileAge = 0; // modification time of the file when loaded, ms since the epoch
+    qint64 SubSyntaxFileAge = 0;
+    bool HighlightingApplied = false;
+    bool ChangedOnDisk = false;
+    bool MissingOnDisk = false;
+    int MarkedParagraph = 0;
+    int KeyDownColumn = 0;
+    bool SwallowKeyPress = false;
+    QString FileName;
+    QString DisplayName;
+    TBrnCustomMemo* PartnerMemo = nullptr;
+    bool SuppressEnterEvent = false;
+    bool SyncVertical = true;
+    bool SyncHorizontal = true;
+    bool ScrollSync = false;
+    bool ForwardingVScroll = false;
+    bool Loading = false;
+    std::unique_ptr<TUndo> History;
+    bool CodeCompletion = false;
+    bool SelectionPopupEnabled = false;
+    int WheelDelta = 0;
+    QString LineCountUnit;
+    bool CCPopupShown = false;
+    bool SplitMemo = false;
+    qint64 SavedChangeCount = 0;
+    std::uint16_t CCLastKey = 0;
+    bool ShowGutterFlag = false;
+    bool ShowWhiteSpace = false;
+    bool SkipLineMarkPaint = false;
+    bool RulerVisible = false;
+    bool RulerLiveIndent = false;
+    std::vector<TLineProcData> ParseObjects;
+    TProjectRef Project;
+    std::unique_ptr<IBrnGutter> Gutter;
+    TPlusNonPrintChars NonPrintChars;
+    std::unique_ptr<IBrnLinkHilit> URLHilit;
+    // The image-link highlighter: the ANSI editor's only.
+    std::unique_ptr<IBrnLinkHilit> ImgHilit;
+    QStringList Triggers; // sorted without regard to case
+
+    // Not of the editor's own making: the font's character set from
+    // "DefaultCodePageIndex" (kept for the font dialog; fonts need none here),
+    // the spell-check underline colour of the class, which the live
+    // spelling takes, and the page's tag.
+    int FontCharset = 1;
+    TPlusColor SpellCheckColor = 0x0000FF;
+    int Tag = 0;
+    // The highlighter context at a text offset, from the highlighter engine;
+    // unset: 0 everywhere.
+    std::function<int(qsizetype offset)> HighlightContextAt;
+    // The characters a save could not write in its encoding (replaced by "?").
+    qsizetype LastSaveReplaced = 0;
+    // The last load found bytes that are not valid in the encoding: the text is empty.
+    bool LastLoadUndecodable = false;
+
+    // --- Events -------------------------------------------------------------
+    TBrnNotifyEvent OnStyleChange;
+    TBrnNotifyEvent OnTextChange;
+    TBrnNotifyEvent OnZoom;
+    TBrnNotifyEvent OnEncodingChange;
+    TBrnNotifyEvent OnFileLoaded;
+    TBrnNotifyEvent OnDocClassChange;
+    TBrnNotifyEvent OnLineBreakChange;
+    TBrnNotifyEvent OnEnterMemo;
+    TBrnNotifyEvent OnStreamStart;
+    TBrnNotifyEvent OnStreamEnd;
+    TBrnErrorEvent OnStreamError;
+    TBrnNotifyEvent OnSelectMemo;
+    TBrnNotifyEvent OnEditActivity; // sender nullptr
+    TBrnNotifyEvent OnSourceChange;
+    TBrnGutterPopupEvent OnGutterPopup;
+    TBrnNotifyEvent OnEditorVScroll;
+    TBrnMouseMoveEvent OnEditorMouseMove;
+    TBrnMouseEvent OnEditorMouseDown;
+    TBrnFontEvent OnFontChange;
+    TBrnFileProblemEvent OnFileProblem;
+    TBrnStatusTextEvent OnStatusText;
+    TBrnQueryEvent OnQuerySelectionPopup;
+    TBrnKeyEvent OnEditorKeyDown;
+    TBrnKeyEvent OnEditorKeyUp;
+    TBrnMouseEvent OnEditorAfterMouseDown;
+    TBrnMouseEvent OnEditorMouseUp;
+    TBrnProgressEvent OnStreamProgress;
+    TBrnKeyEvent OnCCKeyDown;
+    TBrnKeyEvent OnCCKeyUp;
+
+    // --- Small state operations -----------------------------------------------
+    void SetFileName(const QString& name) { FileName = name; }
+    void CalculateDisplayName(bool force);
+    void SetLineCounts();
+    void CalculateLineHeight();
+    void CheckGutterIndent();
+    void ShowGutter(bool value);
+    void UpdateLeftMargin();
+    // -4 the I-beam (the marker cursor in marker mode), -11 the hourglass, 0 the arrow.
+    void SetMemoCursor(int cursor);
+    void SetMarkerMode(bool value);
+    void DisableChangeEvent();
+    void EnableChangeEvent();
+    void SetPartnerMemo(TBrnCustomMemo* memo);
+    void SetProject(TProjectRef project);
+    void ClearParseItems();
+    void SetCodeCompletion(bool value);
+    void HideCodeCompletion();
+    void RefreshCaret();
+    qsizetype Line() const;
+    TPlusColor GetCurrentLineColor() const { return CurrentLineColor; }
+    TPlusColor GetClearLineColor() const;
+    QString GetLineBreakText() const { return m_memo.LineBreakText(); }
+    void ReApplyKeywords();
+    // The current-line mark moves to the caret's paragraph.
+    void MarkCaretParagraph();
+    bool IsModified() const { return m_memo.ChangeCount() != SavedChangeCount; }
+
+    // --- Encoding and line break ----------------------------------------------
+    void SetEncoding(int kind);
+    // The 0-based index of the encoding menus: 0 ANSI, 1 UTF-8, 2 UTF-16LE, 3 UTF-16BE.
+    void SetEncodingByIndex(int index);
+    void SetLineBreakFormat(int kind);
+    void CalculateLineBreakFormat(int kind);
+    void SetLineBreakByName(const QString& name);
+
+    // --- Files ----------------------------------------------------------------
+    // kind: an encoding kind 0-3, or 5 to detect it.
+    bool LoadFile(const QString& fileName, int kind);
+    // encodingIndex 1-4 (any other keeps the encoding); message receives the
+    // reason of a failed ANSI save.
+    bool SaveFile(const QString& fileName, QString& message, int encodingIndex, int lineBreakKind);
+    // Writes the document in its encoding and line break; the editor's state stays.
+    bool SaveToFile(const QString& fileName);
+
+    // --- Waits ------------------------------------------------------------------
+    // A load or save is running; the editor must not be destroyed now.
+    bool Waiting() const { return m_waits > 0; }
+    // Runs action now, or after the running load or save has returned.
+    void RunWhenIdle(std::function<void()> action);
+
+    // --- Document class -------------------------------------------------------
+    void SetDocClass(const QString& className);
+    void SetSubHighlighter();
+    void ClearMainHighlighter();
+    void ClearHTMLHighlighter();
+    void SetDelimiters(const QString& text);
+    void ApplySyntaxStyling();
+    void ApplyMiscStyling();
+    void UpdateCollapseHandler();
+    bool HasCodeFolding() const;
+    bool HasURLHighlighting() const;
+    bool UsesRegularExpressions() const;
+    void LoadCodeCompletionTriggers();
+    void PrepareCodeCompletion();
+    bool IsCodeCompletionContext(char16_t key, bool triggerFound) const;
+    bool IsMemberAccessKey(char16_t key) const;
+    void CCPopupShow() { CCPopupShown = true; }
+    void CCPopupHide() { CCPopupShown = false; }
+
+    // --- Editing --------------------------------------------------------------
+    // Wraps every non-empty line of the block selection in the format's code
+    // (0 bold ... 4 alternative font), as one undo step.
+    void ApplyStaticFormatToLines(int format);
+
+    // --- Handlers of the memo's events ----------------------------------------
+    void OnGutterMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void OnMemoMouseUp(TPlusMemoCore*, TMouseButton button, TShiftState shift, int x, int y);
+    void OnMemoMouseDown(TPlusMemoCore*, TMouseButton button, TShiftState shift, int x, int y);
+    void OnMemoMouseMove(TPlusMemoCore*, TShiftState shift, int x, int y);
+    void OnMemoKeyUp(TPlusMemoCore*, std::uint16_t& key, TShiftState shift);
+    void OnMemoKeyDown(TPlusMemoCore*, std::uint16_t& key, TShiftState shift);
+    void OnMemoVScroll(TPlusMemoCore*, int code, int pos);
+    void OnMemoHScroll(TPlusMemoCore*, int code, int pos);
+    // The stream progress, on the user-interface thread.
+    void OnMemoProgress();
+    void OnMemoParse() {}
+    void OnMemoContext(int context) { LastContext = context; }
+    void OnMemoBeforeChange(TPlusMemoCore*) {}
+    void OnMemoKeyPress(TPlusMemoCore*, char16_t& key);
+    void OnMemoChange(TPlusMemoCore*);
+    void OnMemoClick(TPlusMemoCore*) {}
+    void OnMemoDblClick(TPlusMemoCore*) {}
+    void OnMemoEnter(TPlusMemoCore*);
+    void OnMemoExit(TPlusMemoCore*);
+    void OnMemoAfterMouseDown(TPlusMemoCore*, TMouseButton button, TShiftState shift, int x, int y);
+    void OnMemoContextPopup(TPlusMemoCore*, QPoint pos, bool& handled);
+    void OnMemoSelMove(TPlusMemoCore*);
+    void OnMemoStartDrag(TPlusMemoCore*) {}
+    void OnMemoStyleChange(TPlusMemoCore*);
+
+    // What a page's removal of an editor that waits must not do: the
+    // deferred delete of the widget is held back until the wait is over.
+    bool HoldBackDelete();
+
+protected:
+    TBrnCustomMemo(TCustomPlusMemo& memo, TBrnMemoKind kind);
+
+    // The construction steps, run by the final classes once the memo exists.
+    void Create();
+    void CreateMemo();
+    void CreateGutter();
+    // The destruction steps (the syntax write-back first), run by the final
+    // classes while the memo still exists.
+    void Destroy();
+
+    // The common routine behind LoadFile, SaveFile and SaveToFile.
+    virtual bool StreamThreadedFile(const QString& fileName, int& kind, QString& message, bool save) = 0;
+
+    // Hooks of the memo widget.
+    bool RightPress();
+    void Moved();
+    void MouseWheel(int delta, bool& handled);
+    void FontChanged();
+
+    // Fires an event, catching and logging what its handler throws.
+    template <class Event, class... Args>
+    void Fire(const Event& event, const char* name, Args&&... args);
+    void LogError(const std::exception& error, const QString& method) const;
+    void LogError(const QString& message, const QString& method) const;
+    // Fires OnStreamError and logs, for a failed stream operation.
+    void ReportStreamError(const std::exception& error, const QString& method);
+    // The end of a streaming routine that failed: the stream goes, Busy is
+    // cleared, OnStreamEnd fires unless it did, then the error. False.
+    bool StreamFailed(const std::exception& error, bool endFired);
+    // A second load or save while one runs (reachable through the event loop
+    // of the wait) leaves the running one alone: true, and logged.
+    bool RefuseWhileBusy(const char* operation, const QString& fileName);
+
+    // The memo's line break as the codec numbers it (pbLFCR writes CR LF).
+    int CodecLineBreakKind() const;
+    // Counts a wait; the editor is not deleted while any runs.
+    class TWaitScope
+    {
+    public:
+        explicit TWaitScope(TBrnCustomMemo& editor);
+        ~TWaitScope();
+
+    private:
+        TBrnCustomMemo& m_editor;
+        std::shared_ptr<bool> m_alive;
+    };
+
+    // True while the editor lives; copies are checked after a wait.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // SaveToFile runs: the save leaves the editor's state as it is.
+    bool m_savingCopy = false;
+
+private:
+    // The steps of a styling operation: a value the definition lacks spoils
+    // only its own step. What was missing is logged once, and only for a
+    // definition read from a file.
+    class TStylingSteps
+    {
+    public:
+        TStylingSteps(TBrnCustomMemo& editor, QString method) : m_editor(editor), m_method(std::move(method)) {}
+        ~TStylingSteps();
+        template <class Apply>
+        void operator()(Apply&& apply)
+        {
+            try {
+                apply();
+            } catch (const ESyntaxValue& error) {
+                m_missing << QString::fromLocal8Bit(error.what());
+            }
+        }
+
+    private:
+        TBrnCustomMemo& m_editor;
+        QString m_method;
+        QStringList m_missing;
+    };
+
+    void ReportMissingSyntax(const QString& className, const QString& fileName);
+    void BindEmptySyntaxDoc(const QString& className);
+    void FinishDocClass(const QString& className);
+    void WriteBackSyntaxDoc();
+    // Hides the completion popup whichever editor it shows for.
+    void HideShownPopup();
+    bool FindTrigger(QChar key) const;
+    void CCKeyDown(std::uint16_t& key, TShiftState shift);
+    void CCKeyPress(char16_t& key);
+    void ShowCodeCompletion(bool showAll);
+    void BindCCPopup();
+
+    TCustomPlusMemo& m_memo;
+    // The cache record of SyntaxDoc, or the editor's own for a definition made
+    // from the template; null for one that is never written back.
+    TXMLSyntaxObjectPtr m_syntaxObject;
+    int m_waits = 0;
+    std::vector<std::function<void()>> m_afterWait;
+    bool m_deleteHeld = false;
+};
+
+template <class Event, class... Args>
+void TBrnCustomMemo::Fire(const Event& event, const char* name, Args&&... args)
+{
+    if (!event)
+        return;
+    try {
+        event(std::forward<Args>(args)...);
+    } catch (const std::exception& error) {
+        LogError(error, QString::fromLatin1(name));
+    }
+}
+
+// The three routines of both kinds; kind is the editor's MemoKind and a kind
+// other than 1 or 2 does nothing.
+
+// The paragraphs of the selection's two ends (first the upper one); without
+// a selection first and last stay as the caller set them.
+void GetSelectionLines(TBrnCustomMemo& memo, int kind, qsizetype& first, qsizetype& last);
+// Forgets the bracket marks and repaints, unless no pair is marked.
+void ResetBracketMatch(TBrnCustomMemo& memo, int kind);
+// The editor's own shortcuts; true when a static format was applied. Sets key
+// to 0 for every key it consumes.
+bool HandleEditorShortcut(TBrnCustomMemo& memo, std::uint16_t& key, TShiftState shift, int kind);

@@ -1,0 +1,190 @@
+#include "editor/BrnMemo.h"
+
+#include "editor/StreamWorker.h"
+
+#include "core/codec/TextEncoding.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <thread>
+
+namespace {
+
+// How often the progress of a running load or save is shown.
+constexpr int kProgressInterval = 100;
+
+} // namespace
+
+TBrnMemo::TBrnMemo(QWidget* parent) : TBrnMemoT<TPlusMemoU>(parent, mkUnicode)
+{
+    Create();
+}
+
+TBrnMemoAnsi::TBrnMemoAnsi(QWidget* parent) : TBrnMemoT<TPlusMemo>(parent, mkAnsi)
+{
+    Create();
+}
+
+bool TBrnMemo::StreamThreadedFile(const QString& fileName, int& kind, QString&, bool save)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    bool endFired = false;
+    bool paintingHeld = false;
+    std::thread worker;
+    try {
+        Busy = true;
+        Fire(OnStreamStart, "OnStreamStart", this);
+        StreamIsLoad = !save;
+
+        const auto record = std::make_shared<TStreamRecord>();
+        record->FileName = fileName;
+        record->Encoding = kind;
+        if (save) {
+            // The worker writes from a copy that later edits do not reach.
+            record->Snapshot = Document().Snapshot();
+            record->LineBreakKind = CodecLineBreakKind();
+        } else {
+            record->StopAtNul = NullReplacement() == 0;
+            record->Limits = Document().Buffer().Limits();
+            BeginUpdate();
+            paintingHeld = true;
+        }
+        FileStream = record->Progress;
+
+        // The wait: a local event loop, ended by the worker's wake-up call or,
+        // should that be lost, by the progress timer seeing Busy cleared.
+        QEventLoop loop;
+        const auto loopRef = std::make_shared<QPointer<QEventLoop>>(&loop);
+        record->Finished = [loopRef] {
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app,
+                    [loopRef] {
+                        if (*loopRef)
+                            (*loopRef)->quit();
+                    },
+                    Qt::QueuedConnection);
+        };
+        QTimer progress;
+        progress.setInterval(kProgressInterval);
+        QObject::connect(&progress, &QTimer::timeout, &loop, [this, record, &loop] {
+            OnMemoProgress();
+            if (!record->Busy.load(std::memory_order_acquire))
+                loop.quit();
+        });
+        worker = std::thread(save ? &SaveThreadProc : &LoadThreadProc, record);
+        progress.start();
+        if (record->Busy.load(std::memory_order_acquire))
+            loop.exec();
+        progress.stop();
+        // The worker has finished, or an application that is quitting ended
+        // the loop early: then this waits for the file, without events.
+        worker.join();
+        if (!*alive)
+            return false;
+
+        FileStream.reset();
+        Busy = false;
+        endFired = true;
+        Fire(OnStreamEnd, "OnStreamEnd", this);
+        if (record->Result != 0 && record->Error)
+            std::rethrow_exception(record->Error);
+        if (save) {
+            LastSaveReplaced = record->Replaced;
+            if (record->Replaced > 0)
+                LogError(QStringLiteral("%1 characters could not be written in %2 and were replaced")
+                             .arg(record->Replaced)
+                             .arg(::EncodingName(record->Encoding)),
+                         QStringLiteral("StreamThreadedFile"));
+        } else {
+            Document().AdoptParagraphs(std::move(record->Buffer));
+            LastLoadUndecodable = record->Undecodable;
+            LineBreakKind = LineBreakKindFromBreakType(record->LineBreak, LineBreakKind);
+            kind = record->Encoding;
+        }
+        if (paintingHeld) {
+            paintingHeld = false;
+            EndUpdate();
+        }
+        return record->Result == 0;
+    } catch (const std::exception& error) {
+        if (worker.joinable())
+            worker.join();
+        if (!*alive)
+            return false;
+        if (paintingHeld)
+            EndUpdate();
+        return StreamFailed(error, endFired);
+    }
+}
+
+bool TBrnMemoAnsi::StreamThreadedFile(const QString& fileName, int& kind, QString& message, bool save)
+{
+    bool result = true;
+    bool endFired = false;
+    try {
+        Busy = true;
+        Fire(OnStreamStart, "OnStreamStart", this);
+        StreamIsLoad = !save;
+        if (save && kind >= ekUTF8 && kind <= ekUTF16BE) {
+            // The UTF encodings through a Unicode editor holding the same text.
+            try {
+                TBrnMemo copy;
+                copy.SetEncoding(kind);
+                copy.CalculateLineBreakFormat(LineBreakKind);
+                copy.Document().AdoptParagraphs(TParagraphBuffer(Document().Buffer()));
+                copy.OnStreamError = [&message](TBrnCustomMemo*, const std::exception& error) {
+                    message = QString::fromLocal8Bit(error.what());
+                };
+                QString copyMessage;
+                result = copy.SaveFile(fileName, copyMessage, copy.EncodingIndex, copy.LineBreakKind);
+                LastSaveReplaced = copy.LastSaveReplaced;
+            } catch (const std::exception& error) {
+                result = false;
+                message = QString::fromLocal8Bit(error.what());
+                LogError(error, QStringLiteral("StreamThreadedFile"));
+            }
+            // SaveFile sets the chosen encoding afterwards, and so reports it.
+            // A failed save keeps the encoding, and a copy written by
+            // SaveToFile leaves it alone.
+            if (result && !m_savingCopy)
+                SetEncoding(ekAnsi);
+        } else if (save) {
+            try {
+                TStreamRecord record;
+                record.FileName = fileName;
+                record.Encoding = ekAnsi;
+                record.Snapshot = Document().Snapshot();
+                record.LineBreakKind = CodecLineBreakKind();
+                FileStream = record.Progress;
+                SaveTextFile(record, [this] { OnMemoProgress(); });
+                LastSaveReplaced = record.Replaced;
+            } catch (const std::exception& error) {
+                result = false;
+                ReportStreamError(error, QStringLiteral("StreamThreadedFile"));
+                message = QString::fromLocal8Bit(error.what());
+            }
+        } else {
+            TStreamRecord record;
+            record.FileName = fileName;
+            record.Encoding = ekAnsi;
+            record.StopAtNul = NullReplacement() == 0;
+            record.Limits = Document().Buffer().Limits();
+            FileStream = record.Progress;
+            LoadTextFile(record, [this] { OnMemoProgress(); });
+            Document().AdoptParagraphs(std::move(record.Buffer));
+            // The file's own line break, as the Unicode editor finds it, so
+            // that a save does not rewrite every break unasked.
+            LineBreakKind = LineBreakKindFromBreakType(record.LineBreak, LineBreakKind);
+        }
+        FileStream.reset();
+        endFired = true;
+        Fire(OnStreamEnd, "OnStreamEnd", this);
+        Busy = false;
+        return result;
+    } catch (const std::exception& error) {
+        return StreamFailed(error, endFired);
+    }
+}

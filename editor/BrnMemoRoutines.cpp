@@ -1,0 +1,147 @@
+// The routines both editor kinds share: the selection's paragraphs, the
+// bracket marks and the editor's own shortcut keys.
+
+#include "editor/BrnCustomMemo.h"
+
+#include "platform/memo/PlusStaticFormat.h"
+
+namespace {
+
+bool IsEditorKind(int kind)
+{
+    return kind == mkUnicode || kind == mkAnsi;
+}
+
+// The static format of a Ctrl+letter shortcut, numbered as the memo numbers them.
+int FormatOfKey(std::uint16_t key)
+{
+    switch (key) {
+    case 'B': return 0;
+    case 'I': return 1;
+    case 'U': return 2;
+    case 'H': return 3;
+    case 'D': return 4;
+    default: return -1;
+    }
+}
+
+// Ctrl+Alt+Up and Down: the previous or next whole-word occurrence of the word
+// at the caret.
+void GoToWordOccurrence(TBrnCustomMemo& editor, bool forward)
+{
+    TCustomPlusMemo& memo = editor.Memo();
+    const QString word = memo.WordAtCaret().trimmed();
+    if (word.isEmpty())
+        return;
+    const qsizetype caret = memo.SelStart();
+    memo.BeginUpdate();
+    if (forward) {
+        // To the end of the word: a delimiter, a control character or the
+        // paragraph's end stops it.
+        const TPlusPos pos = memo.Document().Caret();
+        const QStringView paragraph = memo.Document().ParagraphView(pos.Par);
+        qsizetype col = std::min(pos.Col, paragraph.size());
+        while (col < paragraph.size() && !memo.IsDelimiter(paragraph[col]) && paragraph[col].unicode() >= 32)
+            ++col;
+        memo.SetSelStart(memo.Document().OffsetOf({pos.Par, col}));
+    } else {
+        memo.SetSelStart(std::max<qsizetype>(caret - word.size(), 0));
+    }
+    const bool found = memo.FindWord(word, forward);
+    if (!found && (forward || memo.WordAtCaret() != word)) {
+        memo.SetSelStart(caret);
+        memo.EndUpdate();
+        return;
+    }
+    if (found) {
+        const qsizetype start = std::min(memo.SelStart(), memo.SelStart() + memo.SelLength());
+        const qsizetype length = std::abs(memo.SelLength());
+        if (forward && memo.SelStart() > caret) {
+            // The caret goes to the start of the word it found.
+            memo.SetSelStart(start);
+            memo.SetSelLength(length);
+        } else if (!forward) {
+            memo.SetSelStart(start + length);
+            memo.SetSelLength(-length);
+        }
+    }
+    editor.MarkCaretParagraph();
+    memo.EndUpdate();
+    memo.ScrollCaretToMiddle();
+}
+
+} // namespace
+
+void GetSelectionLines(TBrnCustomMemo& editor, int kind, qsizetype& first, qsizetype& last)
+{
+    if (!IsEditorKind(kind))
+        return;
+    const TCustomPlusMemo& memo = editor.Memo();
+    if (!memo.HasSelection())
+        return;
+    const qsizetype caretPar = memo.CaretPar();
+    const qsizetype otherPar = memo.Document().PositionOf(memo.SelStart() + memo.SelLength()).Par;
+    first = std::min(caretPar, otherPar);
+    last = std::max(caretPar, otherPar);
+}
+
+void ResetBracketMatch(TBrnCustomMemo& editor, int kind)
+{
+    if (!IsEditorKind(kind))
+        return;
+    if (editor.BracketOpen == editor.BracketClose && editor.BracketOpen != -1)
+        return;
+    editor.BracketOpen = 0;
+    editor.BracketClose = 0;
+    editor.Memo().viewport()->update();
+}
+
+bool HandleEditorShortcut(TBrnCustomMemo& editor, std::uint16_t& key, TShiftState shift, int kind)
+{
+    if (!IsEditorKind(kind))
+        return false;
+    TCustomPlusMemo& memo = editor.Memo();
+    const TShiftState modifiers = shift & (ssShift | ssAlt | ssCtrl);
+    if (modifiers == ssCtrl) {
+        if (key == 'A') {
+            memo.SelectAll();
+            key = 0;
+            return false;
+        }
+        const int format = FormatOfKey(key);
+        if (format < 0)
+            return false;
+        key = 0;
+        if (!memo.StaticFormat())
+            return false;
+        if (memo.ColumnSelection())
+            editor.ApplyStaticFormatToLines(format);
+        else
+            memo.ToggleStaticFormat(format);
+        return true;
+    }
+    if ((modifiers & (ssCtrl | ssAlt)) == (ssCtrl | ssAlt) && (key == VK_UP || key == VK_DOWN)) {
+        try {
+            GoToWordOccurrence(editor, key == VK_DOWN);
+        } catch (const std::exception& error) {
+            qWarning("HandleEditorShortcut: %s", error.what());
+        }
+    }
+    return false;
+}
+
+void TBrnCustomMemo::ApplyStaticFormatToLines(int format)
+{
+    const char16_t code = PlusFormatCode(format);
+    if (!m_memo.ColumnSelection() || code == 0)
+        return;
+    QStringList lines = m_memo.BlockText();
+    for (QString& line : lines)
+        if (!line.isEmpty())
+            line = QChar(code) + line + QChar(code);
+    // One undo step: the update bracket groups the two changes.
+    m_memo.BeginUpdate();
+    m_memo.DeleteBlock();
+    m_memo.InsertBlock(lines);
+    m_memo.EndUpdate();
+}

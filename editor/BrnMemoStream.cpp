@@ -1,0 +1,157 @@
+// Loading and saving, as both editor kinds do it around their own streaming
+// routine, and the progress texts.
+
+#include "editor/BrnCustomMemo.h"
+#include "editor/StreamWorker.h"
+
+#include "core/codec/TextEncoding.h"
+#include "platform/ui/UpdateLock.h"
+
+#include <QFileInfo>
+
+bool TBrnCustomMemo::LoadFile(const QString& fileName, int kind)
+{
+    if (RefuseWhileBusy("LoadFile", fileName))
+        return false;
+    const std::shared_ptr<bool> alive = m_alive;
+    const TWaitScope wait(*this);
+    bool result = true;
+    int step = 0;
+    Streaming = true;
+    try {
+        DisableChangeEvent();
+        SetMemoCursor(-11);
+        m_memo.SetDisplayOnly(true);
+        step = 1;
+        SavedUndoLevel = m_memo.UndoMaxLevel();
+        SavedUndoSpace = int(std::min<qint64>(m_memo.UndoMaxSpace(), INT_MAX));
+        // The loaded text is not something to undo.
+        m_memo.SetUndoMaxLevel(0);
+        m_memo.SetUndoMaxSpace(0);
+        step = 8;
+        Loading = true;
+        QString message;
+        result = StreamThreadedFile(fileName, kind, message, false);
+        if (!*alive)
+            return false;
+        if (result) {
+            SetEncoding(kind);
+            CalculateLineBreakFormat(LineBreakKind);
+            Fire(OnFileLoaded, "OnFileLoaded", this);
+            Loading = false;
+            step = 9;
+            m_memo.SetDisplayOnly(false);
+        }
+        m_memo.SetUndoMaxLevel(SavedUndoLevel);
+        m_memo.SetUndoMaxSpace(SavedUndoSpace);
+        SetMemoCursor(-4);
+        step = 10;
+        try {
+            m_memo.SetParBackground(m_memo.ParagraphCount() - 1, GetClearLineColor());
+        } catch (const std::exception&) {
+        }
+        step = 14;
+        if (result) {
+            SetFileName(fileName);
+            FileAge = QFileInfo(fileName).lastModified().toMSecsSinceEpoch();
+        }
+        EnableChangeEvent();
+        step = 15;
+        HighlightingApplied = false;
+        step = 16;
+        Streaming = false;
+    } catch (const std::exception& error) {
+        ResetUpdateLock();
+        // The editor stays usable for what comes next: undo and the change
+        // handler come back whatever failed.
+        m_memo.SetUndoMaxLevel(SavedUndoLevel);
+        m_memo.SetUndoMaxSpace(SavedUndoSpace);
+        EnableChangeEvent();
+        ReportStreamError(error, QStringLiteral("LoadFile, Error index: %1").arg(step));
+    }
+    return result;
+}
+
+bool TBrnCustomMemo::SaveFile(const QString& fileName, QString& message, int encodingIndex, int lineBreakKind)
+{
+    if (RefuseWhileBusy("SaveFile", fileName))
+        return false;
+    const std::shared_ptr<bool> alive = m_alive;
+    const TWaitScope wait(*this);
+    bool result = true;
+    try {
+        Streaming = true;
+        SafeProcessMessages();
+        if (!*alive)
+            return false;
+        m_memo.SetDisplayOnly(true);
+        int kind = EncodingKindFromIndex(encodingIndex, EncodingKind);
+        SetLineBreakFormat(lineBreakKind);
+        result = StreamThreadedFile(fileName, kind, message, true);
+        if (!*alive)
+            return false;
+        if (result)
+            SetEncoding(kind);
+        else
+            Fire(OnFileProblem, "OnFileProblem", this, int(fpSaveFailed));
+        m_memo.SetDisplayOnly(false);
+        SetMemoCursor(-4);
+        PrevLineBreakKind = lineBreakKind;
+        CalculateLineBreakFormat(-1);
+        Streaming = false;
+    } catch (const std::exception& error) {
+        result = false;
+        SetMemoCursor(-4);
+        LogError(error, QStringLiteral("SaveFile"));
+    }
+    return result;
+}
+
+bool TBrnCustomMemo::SaveToFile(const QString& fileName)
+{
+    if (RefuseWhileBusy("SaveToFile", fileName))
+        return false;
+    const std::shared_ptr<bool> alive = m_alive;
+    const TWaitScope wait(*this);
+    Streaming = true;
+    SetMemoCursor(-11);
+    SafeProcessMessages();
+    if (!*alive)
+        return false;
+    m_memo.SetDisplayOnly(true);
+    bool result = false;
+    m_savingCopy = true;
+    try {
+        int kind = EncodingKind;
+        QString message;
+        result = StreamThreadedFile(fileName, kind, message, true);
+    } catch (const std::exception& error) {
+        LogError(error, QStringLiteral("SaveToFile"));
+    }
+    if (!*alive)
+        return false;
+    m_savingCopy = false;
+    m_memo.SetDisplayOnly(false);
+    SetMemoCursor(-4);
+    Streaming = false;
+    return result;
+}
+
+void TBrnCustomMemo::OnMemoProgress()
+{
+    if (!OnStreamProgress || !FileStream)
+        return;
+    const qint64 position = FileStream->Position.load(std::memory_order_relaxed);
+    const qint64 size = FileStream->Size.load(std::memory_order_relaxed);
+    if (StreamIsLoad) {
+        if (size > 0 && position < size) {
+            const int percent = int(position * 100 / size);
+            Fire(OnStreamProgress, "OnStreamProgress", this, QStringLiteral("   Loading: %1%").arg(percent), -1,
+                 percent);
+        }
+    } else if (m_memo.TextLength() > 0) {
+        // Of the text written so far: never above 100, whatever the encoding.
+        const int percent = size > 0 ? int(std::min<qint64>(position * 100 / size, 100)) : 0;
+        Fire(OnStreamProgress, "OnStreamProgress", this, QStringLiteral("   Saving: %1%").arg(percent), -1, percent);
+    }
+}

@@ -1,0 +1,7 @@
+#include "editor/EditorParts.h"
+
+TBrnEditorServices& EditorServices()
+{
+    static TBrnEditorServices services;
+    return services;
+}

@@ -1,0 +1,457 @@
+// Loading and saving files with both editor kinds: byte-exact round trips,
+// detection, the failures that must leave the old file whole, and the wait
+// that keeps the user-interface thread running.
+
+#include "EditorTestSupport.h"
+
+#include "editor/StreamWorker.h"
+
+#include "core/codec/TextEncoding.h"
+#include "platform/codepage/CodePage.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+const QStringList kAnsiText = {QStringLiteral("Gr\u00FC\u00DFe, \u20AC5"), QString(), QStringLiteral("\tindented"),
+                               QStringLiteral("last line")};
+
+QString BreakText(int lineBreak)
+{
+    return lineBreak == lbWindows ? QStringLiteral("\r\n") : lineBreak == lbMacintosh ? QStringLiteral("\r")
+                                                                                      : QStringLiteral("\n");
+}
+
+// The bytes a file of these paragraphs has, mark included, built without the codec.
+QByteArray Encoded(const QStringList& paragraphs, int kind, int lineBreak)
+{
+    const QString text = paragraphs.join(BreakText(lineBreak));
+    QByteArray bytes;
+    switch (kind) {
+    case ekUTF8:
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case ekUTF16LE:
+    case ekUTF16BE:
+        bytes = kind == ekUTF16LE ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
+        for (QChar c : text) {
+            const char high = char(c.unicode() >> 8);
+            const char low = char(c.unicode() & 0xFF);
+            bytes.append(kind == ekUTF16LE ? low : high).append(kind == ekUTF16LE ? high : low);
+        }
+        return bytes;
+    default:
+        for (QChar c : text)
+            bytes.append(char(TCodePage::System().FromUnicode(c.unicode())));
+        return bytes;
+    }
+}
+
+QStringList FilesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
+
+class StreamTest : public EditorTest
+{
+protected:
+    QString MakeFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString fileName = Path(name);
+        WriteBytes(fileName, bytes);
+        return fileName;
+    }
+};
+
+} // namespace
+
+TEST_F(StreamTest, UnicodeEditorRoundTripsEveryEncodingAndLineBreakByteForByte)
+{
+    for (int kind : {ekUTF8, ekUTF16LE, ekUTF16BE, ekAnsi}) {
+        for (int lineBreak : {lbWindows, lbMacintosh, lbUnix}) {
+            SCOPED_TRACE(testing::Message() << "encoding " << kind << ", line break " << lineBreak);
+            QStringList paragraphs = kAnsiText;
+            if (kind != ekAnsi)
+                paragraphs << QStringLiteral("\u4E2D\u6587 \U0001F600");
+            if (lineBreak == lbUnix)
+                paragraphs << QString(); // the file ends with a break
+            const QByteArray bytes = Encoded(paragraphs, kind, lineBreak);
+            const QString source = MakeFile(QStringLiteral("in-%1-%2.txt").arg(kind).arg(lineBreak), bytes);
+
+            TBrnMemo editor;
+            ASSERT_TRUE(editor.LoadFile(source, ekDetect));
+            EXPECT_EQ(Paragraphs(editor), paragraphs);
+            EXPECT_EQ(editor.EncodingKind, kind);
+            EXPECT_EQ(editor.EncodingName, EncodingName(kind));
+            EXPECT_EQ(editor.LineBreakKind, lineBreak);
+            EXPECT_EQ(editor.LineBreakName, LineBreakName(lineBreak));
+            EXPECT_EQ(editor.FileName, source);
+            EXPECT_FALSE(editor.Memo().CanUndo()) << "a load leaves nothing to undo";
+
+            const QString target = Path(QStringLiteral("out-%1-%2.txt").arg(kind).arg(lineBreak));
+            QString message;
+            ASSERT_TRUE(editor.SaveFile(target, message, EncodingIndexFromKind(kind), lineBreak));
+            EXPECT_EQ(ReadBytes(target), bytes);
+        }
+    }
+}
+
+TEST_F(StreamTest, AnsiEditorLoadsEveryLineBreakAndSavesEveryEncodingByteForByte)
+{
+    for (int lineBreak : {lbWindows, lbMacintosh, lbUnix}) {
+        const QString source =
+            MakeFile(QStringLiteral("ansi-%1.txt").arg(lineBreak), Encoded(kAnsiText, ekAnsi, lineBreak));
+        TBrnMemoAnsi editor;
+        ASSERT_TRUE(editor.LoadFile(source, ekAnsi));
+        EXPECT_EQ(Paragraphs(editor), kAnsiText);
+        EXPECT_EQ(editor.LineBreakKind, lineBreak) << "the file's own line break is found";
+        for (int kind : {ekUTF8, ekUTF16LE, ekUTF16BE, ekAnsi}) {
+            SCOPED_TRACE(testing::Message() << "encoding " << kind << ", line break " << lineBreak);
+            const QString target = Path(QStringLiteral("ansi-out-%1-%2.txt").arg(kind).arg(lineBreak));
+            QString message;
+            ASSERT_TRUE(editor.SaveFile(target, message, EncodingIndexFromKind(kind), lineBreak));
+            EXPECT_EQ(ReadBytes(target), Encoded(kAnsiText, kind, lineBreak));
+            EXPECT_EQ(editor.EncodingKind, kind);
+            EXPECT_EQ(Paragraphs(editor), kAnsiText) << "saving changes nothing of the text";
+        }
+        TBrnMemoAnsi reloaded;
+        ASSERT_TRUE(reloaded.LoadFile(Path(QStringLiteral("ansi-out-3-%1.txt").arg(lineBreak)), ekAnsi));
+        EXPECT_EQ(Paragraphs(reloaded), kAnsiText);
+    }
+}
+
+TEST_F(StreamTest, AnsiDocumentSavedAsUtf16BEHasTheMarkAndItsTextUnchanged)
+{
+    TBrnMemoAnsi editor;
+    TEventLog events(editor);
+    EXPECT_EQ(editor.EncodingKind, ekAnsi);
+    EXPECT_EQ(editor.EncodingName, QStringLiteral("ANSI"));
+    EXPECT_EQ(editor.EncodingIndex, eiAnsi);
+    editor.Memo().SetText(u"A\u00E9\u20AC\r\nz");
+    QString message;
+    ASSERT_TRUE(editor.SaveFile(Path(QStringLiteral("be.txt")), message, eiUTF16BE, lbWindows));
+    EXPECT_EQ(ReadBytes(Path(QStringLiteral("be.txt"))),
+              QByteArray("\xFE\xFF\x00\x41\x00\xE9\x20\xAC\x00\x0D\x00\x0A\x00\x7A", 14));
+    EXPECT_EQ(editor.EncodingKind, ekUTF16BE);
+    EXPECT_EQ(editor.EncodingName, QStringLiteral("UTF-16BE"));
+    EXPECT_EQ(editor.Memo().Text(), QStringLiteral("A\u00E9\u20AC\r\nz"));
+    EXPECT_TRUE(message.isEmpty());
+
+    // A copy written aside keeps the editor's encoding as it was.
+    ASSERT_TRUE(editor.SaveToFile(Path(QStringLiteral("copy.txt"))));
+    EXPECT_EQ(editor.EncodingKind, ekUTF16BE);
+    EXPECT_EQ(ReadBytes(Path(QStringLiteral("copy.txt"))), ReadBytes(Path(QStringLiteral("be.txt"))));
+}
+
+TEST_F(StreamTest, AnsiBytesOfTheUpperHalfRoundTripUnchanged)
+{
+    QByteArray bytes;
+    for (int b = 0x20; b < 0x100; ++b)
+        bytes.append(char(b));
+    const QString source = MakeFile(QStringLiteral("upper.txt"), bytes);
+    TBrnMemoAnsi editor;
+    ASSERT_TRUE(editor.LoadFile(source, ekAnsi));
+    QString message;
+    ASSERT_TRUE(editor.SaveFile(Path(QStringLiteral("upper-out.txt")), message, eiAnsi, lbWindows));
+    EXPECT_EQ(ReadBytes(Path(QStringLiteral("upper-out.txt"))), bytes);
+}
+
+TEST_F(StreamTest, NulCharactersStayAsTheyAreInBothKinds)
+{
+    const QByteArray bytes("a\0b\r\n\0", 6);
+    const QString source = MakeFile(QStringLiteral("nul.txt"), bytes);
+    TBrnMemo unicode;
+    TBrnMemoAnsi ansi;
+    for (TBrnCustomMemo* editor : std::initializer_list<TBrnCustomMemo*>{&unicode, &ansi}) {
+        ASSERT_TRUE(editor->Memo().StaticFormat());
+        ASSERT_TRUE(editor->LoadFile(source, ekAnsi));
+        EXPECT_EQ(Paragraphs(*editor), QStringList({QString::fromUtf16(u"a\0b", 3), QString(QChar(0))}));
+        const QString target = Path(QStringLiteral("nul-out-%1.txt").arg(editor->MemoKind));
+        QString message;
+        ASSERT_TRUE(editor->SaveFile(target, message, eiAnsi, lbWindows));
+        EXPECT_EQ(ReadBytes(target), bytes);
+    }
+    // Without a replacement the text ends at the first NUL: a split attachment follows there.
+    TBrnMemo split;
+    split.Memo().SetNullReplacement(0);
+    ASSERT_TRUE(split.LoadFile(source, ekAnsi));
+    EXPECT_EQ(split.Memo().Text(), QStringLiteral("a"));
+}
+
+TEST_F(StreamTest, LoadEdgeCases)
+{
+    // A UTF-16LE mark detected: the kind, its names and one change event.
+    {
+        TBrnMemo editor;
+        TEventLog events(editor);
+        ASSERT_TRUE(editor.LoadFile(MakeFile(QStringLiteral("le.txt"), QByteArray("\xFF\xFE\x41\x00", 4)), ekDetect));
+        EXPECT_EQ(editor.EncodingKind, ekUTF16LE);
+        EXPECT_EQ(editor.EncodingName, QStringLiteral("UTF-16LE"));
+        EXPECT_EQ(editor.EncodingIndex, eiUTF16LE);
+        EXPECT_EQ(events.EncodingChanges, 1);
+        EXPECT_EQ(events.Order, QStringList({"start", "end"}));
+    }
+    // A file without a line break keeps the editor's line break.
+    {
+        TBrnMemo editor;
+        editor.CalculateLineBreakFormat(lbUnix);
+        ASSERT_TRUE(editor.LoadFile(MakeFile(QStringLiteral("one.txt"), "abc"), ekDetect));
+        EXPECT_EQ(editor.LineBreakKind, lbUnix);
+        EXPECT_EQ(editor.Memo().LineBreak(), pbLF);
+    }
+    // An empty file: an empty text and no progress.
+    {
+        TBrnMemo editor;
+        TEventLog events(editor);
+        ASSERT_TRUE(editor.LoadFile(MakeFile(QStringLiteral("empty.txt"), {}), ekDetect));
+        EXPECT_TRUE(editor.Memo().Text().isEmpty());
+        EXPECT_TRUE(events.Progress.isEmpty());
+    }
+    // A file that cannot be read: the load fails, the editor stays display-only.
+    {
+        TBrnMemo editor;
+        TEventLog events(editor);
+        editor.SetFileName(QStringLiteral("before.txt"));
+        EXPECT_FALSE(editor.LoadFile(Path(QStringLiteral("missing.txt")), ekDetect));
+        EXPECT_EQ(events.Errors.size(), 1);
+        EXPECT_EQ(editor.FileName, QStringLiteral("before.txt"));
+        EXPECT_TRUE(editor.Memo().DisplayOnly());
+        EXPECT_TRUE(editor.Loading);
+        EXPECT_EQ(events.Order, QStringList({"start", "end"}));
+    }
+    // Bytes that start as UTF-8 and go wrong after the detection window load
+    // as an empty text, which the open command reopens as ANSI.
+    {
+        QByteArray bytes = QByteArray("\xC3\xA9") + QByteArray(20000, 'x') + QByteArray("\xE9");
+        TBrnMemo editor;
+        ASSERT_TRUE(editor.LoadFile(MakeFile(QStringLiteral("mixed.txt"), bytes), ekDetect));
+        EXPECT_EQ(editor.EncodingKind, ekUTF8);
+        EXPECT_TRUE(editor.Memo().Text().isEmpty());
+        EXPECT_TRUE(editor.LastLoadUndecodable);
+    }
+}
+
+TEST_F(StreamTest, ReadOnlyFileStillLoads)
+{
+    const QString source = MakeFile(QStringLiteral("ro.txt"), "text");
+    ::chmod(QFile::encodeName(source).constData(), 0444);
+    OpenFoldersToOtherUsers();
+    TBrnMemo editor;
+    const TAsOrdinaryUser user;
+    EXPECT_TRUE(editor.LoadFile(source, ekDetect));
+    EXPECT_EQ(editor.Memo().Text(), QStringLiteral("text"));
+}
+
+TEST_F(StreamTest, SaveToFileLeavesTheEditorsStateAlone)
+{
+    TBrnMemo editor;
+    ASSERT_TRUE(editor.LoadFile(MakeFile(QStringLiteral("doc.txt"), QByteArray("\xFF\xFEo\0n\0e\0\n\0t\0w\0o\0", 16)), ekDetect));
+    TEventLog events(editor);
+    ASSERT_TRUE(editor.SaveToFile(Path(QStringLiteral("backup.txt"))));
+    EXPECT_EQ(ReadBytes(Path(QStringLiteral("backup.txt"))), ReadBytes(Path(QStringLiteral("doc.txt"))));
+    EXPECT_EQ(editor.EncodingKind, ekUTF16LE);
+    EXPECT_EQ(editor.LineBreakKind, lbUnix);
+    EXPECT_EQ(editor.FileName, Path(QStringLiteral("doc.txt")));
+    EXPECT_EQ(events.EncodingChanges + events.LineBreakChanges, 0);
+    EXPECT_FALSE(editor.Streaming);
+    EXPECT_FALSE(editor.Memo().DisplayOnly());
+}
+
+TEST_F(StreamTest, SaveToAMissingFolderFailsAndKeepsTheEncoding)
+{
+    for (int kindOfEditor : {mkUnicode, mkAnsi}) {
+        std::unique_ptr<TBrnCustomMemo> editor;
+        if (kindOfEditor == mkUnicode)
+            editor = std::make_unique<TBrnMemo>();
+        else
+            editor = std::make_unique<TBrnMemoAnsi>();
+        editor->SetEncoding(ekUTF16LE);
+        TEventLog events(*editor);
+        QString message;
+        EXPECT_FALSE(editor->SaveFile(Path(QStringLiteral("no/such/folder/x.txt")), message, eiUTF8, lbWindows));
+        EXPECT_EQ(events.Problems, std::vector<int>{fpSaveFailed});
+        EXPECT_EQ(editor->EncodingKind, ekUTF16LE);
+        EXPECT_EQ(events.EncodingChanges, 0);
+        EXPECT_FALSE(editor->Memo().DisplayOnly());
+    }
+}
+
+TEST_F(StreamTest, SaveIntoAReadOnlyFolderLeavesTheOldFileAndFails)
+{
+    const QString folder = Path(QStringLiteral("locked"));
+    QDir().mkpath(folder);
+    const QString target = folder + QStringLiteral("/doc.txt");
+    WriteBytes(target, "old contents");
+    OpenFoldersToOtherUsers();
+    ::chmod(QFile::encodeName(target).constData(), 0666);
+    ::chmod(QFile::encodeName(folder).constData(), 0555);
+
+    TBrnMemo unicode;
+    TBrnMemoAnsi ansi;
+    for (TBrnCustomMemo* editor : std::initializer_list<TBrnCustomMemo*>{&unicode, &ansi}) {
+        editor->Memo().SetText(u"new text");
+        TEventLog events(*editor);
+        QString message;
+        bool saved;
+        {
+            const TAsOrdinaryUser user;
+            ASSERT_TRUE(user.Active());
+            saved = editor->SaveFile(target, message, eiAnsi, lbWindows);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(events.Problems, std::vector<int>{fpSaveFailed});
+        EXPECT_EQ(events.Errors.size(), 1);
+        EXPECT_EQ(ReadBytes(target), QByteArray("old contents"));
+        EXPECT_EQ(FilesIn(folder), QStringList{QStringLiteral("doc.txt")});
+        if (editor == &ansi) {
+            EXPECT_FALSE(message.isEmpty()) << "the ANSI editor's own save says why";
+        }
+    }
+}
+
+TEST_F(StreamTest, AnsiSaveOverAReadOnlyFileGivesTheReasonAndKeepsTheFile)
+{
+    const QString target = MakeFile(QStringLiteral("ro.txt"), "old");
+    ::chmod(QFile::encodeName(target).constData(), 0444);
+    OpenFoldersToOtherUsers();
+    TBrnMemoAnsi editor;
+    editor.Memo().SetText(u"new");
+    QString message;
+    bool saved;
+    {
+        const TAsOrdinaryUser user;
+        ASSERT_TRUE(user.Active());
+        saved = editor.SaveFile(target, message, eiAnsi, lbWindows);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_EQ(ReadBytes(target), QByteArray("old"));
+}
+
+TEST_F(StreamTest, FullDiskDuringASaveLeavesTheOldFileWhole)
+{
+    const QString target = MakeFile(QStringLiteral("big.txt"), "the old file");
+    QString text;
+    for (int i = 0; i < 20000; ++i)
+        text += QStringLiteral("line %1 of a document larger than the disk has room for\n").arg(i);
+
+    TBrnMemo unicode;
+    TBrnMemoAnsi ansi;
+    for (TBrnCustomMemo* editor : std::initializer_list<TBrnCustomMemo*>{&unicode, &ansi}) {
+        editor->Memo().SetText(text);
+        TEventLog events(*editor);
+        QString message;
+        bool saved;
+        {
+            // Writes past 64 KB fail as on a full disk.
+            struct rlimit old {};
+            getrlimit(RLIMIT_FSIZE, &old);
+            const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit small = old;
+            small.rlim_cur = 64 * 1024;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+            saved = editor->SaveFile(target, message, eiUTF8, lbUnix);
+            setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, oldHandler);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(events.Problems, std::vector<int>{fpSaveFailed});
+        EXPECT_EQ(ReadBytes(target), QByteArray("the old file"));
+        EXPECT_EQ(FilesIn(Folders().Root()).filter(QStringLiteral("big.txt")), QStringList{QStringLiteral("big.txt")})
+            << "no temporary file is left behind";
+    }
+}
+
+TEST_F(StreamTest, LoadOfAFiftyMegabyteFileKeepsTheUserInterfaceThreadRunning)
+{
+    const QString source = Path(QStringLiteral("fifty.txt"));
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray line = QByteArray("a line of fifty bytes in a rather large file ....\n");
+        const QByteArray chunk = line.repeated((1 << 20) / line.size());
+        for (int i = 0; i < 50; ++i)
+            file.write(chunk);
+    }
+    auto* editor = new TBrnMemo;
+    TEventLog events(*editor);
+    QThread* const uiThread = QThread::currentThread();
+    int ticksWhileBusy = 0;
+    bool progressOnUiThread = true;
+    bool secondSaveRefused = false;
+    bool idleActionRan = false;
+    editor->OnStreamProgress = [&](TBrnCustomMemo*, const QString& text, int, int) {
+        progressOnUiThread = progressOnUiThread && QThread::currentThread() == uiThread;
+        events.Progress << text;
+    };
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!editor->Busy)
+            return;
+        if (++ticksWhileBusy == 1) {
+            editor->OnMemoProgress();
+            // What a user may do meanwhile: a second save, closing the page.
+            secondSaveRefused = !editor->SaveToFile(Path(QStringLiteral("meanwhile.txt")));
+            editor->RunWhenIdle([&] { idleActionRan = true; });
+            editor->deleteLater();
+        }
+    });
+    timer.start(1);
+    const QPointer<QWidget> alive(editor);
+    ASSERT_TRUE(editor->LoadFile(source, ekDetect));
+    timer.stop();
+
+    EXPECT_GT(ticksWhileBusy, 0) << "the timer ran while the worker loaded";
+    EXPECT_TRUE(secondSaveRefused);
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("meanwhile.txt"))));
+    EXPECT_TRUE(progressOnUiThread);
+    for (const QString& text : events.Progress)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^   Loading: \\d+%$")).match(text).hasMatch()) << text.toStdString();
+    EXPECT_EQ(editor->Memo().ParagraphCount(), 50 * ((1 << 20) / 50) + 1);
+    ASSERT_TRUE(alive) << "the page's editor is not deleted while it waits";
+    EXPECT_FALSE(idleActionRan);
+
+    // The close asked for meanwhile runs once the load has returned.
+    for (int i = 0; i < 10 && alive; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(idleActionRan);
+    EXPECT_FALSE(alive);
+    if (alive)
+        delete editor;
+}
+
+TEST_F(StreamTest, ProgressTextsFollowTheStreamsPosition)
+{
+    TBrnMemo editor;
+    TEventLog events(editor);
+    editor.Memo().SetText(u"some text");
+    editor.FileStream = std::make_shared<TStreamProgress>();
+    const struct {
+        bool Load;
+        qint64 Position;
+        qint64 Size;
+        const char* Text; // nullptr: no event
+    } rows[] = {
+        {true, 0, 0, nullptr},
+        {true, 25, 100, "   Loading: 25%"},
+        {true, 100, 100, nullptr},
+        {false, 0, 4, "   Saving: 0%"},
+        {false, 3, 4, "   Saving: 75%"},
+    };
+    for (const auto& row : rows) {
+        events.Progress.clear();
+        editor.StreamIsLoad = row.Load;
+        editor.FileStream->Position = row.Position;
+        editor.FileStream->Size = row.Size;
+        editor.OnMemoProgress();
+        EXPECT_EQ(events.Progress, row.Text ? QStringList{QString::fromLatin1(row.Text)} : QStringList());
+    }
+}
