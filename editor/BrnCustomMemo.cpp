@@ -19,9 +19,6 @@ constexpr TPlusMemoOptions kDefaultOptions = TPlusMemoOptions(
     pmoWrapCaret | pmoInsertKeyActive | pmoWideOverwriteCaret | pmoAutoScrollBars | pmoAutoIndent | pmoBackIndent |
     pmoWindowsSelColors | pmoFullLineSelect | pmoNoFineScroll | pmoBlockSelection | pmoAutoLineBreak);
 
-// The system colour of an active window's title: the selection background.
-constexpr TPlusColor kActiveCaptionColor = TPlusColor(0xFF000002u);
-
 constexpr std::array<TPlusPenStyle, 5> kRightLineStyles = {psDash, psDashDot, psDashDotDot, psDot, psSolid};
 
 // The key code the change handler records for a change without a key.
@@ -193,7 +190,7 @@ void TBrnCustomMemo::CreateMemo()
             options |= pmoPlainClipboard;
         m_memo.SetOptions(options);
         m_memo.SetShowEndParSelected(false);
-        m_memo.SetSelBackColor(kActiveCaptionColor);
+        m_memo.SetSelBackColor(clActiveCaption);
         m_memo.SetWantTabs(true);
         m_memo.SetTabStops(prefs.TabStops);
         m_memo.SetStaticFormat(true);

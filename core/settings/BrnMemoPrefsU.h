@@ -2,16 +2,13 @@
 
 #include "core/settings/SettingsRowsU.h"
 
+#include "platform/ui/ColorValues.h"
+
 #include <QString>
 
 #include <variant>
 #include <vector>
 
-// Colours are stored as 32-bit colour values, red in the low byte; the system
-// colours are the negative values with the high byte $FF.
-inline constexpr int clWindow = int(0xFF000005);
-inline constexpr int clWindowText = int(0xFF000008);
-inline constexpr int clBtnFace = int(0xFF00000F);
 
 // Which module this build of the editor preferences serves: the libraries
 // leave out the code page, and the syntax editor parses Pascal on load by default.

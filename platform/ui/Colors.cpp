@@ -55,7 +55,7 @@ QColor ColorToQColor(TColor color, const QPalette& palette)
 {
     const std::uint32_t value = std::uint32_t(color);
     if (IsSystemColor(color)) {
-        const std::uint32_t index = value & 0xFFFFFFu;
+        const std::uint32_t index = SystemColorIndex(color);
         if (index >= std::size(kSystemColors))
             return {};
         const TSystemRow& row = kSystemColors[index];

@@ -27,3 +27,14 @@ TEST(Colors, RgbValuesAreBgrAndSystemColoursFollowThePalette)
     EXPECT_EQ(ColorToRGB(clWhite), clWhite);
     EXPECT_FALSE(IsSystemColor(ColorToRGB(clWindow)));
 }
+
+// Syntax definitions write system colours as $80000000 plus the index.
+TEST(Colors, BothFormsOfASystemColourResolve)
+{
+    QPalette palette;
+    palette.setColor(QPalette::Active, QPalette::Base, QColor(1, 2, 3));
+    EXPECT_EQ(ColorToQColor(TColor(0x80000005u), palette), ColorToQColor(clWindow, palette));
+    EXPECT_TRUE(ColorToQColor(TColor(0x80000005u), palette).isValid());
+    EXPECT_FALSE(ColorToQColor(clNone, palette).isValid());
+    EXPECT_FALSE(ColorToQColor(TColor(-1), palette).isValid());
+}
