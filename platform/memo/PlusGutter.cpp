@@ -71,48 +71,6 @@ void TCustomPlusGutter::Unbind()
     m_memo.Set(nullptr);
 }
 
-// --- Settings ---------------------------------------------------------------
-
-void TCustomPlusGutter::SetAlignment(TPlusAlignment alignment)
-{
-    SetSetting(m_alignment, alignment);
-}
-
-void TCustomPlusGutter::SetLineNumbers(bool value)
-{
-    SetSetting(m_lineNumbers, value);
-}
-
-void TCustomPlusGutter::SetParagraphNumbers(bool value)
-{
-    SetSetting(m_paragraphNumbers, value);
-}
-
-void TCustomPlusGutter::SetRightBorder(bool value)
-{
-    SetSetting(m_rightBorder, value);
-}
-
-void TCustomPlusGutter::SetBookmarks(bool value)
-{
-    SetSetting(m_bookmarks, value);
-}
-
-void TCustomPlusGutter::SetIgnoreLastLineIfEmpty(bool value)
-{
-    SetSetting(m_ignoreLastLineIfEmpty, value);
-}
-
-void TCustomPlusGutter::SetColor(TColor color)
-{
-    SetSetting(m_color, color);
-}
-
-void TCustomPlusGutter::SetTextColor(TColor color)
-{
-    SetSetting(m_textColor, color);
-}
-
 // --- Bookmarks --------------------------------------------------------------
 
 TPlusAnchor* TCustomPlusGutter::Bookmark(int index) const
@@ -222,16 +180,18 @@ QPixmap TCustomPlusGutter::BookmarkImage(int index)
 }
 
 // Without KeepBookmarks a bookmark goes with its paragraph: when the text
-// replaced held the whole paragraph and one of its breaks.
-void TCustomPlusGutter::DocumentEdited(TPlusDocument& document, const TPlusEdit& edit)
+// replaced held the whole paragraph and one of its breaks, or when the whole
+// text was replaced by another (no edit).
+void TCustomPlusGutter::FollowEdit(TPlusDocument& document, const TPlusEdit* edit)
 {
     bool dropped = false;
     for (size_t index = 0; index < m_marks.size(); ++index) {
         if (!m_marks[index])
             continue;
         const TPlusPos old = m_markPos[index];
-        const bool removed = (edit.From <= TPlusPos{old.Par, 0} && edit.OldEnd.Par > old.Par) ||
-                             (edit.From.Par < old.Par && edit.OldEnd == TPlusPos{old.Par, m_markLength[index]});
+        const bool removed =
+            !edit || (edit->From <= TPlusPos{old.Par, 0} && edit->OldEnd.Par > old.Par) ||
+            (edit->From.Par < old.Par && edit->OldEnd == TPlusPos{old.Par, m_markLength[index]});
         if (removed && !m_keepBookmarks) {
             m_marks[index].reset();
             m_markPos[index] = TPlusPos{-1, -1};
@@ -245,22 +205,14 @@ void TCustomPlusGutter::DocumentEdited(TPlusDocument& document, const TPlusEdit&
         BookmarksChanged();
 }
 
+void TCustomPlusGutter::DocumentEdited(TPlusDocument& document, const TPlusEdit& edit)
+{
+    FollowEdit(document, &edit);
+}
+
 void TCustomPlusGutter::DocumentReset(TPlusDocument& document)
 {
-    bool dropped = false;
-    for (size_t index = 0; index < m_marks.size(); ++index) {
-        if (!m_marks[index])
-            continue;
-        if (!m_keepBookmarks) {
-            m_marks[index].reset();
-            dropped = true;
-            continue;
-        }
-        m_markPos[index] = m_marks[index]->Pos();
-        m_markLength[index] = document.ParagraphLength(m_markPos[index].Par);
-    }
-    if (dropped)
-        BookmarksChanged();
+    FollowEdit(document, nullptr);
 }
 
 // --- Geometry ---------------------------------------------------------------

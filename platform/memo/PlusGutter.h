@@ -78,26 +78,26 @@ public:
 
     // --- Settings -----------------------------------------------------------
     TPlusAlignment Alignment() const { return m_alignment; }
-    void SetAlignment(TPlusAlignment alignment);
+    void SetAlignment(TPlusAlignment alignment) { SetSetting(m_alignment, alignment); }
     bool LineNumbers() const { return m_lineNumbers; }
-    void SetLineNumbers(bool value);
+    void SetLineNumbers(bool value) { SetSetting(m_lineNumbers, value); }
     bool ParagraphNumbers() const { return m_paragraphNumbers; }
-    void SetParagraphNumbers(bool value);
+    void SetParagraphNumbers(bool value) { SetSetting(m_paragraphNumbers, value); }
     // Two lines at the right edge, light then dark.
     bool RightBorder() const { return m_rightBorder; }
-    void SetRightBorder(bool value);
+    void SetRightBorder(bool value) { SetSetting(m_rightBorder, value); }
     // The bookmark keys act and bookmarks show.
     bool Bookmarks() const { return m_bookmarks; }
-    void SetBookmarks(bool value);
+    void SetBookmarks(bool value) { SetSetting(m_bookmarks, value); }
     bool KeepBookmarks() const { return m_keepBookmarks; }
     void SetKeepBookmarks(bool value) { m_keepBookmarks = value; }
     // An empty last paragraph is not counted (nor numbered).
     bool IgnoreLastLineIfEmpty() const { return m_ignoreLastLineIfEmpty; }
-    void SetIgnoreLastLineIfEmpty(bool value);
+    void SetIgnoreLastLineIfEmpty(bool value) { SetSetting(m_ignoreLastLineIfEmpty, value); }
     TColor Color() const { return m_color; }
-    void SetColor(TColor color);
+    void SetColor(TColor color) { SetSetting(m_color, color); }
     TColor TextColor() const { return m_textColor; }
-    void SetTextColor(TColor color);
+    void SetTextColor(TColor color) { SetSetting(m_textColor, color); }
 
     // Events.
     TPlusGutterDrawItemEvent OnDrawItem;
@@ -197,6 +197,7 @@ private:
         update();
     }
     void FireMouse(const TPlusGutterMouseEvent& handler, QMouseEvent* event);
+    void FollowEdit(TPlusDocument& document, const TPlusEdit* edit);
 
     TPlusMemoLink m_memo;
     std::array<std::unique_ptr<TPlusAnchor>, kBookmarkCount> m_marks;

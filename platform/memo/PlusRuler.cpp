@@ -51,12 +51,6 @@ void TRuler::SetPageWidth(double pixels)
     update();
 }
 
-void TRuler::SetInset(double pixels)
-{
-    m_inset = pixels;
-    update();
-}
-
 void TRuler::SetLeftMargin(double pixels)
 {
     pixels = std::max(pixels, 0.0);
@@ -75,24 +69,6 @@ void TRuler::SetRightMargin(double pixels)
     m_rightMargin = pixels;
     update();
     MarginsChanged();
-}
-
-void TRuler::SetFirstIndent(double pixels)
-{
-    m_firstIndent = pixels;
-    update();
-}
-
-void TRuler::SetLeftIndent(double pixels)
-{
-    m_leftIndent = pixels;
-    update();
-}
-
-void TRuler::SetRightIndent(double pixels)
-{
-    m_rightIndent = pixels;
-    update();
 }
 
 int TRuler::AddTab(double position, TRulerTabAlign align)
@@ -122,24 +98,6 @@ void TRuler::ClearTabs()
 void TRuler::SetDefaultTabWidth(double pixels)
 {
     m_defaultTabWidth = std::max(pixels, 0.0);
-    update();
-}
-
-void TRuler::SetIndentOptions(TRulerIndentOptions options)
-{
-    m_indentOptions = options;
-    update();
-}
-
-void TRuler::SetOptions(TRulerOptions options)
-{
-    m_options = options;
-    update();
-}
-
-void TRuler::SetFlat(bool flat)
-{
-    m_flat = flat;
     update();
 }
 

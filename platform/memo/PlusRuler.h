@@ -91,7 +91,7 @@ public:
     double PageWidth() const { return m_pageWidth; }
     void SetPageWidth(double pixels);
     double Inset() const { return m_inset; }
-    void SetInset(double pixels);
+    void SetInset(double pixels) { Set(m_inset, pixels); }
     double LeftMargin() const { return m_leftMargin; }
     virtual void SetLeftMargin(double pixels);
     double RightMargin() const { return m_rightMargin; }
@@ -100,11 +100,11 @@ public:
     double TopMargin = 96;
     double BottomMargin = 96;
     double FirstIndent() const { return m_firstIndent; }
-    virtual void SetFirstIndent(double pixels);
+    virtual void SetFirstIndent(double pixels) { Set(m_firstIndent, pixels); }
     double LeftIndent() const { return m_leftIndent; }
-    virtual void SetLeftIndent(double pixels);
+    virtual void SetLeftIndent(double pixels) { Set(m_leftIndent, pixels); }
     double RightIndent() const { return m_rightIndent; }
-    virtual void SetRightIndent(double pixels);
+    virtual void SetRightIndent(double pixels) { Set(m_rightIndent, pixels); }
 
     const std::vector<TRulerTab>& Tabs() const { return m_tabs; }
     // Kept sorted by position; returns the new tab's index.
@@ -116,15 +116,15 @@ public:
     void SetDefaultTabWidth(double pixels);
 
     TRulerIndentOptions IndentOptions() const { return m_indentOptions; }
-    void SetIndentOptions(TRulerIndentOptions options);
+    void SetIndentOptions(TRulerIndentOptions options) { Set(m_indentOptions, options); }
     TRulerOptions Options() const { return m_options; }
-    void SetOptions(TRulerOptions options);
+    void SetOptions(TRulerOptions options) { Set(m_options, options); }
     // A left click on the ruler where no item is adds a tab there.
     bool AddTabOnLeftClick = true;
     // The cursor while a tab is dragged off the ruler (an editor cursor number).
     int TabDeleteCursor = -12;
     bool Flat() const { return m_flat; }
-    void SetFlat(bool flat);
+    void SetFlat(bool flat) { Set(m_flat, flat); }
 
     // --- Geometry -----------------------------------------------------------
     // The x in the ruler of an item (of tab index tab for riTab).
@@ -169,6 +169,12 @@ private:
         bool Moved = false;
     };
 
+    template <class T>
+    void Set(T& field, const T& value)
+    {
+        field = value;
+        update();
+    }
     void MoveItem(double x);
     void SetItemValue(TRulerItem item, int tab, double value);
     double ItemValue(TRulerItem item, int tab) const;

@@ -9,14 +9,6 @@
 
 namespace {
 
-QString Numbered(int count)
-{
-    QStringList lines;
-    for (int i = 0; i < count; ++i)
-        lines.append(QStringLiteral("line %1").arg(i));
-    return lines.join(u"\r\n");
-}
-
 class TCountingGutter : public TPlusGutterU
 {
 public:
@@ -78,7 +70,7 @@ protected:
 
 TEST_F(Gutter, LinesStayBesideTheMemosAfterScrollingFoldingAndWrapping)
 {
-    memo.SetText(Numbered(100));
+    memo.SetText(NumberedLines(100));
     EXPECT_EQ(gutter.MemoOffsetY(), -kDrop);
     EXPECT_EQ(Item(0), (TPlusGutterItem{0, 0, kDrop, false, true, -1}));
     EXPECT_EQ(Item(1).Top, kDrop + kLineHeight);
@@ -119,7 +111,7 @@ TEST_F(Gutter, LinesStayBesideTheMemosAfterScrollingFoldingAndWrapping)
 
 TEST_F(Gutter, PaintsAtOnceWhenTheMemoScrollsAndLaterWhenItsCountsChange)
 {
-    memo.SetText(Numbered(100));
+    memo.SetText(NumberedLines(100));
     QApplication::processEvents();
     const int before = gutter.Paints;
     memo.ScrollBy(Qt::Vertical, sbLineDown, 0);
@@ -134,7 +126,7 @@ TEST_F(Gutter, PaintsAtOnceWhenTheMemoScrollsAndLaterWhenItsCountsChange)
 
 TEST_F(Gutter, BookmarkKeysSetMoveClearAndGoToBookmarks)
 {
-    memo.SetText(Numbered(100));
+    memo.SetText(NumberedLines(100));
     auto caretTo = [&](qsizetype par, qsizetype col) { memo.SetSelStart(memo.Document().OffsetOf({par, col})); };
     const auto ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
 
@@ -168,7 +160,7 @@ TEST_F(Gutter, BookmarkKeysSetMoveClearAndGoToBookmarks)
 TEST_F(Gutter, BookmarksFollowEditsAndGoWithTheirParagraphUnlessKept)
 {
     for (const bool keep : {true, false}) {
-        memo.SetText(Numbered(10));
+        memo.SetText(NumberedLines(10));
         gutter.SetKeepBookmarks(keep);
         gutter.SetBookmark(1, {5, 3});
         gutter.SetBookmark(2, {8, 0});
@@ -192,7 +184,7 @@ TEST_F(Gutter, BookmarksFollowEditsAndGoWithTheirParagraphUnlessKept)
 
 TEST_F(Gutter, PaintsBookmarkImagesInPlaceOfNumbers)
 {
-    memo.SetText(Numbered(10));
+    memo.SetText(NumberedLines(10));
     gutter.SetBookmark(7, {2, 0});
     QApplication::processEvents();
     const QImage image = gutter.grab().toImage().convertToFormat(QImage::Format_RGB32);
