@@ -17,6 +17,7 @@
 #include "platform/memo/PlusHighlightTypes.h"
 #include "platform/memo/PlusMemoLink.h"
 #include "platform/memo/PlusViewTypes.h"
+#include "platform/ui/Colors.h"
 
 #include <QCursor>
 #include <QString>
@@ -53,11 +54,11 @@ public:
     // How many level columns react to the mouse.
     int MaxLevels() const { return m_maxLevels; }
     void SetMaxLevels(int levels);
-    // Paragraphs a hint shows at most; a note of how many more follows them.
+    // Paragraphs a hint shows at most; an ellipsis follows when more are hidden.
     int HintMaxParagraphs = 40;
 
-    // The command the mouse armed in a memo: level + 1 ... as a level L > 0 to
-    // collapse, -L to expand, 0 none.
+    // The command the mouse armed in a memo: L collapses the block of level L
+    // starting on the line under the mouse, -L expands it, 0 none.
     int CommandPending(const TCustomPlusMemo* memo) const;
     // The last press in the memo ran a command.
     bool Handled(const TCustomPlusMemo* memo) const;
@@ -91,7 +92,7 @@ private:
     void ShowHint(TCustomPlusMemo& memo, TState& state, qsizetype par);
 
     std::vector<std::unique_ptr<TState>> m_memos;
-    TPlusPen m_barPen{0xF0CAA6, psSolid, 1}; // clSkyBlue
+    TPlusPen m_barPen{clSkyBlue, psSolid, 1};
     TPlusPen m_signPen;
     bool m_hintCollapsedText = false;
     int m_maxLevels = 4;

@@ -157,10 +157,11 @@ int TCustomPlusGutter::BookmarkOnLine(qsizetype line) const
 
 QPixmap TCustomPlusGutter::BookmarkImage(int index)
 {
-    static std::array<QPixmap, kBookmarkCount> images;
+    // Made once and kept for the run (a pixmap must not outlive the application).
+    static auto* images = new std::array<QPixmap, kBookmarkCount>;
     if (!ValidIndex(index))
         return {};
-    QPixmap& image = images[size_t(index)];
+    QPixmap& image = (*images)[size_t(index)];
     if (image.isNull()) {
         image = QPixmap(kBookmarkSize, kBookmarkSize);
         image.fill(Qt::transparent);

@@ -2,7 +2,7 @@
 // Printing a memo: its paragraphs laid out on pages of a paint device with
 // their final runs, static formats, paragraph colours, the alternative font,
 // the memo's alignment, paragraph indents and tab stops. Lines longer than
-// the page wraps at its width; every line has the same height, so a page
+// the page is wide wrap at its width; every line has the same height, so a page
 // holds a fixed number of lines and a paragraph may continue on the next page.
 //
 // Layout keeps only each paragraph's line count and where each page starts;

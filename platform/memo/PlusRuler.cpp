@@ -34,7 +34,6 @@ int Px(double x)
 
 TRuler::TRuler(QWidget* parent) : QWidget(parent)
 {
-    setMouseTracking(false);
     setMinimumHeight(sizeHint().height());
 }
 
