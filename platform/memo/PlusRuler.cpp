@@ -294,12 +294,48 @@ void TRuler::ItemReleased(TRulerItem item, double x, bool removing)
     Fire(OnItemRelease, "OnItemRelease", item, x, removing);
 }
 
+// A drag step runs overridable code (the margin setters, the item steps): what
+// it throws ends the drag and is logged, and goes no further than the event.
+template <class Step>
+void TRuler::Guarded(const char* name, Step&& step)
+{
+    try {
+        step();
+    } catch (const std::exception& e) {
+        qWarning("ruler: %s failed: %s", name, e.what());
+        m_drag = {};
+    } catch (...) {
+        qWarning("ruler: %s failed", name);
+        m_drag = {};
+    }
+}
+
 void TRuler::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    if (event->button() != Qt::LeftButton || m_drag.Hit.Item != riNone)
+    if (event->button() == Qt::LeftButton && m_drag.Hit.Item == riNone)
+        Guarded("selecting an item", [&] { Press(event->position().toPoint()); });
+}
+
+void TRuler::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (m_drag.Hit.Item != riNone)
+        Guarded("moving an item", [&] { Drag(event->position().toPoint()); });
+}
+
+void TRuler::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton || m_drag.Hit.Item == riNone)
         return;
-    const QPoint pos = event->position().toPoint();
+    Guarded("releasing an item", [&] { Release(event->position().toPoint()); });
+    m_drag = {};
+    update();
+}
+
+void TRuler::Press(QPoint pos)
+{
     TRulerHit hit = ItemAt(pos);
     if (hit.Item == riNone) {
         const bool onStrip = pos.y() >= kStripTop && pos.y() < height() - kStripBottomGap;
@@ -316,12 +352,8 @@ void TRuler::mousePressEvent(QMouseEvent* event)
     ItemSelected(hit.Item, pos.x());
 }
 
-void TRuler::mouseMoveEvent(QMouseEvent* event)
+void TRuler::Drag(QPoint pos)
 {
-    event->accept();
-    if (m_drag.Hit.Item == riNone)
-        return;
-    const QPoint pos = event->position().toPoint();
     m_drag.Removing = IsOff(pos);
     if (m_drag.Removing && m_drag.Hit.Item == riTab)
         setCursor(Qt::CursorShape(std::max(PlusCursorFromVcl(TabDeleteCursor) - 1, 0)));
@@ -334,12 +366,8 @@ void TRuler::mouseMoveEvent(QMouseEvent* event)
     ItemMoved(m_drag.Hit.Item, pos.x(), m_drag.Removing);
 }
 
-void TRuler::mouseReleaseEvent(QMouseEvent* event)
+void TRuler::Release(QPoint pos)
 {
-    event->accept();
-    if (event->button() != Qt::LeftButton || m_drag.Hit.Item == riNone)
-        return;
-    const QPoint pos = event->position().toPoint();
     const TDrag drag = m_drag;
     const bool removing = IsOff(pos);
     unsetCursor();
@@ -352,8 +380,6 @@ void TRuler::mouseReleaseEvent(QMouseEvent* event)
         }
     }
     ItemReleased(drag.Hit.Item, pos.x(), removing);
-    m_drag = {};
-    update();
 }
 
 // --- Painting ---------------------------------------------------------------

@@ -175,6 +175,11 @@ private:
         field = value;
         update();
     }
+    template <class Step>
+    void Guarded(const char* name, Step&& step);
+    void Press(QPoint pos);
+    void Drag(QPoint pos);
+    void Release(QPoint pos);
     void MoveItem(double x);
     void SetItemValue(TRulerItem item, int tab, double value);
     double ItemValue(TRulerItem item, int tab) const;
