@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <QtDebug>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
@@ -86,20 +87,15 @@ void TpmsCustomCollapseHandler::Attach(TCustomPlusMemo* memo, bool on)
 {
     if (!memo)
         return;
-    // Memos that went meanwhile leave the list.
-    std::erase_if(m_memos, [](const std::unique_ptr<TState>& state) { return !state->Alive(); });
-    TState* state = StateOf(memo);
-    if (on && !state) {
-        auto added = std::make_unique<TState>();
-        added->Memo.Set(memo);
-        m_memos.push_back(std::move(added));
+    if (on) {
         memo->AddCollapseHandler(this);
-    } else if (!on && state) {
-        if (!state->Hint.isEmpty())
-            memo->viewport()->setToolTip({});
-        memo->RemoveCollapseHandler(this);
-        std::erase_if(m_memos, [memo](const std::unique_ptr<TState>& s) { return s->Memo.Memo() == memo; });
+        StateFor(*memo);
+        return;
     }
+    if (const TState* state = StateOf(memo); state && !state->Hint.isEmpty())
+        memo->viewport()->setToolTip({});
+    memo->RemoveCollapseHandler(this);
+    std::erase_if(m_memos, [memo](const std::unique_ptr<TState>& s) { return s->Memo.Memo() == memo; });
 }
 
 bool TpmsCustomCollapseHandler::IsAttached(const TCustomPlusMemo* memo) const
@@ -107,20 +103,43 @@ bool TpmsCustomCollapseHandler::IsAttached(const TCustomPlusMemo* memo) const
     return StateOf(memo) != nullptr;
 }
 
+// The memo's state while the memo has the handler in its list.
 TpmsCustomCollapseHandler::TState* TpmsCustomCollapseHandler::StateOf(const TCustomPlusMemo* memo) const
 {
     for (const auto& state : m_memos)
-        if (state->Memo.Memo() == memo && memo)
+        if (state->Memo.Memo() == memo && memo && Lists(*memo))
             return state.get();
     return nullptr;
 }
 
-TCustomPlusMemo* TpmsCustomCollapseHandler::MemoOf(const QPainter& painter) const
+bool TpmsCustomCollapseHandler::Lists(const TCustomPlusMemo& memo) const
 {
-    for (const auto& state : m_memos)
-        if (state->Alive() && state->Memo->viewport() == painter.device())
-            return state->Memo.Memo();
-    return nullptr;
+    const auto& handlers = memo.CollapseHandlers();
+    return std::find(handlers.begin(), handlers.end(), this) != handlers.end();
+}
+
+// A memo that took the handler into its list by itself (AddCollapseHandler)
+// is served as one attached here, from its first call on.
+TpmsCustomCollapseHandler::TState* TpmsCustomCollapseHandler::StateFor(TCustomPlusMemo& memo)
+{
+    if (TState* state = StateOf(&memo))
+        return state;
+    if (!Lists(memo))
+        return nullptr;
+    std::erase_if(m_memos, [&memo](const std::unique_ptr<TState>& state) {
+        return !state->Alive() || state->Memo.Memo() == &memo;
+    });
+    auto added = std::make_unique<TState>();
+    added->Memo.Set(&memo);
+    m_memos.push_back(std::move(added));
+    return m_memos.back().get();
+}
+
+TCustomPlusMemo* TpmsCustomCollapseHandler::MemoOf(const QPainter& painter)
+{
+    auto* viewport = dynamic_cast<QWidget*>(painter.device());
+    auto* memo = viewport ? dynamic_cast<TCustomPlusMemo*>(viewport->parentWidget()) : nullptr;
+    return memo && memo->viewport() == viewport && StateFor(*memo) ? memo : nullptr;
 }
 
 TPlusHighlightEngine* TpmsCustomCollapseHandler::Engine(TCustomPlusMemo& memo) const
@@ -241,7 +260,7 @@ QString TpmsCustomCollapseHandler::HiddenText(TCustomPlusMemo& memo, const TPlus
 
 TPlusMouseAnswers TpmsCustomCollapseHandler::MouseNotify(TCustomPlusMemo& memo, const TPlusMouseNote& note)
 {
-    TState* state = StateOf(&memo);
+    TState* state = StateFor(memo);
     if (!state)
         return {};
     if (memo.WordWrap()) {

@@ -8,8 +8,9 @@
 // hint can show the hidden text.
 //
 // Fold levels come from the highlight engine that is the memo's style source
-// (see TPlusHighlightEngine::FoldInfo). One handler may serve several memos;
-// each keeps its own armed command.
+// (see TPlusHighlightEngine::FoldInfo). One handler may serve several memos,
+// attached through Attach or taken in by the memo's AddCollapseHandler; each
+// keeps its own armed command.
 //
 // TpmsCollapseHandlerU (Unicode memo) and TpmsCollapseHandler (ANSI memo) are
 // this one class.
@@ -79,13 +80,16 @@ protected:
     virtual TPlusHighlightEngine* Engine(TCustomPlusMemo& memo) const;
     // Where the stroke that marks a block's end starts, from X.
     virtual int EndStrokeOffset() const { return 1; }
-    // The attached memo a painter paints (its viewport is the painter's device).
-    TCustomPlusMemo* MemoOf(const QPainter& painter) const;
+    // The memo a painter paints (its viewport is the painter's device), when
+    // the memo has the handler in its list.
+    TCustomPlusMemo* MemoOf(const QPainter& painter);
 
 private:
     struct TState;
 
     TState* StateOf(const TCustomPlusMemo* memo) const;
+    TState* StateFor(TCustomPlusMemo& memo);
+    bool Lists(const TCustomPlusMemo& memo) const;
     void RepaintAll();
     TPlusMouseAnswers HitTest(TCustomPlusMemo& memo, TState& state, const TPlusMouseNote& note);
     void RunCommand(TCustomPlusMemo& memo, TState& state, const TPlusMouseNote& note);

@@ -142,7 +142,9 @@ QByteArray TPlusHTMLExporter::Export(TCustomPlusMemo& memo) const
                 .arg(memo.TabStops());
     for (size_t i = 0; i < looks.size(); ++i)
         page += QStringLiteral(".s%1 { %2 }\n").arg(i + 1).arg(CssOf(looks[i], memo.AltFont()));
-    page += QStringLiteral("</style>\n</head>\n<body>\n<pre>");
+    // A line break right after <pre> is dropped by readers: this one, so that
+    // an empty first paragraph keeps its line.
+    page += QStringLiteral("</style>\n</head>\n<body>\n<pre>\n");
     page += body;
     page += QStringLiteral("</pre>\n</body>\n</html>\n");
     return page.toUtf8();

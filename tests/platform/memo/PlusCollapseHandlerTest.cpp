@@ -176,18 +176,29 @@ TEST_F(Folding, NoFoldingWhileLinesWrap)
     EXPECT_EQ(handler.CommandPending(&memo), 0);
 }
 
-TEST_F(Folding, AttachesOnceAndForgetsAMemoThatGoes)
+TEST_F(Folding, ServesMemosAttachedEitherWayAndForgetsOneThatGoes)
 {
     handler.Attach(&memo, true);
     EXPECT_EQ(std::count(memo.CollapseHandlers().begin(), memo.CollapseHandlers().end(), &handler), 1);
+    handler.Attach(&memo, false);
+    EXPECT_TRUE(memo.CollapseHandlers().empty());
+    EXPECT_FALSE(handler.IsAttached(&memo));
+
+    // The memo takes the handler into its list by itself.
+    memo.AddCollapseHandler(&handler);
+    memo.SetText(u"{\r\n a\r\n}\r\nx");
+    EXPECT_EQ(Pixel(Render(), 3, 2), kBar);
+    Move({5, 8});
+    EXPECT_EQ(handler.CommandPending(&memo), 1);
+    EXPECT_TRUE(handler.IsAttached(&memo));
+    memo.RemoveCollapseHandler(&handler);
+    EXPECT_FALSE(handler.IsAttached(&memo));
+    EXPECT_EQ(Pixel(Render(), 3, 2), kWhite);
+
     {
         TPlusMemoU other;
         handler.Attach(&other, true);
         EXPECT_TRUE(handler.IsAttached(&other));
     }
     handler.SetMaxLevels(2); // repaints what is attached: the gone memo is left alone
-    handler.Attach(&memo, false);
-    EXPECT_TRUE(memo.CollapseHandlers().empty());
-    EXPECT_FALSE(handler.IsAttached(&memo));
-    handler.Attach(&memo, true);
 }

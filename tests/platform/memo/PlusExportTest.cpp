@@ -48,7 +48,7 @@ TEST_F(Export, HtmlPutsEscapedTextInsideTheKeywordsSpan)
     html.Title = QStringLiteral("a<b>&\"c\".txt");
     const QString page = QString::fromUtf8(html.Export(memo));
     EXPECT_TRUE(page.contains(QStringLiteral("<title>a&lt;b&gt;&amp;&quot;c&quot;.txt</title>"))) << page.toStdString();
-    EXPECT_TRUE(page.contains(QStringLiteral("<pre>x <span class=\"s1\">&lt;a &amp; b&gt;</span> &quot;y&quot;\n\tz</pre>")))
+    EXPECT_TRUE(page.contains(QStringLiteral("<pre>\nx <span class=\"s1\">&lt;a &amp; b&gt;</span> &quot;y&quot;\n\tz</pre>")))
         << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral(".s1 { font-weight: bold; color: #000080 }"))) << page.toStdString();
 }
