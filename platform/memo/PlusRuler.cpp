@@ -50,24 +50,24 @@ void TRuler::SetPageWidth(double pixels)
     update();
 }
 
-void TRuler::SetLeftMargin(double pixels)
+void TRuler::SetMargin(double& margin, double pixels)
 {
     pixels = std::max(pixels, 0.0);
-    if (pixels == m_leftMargin)
+    if (pixels == margin)
         return;
-    m_leftMargin = pixels;
+    margin = pixels;
     update();
     MarginsChanged();
 }
 
+void TRuler::SetLeftMargin(double pixels)
+{
+    SetMargin(m_leftMargin, pixels);
+}
+
 void TRuler::SetRightMargin(double pixels)
 {
-    pixels = std::max(pixels, 0.0);
-    if (pixels == m_rightMargin)
-        return;
-    m_rightMargin = pixels;
-    update();
-    MarginsChanged();
+    SetMargin(m_rightMargin, pixels);
 }
 
 int TRuler::AddTab(double position, TRulerTabAlign align)

@@ -175,6 +175,7 @@ private:
         field = value;
         update();
     }
+    void SetMargin(double& margin, double pixels);
     template <class Step>
     void Guarded(const char* name, Step&& step);
     void Press(QPoint pos);
