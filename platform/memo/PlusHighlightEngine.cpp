@@ -388,8 +388,13 @@ void TPlusHighlightEngine::StyleRuns(qsizetype paragraph, std::vector<TPlusStyle
         m_provisionalLast = std::max(m_provisionalLast, paragraph);
         ScheduleIdle();
     }
-    const std::vector<TPlusRun>& found = CachedRuns(paragraph, start);
-    const qsizetype length = m_document.ParagraphLength(paragraph);
+    ToStyleRuns(CachedRuns(paragraph, start), m_document.ParagraphLength(paragraph), runs);
+}
+
+void TPlusHighlightEngine::ToStyleRuns(const std::vector<TPlusRun>& found, qsizetype length,
+                                       std::vector<TPlusStyleRun>& runs)
+{
+    runs.clear();
     for (size_t i = 0; i < found.size(); ++i) {
         const qsizetype end = i + 1 < found.size() ? found[i + 1].Start : length;
         if (end <= found[i].Start || IsPlain(found[i]))

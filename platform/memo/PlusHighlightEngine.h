@@ -123,6 +123,9 @@ public:
     // visitor returns false to stop. What print and export walk.
     void VisitRuns(qsizetype first, qsizetype last,
                    const std::function<bool(qsizetype par, const std::vector<TPlusRun>& runs)>& visit);
+    // The runs of a paragraph of length units as the view paints them: plain
+    // stretches left out, each with its length.
+    static void ToStyleRuns(const std::vector<TPlusRun>& runs, qsizetype length, std::vector<TPlusStyleRun>& out);
 
     // Paragraphs scanned for their end state, and for their runs.
     qint64 StateScans() const { return m_stateScans; }

@@ -1,6 +1,7 @@
 #include "platform/memo/PlusMemoPrivate.h"
 
 #include "platform/memo/PlusColumns.h"
+#include "platform/memo/PlusDisplayChar.h"
 #include "platform/memo/PlusStaticFormat.h"
 #include "platform/ui/Colors.h"
 
@@ -16,21 +17,6 @@
 #include <limits>
 
 namespace {
-
-// Format codes vanish while static formatting is on (a zero-width space
-// keeps the columns), and show as control pictures otherwise; NUL and the
-// other control characters always show as theirs.
-char16_t DisplayChar(char16_t c, bool staticFormat)
-{
-    if (c >= 32) {
-        return c == 127 ? u'\u2421' : c;
-    }
-    if (c == u'\t')
-        return c;
-    if (staticFormat && PlusIsFormatCode(c))
-        return u'\u200B';
-    return char16_t(0x2400 + c);
-}
 
 // Paragraphs longer than this are laid out in a window when they do not wrap:
 // shaping a whole minified file on every keystroke would stall typing.
@@ -584,7 +570,7 @@ void TCustomPlusMemo::BuildLayout(TParLayout& entry, qsizetype par, std::uint8_t
     entry.Text = text.toString();
     if (NeedsDisplayForm(text))
         for (QChar& c : entry.Text)
-            c = QChar(DisplayChar(c.unicode(), m_staticFormat));
+            c = QChar(PlusDisplayChar(c.unicode(), m_staticFormat));
     entry.StaticState = staticState;
     entry.StaticEnd = m_staticFormat ? std::uint8_t(staticState ^ PlusCodeParity(whole)) : 0;
     // The state where the laid-out text starts.

@@ -59,6 +59,15 @@ protected:
     qreal charWidth = 7;
 };
 
+// "line 0", "line 1", ... joined by CR LF.
+inline QString NumberedLines(int count)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines.append(QStringLiteral("line %1").arg(i));
+    return lines.join(u"\r\n");
+}
+
 inline void PrintTo(const QColor& color, std::ostream* os)
 {
     *os << color.name().toStdString();

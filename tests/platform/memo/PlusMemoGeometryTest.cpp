@@ -10,14 +10,6 @@ using Geometry = MemoViewTest;
 
 namespace {
 
-QString Numbered(int count)
-{
-    QStringList lines;
-    for (int i = 0; i < count; ++i)
-        lines.append(QStringLiteral("line %1").arg(i));
-    return lines.join(u"\r\n");
-}
-
 // Colours columns [From, From + Length) of every paragraph red.
 class TRedRuns : public IPlusStyleSource
 {
@@ -62,7 +54,7 @@ public:
 
 TEST_F(Geometry, ScrollsByWholeLinesAndReportsFullPositions)
 {
-    memo.SetText(Numbered(100000));
+    memo.SetText(NumberedLines(100000));
     std::vector<std::pair<int, int>> scrolls;
     memo.OnVScroll = [&](TPlusMemoCore*, int code, int pos) { scrolls.emplace_back(code, pos); };
     TListener listener;
@@ -198,7 +190,7 @@ TEST_F(Geometry, LongParagraphsAreLaidOutAroundWhatIsShown)
 
 TEST_F(Geometry, HiddenParagraphsTakeNoLines)
 {
-    memo.SetText(Numbered(10));
+    memo.SetText(NumberedLines(10));
     for (qsizetype par = 2; par <= 4; ++par)
         memo.Document().SetParHidden(par, true);
     EXPECT_EQ(memo.LineCount(), 7);
@@ -222,7 +214,7 @@ TEST_F(Geometry, HiddenParagraphsTakeNoLines)
 
 TEST_F(Geometry, StyleSourceRunsArePaintedAndAskedForVisibleParagraphsOnly)
 {
-    memo.SetText(Numbered(5000));
+    memo.SetText(NumberedLines(5000));
     TRedRuns runs;
     runs.From = 2;
     runs.Length = 2;
