@@ -374,9 +374,10 @@ TBrnMemoAnsi* TPageCollectionManager::GetAnsiMemoViaName(const QString& name) co
     });
 }
 
-TBrnMemo* TPageCollectionManager::GetMemoViaTag(int tag) const
+template <class TEditor>
+TEditor* TPageCollectionManager::EditorViaTag(int kind, int tag) const
 {
-    auto* editor = FindEditor<TBrnMemo>(pkUnicode, false, [tag](const TBrnCustomMemo& e) { return e.Tag == tag; });
+    auto* editor = FindEditor<TEditor>(kind, false, [tag](const TBrnCustomMemo& e) { return e.Tag == tag; });
     if (editor && DebugMode())
         BrnLogger->LogDebug(QStringLiteral("GetMemoViaTag: List[i], i = %1, Memo Name = %2")
                                 .arg(IndexOf(PageViaTag(tag)))
@@ -385,15 +386,14 @@ TBrnMemo* TPageCollectionManager::GetMemoViaTag(int tag) const
     return editor;
 }
 
+TBrnMemo* TPageCollectionManager::GetMemoViaTag(int tag) const
+{
+    return EditorViaTag<TBrnMemo>(pkUnicode, tag);
+}
+
 TBrnMemoAnsi* TPageCollectionManager::GetAnsiMemoViaTag(int tag) const
 {
-    auto* editor = FindEditor<TBrnMemoAnsi>(pkAnsi, false, [tag](const TBrnCustomMemo& e) { return e.Tag == tag; });
-    if (editor && DebugMode())
-        BrnLogger->LogDebug(QStringLiteral("GetMemoViaTag: List[i], i = %1, Memo Name = %2")
-                                .arg(IndexOf(PageViaTag(tag)))
-                                .arg(editor->FileName),
-                            QStringLiteral("GetMemoViaTag"), kClassName);
-    return editor;
+    return EditorViaTag<TBrnMemoAnsi>(pkAnsi, tag);
 }
 
 int TPageCollectionManager::GetPageKindViaTag(int tag) const
@@ -474,19 +474,22 @@ void TPageCollectionManager::EnablePageTimer()
 // ---------------------------------------------------------------------------
 // Binding
 
+template <class... Args>
+auto TPageCollectionManager::ForListed(void (TPageCollectionManager::*handler)(TBrnCustomMemo*, Args...))
+{
+    return [this, handler](TBrnCustomMemo* editor, Args... args) {
+        if (Listed(editor))
+            (this->*handler)(editor, args...);
+    };
+}
+
 void TPageCollectionManager::BindEditor(TBrnCustomMemo& editor)
 {
     // Events of an editor whose page has left the list go nowhere; only the
     // end of a running load or save is still heard, so that the main
     // window's busy state ends with it.
-    editor.OnTextChange = [this](TBrnCustomMemo* e) {
-        if (Listed(e))
-            OnMemoTextChange(e);
-    };
-    editor.OnStatusText = [this](TBrnCustomMemo* e, const QString& position, const QString& count) {
-        if (Listed(e))
-            OnMemoStatusText(e, position, count);
-    };
+    editor.OnTextChange = ForListed(&TPageCollectionManager::OnMemoTextChange);
+    editor.OnStatusText = ForListed(&TPageCollectionManager::OnMemoStatusText);
     editor.OnEditorKeyDown = [this](TBrnCustomMemo* e, std::uint16_t&, TShiftState) {
         if (Listed(e))
             OnMemoKeyDown(e);
@@ -495,65 +498,32 @@ void TPageCollectionManager::BindEditor(TBrnCustomMemo& editor)
         if (Listed(e))
             OnMemoKeyUp(e);
     };
-    editor.OnEditorMouseDown = [this](TBrnCustomMemo* e, TMouseButton button, TShiftState shift, int x, int y) {
-        if (Listed(e))
-            OnMemoMouseDown(e, button, shift, x, y);
-    };
-    editor.OnEditorAfterMouseDown = [this](TBrnCustomMemo* e, TMouseButton button, TShiftState shift, int x, int y) {
-        if (Listed(e))
-            OnMemoAfterMouseDownEx(e, button, shift, x, y);
-    };
+    editor.OnEditorMouseDown = ForListed(&TPageCollectionManager::OnMemoMouseDown);
+    editor.OnEditorAfterMouseDown = ForListed(&TPageCollectionManager::OnMemoAfterMouseDownEx);
     editor.OnEditorMouseUp = [this](TBrnCustomMemo* e, TMouseButton, TShiftState, int, int) {
         if (Listed(e))
             OnMemoMouseUp(e);
     };
-    editor.OnEditorMouseMove = [this](TBrnCustomMemo* e, TShiftState shift, int x, int y) {
-        if (Listed(e))
-            OnMemoMouseMove(e, shift, x, y);
-    };
+    editor.OnEditorMouseMove = ForListed(&TPageCollectionManager::OnMemoMouseMove);
     // Raised with no sender.
     editor.OnEditActivity = [this](TBrnCustomMemo* sender) { OnMemoEditActivity(sender); };
-    editor.OnSourceChange = [this](TBrnCustomMemo* e) {
-        if (Listed(e))
-            OnMemoSourceChange(e);
-    };
-    editor.OnStyleChange = [this](TBrnCustomMemo* e) {
-        if (Listed(e))
-            OnMemoStyleChange(e);
-    };
-    editor.OnEncodingChange = [this](TBrnCustomMemo* e) {
-        if (Listed(e))
-            OnMemoEncodingChange(e);
-    };
-    editor.OnLineBreakChange = [this](TBrnCustomMemo* e) {
-        if (Listed(e))
-            OnMemoLineBreakChange(e);
-    };
-    editor.OnEnterMemo = [this](TBrnCustomMemo* e) {
-        if (Listed(e))
-            OnEnterMemo(e);
-    };
-    editor.OnStreamStart = [this](TBrnCustomMemo* e) {
-        if (Listed(e))
-            OnMemoStreamStart(e);
-    };
+    editor.OnSourceChange = ForListed(&TPageCollectionManager::OnMemoSourceChange);
+    editor.OnStyleChange = ForListed(&TPageCollectionManager::OnMemoStyleChange);
+    editor.OnEncodingChange = ForListed(&TPageCollectionManager::OnMemoEncodingChange);
+    editor.OnLineBreakChange = ForListed(&TPageCollectionManager::OnMemoLineBreakChange);
+    editor.OnEnterMemo = ForListed(&TPageCollectionManager::OnEnterMemo);
+    editor.OnStreamStart = ForListed(&TPageCollectionManager::OnMemoStreamStart);
     editor.OnStreamEnd = [pages = QPointer<TPageCollectionManager>(this)](TBrnCustomMemo* e) {
         if (pages)
             pages->OnMemoStreamEnd(e);
     };
-    editor.OnStreamProgress = [this](TBrnCustomMemo* e, const QString& text, int extra, int percent) {
-        if (Listed(e))
-            OnMemoStreamProgress(e, text, extra, percent);
-    };
+    editor.OnStreamProgress = ForListed(&TPageCollectionManager::OnMemoStreamProgress);
     editor.OnGutterPopup = [this, &editor](IBrnGutter* gutter, TMouseButton) {
         if (Listed(&editor))
             OnMemoGutterPopup(&editor, gutter);
     };
     editor.OnQuerySelectionPopup = [this](TBrnCustomMemo* e, bool& allowed) { OnMemoQuerySelectionPopup(e, allowed); };
-    editor.OnEditorVScroll = [this](TBrnCustomMemo* e) {
-        if (Listed(e))
-            OnMemoVScroll(e);
-    };
+    editor.OnEditorVScroll = ForListed(&TPageCollectionManager::OnMemoVScroll);
     if (editor.History)
         editor.History->OnHistoryChange = [this, &editor](TUndo* sender, bool canGoBack, bool canGoForward,
                                                           bool canCenter, bool updateBack, bool updateForward,

@@ -226,10 +226,15 @@ public:
     void PopupTimerTimer();
 
 private:
+    // A handler that runs only for an editor of a listed page.
+    template <class... Args>
+    auto ForListed(void (TPageCollectionManager::*handler)(TBrnCustomMemo*, Args...));
     template <class TEditor>
     TEditor* EditorAt(int index, int kind, bool split) const;
     template <class TEditor, class TMatch>
     TEditor* FindEditor(int kind, bool includeSplit, TMatch match) const;
+    template <class TEditor>
+    TEditor* EditorViaTag(int kind, int tag) const;
     TEditorParentFrm* CurrentEditorPage() const;
 
     void View(QObject* sender, TEventId id, const QString& s1 = {}, const QString& s2 = {}, int j1 = -1);
