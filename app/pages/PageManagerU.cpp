@@ -143,7 +143,6 @@ void TEditorAccess::SetHighlightingApplied(bool applied)
 TPageManager::TPageManager(QWidget* owner, TPageCollectionManager& pages, int kind)
     : QWidget(owner), PageTag(NewPageTag), PageKind(kind), m_pages(pages)
 {
-    SplitMode = 0;
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
     NewLayout(this);

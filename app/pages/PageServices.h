@@ -13,7 +13,7 @@ class TBrnCustomMemo;
 // around them: the main window's menus, buttons and panels, the selection
 // popup and the bookmark handler. Each is an interface, so that the pages
 // run headless in tests against the recording fakes of FakePageServices.h;
-// a part that is not given does nothing.
+// a service that is not given does nothing.
 
 // The navigation buttons that follow an editor's position history.
 enum class THistoryButton { Back, Forward, Center };

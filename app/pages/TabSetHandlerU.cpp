@@ -142,7 +142,7 @@ void TTabSetHandler::ActivateTab(int index)
 int TTabSetHandler::InsertTab(QStackedWidget* owner, const QString& caption, int kind)
 {
     // A tab without a page would make the tab and page lists disagree.
-    if (kind != pkUnicode && kind != pkAnsi && kind != pkExtension)
+    if (!m_tabSet || (kind != pkUnicode && kind != pkAnsi && kind != pkExtension))
         return -1;
     NewPageTag = m_tabCounter++;
     {

@@ -50,7 +50,8 @@ public:
 
     // Adds a tab at the end and makes the page of kind (1 Unicode editor
     // page, 2 ANSI editor page, 4 extension page) behind it, inside owner;
-    // both become current. 0; -1, with nothing made, for any other kind.
+    // both become current. 0; -1, with nothing made, for any other kind or
+    // while the handler has no bar.
     int InsertTab(QStackedWidget* owner, const QString& caption, int kind);
     // Removes the tab of the page with the tag and activates the next one: the
     // right neighbour of the active tab, or the new last tab when the active
