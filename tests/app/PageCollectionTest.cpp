@@ -331,8 +331,9 @@ TEST_F(PagesTest, AClickKeepsTheSplitViewOnTheSameLine)
         EXPECT_FALSE(compare[1].Left);
         EXPECT_EQ(compare[1].Text, QStringLiteral("split 10"));
         EXPECT_EQ(compare[1].Paragraph, 10);
-        if (!row.CompareMode)
+        if (!row.CompareMode) {
             EXPECT_EQ(partner->Memo().ParBackground(10), clicked->GetCurrentLineColor());
+        }
     }
 }
 
