@@ -67,7 +67,7 @@ void GoToWordOccurrence(TBrnCustomMemo& editor, bool forward)
     }
     editor.MarkCaretParagraph();
     memo.EndUpdate();
-    memo.ScrollCaretToMiddle();
+    editor.ScrollToMiddle();
 }
 
 } // namespace
