@@ -37,10 +37,14 @@ void TBrnCustomMemo::ScrollToMiddle()
         const int lineHeight = m_memo.LineHeight();
         int y = m_memo.CaretPoint().y();
         // One line at a time, as a click on the scroll bar would, so that the
-        // partner follows every step; a step that moves nothing ends it.
+        // partner of a Unicode editor follows every step (the ANSI editor
+        // leaves its partner where it is); a step that moves nothing ends it.
         auto stepWhile = [&](int code, auto&& more) {
             while (more(y)) {
-                ScrollMessage(Qt::Vertical, code, 0);
+                if (MemoKind == mkAnsi)
+                    m_memo.TCustomPlusMemo::ScrollBy(Qt::Vertical, code, 0);
+                else
+                    ScrollMessage(Qt::Vertical, code, 0);
                 const int now = m_memo.CaretPoint().y();
                 if (now == y)
                     break;
@@ -53,8 +57,7 @@ void TBrnCustomMemo::ScrollToMiddle()
             stepWhile(sbLineUp, [height](int at) { return at < height / 4; });
         if (Gutter)
             Gutter->Repaint();
-        // The ANSI editor leaves its partner where it is here; its scroll-bar
-        // scrolls are still forwarded.
+        // Its scroll-bar scrolls the ANSI editor still forwards.
         if (MemoKind != mkAnsi)
             SyncPartnerScroll();
     } catch (const std::exception& error) {
