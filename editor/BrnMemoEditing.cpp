@@ -190,7 +190,7 @@ void TBrnCustomMemo::ToggleRuler()
 void TBrnCustomMemo::RulerItemReleased(TBrnRulerItem item)
 {
     try {
-        if (item == riRightMargin && Ruler) {
+        if (item == TBrnRulerItem::RightMargin && Ruler) {
             TBrnMemoPrefs& prefs = EditorPrefs();
             const qint64 fromRuler = std::llround(Ruler->RightMargin() - Ruler->PageWidth()) - m_memo.HScrollOffset() +
                                      m_memo.LeftMargin();

@@ -91,15 +91,17 @@ public:
     virtual void GotoBookmark(int index) = 0;
 };
 
-// The items of a ruler that the user drags.
-enum TBrnRulerItem {
-    riLeftMargin,
-    riRightMargin,
-    riFirstIndent,
-    riHangingIndent,
-    riLeftIndent,
-    riRightIndent,
-    riTab,
+// The items of a ruler that the user drags, numbered as the ruler control
+// numbers them.
+enum class TBrnRulerItem {
+    None,
+    LeftMargin,
+    RightMargin,
+    FirstIndent,
+    HangingIndent,
+    LeftIndent,
+    RightIndent,
+    Tab,
 };
 
 // How an editor's new ruler is set up: pixel units, hidden, aligned to the

@@ -187,11 +187,11 @@ TEST_F(EditingTest, RulerTakesTheMarginsAndGivesThemBack)
     EXPECT_EQ(memo.RightMargin(), 0);
     EXPECT_EQ(memo.ColumnWrap(), -600);
 
-    ruler.OnRelease(riRightMargin);
+    ruler.OnRelease(TBrnRulerItem::RightMargin);
     EXPECT_EQ(memo.RightLinePos(), -600) << "released where it was";
     ruler.Right = page - 700;
     ruler.Left = 20;
-    ruler.OnRelease(riRightMargin);
+    ruler.OnRelease(TBrnRulerItem::RightMargin);
     EXPECT_EQ(memo.RightLinePos(), -688);
     EXPECT_EQ(memo.ColumnWrap(), -688);
     EXPECT_EQ(prefs.RightMarginLine, -688);
@@ -205,7 +205,7 @@ TEST_F(EditingTest, RulerTakesTheMarginsAndGivesThemBack)
     EXPECT_FALSE(editor->RulerVisible);
     editor->ToggleRuler();
     EXPECT_EQ(page - ruler.Right, 612);
-    ruler.OnRelease(riRightMargin);
+    ruler.OnRelease(TBrnRulerItem::RightMargin);
     EXPECT_EQ(memo.RightLinePos(), 600);
     EXPECT_EQ(rulersMade, 1) << "made once";
 
@@ -218,7 +218,7 @@ TEST_F(EditingTest, RulerTakesTheMarginsAndGivesThemBack)
     ruler.RightIndentValue = 0;
     memo.Document().SetSelection({2, 0}, {1, 0});
     editor->RulerLiveIndent = true;
-    ruler.OnMove(riLeftIndent);
+    ruler.OnMove(TBrnRulerItem::LeftIndent);
     const qint32 rightChars = 600 / w;
     for (qsizetype par = 0; par < 4; ++par) {
         const bool selected = par == 1 || par == 2;
@@ -232,6 +232,6 @@ TEST_F(EditingTest, RulerTakesTheMarginsAndGivesThemBack)
 
     // The ruler outlives the editor; its events then do nothing.
     editor.reset();
-    ruler.OnRelease(riRightMargin);
-    ruler.OnMove(riLeftIndent);
+    ruler.OnRelease(TBrnRulerItem::RightMargin);
+    ruler.OnMove(TBrnRulerItem::LeftIndent);
 }
