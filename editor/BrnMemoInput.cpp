@@ -8,6 +8,8 @@
 
 #include <QFont>
 
+#include <algorithm>
+
 namespace {
 
 // The key code the change handler records for a change without a key.

@@ -134,7 +134,8 @@ bool HandleEditorShortcut(TBrnCustomMemo& editor, std::uint16_t& key, TShiftStat
 void TBrnCustomMemo::ApplyStaticFormatToLines(int format)
 {
     const char16_t code = PlusFormatCode(format);
-    if (!m_memo.ColumnSelection() || code == 0)
+    // As the format of a stream selection: nothing in a text the user may not change.
+    if (!m_memo.ColumnSelection() || code == 0 || m_memo.ReadOnly() || m_memo.DisplayOnly())
         return;
     // Each line of the block gets the code on both sides of its part of the
     // block, in place: a line with nothing in the block stays as it is, and

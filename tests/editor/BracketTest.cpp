@@ -272,6 +272,15 @@ TEST_F(BracketTest, ArrowKeyMatchesAndTheNextKeyTakesTheMarksAway)
     EXPECT_EQ(editor.BracketOpen, 2);
     EXPECT_EQ(editor.BracketClose, 4);
     ASSERT_EQ(memo.CharMarks().size(), 2u);
+    // Drawn on their background: a corner of each bracket's cell is aqua, the
+    // letter between them is not.
+    const QImage shown = memo.viewport()->grab().toImage();
+    auto cornerOf = [&](qsizetype col) {
+        return shown.pixelColor(memo.PointOfPos({0, col + 1}) + QPoint(-1, 1)); // the top right
+    };
+    EXPECT_EQ(cornerOf(1), QColor(Qt::cyan));
+    EXPECT_EQ(cornerOf(3), QColor(Qt::cyan));
+    EXPECT_NE(cornerOf(2), QColor(Qt::cyan));
 
     QTest::keyPress(&memo, Qt::Key_End);
     memo.viewport()->repaint();

@@ -154,9 +154,17 @@ TEST_F(EditingTest, BlockFormatWrapsEveryNonEmptyLine)
     memo.SetBlockBounds({1, 0, 3, 3});
     editor.ApplyStaticFormatToLines(3);
     const QChar h(pfcHighlight);
-    EXPECT_EQ(Paragraphs(editor),
-              (QStringList{QStringLiteral("a") + h + u"bc" + h, QString(), QStringLiteral("d"),
-                           QStringLiteral("e") + h + u"fg" + h}));
+    const QStringList formatted{QStringLiteral("a") + h + u"bc" + h, QString(), QStringLiteral("d"),
+                                QStringLiteral("e") + h + u"fg" + h};
+    EXPECT_EQ(Paragraphs(editor), formatted);
+    memo.Undo();
+    EXPECT_EQ(Paragraphs(editor), (QStringList{QStringLiteral("abc"), QString(), QStringLiteral("d"), QStringLiteral("efg")}))
+        << "one undo step";
+
+    memo.SetReadOnly(true);
+    memo.SetBlockBounds({1, 0, 3, 3});
+    editor.ApplyStaticFormatToLines(3);
+    EXPECT_EQ(memo.Text().count(h), 0) << "a read-only text stays as it is";
 }
 
 TEST_F(EditingTest, RulerTakesTheMarginsAndGivesThemBack)
