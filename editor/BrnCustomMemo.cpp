@@ -565,14 +565,21 @@ int TBrnCustomMemo::CodecLineBreakKind() const
 // ---------------------------------------------------------------------------
 // Waits
 
-TBrnCustomMemo::TWaitScope::TWaitScope(TBrnCustomMemo& editor) : m_editor(editor), m_alive(editor.m_alive)
+TBrnCustomMemo::TWaitScope::TWaitScope(TBrnCustomMemo& editor, bool streaming)
+    : m_editor(editor), m_alive(editor.m_alive), m_streaming(streaming)
 {
     ++m_editor.m_waits;
+    if (m_streaming)
+        ++m_editor.m_streamWaits;
 }
 
 TBrnCustomMemo::TWaitScope::~TWaitScope()
 {
-    if (!*m_alive || --m_editor.m_waits > 0)
+    if (!*m_alive)
+        return;
+    if (m_streaming)
+        --m_editor.m_streamWaits;
+    if (--m_editor.m_waits > 0)
         return;
     std::vector<std::function<void()>> actions;
     actions.swap(m_editor.m_afterWait);
@@ -638,7 +645,7 @@ bool TBrnCustomMemo::StreamFailed(const std::exception& error, bool endFired)
 
 bool TBrnCustomMemo::RefuseWhileBusy(const char* operation, const QString& fileName)
 {
-    if (!Busy && !Waiting())
+    if (!Busy && m_streamWaits == 0)
         return false;
     LogError(QStringLiteral("busy: a load or save of this editor runs; %1 was left alone").arg(fileName),
              QString::fromLatin1(operation));

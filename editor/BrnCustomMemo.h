@@ -496,16 +496,19 @@ protected:
 
     // The memo's line break as the codec numbers it (pbLFCR writes CR LF).
     int CodecLineBreakKind() const;
-    // Counts a wait; the editor is not deleted while any runs.
+    // Counts a wait; the editor is not deleted while any runs. A wait for a
+    // file (streaming) also refuses a second load or save meanwhile; the
+    // short wait of a bracket match does not.
     class TWaitScope
     {
     public:
-        explicit TWaitScope(TBrnCustomMemo& editor);
+        explicit TWaitScope(TBrnCustomMemo& editor, bool streaming = true);
         ~TWaitScope();
 
     private:
         TBrnCustomMemo& m_editor;
         std::shared_ptr<bool> m_alive;
+        bool m_streaming;
     };
 
     // True while the editor lives; copies are checked after a wait.
@@ -581,6 +584,7 @@ private:
     // from the template; null for one that is never written back.
     TXMLSyntaxObjectPtr m_syntaxObject;
     int m_waits = 0;
+    int m_streamWaits = 0; // of m_waits, those for a file
     std::vector<std::function<void()>> m_afterWait;
     bool m_deleteHeld = false;
     // The paragraph the current-line mark was last put on, -1: none.

@@ -64,8 +64,8 @@ bool TBrnCustomMemo::TryMatchBracket()
 
         {
             // The editor is not deleted while this waits (a page closed
-            // meanwhile goes afterwards).
-            TWaitScope wait(*this);
+            // meanwhile goes afterwards); a save asked for meanwhile runs.
+            const TWaitScope wait(*this, false);
             QEventLoop loop;
             const auto loopRef = std::make_shared<QPointer<QEventLoop>>(&loop);
             QTimer poll;

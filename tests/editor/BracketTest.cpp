@@ -5,6 +5,7 @@
 #include "EditorTestSupport.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -295,4 +296,35 @@ TEST_F(BracketTest, ArrowKeyMatchesAndTheNextKeyTakesTheMarksAway)
     QTest::mouseClick(memo.viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(editor.BracketOpen, 2);
     EXPECT_EQ(editor.BracketClose, 4);
+}
+
+TEST_F(BracketTest, WaitKeepsTheEditorAliveAndLetsASaveRun)
+{
+    auto* editor = new TBrnMemo;
+    QPointer<TCustomPlusMemo> memo = &editor->Memo();
+    memo->SetText(u"(a)");
+    TEndlessScan scan;
+    editor->BracketMatching.Scan = scan();
+    const QString fileName = Path(QStringLiteral("during.txt"));
+    bool saved = false;
+    bool done = false;
+    QTimer meanwhile;
+    QObject::connect(&meanwhile, &QTimer::timeout, [&] {
+        if (!scan.Running->load() || done)
+            return;
+        done = true;
+        saved = editor->SaveToFile(fileName);
+        memo->deleteLater(); // the page closes
+        editor->BracketTimer->MatchThread.Terminate();
+    });
+    meanwhile.start(1);
+
+    EXPECT_TRUE(editor->TryMatchBracket());
+    EXPECT_TRUE(saved) << "a save is not refused for a bracket match";
+    EXPECT_EQ(ReadBytes(fileName).right(3), QByteArray("(a)"));
+    EXPECT_FALSE(editor->BracketFound);
+    ASSERT_TRUE(memo) << "not deleted while it waited";
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(memo) << "deleted afterwards";
 }
