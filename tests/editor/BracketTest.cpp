@@ -188,13 +188,21 @@ TEST_F(BracketTest, WatchGivesUpFromTwentyOneWholeSecondsOn)
         while (!scan.Running->load())
             std::this_thread::sleep_for(1ms);
         clock.Millis->store(millis);
-        // Several looks of the watch at the clock.
-        std::this_thread::sleep_for(200ms);
+        if (timesOut) {
+            // The watch looks at the clock every few hundredths of a second.
+            for (int i = 0; i < 500 && !watch.WatchEnded(); ++i)
+                std::this_thread::sleep_for(10ms);
+        } else {
+            std::this_thread::sleep_for(200ms); // several looks at the clock
+        }
         EXPECT_EQ(watch.TimedOut(), timesOut) << millis;
-        EXPECT_EQ(scan.SawStop->load(), timesOut) << millis;
-        if (!timesOut)
+        if (!timesOut) {
+            EXPECT_FALSE(scan.SawStop->load()) << "still searching";
             match.Terminate(); // the search ends by itself; the watch sees it
+        }
         watch.WaitFor();
+        match.WaitFor();
+        EXPECT_TRUE(scan.SawStop->load()) << millis << ": asked to stop by the watch, or by the test";
         EXPECT_TRUE(ended);
         EXPECT_TRUE(watch.WatchEnded());
         EXPECT_EQ(watch.TimedOut(), timesOut) << millis;
