@@ -21,9 +21,6 @@ constexpr TPlusMemoOptions kDefaultOptions = TPlusMemoOptions(
 
 constexpr std::array<TPlusPenStyle, 5> kRightLineStyles = {psDash, psDashDot, psDashDotDot, psDot, psSolid};
 
-// The key code the change handler records for a change without a key.
-constexpr std::uint16_t kNoKey = 289;
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -51,70 +48,6 @@ std::optional<int> CharsetOfCodePageIndex(int index)
     if (index < 0 || index >= int(kCharsets.size()))
         return std::nullopt;
     return kCharsets[size_t(index)];
-}
-
-// ---------------------------------------------------------------------------
-// TUndo
-
-void TUndo::Add(const TUndoItem& item)
-{
-    if (Navigating || Capacity <= 0)
-        return;
-    if (!m_items.empty() && m_index > 0) {
-        const int current = std::min(m_index, Count()) - 1;
-        if (item.SelStart == m_items.back().SelStart || item.SelStart == m_items[size_t(current)].SelStart)
-            return;
-    }
-    if (OnHistoryChange)
-        OnHistoryChange(this, !m_items.empty(), false, false, true, false, false);
-    if (Count() < Capacity) {
-        m_items.push_back(item);
-    } else {
-        // The oldest goes to the end and is used again.
-        std::rotate(m_items.begin(), m_items.begin() + 1, m_items.end());
-        m_items.back() = item;
-    }
-    m_index = Count();
-}
-
-void TUndo::Clear()
-{
-    m_items.clear();
-    m_index = 0;
-}
-
-void TUndo::MoveTo(const TUndoItem& item)
-{
-    if (item.Kind != 0)
-        return;
-    m_memo.SetSelStart(item.SelStart);
-    m_memo.viewport()->update();
-}
-
-bool TUndo::GoBack(bool move)
-{
-    if (m_items.empty() || m_index == 0)
-        return false;
-    m_index = std::min(m_index, Count()) - 1;
-    if (move) {
-        Navigating = true;
-        if (m_index - 1 >= 0)
-            MoveTo(m_items[size_t(m_index - 1)]);
-        Navigating = false;
-    }
-    return true;
-}
-
-bool TUndo::GoForward(bool move)
-{
-    if (m_items.empty() || m_index >= Count())
-        return false;
-    Navigating = true;
-    if (move)
-        MoveTo(m_items[size_t(m_index)]);
-    Navigating = false;
-    ++m_index;
-    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -632,14 +565,21 @@ int TBrnCustomMemo::CodecLineBreakKind() const
 // ---------------------------------------------------------------------------
 // Waits
 
-TBrnCustomMemo::TWaitScope::TWaitScope(TBrnCustomMemo& editor) : m_editor(editor), m_alive(editor.m_alive)
+TBrnCustomMemo::TWaitScope::TWaitScope(TBrnCustomMemo& editor, bool streaming)
+    : m_editor(editor), m_alive(editor.m_alive), m_streaming(streaming)
 {
     ++m_editor.m_waits;
+    if (m_streaming)
+        ++m_editor.m_streamWaits;
 }
 
 TBrnCustomMemo::TWaitScope::~TWaitScope()
 {
-    if (!*m_alive || --m_editor.m_waits > 0)
+    if (!*m_alive)
+        return;
+    if (m_streaming)
+        --m_editor.m_streamWaits;
+    if (--m_editor.m_waits > 0)
         return;
     std::vector<std::function<void()>> actions;
     actions.swap(m_editor.m_afterWait);
@@ -705,7 +645,7 @@ bool TBrnCustomMemo::StreamFailed(const std::exception& error, bool endFired)
 
 bool TBrnCustomMemo::RefuseWhileBusy(const char* operation, const QString& fileName)
 {
-    if (!Busy && !Waiting())
+    if (!Busy && m_streamWaits == 0)
         return false;
     LogError(QStringLiteral("busy: a load or save of this editor runs; %1 was left alone").arg(fileName),
              QString::fromLatin1(operation));
@@ -714,16 +654,6 @@ bool TBrnCustomMemo::RefuseWhileBusy(const char* operation, const QString& fileN
 
 // ---------------------------------------------------------------------------
 // Handlers
-
-void TBrnCustomMemo::MarkCaretParagraph()
-{
-    // The current-line mark follows the caret's paragraph.
-    const qsizetype caretPar = m_memo.CaretPar();
-    if (MarkedParagraph != caretPar && MarkedParagraph >= 0 && MarkedParagraph < m_memo.ParagraphCount())
-        m_memo.SetParBackground(MarkedParagraph, GetClearLineColor());
-    m_memo.SetParBackground(caretPar, CurrentLineColor);
-    MarkedParagraph = int(caretPar);
-}
 
 bool TBrnCustomMemo::RightPress()
 {
@@ -738,226 +668,14 @@ void TBrnCustomMemo::Moved()
     HideCodeCompletion();
 }
 
-void TBrnCustomMemo::MouseWheel(int delta, bool& handled)
-{
-    if (Busy) {
-        handled = true;
-        return;
-    }
-    ICodeCompletionPopup* popup = EditorServices().CCPopup;
-    if (CCPopupShown && popup && popup->IsShown()) {
-        popup->ScrollList(-delta / 120 * 4);
-        handled = true;
-    }
-}
-
 void TBrnCustomMemo::FontChanged()
 {
     m_memo.viewport()->update();
 }
 
-void TBrnCustomMemo::OnGutterMouseDown(TMouseButton, TShiftState, int, int)
-{
-    if (Busy)
-        return;
-    Fire(OnSelectMemo, "OnSelectMemo", this);
-}
-
-void TBrnCustomMemo::OnMemoMouseDown(TPlusMemoCore*, TMouseButton button, TShiftState shift, int x, int y)
-{
-    LeftButtonDown = button == mbLeft;
-    if (Busy)
-        return;
-    HideShownPopup();
-    ResetBracketMatch(*this, MemoKind);
-    MouseDownY = y;
-    MouseIsDown = true;
-    Fire(OnSelectMemo, "OnSelectMemo", this);
-    RightButtonDown = button == mbRight;
-    Fire(OnEditorMouseDown, "OnEditorMouseDown", this, button, shift, x, y);
-    LastContext = 0;
-}
-
-void TBrnCustomMemo::OnMemoAfterMouseDown(TPlusMemoCore*, TMouseButton button, TShiftState shift, int x, int y)
-{
-    if (Busy)
-        return;
-    if (!CompareMode)
-        MarkCaretParagraph();
-    Fire(OnEditorAfterMouseDown, "OnEditorAfterMouseDown", this, button, shift, x, y);
-}
-
-void TBrnCustomMemo::OnMemoMouseUp(TPlusMemoCore*, TMouseButton button, TShiftState shift, int x, int y)
-{
-    LeftButtonDown = false;
-    if (Busy)
-        return;
-    const QPoint caret = m_memo.CaretPoint();
-    History->Add({0, int(m_memo.SelStart()), caret.x(), caret.y()});
-    RightButtonDown = false;
-    MouseIsDown = false;
-    SetLineCounts();
-    Fire(OnSelectMemo, "OnSelectMemo", this);
-    Fire(OnEditActivity, "OnEditActivity", nullptr);
-    Fire(OnEditorMouseUp, "OnEditorMouseUp", this, button, shift, x, y);
-}
-
 void TBrnCustomMemo::OnMemoMouseMove(TPlusMemoCore*, TShiftState shift, int x, int y)
 {
     Fire(OnEditorMouseMove, "OnEditorMouseMove", this, shift, x, y);
-}
-
-void TBrnCustomMemo::OnMemoKeyDown(TPlusMemoCore*, std::uint16_t& key, TShiftState shift)
-{
-    if (Busy) {
-        key = 0;
-        return;
-    }
-    int step = 1;
-    try {
-        CCKeyDown(key, shift);
-        step = 2;
-        const bool formatted = HandleEditorShortcut(*this, key, shift, MemoKind);
-        step = 3;
-        if (key == 0) {
-            if (formatted)
-                OnMemoStyleChange(&m_memo);
-            SkipNextKey = true;
-            return;
-        }
-        step = 4;
-        if (key != VK_SHIFT && key != VK_CONTROL)
-            ResetBracketMatch(*this, MemoKind);
-        step = 5;
-        KeyDownColumn = int(m_memo.CaretCol());
-        SwallowKeyPress = false;
-        LastKey = key;
-        step = 6;
-        // Alt and Ctrl+Alt keys belong to the menus.
-        if ((shift & ssAlt) && !(shift & ssShift))
-            key = 0;
-        step = 10;
-        const TShiftState modifiers = shift & (ssShift | ssAlt | ssCtrl);
-        if (modifiers == ssShift || modifiers == ssAlt || modifiers == ssCtrl) {
-            if (key == VK_OEM_PERIOD)
-                CCLastKey = key;
-        } else if (key != VK_BACK) {
-            CCLastKey = key;
-        }
-        step = 12;
-        if (key == VK_BACK && CCLastKey == VK_OEM_MINUS)
-            CCLastKey = 0;
-        step = 13;
-        CheckGutterIndent();
-        step = 14;
-        if (key != VK_CONTROL && key != 0 && !(key == VK_TAB && (shift & ssCtrl)))
-            Fire(OnSelectMemo, "OnSelectMemo", this);
-        step = 15;
-        Fire(OnEditorKeyDown, "OnEditorKeyDown", this, key, shift);
-    } catch (const std::exception& error) {
-        LogError(error, QStringLiteral("OnMemoKeyDown, ErrorIndex: %1").arg(step));
-    }
-}
-
-void TBrnCustomMemo::OnMemoKeyPress(TPlusMemoCore*, char16_t& key)
-{
-    if (Busy) {
-        key = 0;
-        return;
-    }
-    int step = 0;
-    try {
-        if (SkipNextKey) {
-            SkipNextKey = false;
-            key = 0;
-            return;
-        }
-        step = 1;
-        if (SwallowKeyPress) {
-            key = 0;
-            return;
-        }
-        step = 2;
-        CCKeyPress(key);
-        step = 3;
-        Fire(OnEditActivity, "OnEditActivity", nullptr);
-    } catch (const std::exception& error) {
-        LogError(error, QStringLiteral("OnMemoKeyPress, Error at: %1").arg(step));
-    }
-}
-
-void TBrnCustomMemo::OnMemoKeyUp(TPlusMemoCore*, std::uint16_t& key, TShiftState shift)
-{
-    if (Busy)
-        return;
-    try {
-        if (SkipNextKey) {
-            SkipNextKey = false;
-            key = 0;
-            return;
-        }
-        Fire(OnEditorKeyUp, "OnEditorKeyUp", this, key, shift);
-        if (SwallowKeyPress)
-            key = 0;
-        SwallowKeyPress = false;
-        if (CodeCompletion && CCPopupShown && OnCCKeyUp)
-            Fire(OnCCKeyUp, "OnCCKeyUp", this, key, shift);
-        CheckGutterIndent();
-    } catch (const std::exception& error) {
-        LogError(error, QStringLiteral("OnMemoKeyUp"));
-    }
-}
-
-void TBrnCustomMemo::OnMemoVScroll(TPlusMemoCore*, int, int)
-{
-    Fire(OnEditorVScroll, "OnEditorVScroll", this);
-}
-
-void TBrnCustomMemo::OnMemoHScroll(TPlusMemoCore*, int, int) {}
-
-void TBrnCustomMemo::OnMemoChange(TPlusMemoCore*)
-{
-    try {
-        if (!SkipChangeRedraw && !Streaming && !CompareMode)
-            MarkCaretParagraph();
-        LastKey = kNoKey;
-        SkipChangeRedraw = false;
-        Fire(OnTextChange, "OnTextChange", this);
-        Fire(OnSourceChange, "OnSourceChange", this);
-    } catch (const std::exception& error) {
-        LogError(error, QStringLiteral("OnMemoChange"));
-    }
-}
-
-void TBrnCustomMemo::OnMemoEnter(TPlusMemoCore*)
-{
-    int step = 0;
-    try {
-        SetMemoCursor(CompareMode ? 0 : -4);
-        HasFocus = true;
-        step = 1;
-        HideShownPopup();
-        BindCCPopup();
-        step = 2;
-        if (Gutter)
-            Gutter->SetVisible(ShowGutterFlag);
-        CheckGutterIndent();
-        step = 3;
-        SetLineCounts();
-        step = 4;
-        if (!SuppressEnterEvent)
-            Fire(OnEnterMemo, "OnEnterMemo", this);
-    } catch (const std::exception& error) {
-        LogError(error, QStringLiteral("OnMemoEnter: ErrorIndex: %1").arg(step));
-    }
-}
-
-void TBrnCustomMemo::OnMemoExit(TPlusMemoCore*)
-{
-    HasFocus = false;
-    ICodeCompletionPopup* popup = EditorServices().CCPopup;
-    if (popup && popup->IsShown() && !popup->HasFocus() && !m_memo.hasFocus() && !popup->JustShown())
-        popup->RequestClose();
 }
 
 void TBrnCustomMemo::OnMemoContextPopup(TPlusMemoCore*, QPoint pos, bool&)

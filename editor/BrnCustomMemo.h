@@ -11,6 +11,7 @@
 // deleteLater() or a RunWhenIdle() action asked for meanwhile runs after the
 // wait.
 
+#include "editor/BracketMatch.h"
 #include "editor/EditorParts.h"
 #include "editor/SyntaxObjectCache.h"
 
@@ -30,6 +31,7 @@
 #include <vector>
 
 class TBrnCustomMemo;
+class TTimeOutThread;
 struct TStreamProgress;
 
 // The caret-position history of an editor: a bounded list with a current
@@ -66,8 +68,11 @@ private:
 };
 
 // The background that marks the line a go-to moved to; in compare mode it
-// also clears a line mark.
+// also clears a line mark and marks the current difference.
 inline constexpr TPlusColor GotoLineColor = 0xB1AFFE;
+
+// The background of the two characters of a matched bracket pair (aqua).
+inline constexpr TPlusColor BracketMarkColor = 0xFFFF00;
 
 // The kinds of an editor, as the shared routines take them.
 enum TBrnMemoKind : int {
@@ -129,6 +134,8 @@ public:
     QStringList CompareBackup;
     // The progress of the running load or save, else null.
     std::shared_ptr<TStreamProgress> FileStream;
+    // The watch of a running bracket match, else null.
+    TTimeOutThread* BracketTimer = nullptr;
     QString DefaultName;
     int HighlightLevel = 0;
     bool CompareBlockMarked = false;
@@ -243,6 +250,8 @@ public:
     qsizetype LastSaveReplaced = 0;
     // The last load found bytes that are not valid in the encoding: the text is empty.
     bool LastLoadUndecodable = false;
+    // The limit, clock and search that bracket matches run with.
+    TBracketMatchSetup BracketMatching;
 
     // --- Events -------------------------------------------------------------
     TBrnNotifyEvent OnStyleChange;
@@ -299,7 +308,8 @@ public:
     TPlusColor GetClearLineColor() const;
     QString GetLineBreakText() const { return m_memo.LineBreakText(); }
     void ReApplyKeywords();
-    // The current-line mark moves to the caret's paragraph.
+    // The current-line mark moves to the caret's paragraph (MarkedParagraph
+    // loses it).
     void MarkCaretParagraph();
     bool IsModified() const { return m_memo.ChangeCount() != SavedChangeCount; }
 
@@ -345,10 +355,57 @@ public:
     void CCPopupShow() { CCPopupShown = true; }
     void CCPopupHide() { CCPopupShown = false; }
 
-    // --- Editing --------------------------------------------------------------
+    // --- Bracket matching (BrnMemoBrackets.cpp) ----------------------------------
+    // Looks for the partner of the bracket after the caret on a worker while
+    // this thread goes on processing events; marks both when found. True when
+    // a search ran. A newer request (made from an event handled meanwhile)
+    // stops an older one, which then ends without touching anything.
+    bool TryMatchBracket();
+
+    // --- Current-line marker and position history (BrnMemoInput.cpp) ------------
+    // Moves the current-line mark as the key is about to move the caret (a
+    // key code, or the "no key" value after a change).
+    void drawParagraphLine(std::uint16_t key);
+    void whiteLine();
+    void ClearLineMarker();
+    // Back and forward in the caret-position history; move: put the caret there.
+    void HistoryBack(bool move);
+    void HistoryForward(bool move);
+    void UpdateHistoryState();
+    // The caret to bookmark number (0-9) at the column it had.
+    void OnBookMarkClick(int number);
+
+    // --- Scrolling, partner and compare view (BrnMemoScroll.cpp) -----------------
+    // Scrolls the caret away from the bottom and the top of the view, one line
+    // at a time, and brings the partner to the same place.
+    void ScrollToMiddle();
+    // The partner's top line := this one's; false without sync or partner.
+    bool SyncPartnerScroll();
+    // Read-only compare view: entering keeps the lines, leaving restores them.
+    void SetCompareMode(bool value);
+    // The caret to the next or previous block of lines that differs, in both editors.
+    void NextDifference();
+    void PreviousDifference();
+
+    // --- Editing commands and the ruler (BrnMemoEditing.cpp) ------------------
+    // Indent: a tab in front of each selected paragraph (the caret's alone
+    // without a selection); one undo step.
+    void RightIndent();
+    // Un-indent: one leading tab, or up to TabStops leading blanks, less.
+    void LeftIndent();
+    // Text inserted at the caret, the caret after it; one undo step.
+    void InsertTextAtCursor(const QString& text);
+    // Pastes the clipboard's text followed by the "PastePLUSText" preference;
+    // the clipboard is left as it is.
+    void SuperPaste();
     // Wraps every non-empty line of the block selection in the format's code
     // (0 bold ... 4 alternative font), as one undo step.
     void ApplyStaticFormatToLines(int format);
+    void CreateRuler();
+    void ToggleRuler();
+    // The ruler's left and right indents to the selected paragraphs (all of
+    // them without a selection).
+    void ApplyRulerIndents();
 
     // --- Handlers of the memo's events ----------------------------------------
     void OnGutterMouseDown(TMouseButton button, TShiftState shift, int x, int y);
@@ -363,11 +420,11 @@ public:
     void OnMemoProgress();
     void OnMemoParse() {}
     void OnMemoContext(int context) { LastContext = context; }
-    void OnMemoBeforeChange(TPlusMemoCore*) {}
+    void OnMemoBeforeChange(TPlusMemoCore*);
     void OnMemoKeyPress(TPlusMemoCore*, char16_t& key);
     void OnMemoChange(TPlusMemoCore*);
     void OnMemoClick(TPlusMemoCore*) {}
-    void OnMemoDblClick(TPlusMemoCore*) {}
+    void OnMemoDblClick(TPlusMemoCore*);
     void OnMemoEnter(TPlusMemoCore*);
     void OnMemoExit(TPlusMemoCore*);
     void OnMemoAfterMouseDown(TPlusMemoCore*, TMouseButton button, TShiftState shift, int x, int y);
@@ -397,8 +454,17 @@ protected:
     // Hooks of the memo widget.
     bool RightPress();
     void Moved();
-    void MouseWheel(int delta, bool& handled);
+    // A wheel notch's share (delta: 120 a notch up) with the keyboard state;
+    // handled: the memo does not scroll by itself. WheelDone follows the
+    // memo's own handling.
+    void MouseWheel(int delta, TShiftState shift, bool& handled);
+    void WheelDone();
     void FontChanged();
+    // After the memo painted.
+    void Painted();
+    // A scroll request of either bar (a scroll message to the editor): the
+    // partner is told, then the memo scrolls.
+    void ScrollMessage(Qt::Orientation orientation, int code, int pos);
 
     // Fires an event, catching and logging what its handler throws.
     template <class Event, class... Args>
@@ -414,18 +480,35 @@ protected:
     // of the wait) leaves the running one alone: true, and logged.
     bool RefuseWhileBusy(const char* operation, const QString& fileName);
 
+    // Painting held from here to the end of the scope (one undo step for the
+    // changes made meanwhile); it always resumes.
+    class TPaintingHeld
+    {
+    public:
+        explicit TPaintingHeld(TPlusMemoCore& memo) : m_memo(memo) { m_memo.BeginUpdate(); }
+        ~TPaintingHeld() { m_memo.EndUpdate(); }
+        TPaintingHeld(const TPaintingHeld&) = delete;
+        TPaintingHeld& operator=(const TPaintingHeld&) = delete;
+
+    private:
+        TPlusMemoCore& m_memo;
+    };
+
     // The memo's line break as the codec numbers it (pbLFCR writes CR LF).
     int CodecLineBreakKind() const;
-    // Counts a wait; the editor is not deleted while any runs.
+    // Counts a wait; the editor is not deleted while any runs. A wait for a
+    // file (streaming) also refuses a second load or save meanwhile; the
+    // short wait of a bracket match does not.
     class TWaitScope
     {
     public:
-        explicit TWaitScope(TBrnCustomMemo& editor);
+        explicit TWaitScope(TBrnCustomMemo& editor, bool streaming = true);
         ~TWaitScope();
 
     private:
         TBrnCustomMemo& m_editor;
         std::shared_ptr<bool> m_alive;
+        bool m_streaming;
     };
 
     // True while the editor lives; copies are checked after a wait.
@@ -458,6 +541,32 @@ private:
         QStringList m_missing;
     };
 
+    // The current-line mark. One paragraph carries it: marking another takes it
+    // from the one marked before, unless something else coloured that since.
+    bool ValidParagraph(qsizetype par) const { return par >= 0 && par < m_memo.ParagraphCount(); }
+    void MarkLine(qsizetype par, TPlusColor color);
+    void MarkLine(qsizetype par) { MarkLine(par, CurrentLineColor); }
+    void ClearLine(qsizetype par, TPlusColor color);
+    void ClearLine(qsizetype par) { ClearLine(par, ClearLineColor); }
+    void KeyUpBullets(std::uint16_t key);
+    void KeyUpLineMark(std::uint16_t key, TShiftState shift);
+    void AddHistoryItem();
+    void FireHistoryChange(bool updateBack, bool updateForward, bool updateCenter, bool centerFlag);
+    void SetMemoFontSize(int points);
+
+    // A scroll the partner forwarded (it is the sender): done here with the
+    // sender's sync off, so that it does not come back.
+    void PartnerScrolled(TBrnCustomMemo& sender, Qt::Orientation orientation, int code, int pos);
+    void CompareMouseDown(int y);
+    // The paragraph of the current difference gets its own colour back in
+    // both editors (or none at the end of the text).
+    void RestoreMarkedDifference();
+    void GoToDifference(bool forward);
+    // This editor's marked difference block gets the colour it had.
+    void RestoreCompareBlock();
+    void ShiftParagraphs(bool indent);
+    void RulerItemReleased(TBrnRulerItem item);
+
     void ReportMissingSyntax(const QString& className, const QString& fileName);
     void BindEmptySyntaxDoc(const QString& className);
     void FinishDocClass(const QString& className);
@@ -475,8 +584,17 @@ private:
     // from the template; null for one that is never written back.
     TXMLSyntaxObjectPtr m_syntaxObject;
     int m_waits = 0;
+    int m_streamWaits = 0; // of m_waits, those for a file
     std::vector<std::function<void()>> m_afterWait;
     bool m_deleteHeld = false;
+    // The paragraph the current-line mark was last put on, -1: none.
+    qsizetype m_lineMarkPar = -1;
+    // Counts bracket match requests: only the newest may leave its result.
+    quint64 m_bracketRequest = 0;
+    // The memo scrolls by itself after a wheel turn this editor left to it.
+    bool m_wheelPassedOn = false;
+    // The colour of the difference block a double click marked.
+    TPlusColor m_compareBlockRunColor = pcNoColor;
 };
 
 template <class Event, class... Args>

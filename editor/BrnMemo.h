@@ -40,10 +40,30 @@ protected:
     void FontChanged() override { TBrnCustomMemo::FontChanged(); }
     void MouseWheel(QWheelEvent* event, bool& handled) override
     {
-        TBrnCustomMemo::MouseWheel(event->angleDelta().y(), handled);
+        TBrnCustomMemo::MouseWheel(event->angleDelta().y(), ShiftStateOf(event->modifiers()), handled);
         if (!handled)
             TMemoBase::MouseWheel(event, handled);
     }
+    void wheelEvent(QWheelEvent* event) override
+    {
+        TMemoBase::wheelEvent(event);
+        TBrnCustomMemo::WheelDone();
+    }
+    void AfterPaint(QPainter& painter) override
+    {
+        TMemoBase::AfterPaint(painter);
+        TBrnCustomMemo::Painted();
+    }
+
+public:
+    // Both scroll bars, the wheel's horizontal steps and the partner's
+    // forwarded scrolls come here.
+    void ScrollBy(Qt::Orientation orientation, int code, int pos) override
+    {
+        TBrnCustomMemo::ScrollMessage(orientation, code, pos);
+    }
+
+protected:
     bool event(QEvent* event) override
     {
         // A page closed while this editor waits for its file goes after the wait.

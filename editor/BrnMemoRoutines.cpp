@@ -3,6 +3,7 @@
 
 #include "editor/BrnCustomMemo.h"
 
+#include "platform/memo/PlusColumns.h"
 #include "platform/memo/PlusStaticFormat.h"
 
 namespace {
@@ -67,7 +68,7 @@ void GoToWordOccurrence(TBrnCustomMemo& editor, bool forward)
     }
     editor.MarkCaretParagraph();
     memo.EndUpdate();
-    memo.ScrollCaretToMiddle();
+    editor.ScrollToMiddle();
 }
 
 } // namespace
@@ -133,15 +134,27 @@ bool HandleEditorShortcut(TBrnCustomMemo& editor, std::uint16_t& key, TShiftStat
 void TBrnCustomMemo::ApplyStaticFormatToLines(int format)
 {
     const char16_t code = PlusFormatCode(format);
-    if (!m_memo.ColumnSelection() || code == 0)
+    // As the format of a stream selection: nothing in a text the user may not change.
+    if (!m_memo.ColumnSelection() || code == 0 || m_memo.ReadOnly() || m_memo.DisplayOnly())
         return;
-    QStringList lines = m_memo.BlockText();
-    for (QString& line : lines)
-        if (!line.isEmpty())
-            line = QChar(code) + line + QChar(code);
-    // One undo step: the update bracket groups the two changes.
-    m_memo.BeginUpdate();
-    m_memo.DeleteBlock();
-    m_memo.InsertBlock(lines);
-    m_memo.EndUpdate();
+    // Each line of the block gets the code on both sides of its part of the
+    // block, in place: a line with nothing in the block stays as it is, and
+    // no short line is padded. One undo step.
+    const TPlusBlockBounds block = m_memo.BlockBounds();
+    TPlusDocument& document = m_memo.Document();
+    const QString codeText(QChar{code});
+    TPlusPos end = document.Caret();
+    const TPaintingHeld painting(m_memo);
+    for (qsizetype par = block.FirstLine; par <= block.LastLine; ++par) {
+        const QStringView paragraph = document.ParagraphView(par);
+        const qsizetype from = std::min(PlusColumnAtVisual(paragraph, block.FirstCol, m_memo.TabStops()), paragraph.size());
+        const qsizetype to = std::min(PlusColumnAtVisual(paragraph, block.LastCol, m_memo.TabStops()), paragraph.size());
+        if (to <= from)
+            continue;
+        document.Replace({par, to}, {par, to}, codeText);
+        document.Replace({par, from}, {par, from}, codeText);
+        end = {par, to + 2};
+    }
+    m_memo.ClearBlock();
+    document.SetSelection(end, end);
 }

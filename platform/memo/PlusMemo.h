@@ -119,6 +119,12 @@ public:
     int ScrollTime() const { return m_scrollTime; }
     void SetScrollTime(int ms) { m_scrollTime = ms; }
 
+    // Characters drawn on a background of their own (the editors' matched
+    // bracket pair), over the paragraph colour and under the selection. They
+    // do not follow edits: their owner takes them away.
+    const std::vector<TPlusCharMark>& CharMarks() const { return m_charMarks; }
+    void SetCharMarks(std::vector<TPlusCharMark> marks);
+
     // --- Static formats -----------------------------------------------------
     // On: the codes of PlusStaticFormat.h format the text and are not drawn;
     // off: they show as placeholders.
@@ -374,6 +380,7 @@ private:
     QImage m_background;
     QPixmap m_backgroundPixmap;
     bool m_hideSelection = false;
+    std::vector<TPlusCharMark> m_charMarks;
     bool m_wordWrap = false;
     int m_columnWrap = 0;
     bool m_wantTabs = true;

@@ -142,6 +142,14 @@ void TCustomPlusMemo::Paint(QPainter& painter, const QRect& rect)
     PaintCaret(painter);
 }
 
+void TCustomPlusMemo::SetCharMarks(std::vector<TPlusCharMark> marks)
+{
+    if (marks == m_charMarks)
+        return;
+    m_charMarks = std::move(marks);
+    viewport()->update();
+}
+
 void TCustomPlusMemo::PaintParagraph(QPainter& painter, TPaintState& state, qsizetype par, int firstSub, int y)
 {
     TParLayout& entry = Layout(par, state.Static);
@@ -160,12 +168,20 @@ void TCustomPlusMemo::PaintParagraph(QPainter& painter, TPaintState& state, qsiz
     QList<QTextLayout::FormatRange> selections;
     const QStringView text = document.ParagraphView(par);
     // Columns of the paragraph as positions in its (windowed) layout.
-    auto addSelection = [&](qsizetype from, qsizetype to) {
+    auto addRange = [&](qsizetype from, qsizetype to, const QTextCharFormat& format) {
         from = std::max(from - entry.Window, qsizetype(0));
         to = std::min(to - entry.Window, qsizetype(entry.Text.size()));
         if (to > from)
-            selections.append({int(from), int(to - from), state.SelFormat});
+            selections.append({int(from), int(to - from), format});
     };
+    auto addSelection = [&](qsizetype from, qsizetype to) { addRange(from, to, state.SelFormat); };
+    for (const TPlusCharMark& mark : m_charMarks) {
+        if (mark.Pos.Par != par || mark.Pos.Col < 0 || mark.Pos.Col >= text.size())
+            continue;
+        QTextCharFormat format;
+        format.setBackground(Resolve(mark.Color));
+        addRange(mark.Pos.Col, mark.Pos.Col + 1, format);
+    }
     if (ColumnSelection()) {
         const TPlusBlockBounds block = BlockBounds();
         if (par >= block.FirstLine && par <= block.LastLine && state.SelBack.isValid()) {

@@ -40,6 +40,14 @@ enum TPlusAlignment {
     taCenter,
 };
 
+// A character drawn on a background of its own (TCustomPlusMemo::SetCharMarks).
+struct TPlusCharMark {
+    TPlusPos Pos;
+    TPlusColor Color = 0;
+
+    friend bool operator==(const TPlusCharMark&, const TPlusCharMark&) = default;
+};
+
 // Which non-printing characters are drawn.
 enum TPlusNonPrintChar : unsigned {
     npSpace = 0x01,

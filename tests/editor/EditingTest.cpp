@@ -1,0 +1,245 @@
+// The editing commands the dispatcher calls on an editor: indent and
+// un-indent, insert at the caret, Paste+ and the block format, and the
+// ruler binding.
+
+#include "EditorTestSupport.h"
+
+#include "platform/memo/PlusStaticFormat.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+
+class EditingTest : public EditorTest
+{
+protected:
+    EditingTest()
+    {
+        prefs.TabStops = 4;
+        prefs.MatchBrackets = false;
+    }
+};
+
+TEST_F(EditingTest, UnindentTakesOneTabOrUpToTabStopsBlanks)
+{
+    const struct {
+        QString Paragraph;
+        QString After;
+    } rows[] = {
+        {QStringLiteral("  x"), QStringLiteral("x")},
+        {QStringLiteral("      x"), QStringLiteral("  x")},
+        {QStringLiteral("\t  x"), QStringLiteral("  x")},
+        {QStringLiteral(" \tx"), QStringLiteral("\tx")},
+        {QString(), QString()},
+        {QStringLiteral("x "), QStringLiteral("x ")},
+        {QStringLiteral("\t\u00C4\u00DF"), QStringLiteral("\u00C4\u00DF")},
+    };
+    QStringList before;
+    QStringList after;
+    for (const auto& row : rows) {
+        before << row.Paragraph;
+        after << row.After;
+    }
+    TBrnMemo editor;
+    TCustomPlusMemo& memo = editor.Memo();
+    memo.Lines().Assign(before);
+    memo.Document().SetSelection({0, 0}, {qsizetype(before.size()) - 1, 3});
+    editor.LeftIndent();
+    EXPECT_EQ(Paragraphs(editor), after);
+    memo.Undo();
+    EXPECT_EQ(Paragraphs(editor), before) << "one undo step";
+}
+
+TEST_F(EditingTest, IndentCommandsPutTheSelectionBackOverTheSameText)
+{
+    const struct {
+        const char* What;
+        bool Indent;
+        TPlusPos Anchor;
+        TPlusPos Caret;
+        QStringList After;
+        TPlusPos AnchorAfter;
+        TPlusPos CaretAfter;
+    } rows[] = {
+        {"un-indent forward", false, {0, 3}, {1, 5}, {QStringLiteral("ab"), QStringLiteral("cd"), QStringLiteral("  ef")},
+         {0, 1}, {1, 1}},
+        {"un-indent backward", false, {1, 5}, {0, 3}, {QStringLiteral("ab"), QStringLiteral("cd"), QStringLiteral("  ef")},
+         {1, 1}, {0, 1}},
+        {"indent", true, {0, 3}, {1, 5}, {QStringLiteral("\t  ab"), QStringLiteral("\t    cd"), QStringLiteral("  ef")},
+         {0, 4}, {1, 6}},
+        {"indent without a selection", true, {2, 1}, {2, 1},
+         {QStringLiteral("  ab"), QStringLiteral("    cd"), QStringLiteral("\t  ef")}, {2, 2}, {2, 2}},
+    };
+    for (const auto& row : rows) {
+        TBrnMemo editor;
+        TCustomPlusMemo& memo = editor.Memo();
+        memo.Lines().Assign({QStringLiteral("  ab"), QStringLiteral("    cd"), QStringLiteral("  ef")});
+        memo.Document().SetSelection(row.Anchor, row.Caret);
+        int changes = 0;
+        editor.OnTextChange = [&](TBrnCustomMemo*) { ++changes; };
+        row.Indent ? editor.RightIndent() : editor.LeftIndent();
+        EXPECT_EQ(Paragraphs(editor), row.After) << row.What;
+        EXPECT_EQ(memo.Document().Selection().Anchor, row.AnchorAfter) << row.What;
+        EXPECT_EQ(memo.Document().Caret(), row.CaretAfter) << row.What;
+        EXPECT_EQ(changes, 1) << row.What << ": the change handling runs once";
+        EXPECT_EQ(editor.MarkedParagraph, row.CaretAfter.Par) << row.What;
+    }
+}
+
+TEST_F(EditingTest, InsertTextAtCursorPutsTheCaretBehindTheText)
+{
+    const struct {
+        QString Text;
+        TPlusPos Caret;
+        QString Insert;
+        QStringList After;
+        TPlusPos CaretAfter;
+    } rows[] = {
+        {QStringLiteral("a\n\nb"), {1, 0}, QStringLiteral("xyz"), {"a", "xyz", "b"}, {1, 3}},
+        {QStringLiteral("abc"), {0, 1}, QStringLiteral("--"), {"a--bc"}, {0, 3}},
+        {QStringLiteral("abc"), {0, 2}, QStringLiteral("1\r\n2"), {"ab1", "2c"}, {1, 1}},
+    };
+    for (const auto& row : rows) {
+        TBrnMemo editor;
+        TCustomPlusMemo& memo = editor.Memo();
+        memo.SetText(row.Text);
+        memo.Document().SetSelection(row.Caret, row.Caret);
+        editor.InsertTextAtCursor(row.Insert);
+        EXPECT_EQ(Paragraphs(editor), row.After) << row.Insert.toStdString();
+        EXPECT_EQ(memo.Document().Caret(), row.CaretAfter) << row.Insert.toStdString();
+    }
+}
+
+TEST_F(EditingTest, PastePlusInsertsTheExtraTextAndLeavesTheClipboardAsItWas)
+{
+    prefs.PasteText = QStringLiteral("\r\n");
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    auto* mime = new QMimeData;
+    mime->setText(QStringLiteral("clip"));
+    QImage picture(2, 2, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    mime->setImageData(picture);
+    clipboard->setMimeData(mime);
+    const QStringList formats = clipboard->mimeData()->formats();
+    int clipboardChanges = 0;
+    QObject::connect(clipboard, &QClipboard::dataChanged, [&] { ++clipboardChanges; });
+
+    TBrnMemo editor;
+    TCustomPlusMemo& memo = editor.Memo();
+    memo.SetText(u"ab");
+    memo.SetSelStart(1);
+    editor.SuperPaste();
+    EXPECT_EQ(Paragraphs(editor), (QStringList{QStringLiteral("aclip"), QStringLiteral("b")}));
+    EXPECT_EQ(memo.Document().Caret(), (TPlusPos{1, 0}));
+    EXPECT_EQ(clipboardChanges, 0);
+    ASSERT_TRUE(clipboard->mimeData());
+    EXPECT_EQ(clipboard->mimeData()->formats(), formats);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("clip"));
+    EXPECT_FALSE(clipboard->image().isNull()) << "the picture is still there";
+    memo.Undo();
+    EXPECT_EQ(memo.Text(), QStringLiteral("ab")) << "one undo step";
+
+    memo.SetReadOnly(true);
+    editor.SuperPaste();
+    EXPECT_EQ(memo.Text(), QStringLiteral("ab"));
+    QObject::disconnect(clipboard, &QClipboard::dataChanged, nullptr, nullptr);
+}
+
+TEST_F(EditingTest, BlockFormatWrapsEveryNonEmptyLine)
+{
+    TBrnMemo editor;
+    TCustomPlusMemo& memo = editor.Memo();
+    memo.Lines().Assign({QStringLiteral("abc"), QString(), QStringLiteral("d"), QStringLiteral("efg")});
+    memo.SetBlockBounds({1, 0, 3, 3});
+    editor.ApplyStaticFormatToLines(3);
+    const QChar h(pfcHighlight);
+    const QStringList formatted{QStringLiteral("a") + h + u"bc" + h, QString(), QStringLiteral("d"),
+                                QStringLiteral("e") + h + u"fg" + h};
+    EXPECT_EQ(Paragraphs(editor), formatted);
+    memo.Undo();
+    EXPECT_EQ(Paragraphs(editor), (QStringList{QStringLiteral("abc"), QString(), QStringLiteral("d"), QStringLiteral("efg")}))
+        << "one undo step";
+
+    memo.SetReadOnly(true);
+    memo.SetBlockBounds({1, 0, 3, 3});
+    editor.ApplyStaticFormatToLines(3);
+    EXPECT_EQ(memo.Text().count(h), 0) << "a read-only text stays as it is";
+}
+
+TEST_F(EditingTest, RulerTakesTheMarginsAndGivesThemBack)
+{
+    TFakeRuler ruler;
+    int rulersMade = 0;
+    EditorServices().CreateRuler = [&](TBrnCustomMemo&, const TBrnRulerSetup& setup) {
+        ++rulersMade;
+        ruler.Setup = setup;
+        return &ruler;
+    };
+    prefs.RightMarginLine = -600;
+    prefs.LeftMargin = 12;
+    prefs.RightMarginWrap = true;
+    prefs.Version = 1;
+    auto editor = std::make_unique<TBrnMemo>();
+    TCustomPlusMemo& memo = editor->Memo();
+    const double page = ruler.Setup.PageWidth;
+
+    editor->ToggleRuler();
+    ASSERT_EQ(editor->Ruler, &ruler);
+    EXPECT_TRUE(ruler.Visible());
+    EXPECT_TRUE(ruler.MarkerLines);
+    EXPECT_TRUE(editor->RulerVisible);
+    EXPECT_EQ(ruler.Setup.Inset, 0);
+    EXPECT_EQ(ruler.Left, 12);
+    EXPECT_EQ(page - ruler.Right, 612) << "the margin where the right line stands";
+    EXPECT_EQ(memo.RightMargin(), 0);
+    EXPECT_EQ(memo.ColumnWrap(), -600);
+
+    ruler.OnRelease(TBrnRulerItem::RightMargin);
+    EXPECT_EQ(memo.RightLinePos(), -600) << "released where it was";
+    ruler.Right = page - 700;
+    ruler.Left = 20;
+    ruler.OnRelease(TBrnRulerItem::RightMargin);
+    EXPECT_EQ(memo.RightLinePos(), -688);
+    EXPECT_EQ(memo.ColumnWrap(), -688);
+    EXPECT_EQ(prefs.RightMarginLine, -688);
+    EXPECT_EQ(prefs.LeftMargin, 20);
+
+    // A right line that shows stays shown.
+    memo.SetRightLinePos(600);
+    memo.SetLeftMargin(12);
+    editor->ToggleRuler();
+    EXPECT_FALSE(ruler.Visible());
+    EXPECT_FALSE(editor->RulerVisible);
+    editor->ToggleRuler();
+    EXPECT_EQ(page - ruler.Right, 612);
+    ruler.OnRelease(TBrnRulerItem::RightMargin);
+    EXPECT_EQ(memo.RightLinePos(), 600);
+    EXPECT_EQ(rulersMade, 1) << "made once";
+
+    // The ruler's indents go to the selected paragraphs, or to all of them.
+    memo.Lines().Assign({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
+    const int w = memo.IndentUnit();
+    ruler.Left = 12;
+    ruler.Right = page - 612;
+    ruler.LeftIndentValue = 3 * w + 1;
+    ruler.RightIndentValue = 0;
+    memo.Document().SetSelection({2, 0}, {1, 0});
+    editor->RulerLiveIndent = true;
+    ruler.OnMove(TBrnRulerItem::LeftIndent);
+    const qint32 rightChars = 600 / w;
+    for (qsizetype par = 0; par < 4; ++par) {
+        const bool selected = par == 1 || par == 2;
+        EXPECT_EQ(memo.Document().ParLeftIndent(par), selected ? 3 : 0) << par;
+        EXPECT_EQ(memo.Document().ParRightIndent(par), selected ? rightChars : 0) << par;
+    }
+    memo.SetSelStart(0);
+    editor->ApplyRulerIndents();
+    EXPECT_EQ(memo.Document().ParLeftIndent(0), 3);
+    EXPECT_EQ(memo.Document().ParLeftIndent(3), 3);
+
+    // The ruler outlives the editor; its events then do nothing.
+    editor.reset();
+    ruler.OnRelease(TBrnRulerItem::RightMargin);
+    ruler.OnMove(TBrnRulerItem::LeftIndent);
+}

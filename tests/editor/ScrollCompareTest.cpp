@@ -1,0 +1,311 @@
+// Scrolling the caret towards the middle, a split pair kept in step, and the
+// compare view: entering and leaving it, marking blocks, stepping from
+// difference to difference.
+
+#include "EditorTestSupport.h"
+
+#include <QScrollBar>
+#include <QtTest/QTest>
+
+namespace {
+
+QString Numbered(int paragraphs, int width = 0)
+{
+    QStringList lines;
+    for (int i = 0; i < paragraphs; ++i)
+        lines << QStringLiteral("line %1").arg(i) + QString(width, u'x');
+    return lines.join(u'\n');
+}
+
+// The differences as the comparison colours them.
+constexpr TPlusColor D1 = 0xE0E0E0;
+constexpr TPlusColor D2 = 0xF7F3FF;
+constexpr TPlusColor D3 = 0xFFF3ED;
+
+void Colour(TBrnCustomMemo& editor, const std::vector<TPlusColor>& colours)
+{
+    for (size_t par = 0; par < colours.size(); ++par)
+        editor.Memo().SetParBackground(qsizetype(par), colours[par]);
+}
+
+std::vector<TPlusColor> Colours(const TBrnCustomMemo& editor)
+{
+    std::vector<TPlusColor> colours;
+    for (qsizetype par = 0; par < editor.Memo().ParagraphCount(); ++par)
+        colours.push_back(editor.Memo().ParBackground(par));
+    return colours;
+}
+
+void ClickParagraph(TCustomPlusMemo& memo, qsizetype par)
+{
+    QTest::mouseClick(memo.viewport(), Qt::LeftButton, {}, memo.PointOfPos({par, 1}) + QPoint(1, 3));
+}
+
+void DoubleClickParagraph(TCustomPlusMemo& memo, qsizetype par)
+{
+    ClickParagraph(memo, par);
+    const QPoint at = memo.PointOfPos({par, 1}) + QPoint(1, 3);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, memo.viewport()->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(memo.viewport(), &dbl);
+    QTest::mouseRelease(memo.viewport(), Qt::LeftButton, {}, at);
+}
+
+} // namespace
+
+class ScrollCompareTest : public EditorTest
+{
+protected:
+    ScrollCompareTest()
+    {
+        prefs.MatchBrackets = false;
+        prefs.UseCustomLineHeight = false;
+    }
+
+    void Show(TBrnCustomMemo& editor, const QString& text)
+    {
+        TCustomPlusMemo& memo = editor.Memo();
+        memo.resize(400, 200);
+        memo.show();
+        memo.SetLineHeight(20);
+        memo.SetText(text);
+    }
+
+    static void Pair(TBrnCustomMemo& a, TBrnCustomMemo& b)
+    {
+        a.SetPartnerMemo(&b);
+        b.SetPartnerMemo(&a);
+        a.ScrollSync = true;
+        b.ScrollSync = true;
+    }
+};
+
+TEST_F(ScrollCompareTest, ScrollToMiddleMovesTheCaretAwayFromTheEdges)
+{
+    TBrnMemo editor;
+    TCustomPlusMemo& memo = editor.Memo();
+    Show(editor, Numbered(100));
+    const int height = memo.viewport()->height();
+    const int visible = memo.VisibleLines();
+
+    memo.SetTopLine(10);
+    memo.SetCaretLine(10 + visible - 1);
+    editor.ScrollToMiddle();
+    EXPECT_LE(memo.CaretPoint().y(), height / 2) << "the last visible line goes to the upper half";
+    EXPECT_GT(memo.CaretPoint().y(), height / 2 - memo.LineHeight()) << "one line at a time";
+
+    memo.SetTopLine(50);
+    memo.SetCaretLine(50);
+    editor.ScrollToMiddle();
+    EXPECT_GE(memo.CaretPoint().y(), height / 4) << "the first visible line goes a quarter down";
+    EXPECT_LT(memo.CaretPoint().y(), height / 4 + memo.LineHeight());
+
+    memo.SetTopLine(1);
+    memo.SetCaretLine(1);
+    editor.ScrollToMiddle();
+    EXPECT_EQ(memo.TopLine(), 0) << "up to the start of the text";
+
+    memo.SetTopLine(50);
+    memo.SetCaretLine(51);
+    editor.ScrollToMiddle();
+    EXPECT_EQ(memo.TopLine(), 50) << "the second visible line stays";
+}
+
+TEST_F(ScrollCompareTest, SplitPairScrollsInStepOnceWithoutEcho)
+{
+    TBrnMemo a;
+    TBrnMemo b;
+    Show(a, Numbered(300, 200));
+    Show(b, Numbered(300, 200));
+    Pair(a, b);
+    int aScrolls = 0;
+    int bScrolls = 0;
+    a.OnEditorVScroll = [&](TBrnCustomMemo*) { ++aScrolls; };
+    b.OnEditorVScroll = [&](TBrnCustomMemo*) { ++bScrolls; };
+
+    a.Memo().verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(a.Memo().TopLine(), 1);
+    EXPECT_EQ(b.Memo().TopLine(), 1) << "the partner followed one line, and did not send it back";
+    EXPECT_EQ(aScrolls, 1);
+    EXPECT_EQ(bScrolls, 1);
+    EXPECT_TRUE(a.ScrollSync && b.ScrollSync);
+    EXPECT_FALSE(a.ForwardingVScroll || b.ForwardingVScroll || a.SuppressEnterEvent || b.SuppressEnterEvent);
+
+    b.Memo().verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(a.Memo().TopLine(), b.Memo().TopLine());
+    EXPECT_EQ(aScrolls, 2);
+    EXPECT_EQ(bScrolls, 2);
+
+    a.Memo().horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    ASSERT_GT(a.Memo().HScrollOffset(), 0);
+    EXPECT_EQ(b.Memo().HScrollOffset(), a.Memo().HScrollOffset());
+
+    // Horizontal forwarding off: vertical scrolls still go across.
+    a.SyncHorizontal = false;
+    const int bOffset = b.Memo().HScrollOffset();
+    a.Memo().horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(b.Memo().HScrollOffset(), bOffset);
+    a.Memo().verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(b.Memo().TopLine(), a.Memo().TopLine());
+
+    // Without sync nothing goes across.
+    a.ScrollSync = false;
+    a.Memo().verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(b.Memo().TopLine(), a.Memo().TopLine() - 1);
+    EXPECT_FALSE(a.SyncPartnerScroll());
+}
+
+TEST_F(ScrollCompareTest, PositionsBeyondSixteenBitsReachThePartnerWhole)
+{
+    TBrnMemo a;
+    TBrnMemo b;
+    Show(a, Numbered(100000));
+    Show(b, Numbered(100000));
+    Pair(a, b);
+    a.Memo().ScrollBy(Qt::Vertical, sbThumbPosition, 80000);
+    EXPECT_EQ(a.Memo().TopLine(), 80000);
+    EXPECT_EQ(b.Memo().TopLine(), 80000);
+
+    a.Memo().SetTopLine(70000); // not through a bar: not forwarded
+    EXPECT_EQ(b.Memo().TopLine(), 80000);
+    EXPECT_TRUE(a.SyncPartnerScroll());
+    EXPECT_EQ(b.Memo().TopLine(), 70000);
+    EXPECT_TRUE(b.ScrollSync);
+}
+
+TEST_F(ScrollCompareTest, ScrollToMiddleBringsAUnicodePartnerAlongButNotAnAnsiOne)
+{
+    for (int kind : {mkUnicode, mkAnsi}) {
+        std::unique_ptr<TBrnCustomMemo> a;
+        std::unique_ptr<TBrnCustomMemo> b;
+        if (kind == mkAnsi) {
+            a = std::make_unique<TBrnMemoAnsi>();
+            b = std::make_unique<TBrnMemoAnsi>();
+        } else {
+            a = std::make_unique<TBrnMemo>();
+            b = std::make_unique<TBrnMemo>();
+        }
+        Show(*a, Numbered(100));
+        Show(*b, Numbered(100));
+        Pair(*a, *b);
+        a->Memo().SetCaretLine(60);
+        a->ScrollToMiddle();
+        ASSERT_GT(a->Memo().TopLine(), 0);
+        if (kind == mkAnsi)
+            EXPECT_EQ(b->Memo().TopLine(), 0);
+        else
+            EXPECT_EQ(b->Memo().TopLine(), a->Memo().TopLine());
+        // Scroll bars are forwarded in both kinds.
+        b->Memo().SetTopLine(7);
+        a->Memo().verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        EXPECT_EQ(b->Memo().TopLine(), 8);
+    }
+}
+
+TEST_F(ScrollCompareTest, CompareModeKeepsTheTextAndGivesItBackOnLeaving)
+{
+    TBrnMemo a;
+    TBrnMemo b;
+    Show(a, QStringLiteral("x\ny"));
+    Show(b, QStringLiteral("x\nz"));
+    Pair(a, b);
+    QFont font = a.Memo().Font();
+    font.setPointSize(15);
+    a.Memo().SetFont(font);
+    a.Memo().SetLineHeight(33);
+    b.SplitMemo = true;
+
+    b.SetCompareMode(true);
+    EXPECT_TRUE(b.Memo().DisplayOnly());
+    EXPECT_EQ(b.Memo().Font().pointSize(), 15) << "the split half takes its partner's font";
+    EXPECT_EQ(b.Memo().LineHeight(), 33);
+    QTest::keyClick(&b.Memo(), Qt::Key_Q);
+    EXPECT_EQ(Paragraphs(b), (QStringList{QStringLiteral("x"), QStringLiteral("z")})) << "display only";
+
+    // What the comparison does to the lines and their colours.
+    b.Memo().Lines().Assign({QStringLiteral("x"), QString(), QStringLiteral("z")});
+    Colour(b, {pcNoColor, D1, D2});
+    b.CompareParagraph = 2;
+    b.SetCompareMode(false);
+    EXPECT_EQ(Paragraphs(b), (QStringList{QStringLiteral("x"), QStringLiteral("z")}));
+    EXPECT_EQ(Colours(b), (std::vector<TPlusColor>{pcNoColor, pcNoColor}));
+    EXPECT_FALSE(b.Memo().DisplayOnly());
+    EXPECT_EQ(b.Memo().CaretPar(), 1) << "the caret stays near the last difference";
+
+    // An editor that is not comparing keeps its text.
+    a.SetCompareMode(false);
+    EXPECT_EQ(Paragraphs(a), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
+}
+
+TEST_F(ScrollCompareTest, NextAndPreviousDifferenceVisitEachBlockOnceInBothEditors)
+{
+    TBrnMemo a;
+    TBrnMemo b;
+    Show(a, Numbered(12));
+    Show(b, Numbered(12));
+    Pair(a, b);
+    a.SetCompareMode(true);
+    b.SetCompareMode(true);
+    const TPlusColor window = a.Memo().Color();
+    const std::vector<TPlusColor> layout = {pcNoColor, D1, D1, pcNoColor, D2, D3, window,
+                                            D1,        pcNoColor, pcNoColor, D2, pcNoColor};
+    Colour(a, layout);
+    Colour(b, layout);
+
+    ClickParagraph(a.Memo(), 0);
+    EXPECT_EQ(a.Memo().ParBackground(0), GotoLineColor);
+    EXPECT_EQ(b.Memo().ParBackground(0), GotoLineColor) << "the partner marks the same line";
+
+    auto step = [&](bool forward) {
+        forward ? a.NextDifference() : a.PreviousDifference();
+        EXPECT_EQ(a.CompareParagraph, a.Memo().CaretPar());
+        EXPECT_EQ(b.CompareParagraph, a.CompareParagraph);
+        return a.CompareParagraph;
+    };
+    std::vector<int> visited;
+    for (int i = 0; i < 6; ++i)
+        visited.push_back(step(true));
+    EXPECT_EQ(visited, (std::vector<int>{1, 4, 5, 7, 10, 10})) << "the last block keeps the caret";
+    visited.clear();
+    for (int i = 0; i < 5; ++i)
+        visited.push_back(step(false));
+    EXPECT_EQ(visited, (std::vector<int>{7, 5, 4, 2, 2}));
+
+    // Only the current difference carries the marker; the others have their colours back.
+    std::vector<TPlusColor> expected = layout;
+    expected[0] = pcNoColor;
+    expected[2] = GotoLineColor;
+    EXPECT_EQ(Colours(a), expected);
+    EXPECT_EQ(Colours(b), expected);
+}
+
+TEST_F(ScrollCompareTest, DoubleClickMarksTheBlockAndTheNextClickGivesItsColoursBack)
+{
+    TBrnMemo a;
+    TBrnMemo b;
+    Show(a, Numbered(6));
+    Show(b, Numbered(6));
+    Pair(a, b);
+    a.SetCompareMode(true);
+    b.SetCompareMode(true);
+    const std::vector<TPlusColor> layout = {pcNoColor, D1, D1, pcNoColor, D2, D2};
+    Colour(a, layout);
+    Colour(b, layout);
+    const TPlusColor M = GotoLineColor;
+
+    DoubleClickParagraph(a.Memo(), 1);
+    EXPECT_TRUE(a.CompareBlockMarked);
+    EXPECT_EQ(Colours(a), (std::vector<TPlusColor>{pcNoColor, M, M, pcNoColor, D2, D2}));
+    EXPECT_EQ(Colours(b), (std::vector<TPlusColor>{pcNoColor, M, D1, pcNoColor, D2, D2}));
+
+    ClickParagraph(a.Memo(), 3);
+    EXPECT_FALSE(a.CompareBlockMarked);
+    EXPECT_EQ(Colours(a), (std::vector<TPlusColor>{pcNoColor, D1, D1, M, D2, D2}));
+    EXPECT_EQ(Colours(b), (std::vector<TPlusColor>{pcNoColor, D1, D1, M, D2, D2}));
+
+    // A block that runs to the last paragraph ends there.
+    DoubleClickParagraph(a.Memo(), 5);
+    EXPECT_EQ(a.CompareBlockFirst, 4);
+    EXPECT_EQ(a.CompareBlockLast, 5);
+    EXPECT_EQ(Colours(a), (std::vector<TPlusColor>{pcNoColor, D1, D1, pcNoColor, M, M}));
+}
