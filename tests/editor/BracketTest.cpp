@@ -95,8 +95,9 @@ TEST_F(BracketTest, ScansCountPositionsInTheTextWithItsLineBreaks)
                                ? FindClosingBracket(text, text.TextLength(), pair.OpenChar, pair.CloseChar, position, stop)
                                : FindOpeningBracket(text, pair.OpenChar, pair.CloseChar, position, stop);
         EXPECT_EQ(found, row.To != 0) << row.Text.toStdString() << " from " << row.From;
-        if (found)
+        if (found) {
             EXPECT_EQ(position, row.To) << row.Text.toStdString() << " from " << row.From;
+        }
     }
 
     // The limit ends a forward scan, and a stop request ends either.
