@@ -106,9 +106,12 @@ unsigned TBrnSpellChecker::Options()
     if (m_options)
         return *m_options;
     TSettingsAccess settings(TStringReadRule::EmptyKept);
-    const int stored = settings.ReadInteger(HKEY_CURRENT_USER, ConfigRegistryKey + ConfigID, QStringLiteral("Options"),
-                                            false, int(ConfigDefaultOptions));
-    m_options = unsigned(stored);
+    const QString key = ConfigRegistryKey + ConfigID;
+    const QString name = QStringLiteral("Options");
+    // Nothing stored yet (a missing key would read as 0): the defaults.
+    m_options = settings.ValueExists(HKEY_CURRENT_USER, key, name)
+                    ? unsigned(settings.ReadInteger(HKEY_CURRENT_USER, key, name, false, int(ConfigDefaultOptions)))
+                    : ConfigDefaultOptions;
     return *m_options;
 }
 

@@ -114,8 +114,8 @@ inline const QString kMisc = QStringLiteral(
 // A definition: root attributes (after the defaults they override) and body.
 inline QString Xml(const QString& body, const QString& attributes = QString())
 {
-    QString root = QStringLiteral("SyntaxName=\"T\" CodeFolding=\"true\" CaseSensitive=\"true\" Version=\"3.0\" ");
-    for (const char* name : {"NumberHighlighting=\"true\"", "URLHighlighting=\"false\"",
+    QString root = QStringLiteral("CodeFolding=\"true\" CaseSensitive=\"true\" Version=\"3.0\" ");
+    for (const char* name : {"SyntaxName=\"T\"", "NumberHighlighting=\"true\"", "URLHighlighting=\"false\"",
                              "RegularExpressions=\"false\"", "HighLightLevel=\"3\""}) {
         const QString attribute = QString::fromLatin1(name);
         if (!attributes.contains(attribute.section(u'=', 0, 0) + u'='))
