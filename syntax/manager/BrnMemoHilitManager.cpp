@@ -466,6 +466,7 @@ void TBrnMemoHilitManager::CheckEditor(TBrnCustomMemo& editor, bool ansi)
     if (!cancelled)
         ShowMessageDlg(QStringLiteral("The spelling check is complete."), mtInformation, mbOK);
     ReHighlightIfLive(editor, ansi);
+    RefreshLiveSpelling();
 }
 
 void TBrnMemoHilitManager::ShowThesaurus(TBrnMemo& memo)
@@ -572,10 +573,19 @@ void TBrnMemoHilitManager::ShowSpellPopup(QWidget* form, QPoint point, const QSt
         Speller->Learn(word, caption);
         ReplaceAt(*editor, offset, word.size(), caption);
     }
-    if (editor)
-        ReHighlightIfLive(*editor, ansi);
-    for (bool kind : {false, true})
-        LiveSpellOf(kind).ReHighlight();
+    RefreshLiveSpelling();
+}
+
+void TBrnMemoHilitManager::RefreshLiveSpelling()
+{
+    // The words the speller knows changed: the live spelling of every editor
+    // looks again (a change of a shared setting reaches every member).
+    for (TLiveSpellHighlighterU* shared : {LiveSpell.get(), LiveSpellAnsi.get()}) {
+        if (!shared || !shared->Active())
+            continue;
+        shared->SetSpeller(nullptr);
+        shared->SetSpeller(Speller.get());
+    }
 }
 
 // --- Printing and export ---------------------------------------------------------------

@@ -140,6 +140,7 @@ private:
     void ThesaurusEditor(TBrnCustomMemo& editor, bool ansi);
     void ReplaceAt(TBrnCustomMemo& editor, qsizetype offset, qsizetype length, const QString& text);
     void ReHighlightIfLive(TBrnCustomMemo& editor, bool ansi);
+    void RefreshLiveSpelling();
     IBrnSpellDialogs& Dialogs();
     TLiveSpellHighlighterU& LiveSpellOf(bool ansi) const { return ansi ? *LiveSpellAnsi : *LiveSpell; }
 

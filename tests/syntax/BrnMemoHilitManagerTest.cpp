@@ -298,6 +298,20 @@ TEST_F(HilitManagerTest, LiveSpellingMarksAMisspeltWordAndOffersSuggestions)
     EXPECT_NE(engine.ContextAt(13), 2000);
     // Learnt: offered first from now on.
     EXPECT_EQ(manager().Speller->Suggestions(u"speling").value(0), QStringLiteral("spelling"));
+
+    // Added to the user's dictionary: no longer marked, in any editor.
+    TBrnMemo& other = New(QStringLiteral("TXT"), 1, QStringLiteral("Orvantaish"));
+    other.LiveSpelling = true;
+    Apply(other);
+    editor.Memo().SetText(u"An Orvantaish word");
+    EXPECT_EQ(engine.ContextAt(5), 2000);
+    EXPECT_EQ(HighlightingOf(other)->Engine.ContextAt(2), 2000);
+    spellDialogs.PopupChoice = TBrnSpellPopupItem{QStringLiteral("&Add")};
+    editor.Memo().SetSelStart(5);
+    engine.MouseNotify(pmhRightPressed);
+    EXPECT_EQ(editor.Memo().Text(), QStringLiteral("An Orvantaish word"));
+    EXPECT_NE(engine.ContextAt(5), 2000);
+    EXPECT_NE(HighlightingOf(other)->Engine.ContextAt(2), 2000);
 }
 
 TEST_F(HilitManagerTest, TheSpellingMenuForTheProgramsPopup)
