@@ -264,6 +264,8 @@ void TBrnCustomMemo::Destroy()
         m_memo.TCustomPlusMemo::OnStyleChange = nullptr;
         History.reset();
         step = 1;
+        // The engine first: the highlighters then leave no chain that scans.
+        Highlighting.reset();
         URLHilit.reset();
         ImgHilit.reset();
         step = 2;
@@ -481,6 +483,8 @@ TPlusColor TBrnCustomMemo::GetClearLineColor() const
 
 void TBrnCustomMemo::ReApplyKeywords()
 {
+    if (Highlighting)
+        Highlighting->ReHighlightAll();
     m_memo.StylesChanged(0, -1);
 }
 

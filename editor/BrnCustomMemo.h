@@ -196,6 +196,8 @@ public:
     std::unique_ptr<IBrnMainHilit> RegExHilit;
     std::unique_ptr<IBrnHTMLHilit> HTMLHilit;
     std::unique_ptr<IBrnCollapseHandler> CollapseHandler;
+    // The highlight engine with the chain the highlighting manager builds.
+    std::unique_ptr<IBrnHighlighting> Highlighting;
     qint64 FileAge = 0; // modification time of the file when loaded, ms since the epoch
     qint64 SubSyntaxFileAge = 0;
     bool HighlightingApplied = false;

@@ -20,6 +20,16 @@
 class TBrnCustomMemo;
 class IpmCollapseHandlerU;
 
+// The editor's highlighting: the engine that runs its highlighter chain and
+// gives the memo its styled runs, with what belongs to it per editor.
+class IBrnHighlighting
+{
+public:
+    virtual ~IBrnHighlighting() = default;
+    // Forgets every run and scans again: the entries or the chain changed.
+    virtual void ReHighlightAll() = 0;
+};
+
 // The keyword and start-stop highlighter, and the regular-expression one.
 class IBrnMainHilit
 {

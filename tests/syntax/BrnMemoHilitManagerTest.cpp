@@ -1,0 +1,426 @@
+#include "HiliteTestSupport.h"
+
+#include "syntax/hilite/BrnHTMLHilit.h"
+#include "syntax/hilite/BrnHilit.h"
+#include "syntax/hilite/BrnRegExHilit.h"
+#include "syntax/hilite/BrnURLHilit.h"
+#include "syntax/manager/BrnEditorHighlighting.h"
+#include "syntax/manager/BrnMemoHilitManager.h"
+
+#include "core/log/BrnLoggerU.h"
+#include "core/routines/BrnRoutines.h"
+#include "editor/BrnMemo.h"
+#include "editor/EditorPrefs.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FakeDialogService.h"
+
+#include "support/TempFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTimer>
+
+namespace {
+
+void WriteFile(const QString& fileName, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(fileName).path());
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray ReadFile(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The spelling dialogs, scripted.
+struct TScriptedSpellDialogs : IBrnSpellDialogs {
+    TBrnSpellAnswer AskSpelling(QWidget*, const TBrnSpellQuestion& question) override
+    {
+        Asked << question.Word;
+        Suggested << question.Suggestions;
+        return Answers.empty() ? TBrnSpellAnswer{} : Answers.takeFirst();
+    }
+    std::optional<QString> AskThesaurus(QWidget*, const QString& word,
+                                        const std::vector<TThesaurusMeaning>& meanings) override
+    {
+        Asked << word;
+        for (const TThesaurusMeaning& meaning : meanings)
+            Synonyms << meaning.Synonyms;
+        return Replacement;
+    }
+    std::optional<TBrnSpellPopupItem> AskSpellPopup(QWidget*, QPoint, const std::vector<TBrnSpellPopupItem>& items) override
+    {
+        PopupItems = items;
+        return PopupChoice;
+    }
+
+    QList<TBrnSpellAnswer> Answers;
+    QStringList Asked;
+    QStringList Suggested;
+    QStringList Synonyms;
+    std::optional<QString> Replacement;
+    std::vector<TBrnSpellPopupItem> PopupItems;
+    std::optional<TBrnSpellPopupItem> PopupChoice;
+};
+
+} // namespace
+
+class HilitManagerTest : public TempFoldersTest
+{
+protected:
+    HilitManagerTest()
+    {
+        ClearDataFolderCache();
+        const QDir shipped(QStringLiteral(OV_SOURCE_DIR "/data/SyntaxDocs"));
+        for (const QString& name : shipped.entryList({QStringLiteral("*.xml")}, QDir::Files))
+            WriteFile(SyntaxFile(name), ReadFile(shipped.filePath(name)));
+        WriteFile(SyntaxFile(QStringLiteral("RX_Syntax.xml")),
+                  fixture::Xml(fixture::Keywords("x+"), QStringLiteral("SyntaxName=\"RX\" RegularExpressions=\"true\""))
+                      .toUtf8());
+        EditorPrefs().OverwriteSyntaxSettings = false;
+        InstallBrnHighlighting(Folders().DataDir());
+        manager().SpellDialogs = &spellDialogs;
+    }
+    ~HilitManagerTest() override
+    {
+        editors.clear();
+        UninstallBrnHighlighting();
+        SyntaxCache().Clear();
+        EditorServices() = {};
+        ClearDataFolderCache();
+    }
+
+    QString SyntaxFile(const QString& name) const { return Folders().DataDir() + QStringLiteral("SyntaxDocs/") + name; }
+    TBrnMemoHilitManager& manager() { return *BrnHilitManager; }
+
+    template <class Editor = TBrnMemo>
+    Editor& New(const QString& className, int level = -1, const QString& text = QString())
+    {
+        auto editor = std::make_unique<Editor>();
+        Editor& made = *editor;
+        editor->resize(400, 300);
+        editor->SetDocClass(className);
+        if (level >= 0)
+            editor->HighlightLevel = level;
+        editor->Memo().SetText(text);
+        editors.push_back(std::move(editor));
+        return made;
+    }
+    void Apply(TBrnMemo& editor)
+    {
+        editor.HighlightingApplied = false;
+        manager().SetMemoHighlight(&editor, nullptr);
+    }
+    void Apply(TBrnMemoAnsi& editor)
+    {
+        editor.HighlightingApplied = false;
+        manager().SetMemoHighlight(nullptr, &editor);
+    }
+
+    // The editor's chain, head first.
+    static QStringList Chain(TBrnCustomMemo& editor)
+    {
+        QStringList names;
+        for (TPlusHighlighter* member : HighlightingOf(editor)->Engine.Chain()) {
+            if (member == RegExHilitOf(editor))
+                names << QStringLiteral("regex");
+            else if (member == HTMLHilitOf(editor))
+                names << QStringLiteral("html");
+            else if (member == HilitOf(editor))
+                names << QStringLiteral("keywords");
+            else if (member == &HilitOf(editor)->NumHilit())
+                names << QStringLiteral("numbers");
+            else if (member == &HighlightingOf(editor)->LiveSpell)
+                names << QStringLiteral("spell");
+            else if (member == URLHilitOf(editor))
+                names << QStringLiteral("url");
+            else
+                names << QStringLiteral("another's");
+        }
+        return names;
+    }
+
+    TFakeDialogService dialogs;
+    TScopedDialogService useDialogs{&dialogs};
+    TScriptedSpellDialogs spellDialogs;
+    std::vector<std::unique_ptr<TBrnCustomMemo>> editors;
+};
+
+TEST_F(HilitManagerTest, TheChainByLevel)
+{
+    struct TCase {
+        QString Class;
+        QString Main;
+    } cases[] = {{"HTML", "html"}, {"XML", "html"}, {"RX", "regex"}, {"C++", "keywords"}};
+    for (const TCase& c : cases) {
+        for (int level = 0; level <= 4; ++level) {
+            for (bool url : {false, true}) {
+                TBrnMemo& editor = New(c.Class, level);
+                if (c.Class == u"XML")
+                    editor.DocClass = QStringLiteral("xml"); // the markup path in any letter case
+                editor.SyntaxDoc->SetURLHighlighting(url);
+                Apply(editor);
+                QStringList expected;
+                if (level == 1)
+                    expected = {"spell"};
+                else if (level == 2)
+                    expected = {"numbers", "spell"};
+                else if (level == 3)
+                    expected = url ? QStringList{c.Main, "spell", "url"} : QStringList{c.Main, "spell"};
+                EXPECT_EQ(Chain(editor), expected) << c.Class.toStdString() << " level " << level << " url " << url;
+                EXPECT_TRUE(editor.HighlightingApplied);
+                EXPECT_EQ(HighlightingOf(editor)->LiveSpell.Shared(), manager().LiveSpell.get());
+            }
+        }
+    }
+    // The ANSI kind reads the ANSI settings.
+    TBrnMemoAnsi& ansi = New<TBrnMemoAnsi>(QStringLiteral("C++"), 3);
+    ansi.SyntaxDoc->SetURLHighlighting(false);
+    Apply(ansi);
+    EXPECT_EQ(Chain(ansi), (QStringList{"keywords", "spell"}));
+    EXPECT_EQ(HighlightingOf(ansi)->LiveSpell.Shared(), manager().LiveSpellAnsi.get());
+}
+
+TEST_F(HilitManagerTest, AnAppliedEditorIsLeftAloneAndNoEditorIsNothing)
+{
+    TBrnMemo& editor = New(QStringLiteral("C++"), 3);
+    Apply(editor);
+    const QStringList before = Chain(editor);
+    editor.HighlightLevel = 1;
+    manager().SetMemoHighlight(&editor, nullptr);
+    EXPECT_EQ(Chain(editor), before);
+    manager().SetMemoHighlight(nullptr, nullptr);
+    EXPECT_TRUE(dialogs.Shown().empty());
+}
+
+TEST_F(HilitManagerTest, TwoEditorsOfOneClassKeepTheirOwnChains)
+{
+    TBrnMemo& a = New(QStringLiteral("C++"), 3, QStringLiteral("int a; // http://a.example/x"));
+    a.SyntaxDoc->SetURLHighlighting(true);
+    Apply(a);
+    auto b = std::make_unique<TBrnMemo>();
+    b->SetDocClass(QStringLiteral("C++"));
+    b->HighlightLevel = 3;
+    b->Memo().SetText(u"int b; // http://b.example/y");
+    b->SyntaxDoc->SetURLHighlighting(false);
+    Apply(*b);
+    EXPECT_EQ(Chain(*b), (QStringList{"keywords", "spell"}));
+    EXPECT_EQ(Chain(a), (QStringList{"keywords", "spell", "url"}));
+    for (TPlusHighlighter* member : HighlightingOf(*b)->Engine.Chain())
+        for (TPlusHighlighter* other : HighlightingOf(a)->Engine.Chain())
+            EXPECT_NE(member, other);
+
+    // Closing B leaves A working, and a click in A reaches A's handler.
+    b.reset();
+    a.Memo().repaint();
+    QStringList launched;
+    URLHilitOf(a)->OnURLLaunch = [&](TUrlHighlighterU*, QString& url) {
+        launched << url;
+        return true;
+    };
+    TPlusHighlightEngine& engine = HighlightingOf(a)->Engine;
+    engine.KeyboardModifiers = [] { return Qt::KeyboardModifiers(Qt::ControlModifier); };
+    a.Memo().SetSelStart(14);
+    EXPECT_EQ(engine.ContextAt(14), 1024);
+    EXPECT_EQ(engine.ContextAt(1), 1); // the keyword
+    engine.MouseNotify(pmhLeftPressed);
+    EXPECT_EQ(launched, QStringList{"http://a.example/x"});
+}
+
+TEST_F(HilitManagerTest, AMissingClassFileIsOfferedFromTheTemplate)
+{
+    for (int answer : {mrNo, mrYes}) {
+        TBrnMemo& editor = New(QStringLiteral("NEWCLASS"), 3, QStringLiteral("a 12"));
+        // The editor made the file from the template; it went again since.
+        ASSERT_TRUE(QFile::remove(SyntaxFile(QStringLiteral("NEWCLASS_Syntax.xml"))));
+        dialogs.Clear();
+        dialogs.QueueMessageAnswer(answer);
+        Apply(editor);
+        ASSERT_EQ(dialogs.Shown().size(), 1u);
+        EXPECT_EQ(dialogs.Shown()[0].Message.Message,
+                  QStringLiteral("NEWCLASS Syntax template was not found.\r\nDo you want a new template to be created? "));
+        EXPECT_EQ(QFile::exists(SyntaxFile(QStringLiteral("NEWCLASS_Syntax.xml"))), answer == mrYes);
+        // Live spelling and the chain are set; nothing of the class is loaded now.
+        EXPECT_EQ(Chain(editor).mid(0, 2), (QStringList{"keywords", "spell"}));
+        EXPECT_EQ(HilitOf(editor)->Keywords().Count(), 0);
+        EXPECT_EQ(HilitOf(editor)->StartStopKeys().Count(), 0);
+    }
+}
+
+TEST_F(HilitManagerTest, AMarkupFailureIsLoggedWithItsStep)
+{
+    TBrnLogger logger;
+    ASSERT_TRUE(logger.SetupLogFiles());
+    WriteFile(SyntaxFile(QStringLiteral("HTML_Syntax.xml")),
+              fixture::Xml(fixture::HtmlColoring(11), QStringLiteral("SyntaxName=\"HTML\"")).toUtf8());
+    TBrnMemo& editor = New(QStringLiteral("HTML"), 3);
+    Apply(editor);
+    const QString log = QString::fromLocal8Bit(ReadFile(logger.ErrorLogFile()));
+    EXPECT_TRUE(log.contains(QStringLiteral("SetMemoHighlight"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(", Error Index: 4"))) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("SetMemoHighlight")), 1);
+    EXPECT_EQ(HighlightingOf(editor)->Engine.Highlighter(), nullptr);
+}
+
+TEST_F(HilitManagerTest, TheCacheOfDefinitions)
+{
+    New(QStringLiteral("C++"));
+    ASSERT_TRUE(manager().FindSyntaxObject(QStringLiteral("c++")));
+    const TXMLSyntaxDoc replacement = fixture::Doc(QString());
+    EXPECT_EQ(manager().ReplaceSyntaxDoc(QStringLiteral("NOTKEPT"), replacement), 0);
+    EXPECT_FALSE(manager().FindSyntaxObject(QStringLiteral("NOTKEPT")));
+    EXPECT_EQ(manager().ReplaceSyntaxDoc(QStringLiteral("c++"), replacement), 0);
+    EXPECT_TRUE(manager().FindSyntaxObject(QStringLiteral("C++"))->Doc.Document() == replacement.Document());
+}
+
+TEST_F(HilitManagerTest, LiveSpellingMarksAMisspeltWordAndOffersSuggestions)
+{
+    TBrnMemo& editor = New(QStringLiteral("TXT"), 1, QStringLiteral("This is a speling mistake."));
+    editor.LiveSpelling = true;
+    Apply(editor);
+    TPlusHighlightEngine& engine = HighlightingOf(editor)->Engine;
+    EXPECT_EQ(engine.ContextAt(13), 2000);
+    EXPECT_EQ(engine.ContextAt(3), 0);
+
+    // A right click on it: the suggestion menu with hunspell's suggestions.
+    spellDialogs.PopupChoice = TBrnSpellPopupItem{QStringLiteral("spelling")};
+    editor.Memo().SetSelStart(12);
+    engine.MouseNotify(pmhRightPressed);
+    const std::vector<TBrnSpellPopupItem>& items = spellDialogs.PopupItems;
+    EXPECT_NE(std::find(items.begin(), items.end(), TBrnSpellPopupItem{QStringLiteral("spelling")}), items.end());
+    EXPECT_EQ(editor.Memo().Text(), QStringLiteral("This is a spelling mistake."));
+    EXPECT_NE(engine.ContextAt(13), 2000);
+    // Learnt: offered first from now on.
+    EXPECT_EQ(manager().Speller->Suggestions(u"speling").value(0), QStringLiteral("spelling"));
+
+    // Added to the user's dictionary: no longer marked, in any editor.
+    TBrnMemo& other = New(QStringLiteral("TXT"), 1, QStringLiteral("Orvantaish"));
+    other.LiveSpelling = true;
+    Apply(other);
+    editor.Memo().SetText(u"An Orvantaish word");
+    EXPECT_EQ(engine.ContextAt(5), 2000);
+    EXPECT_EQ(HighlightingOf(other)->Engine.ContextAt(2), 2000);
+    spellDialogs.PopupChoice = TBrnSpellPopupItem{QStringLiteral("&Add")};
+    editor.Memo().SetSelStart(5);
+    engine.MouseNotify(pmhRightPressed);
+    EXPECT_EQ(editor.Memo().Text(), QStringLiteral("An Orvantaish word"));
+    EXPECT_NE(engine.ContextAt(5), 2000);
+    EXPECT_NE(HighlightingOf(other)->Engine.ContextAt(2), 2000);
+}
+
+TEST_F(HilitManagerTest, TheSpellingMenuForTheProgramsPopup)
+{
+    std::vector<TBrnSpellPopupItem> items;
+    int created = 0;
+    manager().OnPopupCreateMenu = [&] { ++created; };
+    manager().OnPopupAddMenuItem = [&](const TBrnSpellPopupItem& item) { items.push_back(item); };
+    manager().ShowSpellPopup(nullptr, QPoint(), QString(), QStringLiteral("speling"));
+    EXPECT_EQ(created, 1);
+    const QStringList suggestions = manager().Speller->Suggestions(u"speling");
+    ASSERT_FALSE(suggestions.isEmpty());
+    std::vector<TBrnSpellPopupItem> expected;
+    for (const QString& s : suggestions)
+        expected.push_back({s});
+    for (const char* caption : {"-", "I&gnore", "&Ignore All", "&Add", "&Change All"})
+        expected.push_back({QString::fromLatin1(caption)});
+    for (const QString& s : suggestions)
+        expected.push_back({s, true});
+    expected.push_back({QStringLiteral("&Spelling ...")});
+    EXPECT_EQ(items, expected);
+}
+
+TEST_F(HilitManagerTest, TheUsersDictionary)
+{
+    TBrnSpellChecker& speller = *manager().Speller;
+    EXPECT_FALSE(speller.IsCorrect(u"Orvantaish"));
+    EXPECT_TRUE(speller.Add(QStringLiteral("Orvantaish")));
+    EXPECT_TRUE(speller.IsCorrect(u"Orvantaish"));
+    EXPECT_TRUE(ReadFile(speller.CustomDictionaryFile()).contains("Orvantaish\n"));
+    EXPECT_TRUE(speller.CustomDictionaryFile().startsWith(Folders().DataDir() + QStringLiteral("SpellChecker/")));
+    // Another run reads it.
+    TBrnMemoHilitManager again(Folders().DataDir());
+    EXPECT_TRUE(again.Speller->IsCorrect(u"Orvantaish"));
+    // Words with digits are left alone, as the default options say.
+    EXPECT_TRUE(speller.IsCorrect(u"abc123xyz"));
+}
+
+TEST_F(HilitManagerTest, CheckSpellingWalksTheTextAndPutsTheCaretBack)
+{
+    TBrnMemo& editor = New(QStringLiteral("TXT"), 1, QStringLiteral("teh cat\nand teh dog wnet"));
+    editor.Memo().SetSelStart(editor.Memo().TextLength());
+    spellDialogs.Answers = {{saChangeAll, QStringLiteral("the")}, {saCancel, {}}};
+    manager().CheckSpelling(editor);
+    EXPECT_EQ(editor.Memo().Text(), QStringLiteral("the cat\r\nand the dog wnet"));
+    EXPECT_EQ(spellDialogs.Asked, (QStringList{"teh", "wnet"}));
+    EXPECT_TRUE(spellDialogs.Suggested.contains(QStringLiteral("the")));
+    EXPECT_EQ(editor.Memo().SelStart(), editor.Memo().TextLength());
+    EXPECT_TRUE(dialogs.Shown().empty()) << "no end message after Cancel";
+
+    spellDialogs.Asked.clear();
+    spellDialogs.Answers = {{saIgnore, {}}};
+    manager().CheckSpelling(editor);
+    EXPECT_EQ(spellDialogs.Asked, QStringList{"wnet"});
+    ASSERT_EQ(dialogs.Shown().size(), 1u);
+    EXPECT_EQ(dialogs.Shown()[0].Message.Message, QStringLiteral("The spelling check is complete."));
+}
+
+TEST_F(HilitManagerTest, TheThesaurusOffersSynonyms)
+{
+    TBrnMemoAnsi& editor = New<TBrnMemoAnsi>(QStringLiteral("TXT"), 1, QStringLiteral("a happy day"));
+    editor.Memo().SetSelStart(4);
+    spellDialogs.Replacement = QStringLiteral("glad");
+    manager().ShowThesaurusAnsi(editor);
+    EXPECT_EQ(spellDialogs.Asked, QStringList{"happy"});
+    EXPECT_TRUE(spellDialogs.Synonyms.contains(QStringLiteral("glad")));
+    EXPECT_TRUE(spellDialogs.Synonyms.contains(QStringLiteral("felicitous")));
+    EXPECT_EQ(editor.Memo().Text(), QStringLiteral("a glad day"));
+}
+
+TEST_F(HilitManagerTest, ExportToHtmlAndPrintToPdf)
+{
+    TBrnMemo& editor = New(QStringLiteral("C++"), 3, QStringLiteral("int main() { return a < b; } // done"));
+    Apply(editor);
+    const QString html = Folders().Path(QStringLiteral("out.html"));
+    TPlusHTMLExporter& exporter = manager().GetHTMLExporter();
+    EXPECT_EQ(&exporter, &manager().GetHTMLExporter());
+    exporter.Title = QStringLiteral("main.cpp");
+    ASSERT_TRUE(exporter.SaveToFile(editor.Memo(), html));
+    const QString page = QString::fromUtf8(ReadFile(html));
+    EXPECT_TRUE(page.contains(QStringLiteral("<title>main.cpp</title>")));
+    EXPECT_TRUE(page.contains(QStringLiteral(">int</span>"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("a &lt; b")));
+    EXPECT_TRUE(page.contains(QStringLiteral("font-weight: bold")));
+
+    const QString pdf = Folders().Path(QStringLiteral("out.pdf"));
+    manager().OnPreparePrinter = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+    };
+    EXPECT_TRUE(manager().Print(&editor, nullptr));
+    EXPECT_TRUE(ReadFile(pdf).startsWith("%PDF"));
+    EXPECT_FALSE(manager().Printing());
+}
+
+TEST_F(HilitManagerTest, APreviewAskedForDuringAPreviewDoesNothing)
+{
+    TBrnMemo& editor = New(QStringLiteral("C++"), 3, QStringLiteral("int x;"));
+    bool nested = true;
+    int previews = 0;
+    manager().OnPreview = [&](QPrintPreviewDialog& dialog) {
+        ++previews;
+        QTimer::singleShot(0, &dialog, [&] {
+            nested = manager().PrintPreview(&editor, nullptr);
+            dialog.reject();
+        });
+    };
+    EXPECT_TRUE(manager().PrintPreview(&editor, nullptr));
+    EXPECT_FALSE(nested);
+    EXPECT_EQ(previews, 1);
+    EXPECT_FALSE(manager().Printing());
+}
