@@ -80,15 +80,72 @@ public:
     virtual void SetWidth(int pixels) = 0;
     virtual void SetColors(TPlusColor background, TPlusColor text) = 0;
     virtual void Repaint() = 0;
+
+    // The numbered bookmarks 0-9.
+    // The display line of a bookmark; -1 when it is not set.
+    virtual qsizetype BookmarkLine(int index) const = 0;
+    // Removes bookmark index when it is set (false), else sets it at the
+    // position (true unless the adding event refused it).
+    virtual bool ToggleBookmark(qsizetype line, qsizetype position, int index, qsizetype column) = 0;
+    // The caret to a set bookmark, scrolled towards the middle; nothing for an unset one.
+    virtual void GotoBookmark(int index) = 0;
+};
+
+// The items of a ruler that the user drags, numbered as the ruler control
+// numbers them.
+enum class TBrnRulerItem {
+    None,
+    LeftMargin,
+    RightMargin,
+    FirstIndent,
+    HangingIndent,
+    LeftIndent,
+    RightIndent,
+    Tab,
+};
+
+// How an editor's new ruler is set up: pixel units, hidden, aligned to the
+// top of the editor's parent and bound to the editor.
+struct TBrnRulerSetup {
+    double TopMargin = 96;
+    double BottomMargin = 96;
+    double DefaultTabWidth = 48;
+    bool Flat = true;
+    double PageWidth = 5000000000.0; // pixels: wider than any text
+    bool ShowHangingIndent = true;
+    bool ShowRightIndent = true;
+    int Inset = 0; // the gutter's width when the gutter shows
+    bool ItemsShowLastPos = true;
+    bool ParentBackground = false;
+    bool AddTabsByClick = false;
+    int TabDeleteCursor = -12;
 };
 
 // The ruler above an editor (owned by the application, not by the editor).
+// Values are pixels; margins and the right indent count from the page's
+// edges as the ruler draws them.
 class IBrnRuler
 {
 public:
+    using TItemEvent = std::function<void(TBrnRulerItem item)>;
+
     virtual ~IBrnRuler() = default;
     virtual bool Visible() const = 0;
+    virtual void SetVisible(bool visible) = 0;
     virtual void SetInset(int pixels) = 0;
+    virtual double LeftMargin() const = 0;
+    virtual void SetLeftMargin(double pixels) = 0;
+    virtual double RightMargin() const = 0;
+    virtual void SetRightMargin(double pixels) = 0;
+    virtual double LeftIndent() const = 0;
+    virtual void SetLeftIndent(double pixels) = 0;
+    virtual double RightIndent() const = 0;
+    virtual double PageWidth() const = 0;
+    // The one-pixel marker lines beside the editor at the two margins.
+    virtual void SetMarkerLinesVisible(bool visible) = 0;
+    virtual void UpdateMarkerLines() = 0;
+    // Called while an item is dragged (move) and when it is let go (release).
+    virtual void SetItemEvents(TItemEvent select, TItemEvent move, TItemEvent release) = 0;
 };
 
 // What the editor hands the code-completion popup when it opens it.
@@ -145,10 +202,15 @@ using TProjectRef = std::shared_ptr<IPascalProject>;
 struct TBrnEditorServices
 {
     ICodeCompletionPopup* CCPopup = nullptr;
+    // Makes the folding handler of a new editor, unless CreateHighlighters made one.
+    std::function<std::unique_ptr<IBrnCollapseHandler>(TBrnCustomMemo& editor)> CreateCollapseHandler;
     std::function<TProjectRef()> NewPascalProject;
     // Makes the highlighters and the folding handler of a new editor.
     std::function<void(TBrnCustomMemo& editor)> CreateHighlighters;
     std::function<std::unique_ptr<IBrnGutter>(TBrnCustomMemo& editor)> CreateGutter;
+    // Makes an editor's ruler, owned by the application, which keeps it
+    // until the program ends.
+    std::function<IBrnRuler*(TBrnCustomMemo& editor, const TBrnRulerSetup& setup)> CreateRuler;
 };
 
 // The program's makers and single instances; empty until the program sets them.

@@ -19,6 +19,9 @@
 #include <QFile>
 #include <QStringList>
 
+#include <array>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +100,102 @@ protected:
     TBrnMemoFileHandler classes{Folders().DataDir()};
     TFakeDialogService dialogs;
     TScopedDialogService useDialogs{&dialogs};
+};
+
+// A gutter that keeps what it is told, with ten bookmarks by display line.
+class TFakeGutter : public IBrnGutter
+{
+public:
+    explicit TFakeGutter(TCustomPlusMemo* memo = nullptr) : m_memo(memo) { m_lines.fill(-1); }
+
+    bool Visible() const override { return m_visible; }
+    void SetVisible(bool visible) override { m_visible = visible; }
+    int Width() const override { return m_width; }
+    void SetWidth(int pixels) override { m_width = pixels; }
+    void SetColors(TPlusColor background, TPlusColor text) override
+    {
+        Background = background;
+        Text = text;
+    }
+    void Repaint() override { ++Repaints; }
+    qsizetype BookmarkLine(int index) const override { return m_lines[size_t(index)]; }
+    bool ToggleBookmark(qsizetype line, qsizetype position, int index, qsizetype column) override
+    {
+        Toggled.push_back(index);
+        if (m_lines[size_t(index)] != -1) {
+            m_lines[size_t(index)] = -1;
+            return false;
+        }
+        if (RefuseAdding > 0) {
+            --RefuseAdding;
+            return false;
+        }
+        m_lines[size_t(index)] = line;
+        Positions[size_t(index)] = position;
+        Columns[size_t(index)] = column;
+        return true;
+    }
+    void GotoBookmark(int index) override
+    {
+        if (!m_memo || m_lines[size_t(index)] == -1)
+            return;
+        m_memo->SetSelStart(Positions[size_t(index)]);
+    }
+
+    TPlusColor Background = 0;
+    TPlusColor Text = 0;
+    int Repaints = 0;
+    // Refuses that many bookmarks (as the adding event may).
+    int RefuseAdding = 0;
+    std::vector<int> Toggled;
+    std::array<qsizetype, 10> Positions{};
+    std::array<qsizetype, 10> Columns{};
+
+private:
+    TCustomPlusMemo* m_memo;
+    bool m_visible = false;
+    int m_width = 0;
+    std::array<qsizetype, 10> m_lines{};
+};
+
+// A ruler that keeps its values and hands out its item events.
+class TFakeRuler : public IBrnRuler
+{
+public:
+    bool Visible() const override { return m_visible; }
+    void SetVisible(bool visible) override { m_visible = visible; }
+    void SetInset(int pixels) override { Inset = pixels; }
+    double LeftMargin() const override { return Left; }
+    void SetLeftMargin(double pixels) override { Left = pixels; }
+    double RightMargin() const override { return Right; }
+    void SetRightMargin(double pixels) override { Right = pixels; }
+    double LeftIndent() const override { return LeftIndentValue; }
+    void SetLeftIndent(double pixels) override { LeftIndentValue = pixels; }
+    double RightIndent() const override { return RightIndentValue; }
+    double PageWidth() const override { return Setup.PageWidth; }
+    void SetMarkerLinesVisible(bool visible) override { MarkerLines = visible; }
+    void UpdateMarkerLines() override { ++MarkerLineUpdates; }
+    void SetItemEvents(TItemEvent select, TItemEvent move, TItemEvent release) override
+    {
+        OnSelect = std::move(select);
+        OnMove = std::move(move);
+        OnRelease = std::move(release);
+    }
+
+    TBrnRulerSetup Setup;
+    int Inset = -1;
+    double Left = 0;
+    double Right = 0;
+    double LeftIndentValue = 0;
+    double RightIndentValue = 0;
+    bool MarkerLines = false;
+    int MarkerLineUpdates = 0;
+    TItemEvent OnSelect;
+    TItemEvent OnMove;
+    TItemEvent OnRelease;
+
+private:
+    bool m_visible = false;
 };
 
 // Records the events of an editor that the tests look at.

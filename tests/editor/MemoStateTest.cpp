@@ -11,38 +11,6 @@
 
 namespace {
 
-// A gutter that only keeps what it is told.
-class TFakeGutter : public IBrnGutter
-{
-public:
-    bool Visible() const override { return m_visible; }
-    void SetVisible(bool visible) override { m_visible = visible; }
-    int Width() const override { return m_width; }
-    void SetWidth(int pixels) override { m_width = pixels; }
-    void SetColors(TPlusColor background, TPlusColor text) override
-    {
-        Background = background;
-        Text = text;
-    }
-    void Repaint() override { ++Repaints; }
-
-    TPlusColor Background = 0;
-    TPlusColor Text = 0;
-    int Repaints = 0;
-
-private:
-    bool m_visible = false;
-    int m_width = 0;
-};
-
-class TFakeRuler : public IBrnRuler
-{
-public:
-    bool Visible() const override { return true; }
-    void SetInset(int pixels) override { Inset = pixels; }
-    int Inset = -1;
-};
-
 TRegistry EditorKey()
 {
     TRegistry reg;
@@ -142,6 +110,7 @@ TEST_F(MemoStateTest, GutterWidthGrowsWithTheLineCount)
     auto* gutter = new TFakeGutter;
     editor.Gutter.reset(gutter);
     TFakeRuler ruler;
+    ruler.SetVisible(true);
     editor.Ruler = &ruler;
     editor.Memo().SetText(Repeat(9));
     editor.ShowGutter(true);
