@@ -15,28 +15,26 @@
 
 namespace {
 
-// A part whose widget the page places: shown or hidden as the editor wants
-// once it has a parent; without one it would stand alone as a window.
-class TPlacedPart : public QObject
+// Shows or hides a part's widget as the editor wants once the page has given
+// it a parent; without one it would stand alone as a window of its own.
+class TPlacement : public QObject
 {
 public:
-    explicit TPlacedPart(QObject* owner = nullptr) : QObject(owner) {}
-
-    bool Wanted() const { return m_visible; }
-    void Want(QWidget* widget, bool visible)
+    explicit TPlacement(QWidget* widget) : m_widget(widget)
     {
-        m_visible = visible;
-        if (widget && widget->parentWidget())
-            widget->setVisible(visible);
-    }
-
-protected:
-    void Watch(QWidget* widget)
-    {
-        m_widget = widget;
         widget->hide();
         widget->installEventFilter(this);
     }
+
+    bool Wanted() const { return m_visible; }
+    void Want(bool visible)
+    {
+        m_visible = visible;
+        if (m_widget && m_widget->parentWidget())
+            m_widget->setVisible(visible);
+    }
+
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == m_widget && event->type() == QEvent::ParentChange && m_widget->parentWidget())
@@ -50,11 +48,12 @@ private:
 };
 
 // The editor's gutter as the editor sees it. The widget lives in the page
-// panel, which may take it down first: the gutter is then simply gone.
-class TBrnGutterPart : public TPlacedPart, public IBrnGutter
+// panel, which may take it down first: the gutter is then simply gone. (The
+// part is no object of its own: what the page reports of it names the editor.)
+class TBrnGutterPart : public IBrnGutter
 {
 public:
-    TBrnGutterPart(TBrnCustomMemo& editor, TBrnCustomPlusGutter* gutter) : m_gutter(gutter)
+    TBrnGutterPart(TBrnCustomMemo& editor, TBrnCustomPlusGutter* gutter) : m_gutter(gutter), m_placement(gutter)
     {
         gutter->SetBookmarks(true);
         gutter->SetLineNumbers(true);
@@ -66,14 +65,13 @@ public:
             editor.OnGutterMouseDown(button, shift, x, y);
         };
         gutter->OnCaretJumped = [&editor] { editor.MarkCaretParagraph(); };
-        Watch(gutter);
     }
     ~TBrnGutterPart() override { delete m_gutter.data(); }
 
     TBrnCustomPlusGutter* Gutter() const { return m_gutter; }
 
-    bool Visible() const override { return Wanted(); }
-    void SetVisible(bool visible) override { Want(m_gutter, visible); }
+    bool Visible() const override { return m_placement.Wanted(); }
+    void SetVisible(bool visible) override { m_placement.Want(visible); }
     int Width() const override { return m_gutter ? m_gutter->width() : 0; }
     void SetWidth(int pixels) override
     {
@@ -105,14 +103,15 @@ public:
 
 private:
     QPointer<TBrnCustomPlusGutter> m_gutter;
+    TPlacement m_placement;
 };
 
 // The editor's ruler as the editor sees it: owned by the application, it
 // outlives the ruler widget, which goes with the page.
-class TBrnRulerPart : public TPlacedPart, public IBrnRuler
+class TBrnRulerPart : public QObject, public IBrnRuler
 {
 public:
-    TBrnRulerPart(TBrnCustomMemo& editor, const TBrnRulerSetup& setup) : TPlacedPart(QCoreApplication::instance())
+    TBrnRulerPart(TBrnCustomMemo& editor, const TBrnRulerSetup& setup) : QObject(QCoreApplication::instance())
     {
         TCustomPlusMemo& memo = editor.Memo();
         QWidget* parent = memo.parentWidget();
@@ -137,13 +136,13 @@ public:
         ruler->TabDeleteCursor = setup.TabDeleteCursor;
         ruler->SetMemo(&memo);
         m_ruler = ruler;
-        Watch(ruler);
+        m_placement = std::make_unique<TPlacement>(ruler);
     }
 
     TbrnCustomMemoRuler* Ruler() const { return m_ruler; }
 
-    bool Visible() const override { return Wanted(); }
-    void SetVisible(bool visible) override { Want(m_ruler, visible); }
+    bool Visible() const override { return m_placement->Wanted(); }
+    void SetVisible(bool visible) override { m_placement->Want(visible); }
     void SetInset(int pixels) override
     {
         if (m_ruler)
@@ -199,6 +198,7 @@ private:
     }
 
     QPointer<TbrnCustomMemoRuler> m_ruler;
+    std::unique_ptr<TPlacement> m_placement;
 };
 
 // The editor's items are the ruler's, numbered alike.
