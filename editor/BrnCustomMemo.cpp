@@ -62,6 +62,8 @@ void TBrnCustomMemo::Create()
     try {
         if (EditorServices().CreateHighlighters)
             EditorServices().CreateHighlighters(*this);
+        if (!CollapseHandler && EditorServices().CreateCollapseHandler)
+            CollapseHandler = EditorServices().CreateCollapseHandler(*this);
         CreateMemo();
         CreateGutter();
         SetCodeCompletion(true);

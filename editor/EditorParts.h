@@ -212,6 +212,8 @@ using TProjectRef = std::shared_ptr<IPascalProject>;
 struct TBrnEditorServices
 {
     ICodeCompletionPopup* CCPopup = nullptr;
+    // Makes the folding handler of a new editor, unless CreateHighlighters made one.
+    std::function<std::unique_ptr<IBrnCollapseHandler>(TBrnCustomMemo& editor)> CreateCollapseHandler;
     std::function<TProjectRef()> NewPascalProject;
     // Makes the highlighters and the folding handler of a new editor.
     std::function<void(TBrnCustomMemo& editor)> CreateHighlighters;
