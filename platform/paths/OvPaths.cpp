@@ -19,7 +19,7 @@ QString UserFolder(const char* override, const char* xdgVariable, const QString&
     if (!set.isEmpty())
         return WithSlash(QDir::cleanPath(set));
     QString base = qEnvironmentVariable(xdgVariable);
-    // The base directory specification ignores relative paths.
+    // XDG base directories must be absolute; a relative one is ignored.
     if (base.isEmpty() || QDir::isRelativePath(base))
         base = QDir::homePath() + u'/' + homeFallback;
     return WithSlash(QDir::cleanPath(base) + QStringLiteral("/Orvanta"));
