@@ -126,8 +126,9 @@ bool IsReadOnlyFile(const QString& fileName)
     const QFileInfo info(fileName);
     if (!info.exists())
         return false;
-    constexpr QFile::Permissions writeBits =
-        QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther;
+    // The bits as stored; WriteUser says what this process may do, and that
+    // is asked below.
+    constexpr QFile::Permissions writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     if (!(info.permissions() & writeBits))
         return true;
     return ::access(QFile::encodeName(info.absoluteFilePath()).constData(), W_OK) != 0;

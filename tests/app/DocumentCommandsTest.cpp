@@ -7,6 +7,7 @@
 #include "app/commands/OpenDecision.h"
 #include "app/dialogs/DialogHandlerU.h"
 #include "core/codec/TextEncoding.h"
+#include "core/settings/RegistryHandlerU.h"
 #include "editor/BrnMemo.h"
 
 #include <QFile>
@@ -282,6 +283,79 @@ TEST_F(DocumentsTest, TheOpenDialogHandsOnOneFileWithItsEncodingOrSeveral)
     // The project filter is not where the next dialog starts.
     EXPECT_EQ(D->GetDialogHandler().OpenFilterIndex, -1);
     EXPECT_FALSE(D->State().DialogOpen);
+}
+
+TEST_F(DocumentsTest, ADropIntoAnEmptyDocumentAsksAboutTheEncoding)
+{
+    const QString path = WriteFile(QStringLiteral("dropped.txt"), kUtf8);
+    struct Row
+    {
+        const char* Name;
+        bool Remembered;
+        int Setting;
+        int Answer;
+        bool Ticked;
+        bool Asked;
+        int Pages;
+        int Kind;
+        int Stored; // the setting in the registry afterwards; -7 when none was written
+    };
+    const Row rows[] = {
+        {"the current encoding", false, 0, 0, false, true, 1, pkAnsi, -7},
+        {"the file's encoding for good", false, 0, 1, true, true, 2, pkUnicode, 1},
+        {"closed", false, 0, TaskDialogDismissed, false, true, 2, pkUnicode, -7},
+        {"remembered: the current encoding", true, 0, 0, false, false, 1, pkAnsi, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        D->HandleEvent(nullptr, evCloseAllPages);
+        NewDocument(pkAnsi);
+        TRegistryHandler registry;
+        registry.WriteAutoEncodingMismatchSetting(-7);
+        GeneralPrefs->AutoEncodingMismatchAnswer = row.Remembered;
+        GeneralPrefs->AutoEncodingMismatchSetting = row.Setting;
+        Dialogs.Clear();
+        Dialogs.QueueTaskAnswer(row.Answer, row.Ticked);
+
+        EXPECT_EQ(Open(path, {.J2 = OpenDropped}), 0);
+        EXPECT_EQ(Dialogs.Shown().size(), row.Asked ? 1u : 0u);
+        if (row.Asked)
+            EXPECT_EQ(Dialogs.Shown()[0].Task.Instruction, u"Encoding Mismatch!");
+        EXPECT_EQ(Pages.Count(), row.Pages);
+        EXPECT_EQ(Pages.CurrentPageKind(), row.Kind);
+        EXPECT_EQ(registry.ReadAutoEncodingMismatchSetting(), row.Stored);
+    }
+}
+
+TEST_F(DocumentsTest, ADropOntoTheSplitViewAsksBeforeReplacingItsText)
+{
+    const QString path = WriteFile(QStringLiteral("drop.txt"), kUtf8);
+    NewDocument(pkUnicode);
+    auto* page = qobject_cast<TEditorParentFrm*>(Pages.CurrentPage());
+    page->ToggleSplit(1);
+    page->SplitEditor()->Memo().SetText(u"split text");
+
+    Dialogs.QueueMessageAnswer(mrCancel);
+    EXPECT_EQ(Open(path, {.J2 = OpenDroppedOnSplit}), 2);
+    EXPECT_EQ(page->SplitEditor()->Memo().Text(), u"split text");
+
+    Dialogs.QueueMessageAnswer(mrYes);
+    EXPECT_EQ(Open(path, {.J2 = OpenDroppedOnSplit}), 0);
+    EXPECT_EQ(Pages.Count(), 1);
+    EXPECT_EQ(page->SplitEditor()->Memo().Text(), u"grüß dich\r\nzwei");
+    EXPECT_TRUE(Main()->FileName.isEmpty());
+}
+
+TEST_F(DocumentsTest, AFileWithoutWriteBitsOpensReadOnly)
+{
+    const QString locked = WriteFile(QStringLiteral("locked.txt"), "locked");
+    const QString open = WriteFile(QStringLiteral("open.txt"), "open");
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    ASSERT_EQ(Open(locked), 0);
+    EXPECT_TRUE(Main()->Memo().ReadOnly());
+    EXPECT_EQ(Main()->Memo().Text(), u"locked");
+    ASSERT_EQ(Open(open), 0);
+    EXPECT_FALSE(Main()->Memo().ReadOnly());
 }
 
 // ---------------------------------------------------------------------------

@@ -204,8 +204,10 @@ TEST_F(DocumentsTest, FileCheckTable)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
         TRegistryHandler registry;
-        registry.WriteAutoReloadSetting(-7);
-        registry.WriteAutoDeletedSetting(-7);
+        if (row.Case == Changed)
+            registry.WriteAutoReloadSetting(-7);
+        else
+            registry.WriteAutoDeletedSetting(-7);
         prefs.AutoReloadAnswer = prefs.AutoDeletedAnswer = row.Remembered;
         prefs.AutoReloadSetting = prefs.AutoDeletedSetting = row.Setting;
         editor->ChangedOnDisk = editor->MissingOnDisk = false;
