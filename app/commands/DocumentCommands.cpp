@@ -143,30 +143,6 @@ void StoreEncodingMismatchAnswer()
     registry->WriteAutoEncodingMismatchSetting(prefs.AutoEncodingMismatchSetting);
 }
 
-// Catches the reason of a failed load or save, which the editor reports
-// through its error event, for the message the user sees.
-class TStreamErrorCatch
-{
-public:
-    explicit TStreamErrorCatch(TBrnCustomMemo& editor) : m_editor(editor), m_previous(editor.OnStreamError)
-    {
-        m_editor.OnStreamError = [this](TBrnCustomMemo* sender, const std::exception& error) {
-            Reason = QString::fromLocal8Bit(error.what());
-            if (m_previous)
-                m_previous(sender, error);
-        };
-    }
-    ~TStreamErrorCatch() { m_editor.OnStreamError = m_previous; }
-    TStreamErrorCatch(const TStreamErrorCatch&) = delete;
-    TStreamErrorCatch& operator=(const TStreamErrorCatch&) = delete;
-
-    QString Reason;
-
-private:
-    TBrnCustomMemo& m_editor;
-    TBrnErrorEvent m_previous;
-};
-
 // Loads the file into the editor; with an attachment only the document's own
 // bytes, from a copy, so that neither the decoding nor the text sees the
 // attachment. The editor keeps the file's name and age.
@@ -513,23 +489,32 @@ int OpenFileDialog(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
     return result;
 }
 
-int NewDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
+// Makes a page of the kind with its tab under the parent (Sender when it is
+// the page panel, else the main window's), captioned S or the default caption
+// with the next tab's number; it becomes current. Its caption; nothing when no
+// page was made.
+std::optional<QString> InsertPage(TOvEventHandler& d, QObject* sender, const QString& caption,
+                                  const QString& defaultCaption, int kind)
 {
-    TPageCollectionManager* pages = PageList(d);
     TTabSetHandler* tabs = TabStrip();
-    if (!pages || !tabs)
-        return 0;
-    const QString caption =
-        a.S.isEmpty() ? QStringLiteral("Document") + QString::number(tabs->TabCounter() + 1) : a.S;
+    if (!tabs || !PageList(d))
+        return std::nullopt;
     auto* parent = qobject_cast<QStackedWidget*>(sender);
     if (!parent)
         parent = d.MainWindow().TopPanel();
+    const QString name = caption.isEmpty() ? defaultCaption + QString::number(tabs->TabCounter() + 1) : caption;
+    if (tabs->InsertTab(parent, name, kind) != 0)
+        return std::nullopt;
+    return name;
+}
+
+int NewDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
+{
     const int kind = a.I2 ? (EditorPrefs().UnicodeAsDefault ? pkUnicode : pkAnsi) : a.J1;
     if (kind != pkUnicode && kind != pkAnsi)
         return 0;
-    if (tabs->InsertTab(parent, caption, kind) != 0)
-        return 0;
-    TBrnCustomMemo* editor = pages->GetMainMemo();
+    const std::optional<QString> caption = InsertPage(d, sender, a.S, QStringLiteral("Document"), kind);
+    TBrnCustomMemo* editor = caption ? MainMemo(d) : nullptr;
     if (!editor)
         return 0;
     editor->SavedChangeCount = editor->Memo().ChangeCount();
@@ -537,8 +522,8 @@ int NewDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
     editor->SelectionPopupEnabled = true;
     const QString defaultClass = EditorPrefs().DefaultSyntax;
     editor->SetDocClass(defaultClass.isEmpty() ? QStringLiteral("TXT") : defaultClass);
-    editor->DefaultName = caption;
-    editor->DisplayName = caption;
+    editor->DefaultName = *caption;
+    editor->DisplayName = *caption;
     editor->HighlightLevel = a.J2 != -1 ? 2 : ClassHighlightLevel(*editor);
 
     QObject* editorSender = SenderOf(editor);
@@ -550,17 +535,9 @@ int NewDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
 
 int NewGenericPage(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
 {
-    TTabSetHandler* tabs = TabStrip();
-    if (!tabs)
-        return 0;
-    const QString caption =
-        a.S.isEmpty() ? QStringLiteral("GenericTab") + QString::number(tabs->TabCounter() + 1) : a.S;
-    auto* parent = qobject_cast<QStackedWidget*>(sender);
-    if (!parent)
-        parent = d.MainWindow().TopPanel();
     if (a.J1 != pkUnicode && a.J1 != pkAnsi && a.J1 != pkExtension)
         return 0;
-    if (tabs->InsertTab(parent, caption, a.J1) != 0)
+    if (!InsertPage(d, sender, a.S, QStringLiteral("GenericTab"), a.J1))
         return 0;
     d.HandleEvent(nullptr, evFocusEditor);
     return 0;

@@ -230,6 +230,22 @@ TUpdateLockScope::~TUpdateLockScope()
     EndUpdateLock();
 }
 
+TStreamErrorCatch::TStreamErrorCatch(TBrnCustomMemo& editor)
+    : m_alive(EditorWidget(editor)), m_editor(editor), m_previous(editor.OnStreamError)
+{
+    m_editor.OnStreamError = [this](TBrnCustomMemo* sender, const std::exception& error) {
+        Reason = QString::fromLocal8Bit(error.what());
+        if (m_previous)
+            m_previous(sender, error);
+    };
+}
+
+TStreamErrorCatch::~TStreamErrorCatch()
+{
+    if (m_alive)
+        m_editor.OnStreamError = m_previous;
+}
+
 QString TempFolder(TOvEventHandler& d)
 {
     const QString folder = d.DataFolder() + QStringLiteral("Temp/");

@@ -6,9 +6,13 @@
 
 #include "app/dispatch/EventIds.h"
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <QtGlobal>
 
+#include <exception>
+#include <functional>
 #include <vector>
 
 class QObject;
@@ -130,6 +134,25 @@ public:
 
 private:
     F m_code;
+};
+
+// Catches the reason of a failed load or save, which the editor reports
+// through its error event, for the message the user sees; the editor's own
+// handler still hears it.
+class TStreamErrorCatch
+{
+public:
+    explicit TStreamErrorCatch(TBrnCustomMemo& editor);
+    ~TStreamErrorCatch();
+    TStreamErrorCatch(const TStreamErrorCatch&) = delete;
+    TStreamErrorCatch& operator=(const TStreamErrorCatch&) = delete;
+
+    QString Reason;
+
+private:
+    QPointer<QWidget> m_alive;
+    TBrnCustomMemo& m_editor;
+    std::function<void(TBrnCustomMemo*, const std::exception&)> m_previous;
 };
 
 // The data folder's "Temp/", made when it is missing.

@@ -100,17 +100,9 @@ int SaveDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
         QString reason;
         bool saved = false;
         {
-            const TBrnErrorEvent previous = editor->OnStreamError;
-            editor->OnStreamError = [&reason, previous](TBrnCustomMemo* e, const std::exception& error) {
-                reason = QString::fromLocal8Bit(error.what());
-                if (previous)
-                    previous(e, error);
-            };
-            const TFinally restore([&] {
-                if (alive)
-                    editor->OnStreamError = previous;
-            });
+            const TStreamErrorCatch errors(*editor);
             saved = editor->SaveFile(fileName, message, encodingIndex, lineBreakKind);
+            reason = errors.Reason;
         }
         if (!alive)
             return 2;

@@ -114,6 +114,36 @@ const std::array<THelpPage, 12> kRegExPages = {{
 
 constexpr int kLastHelpPage = int(kRegExPages.size()) - 1;
 
+// A row of a lookup table: names separated by commas, and their value.
+struct TNamedValue
+{
+    const char* Names;
+    int Value;
+};
+
+// The value of the first row that holds the name (case ignored); fallback
+// when none does.
+template <size_t N>
+int ValueOfName(const TNamedValue (&rows)[N], const QString& name, int fallback)
+{
+    for (const TNamedValue& row : rows)
+        if (QString::fromLatin1(row.Names).split(QLatin1Char(',')).contains(name, Qt::CaseInsensitive))
+            return row.Value;
+    return fallback;
+}
+
+// A dialog for macro files: no lists to choose from.
+void PrepareMacroDialog(TOvFileDialog& dialog, const QString& title)
+{
+    dialog.Title = title;
+    dialog.Combo1String.clear();
+    dialog.Combo2String.clear();
+    dialog.Combo1Index = -1;
+    dialog.Combo2Index = -1;
+    dialog.Filter = kMacroFilter;
+    dialog.FilterIndex = 0;
+}
+
 QString ExamplesText(const char* examples)
 {
     return QStringLiteral("Examples:\n") + QString::fromUtf8(examples);
@@ -153,10 +183,7 @@ const QString& BuiltInFilterList()
 
 int FilterIndexOfName(QString name)
 {
-    static const struct {
-        const char* Names;
-        int Index;
-    } kRows[] = {
+    static const TNamedValue kRows[] = {
         {"asm", 1},  {"c++,cpp,h", 2}, {"c#,cs", 3}, {"pas", 4}, {"java,jav", 5},
         {"vb", 6},   {"php", 7},       {"js", 8},    {"vbs", 9}, {"sql", 10},
         {"txt", 11}, {"rtf", 12},      {"html", 13}, {"xml,xsd,xsl,xdb,dtd,xtr,xrp", 14},
@@ -164,41 +191,25 @@ int FilterIndexOfName(QString name)
     };
     if (name.startsWith(QLatin1Char('.')))
         name.remove(0, 1);
-    for (const auto& row : kRows)
-        if (QString::fromLatin1(row.Names).split(QLatin1Char(',')).contains(name, Qt::CaseInsensitive))
-            return row.Index;
-    return FilterTextFiles;
+    return ValueOfName(kRows, name, FilterTextFiles);
 }
 
 int FilterIndexOfDocKind(QString extension)
 {
-    static const struct {
-        const char* Kind;
-        int Index;
-    } kRows[] = {
+    static const TNamedValue kRows[] = {
         {"ASM", 1},  {"C++", 2},  {"C#", 3},    {"PAS", 4},   {"JAVA", 5}, {"VB", 6},
         {"PHP", 7},  {"JS", 8},   {"VBS", 9},   {"SQL", 10},  {"TXT", 11}, {"HTML", 13},
         {"XML", 14}, {"X", 15},   {"PYTHON", 16}, {"PERL", 17},
     };
     if (!extension.isEmpty() && !extension.startsWith(QLatin1Char('.')))
         extension.prepend(QLatin1Char('.'));
-    const QString kind = ExtToDocClass(extension);
-    for (const auto& row : kRows)
-        if (kind.compare(QLatin1String(row.Kind), Qt::CaseInsensitive) == 0)
-            return row.Index;
-    return -1;
+    return ValueOfName(kRows, ExtToDocClass(extension), -1);
 }
 
 int OpenEncodingOfChoice(const QString& choice)
 {
-    static const struct {
-        const char* Text;
-        int Kind;
-    } kRows[] = {{"Default", 5}, {"ANSI", 3}, {"UTF-8", 0}, {"UTF-16LE", 1}, {"UTF-16BE", 2}};
-    for (const auto& row : kRows)
-        if (choice.compare(QLatin1String(row.Text), Qt::CaseInsensitive) == 0)
-            return row.Kind;
-    return 5;
+    static const TNamedValue kRows[] = {{"Default", 5}, {"ANSI", 3}, {"UTF-8", 0}, {"UTF-16LE", 1}, {"UTF-16BE", 2}};
+    return ValueOfName(kRows, choice, 5);
 }
 
 int SaveEncodingOfChoice(const QString& choice)
@@ -289,31 +300,15 @@ void TDialogHandler::PrepareFileDialog(int kind, int lineBreakKind, int encoding
         dialog.FilterIndex = OpenFilterIndex >= 0 ? OpenFilterIndex : FilterAllFiles;
         break;
     }
-    case fdkOpenMacro: {
-        TOvOpenDialog& dialog = *m_openDialog;
-        dialog.Title = QStringLiteral("Open Macro");
-        dialog.Options = (dialog.Options & ~unsigned(ofReadOnly | ofAllowMultiSelect)) | ofHideReadOnly;
-        dialog.Combo1String.clear();
-        dialog.Combo2String.clear();
-        dialog.Combo1Choice.clear();
-        dialog.Combo2Choice.clear();
-        dialog.Combo1Index = -1;
-        dialog.Combo2Index = -1;
-        dialog.Filter = kMacroFilter;
-        dialog.FilterIndex = 0;
+    case fdkOpenMacro:
+        m_openDialog->Options = (m_openDialog->Options & ~unsigned(ofReadOnly | ofAllowMultiSelect)) | ofHideReadOnly;
+        m_openDialog->Combo1Choice.clear();
+        m_openDialog->Combo2Choice.clear();
+        PrepareMacroDialog(*m_openDialog, QStringLiteral("Open Macro"));
         break;
-    }
-    case fdkSaveMacro: {
-        TOvSaveDialog& dialog = *m_saveDialog;
-        dialog.Title = QStringLiteral("Save Macro...");
-        dialog.Combo1String.clear();
-        dialog.Combo2String.clear();
-        dialog.Combo1Index = -1;
-        dialog.Combo2Index = -1;
-        dialog.Filter = kMacroFilter;
-        dialog.FilterIndex = 0;
+    case fdkSaveMacro:
+        PrepareMacroDialog(*m_saveDialog, QStringLiteral("Save Macro..."));
         break;
-    }
     default:
         break;
     }

@@ -142,12 +142,13 @@ TEST_F(DocumentsTest, OpenTable)
         SCOPED_TRACE(row.Name);
         D->HandleEvent(nullptr, evCloseAllPages);
         ASSERT_EQ(Pages.Count(), 0);
-        if (row.Setup == EmptyAnsi)
+        if (row.Setup == EmptyAnsi) {
             NewDocument(pkAnsi);
-        else if (row.Setup == EmptyUnicode)
+        } else if (row.Setup == EmptyUnicode) {
             NewDocument(pkUnicode);
-        else if (row.Setup == NamedUnicode)
+        } else if (row.Setup == NamedUnicode) {
             ASSERT_EQ(Open(WriteFile(QStringLiteral("named%1.txt").arg(serial), kUtf8)), 0);
+        }
         D->GetDialogHandler().OpenDialog()->Combo2Choice = row.DialogEncoding;
 
         const QString path = WriteFile(QStringLiteral("file%1.txt").arg(serial++), row.Bytes);
@@ -319,8 +320,9 @@ TEST_F(DocumentsTest, ADropIntoAnEmptyDocumentAsksAboutTheEncoding)
 
         EXPECT_EQ(Open(path, {.J2 = OpenDropped}), 0);
         EXPECT_EQ(Dialogs.Shown().size(), row.Asked ? 1u : 0u);
-        if (row.Asked)
+        if (row.Asked) {
             EXPECT_EQ(Dialogs.Shown()[0].Task.Instruction, u"Encoding Mismatch!");
+        }
         EXPECT_EQ(Pages.Count(), row.Pages);
         EXPECT_EQ(Pages.CurrentPageKind(), row.Kind);
         EXPECT_EQ(registry.ReadAutoEncodingMismatchSetting(), row.Stored);

@@ -37,10 +37,11 @@ TEST_F(DocumentsTest, QuerySaveTable)
         SCOPED_TRACE(row.Name);
         D->HandleEvent(nullptr, evCloseAllPages, {});
         const QString path = WriteFile(QStringLiteral("q%1.txt").arg(serial++), "text");
-        if (row.Named)
+        if (row.Named) {
             ASSERT_EQ(Open(path), 0);
-        else
+        } else {
             NewDocument(pkUnicode);
+        }
         if (row.Modified)
             Type(QStringLiteral("+"));
         Dialogs.Clear();
@@ -50,8 +51,10 @@ TEST_F(DocumentsTest, QuerySaveTable)
 
         EXPECT_EQ(D->HandleEvent(MainSender(), evQuerySaveDocument), row.Result);
         EXPECT_EQ(!Dialogs.Shown().empty(), row.Asked);
-        if (row.Asked)
-            EXPECT_EQ(Dialogs.Shown()[0].Task.Buttons, QStringList({QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")}));
+        if (row.Asked) {
+            EXPECT_EQ(Dialogs.Shown()[0].Task.Buttons,
+                      QStringList({QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")}));
+        }
         EXPECT_EQ(ReadFile(path) == "text+", row.Saved);
         Dialogs.Clear();
         Main()->SavedChangeCount = Main()->Memo().ChangeCount(); // nothing left to ask about

@@ -225,16 +225,18 @@ TEST_F(DocumentsTest, FileCheckTable)
 
         EXPECT_EQ(D->HandleEvent(nullptr, evCheckFileChanged), 0);
         EXPECT_EQ(Dialogs.Shown().size(), row.Asked ? 1u : 0u);
-        if (row.Asked)
+        if (row.Asked) {
             EXPECT_EQ(Dialogs.Shown()[0].Task.Caption, row.Case == Changed ? u"Updated File..." : u"Deleted File...");
+        }
         std::vector<TEventId> expected;
         if (row.Done != evCheckFileChanged)
             expected.push_back(row.Done);
         if (row.ButtonJ1)
             expected.push_back(evShowReloadButton);
         EXPECT_EQ(CalledIds(), expected);
-        if (row.ButtonJ1)
+        if (row.ButtonJ1) {
             EXPECT_EQ(Calls().back().J1, row.ButtonJ1);
+        }
         EXPECT_EQ(row.Case == Changed ? editor->ChangedOnDisk : editor->MissingOnDisk, row.FlagAfter);
         const int stored = row.Case == Changed ? registry.ReadAutoReloadSetting() : registry.ReadAutoDeletedSetting();
         EXPECT_EQ(stored, row.Stored);
