@@ -249,7 +249,9 @@ int LoadIntoEditor(TOvEventHandler& d, TBrnCustomMemo& editor, TOpenRequest& req
     }
 
     d.HandleViewEvent(sender, evDocumentChanged);
-    d.HandleViewEvent(dynamic_cast<QObject*>(editor.Gutter.get()), evBookmarkGutterClick, {.S1 = fileName});
+    // The gutter, or the editor when its gutter is no object of its own.
+    QObject* gutter = dynamic_cast<QObject*>(editor.Gutter.get());
+    d.HandleViewEvent(gutter ? gutter : sender, evBookmarkGutterClick, {.S1 = fileName});
     d.HandleViewEvent(sender, evUseTerminalFont, {.S1 = fileName});
     if (!alive)
         return 2;
@@ -290,8 +292,6 @@ int LoadIntoEditor(TOvEventHandler& d, TBrnCustomMemo& editor, TOpenRequest& req
 int OpenFile(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
 {
     TPageCollectionManager* pages = PageList(d);
-    if (!pages || !TabStrip())
-        return 2;
     TOpenRequest request;
     request.Args = a;
     TMainWindowFlags& flags = d.MainWindow().Flags();
@@ -317,6 +317,8 @@ int OpenFile(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
         d.HandleEvent(nullptr, evOpenProject, {.S = fileName});
         return 0;
     }
+    if (!pages || !TabStrip())
+        return 2;
 
     // A file that is open already is shown, not opened twice.
     auto shownAlready = [&] {
