@@ -5,6 +5,7 @@
 #include "app/pages/PageCollectionU.h"
 #include "app/pages/PageManagerU.h"
 #include "app/pages/TabSetHandlerU.h"
+#include "core/log/BrnLoggerU.h"
 #include "core/settings/PreferencesHandlerU.h"
 #include "core/settings/RecentFileHandlerU.h"
 #include "core/settings/RegistryHandlerU.h"
@@ -218,6 +219,17 @@ std::vector<TGutterBookmark> GutterBookmarks(TBrnCustomMemo& editor)
 void ScrollCaretToMiddle(TBrnCustomMemo& editor)
 {
     editor.Memo().ScrollCaretToMiddle();
+}
+
+void LogScopeEndError(const std::exception* error)
+{
+    if (!BrnLogger)
+        return;
+    if (error)
+        BrnLogger->LogException(*error, QStringLiteral("TOvEventHandler"), QStringLiteral("ScopeEnd"));
+    else
+        BrnLogger->LogError(QStringLiteral("Unknown error"), QStringLiteral("Exception"),
+                            QStringLiteral("TOvEventHandler"), QStringLiteral("ScopeEnd"));
 }
 
 TUpdateLockScope::TUpdateLockScope()

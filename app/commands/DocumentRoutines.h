@@ -122,13 +122,27 @@ public:
     TUpdateLockScope& operator=(const TUpdateLockScope&) = delete;
 };
 
-// Runs code when the scope ends, however it ends.
+// Writes an error that the end of a scope met to the log: it cannot travel on
+// from there.
+void LogScopeEndError(const std::exception* error);
+
+// Runs code when the scope ends, however it ends. What the code throws is
+// logged, never let out of the destructor.
 template <class F>
 class TFinally
 {
 public:
     explicit TFinally(F code) : m_code(std::move(code)) {}
-    ~TFinally() { m_code(); }
+    ~TFinally()
+    {
+        try {
+            m_code();
+        } catch (const std::exception& error) {
+            LogScopeEndError(&error);
+        } catch (...) {
+            LogScopeEndError(nullptr);
+        }
+    }
     TFinally(const TFinally&) = delete;
     TFinally& operator=(const TFinally&) = delete;
 
