@@ -77,3 +77,55 @@ void TFakeHighlightingManager::ReplaceSyntaxDoc(const QString& className, const 
 {
     m_replaced.push_back({className, doc});
 }
+
+void TFakeHighlightingManager::SetMemoHighlight(IEditorAccess& editor)
+{
+    Applied.push_back(editor.Object());
+    editor.SetHighlightingApplied(true);
+}
+
+void TFakeHighlightingManager::RemoveMemoHighlight(IEditorAccess& editor, bool reapply)
+{
+    Removed.push_back({editor.Object(), reapply});
+}
+
+int TFakeProjects::AddProject(const QString& fileName)
+{
+    for (const TProject& project : Projects)
+        if (project.FileName == fileName)
+            return -1;
+    Projects.push_back({fileName, {}, false});
+    return int(Projects.size()) - 1;
+}
+
+bool TFakeProjects::LoadProject(int index)
+{
+    if (index < 0 || index >= int(Projects.size()))
+        return false;
+    Projects[size_t(index)].Loaded = LoadResult;
+    return LoadResult;
+}
+
+QObject* TFakeProjects::ProjectObject(int index)
+{
+    return index >= 0 && index < int(Projects.size()) ? &Object : nullptr;
+}
+
+void TFakeProjects::CloseProject(const QString& fileName)
+{
+    std::erase_if(Projects, [&](const TProject& project) { return project.FileName == fileName; });
+}
+
+QStringList TFakeProjects::ProjectFiles(const QString& fileName)
+{
+    for (const TProject& project : Projects)
+        if (project.FileName == fileName)
+            return project.Files;
+    return {};
+}
+
+void TFakeProjects::CloseAllProjects()
+{
+    ++ClosedAll;
+    Projects.clear();
+}

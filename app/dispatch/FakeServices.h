@@ -55,11 +55,35 @@ public:
     void RequestClose() override { ++CloseRequests; }
     void CloseWithoutQuery() override { ++ClosesWithoutQuery; }
     void PopupTabMenu() override { ++TabMenuPopups; }
+    QStackedWidget* TopPanel() override { return Panel; }
+    bool AttachSplitDown() const override { return AttachSplit; }
+    void SetAttachSplitDown(bool down) override { AttachSplit = down; }
+    bool LineNumbersDown() const override { return LineNumbers; }
+    bool BookmarkPanelShown() const override { return BookmarkPanel; }
+    void SelectSyntaxItem(int tag) override { SyntaxItems.push_back(tag); }
+    void ShowSyntaxButton(int classIndex, const QString& className) override
+    {
+        SyntaxButtons.push_back({classIndex, className});
+    }
+    void ReleaseAtShutdown(TShutdownStep step) override { ShutdownSteps.push_back(step); }
+
+    struct TSyntaxButton
+    {
+        int ClassIndex = 0;
+        QString ClassName;
+    };
 
     bool Created = true;
     int CloseRequests = 0;
     int ClosesWithoutQuery = 0;
     int TabMenuPopups = 0;
+    QStackedWidget* Panel = nullptr;
+    bool AttachSplit = false;
+    bool LineNumbers = false;
+    bool BookmarkPanel = false;
+    std::vector<int> SyntaxItems;
+    std::vector<TSyntaxButton> SyntaxButtons;
+    std::vector<TShutdownStep> ShutdownSteps;
 
 private:
     TMainWindowFlags m_flags;
@@ -127,8 +151,48 @@ public:
     void ReplaceSyntaxDoc(const QString& className, const TXMLSyntaxDoc& doc) override;
     const std::vector<TReplaced>& Replaced() const { return m_replaced; }
 
+    // Records the editor's object and, like the real one, sets its flag
+    // unless it was set.
+    void SetMemoHighlight(IEditorAccess& editor) override;
+    void RemoveMemoHighlight(IEditorAccess& editor, bool reapply) override;
+    // The editors given the highlighting, in order (their objects).
+    std::vector<QObject*> Applied;
+    struct TRemoved
+    {
+        QObject* Editor = nullptr;
+        bool Reapply = false;
+    };
+    std::vector<TRemoved> Removed;
+
 private:
     std::vector<TReplaced> m_replaced;
+};
+
+// Projects kept as a list of file names, each with the files it lists.
+class TFakeProjects : public IProjectAccess
+{
+public:
+    int AddProject(const QString& fileName) override;
+    bool LoadProject(int index) override;
+    QObject* ProjectObject(int index) override;
+    void CloseProject(const QString& fileName) override;
+    QString SelectedProjectFile() override { return Selected; }
+    QStringList ProjectFiles(const QString& fileName) override;
+    void CloseAllProjects() override;
+
+    struct TProject
+    {
+        QString FileName;
+        QStringList Files;
+        bool Loaded = false;
+    };
+    std::vector<TProject> Projects;
+    QString Selected;
+    // What LoadProject answers.
+    bool LoadResult = true;
+    // Makes ProjectObject answer something to compare against.
+    QObject Object;
+    int ClosedAll = 0;
 };
 
 // Every fake at once:
@@ -144,6 +208,7 @@ struct TFakeServices
     TFakeMainWindow MainWindow;
     TFakePageAccess Pages;
     TFakeHighlightingManager Highlighting;
+    TFakeProjects Projects;
 
     TDispatchServices Services()
     {
@@ -152,6 +217,7 @@ struct TFakeServices
                 .Timers = &Timers,
                 .MainWindow = &MainWindow,
                 .Pages = &Pages,
-                .Highlighting = &Highlighting};
+                .Highlighting = &Highlighting,
+                .Projects = &Projects};
     }
 };

@@ -1,6 +1,7 @@
 #include "app/dispatch/OvEventHandlerU.h"
 
 #include "app/commands/Commands.h"
+#include "app/dialogs/DialogHandlerU.h"
 #include "core/docclasses/BrnMemoFileHandlerU.h"
 #include "core/routines/BrnRoutines.h"
 #include "platform/ui/Dialogs.h"
@@ -26,6 +27,8 @@ class TNoHighlighting : public IHighlightingManager
 {
 public:
     void ReplaceSyntaxDoc(const QString&, const TXMLSyntaxDoc&) override {}
+    void SetMemoHighlight(IEditorAccess&) override {}
+    void RemoveMemoHighlight(IEditorAccess&, bool) override {}
 };
 
 // Counts a command in and out, also when it throws.
@@ -82,6 +85,7 @@ TOvEventHandler::TOvEventHandler(TDispatchServices services, QObject* parent) : 
     UseOrOwn<TNoMainWindow>(m_services.MainWindow, m_ownMainWindow);
     UseOrOwn<TNoPages>(m_services.Pages, m_ownPages);
     UseOrOwn<TNoHighlighting>(m_services.Highlighting, m_ownHighlighting);
+    UseOrOwn<TNoProjects>(m_services.Projects, m_ownProjects);
 
     m_dataFolder = GetAppDataFolder();
     RegisterAllCommands(m_commands);
@@ -95,8 +99,7 @@ TOvEventHandler::TOvEventHandler(TDispatchServices services, QObject* parent) : 
 TOvEventHandler::~TOvEventHandler()
 {
     // Timers first: none may fire into a dispatcher that is half gone.
-    for (auto& timer : m_timers)
-        timer.reset();
+    FreeTimers();
     if (EventSink == &m_sink)
         EventSink = nullptr;
     if (m_hookedLogger)
@@ -205,6 +208,30 @@ bool TOvEventHandler::RequestTimer(TDispatcherTimer timer, int milliseconds)
 IOneShotTimer* TOvEventHandler::Timer(TDispatcherTimer timer) const
 {
     return m_timers[static_cast<size_t>(timer)].get();
+}
+
+void TOvEventHandler::FreeTimers()
+{
+    for (auto& timer : m_timers)
+        timer.reset();
+}
+
+// ---------------------------------------------------------------------------
+// Dialogs
+
+TDialogHandler& TOvEventHandler::GetDialogHandler()
+{
+    if (!m_dialogHandler)
+        m_dialogHandler = std::make_unique<TDialogHandler>();
+    return *m_dialogHandler;
+}
+
+void TOvEventHandler::FreeDialogHandler()
+{
+    if (!m_dialogHandler)
+        return;
+    m_dialogHandler->FreeDialogs();
+    m_dialogHandler.reset();
 }
 
 bool TOvEventHandler::DeferEvent(int kind, int id, int milliseconds)

@@ -19,6 +19,8 @@
 
 #include "core/log/BrnLoggerU.h"
 
+class TDialogHandler;
+
 // State the commands keep in the dispatcher, between calls.
 struct TDispatcherState
 {
@@ -111,6 +113,13 @@ public:
     IMainWindow& MainWindow() const { return *m_services.MainWindow; }
     IPageAccess& Pages() const { return *m_services.Pages; }
     IHighlightingManager& Highlighting() const { return *m_services.Highlighting; }
+    IProjectAccess& Projects() const { return *m_services.Projects; }
+
+    // The file and task dialogs the commands share: made on the first
+    // request, kept until FreeDialogHandler (shutdown) frees them.
+    TDialogHandler& GetDialogHandler();
+    bool HasDialogHandler() const { return m_dialogHandler != nullptr; }
+    void FreeDialogHandler();
 
     // The editor a command acts on: Sender when it is an editor, else the
     // active editor of the current page; nullptr on a page without editors.
@@ -133,6 +142,9 @@ public:
     bool RequestTimer(TDispatcherTimer timer, int milliseconds);
     // The timer while it exists.
     IOneShotTimer* Timer(TDispatcherTimer timer) const;
+    // Frees every timer (shutdown); none fires afterwards, and a request
+    // makes a new one unless the program shuts down.
+    void FreeTimers();
 
     // Keeps one event to be fired after the given delay through the entry
     // point of kind (0 HandleEvent, 1 HandleViewEvent, 2
@@ -206,7 +218,9 @@ private:
     std::unique_ptr<IMainWindow> m_ownMainWindow;
     std::unique_ptr<IPageAccess> m_ownPages;
     std::unique_ptr<IHighlightingManager> m_ownHighlighting;
+    std::unique_ptr<IProjectAccess> m_ownProjects;
     TDispatchServices m_services;
+    std::unique_ptr<TDialogHandler> m_dialogHandler;
 
     TCommandTable m_commands;
     TDispatcherState m_state;

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QObject;
+class QStackedWidget;
 class QUrl;
 class IOneShotTimer;
 class ITimerFactory;
@@ -83,8 +84,24 @@ struct TMainWindowFlags
     bool StateNormal = true;
     bool StateMaximized = false;
     bool StateMinimized = false;
+    bool MinimizedToTray = false; // minimized and hidden in the tray
     bool MenuIsOpen = false;
     bool Streaming = false; // an editor loads or saves a file
+};
+
+// What shutdown releases, in this order, of the objects the main window and
+// the tools hold (the dispatcher releases its own between these steps).
+enum class TShutdownStep {
+    HideBars, // the tool, sniplet and extension bars
+    FreeSnapshots, // the snapshot panel's images; the bookmark panel is told
+    ClearStartupFiles, // the list of files named at start-up
+    FreeForms, // the document-class wizard and the font selector
+    UnloadExtensions, // the extensions, then the extension manager
+    FreeSearchForm,
+    FreePanels, // the XML view (and its temporary file), the system menu, the break-line and wait dialogs
+    FreeProjectTree, // the project tree control
+    DoneCompare, // what a comparison allocated
+    UnloadResourceLibrary,
 };
 
 class IMainWindow
@@ -103,6 +120,25 @@ public:
     virtual void CloseWithoutQuery() = 0;
     // Pops the tab strip's menu up at the mouse position.
     virtual void PopupTabMenu() = 0;
+
+    // The panel that holds the document pages; new pages go there.
+    virtual QStackedWidget* TopPanel() { return nullptr; }
+    // The attach-split button: while it is down, a save also writes the
+    // split view's text after the document's own.
+    virtual bool AttachSplitDown() const { return false; }
+    virtual void SetAttachSplitDown(bool) {}
+    // Whether the line-number button is down.
+    virtual bool LineNumbersDown() const { return false; }
+    // Whether the bookmark panel is shown.
+    virtual bool BookmarkPanelShown() const { return false; }
+    // Presses the first item of the syntax menu with the tag; its group
+    // releases the others.
+    virtual void SelectSyntaxItem(int) {}
+    // The syntax button shows a document class: a built-in one (index below
+    // 16) by its icon alone, a user class by its name beside the generic icon.
+    virtual void ShowSyntaxButton(int /*classIndex*/, const QString& /*className*/) {}
+    // Releases, at shutdown, what the window holds for the step.
+    virtual void ReleaseAtShutdown(TShutdownStep) {}
 };
 
 // ---------------------------------------------------------------------------
@@ -170,13 +206,62 @@ public:
     // Replaces the kept syntax definition of a document class (name compared
     // without case) with the one given.
     virtual void ReplaceSyntaxDoc(const QString& className, const TXMLSyntaxDoc& doc) = 0;
+    // Gives the editor the highlighters of its document class at its
+    // highlight level and sets its highlighting-applied flag; nothing while
+    // the flag is set.
+    virtual void SetMemoHighlight(IEditorAccess& editor) = 0;
+    // Highlight level 0: the editor stops using its keyword and start-stop
+    // lists and its highlighter; with reapply it then highlights every
+    // paragraph again (without any highlighter).
+    virtual void RemoveMemoHighlight(IEditorAccess& editor, bool reapply) = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Projects
+
+// The open projects and the project tree, as the document commands use them.
+class IProjectAccess
+{
+public:
+    virtual ~IProjectAccess() = default;
+    // Lists a new project for the file and returns its index; -1, with
+    // nothing listed, when a project of that file is listed already.
+    virtual int AddProject(const QString& fileName) = 0;
+    // Reads the file of the project at index and fills the project tree with
+    // it; false when the file could not be read.
+    virtual bool LoadProject(int index) = 0;
+    // The project at index, as the object the project panel shows.
+    virtual QObject* ProjectObject(int index) = 0;
+    // Closes the project of the file in the project tree (when it exists) and
+    // takes it off the list.
+    virtual void CloseProject(const QString& fileName) = 0;
+    // The project file of the project selected in the project tree; empty
+    // when none is.
+    virtual QString SelectedProjectFile() = 0;
+    // The files of the listed project of that file, as full paths.
+    virtual QStringList ProjectFiles(const QString& fileName) = 0;
+    // Closes every project; the list is empty afterwards.
+    virtual void CloseAllProjects() = 0;
+};
+
+// No project model: nothing is ever listed.
+class TNoProjects : public IProjectAccess
+{
+public:
+    int AddProject(const QString&) override { return -1; }
+    bool LoadProject(int) override { return false; }
+    QObject* ProjectObject(int) override { return nullptr; }
+    void CloseProject(const QString&) override {}
+    QString SelectedProjectFile() override { return {}; }
+    QStringList ProjectFiles(const QString&) override { return {}; }
+    void CloseAllProjects() override {}
 };
 
 // ---------------------------------------------------------------------------
 
 // The services one dispatcher works with. A service left null is replaced
 // by the program's own (clock, shell, timers) or by one that has nothing
-// (no main window, no pages, no highlighting manager).
+// (no main window, no pages, no highlighting manager, no projects).
 struct TDispatchServices
 {
     IClock* Clock = nullptr;
@@ -185,4 +270,5 @@ struct TDispatchServices
     IMainWindow* MainWindow = nullptr;
     IPageAccess* Pages = nullptr;
     IHighlightingManager* Highlighting = nullptr;
+    IProjectAccess* Projects = nullptr;
 };

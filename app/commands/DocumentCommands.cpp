@@ -1,0 +1,851 @@
+// The commands that make document pages, open files, projects and split
+// attachments, and close pages. Opening a file is the main road of the
+// program: the open dialog, the command line, a second start, drops, the
+// recent files, projects, bookmarks and search results all end in
+// evOpenFile.
+
+#include "app/commands/Commands.h"
+#include "app/commands/DocumentRoutines.h"
+#include "app/commands/OpenDecision.h"
+#include "app/commands/SplitAttachment.h"
+#include "app/dialogs/DialogHandlerU.h"
+#include "app/dialogs/FileTypes.h"
+#include "app/dispatch/OvEventHandlerU.h"
+#include "app/pages/PageCollectionU.h"
+#include "app/pages/PageManagerU.h"
+#include "app/pages/TabSetHandlerU.h"
+#include "core/codec/BrnStreamer.h"
+#include "core/docclasses/FileExtManagerU.h"
+#include "core/log/BrnLoggerU.h"
+#include "core/routines/BrnRoutines.h"
+#include "core/settings/PreferencesHandlerU.h"
+#include "core/settings/RegistryHandlerU.h"
+#include "editor/BrnMemo.h"
+#include "editor/EditorPrefs.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+#include <QStackedWidget>
+#include <QTemporaryFile>
+#include <QXmlStreamWriter>
+
+#include <optional>
+
+namespace {
+
+using enum TEventId;
+
+const QString kClassName = QStringLiteral("TOvEventHandler");
+
+// How much of a document's own text the encoding detection reads.
+constexpr qint64 kDetectionSample = 1 << 16;
+
+// The extension as the open road compares it: upper case, with its point;
+// empty for a name without one.
+QString UpperExtension(const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix();
+    return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix.toUpper();
+}
+
+void ShowError(const QString& message)
+{
+    ShowMessageDlg(message, mtError, mbOK);
+}
+
+void ShowOpenError(const QString& fileName, const QString& reason)
+{
+    ShowError(QStringLiteral("Error opening \"%1\"\r\n%2").arg(fileName, reason));
+}
+
+void Debug(const QString& text)
+{
+    if (General().DebugMode && BrnLogger)
+        BrnLogger->LogDebug(text, QStringLiteral("CloseBtnClick"), kClassName);
+}
+
+// The class of the split view as its attachment names it: the field holds the
+// first 8 characters only, so a longer class is found by its beginning.
+QString SplitViewClass(const QString& field)
+{
+    if (field.isEmpty())
+        return QStringLiteral("TXT");
+    QStringList names = TFileExtManager::BuiltInTypeNames();
+    names << UserDocClasses();
+    for (const QString& name : std::as_const(names))
+        if (name.compare(field, Qt::CaseInsensitive) == 0)
+            return name;
+    if (field.size() == SplitClassFieldSize)
+        for (const QString& name : std::as_const(names))
+            if (name.startsWith(field, Qt::CaseInsensitive))
+                return name;
+    return field;
+}
+
+// The kind of page an editor of the page collection stands on.
+TOpenPageState CurrentPageState(TPageCollectionManager& pages)
+{
+    TOpenPageState state;
+    state.Kind = pages.CurrentPageKind();
+    if (TBrnCustomMemo* main = pages.GetMainMemo()) {
+        state.MainEmpty = main->Memo().TextLength() == 0;
+        state.MainUnnamed = main->FileName.isEmpty();
+    }
+    if (auto* page = qobject_cast<TEditorParentFrm*>(pages.CurrentPage()); page && page->SplitEditor()) {
+        state.HasSplitEditor = true;
+        state.SplitEmpty = page->SplitEditor()->Memo().TextLength() == 0;
+    }
+    return state;
+}
+
+// The encoding of a document's own text: the part before an attachment.
+int DetectDocumentEncoding(QFile& file, const std::optional<TSplitLayout>& layout)
+{
+    if (!layout)
+        return TBrnStreamer::DetectEncoding(file);
+    file.seek(0);
+    const QByteArray head = file.read(std::min(layout->TextEnd, kDetectionSample));
+    file.seek(0);
+    return TBrnStreamer::DetectEncoding(head);
+}
+
+// The remembered or asked answer of the encoding-mismatch question: 0 the
+// current encoding, 1 the file's; -98 when the dialog was closed.
+int AskEncodingMismatch(TOvEventHandler& d)
+{
+    TGeneralPersistent& prefs = General();
+    if (prefs.AutoEncodingMismatchAnswer)
+        return prefs.AutoEncodingMismatchSetting;
+    bool verified = false;
+    const int answer = d.GetDialogHandler().ShowTaskDialog(
+        QStringLiteral("Drag and Drop Files..."), QStringLiteral("Encoding Mismatch!"), verified,
+        QStringLiteral("Use this as permanent answer"), -1, QStringLiteral("Dragging a File into Emty Document.\r\n"),
+        QStringLiteral("You have the following Choices:"), QStringLiteral("   -Load File with the Current Encoding."),
+        QStringLiteral("   -Load File with the File's Encoding."), QStringLiteral("Current Encoding"),
+        QStringLiteral("File's Encoding"), QString(), QString(), tiQuestion);
+    if (verified) {
+        prefs.AutoEncodingMismatchAnswer = true;
+        prefs.AutoEncodingMismatchSetting = answer == 0 ? 0 : 1;
+    }
+    return answer;
+}
+
+void StoreEncodingMismatchAnswer()
+{
+    TGeneralPersistent& prefs = General();
+    TRegistryUse registry;
+    registry->WriteAutoEncodingMismatchAnswer(prefs.AutoEncodingMismatchAnswer);
+    registry->WriteAutoEncodingMismatchSetting(prefs.AutoEncodingMismatchSetting);
+}
+
+// Loads the file into the editor; with an attachment only the document's own
+// bytes, from a copy, so that neither the decoding nor the text sees the
+// attachment. The editor keeps the file's name and age.
+bool LoadDocumentText(TOvEventHandler& d, TBrnCustomMemo& editor, const QString& fileName, int encoding,
+                      const std::optional<TSplitLayout>& layout, QString& reason)
+{
+    const QPointer<QWidget> alive = EditorWidget(editor);
+    TStreamErrorCatch errors(editor);
+    bool loaded = false;
+    if (!layout) {
+        loaded = editor.LoadFile(fileName, encoding);
+    } else {
+        QFile source(fileName);
+        QTemporaryFile copy(TempFolder(d) + QStringLiteral("split-XXXXXX.tmp"));
+        if (!source.open(QIODevice::ReadOnly) || !copy.open()) {
+            reason = source.isOpen() ? copy.errorString() : source.errorString();
+            return false;
+        }
+        for (qint64 left = layout->TextEnd; left > 0;) {
+            const QByteArray piece = source.read(std::min<qint64>(left, 1 << 20));
+            if (piece.isEmpty() || copy.write(piece) != piece.size()) {
+                reason = QStringLiteral("The file could not be read.");
+                return false;
+            }
+            left -= piece.size();
+        }
+        copy.close();
+        loaded = editor.LoadFile(copy.fileName(), encoding);
+        if (loaded && alive) {
+            editor.SetFileName(fileName);
+            editor.FileAge = FileAgeOf(fileName);
+        }
+    }
+    if (!alive)
+        return false;
+    if (!loaded)
+        reason = errors.Reason;
+    return loaded;
+}
+
+struct TOpenRequest
+{
+    QString FileName;
+    QString Ext; // upper case, with its point
+    int Encoding = ekDetect;
+    std::optional<TSplitLayout> Split;
+    qint64 Size = -1;
+    TMainArgs Args;
+};
+
+// Loading into the editor, then everything that follows from it.
+int LoadIntoEditor(TOvEventHandler& d, TBrnCustomMemo& editor, TOpenRequest& request)
+{
+    const TMainArgs& a = request.Args;
+    const QString& fileName = request.FileName;
+    const bool reload = a.J1 == OpenReload;
+    const QPointer<QWidget> alive = EditorWidget(editor);
+    QObject* sender = SenderOf(&editor);
+    TBrnMemoPrefs& prefs = EditorPrefs();
+
+    if (d.HandleViewEvent(sender, evQueryReformat, {.S1 = fileName, .J1 = 99}) == 2 &&
+        !editor.Memo().StaticFormat())
+        editor.Memo().SetStaticFormat(true);
+    if (!reload)
+        editor.SetDocClass(DocClassOfExtension(request.Ext));
+
+    QString reason;
+    if (!LoadDocumentText(d, editor, fileName, request.Encoding, request.Split, reason)) {
+        if (alive)
+            ShowOpenError(fileName, reason.isEmpty() ? QStringLiteral("The file could not be loaded.") : reason);
+        return 2;
+    }
+
+    editor.Memo().SetReadOnly(IsReadOnlyFile(fileName));
+    editor.FileAge = FileAgeOf(fileName);
+    editor.SavedChangeCount = editor.Memo().ChangeCount();
+    editor.ChangedOnDisk = false;
+    editor.MissingOnDisk = false;
+    // The mark set against an unmodified text makes the next recount of the
+    // display name drop the modified sign.
+    editor.ModifiedMarkShown = true;
+    editor.CalculateDisplayName(false);
+
+    if (request.Size == -1)
+        request.Size = GetFileTextLength(fileName, editor.EncodingName);
+    if (editor.MemoKind == mkUnicode && editor.LastLoadUndecodable) {
+        // Bytes that are no text in the encoding: the file is opened again as
+        // ANSI, where every byte is a character and a save writes it back.
+        const TUpdateLockScope lock;
+        if (!editor.SplitMemo)
+            d.HandleEvent(sender, evClosePage, {.I2 = 1, .J1 = editor.Tag, .J2 = pkUnicode});
+        return d.HandleEvent(nullptr, evOpenFile, {.S = fileName, .I2 = a.I2, .I3 = a.I3, .J1 = OpenAsAnsi});
+    }
+
+    editor.OpenedFromProject = a.J2 == OpenFromProjectTree;
+    editor.ProjectFlag = false;
+
+    const int oldLevel = editor.HighlightLevel;
+    if (!reload && prefs.HighLightLevelMaxUsage)
+        editor.HighlightLevel = request.Size > qint64(prefs.HighlightLevelMax) * 1000 ? 2 : ClassHighlightLevel(editor);
+    if (editor.HighlightLevel != oldLevel && a.I3 && !reload) {
+        editor.HighlightingApplied = false;
+        d.HandleEvent(sender, evApplyHighlighting);
+    }
+
+    d.HandleViewEvent(sender, evDocumentChanged);
+    // The gutter, or the editor when its gutter is no object of its own.
+    QObject* gutter = dynamic_cast<QObject*>(editor.Gutter.get());
+    d.HandleViewEvent(gutter ? gutter : sender, evBookmarkGutterClick, {.S1 = fileName});
+    d.HandleViewEvent(sender, evUseTerminalFont, {.S1 = fileName});
+    if (!alive)
+        return 2;
+
+    AddRecentFile(fileName, false);
+    SelectDocClass(d, editor.DocClass, editor.Tag);
+
+    if (!a.I3) {
+        {
+            editor.Memo().BeginUpdate();
+            const TFinally resume([&] {
+                if (alive)
+                    editor.Memo().EndUpdate();
+            });
+            if (!reload)
+                d.HandleEvent(sender, evApplyHighlighting, {.I2 = editor.HighlightingApplied});
+            else
+                editor.HighlightingApplied = true;
+            if (!GutterBookmarks(editor).empty() && !d.MainWindow().LineNumbersDown())
+                d.HandleEvent(sender, evToggleLineNumbers);
+        }
+        if (!alive)
+            return 2;
+        editor.SetLineCounts();
+        d.HandleViewEvent(sender, evUpdateCommandStates);
+        d.HandleEvent(nullptr, evShowProgress);
+        d.HandleViewEvent(sender, evShowDocumentStatus, {.I1 = 1});
+        d.HandleEvent(nullptr, evFillRecentFilesMenu);
+        if (editor.DocClass.compare(QLatin1String("PAS"), Qt::CaseInsensitive) == 0 && prefs.ParsePASOnLoad)
+            d.HandleEvent(nullptr, evParseDocument);
+    }
+
+    if (alive && request.Split && !editor.SplitMemo)
+        d.HandleEvent(sender, evLoadSplitDocument);
+    return 0;
+}
+
+int OpenFile(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
+{
+    TPageCollectionManager* pages = PageList(d);
+    TOpenRequest request;
+    request.Args = a;
+    TMainWindowFlags& flags = d.MainWindow().Flags();
+    if (flags.StateMinimized || flags.MinimizedToTray)
+        d.HandleViewEvent(nullptr, evBringToFront);
+
+    QString fileName = a.S;
+    if (IsShortcutExt(UpperExtension(fileName))) {
+        const QString target = ResolveShortcut(fileName);
+        if (target.isEmpty() || !QFileInfo::exists(target)) {
+            ShowError(QStringLiteral("Link does not exist!"));
+            return 2;
+        }
+        fileName = target;
+    }
+    fileName = CleanFilePath(fileName);
+    const QString ext = UpperExtension(fileName);
+    request.FileName = fileName;
+    request.Ext = ext;
+
+    if (a.J2 != OpenDroppedOnSplit && a.J2 != OpenProjectAsText2 && a.J2 != OpenProjectAsText &&
+        IsProjectFileExt(ext) && QFileInfo::exists(fileName)) {
+        d.HandleEvent(nullptr, evOpenProject, {.S = fileName});
+        return 0;
+    }
+    if (!pages || !TabStrip())
+        return 2;
+
+    // A file that is open already is shown, not opened twice.
+    auto shownAlready = [&] {
+        if (d.HandleEvent(nullptr, evIsFileOpen, {.S = fileName}) != 0)
+            return false;
+        if (!a.I2)
+            d.HandleEvent(nullptr, evActivateFile, {.S = fileName});
+        else if (!a.I3)
+            d.HandleEvent(SenderOf(ActiveMemo(d)), evApplyHighlighting);
+        return true;
+    };
+    if (a.J2 != OpenDroppedOnSplit && a.J1 != OpenAsAnsi && a.J1 != OpenReload && shownAlready())
+        return 0;
+
+    if (!QFileInfo(fileName).isFile()) {
+        ShowError(QStringLiteral("Error opening \"%1\"\r\nFile does not exist!").arg(fileName));
+        return 2;
+    }
+
+    int& encoding = request.Encoding;
+    if (a.J1 == OpenEncodingFromDialog)
+        encoding = OpenEncodingOfChoice(d.GetDialogHandler().OpenDialog()->Combo2Choice);
+
+    TOpenChoice choice = ChooseOpenPage(CurrentPageState(*pages), a.J1, a.J2);
+    if (choice.AskReplaceSplit) {
+        const int answer = ShowMessageDlg(
+            QStringLiteral("Replace the contents of the Split Document with the contents of the dragged File?\r\n"
+                           "(If you choose \"No\", a New Document will be created."),
+            mtConfirmation, mbYes | mbNo | mbCancel);
+        if (answer == mrCancel)
+            return 2;
+        ApplyReplaceSplitAnswer(choice, answer == mrYes ? TReplaceSplitAnswer::Yes : TReplaceSplitAnswer::No);
+        if (answer != mrYes && a.J1 != OpenAsAnsi && shownAlready())
+            return 0;
+    }
+
+    {
+        // Other programs may hold the file: it is only read here.
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly)) {
+            ShowOpenError(fileName, file.errorString());
+            return 2;
+        }
+        try {
+            if (a.J1 != OpenAsAnsi && encoding == ekDetect) {
+                request.Split = FindSplitLayout(file, ekDetect);
+                encoding = DetectDocumentEncoding(file, request.Split);
+                const TOpenChoice kept = choice;
+                if (a.J2 != OpenKeepKind)
+                    AdjustForEncoding(choice, encoding);
+                if (EncodingMismatchApplies(choice, a.J2, pages->Count())) {
+                    TGeneralPersistent& prefs = General();
+                    const bool remembered = prefs.AutoEncodingMismatchAnswer;
+                    const int answer = AskEncodingMismatch(d);
+                    if (answer == 0) {
+                        choice = kept;
+                        prefs.AutoEncodingMismatchSetting = 0;
+                    } else if (answer == 1 || answer == TaskDialogDismissed) {
+                        prefs.AutoEncodingMismatchSetting = 1;
+                    }
+                    if (remembered || prefs.AutoEncodingMismatchAnswer)
+                        StoreEncodingMismatchAnswer();
+                }
+            } else {
+                if (a.J1 != OpenAsAnsi)
+                    AdjustForEncoding(choice, encoding);
+                request.Split = FindSplitLayout(file, encoding);
+            }
+        } catch (const std::exception& error) {
+            ShowOpenError(fileName, QString::fromLocal8Bit(error.what()));
+            return 2;
+        }
+    }
+
+    TBrnCustomMemo* editor = nullptr;
+    if (choice.NewPage) {
+        const int kind = NewPageKind(choice, encoding, a.J1);
+        if (kind != pkUnicode && kind != pkAnsi)
+            return 2;
+        const TBrnMemoPrefs& prefs = EditorPrefs();
+        request.Size = QFileInfo(fileName).size();
+        int level = -1;
+        if (a.J1 != OpenReload && prefs.HighLightLevelMaxUsage && request.Size > qint64(prefs.HighlightLevelMax) * 1000)
+            level = 2;
+        d.HandleEvent(d.MainWindow().TopPanel(), evNewDocument,
+                      {.S = QFileInfo(fileName).fileName(), .I3 = 1, .J1 = kind, .J2 = level});
+        if (pages->CurrentPageKind() == kind)
+            editor = pages->GetMainMemo();
+    } else if (choice.IntoSplit) {
+        auto* page = qobject_cast<TEditorParentFrm*>(pages->CurrentPage());
+        editor = page ? page->SplitEditor() : nullptr;
+    } else {
+        editor = pages->GetMainMemo();
+    }
+    if (!editor)
+        return 2;
+
+    if (!a.I2)
+        d.HandleEvent(nullptr, evShowProgress, {.S = QStringLiteral("Loading...")});
+    else
+        d.HandleViewEvent(nullptr, evSetProgressPosition, {.J1 = 0});
+    d.HandleViewEvent(nullptr, evSetStatusText, {.S1 = QStringLiteral("Loading...")});
+
+    const TFinally finish([&d, a] {
+        if (!a.I2 && d.State().StatusLock)
+            d.HandleEvent(nullptr, evShowProgress);
+        if (d.MainWindow().BookmarkPanelShown() && (!a.I2 || a.I3))
+            d.HandleViewEvent(nullptr, evShowBookmarks);
+        if (!a.I3 && d.MainWindow().Flags().StateMinimized)
+            d.HandleViewEvent(nullptr, evRestoreWindow);
+    });
+    return LoadIntoEditor(d, *editor, request);
+}
+
+int OpenFiles(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
+{
+    if (!a.I4 || a.I4->isEmpty())
+        return 0;
+    const QStringList files = *a.I4;
+    TDispatcherState& state = d.State();
+    state.OpeningFiles = true;
+    const TFinally finish([&d] {
+        if (d.State().StatusLock)
+            d.HandleEvent(nullptr, evShowProgress);
+        d.State().OpeningFiles = false;
+    });
+    d.HandleEvent(nullptr, evShowProgress, {.S = QStringLiteral("Loading...")});
+    int opened = 0;
+    for (qsizetype i = 0; i < files.size(); ++i)
+        if (d.HandleEvent(nullptr, evOpenFile, {.S = files[i], .I2 = 1, .I3 = i + 1 < files.size() ? 1 : 0}) == 0)
+            ++opened;
+    // The caller makes an empty document when none of them could be opened.
+    return opened > 0 ? 0 : 2;
+}
+
+int OpenFileDialog(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
+{
+    TDialogHandler& dialogs = d.GetDialogHandler();
+    TPageCollectionManager* pages = PageList(d);
+    if (TBrnCustomMemo* main = MainMemo(d); main && !main->FileName.isEmpty())
+        dialogs.SetInitialDir(QFileInfo(main->FileName).absolutePath());
+    dialogs.PrepareFileDialog(fdkOpenDocuments, 0, ekAnsi);
+
+    int result = 0;
+    {
+        const TFinally forgetProjectFilter([&dialogs] {
+            if (dialogs.OpenFilterIndex == FilterProject)
+                dialogs.OpenFilterIndex = -1;
+        });
+        if (dialogs.ExecuteOpenDialog()) {
+            TOvOpenDialog& dialog = *dialogs.OpenDialog();
+            dialogs.OpenFilterIndex = dialog.FilterIndex;
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            d.State().DialogOpen = true;
+            const TFinally restore([&d] {
+                d.State().DialogOpen = false;
+                QApplication::restoreOverrideCursor();
+            });
+            const int encodingOption = dialog.Combo2Choice != u"Default" ? OpenEncodingFromDialog : -1;
+            QStringList files = dialog.Files;
+            if (files.size() > 1)
+                result = d.HandleEvent(nullptr, evOpenFiles, {.I4 = &files});
+            else if (files.size() == 1)
+                result = d.HandleEvent(nullptr, evOpenFile, {.S = files.first(), .J1 = encodingOption});
+        }
+    }
+    if (pages && (pages->CurrentPageKind() == pkUnicode || pages->CurrentPageKind() == pkAnsi))
+        if (TBrnCustomMemo* main = pages->GetMainMemo(); main && main->OnEnterMemo)
+            main->OnEnterMemo(main);
+    return result;
+}
+
+// Makes a page of the kind with its tab under the parent (Sender when it is
+// the page panel, else the main window's), captioned S or the default caption
+// with the next tab's number; it becomes current. Its caption; nothing when no
+// page was made.
+std::optional<QString> InsertPage(TOvEventHandler& d, QObject* sender, const QString& caption,
+                                  const QString& defaultCaption, int kind)
+{
+    TTabSetHandler* tabs = TabStrip();
+    if (!tabs || !PageList(d))
+        return std::nullopt;
+    auto* parent = qobject_cast<QStackedWidget*>(sender);
+    if (!parent)
+        parent = d.MainWindow().TopPanel();
+    const QString name = caption.isEmpty() ? defaultCaption + QString::number(tabs->TabCounter() + 1) : caption;
+    if (tabs->InsertTab(parent, name, kind) != 0)
+        return std::nullopt;
+    return name;
+}
+
+int NewDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
+{
+    const int kind = a.I2 ? (EditorPrefs().UnicodeAsDefault ? pkUnicode : pkAnsi) : a.J1;
+    if (kind != pkUnicode && kind != pkAnsi)
+        return 0;
+    const std::optional<QString> caption = InsertPage(d, sender, a.S, QStringLiteral("Document"), kind);
+    TBrnCustomMemo* editor = caption ? MainMemo(d) : nullptr;
+    if (!editor)
+        return 0;
+    editor->SavedChangeCount = editor->Memo().ChangeCount();
+    editor->SetCodeCompletion(true);
+    editor->SelectionPopupEnabled = true;
+    const QString defaultClass = EditorPrefs().DefaultSyntax;
+    editor->SetDocClass(defaultClass.isEmpty() ? QStringLiteral("TXT") : defaultClass);
+    editor->DefaultName = *caption;
+    editor->DisplayName = *caption;
+    editor->HighlightLevel = a.J2 != -1 ? 2 : ClassHighlightLevel(*editor);
+
+    QObject* editorSender = SenderOf(editor);
+    d.HandleEvent(editorSender, evApplyHighlighting, {.I2 = editor->HighlightingApplied});
+    d.HandleViewEvent(editorSender, evShowDocumentStatus);
+    d.HandleEvent(editorSender, evFocusEditor);
+    return 0;
+}
+
+int NewGenericPage(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
+{
+    if (a.J1 != pkUnicode && a.J1 != pkAnsi && a.J1 != pkExtension)
+        return 0;
+    if (!InsertPage(d, sender, a.S, QStringLiteral("GenericTab"), a.J1))
+        return 0;
+    d.HandleEvent(nullptr, evFocusEditor);
+    return 0;
+}
+
+int LoadSplitDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
+{
+    TBrnCustomMemo* main = SenderOrMainMemo(d, sender);
+    TEditorParentFrm* page = main ? PageOfMemo(d, *main) : nullptr;
+    if (!page || page->MainEditor() != main)
+        return 2;
+    const QPointer<TEditorParentFrm> alive = page;
+    const QString fileName = main->FileName;
+    const int encoding = main->EncodingKind;
+    {
+        const TUpdateLockScope lock;
+        if (page->SplitMode == 0)
+            d.HandleViewEvent(SenderOf(main), evSplitVertical);
+    }
+    if (!alive || !page->SplitEditor())
+        return 2;
+    TBrnCustomMemo* split = page->SplitEditor();
+
+    if (split->Memo().TextLength() > 0) {
+        bool verified = false;
+        const int answer = d.GetDialogHandler().ShowTaskDialog(
+            QStringLiteral("Loading Split attachment..."), QStringLiteral("Current Split document is not Empty!"),
+            verified, QString(), -1, QStringLiteral("The Current Split Document has text in it."),
+            QStringLiteral("This text will be erased!\r\n"), QStringLiteral("Do you want to Continue?"), QString(),
+            QStringLiteral("Yes"), QStringLiteral("No"), QString(), QString(), tiQuestion);
+        if (!alive)
+            return 2;
+        if (answer != 0) {
+            d.MainWindow().SetAttachSplitDown(false);
+            return 2;
+        }
+    }
+    d.MainWindow().SetAttachSplitDown(true);
+
+    std::optional<TSplitContent> content;
+    try {
+        content = ReadSplitAttachment(fileName, encoding, split->MemoKind);
+    } catch (const std::exception& error) {
+        ShowOpenError(fileName, QString::fromLocal8Bit(error.what()));
+        return 2;
+    }
+    if (!content)
+        return 2;
+    split->Memo().SetText(content->Text);
+    split->Memo().ClearUndo();
+    split->SavedChangeCount = split->Memo().ChangeCount();
+    split->SetDocClass(SplitViewClass(content->ClassName));
+    split->HighlightingApplied = false;
+    d.HandleEvent(SenderOf(split), evApplyHighlighting);
+    d.HandleEvent(SenderOf(main), evFocusEditor);
+    return 0;
+}
+
+// A project file of the program's own format listing the files.
+bool WriteProjectFile(const QString& fileName, const QStringList& files, QString& error)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    QXmlStreamWriter xml(&file);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument(QStringLiteral("1.0"));
+    xml.writeStartElement(QStringLiteral("Project"));
+    xml.writeStartElement(QStringLiteral("Files"));
+    xml.writeAttribute(QStringLiteral("Count"), QString::number(files.size()));
+    for (const QString& path : files) {
+        xml.writeStartElement(QStringLiteral("File"));
+        xml.writeAttribute(QStringLiteral("Path"), QDir::toNativeSeparators(path));
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    if (xml.hasError() || !file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+int OpenProject(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
+{
+    IProjectAccess& projects = d.Projects();
+    QString fileName = a.S;
+    if (fileName.isEmpty()) {
+        // The current document is a project file: it is read again.
+        TBrnCustomMemo* editor = ActiveMemo(d);
+        fileName = editor ? editor->FileName : QString();
+        if (!fileName.isEmpty())
+            projects.CloseProject(fileName);
+    }
+    if (fileName.isEmpty())
+        return 0;
+    const int index = projects.AddProject(fileName);
+    if (index < 0)
+        return 0;
+    d.HandleViewEvent(nullptr, evShowProjectPanel, {.I1 = 1});
+    {
+        TDispatcherState& state = d.State();
+        state.ProjectLoading = true;
+        const TFinally clear([&state] { state.ProjectLoading = false; });
+        if (projects.LoadProject(index))
+            d.HandleViewEvent(projects.ProjectObject(index), evFillProjectTree);
+    }
+    if (!a.I2) {
+        AddRecentFile(fileName, true);
+        d.HandleEvent(nullptr, evFillRecentProjectsMenu);
+    }
+    return 0;
+}
+
+int NewProject(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
+{
+    TDialogHandler& dialogs = d.GetDialogHandler();
+    dialogs.PrepareFileDialog(fdkSaveAs, lbWindows, ekAnsi);
+    TOvSaveDialog& save = *dialogs.SaveDialog();
+    save.FilterIndex = FilterProject;
+    save.FileName = QStringLiteral("New Project.ovp");
+    save.Options |= ofOverwritePrompt;
+    const TFinally noQuestion([&dialogs] { dialogs.SaveDialog()->Options &= ~unsigned(ofOverwritePrompt); });
+    if (!dialogs.ExecuteSaveDialog())
+        return 2;
+    const QFileInfo chosen(save.FileName);
+    const QString projectFile = chosen.path() + QLatin1Char('/') + chosen.completeBaseName() + QStringLiteral(".ovp");
+
+    bool verified = false;
+    const int answer = dialogs.ShowTaskDialog(
+        QStringLiteral("New Project Wizzard..."), QStringLiteral("Adding Files!"), verified, QString(), -1,
+        QStringLiteral("Do you want to add any Files from Disk to the Project?"),
+        QStringLiteral("(You can always add more later...)"), QString(), QString(), QStringLiteral("Yes"),
+        QStringLiteral("No"), QStringLiteral("Cancel"), QString(), tiQuestion);
+    if (answer != 0 && answer != 1)
+        return 2;
+    QStringList files;
+    if (answer == 0) {
+        dialogs.PrepareFileDialog(fdkOpenDocuments, lbWindows, ekAnsi);
+        dialogs.OpenDialog()->FilterIndex = FilterAllFiles;
+        if (dialogs.ExecuteOpenDialog())
+            files = dialogs.OpenDialog()->Files;
+    }
+    QString error;
+    if (!WriteProjectFile(projectFile, files, error)) {
+        ShowError(QStringLiteral("The project \"%1\" could not be written:\r\n%2").arg(projectFile, error));
+        return 2;
+    }
+    d.HandleEvent(nullptr, evOpenProject, {.S = projectFile});
+    return 0;
+}
+
+int AddFilesToProject(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
+{
+    IProjectAccess& projects = d.Projects();
+    const QString projectFile = projects.SelectedProjectFile();
+    if (projectFile.isEmpty())
+        return 0;
+    TDialogHandler& dialogs = d.GetDialogHandler();
+    dialogs.PrepareFileDialog(fdkOpenDocuments, lbWindows, ekAnsi);
+    dialogs.OpenDialog()->FilterIndex = FilterAllFiles;
+    if (!dialogs.ExecuteOpenDialog())
+        return 2;
+    const QStringList files = projects.ProjectFiles(projectFile) + dialogs.OpenDialog()->Files;
+    QString error;
+    if (!WriteProjectFile(projectFile, files, error)) {
+        ShowError(QStringLiteral("The project \"%1\" could not be written:\r\n%2").arg(projectFile, error));
+        return 2;
+    }
+    projects.CloseProject(projectFile);
+    d.HandleEvent(nullptr, evOpenProject, {.S = projectFile});
+    return 0;
+}
+
+// Takes one page out: its tab, then the page itself.
+void RemovePageWithTag(TPageCollectionManager& pages, TTabSetHandler& tabs, int tag)
+{
+    TPageManager* page = pages.PageViaTag(tag);
+    if (page && pages.CurrentPage() == page)
+        pages.SetCurrentPage(nullptr);
+    Debug(QStringLiteral(">> Before oTabSetHandler.DeleteTab\r\niTagToDelete = %1").arg(tag));
+    tabs.DeleteTab(tag);
+    pages.RemovePage(tag);
+    Debug(QStringLiteral(">> After DeletePageFromList\r\niTagToDelete = %1").arg(tag));
+}
+
+// After pages went: the page of the active tab becomes current and the
+// window follows.
+void ShowRemainingPage(TOvEventHandler& d, TTabSetHandler& tabs)
+{
+    if (TDocTabBar* bar = tabs.TabSet(); bar && bar->count() > 0) {
+        bool allow = true;
+        tabs.MemoTabSetChanging(bar, -1, bar->currentIndex(), allow);
+    }
+    d.HandleEvent(nullptr, evFocusEditor);
+    d.HandleViewEvent(nullptr, evDocumentChanged);
+    d.HandleViewEvent(nullptr, evUpdateCommandStates);
+}
+
+// The save question for the page with the tag: 0 when it may go; above 0
+// it stays. A page whose editor still loads or saves stays too.
+int QueryPage(TOvEventHandler& d, TPageManager* page)
+{
+    auto* editorPage = qobject_cast<TEditorParentFrm*>(page);
+    if (!editorPage)
+        return 0;
+    if (PageBusy(editorPage))
+        return 2;
+    return d.HandleEvent(SenderOf(editorPage->MainEditor()), evQuerySaveDocument);
+}
+
+int ClosePage(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
+{
+    TPageCollectionManager* pages = PageList(d);
+    TTabSetHandler* tabs = TabStrip();
+    if (!pages || !tabs)
+        return 0;
+    const bool explicitTag = a.J1 != -1;
+    int result = 0;
+    int step = 0;
+    try {
+        int tag = a.J1;
+        if (!explicitTag) {
+            // The close button of a tab closes that tab's page, whichever is current.
+            TPageManager* page = sender == tabs ? pages->PageViaTag(tabs->GetTagAt(tabs->CurrentTabIndex))
+                                                : pages->CurrentPage();
+            if (!page)
+                return 0;
+            const QPointer<TPageManager> alive = page;
+            result = QueryPage(d, page);
+            step = 5;
+            if (result > 0 || !alive)
+                return result > 0 ? result : 2;
+            if (auto* editorPage = qobject_cast<TEditorParentFrm*>(page))
+                editorPage->MainEditor()->SetFileName(QString());
+            tag = page->PageTag;
+        } else if (PageBusy(qobject_cast<TEditorParentFrm*>(pages->PageViaTag(tag)))) {
+            return 2;
+        }
+        step = 13;
+        RemovePageWithTag(*pages, *tabs, tag);
+        step = 14;
+        if (!explicitTag && pages->Count() > 0) {
+            step = 15;
+            ShowRemainingPage(d, *tabs);
+            step = 20;
+        }
+    } catch (const std::exception& error) {
+        if (BrnLogger)
+            BrnLogger->LogError(QString::fromLocal8Bit(error.what()) + QStringLiteral(", ErrorIndex: %1").arg(step),
+                                ExceptionClassName(error), kClassName, QStringLiteral("closeBtnClick"));
+    }
+    return result;
+}
+
+int CloseManyPages(TOvEventHandler& d, TEventId id)
+{
+    TPageCollectionManager* pages = PageList(d);
+    TTabSetHandler* tabs = TabStrip();
+    if (!pages || !tabs)
+        return 0;
+    const TPageManager* current = pages->CurrentPage();
+    QList<int> tags;
+    for (int i = 0; i < pages->Count(); ++i)
+        if (TPageManager* page = pages->Page(i); page && (id == evCloseAllPages || page != current))
+            tags << page->PageTag;
+
+    int result = 0;
+    for (const int tag : std::as_const(tags)) {
+        TPageManager* page = pages->PageViaTag(tag);
+        if (!page)
+            continue;
+        result = QueryPage(d, page);
+        if (result > 0)
+            continue;
+        RemovePageWithTag(*pages, *tabs, tag);
+    }
+    if (id == evCloseOtherPages || pages->Count() > 0)
+        ShowRemainingPage(d, *tabs);
+    return result;
+}
+
+} // namespace
+
+void RegisterDocumentCommands(TCommandTable& table)
+{
+    table.AddMain(evNewDocument, NewDocument);
+    table.AddMain(evClosePage, ClosePage);
+    table.AddMain(evExit, [](TOvEventHandler& d, QObject*, TEventId, TMainArgs&) {
+        d.MainWindow().RequestClose();
+        return 0;
+    });
+    table.AddMain(evCloseOtherPages,
+                  [](TOvEventHandler& d, QObject*, TEventId id, TMainArgs&) { return CloseManyPages(d, id); });
+    table.AddMain(evCloseAllPages,
+                  [](TOvEventHandler& d, QObject*, TEventId id, TMainArgs&) { return CloseManyPages(d, id); });
+    table.AddMain(evNewGenericPage, NewGenericPage);
+    table.AddMain(evNewProject, NewProject);
+    table.AddMain(evOpenFileDialog, OpenFileDialog);
+    table.AddMain(evOpenFile, OpenFile);
+    table.AddMain(evOpenFiles, OpenFiles);
+    table.AddMain(evLoadSplitDocument, LoadSplitDocument);
+    table.AddMain(evOpenProject, OpenProject);
+    table.AddMain(evAddFilesToProject, AddFilesToProject);
+}

@@ -1,0 +1,266 @@
+#include "app/commands/DocumentRoutines.h"
+
+#include "app/dialogs/FileTypes.h"
+#include "app/dispatch/OvEventHandlerU.h"
+#include "app/pages/PageCollectionU.h"
+#include "app/pages/PageManagerU.h"
+#include "app/pages/TabSetHandlerU.h"
+#include "core/log/BrnLoggerU.h"
+#include "core/settings/PreferencesHandlerU.h"
+#include "core/settings/RecentFileHandlerU.h"
+#include "core/settings/RegistryHandlerU.h"
+#include "editor/BrnMemo.h"
+#include "platform/memo/PlusAnchor.h"
+#include "platform/memo/PlusGutter.h"
+#include "platform/ui/UpdateLock.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+TPageCollectionManager* PageList(TOvEventHandler& d)
+{
+    return dynamic_cast<TPageCollectionManager*>(&d.Pages());
+}
+
+TTabSetHandler* TabStrip()
+{
+    return TabSetHandler;
+}
+
+TBrnCustomMemo* MemoOf(QObject* object)
+{
+    return EditorOfObject(object);
+}
+
+QObject* SenderOf(TBrnCustomMemo* editor)
+{
+    return editor ? EditorWidget(*editor) : nullptr;
+}
+
+TEditorParentFrm* PageOfMemo(TOvEventHandler& d, const TBrnCustomMemo& editor)
+{
+    TPageCollectionManager* pages = PageList(d);
+    auto* page = pages ? qobject_cast<TEditorParentFrm*>(pages->PageViaTag(editor.Tag)) : nullptr;
+    if (page && (page->MainEditor() == &editor || page->SplitEditor() == &editor))
+        return page;
+    return nullptr;
+}
+
+TBrnCustomMemo* ActiveMemo(TOvEventHandler& d)
+{
+    TPageCollectionManager* pages = PageList(d);
+    return pages ? pages->GetActiveMemo() : nullptr;
+}
+
+TBrnCustomMemo* MainMemo(TOvEventHandler& d)
+{
+    TPageCollectionManager* pages = PageList(d);
+    return pages ? pages->GetMainMemo() : nullptr;
+}
+
+TBrnCustomMemo* SenderOrMainMemo(TOvEventHandler& d, QObject* sender)
+{
+    if (TBrnCustomMemo* editor = MemoOf(sender))
+        return editor;
+    return MainMemo(d);
+}
+
+TBrnCustomMemo* SenderOrActiveMemo(TOvEventHandler& d, QObject* sender)
+{
+    if (TBrnCustomMemo* editor = MemoOf(sender))
+        return editor;
+    return ActiveMemo(d);
+}
+
+TBrnCustomMemo* TargetMemo(TOvEventHandler& d, QObject* sender)
+{
+    return sender ? MemoOf(sender) : ActiveMemo(d);
+}
+
+TBrnCustomMemo* MainTargetMemo(TOvEventHandler& d, QObject* sender)
+{
+    return sender ? MemoOf(sender) : MainMemo(d);
+}
+
+bool PageBusy(TEditorParentFrm* page)
+{
+    if (!page)
+        return false;
+    for (const TBrnCustomMemo* editor : {page->MainEditor(), page->SplitEditor()})
+        if (editor && (editor->Streaming || editor->Busy || editor->Waiting()))
+            return true;
+    return page->Waiting();
+}
+
+void BringPageToFront(TOvEventHandler& d, int tag)
+{
+    TTabSetHandler* tabs = TabStrip();
+    if (!tabs)
+        return;
+    const int index = tabs->GetTabIndex_via_Tag(tag);
+    tabs->CurrentTabIndex = index;
+    tabs->SetActivePageViaTag(tag);
+    if (TDocTabBar* bar = tabs->TabSet(); bar && index >= 0)
+        bar->setCurrentIndex(index);
+    if (TPageCollectionManager* pages = PageList(d))
+        pages->SelectPageByTag(tag);
+}
+
+QString CleanFilePath(const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return fileName;
+    return QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
+}
+
+qint64 FileAgeOf(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    return info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0;
+}
+
+bool IsReadOnlyFile(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        return false;
+    // The bits as stored; WriteUser says what this process may do, and that
+    // is asked below.
+    constexpr QFile::Permissions writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    if (!(info.permissions() & writeBits))
+        return true;
+    return ::access(QFile::encodeName(info.absoluteFilePath()).constData(), W_OK) != 0;
+}
+
+QString DesktopFolder()
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return desktop.isEmpty() ? QDir::homePath() : desktop;
+}
+
+bool DocumentModified(const TBrnCustomMemo& editor)
+{
+    return editor.ModifiedMarkShown || editor.IsModified();
+}
+
+int ClassHighlightLevel(const TBrnCustomMemo& editor)
+{
+    if (!editor.SyntaxDoc)
+        return editor.HighlightLevel;
+    try {
+        return editor.SyntaxDoc->HighLightLevel();
+    } catch (const std::exception&) {
+        return editor.HighlightLevel;
+    }
+}
+
+void SelectDocClass(TOvEventHandler& d, const QString& className, int tag)
+{
+    const qsizetype index = DocTypeNames().indexOf(className, Qt::CaseInsensitive);
+    if (index >= 0)
+        d.HandleEvent(nullptr, TEventId::evSetDocumentClass, {.I2 = 1, .J1 = int(index), .J2 = tag});
+}
+
+TGeneralPersistent& General()
+{
+    if (GeneralPrefs)
+        return *GeneralPrefs;
+    // Defaults for a command run while the program holds no preferences.
+    static TGeneralPersistent defaults;
+    defaults = TGeneralPersistent();
+    return defaults;
+}
+
+TRegistryUse::TRegistryUse()
+{
+    if (RegistryHandler) {
+        m_handler = RegistryHandler;
+        return;
+    }
+    m_own = new TRegistryHandler();
+    m_handler = m_own;
+}
+
+TRegistryUse::~TRegistryUse()
+{
+    delete m_own;
+}
+
+void AddRecentFile(const QString& fileName, bool isProject)
+{
+    if (fileName.isEmpty())
+        return;
+    if (RecentFileHandler) {
+        RecentFileHandler->AddRecent(fileName, isProject);
+        return;
+    }
+    TRegistryUse registry;
+    registry->AddRecentFile(fileName, isProject);
+}
+
+std::vector<TGutterBookmark> GutterBookmarks(TBrnCustomMemo& editor)
+{
+    std::vector<TGutterBookmark> marks;
+    const auto* gutter = dynamic_cast<const TCustomPlusGutter*>(editor.Gutter.get());
+    if (!gutter)
+        return marks;
+    for (int index = 0; index < TCustomPlusGutter::kBookmarkCount; ++index) {
+        const TPlusAnchor* anchor = gutter->Bookmark(index);
+        if (!anchor)
+            continue;
+        marks.push_back({index, anchor->Par(), anchor->Offset(), gutter->BookmarkColumn(index)});
+    }
+    return marks;
+}
+
+void ScrollCaretToMiddle(TBrnCustomMemo& editor)
+{
+    editor.Memo().ScrollCaretToMiddle();
+}
+
+void LogScopeEndError(const std::exception* error)
+{
+    if (!BrnLogger)
+        return;
+    if (error)
+        BrnLogger->LogException(*error, QStringLiteral("TOvEventHandler"), QStringLiteral("ScopeEnd"));
+    else
+        BrnLogger->LogError(QStringLiteral("Unknown error"), QStringLiteral("Exception"),
+                            QStringLiteral("TOvEventHandler"), QStringLiteral("ScopeEnd"));
+}
+
+TUpdateLockScope::TUpdateLockScope()
+{
+    BeginUpdateLock(nullptr, false);
+}
+
+TUpdateLockScope::~TUpdateLockScope()
+{
+    EndUpdateLock();
+}
+
+TStreamErrorCatch::TStreamErrorCatch(TBrnCustomMemo& editor)
+    : m_alive(EditorWidget(editor)), m_editor(editor), m_previous(editor.OnStreamError)
+{
+    m_editor.OnStreamError = [this](TBrnCustomMemo* sender, const std::exception& error) {
+        Reason = QString::fromLocal8Bit(error.what());
+        if (m_previous)
+            m_previous(sender, error);
+    };
+}
+
+TStreamErrorCatch::~TStreamErrorCatch()
+{
+    if (m_alive)
+        m_editor.OnStreamError = m_previous;
+}
+
+QString TempFolder(TOvEventHandler& d)
+{
+    const QString folder = d.DataFolder() + QStringLiteral("Temp/");
+    QDir().mkpath(folder);
+    return folder;
+}

@@ -1,0 +1,173 @@
+#pragma once
+
+// What the commands on documents share: the way to the pages, the tab strip
+// and the editors, the rules by which a command finds the editor it acts on,
+// the file facts they compare, and the settings they read.
+
+#include "app/dispatch/EventIds.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <QtGlobal>
+
+#include <exception>
+#include <functional>
+#include <vector>
+
+class QObject;
+class TBrnCustomMemo;
+class TEditorParentFrm;
+class TGeneralPersistent;
+class TOvEventHandler;
+class TPageCollectionManager;
+class TRegistryHandler;
+class TTabSetHandler;
+
+// The dispatcher's page collection; nullptr while it works without one.
+TPageCollectionManager* PageList(TOvEventHandler& d);
+// The program's tab strip; nullptr while there is none.
+TTabSetHandler* TabStrip();
+
+// The editor behind an object (an editor's widget), else nullptr.
+TBrnCustomMemo* MemoOf(QObject* object);
+// The object that stands for an editor as a command's Sender.
+QObject* SenderOf(TBrnCustomMemo* editor);
+// The editor page an editor belongs to.
+TEditorParentFrm* PageOfMemo(TOvEventHandler& d, const TBrnCustomMemo& editor);
+
+// The current page's active editor (the split view when it had the focus) and
+// main editor; nullptr on a page without editors.
+TBrnCustomMemo* ActiveMemo(TOvEventHandler& d);
+TBrnCustomMemo* MainMemo(TOvEventHandler& d);
+// Sender when it is an editor, else the current page's main editor.
+TBrnCustomMemo* SenderOrMainMemo(TOvEventHandler& d, QObject* sender);
+// Sender when it is an editor, else the current page's active editor.
+TBrnCustomMemo* SenderOrActiveMemo(TOvEventHandler& d, QObject* sender);
+// A given Sender must be an editor (anything else gives none); without one,
+// the current page's active (or main) editor.
+TBrnCustomMemo* TargetMemo(TOvEventHandler& d, QObject* sender);
+TBrnCustomMemo* MainTargetMemo(TOvEventHandler& d, QObject* sender);
+
+// Whether the editor, or the other editor of its page, is loading or saving:
+// the page must stay until that is over.
+bool PageBusy(TEditorParentFrm* page);
+
+// Makes the page with the tag the current one: its tab becomes active.
+void BringPageToFront(TOvEventHandler& d, int tag);
+
+// A file's path made absolute and clean ("a/../b.txt" is "b.txt"), so that
+// the pages' exact comparison finds it.
+QString CleanFilePath(const QString& fileName);
+// The time of the file's last change in milliseconds since the epoch; 0 when
+// it does not exist.
+qint64 FileAgeOf(const QString& fileName);
+// Whether the program cannot write the file: none of its write bits is set, or
+// this process may not write it.
+bool IsReadOnlyFile(const QString& fileName);
+// The desktop folder, for proposing where a document whose folder is gone
+// is saved.
+QString DesktopFolder();
+
+// Whether the editor shows itself modified, or is: a document is offered for
+// saving in either case.
+bool DocumentModified(const TBrnCustomMemo& editor);
+// The highlight level of the editor's document class (its current level when
+// the class says none).
+int ClassHighlightLevel(const TBrnCustomMemo& editor);
+// Makes the editor's class the one shown for the page with the tag: the
+// syntax menu and button and the tab's icon.
+void SelectDocClass(TOvEventHandler& d, const QString& className, int tag);
+
+// The general preferences (their defaults while the program holds none).
+TGeneralPersistent& General();
+// The settings store; one made for the call while the program holds none.
+class TRegistryUse
+{
+public:
+    TRegistryUse();
+    ~TRegistryUse();
+    TRegistryUse(const TRegistryUse&) = delete;
+    TRegistryUse& operator=(const TRegistryUse&) = delete;
+    TRegistryHandler* operator->() const { return m_handler; }
+
+private:
+    TRegistryHandler* m_handler;
+    TRegistryHandler* m_own = nullptr;
+};
+
+// Adds the file at the top of the recent files (or projects).
+void AddRecentFile(const QString& fileName, bool isProject);
+
+// A bookmark held by an editor's gutter.
+struct TGutterBookmark
+{
+    int Index = 0;
+    qsizetype Paragraph = 0;
+    qsizetype Position = 0;
+    qsizetype Column = 0;
+};
+std::vector<TGutterBookmark> GutterBookmarks(TBrnCustomMemo& editor);
+
+// Shows the caret in the middle of the editor's view as far as it can.
+void ScrollCaretToMiddle(TBrnCustomMemo& editor);
+
+// Holds the window-update lock for a scope.
+class TUpdateLockScope
+{
+public:
+    TUpdateLockScope();
+    ~TUpdateLockScope();
+    TUpdateLockScope(const TUpdateLockScope&) = delete;
+    TUpdateLockScope& operator=(const TUpdateLockScope&) = delete;
+};
+
+// Writes an error that the end of a scope met to the log: it cannot travel on
+// from there.
+void LogScopeEndError(const std::exception* error);
+
+// Runs code when the scope ends, however it ends. What the code throws is
+// logged, never let out of the destructor.
+template <class F>
+class TFinally
+{
+public:
+    explicit TFinally(F code) : m_code(std::move(code)) {}
+    ~TFinally()
+    {
+        try {
+            m_code();
+        } catch (const std::exception& error) {
+            LogScopeEndError(&error);
+        } catch (...) {
+            LogScopeEndError(nullptr);
+        }
+    }
+    TFinally(const TFinally&) = delete;
+    TFinally& operator=(const TFinally&) = delete;
+
+private:
+    F m_code;
+};
+
+// Catches the reason of a failed load or save, which the editor reports
+// through its error event, for the message the user sees; the editor's own
+// handler still hears it.
+class TStreamErrorCatch
+{
+public:
+    explicit TStreamErrorCatch(TBrnCustomMemo& editor);
+    ~TStreamErrorCatch();
+    TStreamErrorCatch(const TStreamErrorCatch&) = delete;
+    TStreamErrorCatch& operator=(const TStreamErrorCatch&) = delete;
+
+    QString Reason;
+
+private:
+    QPointer<QWidget> m_alive;
+    TBrnCustomMemo& m_editor;
+    std::function<void(TBrnCustomMemo*, const std::exception&)> m_previous;
+};
+
+// The data folder's "Temp/", made when it is missing.
+QString TempFolder(TOvEventHandler& d);

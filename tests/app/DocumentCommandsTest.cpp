@@ -1,0 +1,479 @@
+// Opening and closing documents: where a file goes (the decision alone and
+// through the dispatcher), a file already open, the highlight level by size,
+// a file that does not decode, a batch of files, and closing pages.
+
+#include "DocumentsFixture.h"
+
+#include "app/commands/OpenDecision.h"
+#include "app/dialogs/DialogHandlerU.h"
+#include "core/codec/TextEncoding.h"
+#include "core/settings/RegistryHandlerU.h"
+#include "editor/BrnMemo.h"
+
+#include <QFile>
+
+namespace {
+
+using enum TEventId;
+
+// What the open command decides for a file whose encoding it detected.
+struct TDecided
+{
+    bool NewPage = false;
+    int Kind = 0;
+    bool IntoSplit = false;
+    bool Asks = false;
+};
+
+TDecided Decide(const TOpenPageState& page, int encoding, int j1 = -1, int j2 = -1)
+{
+    TOpenChoice choice = ChooseOpenPage(page, j1, j2);
+    if (j1 != OpenAsAnsi && j2 != OpenKeepKind)
+        AdjustForEncoding(choice, encoding);
+    return {choice.NewPage, choice.NewPage ? NewPageKind(choice, encoding, j1) : choice.PageKind, choice.IntoSplit,
+            choice.AskReplaceSplit};
+}
+
+TEST(OpenDecisionTest, WhereAFileGoes)
+{
+    const TOpenPageState none{};
+    const TOpenPageState emptyAnsi{pkAnsi, true, true};
+    const TOpenPageState emptyUnicode{pkUnicode, true, true};
+    const TOpenPageState namedUnicode{pkUnicode, false, false};
+    const TOpenPageState emptySplit{pkUnicode, false, false, true, true};
+    const TOpenPageState fullSplit{pkUnicode, false, false, true, false};
+    struct Row
+    {
+        const char* Name;
+        TOpenPageState Page;
+        int Encoding;
+        int J1;
+        int J2;
+        TDecided Expected;
+    };
+    const Row rows[] = {
+        {"no page, UTF-8", none, ekUTF8, -1, -1, {true, pkUnicode}},
+        {"no page, ANSI", none, ekAnsi, -1, -1, {true, pkAnsi}},
+        {"UTF-8 on an empty unnamed ANSI page", emptyAnsi, ekUTF8, -1, -1, {true, pkUnicode}},
+        {"ANSI on an empty unnamed ANSI page", emptyAnsi, ekAnsi, -1, -1, {false, pkAnsi}},
+        {"ANSI on an empty unnamed Unicode page", emptyUnicode, ekAnsi, -1, -1, {true, pkAnsi}},
+        {"UTF-16BE on an empty unnamed Unicode page", emptyUnicode, ekUTF16BE, -1, -1, {false, pkUnicode}},
+        {"UTF-8 on a named Unicode page", namedUnicode, ekUTF8, -1, -1, {true, pkUnicode}},
+        {"the kind kept", emptyUnicode, ekAnsi, -1, OpenKeepKind, {false, pkUnicode}},
+        {"a new ANSI page whatever the encoding", emptyUnicode, ekUTF8, OpenAsAnsi, -1, {true, pkAnsi}},
+        {"a new ANSI page from an ANSI page", namedUnicode, ekUTF8, OpenAsAnsi, -1, {true, pkAnsi}},
+        {"a reload stays in the page", namedUnicode, ekUTF8, OpenReload, -1, {false, pkUnicode}},
+        {"dropped onto an empty split view", emptySplit, ekUTF8, -1, OpenDroppedOnSplit, {false, pkUnicode, true}},
+        {"dropped onto a split view with text", fullSplit, ekUTF8, -1, OpenDroppedOnSplit, {true, pkUnicode, false, true}},
+        {"an ANSI file dropped onto a Unicode split", emptySplit, ekAnsi, -1, OpenDroppedOnSplit, {true, pkAnsi}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const TDecided decided = Decide(row.Page, row.Encoding, row.J1, row.J2);
+        EXPECT_EQ(decided.NewPage, row.Expected.NewPage);
+        EXPECT_EQ(decided.Kind, row.Expected.Kind);
+        EXPECT_EQ(decided.IntoSplit, row.Expected.IntoSplit);
+        EXPECT_EQ(decided.Asks, row.Expected.Asks);
+    }
+}
+
+TEST(OpenDecisionTest, TheSplitQuestionAndTheEncodingMismatch)
+{
+    const TOpenPageState fullSplit{pkUnicode, false, false, true, false};
+    TOpenChoice yes = ChooseOpenPage(fullSplit, -1, OpenDroppedOnSplit);
+    ApplyReplaceSplitAnswer(yes, TReplaceSplitAnswer::Yes);
+    EXPECT_TRUE(yes.IntoSplit && yes.ReplaceSplit && !yes.NewPage);
+    TOpenChoice no = ChooseOpenPage(fullSplit, -1, OpenDroppedOnSplit);
+    ApplyReplaceSplitAnswer(no, TReplaceSplitAnswer::No);
+    EXPECT_TRUE(no.NewPage && !no.IntoSplit);
+
+    // A drop into an empty document that the encoding sends elsewhere asks.
+    TOpenChoice dropped = ChooseOpenPage({pkAnsi, true, true}, -1, OpenDropped);
+    AdjustForEncoding(dropped, ekUTF8);
+    EXPECT_TRUE(EncodingMismatchApplies(dropped, OpenDropped, 1));
+    EXPECT_FALSE(EncodingMismatchApplies(dropped, -1, 1));
+    TOpenChoice named = ChooseOpenPage({pkAnsi, false, false}, -1, OpenDropped);
+    AdjustForEncoding(named, ekUTF8);
+    EXPECT_FALSE(EncodingMismatchApplies(named, OpenDropped, 1));
+    // Replacing the split view's text with a file of the other kind asks too.
+    AdjustForEncoding(yes, ekAnsi);
+    EXPECT_TRUE(EncodingMismatchApplies(yes, OpenDroppedOnSplit, 1));
+}
+
+// ---------------------------------------------------------------------------
+// Through the dispatcher
+
+const QByteArray kUtf8 = QByteArray("\xEF\xBB\xBF") + "gr\xC3\xBC\xC3\x9F dich\r\nzwei";
+const QByteArray kAnsi = "caf\xE9\r\nzwei";
+
+TEST_F(DocumentsTest, OpenTable)
+{
+    enum TSetup { None, EmptyAnsi, EmptyUnicode, NamedUnicode };
+    struct Row
+    {
+        const char* Name;
+        TSetup Setup;
+        QByteArray Bytes;
+        TMainArgs Args;
+        QString DialogEncoding; // the open dialog's encoding choice, for J1 -104
+        int Pages;
+        int Kind;
+        QString Text;
+    };
+    const Row rows[] = {
+        {"UTF-8 with no page", None, kUtf8, {}, {}, 1, pkUnicode, QStringLiteral("grüß dich\r\nzwei")},
+        {"UTF-8 on an empty ANSI page", EmptyAnsi, kUtf8, {}, {}, 2, pkUnicode, QStringLiteral("grüß dich\r\nzwei")},
+        {"ANSI on an empty ANSI page", EmptyAnsi, kAnsi, {}, {}, 1, pkAnsi, QStringLiteral("café\r\nzwei")},
+        {"ANSI on an empty Unicode page", EmptyUnicode, kAnsi, {}, {}, 2, pkAnsi, QStringLiteral("café\r\nzwei")},
+        {"UTF-8 on an empty Unicode page", EmptyUnicode, kUtf8, {}, {}, 1, pkUnicode,
+         QStringLiteral("grüß dich\r\nzwei")},
+        {"UTF-8 beside a named page", NamedUnicode, kUtf8, {}, {}, 2, pkUnicode, QStringLiteral("grüß dich\r\nzwei")},
+        {"ANSI kept in the Unicode page", EmptyUnicode, kAnsi, {.J2 = OpenKeepKind}, {}, 1, pkUnicode,
+         QStringLiteral("café\r\nzwei")},
+        {"UTF-8 forced into a new ANSI page", EmptyUnicode, kUtf8, {.J1 = OpenAsAnsi}, {}, 2, pkAnsi,
+         QStringLiteral("ï»¿grÃ¼ÃŸ dich\r\nzwei")},
+        {"ANSI chosen in the dialog for UTF-8 bytes", None, kUtf8, {.J1 = OpenEncodingFromDialog},
+         QStringLiteral("ansi"), 1, pkAnsi, QStringLiteral("ï»¿grÃ¼ÃŸ dich\r\nzwei")},
+        {"Default chosen in the dialog detects", None, kUtf8, {.J1 = OpenEncodingFromDialog},
+         QStringLiteral("Default"), 1, pkUnicode, QStringLiteral("grüß dich\r\nzwei")},
+    };
+    int serial = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        D->HandleEvent(nullptr, evCloseAllPages);
+        ASSERT_EQ(Pages.Count(), 0);
+        if (row.Setup == EmptyAnsi) {
+            NewDocument(pkAnsi);
+        } else if (row.Setup == EmptyUnicode) {
+            NewDocument(pkUnicode);
+        } else if (row.Setup == NamedUnicode) {
+            ASSERT_EQ(Open(WriteFile(QStringLiteral("named%1.txt").arg(serial), kUtf8)), 0);
+        }
+        D->GetDialogHandler().OpenDialog()->Combo2Choice = row.DialogEncoding;
+
+        const QString path = WriteFile(QStringLiteral("file%1.txt").arg(serial++), row.Bytes);
+        EXPECT_EQ(Open(path, row.Args), 0);
+        EXPECT_EQ(Pages.Count(), row.Pages);
+        EXPECT_EQ(Pages.CurrentPageKind(), row.Kind);
+        ASSERT_TRUE(Main());
+        EXPECT_EQ(Main()->FileName, path);
+        EXPECT_EQ(Main()->Memo().Text(), row.Text);
+        EXPECT_FALSE(Main()->IsModified());
+        EXPECT_FALSE(Main()->ModifiedMarkShown);
+    }
+    EXPECT_EQ(Dialogs.Unscripted(), 0);
+}
+
+TEST_F(DocumentsTest, AFileAlreadyOpenIsShownAndAReloadReadsItAgain)
+{
+    QDir().mkpath(Folders().Path(QStringLiteral("sub")));
+    const QString path = WriteFile(QStringLiteral("a.txt"), "first");
+    ASSERT_EQ(Open(path), 0);
+    const int tag = Pages.CurrentPage()->PageTag;
+    NewDocument(pkUnicode);
+    ASSERT_NE(Pages.CurrentPage()->PageTag, tag);
+
+    // Another spelling of the same path finds the page.
+    EXPECT_EQ(Open(Folders().Path(QStringLiteral("sub/../a.txt"))), 0);
+    EXPECT_EQ(Pages.Count(), 2);
+    EXPECT_EQ(Pages.CurrentPage()->PageTag, tag);
+    EXPECT_EQ(Bar.currentIndex(), Tabs.GetTabIndex_via_Tag(tag));
+
+    WriteFile(QStringLiteral("a.txt"), "second");
+    EXPECT_EQ(Open(path, {.J1 = OpenReload}), 0);
+    EXPECT_EQ(Pages.Count(), 2);
+    EXPECT_EQ(Main()->Memo().Text(), u"second");
+
+    EXPECT_EQ(D->HandleEvent(nullptr, evIsFileOpen, {.S = path}), 0);
+    EXPECT_EQ(D->HandleEvent(nullptr, evIsFileOpen, {.S = Folders().Path(QStringLiteral("b.txt"))}), 2);
+    EXPECT_EQ(D->HandleEvent(nullptr, evActivateFile, {.S = Folders().Path(QStringLiteral("b.txt"))}), 1);
+    EXPECT_EQ(D->HandleEvent(nullptr, evActivateFile, {.J1 = 99}), 1);
+}
+
+TEST_F(DocumentsTest, AMissingFileOrLinkIsReportedAndOpensNothing)
+{
+    EXPECT_EQ(Open(Folders().Path(QStringLiteral("gone.txt"))), 2);
+    EXPECT_EQ(Open(WriteFile(QStringLiteral("old.lnk"), "L")), 2);
+    EXPECT_EQ(Open(Folders().Root()), 2); // a folder is no file
+    EXPECT_EQ(Pages.Count(), 0);
+    ASSERT_EQ(Dialogs.Shown().size(), 3u);
+    EXPECT_EQ(Dialogs.Shown()[0].Message.Message,
+              QStringLiteral("Error opening \"%1\"\r\nFile does not exist!").arg(Folders().Path(QStringLiteral("gone.txt"))));
+    EXPECT_EQ(Dialogs.Shown()[1].Message.Message, u"Link does not exist!");
+    EXPECT_EQ(Dialogs.Shown()[0].Message.DlgType, mtError);
+}
+
+TEST_F(DocumentsTest, TheHighlightLevelFollowsTheSizeFromOneByteAboveTheLimit)
+{
+    EditorPrefs().HighlightLevelMax = 1; // 1000 bytes
+    const struct
+    {
+        int Size;
+        int Level;
+    } rows[] = {{1000, 1 /* the class's: TXT */}, {1001, 2}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Size);
+        ASSERT_EQ(Open(WriteFile(QStringLiteral("size%1.txt").arg(row.Size), QByteArray(row.Size, 'x'))), 0);
+        EXPECT_EQ(Main()->HighlightLevel, row.Level);
+    }
+    // Without the rule the class decides whatever the size.
+    EditorPrefs().HighLightLevelMaxUsage = false;
+    ASSERT_EQ(Open(WriteFile(QStringLiteral("big.pas"), QByteArray(5000, 'x'))), 0);
+    EXPECT_EQ(Main()->DocClass, u"PAS");
+    EXPECT_EQ(Main()->HighlightLevel, 3);
+}
+
+TEST_F(DocumentsTest, AFileThatDoesNotDecodeOpensAsAnsiAndSavesItsBytes)
+{
+    // A UTF-8 mark followed by bytes that are no UTF-8.
+    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + "caf\xC3(\r\n\xFF\xFE end";
+    const QString path = WriteFile(QStringLiteral("broken.txt"), bytes);
+    NewDocument(pkUnicode); // an empty unnamed page the file first goes into
+
+    EXPECT_EQ(Open(path), 0);
+    EXPECT_EQ(Pages.Count(), 1);
+    EXPECT_EQ(Pages.CurrentPageKind(), pkAnsi);
+    EXPECT_EQ(Main()->FileName, path);
+    EXPECT_TRUE(Dialogs.Shown().empty()); // the Unicode page closed without a question
+
+    EXPECT_EQ(D->HandleEvent(MainSender(), evSaveDocument), 0);
+    EXPECT_EQ(ReadFile(path), bytes);
+}
+
+TEST_F(DocumentsTest, ThreeFilesOpenWithOneRefreshAfterTheLast)
+{
+    // The refresh of one file ends with the progress hidden and the recent
+    // files filled again.
+    Spy(evShowProgress);
+    Spy(evFillRecentFilesMenu);
+    QStringList files;
+    for (int i = 0; i < 3; ++i)
+        files << WriteFile(QStringLiteral("batch%1.txt").arg(i), QByteArray("file ") + QByteArray::number(i));
+
+    EXPECT_EQ(D->HandleEvent(nullptr, evOpenFiles, {.I4 = &files}), 0);
+    EXPECT_EQ(Pages.Count(), 3);
+    EXPECT_EQ(Main()->FileName, files[2]);
+    EXPECT_EQ(CalledIds(), std::vector<TEventId>({evShowProgress, evShowProgress, evFillRecentFilesMenu}));
+    EXPECT_EQ(Calls()[0].S, u"Loading...");
+    EXPECT_EQ(Calls()[1].S, u"");
+    EXPECT_FALSE(D->State().OpeningFiles);
+
+    // A batch of which nothing opens says so.
+    QStringList missing = {Folders().Path(QStringLiteral("none.txt"))};
+    EXPECT_EQ(D->HandleEvent(nullptr, evOpenFiles, {.I4 = &missing}), 2);
+}
+
+TEST_F(DocumentsTest, TheOpenDialogHandsOnOneFileWithItsEncodingOrSeveral)
+{
+    const QString one = WriteFile(QStringLiteral("one.txt"), kUtf8);
+    const QString two = WriteFile(QStringLiteral("two.txt"), kAnsi);
+    Dialogs.QueueFileAnswer({one}, 19, {QStringLiteral("ANSI")});
+    Dialogs.QueueFileAnswer({one, two}, 18, {QStringLiteral("UTF-8")});
+
+    D->HandleEvent(nullptr, evOpenFileDialog);
+    EXPECT_EQ(Pages.CurrentPageKind(), pkAnsi); // the choice overrides the mark
+    EXPECT_EQ(Dialogs.Shown()[0].File.FilterIndex, 19);
+    EXPECT_EQ(Dialogs.Shown()[0].File.Title, u"Open File(s)");
+    EXPECT_TRUE(Dialogs.Shown()[0].File.MultiSelect);
+
+    D->HandleEvent(nullptr, evCloseAllPages);
+    D->HandleEvent(nullptr, evOpenFileDialog);
+    EXPECT_EQ(Pages.Count(), 2); // a batch detects each file's encoding
+    EXPECT_EQ(Pages.GetPageKindAt(0), pkUnicode);
+    EXPECT_EQ(Pages.GetPageKindAt(1), pkAnsi);
+    // The project filter is not where the next dialog starts.
+    EXPECT_EQ(D->GetDialogHandler().OpenFilterIndex, -1);
+    EXPECT_FALSE(D->State().DialogOpen);
+}
+
+TEST_F(DocumentsTest, ADropIntoAnEmptyDocumentAsksAboutTheEncoding)
+{
+    const QString path = WriteFile(QStringLiteral("dropped.txt"), kUtf8);
+    struct Row
+    {
+        const char* Name;
+        bool Remembered;
+        int Setting;
+        int Answer;
+        bool Ticked;
+        bool Asked;
+        int Pages;
+        int Kind;
+        int Stored; // the setting in the registry afterwards; -7 when none was written
+    };
+    const Row rows[] = {
+        {"the current encoding", false, 0, 0, false, true, 1, pkAnsi, -7},
+        {"the file's encoding for good", false, 0, 1, true, true, 2, pkUnicode, 1},
+        {"closed", false, 0, TaskDialogDismissed, false, true, 2, pkUnicode, -7},
+        {"remembered: the current encoding", true, 0, 0, false, false, 1, pkAnsi, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        D->HandleEvent(nullptr, evCloseAllPages);
+        NewDocument(pkAnsi);
+        TRegistryHandler registry;
+        registry.WriteAutoEncodingMismatchSetting(-7);
+        GeneralPrefs->AutoEncodingMismatchAnswer = row.Remembered;
+        GeneralPrefs->AutoEncodingMismatchSetting = row.Setting;
+        Dialogs.Clear();
+        Dialogs.QueueTaskAnswer(row.Answer, row.Ticked);
+
+        EXPECT_EQ(Open(path, {.J2 = OpenDropped}), 0);
+        EXPECT_EQ(Dialogs.Shown().size(), row.Asked ? 1u : 0u);
+        if (row.Asked) {
+            EXPECT_EQ(Dialogs.Shown()[0].Task.Instruction, u"Encoding Mismatch!");
+        }
+        EXPECT_EQ(Pages.Count(), row.Pages);
+        EXPECT_EQ(Pages.CurrentPageKind(), row.Kind);
+        EXPECT_EQ(registry.ReadAutoEncodingMismatchSetting(), row.Stored);
+    }
+}
+
+TEST_F(DocumentsTest, ADropOntoTheSplitViewAsksBeforeReplacingItsText)
+{
+    const QString path = WriteFile(QStringLiteral("drop.txt"), kUtf8);
+    NewDocument(pkUnicode);
+    auto* page = qobject_cast<TEditorParentFrm*>(Pages.CurrentPage());
+    page->ToggleSplit(1);
+    page->SplitEditor()->Memo().SetText(u"split text");
+
+    Dialogs.QueueMessageAnswer(mrCancel);
+    EXPECT_EQ(Open(path, {.J2 = OpenDroppedOnSplit}), 2);
+    EXPECT_EQ(page->SplitEditor()->Memo().Text(), u"split text");
+
+    Dialogs.QueueMessageAnswer(mrYes);
+    EXPECT_EQ(Open(path, {.J2 = OpenDroppedOnSplit}), 0);
+    EXPECT_EQ(Pages.Count(), 1);
+    EXPECT_EQ(page->SplitEditor()->Memo().Text(), u"grüß dich\r\nzwei");
+    EXPECT_TRUE(Main()->FileName.isEmpty());
+}
+
+TEST_F(DocumentsTest, AFileWithoutWriteBitsOpensReadOnly)
+{
+    const QString locked = WriteFile(QStringLiteral("locked.txt"), "locked");
+    const QString open = WriteFile(QStringLiteral("open.txt"), "open");
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    ASSERT_EQ(Open(locked), 0);
+    EXPECT_TRUE(Main()->Memo().ReadOnly());
+    EXPECT_EQ(Main()->Memo().Text(), u"locked");
+    ASSERT_EQ(Open(open), 0);
+    EXPECT_FALSE(Main()->Memo().ReadOnly());
+}
+
+// ---------------------------------------------------------------------------
+// Closing
+
+TEST_F(DocumentsTest, CloseAllWithOneCancelKeepsOnlyThatPage)
+{
+    for (int i = 0; i < 4; ++i)
+        NewDocument(pkUnicode);
+    // Tags 1 and 3 are modified; 1 is kept by Cancel, 3 let go by No.
+    for (const int tag : {1, 3}) {
+        D->HandleEvent(nullptr, evActivateFile, {.J1 = tag});
+        Type(QStringLiteral("changed"));
+    }
+    Dialogs.QueueTaskAnswer(2);
+    Dialogs.QueueTaskAnswer(1);
+
+    EXPECT_EQ(D->HandleEvent(nullptr, evCloseAllPages), 0); // the last answer
+    EXPECT_EQ(PageTags(), QList<int>({1}));
+    EXPECT_EQ(BarTags(), QList<int>({1}));
+    EXPECT_EQ(Pages.CurrentPage()->PageTag, 1);
+    ASSERT_EQ(Dialogs.Shown().size(), 2u);
+    EXPECT_EQ(Dialogs.Shown()[0].Task.Instruction, u"Save changes to disk?");
+}
+
+TEST_F(DocumentsTest, ClosingAPageAsksAndCancelKeepsIt)
+{
+    NewDocument(pkUnicode);
+    NewDocument(pkAnsi);
+    Type(QStringLiteral("changed"));
+    Dialogs.QueueTaskAnswer(2);
+    EXPECT_EQ(D->HandleEvent(nullptr, evClosePage), 2);
+    EXPECT_EQ(Pages.Count(), 2);
+    Dialogs.QueueTaskAnswer(TaskDialogDismissed);
+    EXPECT_EQ(D->HandleEvent(nullptr, evClosePage), 2);
+    Dialogs.QueueTaskAnswer(1);
+    EXPECT_EQ(D->HandleEvent(nullptr, evClosePage), 0);
+    EXPECT_EQ(PageTags(), QList<int>({0}));
+    EXPECT_EQ(Pages.CurrentPage()->PageTag, 0);
+
+    // The numbering goes on across closed tabs.
+    D->HandleEvent(nullptr, evCloseAllPages);
+    NewDocument(pkUnicode);
+    EXPECT_EQ(Main()->DefaultName, u"Document3");
+    EXPECT_EQ(Bar.tabText(0), u"Document3");
+}
+
+TEST_F(DocumentsTest, TheCloseButtonOfABackgroundTabClosesThatDocument)
+{
+    NewDocument(pkUnicode);
+    NewDocument(pkUnicode);
+    bool allow = true;
+    Tabs.TabSetTabClose(&Bar, 0, allow);
+    EXPECT_EQ(PageTags(), QList<int>({1}));
+    EXPECT_EQ(Pages.CurrentPage()->PageTag, 1);
+}
+
+TEST_F(DocumentsTest, APageStaysWhileItsEditorLoads)
+{
+    const QString path = WriteFile(QStringLiteral("big.txt"), QByteArray("\xEF\xBB\xBF") + QByteArray(300000, 'y'));
+    NewDocument(pkUnicode);
+    TBrnCustomMemo* editor = Main();
+    const TBrnNotifyEvent started = editor->OnStreamStart;
+    int closeResult = -1;
+    editor->OnStreamStart = [&](TBrnCustomMemo* e) {
+        started(e);
+        closeResult = D->HandleEvent(nullptr, evClosePage);
+        // Asked through the close button, or explicitly by its tag: the same.
+        EXPECT_EQ(D->HandleEvent(nullptr, evClosePage, {.J1 = e->Tag, .J2 = pkUnicode}), 2);
+    };
+
+    EXPECT_EQ(Open(path), 0);
+    EXPECT_EQ(closeResult, 2);
+    EXPECT_EQ(Pages.Count(), 1);
+    EXPECT_EQ(Main(), editor);
+    EXPECT_EQ(Main()->Memo().TextLength(), 300000);
+}
+
+TEST_F(DocumentsTest, ExitAsksTheMainWindowToClose)
+{
+    D->HandleEvent(nullptr, evExit);
+    EXPECT_EQ(Fakes.MainWindow.CloseRequests, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Projects
+
+TEST_F(DocumentsTest, AProjectFileGoesToTheProjectsAndANewProjectIsWritten)
+{
+    const QString project = WriteFile(QStringLiteral("p.ovp"), "<Project/>");
+    Spy(evShowProjectPanel);
+    Spy(evFillProjectTree);
+    EXPECT_EQ(Open(project), 0);
+    EXPECT_EQ(Pages.Count(), 0);
+    ASSERT_EQ(Fakes.Projects.Projects.size(), 1u);
+    EXPECT_TRUE(Fakes.Projects.Projects[0].Loaded);
+    EXPECT_EQ(CalledIds(), std::vector<TEventId>({evShowProjectPanel, evFillProjectTree}));
+    EXPECT_EQ(Calls()[1].Sender, &Fakes.Projects.Object);
+    // Listed already: nothing more; as text it opens as a document.
+    EXPECT_EQ(Open(project), 0);
+    EXPECT_EQ(Fakes.Projects.Projects.size(), 1u);
+    EXPECT_EQ(Open(project, {.J2 = OpenProjectAsText}), 0);
+    EXPECT_EQ(Pages.Count(), 1);
+
+    // A new project with one file from disk, under the chosen name as ".ovp".
+    const QString member = WriteFile(QStringLiteral("m<1>.txt"), "m");
+    Dialogs.QueueFileAnswer({Folders().Path(QStringLiteral("new.xml"))}, 18);
+    Dialogs.QueueTaskAnswer(0);
+    Dialogs.QueueFileAnswer({member});
+    EXPECT_EQ(D->HandleEvent(nullptr, evNewProject), 0);
+    const QByteArray written = ReadFile(Folders().Path(QStringLiteral("new.ovp")));
+    EXPECT_TRUE(written.contains("<Files Count=\"1\">")) << written.constData();
+    EXPECT_TRUE(written.contains("m&lt;1&gt;.txt")) << written.constData();
+    EXPECT_TRUE(Dialogs.Shown()[0].File.OverwritePrompt);
+    EXPECT_FALSE(D->GetDialogHandler().SaveDialog()->Options & ofOverwritePrompt);
+    EXPECT_EQ(Fakes.Projects.Projects.back().FileName, Folders().Path(QStringLiteral("new.ovp")));
+}
+
+} // namespace

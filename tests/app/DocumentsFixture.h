@@ -1,0 +1,78 @@
+#pragma once
+
+#include "PagesFixture.h"
+
+#include "app/pages/PageManagerU.h"
+#include "core/settings/PreferencesHandlerU.h"
+#include "editor/EditorPrefs.h"
+
+#include <QDir>
+#include <QFile>
+
+// Pages, tab strip and dispatcher with the document commands, on a data
+// folder seeded with the shipped syntax definitions, general preferences and
+// a main window whose first activation is over. Files are written into the
+// test's temporary folder.
+class DocumentsTest : public PagesTest
+{
+protected:
+    DocumentsTest()
+    {
+        const QString target = Folders().DataDir() + QStringLiteral("SyntaxDocs/");
+        QDir().mkpath(target);
+        const QDir seed(QStringLiteral(OV_SOURCE_DIR "/data/SyntaxDocs"));
+        for (const QString& name : seed.entryList(QDir::Files))
+            QFile::copy(seed.filePath(name), target + name);
+        Fakes.MainWindow.Panel = &Container;
+        Fakes.MainWindow.Flags().FirstActivation = false;
+        EditorPrefs().HighLightLevelMaxUsage = true;
+        EditorPrefs().HighlightLevelMax = 1500;
+        EditorPrefs().DefaultSyntax = QStringLiteral("TXT");
+    }
+
+    // Writes the bytes into a file of the temporary folder and returns its path.
+    QString WriteFile(const QString& name, const QByteArray& bytes) const
+    {
+        const QString path = Folders().Path(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            ADD_FAILURE() << "cannot write " << path.toStdString();
+        return path;
+    }
+    static QByteArray ReadFile(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    int Open(const QString& path, TMainArgs args = {})
+    {
+        args.S = path;
+        return D->HandleEvent(nullptr, TEventId::evOpenFile, args);
+    }
+    int NewDocument(int kind)
+    {
+        return D->HandleEvent(nullptr, TEventId::evNewDocument, {.J1 = kind});
+    }
+
+    TBrnCustomMemo* Main() const { return Pages.GetMainMemo(); }
+    QObject* MainSender() const { return Main() ? Widget(Main()) : nullptr; }
+    // Types text into the current page's main editor, so that it is modified.
+    void Type(const QString& text) const
+    {
+        Main()->Memo().SetSelStart(Main()->Memo().TextLength());
+        Main()->Memo().TypeText(text);
+    }
+
+    // The split view opens as the view command would open it.
+    void SplitOnRequest()
+    {
+        D->Commands().ReplaceView(TEventId::evSplitVertical, [this](TOvEventHandler&, QObject*, TEventId, TViewArgs&) {
+            if (auto* page = qobject_cast<TEditorParentFrm*>(Pages.CurrentPage()))
+                page->ToggleSplit(2);
+            return 0;
+        });
+    }
+
+    TPreferencesHandler General;
+};

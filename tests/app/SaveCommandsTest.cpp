@@ -1,0 +1,397 @@
+// Saving: the split attachment (the format and its round trip through the
+// commands), the check of a document against its file on disk, failed saves,
+// save as, save all and shutdown.
+
+#include "DocumentsFixture.h"
+
+#include "app/commands/DocumentRoutines.h"
+#include "app/commands/SplitAttachment.h"
+#include "app/dialogs/DialogHandlerU.h"
+#include "core/codec/BrnStreamer.h"
+#include "core/docclasses/FileHandlerU.h"
+#include "core/settings/RegistryHandlerU.h"
+#include "editor/BrnMemo.h"
+
+#include <QFile>
+
+namespace {
+
+using enum TEventId;
+
+const QByteArray kMarker(SplitMarker, SplitMarkerSize);
+
+// ---------------------------------------------------------------------------
+// The attachment's format
+
+TEST_F(DocumentsTest, SplitAttachmentRoundTripNeverCutsTheDocument)
+{
+    const QString split = QStringLiteral("Zweite Ansicht – ü€\r\nzwei");
+    struct Row
+    {
+        const char* Name;
+        QByteArray Document; // as stored
+        int Encoding;
+        int SplitKind;
+        QString SplitText;
+        QString ClassName;
+        QString ClassRead;
+    };
+    const Row rows[] = {
+        {"ANSI", "caf\xE9\r\nzwei", ekAnsi, mkAnsi, QStringLiteral("Zweite é"), QStringLiteral("TXT"),
+         QStringLiteral("TXT")},
+        {"UTF-8 with its mark", QByteArray("\xEF\xBB\xBF") + "gr\xC3\xBC\xC3\x9F" "e", ekUTF8, mkUnicode, split,
+         QStringLiteral("PAS"), QStringLiteral("PAS")},
+        {"UTF-8 of plain ASCII", "plain", ekUTF8, mkUnicode, split, QStringLiteral("VERYLONGCLASS"),
+         QStringLiteral("VERYLONG")},
+        {"UTF-16LE", TBrnStreamer::EncodeText(u"größe\r\nA", ekUTF16LE, true), ekUTF16LE, mkUnicode, split,
+         QStringLiteral("C++"), QStringLiteral("C++")},
+        {"UTF-16BE", TBrnStreamer::EncodeText(u"A größe", ekUTF16BE, true), ekUTF16BE, mkUnicode, split,
+         QStringLiteral("C#"), QStringLiteral("C#")},
+        {"an empty document", "", ekAnsi, mkUnicode, QStringLiteral("only the split"), QStringLiteral("XML"),
+         QStringLiteral("XML")},
+    };
+    int serial = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QString path = WriteFile(QStringLiteral("split%1.txt").arg(serial++), row.Document);
+        QString error;
+        for (int pass = 0; pass < 2; ++pass) { // the second write replaces the first attachment
+            ASSERT_TRUE(WriteSplitAttachment(path, row.Encoding, row.SplitText, row.SplitKind, row.ClassName, error))
+                << error.toStdString();
+            const QByteArray bytes = ReadFile(path);
+            EXPECT_TRUE(bytes.startsWith(row.Document));
+            EXPECT_TRUE(bytes.endsWith(kMarker));
+            const std::optional<TSplitContent> read = ReadSplitAttachment(path, row.Encoding, row.SplitKind);
+            ASSERT_TRUE(read);
+            EXPECT_EQ(read->TextEnd, row.Document.size());
+            EXPECT_EQ(read->Text, row.SplitText);
+            EXPECT_EQ(read->ClassName, row.ClassRead);
+            // Detection by the byte-order mark finds the same place.
+            EXPECT_EQ(ReadSplitAttachment(path, ekDetect, row.SplitKind)->TextEnd, row.Document.size());
+        }
+    }
+}
+
+TEST_F(DocumentsTest, SplitAttachmentsOfTheOlderSchemeAndBrokenOnesRead)
+{
+    // One-byte text, its character count as offset, one byte per split character.
+    const QString old = WriteFile(QStringLiteral("old.txt"), QByteArray("main") + '\0' + "split" + '\0' + "PAS     " +
+                                                                  '\0' + kMarker);
+    const std::optional<TSplitContent> read = ReadSplitAttachment(old, ekAnsi, mkAnsi);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->TextEnd, 4);
+    EXPECT_EQ(read->Text, u"split");
+    EXPECT_EQ(read->ClassName, u"PAS");
+    // The split text written by a Unicode editor still reads in an ANSI one.
+    EXPECT_EQ(DecodeSplitText(EncodeSplitText(QStringLiteral("ab"), mkUnicode), mkAnsi), u"ab");
+
+    // A marker without the rest of the layout is no attachment.
+    EXPECT_FALSE(ReadSplitAttachment(WriteFile(QStringLiteral("m.txt"), "text" + kMarker), ekAnsi, mkAnsi));
+    EXPECT_FALSE(ReadSplitAttachment(WriteFile(QStringLiteral("z.txt"), QByteArray(20, 'x') + kMarker), ekAnsi, mkAnsi));
+
+    // A file that is not there is not made.
+    QString error;
+    const QString missing = Folders().Path(QStringLiteral("missing.txt"));
+    EXPECT_FALSE(WriteSplitAttachment(missing, ekAnsi, QStringLiteral("x"), mkAnsi, QStringLiteral("TXT"), error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
+// The split view's text saved after the document and read back when the file
+// opens, whatever the document's encoding.
+TEST_F(DocumentsTest, SplitAttachmentRoundTripThroughSaveAndOpen)
+{
+    TFileHandler store(Folders().DataDir());
+    store.AddClass(QStringLiteral("VeryLongClass"));
+    store.AddClassMember(QStringLiteral("VeryLongClass"), QStringLiteral("*.vlc"));
+    SplitOnRequest();
+    Fakes.MainWindow.AttachSplit = true;
+    struct Row
+    {
+        const char* Name;
+        int PageKind;
+        int EncodingIndex;
+        QString Main;
+        QString Split;
+        QString ClassName;
+        int KindRead; // the page kind the file opens in
+    };
+    const Row rows[] = {
+        {"Unicode page as UTF-8", pkUnicode, eiUTF8, QStringLiteral("grüße\r\nzwei"), QStringLiteral("Ansicht – €"),
+         QStringLiteral("PAS"), pkUnicode},
+        {"Unicode page as UTF-16LE", pkUnicode, eiUTF16LE, QStringLiteral("größe"), QStringLiteral("x\r\ny"),
+         QStringLiteral("C++"), pkUnicode},
+        {"ANSI page with a long class", pkAnsi, eiAnsi, QStringLiteral("café"), QStringLiteral("noté"),
+         QStringLiteral("VeryLongClass"), pkAnsi},
+        {"Unicode page written as ANSI", pkUnicode, eiAnsi, QStringLiteral("café"), QStringLiteral("split two"),
+         QStringLiteral("XML"), pkAnsi},
+    };
+    int serial = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QString path = Folders().Path(QStringLiteral("doc%1.txt").arg(serial++));
+        NewDocument(row.PageKind);
+        auto* page = qobject_cast<TEditorParentFrm*>(Pages.CurrentPage());
+        page->MainEditor()->Memo().SetText(row.Main);
+        page->ToggleSplit(2);
+        page->SplitEditor()->Memo().SetText(row.Split);
+        page->SplitEditor()->SetDocClass(row.ClassName);
+
+        ASSERT_EQ(D->HandleEvent(MainSender(), evSaveDocument, {.S = path, .J1 = row.EncodingIndex, .J2 = lbWindows}), 0);
+        EXPECT_TRUE(ReadFile(path).endsWith(kMarker));
+        D->HandleEvent(nullptr, evCheckFileChanged); // our own write is no change on disk
+        D->HandleEvent(nullptr, evCloseAllPages);
+        ASSERT_EQ(Pages.Count(), 0);
+
+        ASSERT_EQ(Open(path), 0);
+        EXPECT_EQ(Pages.CurrentPageKind(), row.KindRead);
+        EXPECT_EQ(Main()->Memo().Text(), row.Main);
+        page = qobject_cast<TEditorParentFrm*>(Pages.CurrentPage());
+        ASSERT_TRUE(page->SplitEditor());
+        EXPECT_EQ(page->SplitEditor()->Memo().Text(), row.Split);
+        EXPECT_EQ(page->SplitEditor()->DocClass.toUpper(), row.ClassName.toUpper());
+        D->HandleEvent(nullptr, evCloseAllPages);
+    }
+    EXPECT_TRUE(Dialogs.Shown().empty());
+}
+
+// ---------------------------------------------------------------------------
+// The file-change check
+
+TEST_F(DocumentsTest, FileCheckTable)
+{
+    Spy(evReloadDocument);
+    Spy(evResaveDocument);
+    Spy(evSaveDocumentAs);
+    Spy(evShowReloadButton);
+    const QString path = WriteFile(QStringLiteral("checked.txt"), "text");
+    ASSERT_EQ(Open(path), 0);
+    TBrnCustomMemo* editor = Main();
+    TGeneralPersistent& prefs = *GeneralPrefs;
+
+    enum TCase { Changed, Deleted };
+    struct Row
+    {
+        const char* Name;
+        TCase Case;
+        bool Remembered;
+        int Setting; // the remembered setting
+        bool Modified;
+        int Answer; // the dialog's, when it shows
+        bool Ticked;
+        bool Asked;
+        TEventId Done; // the command run, evCheckFileChanged for none
+        int ButtonJ1; // evShowReloadButton's J1; 0 when not shown
+        bool FlagAfter;
+        int Stored; // the setting written to the registry; -7 when nothing is written
+    };
+    const Row rows[] = {
+        {"changed, reload", Changed, false, 0, false, 0, false, true, evReloadDocument, 0, false, -7},
+        {"changed, no", Changed, false, 0, false, 1, false, true, evCheckFileChanged, 1, true, -7},
+        {"changed, closed", Changed, false, 0, false, TaskDialogDismissed, false, true, evCheckFileChanged, 1, true, -7},
+        {"changed, reload for good", Changed, false, 0, false, 0, true, true, evReloadDocument, 0, false, 0},
+        {"changed, closed for good", Changed, false, 0, false, TaskDialogDismissed, true, true, evCheckFileChanged, 1,
+         true, 1},
+        {"changed, remembered reload", Changed, true, 0, false, 0, false, false, evReloadDocument, 0, false, 0},
+        {"changed, remembered no", Changed, true, 1, false, 0, false, false, evCheckFileChanged, 1, true, 1},
+        {"changed and modified: asked anyway", Changed, true, 0, true, 1, false, true, evCheckFileChanged, 1, true, -7},
+        {"deleted, re-save", Deleted, false, 0, false, 0, false, true, evResaveDocument, 0, false, -7},
+        {"deleted, no", Deleted, false, 0, false, 1, false, true, evCheckFileChanged, 2, true, -7},
+        {"deleted, closed", Deleted, false, 0, false, TaskDialogDismissed, false, true, evCheckFileChanged, 2, true, -7},
+        {"deleted, save as for good", Deleted, false, 0, false, 2, true, true, evSaveDocumentAs, 0, false, 2},
+        {"deleted, remembered no", Deleted, true, 1, false, 0, false, false, evCheckFileChanged, 2, true, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TRegistryHandler registry;
+        if (row.Case == Changed)
+            registry.WriteAutoReloadSetting(-7);
+        else
+            registry.WriteAutoDeletedSetting(-7);
+        prefs.AutoReloadAnswer = prefs.AutoDeletedAnswer = row.Remembered;
+        prefs.AutoReloadSetting = prefs.AutoDeletedSetting = row.Setting;
+        editor->ChangedOnDisk = editor->MissingOnDisk = false;
+        editor->SavedChangeCount = editor->Memo().ChangeCount() - (row.Modified ? 1 : 0);
+        editor->ModifiedMarkShown = row.Modified;
+        if (row.Case == Changed) {
+            WriteFile(QStringLiteral("checked.txt"), "text");
+            editor->FileAge = FileAgeOf(path) - 1000;
+        } else {
+            QFile::remove(path);
+        }
+        Dialogs.Clear();
+        ClearCalls();
+        Dialogs.QueueTaskAnswer(row.Answer, row.Ticked);
+
+        EXPECT_EQ(D->HandleEvent(nullptr, evCheckFileChanged), 0);
+        EXPECT_EQ(Dialogs.Shown().size(), row.Asked ? 1u : 0u);
+        if (row.Asked) {
+            EXPECT_EQ(Dialogs.Shown()[0].Task.Caption, row.Case == Changed ? u"Updated File..." : u"Deleted File...");
+        }
+        std::vector<TEventId> expected;
+        if (row.Done != evCheckFileChanged)
+            expected.push_back(row.Done);
+        if (row.ButtonJ1)
+            expected.push_back(evShowReloadButton);
+        EXPECT_EQ(CalledIds(), expected);
+        if (row.ButtonJ1) {
+            EXPECT_EQ(Calls().back().J1, row.ButtonJ1);
+        }
+        EXPECT_EQ(row.Case == Changed ? editor->ChangedOnDisk : editor->MissingOnDisk, row.FlagAfter);
+        const int stored = row.Case == Changed ? registry.ReadAutoReloadSetting() : registry.ReadAutoDeletedSetting();
+        EXPECT_EQ(stored, row.Stored);
+        EXPECT_FALSE(D->State().FileCheckRunning);
+
+        // A declined file is not asked about again.
+        if (row.FlagAfter && row.Asked) {
+            Dialogs.Clear();
+            D->HandleEvent(nullptr, evCheckFileChanged);
+            EXPECT_TRUE(Dialogs.Shown().empty());
+        }
+    }
+}
+
+TEST_F(DocumentsTest, TheCheckLeavesUnnamedDocumentsAloneAndReloadsWhatWasChosen)
+{
+    NewDocument(pkUnicode);
+    D->HandleEvent(nullptr, evCheckFileChanged);
+    EXPECT_TRUE(Dialogs.Shown().empty());
+
+    const QString path = WriteFile(QStringLiteral("reload.txt"), "one\r\ntwo");
+    ASSERT_EQ(Open(path), 0);
+    WriteFile(QStringLiteral("reload.txt"), "one\r\ntwo\r\nthree");
+    Main()->FileAge -= 1000;
+    Dialogs.QueueTaskAnswer(0);
+    D->HandleEvent(nullptr, evCheckFileChanged);
+    EXPECT_EQ(Main()->Memo().Text(), u"one\r\ntwo\r\nthree");
+    EXPECT_EQ(Main()->FileAge, FileAgeOf(path));
+    EXPECT_EQ(Pages.Count(), 2);
+}
+
+// ---------------------------------------------------------------------------
+// Failed saves
+
+TEST_F(DocumentsTest, AFailedSaveKeepsThePageAndTheFile)
+{
+    // The longest name the file system takes: the save's temporary file beside
+    // it cannot be made, so the save fails whoever runs the test.
+    const QString path = WriteFile(QString(255, u'n'), "kept as it was");
+    ASSERT_EQ(Open(path), 0);
+    Type(QStringLiteral(" and changed"));
+
+    Dialogs.QueueTaskAnswer(0); // "Yes": save
+    EXPECT_EQ(D->HandleEvent(nullptr, evClosePage), 2);
+    EXPECT_EQ(Pages.Count(), 1);
+    EXPECT_EQ(Main()->FileName, path);
+    EXPECT_TRUE(Main()->IsModified());
+    EXPECT_EQ(ReadFile(path), "kept as it was");
+    ASSERT_EQ(Dialogs.Shown().size(), 2u);
+    EXPECT_EQ(Dialogs.Shown()[1].Message.DlgType, mtError);
+    EXPECT_TRUE(Dialogs.Shown()[1].Message.Message.contains(path));
+}
+
+// ---------------------------------------------------------------------------
+// Save as
+
+TEST_F(DocumentsTest, SaveAsProposesANameAndTakesTheChosenFormat)
+{
+    NewDocument(pkUnicode); // Document1
+    Type(QStringLiteral("line one\r\nline two"));
+    const QString chosen = Folders().Path(QStringLiteral("saved"));
+    Dialogs.QueueFileAnswer({chosen}, 19, {QStringLiteral("Unix"), QStringLiteral("UTF-16LE")});
+
+    EXPECT_EQ(D->HandleEvent(nullptr, evSaveDocumentAs), 0);
+    const TFileDialogRequest& request = Dialogs.Shown().at(0).File;
+    EXPECT_EQ(request.FileName, u"Document1.txt");
+    EXPECT_EQ(request.FilterIndex, 19);
+    ASSERT_EQ(request.Combos.size(), 2);
+    EXPECT_EQ(request.Combos[0].Index, 1); // "Windows"
+    EXPECT_EQ(request.Combos[1].Index, 2); // "UTF-8", a new Unicode document's encoding
+    EXPECT_EQ(Main()->FileName, chosen + QStringLiteral(".txt"));
+    EXPECT_EQ(ReadFile(chosen + QStringLiteral(".txt")), TBrnStreamer::EncodeText(u"line one\nline two", ekUTF16LE, true));
+    EXPECT_FALSE(Main()->IsModified());
+
+    // An ANSI document of a class proposes the class's extension.
+    NewDocument(pkAnsi);
+    Main()->SetDocClass(QStringLiteral("PAS"));
+    Dialogs.QueueFileCancel();
+    EXPECT_EQ(D->HandleEvent(nullptr, evSaveDocumentAs), 2);
+    EXPECT_EQ(Dialogs.Shown().back().File.FileName, u"Document2.pas");
+    EXPECT_TRUE(Main()->FileName.isEmpty());
+}
+
+TEST_F(DocumentsTest, SaveAsOverAFileAnsweredNoKeepsTheOldNameAndAnotherClassIsApplied)
+{
+    const QString old = WriteFile(QStringLiteral("old.txt"), "old");
+    const QString other = WriteFile(QStringLiteral("other.txt"), "other");
+    ASSERT_EQ(Open(old), 0);
+    Dialogs.QueueFileAnswer({other});
+    Dialogs.QueueMessageAnswer(mrNo);
+    EXPECT_EQ(D->HandleEvent(nullptr, evSaveDocumentAs), 2);
+    EXPECT_EQ(Main()->FileName, old);
+    EXPECT_EQ(ReadFile(other), "other");
+    EXPECT_EQ(Dialogs.Shown()[1].Message.Message,
+              QStringLiteral("%1 already exists. \r\nDo you want to override this file?").arg(other));
+
+    Spy(evSetDocumentClass);
+    Spy(evRefreshBookmarkTree);
+    const QString pas = Folders().Path(QStringLiteral("unit.pas"));
+    Dialogs.QueueFileAnswer({pas});
+    EXPECT_EQ(D->HandleEvent(nullptr, evSaveDocumentAs), 0);
+    EXPECT_EQ(Main()->FileName, pas);
+    EXPECT_EQ(Main()->DocClass, u"PAS");
+    EXPECT_EQ(Fakes.Highlighting.Applied.back(), MainSender());
+    EXPECT_EQ(CalledIds(), std::vector<TEventId>{evSetDocumentClass});
+    EXPECT_EQ(Calls()[0].J1, 3);
+    EXPECT_EQ(ReadFile(pas), "old");
+}
+
+// ---------------------------------------------------------------------------
+// Save all
+
+TEST_F(DocumentsTest, SaveAllSavesTheModifiedAndStopsAtACancel)
+{
+    Spy(evSetStatusText);
+    const QString a = WriteFile(QStringLiteral("a.txt"), "a");
+    ASSERT_EQ(Open(a), 0);
+    EXPECT_EQ(D->HandleEvent(nullptr, evSaveAllDocuments), 0);
+    ASSERT_FALSE(Calls().empty());
+    EXPECT_EQ(Calls().back().S, u"No Saves were made...");
+
+    Type(QStringLiteral("+"));
+    NewDocument(pkUnicode);
+    Type(QStringLiteral("unnamed"));
+    NewDocument(pkUnicode);
+    Type(QStringLiteral("unnamed too"));
+    Dialogs.QueueFileCancel(); // the first unnamed one's save as
+    EXPECT_EQ(D->HandleEvent(nullptr, evSaveAllDocuments), 2);
+    EXPECT_EQ(ReadFile(a), "a+");
+    EXPECT_EQ(Dialogs.Shown().size(), 1u); // the second unnamed one is not reached
+}
+
+// ---------------------------------------------------------------------------
+// Shutdown
+
+TEST_F(DocumentsTest, ShutdownReleasesInOrderAndDeletesTheTemporaryFiles)
+{
+    const QString temp = TempFolder(*D) + QStringLiteral("export.html");
+    QFile(temp).open(QIODevice::WriteOnly);
+    D->GetTempFileList() << temp;
+    D->GetDialogHandler();
+    D->RequestTimer(TDispatcherTimer::FileCheck, 300);
+    Fakes.Projects.AddProject(QStringLiteral("p.ovp"));
+
+    EXPECT_EQ(D->HandleEvent(nullptr, evShutdown), 0);
+    using enum TShutdownStep;
+    EXPECT_EQ(Fakes.MainWindow.ShutdownSteps,
+              std::vector<TShutdownStep>({HideBars, FreeSnapshots, ClearStartupFiles, FreeForms, UnloadExtensions,
+                                          FreeSearchForm, FreePanels, FreeProjectTree, DoneCompare,
+                                          UnloadResourceLibrary}));
+    EXPECT_FALSE(QFile::exists(temp));
+    EXPECT_FALSE(D->HasDialogHandler());
+    EXPECT_FALSE(D->Timer(TDispatcherTimer::FileCheck));
+    EXPECT_FALSE(D->RequestTimer(TDispatcherTimer::Focus, 10));
+    EXPECT_EQ(Fakes.Projects.ClosedAll, 1);
+}
+
+} // namespace
