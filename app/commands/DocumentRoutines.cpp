@@ -10,6 +10,8 @@
 #include "core/settings/RecentFileHandlerU.h"
 #include "core/settings/RegistryHandlerU.h"
 #include "editor/BrnMemo.h"
+#include "editor/BrnPlusGutter.h"
+#include "editor/EditorPartMakers.h"
 #include "platform/memo/PlusAnchor.h"
 #include "platform/memo/PlusGutter.h"
 #include "platform/ui/UpdateLock.h"
@@ -204,7 +206,8 @@ void AddRecentFile(const QString& fileName, bool isProject)
 std::vector<TGutterBookmark> GutterBookmarks(TBrnCustomMemo& editor)
 {
     std::vector<TGutterBookmark> marks;
-    const auto* gutter = dynamic_cast<const TCustomPlusGutter*>(editor.Gutter.get());
+    // The gutter widget behind the editor's gutter part.
+    const TCustomPlusGutter* gutter = GutterOf(editor);
     if (!gutter)
         return marks;
     for (int index = 0; index < TCustomPlusGutter::kBookmarkCount; ++index) {
