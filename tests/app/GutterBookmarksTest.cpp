@@ -2,6 +2,7 @@
 // behind its gutter part.
 
 #include "app/commands/DocumentRoutines.h"
+#include "core/settings/BrnMemoPrefsU.h"
 #include "core/settings/PreferencesHandlerU.h"
 #include "editor/BrnMemo.h"
 #include "editor/BrnPlusGutter.h"
@@ -15,6 +16,7 @@ TEST(GutterBookmarks, AreReadFromTheEditorsGutter)
 {
     TTempFolders folders;
     TPreferencesHandler holders;
+    TBrnMemoPrefs prefs; // the editor's preferences for this test only
     InstallEditorParts();
     {
         QWidget window;
