@@ -27,7 +27,7 @@ TInstanceFolder Refused(const QString& path, const QString& why)
 QString DefaultInstanceFolderPath()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    // The base directory specification ignores a relative runtime folder.
+    // A relative runtime folder does not count, as with the other XDG folders.
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
         return WithSlash(QDir::cleanPath(runtime) + QStringLiteral("/orvanta"));
     return WithSlash(QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/orvanta-") + QString::number(getuid()));
