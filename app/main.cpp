@@ -1,15 +1,6 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "app/entry/ProgramEntry.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orvanta"));
-
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Orvanta"));
-    window.resize(800, 480);
-    window.show();
-
-    return QApplication::exec();
+    return OrvantaMain(argc, argv);
 }

@@ -1,0 +1,644 @@
+#include "app/mainwindow/BrnMainFormU.h"
+
+#include "app/dispatch/OvEventHandlerU.h"
+#include "app/mainwindow/ClipboardCapture.h"
+#include "app/mainwindow/RequestQueue.h"
+#include "app/mainwindow/SessionEnd.h"
+#include "app/pages/PageCollectionU.h"
+#include "app/pages/PageManagerU.h"
+#include "app/pages/TabSetHandlerU.h"
+#include "core/settings/PreferencesHandlerU.h"
+#include "editor/BrnCustomMemo.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+bool Starting = true;
+
+namespace {
+
+using enum TEventId;
+
+// Drop modes of evOpenFile and evOpenFiles: a drop on the window, and one
+// while a split editor has the focus.
+constexpr int kDropMode = 262;
+constexpr int kSplitDropMode = 263;
+
+// When the window is shown but the window system never activates it (a
+// desktop that keeps new windows from taking the focus), the start-up files
+// still open after this long.
+constexpr int kFirstActivationFallbackMs = 1000;
+
+// The local files of a drop, in order.
+QStringList LocalFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    return files;
+}
+
+QDockWidget* DockSite(QMainWindow* window, const char* name, Qt::DockWidgetArea area, QWidget* content)
+{
+    auto* dock = new QDockWidget(window);
+    dock->setObjectName(QLatin1String(name));
+    content->setParent(dock);
+    dock->setWidget(content);
+    window->addDockWidget(area, dock);
+    dock->hide();
+    return dock;
+}
+
+} // namespace
+
+TBrnMainForm::TBrnMainForm(const TMainFormContext& context, QWidget* parent)
+    : QMainWindow(parent),
+      m_dispatcher(*context.Dispatcher),
+      m_tabs(context.Tabs),
+      m_pages(context.Pages),
+      m_arguments(context.Arguments)
+{
+    setObjectName(QStringLiteral("TBrnMainForm"));
+    if (context.Flags) {
+        m_flags = context.Flags;
+    } else {
+        m_ownFlags = std::make_unique<TMainWindowFlags>();
+        m_flags = m_ownFlags.get();
+    }
+    m_requests = new TInstanceRequestQueue(
+        [this] {
+            return !Flags().FirstActivation && !m_closed && !QApplication::activeModalWidget() &&
+                   m_dispatcher.NestingCount() == 0;
+        },
+        [this](const TInstanceRequest& request) { Guarded("ProcessCopyData", [&] { ProcessRequest(request); }); },
+        this);
+
+    BuildLayout();
+    try {
+        FormCreate();
+        StatusPanelEdges = ComputeStatusPanelEdges(StatusPanelWidths);
+        m_creationFinished = true;
+    } catch (...) {
+        // Reported like every error; a window that could not be made is not
+        // shown, and the program ends.
+        m_creationFailed = true;
+        m_dispatcher.RunGuarded("TBrnMainForm", "FormCreate", [] { throw; });
+    }
+}
+
+TBrnMainForm::~TBrnMainForm()
+{
+    disconnect(m_clipboardLink);
+}
+
+void TBrnMainForm::Guarded(const char* methodName, const std::function<void()>& code)
+{
+    m_dispatcher.RunGuarded("TBrnMainForm", methodName, code);
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+
+void TBrnMainForm::BuildLayout()
+{
+    setWindowTitle(QStringLiteral("Orvanta - { Document1 }"));
+    resize(788, 407);
+
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("ClientArea"));
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    SeparatorPanel = new QWidget(central);
+    SeparatorPanel->setObjectName(QStringLiteral("SeparatorPanel"));
+    SeparatorPanel->setFixedHeight(15);
+    SeparatorPanel->hide();
+    column->addWidget(SeparatorPanel);
+
+    MailFrame_ = new QWidget(central);
+    MailFrame_->setObjectName(QStringLiteral("MailFrame_"));
+    MailFrame_->hide();
+    column->addWidget(MailFrame_);
+
+    RightPanel = new QWidget(central);
+    RightPanel->setObjectName(QStringLiteral("RightPanel"));
+    auto* document = new QVBoxLayout(RightPanel);
+    document->setContentsMargins(0, 0, 0, 0);
+    document->setSpacing(0);
+    oTabSet = new TDocTabBar(RightPanel);
+    oTabSet->setObjectName(QStringLiteral("oTabSet"));
+    oTabSet->setFixedHeight(27);
+    oTabSet->setDocumentMode(true);
+    document->addWidget(oTabSet);
+    TopPanel = new QStackedWidget(RightPanel);
+    TopPanel->setObjectName(QStringLiteral("TopPanel"));
+    document->addWidget(TopPanel, 1);
+    column->addWidget(RightPanel, 1);
+    setCentralWidget(central);
+
+    // Not one of the pages: it lies under them and shows while none is open.
+    EmbededCompanyLogo = new QLabel(QStringLiteral("brenmoor software"), TopPanel);
+    EmbededCompanyLogo->setObjectName(QStringLiteral("EmbededCompanyLogo"));
+    EmbededCompanyLogo->adjustSize();
+    EmbededCompanyLogo->lower();
+
+    dxMainStatusBar = new QStatusBar(this);
+    dxMainStatusBar->setObjectName(QStringLiteral("dxMainStatusBar"));
+    dxMainStatusBar->setFixedHeight(20);
+    setStatusBar(dxMainStatusBar);
+
+    dxLeftDockSite = DockSite(this, "dxLeftDockSite", Qt::LeftDockWidgetArea, new QWidget);
+    dxRightDockSite = DockSite(this, "dxRightDockSite", Qt::RightDockWidgetArea, new QWidget);
+    CMDMemo = new QPlainTextEdit;
+    CMDMemo->setObjectName(QStringLiteral("CMDMemo"));
+    CMDMemo->setReadOnly(true);
+    dxBottomDockSite = DockSite(this, "dxBottomDockSite", Qt::BottomDockWidgetArea, CMDMemo);
+
+    dxStayOnTopPopupItem = new QAction(QStringLiteral("&Stay on Top"), this);
+    dxStayOnTopPopupItem->setObjectName(QStringLiteral("dxStayOnTopPopupItem"));
+    dxStayOnTopPopupItem->setCheckable(true);
+    connect(dxStayOnTopPopupItem, &QAction::toggled, this, [this](bool on) {
+        const bool shown = isVisible();
+        setWindowFlag(Qt::WindowStaysOnTopHint, on);
+        // A window whose flags change is hidden until it is shown again.
+        if (shown)
+            show();
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Creation
+
+void TBrnMainForm::FormCreate()
+{
+    Flags().FirstActivation = true;
+    SkipFileCheck = true;
+
+    setAcceptDrops(true);
+    if (m_tabs)
+        m_tabs->SetTabSet(oTabSet);
+    HelpFile = m_dispatcher.DataFolder() + QStringLiteral("HelpFiles/index.html");
+    MailFrame_->setFixedHeight(0);
+
+    TOvEventHandler& d = m_dispatcher;
+    d.HandleEvent(nullptr, evLoadToolbarLayout);
+    d.HandleViewEvent(nullptr, evUpdateTrayIcon, {.I1 = 1, .I2 = GeneralPrefs && GeneralPrefs->ShowTrayIcon ? 1 : 0});
+    d.HandleViewEvent(this, evApplyLayoutStyle);
+    d.HandleViewEvent(this, evRestoreWindowBounds);
+    ParseCommandLine(m_arguments);
+    d.HandleEvent(nullptr, evHookSpellChecker);
+    d.HandleEvent(nullptr, evLoadResourceLibrary);
+    d.HandleViewEvent(nullptr, evSetNewMenuIcons);
+    d.HandleViewEvent(nullptr, evFillSyntaxMenu);
+    d.HandleViewEvent(nullptr, evApplyTheme);
+
+    m_clipboardLink = connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+                              &TBrnMainForm::OnClipboardChanged);
+}
+
+void TBrnMainForm::ParseCommandLine(const QStringList& arguments)
+{
+    StartupFiles.clear();
+    for (const QString& argument : arguments)
+        if (argument != u"-f")
+            StartupFiles << argument;
+}
+
+// ---------------------------------------------------------------------------
+// Activation
+
+bool TBrnMainForm::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && !InActivate && !m_closed) {
+        InActivate = true;
+        struct TClear
+        {
+            TBrnMainForm& Form;
+            ~TClear()
+            {
+                Form.InActivate = false;
+                Form.SkipFileCheck = false;
+            }
+        } clear{*this};
+        if (Flags().FirstActivation)
+            Guarded("FormShow", [this] { FormActivate(); });
+        Flags().FirstActivation = false;
+        Starting = false;
+        Guarded("WMActivate", [this] { ActivationSteps(); });
+    }
+    return QMainWindow::event(event);
+}
+
+void TBrnMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_firstShowDone)
+        return;
+    m_firstShowDone = true;
+    QTimer::singleShot(kFirstActivationFallbackMs, this, [this] {
+        if (!Flags().FirstActivation || InActivate || m_closed)
+            return;
+        InActivate = true;
+        Guarded("FormShow", [this] { FormActivate(); });
+        Flags().FirstActivation = false;
+        Starting = false;
+        InActivate = false;
+        SkipFileCheck = false;
+    });
+}
+
+void TBrnMainForm::FormActivate()
+{
+    TOvEventHandler& d = m_dispatcher;
+    d.HandleViewEvent(nullptr, evUpdateFileMenu);
+    int opened = 0;
+    if (StartupFiles.size() == 1) {
+        opened = d.HandleEvent(nullptr, evOpenFile, {.S = StartupFiles.first()});
+    } else if (StartupFiles.size() > 1) {
+        QStringList files = StartupFiles;
+        opened = d.HandleEvent(nullptr, evOpenFiles, {.I4 = &files});
+    }
+    if (StartupFiles.isEmpty() || opened != 0)
+        d.HandleEvent(TopPanel, evNewDocument, {.I2 = 1});
+    d.HandleExtensionEvent(nullptr, evLoadExtensionsDeferred);
+    d.HandleEvent(nullptr, evDeferEvent, {.J1 = 100, .J2 = 1, .J3 = int(evToggleSeparatorPanel)});
+    d.HandleEvent(nullptr, evCreateCaptureFrame);
+}
+
+void TBrnMainForm::ActivationSteps()
+{
+    TOvEventHandler& d = m_dispatcher;
+    d.HandleViewEvent(nullptr, evShowFontSelector, {.I1 = 0});
+    if (!Flags().FirstActivation)
+        raise();
+    if (!SkipFileCheck && m_pages && m_pages->Count() > 0)
+        d.HandleEvent(nullptr, evCheckFileChangedDeferred);
+    d.HandleEvent(nullptr, evFocusEditor);
+}
+
+// ---------------------------------------------------------------------------
+// Size, position, state
+
+void TBrnMainForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_creationFinished)
+        Guarded("FormResize", [this] { FormResize(); });
+}
+
+void TBrnMainForm::FormResize()
+{
+    StatusPanelWidths[WideStatusPanel] =
+        WideStatusPanelWidth(width(), StatusPanelEdges, StatusPanelWidths[WideStatusPanel]);
+    UpdateStatusPanelEdges(StatusPanelEdges, StatusPanelWidths);
+    m_dispatcher.HandleViewEvent(nullptr, evPlaceLogo);
+}
+
+void TBrnMainForm::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    // The active editor's completion popup does not follow the window.
+    if (m_pages)
+        if (TBrnCustomMemo* editor = m_pages->GetActiveMemo())
+            editor->HideCodeCompletion();
+}
+
+void TBrnMainForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (!m_creationFinished)
+        return;
+    switch (event->type()) {
+    case QEvent::ApplicationPaletteChange:
+    case QEvent::PaletteChange:
+        // evApplyTheme changes colours itself; what it causes is not passed on.
+        if (!m_applyingTheme)
+            Guarded("ApplyThemeColors", [this] { ApplyThemeColors(); });
+        break;
+    case QEvent::WindowStateChange:
+        Guarded("WMSysCommand",
+                [this, event] { OnWindowStateChanged(static_cast<QWindowStateChangeEvent*>(event)->oldState()); });
+        break;
+    default:
+        break;
+    }
+}
+
+void TBrnMainForm::OnWindowStateChanged(Qt::WindowStates oldState)
+{
+    // The commands below change the state again.
+    if (m_changingState)
+        return;
+    m_changingState = true;
+    struct TDone
+    {
+        bool& Flag;
+        ~TDone() { Flag = false; }
+    } done{m_changingState};
+
+    const Qt::WindowStates now = windowState();
+    TMainWindowFlags& flags = Flags();
+    if ((now & Qt::WindowMinimized) && !(oldState & Qt::WindowMinimized)) {
+        flags.StateMaximized = false;
+        flags.StateNormal = false;
+        flags.StateMinimized = true;
+    } else if ((oldState & Qt::WindowMinimized) && !(now & Qt::WindowMinimized)) {
+        const bool wasMinimized = flags.StateMinimized;
+        flags.StateMinimized = false;
+        flags.StateMaximized = (now & Qt::WindowMaximized) != 0;
+        flags.StateNormal = !flags.StateMaximized;
+        if (wasMinimized && (now & Qt::WindowMaximized))
+            m_dispatcher.HandleViewEvent(nullptr, evMaximize, {.I1 = 1});
+        else
+            m_dispatcher.HandleViewEvent(nullptr, evRestoreWindow, {.I1 = 1});
+        RestoreMaximized = false;
+    } else {
+        flags.StateMaximized = (now & Qt::WindowMaximized) != 0;
+        flags.StateNormal = !flags.StateMaximized && !(now & Qt::WindowMinimized);
+    }
+}
+
+void TBrnMainForm::BringAppToFront()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (isHidden())
+        show();
+    // The token of the start that asked lets the desktop give this window
+    // the focus.
+    const bool token = !m_activationToken.isEmpty();
+    if (token)
+        qputenv("XDG_ACTIVATION_TOKEN", m_activationToken.toUtf8());
+    raise();
+    activateWindow();
+    if (token)
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+}
+
+void TBrnMainForm::ApplyThemeColors()
+{
+    m_applyingTheme = true;
+    struct TDone
+    {
+        bool& Flag;
+        ~TDone() { Flag = false; }
+    } done{m_applyingTheme};
+    m_dispatcher.HandleViewEvent(nullptr, evApplyTheme);
+}
+
+void TBrnMainForm::PopupTabMenu()
+{
+    // The tab strip's menu belongs to the bars; without them there is none.
+}
+
+void TBrnMainForm::ToggleStayOnTop()
+{
+    dxStayOnTopPopupItem->setChecked(!dxStayOnTopPopupItem->isChecked());
+}
+
+bool TBrnMainForm::StayOnTop() const
+{
+    return dxStayOnTopPopupItem->isChecked();
+}
+
+// ---------------------------------------------------------------------------
+// Closing
+
+void TBrnMainForm::RequestClose()
+{
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void TBrnMainForm::CloseWithoutQuery()
+{
+    m_skipQuery = true;
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void TBrnMainForm::closeEvent(QCloseEvent* event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    if (m_skipQuery) {
+        m_closed = true;
+        event->accept();
+        if (OnClosed)
+            OnClosed();
+        return;
+    }
+    // An error in the question keeps the window open: the documents may
+    // still be saved.
+    int answer = 2;
+    Guarded("FormCloseQuery", [&] { answer = m_dispatcher.HandleViewEvent(this, evMainFormCloseQuery); });
+    if (answer != 0) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void TBrnMainForm::FormClose()
+{
+    Flags().Closing = true;
+    // No key handling while the window goes away.
+    if (MessageFilter)
+        qApp->removeEventFilter(MessageFilter);
+    Guarded("FormClose", [this] { m_dispatcher.HandleViewEvent(this, evMainFormClose); });
+    disconnect(m_clipboardLink);
+    m_closed = true;
+    if (OnClosed)
+        OnClosed();
+}
+
+void TBrnMainForm::EndSession(ISessionEnd* session)
+{
+    if (m_closed)
+        return;
+    // Set first: the close question must neither send the window to the tray
+    // nor be asked twice.
+    Flags().SystemShutdown = true;
+    if (session && session->AllowsInteraction()) {
+        int answer = 2;
+        Guarded("WMQueryEndSession", [&] { answer = m_dispatcher.HandleViewEvent(this, evMainFormCloseQuery); });
+        if (answer != 0) {
+            // The user keeps the documents: the session does not end.
+            session->Cancel();
+            Flags().SystemShutdown = false;
+            return;
+        }
+    }
+    FormClose();
+    hide();
+}
+
+// ---------------------------------------------------------------------------
+// Later starts
+
+void TBrnMainForm::EnqueueRequest(const TInstanceRequest& request)
+{
+    m_requests->Add(request);
+}
+
+int TBrnMainForm::WaitingRequests() const
+{
+    return m_requests->Count();
+}
+
+void TBrnMainForm::ProcessRequest(const TInstanceRequest& request)
+{
+    if (request.Kind == TRequestKind::Execute) {
+        if (m_contextForm)
+            m_contextForm->Execute(request.Service, request.Topic, request.Command);
+        return;
+    }
+    if (request.Args.size() == 1) {
+        m_dispatcher.HandleEvent(nullptr, evOpenFile, {.S = request.Args.first()});
+    } else if (request.Args.size() > 1) {
+        QStringList files = request.Args;
+        m_dispatcher.HandleEvent(nullptr, evOpenFiles, {.I4 = &files});
+    }
+    // Only this process can raise its window; the start that asked could not.
+    m_activationToken = request.ActivationToken;
+    if (m_dispatcher.Commands().FindView(evBringToFront))
+        m_dispatcher.HandleViewEvent(nullptr, evBringToFront);
+    else
+        BringAppToFront();
+    m_activationToken.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Drops
+
+void TBrnMainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!LocalFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TBrnMainForm::dropEvent(QDropEvent* event)
+{
+    const QStringList files = LocalFiles(event->mimeData());
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    Guarded("WMDropFiles", [&] { DropFiles(files); });
+}
+
+void TBrnMainForm::DropFiles(const QStringList& files)
+{
+    // The split editors are named "SplitMemo" and their page's tag; an
+    // editor's inner area has no name of its own.
+    int mode = kDropMode;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->objectName().isEmpty())
+        focus = focus->parentWidget();
+    if (focus && focus->objectName().startsWith(QStringLiteral("Split")))
+        mode = kSplitDropMode;
+    if (files.size() == 1) {
+        m_dispatcher.HandleEvent(nullptr, evOpenFile, {.S = files.first(), .J2 = mode});
+    } else {
+        QStringList list = files;
+        m_dispatcher.HandleEvent(nullptr, evOpenFiles, {.I4 = &list, .J2 = mode});
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Clipboard
+
+void TBrnMainForm::OnClipboardChanged()
+{
+    // A clipboard that cannot be read loses that one entry, nothing else.
+    try {
+        const QClipboard* clipboard = QGuiApplication::clipboard();
+        const QMimeData* data = clipboard->mimeData();
+        TClipboardChange change;
+        change.FirstActivation = Flags().FirstActivation;
+        change.Closing = Flags().Closing;
+        change.OwnChange = clipboard->ownsClipboard();
+        change.HasText = data && data->hasText();
+        change.HasImage = data && data->hasImage();
+        change.Secret = data && data->data(QStringLiteral("x-kde-passwordManagerHint")) == "secret";
+        change.CaptureOwn = GeneralPrefs && GeneralPrefs->WebOwnCLipboard;
+        change.CaptureOutside = GeneralPrefs && GeneralPrefs->WebOutsideCLipboard;
+        const TClipboardEntry entry = DecideClipboardCapture(change);
+        if (entry != TClipboardEntry::None && ClipboardHistory)
+            ClipboardHistory(entry == TClipboardEntry::Picture,
+                             entry == TClipboardEntry::Text ? data->text() : QString());
+    } catch (...) {
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Code completion
+
+void TBrnMainForm::CCMissingDocument(const QString& className, const QString& fileName)
+{
+    TTaskDialogRequest request;
+    request.Caption = QStringLiteral("Code Completion...");
+    request.Instruction = QStringLiteral("No Code Completion document!");
+    request.Content =
+        QStringLiteral("There is no Code Completion document found for the current Document Class ") + className +
+        QStringLiteral(".\nDo you want to Create a new Code Completion document for ") + className + u'?';
+    request.Buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
+    request.Icon = tiQuestion;
+    if (ShowTaskDialog(request).Result != 0)
+        return;
+
+    QFile file(fileName);
+    const bool made = QDir().mkpath(QFileInfo(fileName).absolutePath()) &&
+                      file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    if (made) {
+        file.close();
+        ShowMessageDlg(QStringLiteral("The Code Completion document was created,\r\n"
+                                      "You can start editing it in the Syntax Setup form."),
+                       mtInformation, mbOK);
+    } else {
+        ShowMessageDlg(QStringLiteral("The Code Completion document could not be created:\r\n%1\r\n%2")
+                           .arg(QDir::toNativeSeparators(fileName), file.errorString()),
+                       mtError, mbOK);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Output panel
+
+void TBrnMainForm::ClearOutput()
+{
+    CMDMemo->clear();
+}
+
+void TBrnMainForm::AppendOutput(const QString& text)
+{
+    QTextCursor cursor = CMDMemo->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+}
+
+void TBrnMainForm::ScrollOutputToEnd()
+{
+    CMDMemo->verticalScrollBar()->setValue(CMDMemo->verticalScrollBar()->maximum());
+}

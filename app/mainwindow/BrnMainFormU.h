@@ -1,0 +1,210 @@
+#pragma once
+
+// The program's one main window. It holds the document tab strip with the
+// pages under it, the places of the bars, the status bar and the three dock
+// sites, and carries out almost nothing itself: its events become dispatcher
+// events, and the commands act on the pages and tools.
+//
+// Layout, from the edges inwards:
+//   top        the menu bar and the tool bars (the bar manager fills them)
+//   bottom     the status bar dxMainStatusBar
+//   docks      dxLeftDockSite, dxRightDockSite, dxBottomDockSite (hidden)
+//   centre     SeparatorPanel (the tool strip, 15 pixels, hidden until the
+//              deferred view command shows it), MailFrame_ (hidden, height 0)
+//              and RightPanel: the tab strip oTabSet (27 pixels) over
+//              TopPanel, which holds the document pages and, under them, the
+//              logo label EmbededCompanyLogo.
+//
+// Life cycle: the constructor runs the creation steps and sends the start-up
+// events; the first activation opens the files named on the command line (or
+// a new document) and requests the extensions; a close asks
+// evMainFormCloseQuery and, when that lets the window go, sends
+// evMainFormClose. Everything the window does in an event handler runs
+// guarded: no exception leaves it.
+
+#include "app/entry/ContextFormU.h"
+#include "app/mainwindow/StatusPanelEdges.h"
+#include "platform/ipc/InstanceFrame.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+
+class QAction;
+class QDockWidget;
+class QLabel;
+class QPlainTextEdit;
+class QStackedWidget;
+class QStatusBar;
+class ISessionEnd;
+class TDocTabBar;
+class TInstanceRequestQueue;
+class TOvEventHandler;
+class TPageCollectionManager;
+class TTabSetHandler;
+struct TMainWindowFlags;
+
+// True from the start of the program until the end of the main window's
+// first activation; while it is set the bottom dock ignores its page changes.
+extern bool Starting;
+
+// What the main window works with.
+struct TMainFormContext
+{
+    TOvEventHandler* Dispatcher = nullptr;
+    TTabSetHandler* Tabs = nullptr;
+    TPageCollectionManager* Pages = nullptr;
+    // The state flags the commands share; the window's own when null.
+    TMainWindowFlags* Flags = nullptr;
+    // The command line without the program (the toolkit's own options
+    // already taken out).
+    QStringList Arguments;
+};
+
+class TBrnMainForm : public QMainWindow, public IOutputPanel
+{
+    Q_OBJECT
+
+public:
+    explicit TBrnMainForm(const TMainFormContext& context, QWidget* parent = nullptr);
+    ~TBrnMainForm() override;
+
+    // --- State ------------------------------------------------------------
+    TMainWindowFlags& Flags() const { return *m_flags; }
+    // The files named on the command line, in order.
+    QStringList StartupFiles;
+    // The first activation does not check the files on disk.
+    bool SkipFileCheck = true;
+    bool InActivate = false;
+    bool RestoreMaximized = false;
+    bool SnipletBarVisible = false;
+    TStatusPanelWidths StatusPanelWidths = StatusPanelDesignWidths;
+    TStatusPanelEdges StatusPanelEdges{};
+    // The help pages: the data folder's HelpFiles/index.html.
+    QString HelpFile;
+
+    // --- Controls ---------------------------------------------------------
+    QWidget* SeparatorPanel = nullptr;
+    QWidget* MailFrame_ = nullptr;
+    QWidget* RightPanel = nullptr;
+    TDocTabBar* oTabSet = nullptr;
+    QStackedWidget* TopPanel = nullptr;
+    QLabel* EmbededCompanyLogo = nullptr;
+    QStatusBar* dxMainStatusBar = nullptr;
+    QDockWidget* dxLeftDockSite = nullptr;
+    QDockWidget* dxRightDockSite = nullptr;
+    QDockWidget* dxBottomDockSite = nullptr;
+    // The Output panel's text.
+    QPlainTextEdit* CMDMemo = nullptr;
+    // "&Stay on Top": its check mark is the one record of the state; the
+    // system menu, the popup and the tray menu show this action.
+    QAction* dxStayOnTopPopupItem = nullptr;
+    // The application's message filter; taken out when the window closes.
+    QPointer<QObject> MessageFilter;
+
+    // --- Creation and closing ---------------------------------------------
+    // The creation steps ran to their end.
+    bool CreationFinished() const { return m_creationFinished; }
+    // A creation step failed; it was reported, and the window must not be
+    // shown.
+    bool CreationFailed() const { return m_creationFailed; }
+    // Called once the window has closed for good (the program quits then).
+    std::function<void()> OnClosed;
+    // Closes the ordinary way after the current event: the close query may
+    // still keep the window open.
+    void RequestClose();
+    // Closes after the current event without the close query and without
+    // sending evMainFormClose.
+    void CloseWithoutQuery();
+    // The end of the desktop session (session) or a request to terminate
+    // (nullptr). The close question is asked when the session allows it; a
+    // refusal cancels the session's end. Otherwise the window closes in
+    // order.
+    void EndSession(ISessionEnd* session);
+    bool Closed() const { return m_closed; }
+
+    // --- Start-up ---------------------------------------------------------
+    // StartupFiles from the command line: every argument but the switch "-f"
+    // (so written), in order.
+    void ParseCommandLine(const QStringList& arguments);
+
+    // --- Commands of the window -------------------------------------------
+    // Restores a minimised window, shows a hidden one and brings it to the
+    // front with the keyboard focus.
+    void BringAppToFront();
+    // The colours of the platform changed: evApplyTheme.
+    void ApplyThemeColors();
+    // Pops up the tab strip's menu (once the bars provide it).
+    void PopupTabMenu();
+    // Toggles "Stay on Top".
+    void ToggleStayOnTop();
+    bool StayOnTop() const;
+    // Opens dropped files: one with evOpenFile, several with evOpenFiles,
+    // with the drop mode 263 while a split editor has the focus, else 262.
+    void DropFiles(const QStringList& files);
+    // The code-completion popup found no completion file for the class: asks
+    // whether to make an empty one at fileName and tells what came of it.
+    void CCMissingDocument(const QString& className, const QString& fileName);
+
+    // --- Later starts -----------------------------------------------------
+    // A request of a later start; it waits until the window may act on it.
+    void EnqueueRequest(const TInstanceRequest& request);
+    int WaitingRequests() const;
+    // Carries a request out: files of a later start open (one with
+    // evOpenFile, several with evOpenFiles), then the window comes to the
+    // front (evBringToFront); an open command goes to the message window.
+    void ProcessRequest(const TInstanceRequest& request);
+    // The message window that takes open commands.
+    void SetMessageWindow(TContextForm* form) { m_contextForm = form; }
+
+    // The clipboard history's entry for a captured change (once the history
+    // panel exists).
+    std::function<void(bool isPicture, const QString& text)> ClipboardHistory;
+
+    // --- IOutputPanel -----------------------------------------------------
+    void ClearOutput() override;
+    void AppendOutput(const QString& text) override;
+    void ScrollOutputToEnd() override;
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void BuildLayout();
+    void FormCreate();
+    void FormActivate();
+    void ActivationSteps();
+    void FormResize();
+    void FormClose();
+    void OnClipboardChanged();
+    void OnWindowStateChanged(Qt::WindowStates oldState);
+    void Guarded(const char* methodName, const std::function<void()>& code);
+
+    TOvEventHandler& m_dispatcher;
+    TTabSetHandler* m_tabs = nullptr;
+    TPageCollectionManager* m_pages = nullptr;
+    QStringList m_arguments;
+    TMainWindowFlags* m_flags = nullptr;
+    std::unique_ptr<TMainWindowFlags> m_ownFlags;
+    QPointer<TContextForm> m_contextForm;
+    TInstanceRequestQueue* m_requests = nullptr;
+
+    bool m_creationFinished = false;
+    bool m_creationFailed = false;
+    bool m_firstShowDone = false;
+    bool m_skipQuery = false;
+    bool m_closed = false;
+    bool m_applyingTheme = false;
+    bool m_changingState = false;
+    QString m_activationToken;
+    QMetaObject::Connection m_clipboardLink;
+};

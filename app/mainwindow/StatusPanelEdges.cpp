@@ -1,0 +1,28 @@
+#include "app/mainwindow/StatusPanelEdges.h"
+
+#include <algorithm>
+
+TStatusPanelEdges ComputeStatusPanelEdges(const TStatusPanelWidths& widths)
+{
+    TStatusPanelEdges edges{};
+    edges[0] = 3;
+    edges[1] = edges[0] + widths[1] + 2;
+    for (int i = 2; i <= 10; ++i)
+        edges[i] = edges[i - 1] + widths[i];
+    edges[11] = 50;
+    return edges;
+}
+
+void UpdateStatusPanelEdges(TStatusPanelEdges& edges, const TStatusPanelWidths& widths)
+{
+    for (int i = 6; i <= 10; ++i)
+        edges[i] = edges[i - 1] + widths[i];
+    edges[11] = 50;
+}
+
+int WideStatusPanelWidth(int formWidth, const TStatusPanelEdges& edges, int currentWidth)
+{
+    if (currentWidth < 5)
+        return 5;
+    return std::max(0, formWidth - edges[5] - (edges[10] - edges[6]) - 140);
+}

@@ -1,0 +1,51 @@
+// Starts the program on a real X server (run it under xvfb-run), opens the
+// file named on the command line and saves a picture of the screen to the
+// file named by ORVANTA_SHOT_FILE, then closes the program.
+
+#include "app/dispatch/OvEventHandlerU.h"
+#include "app/entry/AppServices.h"
+#include "app/entry/ProgramEntry.h"
+#include "app/mainwindow/BrnMainFormU.h"
+#include "app/pages/PageCollectionU.h"
+#include "app/pages/PageManagerU.h"
+#include "app/pages/TabSetHandlerU.h"
+#include "editor/BrnCustomMemo.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    TProgramHooks hooks;
+    hooks.ServicesReady = [](TAppServices& services) {
+        // Until the document commands are there, a file opens in a plain
+        // Unicode page.
+        if (services.Dispatcher().Commands().FindMain(TEventId::evOpenFile))
+            return;
+        TAppServices* s = &services;
+        services.Dispatcher().Commands().ReplaceMain(
+            TEventId::evOpenFile, [s](TOvEventHandler&, QObject*, TEventId, TMainArgs& a) {
+                s->Tabs().InsertTab(s->WindowLink().TopPanel(), QFileInfo(a.S).fileName(), pkUnicode);
+                auto* page = qobject_cast<TEditorParentFrm*>(s->Pages().PageViaTag(NewPageTag));
+                if (!page || !page->MainEditor() || !page->MainEditor()->LoadFile(a.S, 5))
+                    return 2;
+                return 0;
+            });
+    };
+    hooks.WindowReady = [](TBrnMainForm& window) {
+        window.move(0, 0);
+        window.resize(960, 640);
+        QTimer::singleShot(3000, &window, [&window] {
+            const QString file = qEnvironmentVariable("ORVANTA_SHOT_FILE", QStringLiteral("mainwindow.png"));
+            const bool saved = window.screen()->grabWindow(0).save(file);
+            std::fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", qPrintable(file));
+            QCoreApplication::exit(saved ? 0 : 1);
+        });
+    };
+    return OrvantaMain(argc, argv, hooks);
+}
