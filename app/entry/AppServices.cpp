@@ -1,5 +1,6 @@
 #include "app/entry/AppServices.h"
 
+#include "app/dispatch/HighlightingAdapter.h"
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/entry/ContextFormU.h"
 #include "app/pages/PageCollectionU.h"
@@ -16,6 +17,7 @@
 #include "core/settings/RecentFileHandlerU.h"
 #include "core/settings/RegistryHandlerU.h"
 #include "editor/BrnCustomMemo.h"
+#include "editor/EditorPartMakers.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/ui/Dialogs.h"
 #include "syntax/manager/BrnMemoHilitManager.h"
@@ -48,11 +50,19 @@ TAppServices::TAppServices(TAppServicesOptions options) : m_options(std::move(op
         QStringLiteral("document-class registry"),
         [this] { m_memoFileHandler = std::make_unique<TBrnMemoFileHandler>(); }, [this] { m_memoFileHandler.reset(); });
     Make(
-        QStringLiteral("highlighting manager"), [] { InstallBrnHighlighting(); }, [] { UninstallBrnHighlighting(); });
+        QStringLiteral("highlighting manager"),
+        [this] { m_highlighting = std::make_unique<TBrnHighlightingAdapter>(InstallBrnHighlighting()); },
+        [this] {
+            m_highlighting.reset();
+            UninstallBrnHighlighting();
+        });
     // The editors read their preferences once, before anything else reads
     // the general ones.
     Make(
         QStringLiteral("editor units"), [this] { m_memoPrefs->LoadFromRegistry(); }, [] {});
+    // Gutters, fold bars, rulers and the one code-completion popup of the editors.
+    Make(
+        QStringLiteral("code-completion popup"), [] { InstallEditorParts(); }, [] { RemoveEditorParts(); });
     Make(
         QStringLiteral("document-class store"), [this] { m_fileHandler = std::make_unique<TFileHandler>(); },
         [this] { m_fileHandler.reset(); });
@@ -105,7 +115,7 @@ TAppServices::TAppServices(TAppServicesOptions options) : m_options(std::move(op
         QStringLiteral("dispatcher"),
         [this] {
             m_dispatcher = std::make_unique<TOvEventHandler>(
-                TDispatchServices{.MainWindow = &m_windowLink, .Pages = m_pages.get()});
+                TDispatchServices{.MainWindow = &m_windowLink, .Pages = m_pages.get(), .Highlighting = m_highlighting.get()});
             m_pages->SetDispatcher(m_dispatcher.get());
         },
         [this] {

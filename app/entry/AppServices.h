@@ -30,6 +30,7 @@
 #include <memory>
 #include <vector>
 
+class TBrnHighlightingAdapter;
 class TBrnLogger;
 class TBrnMemoFileHandler;
 class TBrnMemoPrefs;
@@ -88,6 +89,7 @@ private:
     std::unique_ptr<TPreferencesHandler> m_preferences;
     std::unique_ptr<TBrnLogger> m_logger;
     std::unique_ptr<TBrnMemoFileHandler> m_memoFileHandler;
+    std::unique_ptr<TBrnHighlightingAdapter> m_highlighting;
     std::unique_ptr<TFileHandler> m_fileHandler;
     std::unique_ptr<TFileExtManager> m_fileExtManager;
     std::unique_ptr<TRegistryHandler> m_registry;

@@ -198,6 +198,7 @@ TEST(EntryServices, SingleInstancesAreMadeInOrderAndFreedInReverse)
                                QStringLiteral("document-class registry"),
                                QStringLiteral("highlighting manager"),
                                QStringLiteral("editor units"),
+                               QStringLiteral("code-completion popup"),
                                QStringLiteral("document-class store"),
                                QStringLiteral("file-type manager"),
                                QStringLiteral("settings store"),
