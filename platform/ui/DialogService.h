@@ -145,4 +145,9 @@ public:
     virtual TFileDialogAnswer FileDialog(const TFileDialogRequest& request) = 0;
     // The chosen folder (or file), or nothing when the user cancelled.
     virtual std::optional<QString> BrowseForFolder(const TBrowseFolderRequest& request) = 0;
+    // A small window without buttons that tells the user to wait while a
+    // long step runs on the user-interface thread; one at a time, so a second
+    // Show replaces the text. Close does nothing when none shows.
+    virtual void ShowWaitMessage(const QString& caption, const QString& text) = 0;
+    virtual void CloseWaitMessage() = 0;
 };

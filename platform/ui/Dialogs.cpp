@@ -100,6 +100,26 @@ bool BrowseForFolder(QWidget* owner, QString& folder, const QString& title, cons
     return true;
 }
 
+TWaitMessage::TWaitMessage(const QString& caption, const QString& text)
+{
+    OnUiThread<int>([&] {
+        Dialogs().ShowWaitMessage(caption, text);
+        return 0;
+    });
+}
+
+TWaitMessage::~TWaitMessage()
+{
+    try {
+        OnUiThread<int>([] {
+            Dialogs().CloseWaitMessage();
+            return 0;
+        });
+    } catch (...) {
+        // Closing a window cannot be allowed to throw out of a destructor.
+    }
+}
+
 TScopedDialogService::TScopedDialogService(IDialogService* service) : m_previous(SetDialogService(service)) {}
 
 TScopedDialogService::~TScopedDialogService()

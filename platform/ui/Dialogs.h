@@ -26,6 +26,17 @@ TFileDialogAnswer ShowFileDialog(const TFileDialogRequest& request);
 // made; false with folder unchanged otherwise.
 bool BrowseForFolder(QWidget* owner, QString& folder, const QString& title, const QString& root, int extraFlags);
 
+// The wait window of the current service for as long as the object lives:
+// shown when it is made, closed when it goes, also when an error passes.
+class TWaitMessage
+{
+public:
+    TWaitMessage(const QString& caption, const QString& text);
+    ~TWaitMessage();
+    TWaitMessage(const TWaitMessage&) = delete;
+    TWaitMessage& operator=(const TWaitMessage&) = delete;
+};
+
 // The current service: the one set in the holder, else the widget dialogs.
 IDialogService& Dialogs();
 

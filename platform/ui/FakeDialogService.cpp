@@ -104,3 +104,14 @@ std::optional<QString> TFakeDialogService::BrowseForFolder(const TBrowseFolderRe
     ++m_unscripted;
     return std::nullopt;
 }
+
+void TFakeDialogService::ShowWaitMessage(const QString& caption, const QString& text)
+{
+    m_waitMessages << caption + u'|' + text;
+    m_waitShown = true;
+}
+
+void TFakeDialogService::CloseWaitMessage()
+{
+    m_waitShown = false;
+}

@@ -2,6 +2,8 @@
 
 #include "platform/ui/DialogService.h"
 
+#include <QStringList>
+
 #include <deque>
 #include <vector>
 
@@ -47,6 +49,12 @@ public:
     TTaskDialogAnswer TaskDialog(const TTaskDialogRequest& request) override;
     TFileDialogAnswer FileDialog(const TFileDialogRequest& request) override;
     std::optional<QString> BrowseForFolder(const TBrowseFolderRequest& request) override;
+    void ShowWaitMessage(const QString& caption, const QString& text) override;
+    void CloseWaitMessage() override;
+
+    // The wait messages shown so far ("caption|text"), and whether one shows.
+    const QStringList& WaitMessages() const { return m_waitMessages; }
+    bool WaitMessageShown() const { return m_waitShown; }
 
 private:
     TShown& Record(TKind kind);
@@ -57,4 +65,6 @@ private:
     std::deque<TFileDialogAnswer> m_fileAnswers;
     std::deque<std::optional<QString>> m_folderAnswers;
     int m_unscripted = 0;
+    QStringList m_waitMessages;
+    bool m_waitShown = false;
 };

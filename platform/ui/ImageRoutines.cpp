@@ -15,6 +15,17 @@ QImage DrawImageToBitmap(const QList<QPixmap>& images, QSize size, int index)
     return bitmap;
 }
 
+QPixmap DrawImageToGlyph(const QList<QPixmap>& images, QSize size, int index)
+{
+    if (index < 0 || index >= images.size())
+        return {};
+    QPixmap glyph(size);
+    glyph.fill(Qt::transparent);
+    QPainter painter(&glyph);
+    painter.drawPixmap(0, 0, images[index]);
+    return glyph;
+}
+
 QString FontStyleBitmapName(bool bold, bool italic, bool underline, bool highlight, bool altFont)
 {
     QStringList parts{altFont ? QStringLiteral("ALT") : QStringLiteral("FS")};
