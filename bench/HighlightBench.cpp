@@ -3,7 +3,9 @@
 // characters, each in plain text and inside comments, as the program's
 // keyword highlighter lays them out): the whole file at once as print and
 // export walk it, the states alone, the first screen after a load, a jump to
-// the end, and typing "/*" at the top with the visible paragraphs restyled.
+// the end, and typing "/*" at the top with the visible paragraphs restyled;
+// then the first screen and the keystroke once more, painted through the
+// memo widget (layouts with their formats, and the pixels), as a user sees them.
 //
 // ORVANTA_BENCH_MB sets the file size (default 100); the file is generated
 // once into the temporary folder and reused. Screens and keystrokes run on
@@ -13,17 +15,19 @@
 #include "platform/memo/ParagraphBuilder.h"
 #include "platform/memo/PlusExtHighlighter.h"
 #include "platform/memo/PlusHighlightEngine.h"
+#include "platform/memo/PlusMemo.h"
 #include "platform/memo/PlusMemoCore.h"
 #include "platform/memo/PlusNumberHighlighter.h"
 #include "platform/memo/PlusUrlHighlighter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include <memory>
 
@@ -267,6 +271,99 @@ void BM_TypeCommentOpenerAtTheTop(benchmark::State& state)
     state.counters["paragraphs"] = double(s.Memo->ParagraphCount());
 }
 
+// The memo widget over the same document, with an engine of its own as its
+// style source, painted into an image.
+struct TDrawn {
+    explicit TDrawn(const TSetup& source)
+    {
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setPointSize(10);
+        Memo.SetFont(font);
+        Memo.SetLineHeight(16);
+        Memo.resize(1200, 900);
+        Memo.show();
+        Memo.Document().SetUndoMaxSpace(0);
+        Buffer = source.Memo->Document().Buffer(); // shares the blocks
+        Engine = std::make_unique<TPlusHighlightEngine>(Memo);
+        Engine->RequestIdle = [] {};
+        Define(Hilit);
+        Engine->SetHighlighter(&Hilit);
+        Engine->SetStyleSink(&Memo);
+        Memo.SetStyleSource(Engine.get());
+        Image = QImage(Memo.viewport()->size(), QImage::Format_RGB32);
+    }
+    ~TDrawn()
+    {
+        Memo.SetStyleSource(nullptr);
+        Engine->SetStyleSink(nullptr);
+        Engine->SetHighlighter(nullptr);
+        Engine.reset();
+    }
+    // A load as the editor makes it: a built buffer adopted whole.
+    void Load()
+    {
+        TParagraphBuffer copy = Buffer;
+        Memo.Document().AdoptParagraphs(std::move(copy));
+    }
+    void Draw() { Memo.viewport()->render(&Image); }
+
+    TPlusMemoU Memo;
+    TParagraphBuffer Buffer;
+    TCustomExtHighlighterU Hilit;
+    std::unique_ptr<TPlusHighlightEngine> Engine;
+    QImage Image;
+};
+std::unique_ptr<TDrawn> g_drawn[2];
+
+TDrawn& Drawn(const benchmark::State& state)
+{
+    auto& drawn = g_drawn[state.range(0)];
+    if (!drawn)
+        drawn = std::make_unique<TDrawn>(Setup(state));
+    return *drawn;
+}
+
+// A load, then its first screen highlighted and drawn.
+void BM_FirstScreenAfterLoadDrawn(benchmark::State& state)
+{
+    TDrawn& d = Drawn(state);
+    for (auto _ : state) {
+        d.Load();
+        d.Draw();
+    }
+    // Pixels in a colour: what shows that the highlighting was drawn.
+    qint64 coloured = 0;
+    for (int y = 0; y < d.Image.height(); ++y)
+        for (int x = 0; x < d.Image.width(); ++x) {
+            const QRgb pixel = d.Image.pixel(x, y);
+            coloured += qRed(pixel) != qGreen(pixel) || qGreen(pixel) != qBlue(pixel) ? 1 : 0;
+        }
+    state.counters["coloured_pixels"] = double(coloured);
+    state.counters["paragraphs"] = double(d.Memo.ParagraphCount());
+}
+
+// "/*" typed at the top (or taken away again) and the screen drawn, in the
+// update mode the editor uses.
+void BM_TypeCommentOpenerAtTheTopDrawn(benchmark::State& state)
+{
+    TDrawn& d = Drawn(state);
+    d.Load();
+    d.Draw();
+    d.Memo.SetSelStart(0);
+    bool open = false;
+    for (auto _ : state) {
+        if (open) {
+            d.Memo.SetSelLength(2);
+            d.Memo.SetSelText({});
+        } else {
+            d.Memo.SetSelText(u"/*");
+            d.Memo.SetSelStart(0);
+        }
+        open = !open;
+        d.Draw();
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_WholeFileAsPrintAndExportWalkIt)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1)->Iterations(3);
@@ -277,14 +374,20 @@ BENCHMARK(BM_QueryAtTheEndAfterLoad)->Unit(benchmark::kMillisecond)->Arg(0)->Arg
 BENCHMARK(BM_TypeCommentOpenerAtTheTop)
     ->Unit(benchmark::kMicrosecond)
     ->ArgsProduct({{0, 1}, {umImmediate, umOnNeed, umBackground}});
+BENCHMARK(BM_FirstScreenAfterLoadDrawn)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1)->Iterations(20);
+BENCHMARK(BM_TypeCommentOpenerAtTheTopDrawn)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1)->Iterations(50);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     Prepare();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_drawn[0].reset();
+    g_drawn[1].reset();
     g_setup[0].reset();
     g_setup[1].reset();
     return 0;

@@ -1,5 +1,6 @@
 // The memo's paragraph buffer on a large text: building it from decoded text
-// (against the codec decoding the same file into its plain paragraph list),
+// (against the codec decoding the same file, alone and into its plain
+// paragraph list),
 // single edits, caret moves by offset, undoing a replace-all, snapshots, and
 // the resident memory of a loaded document, measured in a child process.
 //
@@ -59,7 +60,17 @@ void Generate(const QString& path, qint64 size)
                          .replace("%2", QByteArray::number(line % 97)));
         chunk.append(QByteArray(int(line % 21), ' ')).append("// pad\r\n");
         if (chunk.size() >= (1 << 20) || written + chunk.size() >= size) {
-            const qint64 take = std::min<qint64>(chunk.size(), size - written);
+            qint64 take = std::min<qint64>(chunk.size(), size - written);
+            if (take < chunk.size()) {
+                // The last piece ends on a whole character, blanks making up
+                // the size, so that the file stays valid UTF-8.
+                const qint64 wanted = take;
+                while (take > 0 && (uchar(chunk[take]) & 0xC0) == 0x80)
+                    --take;
+                chunk.truncate(take);
+                chunk.append(QByteArray(wanted - take, ' '));
+                take = wanted;
+            }
             file.write(chunk.constData(), take);
             written += take;
             chunk.clear();
@@ -117,6 +128,35 @@ void BM_CodecDecodeIntoParagraphList(benchmark::State& state)
         benchmark::DoNotOptimize(list);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * g_bytes.size());
+}
+
+// The baseline the build is held against: the codec decoding the same file
+// as a load does, piece by piece, into a target that keeps nothing.
+class TDiscardTarget : public IBrnTextTarget
+{
+public:
+    qsizetype Units = 0;
+
+    void BeginText(qsizetype) override { Units = 0; }
+    void AppendText(QStringView piece) override
+    {
+        Units += piece.size();
+        benchmark::DoNotOptimize(piece.data());
+    }
+    void EndText(bool) override {}
+};
+
+void BM_CodecDecodeOnly(benchmark::State& state)
+{
+    qsizetype units = 0;
+    for (auto _ : state) {
+        TDiscardTarget target;
+        if (!TBrnStreamer::LoadMemo(target, QByteArrayView(g_bytes), 0))
+            state.SkipWithError("the file did not decode");
+        units = target.Units;
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * g_bytes.size());
+    state.counters["units"] = double(units);
 }
 
 void BM_BuildBufferFromDecodedText(benchmark::State& state)
@@ -335,6 +375,7 @@ void BuildDocuments()
 } // namespace
 
 BENCHMARK(BM_LoadedDocumentMemory)->Iterations(1);
+BENCHMARK(BM_CodecDecodeOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CodecDecodeIntoParagraphList)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BuildBufferFromDecodedText)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CodecDecodeIntoBuilder)->Unit(benchmark::kMillisecond)->MinTime(2.0);

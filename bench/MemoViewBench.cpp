@@ -132,8 +132,8 @@ void BM_TypeAtMiddleAndDraw(benchmark::State& state)
     }
 }
 
-// One paragraph of range(0) units (a minified file): set it, draw its start,
-// then its end.
+// One paragraph of range(0) units (a minified file, up to 50 MB of it): set
+// it, draw its start, then its end.
 void BM_LongParagraphSetAndDraw(benchmark::State& state)
 {
     auto memo = MakeMemo(state.range(1));
@@ -156,6 +156,8 @@ void BM_LongParagraphSetAndDraw(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_LongParagraphSetAndDraw)->Unit(benchmark::kMillisecond)->ArgsProduct({{100000, 1000000}, {0, 1}})->Iterations(3);
+// Once each: with word wrap on, the whole 50 MB paragraph is laid out to draw it.
+BENCHMARK(BM_LongParagraphSetAndDraw)->Unit(benchmark::kMillisecond)->ArgsProduct({{50 << 20}, {0, 1}})->Iterations(1);
 BENCHMARK(BM_AdoptAndDrawFirstScreen)->Unit(benchmark::kMillisecond)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(20);
 BENCHMARK(BM_JumpToEndAndBackAndDraw)->Unit(benchmark::kMillisecond)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(20);
 BENCHMARK(BM_TypeAtMiddleAndDraw)->Unit(benchmark::kMillisecond)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(100);

@@ -6,8 +6,12 @@
 #include "core/log/BrnLoggerU.h"
 #include "core/settings/SettingsRowsU.h"
 
+#include <QCursor>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QTimer>
 
 #include <array>
@@ -20,6 +24,45 @@ constexpr TPlusMemoOptions kDefaultOptions = TPlusMemoOptions(
     pmoWindowsSelColors | pmoFullLineSelect | pmoNoFineScroll | pmoBlockSelection | pmoAutoLineBreak);
 
 constexpr std::array<TPlusPenStyle, 5> kRightLineStyles = {psDash, psDashDot, psDashDotDot, psDot, psSolid};
+
+// The marker mode's mouse cursor: an I-beam, whose middle is the hot spot,
+// with a highlighter pen beside it, drawn here rather than loaded.
+QCursor PaintMarkerCursor()
+{
+    QPixmap picture(32, 32);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    // The I-beam, black on a white rim so that it shows on any background.
+    painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::SquareCap));
+    painter.drawLine(5, 3, 11, 3);
+    painter.drawLine(8, 3, 8, 21);
+    painter.drawLine(5, 21, 11, 21);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawLine(5, 3, 11, 3);
+    painter.drawLine(8, 3, 8, 21);
+    painter.drawLine(5, 21, 11, 21);
+    // The pen: a yellow body tilted up to the right, its felt tip by the foot
+    // of the beam.
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.translate(20, 20);
+    painter.rotate(-45);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(QColor(255, 230, 0));
+    painter.drawRect(QRectF(-3, -4, 13, 8));
+    painter.setBrush(QColor(255, 160, 0));
+    painter.drawPolygon(QPolygonF{QPointF(-3, -4), QPointF(-8, -2), QPointF(-8, 2), QPointF(-3, 4)});
+    painter.end();
+    return QCursor(picture, 8, 12);
+}
+
+// Made once, on first use (a cursor needs the application), and kept for the
+// run: it is never destroyed after the application is.
+const QCursor& MarkerCursor()
+{
+    static const QCursor* cursor = new QCursor(PaintMarkerCursor());
+    return *cursor;
+}
 
 } // namespace
 
@@ -392,8 +435,11 @@ void TBrnCustomMemo::UpdateLeftMargin()
 
 void TBrnCustomMemo::SetMemoCursor(int cursor)
 {
-    // The marker cursor has no picture of its own here, so marker mode keeps
-    // the I-beam, as the editor does when the marker picture cannot be loaded.
+    // In marker mode the I-beam gives way to the marker cursor.
+    if (cursor == -4 && MarkerMode) {
+        m_memo.viewport()->setCursor(MarkerCursor());
+        return;
+    }
     Qt::CursorShape shape;
     switch (cursor) {
     case -4: shape = Qt::IBeamCursor; break;

@@ -156,6 +156,7 @@ public:
     bool CaretHighlight = false;
     bool CaretAltFont = false;
     bool MarkerMode = false;
+    bool ColumnSelectionMode = false; // continuous column selection is on
     std::uint8_t MarkerFormats = 0; // $01 bold, $02 italic, $04 underline, $08 highlight, $10 alternative font
     int BracketOpen = 0;
     int BracketClose = 0;

@@ -133,7 +133,9 @@ bool TBrnMemoAnsi::StreamThreadedFile(const QString& fileName, int& kind, QStrin
             try {
                 TBrnMemo copy;
                 copy.SetEncoding(kind);
-                copy.CalculateLineBreakFormat(LineBreakKind);
+                // SaveFile has set the break asked for on the memo already;
+                // LineBreakKind still names the old one until the save is over.
+                copy.CalculateLineBreakFormat(CodecLineBreakKind());
                 copy.Document().AdoptParagraphs(TParagraphBuffer(Document().Buffer()));
                 copy.OnStreamError = [&message](TBrnCustomMemo*, const std::exception& error) {
                     message = QString::fromLocal8Bit(error.what());

@@ -62,6 +62,7 @@ bool TBrnCustomMemo::TryMatchBracket()
             }
         } forgetWatch{*this, alive, &watch};
 
+        bool quitting = false;
         {
             // The editor is not deleted while this waits (a page closed
             // meanwhile goes afterwards); a save asked for meanwhile runs.
@@ -88,13 +89,17 @@ bool TBrnCustomMemo::TryMatchBracket()
             if (!watch.WatchEnded())
                 loop.exec();
             poll.stop();
-            // The watch is over (or the application quits): both threads end
-            // here; a timed-out search was asked to stop and is waited for.
+            // The watch is over, or the application quits and ended the loop
+            // early: then the search is asked to stop rather than waited for
+            // up to the limit. Both threads end here.
+            quitting = !watch.WatchEnded();
+            if (quitting)
+                match.Terminate();
             watch.WaitFor();
             match.WaitFor();
         }
-        if (!*alive || request != m_bracketRequest)
-            return false; // a newer request took over
+        if (!*alive || request != m_bracketRequest || quitting)
+            return false; // a newer request took over, or nothing is wanted any more
         BracketTimer = nullptr;
 
         BracketFound = false;

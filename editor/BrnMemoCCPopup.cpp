@@ -641,6 +641,14 @@ void TBrnMemoCCPopup::InsertSelected()
     const QString name = node->Name;
     try {
         TCustomPlusMemo& memo = editor->Memo();
+        if (memo.ReadOnly() || memo.DisplayOnly()) {
+            // An editor that turned read-only (or into a compare view) while
+            // the list showed takes nothing from it.
+            hide();
+            KeepOpen = false;
+            FocusEditor();
+            return;
+        }
         TPlusDocument& document = memo.Document();
         // The word is what stands before the caret back to a delimiter: the
         // name replaces what was typed of it, and what follows the caret stays.

@@ -558,7 +558,8 @@ void TBrnCustomMemo::PrepareCodeCompletion()
 void TBrnCustomMemo::ShowCodeCompletion(bool showAll)
 {
     ICodeCompletionPopup* popup = EditorServices().CCPopup;
-    if (!popup)
+    // Nothing can be completed in text the user may not change.
+    if (!popup || m_memo.ReadOnly() || m_memo.DisplayOnly())
         return;
     TCCShowRequest request;
     request.DocClass = DocClass;
@@ -580,7 +581,8 @@ void TBrnCustomMemo::CCKeyDown(std::uint16_t& key, TShiftState shift)
         Fire(OnCCKeyDown, "OnCCKeyDown", this, key, shift);
         return;
     }
-    if ((shift & (ssShift | ssAlt | ssCtrl)) == ssCtrl && key == VK_SPACE) {
+    if ((shift & (ssShift | ssAlt | ssCtrl)) == ssCtrl && key == VK_SPACE && !m_memo.ReadOnly() &&
+        !m_memo.DisplayOnly()) {
         key = 0;
         PrepareCodeCompletion();
         SwallowKeyPress = true;
@@ -598,6 +600,8 @@ void TBrnCustomMemo::CCKeyPress(char16_t& key)
             popup->Hide();
         return;
     }
+    if (m_memo.ReadOnly() || m_memo.DisplayOnly())
+        return;
     const bool triggerFound = FindTrigger(QChar(key));
     if (IsCodeCompletionContext(key, triggerFound) && !Triggers.isEmpty()) {
         PrepareCodeCompletion();

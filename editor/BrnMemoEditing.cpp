@@ -37,6 +37,10 @@ qsizetype UnindentLength(QStringView paragraph, int tabStops)
 
 void TBrnCustomMemo::ShiftParagraphs(bool indent)
 {
+    // A read-only file or a compare view (whose lines must stay in step with
+    // its partner) keeps its text.
+    if (m_memo.ReadOnly() || m_memo.DisplayOnly())
+        return;
     const QString method = indent ? QStringLiteral("RightIndent") : QStringLiteral("LeftIndent");
     {
         const TPaintingHeld painting(m_memo);
@@ -89,6 +93,8 @@ void TBrnCustomMemo::LeftIndent()
 
 void TBrnCustomMemo::InsertTextAtCursor(const QString& text)
 {
+    if (m_memo.ReadOnly() || m_memo.DisplayOnly())
+        return;
     try {
         TPlusDocument& document = m_memo.Document();
         const TPlusPos caret = document.Caret();

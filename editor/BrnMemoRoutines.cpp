@@ -26,6 +26,19 @@ int FormatOfKey(std::uint16_t key)
     }
 }
 
+// Painting held for a scope: it resumes however the scope is left.
+class TUpdateHeld
+{
+public:
+    explicit TUpdateHeld(TPlusMemoCore& memo) : m_memo(memo) { m_memo.BeginUpdate(); }
+    ~TUpdateHeld() { m_memo.EndUpdate(); }
+    TUpdateHeld(const TUpdateHeld&) = delete;
+    TUpdateHeld& operator=(const TUpdateHeld&) = delete;
+
+private:
+    TPlusMemoCore& m_memo;
+};
+
 // Ctrl+Alt+Up and Down: the previous or next whole-word occurrence of the word
 // at the caret.
 void GoToWordOccurrence(TBrnCustomMemo& editor, bool forward)
@@ -35,39 +48,39 @@ void GoToWordOccurrence(TBrnCustomMemo& editor, bool forward)
     if (word.isEmpty())
         return;
     const qsizetype caret = memo.SelStart();
-    memo.BeginUpdate();
-    if (forward) {
-        // To the end of the word: a delimiter, a control character or the
-        // paragraph's end stops it.
-        const TPlusPos pos = memo.Document().Caret();
-        const QStringView paragraph = memo.Document().ParagraphView(pos.Par);
-        qsizetype col = std::min(pos.Col, paragraph.size());
-        while (col < paragraph.size() && !memo.IsDelimiter(paragraph[col]) && paragraph[col].unicode() >= 32)
-            ++col;
-        memo.SetSelStart(memo.Document().OffsetOf({pos.Par, col}));
-    } else {
-        memo.SetSelStart(std::max<qsizetype>(caret - word.size(), 0));
-    }
-    const bool found = memo.FindWord(word, forward);
-    if (!found && (forward || memo.WordAtCaret() != word)) {
-        memo.SetSelStart(caret);
-        memo.EndUpdate();
-        return;
-    }
-    if (found) {
-        const qsizetype start = std::min(memo.SelStart(), memo.SelStart() + memo.SelLength());
-        const qsizetype length = std::abs(memo.SelLength());
-        if (forward && memo.SelStart() > caret) {
-            // The caret goes to the start of the word it found.
-            memo.SetSelStart(start);
-            memo.SetSelLength(length);
-        } else if (!forward) {
-            memo.SetSelStart(start + length);
-            memo.SetSelLength(-length);
+    {
+        const TUpdateHeld held(memo);
+        if (forward) {
+            // To the end of the word: a delimiter, a control character or the
+            // paragraph's end stops it.
+            const TPlusPos pos = memo.Document().Caret();
+            const QStringView paragraph = memo.Document().ParagraphView(pos.Par);
+            qsizetype col = std::min(pos.Col, paragraph.size());
+            while (col < paragraph.size() && !memo.IsDelimiter(paragraph[col]) && paragraph[col].unicode() >= 32)
+                ++col;
+            memo.SetSelStart(memo.Document().OffsetOf({pos.Par, col}));
+        } else {
+            memo.SetSelStart(std::max<qsizetype>(caret - word.size(), 0));
         }
+        const bool found = memo.FindWord(word, forward);
+        if (!found && (forward || memo.WordAtCaret() != word)) {
+            memo.SetSelStart(caret);
+            return;
+        }
+        if (found) {
+            const qsizetype start = std::min(memo.SelStart(), memo.SelStart() + memo.SelLength());
+            const qsizetype length = std::abs(memo.SelLength());
+            if (forward && memo.SelStart() > caret) {
+                // The caret goes to the start of the word it found.
+                memo.SetSelStart(start);
+                memo.SetSelLength(length);
+            } else if (!forward) {
+                memo.SetSelStart(start + length);
+                memo.SetSelLength(-length);
+            }
+        }
+        editor.MarkCaretParagraph();
     }
-    editor.MarkCaretParagraph();
-    memo.EndUpdate();
     editor.ScrollToMiddle();
 }
 

@@ -140,7 +140,10 @@ void TBrnCustomMemo::SetCompareMode(bool value)
         m_memo.SetDisplayOnly(value);
         step = 2;
         if (value) {
-            CompareBackup = m_memo.Lines().ToStringList();
+            // A second call keeps the text from before the comparison, not
+            // the lines it has padded since.
+            if (!wasCompare)
+                CompareBackup = m_memo.Lines().ToStringList();
             if (SplitMemo && PartnerMemo) {
                 const TCustomPlusMemo& partner = PartnerMemo->Memo();
                 QFont font = m_memo.Font();

@@ -63,11 +63,14 @@ bool TBrnCustomPlusGutter::ToggleBookmark(qsizetype line, qsizetype position, in
     if (IsBookmarkSet(index)) {
         const qsizetype markLine = BookmarkLine(index);
         RemoveReported(index);
-        if (markLine == PlusMemo()->CaretLine())
+        // A bookmark moved to the caret is one change: the re-set reports it,
+        // unless it was refused and only the removal is left to report.
+        if (markLine == PlusMemo()->CaretLine()) {
             update();
-        else
-            ToggleBookmarkAtCaret(position, index);
-        FireChange();
+            FireChange();
+        } else if (!ToggleBookmarkAtCaret(position, index)) {
+            FireChange();
+        }
         return false;
     }
     std::unique_ptr<TPlusAnchor> anchor = NewAnchor(PosOfLine(line, position, column));

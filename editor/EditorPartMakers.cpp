@@ -64,7 +64,12 @@ public:
         gutter->OnMouseDown = [&editor](TCustomPlusGutter*, TMouseButton button, TShiftState shift, int x, int y) {
             editor.OnGutterMouseDown(button, shift, x, y);
         };
-        gutter->OnCaretJumped = [&editor] { editor.MarkCaretParagraph(); };
+        gutter->OnCaretJumped = [&editor] {
+            // The editor's own centring, which brings a split or compare
+            // partner along.
+            editor.ScrollToMiddle();
+            editor.MarkCaretParagraph();
+        };
     }
     ~TBrnGutterPart() override { delete m_gutter.data(); }
 

@@ -562,7 +562,15 @@ void TPlusHighlightEngine::DocumentChanged(TPlusDocument&)
 
 void TPlusHighlightEngine::DocumentSelectionMoved(TPlusDocument&)
 {
-    if (!OnContext || m_scanning)
+    if (m_scanning)
+        return;
+    // Arrow keys and clicks skip hidden paragraphs, but a find, an undo,
+    // Ctrl+End or a caret set by the program can land in one: the blocks that
+    // hide it open, so that the user sees where the caret went.
+    const qsizetype caretPar = m_document.Caret().Par;
+    if (caretPar < m_document.ParagraphCount() && m_document.ParHidden(caretPar))
+        ExpandToShow(caretPar);
+    if (!OnContext)
         return;
     try {
         OnContext(this, ContextAt(m_memo.SelStart()));

@@ -252,7 +252,15 @@ void TPlusMemoCore::TypeText(QStringView text)
             if (m_options & pmoPutExtraSpaces)
                 typed.prepend(QString(caret.Col - length, u' '));
         } else if (m_overwrite && !text.contains(u'\r') && !text.contains(u'\n')) {
-            to.Col = std::min(length, from.Col + text.size());
+            // One character typed replaces one character: a surrogate pair
+            // counts once on either side, so none is ever split.
+            const QStringView paragraph = m_document.ParagraphView(caret.Par);
+            for (qsizetype typedChars = text.toUcs4().size(); typedChars > 0 && to.Col < length;
+                 --typedChars)
+                to.Col += to.Col + 1 < length && paragraph[to.Col].isHighSurrogate() &&
+                                  paragraph[to.Col + 1].isLowSurrogate()
+                              ? 2
+                              : 1;
         }
     }
     const TPlusPos end = m_document.Replace(from, to, typed, ukTyping);

@@ -270,6 +270,45 @@ TEST_F(BracketTest, NewerRequestStopsTheRunningOneAndKeepsItsOwnMarks)
     EXPECT_EQ(editor.BracketTimer, nullptr);
 }
 
+TEST_F(BracketTest, TheApplicationQuittingDuringTheWaitStopsTheSearch)
+{
+    TBrnMemo editor;
+    TCustomPlusMemo& memo = editor.Memo();
+    memo.SetText(u"(a)");
+    TEndlessScan scan;
+    // The watch would give up only once the limit passes, a while after the
+    // quit; what stops the search must be the quit itself.
+    auto quitAt = std::make_shared<std::atomic<qint64>>(-1);
+    const auto start = std::chrono::steady_clock::now();
+    editor.BracketMatching.Scan = scan();
+    editor.BracketMatching.Clock = [quitAt, start] {
+        const auto now = std::chrono::steady_clock::now();
+        const qint64 since = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+        const qint64 quit = quitAt->load();
+        return quit >= 0 && since - quit > 2000 ? start + 60s : start;
+    };
+    QTimer quit;
+    QObject::connect(&quit, &QTimer::timeout, [&] {
+        if (!scan.Running->load() || quitAt->load() >= 0)
+            return;
+        quitAt->store(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                          .count());
+        QCoreApplication::exit(0);
+    });
+    quit.start(1);
+
+    EXPECT_FALSE(editor.TryMatchBracket()) << "nothing is marked for an application on its way out";
+    quit.stop();
+    // The application goes on for the tests that follow: a run of its own
+    // loop clears the quit.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+
+    EXPECT_TRUE(scan.SawStop->load());
+    EXPECT_TRUE(memo.CharMarks().empty());
+    EXPECT_EQ(editor.BracketTimer, nullptr);
+}
+
 TEST_F(BracketTest, ArrowKeyMatchesAndTheNextKeyTakesTheMarksAway)
 {
     TBrnMemo editor;

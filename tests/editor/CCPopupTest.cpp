@@ -150,6 +150,36 @@ TEST_F(CCPopupTest, CtrlSpaceAfterCoThenEnterMakesCopy)
     EXPECT_EQ(memo.Text(), QStringLiteral("x := Count;y"));
 }
 
+TEST_F(CCPopupTest, NothingIsCompletedInAReadOnlyEditorOrACompareView)
+{
+    WriteCompletionFile(QStringLiteral("TXT"), kFixture);
+    const struct {
+        const char* Mode;
+        void (*Enter)(TBrnMemo&);
+    } modes[] = {
+        {"read-only", [](TBrnMemo& e) { e.Memo().SetReadOnly(true); }},
+        {"compare view", [](TBrnMemo& e) { e.SetCompareMode(true); }},
+    };
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.Mode);
+        TBrnMemo& editor = EditorWith(QStringLiteral("x := Co;"), 7);
+        mode.Enter(editor);
+        Key(editor, Qt::Key_Space, Qt::ControlModifier);
+        EXPECT_FALSE(popup.isVisible()) << "Ctrl+Space opens no list";
+        EXPECT_FALSE(editor.CCPopupShown);
+
+        // A list that was open when the editor stopped taking text inserts nothing.
+        TBrnMemo& other = EditorWith(QStringLiteral("x := Co;"), 7);
+        Key(other, Qt::Key_Space, Qt::ControlModifier);
+        ASSERT_TRUE(popup.isVisible());
+        mode.Enter(other);
+        Key(other, Qt::Key_Return);
+        EXPECT_EQ(other.Memo().Text(), QStringLiteral("x := Co;"));
+        EXPECT_FALSE(popup.isVisible());
+        EXPECT_EQ(editor.Memo().Text(), QStringLiteral("x := Co;"));
+    }
+}
+
 TEST_F(CCPopupTest, KeysWhileTheListShows)
 {
     WriteCompletionFile(QStringLiteral("TXT"), kFixture);

@@ -111,6 +111,40 @@ TEST_F(EditingTest, InsertTextAtCursorPutsTheCaretBehindTheText)
     }
 }
 
+TEST_F(EditingTest, TextCommandsLeaveAReadOnlyEditorAndACompareViewAlone)
+{
+    const struct {
+        const char* Mode;
+        void (*Enter)(TBrnMemo&);
+    } modes[] = {
+        {"read-only", [](TBrnMemo& e) { e.Memo().SetReadOnly(true); }},
+        {"display-only", [](TBrnMemo& e) { e.Memo().SetDisplayOnly(true); }},
+        {"compare view", [](TBrnMemo& e) { e.SetCompareMode(true); }},
+    };
+    const struct {
+        const char* Command;
+        void (*Run)(TBrnMemo&);
+    } commands[] = {
+        {"indent", [](TBrnMemo& e) { e.RightIndent(); }},
+        {"un-indent", [](TBrnMemo& e) { e.LeftIndent(); }},
+        {"insert at the caret", [](TBrnMemo& e) { e.InsertTextAtCursor(QStringLiteral("x")); }},
+    };
+    const QStringList text{QStringLiteral("  ab"), QStringLiteral("\tcd")};
+    for (const auto& mode : modes)
+        for (const auto& command : commands) {
+            SCOPED_TRACE(std::string(mode.Mode) + ", " + command.Command);
+            TBrnMemo editor;
+            TCustomPlusMemo& memo = editor.Memo();
+            memo.Lines().Assign(text);
+            memo.ClearUndo();
+            memo.Document().SetSelection({0, 1}, {1, 1});
+            mode.Enter(editor);
+            command.Run(editor);
+            EXPECT_EQ(Paragraphs(editor), text);
+            EXPECT_FALSE(memo.CanUndo());
+        }
+}
+
 TEST_F(EditingTest, PastePlusInsertsTheExtraTextAndLeavesTheClipboardAsItWas)
 {
     prefs.PasteText = QStringLiteral("\r\n");

@@ -105,11 +105,13 @@ TEST_F(GutterTest, BookmarkKeysSetMoveRemoveAndJumpReportingEachChange)
         {2, set, false, 2, "add3@2 change"},
         {2, set, false, -1, "remove3@2 change"}, // on its own line: removed
         {2, set, false, 2, "add3@2 change"},
-        {5, set, false, 5, "remove3@2 add3@5 change change"}, // elsewhere: moved to the caret
+        {5, set, false, 5, "remove3@2 add3@5 change"}, // elsewhere: moved to the caret, one change
         {7, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier, false, 5, ""},
         {7, set | Qt::KeypadModifier, false, 5, ""}, // the numeric pad's 3
         {5, set, false, -1, "remove3@5 change"},
         {4, set, true, -1, "add3@4"}, // refused: no bookmark, no change
+        {4, set, false, 4, "add3@4 change"},
+        {6, set, true, -1, "remove3@4 add3@6 change"}, // a refused move still removes
     };
     for (const TStep& step : steps) {
         events.clear();
@@ -169,4 +171,26 @@ TEST_F(GutterTest, ABookmarkedLineShowsTheBookmarkImageAndNoNumber)
         EXPECT_FALSE(redOutside(image, 9, mark)) << "no number beside the image, alignment " << alignment;
         EXPECT_TRUE(redOutside(image, 4, QRect())) << "line 5 shows its number";
     }
+}
+
+TEST_F(GutterTest, ABookmarkJumpBringsTheSplitPartnerAlong)
+{
+    TBrnMemo& a = Make<TBrnMemo>(40, 250);
+    TBrnMemo& b = Make<TBrnMemo>(320, 250);
+    Gutter(a);
+    a.Memo().SetText(Lines(100));
+    b.Memo().SetText(Lines(100));
+    a.SetPartnerMemo(&b);
+    b.SetPartnerMemo(&a);
+    a.ScrollSync = true;
+    b.ScrollSync = true;
+    CaretToLine(a, 70);
+    Key(a, Qt::Key_3, Qt::ControlModifier | Qt::ShiftModifier);
+    CaretToLine(a, 0);
+    a.Memo().SetTopLine(0);
+    ASSERT_EQ(b.Memo().TopLine(), 0);
+    Key(a, Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(a.Memo().CaretPar(), 70);
+    ASSERT_GT(a.Memo().TopLine(), 0);
+    EXPECT_EQ(b.Memo().TopLine(), a.Memo().TopLine());
 }

@@ -9,6 +9,9 @@
 #include "core/settings/SettingsRowsU.h"
 #include "platform/registry/Registry.h"
 
+#include <QCursor>
+#include <QImage>
+
 namespace {
 
 TRegistry EditorKey()
@@ -246,4 +249,24 @@ TEST_F(MemoStateTest, PositionHistoryKeepsDistinctPositionsUpToItsCapacity)
     EXPECT_TRUE(history.GoForward(true));
     EXPECT_EQ(editor.Memo().SelStart(), 8);
     EXPECT_FALSE(history.GoForward(true));
+}
+
+TEST_F(MemoStateTest, MarkerModeShowsTheMarkerCursorInPlaceOfTheIBeam)
+{
+    TBrnMemo editor;
+    QWidget& view = *editor.Memo().viewport();
+    editor.SetMarkerMode(true);
+    ASSERT_EQ(view.cursor().shape(), Qt::BitmapCursor);
+    const QImage picture = view.cursor().pixmap().toImage();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(view.cursor().hotSpot(), QPoint(8, 12));
+    EXPECT_EQ(picture.pixelColor(8, 12), QColor(Qt::black)) << "the I-beam under the hot spot";
+    EXPECT_EQ(picture.pixelColor(0, 31).alpha(), 0) << "transparent round it";
+
+    editor.SetMemoCursor(-11);
+    EXPECT_EQ(view.cursor().shape(), Qt::WaitCursor) << "other cursors stay as they are";
+    editor.SetMemoCursor(-4);
+    EXPECT_EQ(view.cursor().shape(), Qt::BitmapCursor);
+    editor.SetMarkerMode(false);
+    EXPECT_EQ(view.cursor().shape(), Qt::IBeamCursor);
 }

@@ -225,6 +225,7 @@ TEST_F(ScrollCompareTest, CompareModeKeepsTheTextAndGivesItBackOnLeaving)
     // What the comparison does to the lines and their colours.
     b.Memo().Lines().Assign({QStringLiteral("x"), QString(), QStringLiteral("z")});
     Colour(b, {pcNoColor, D1, D2});
+    b.SetCompareMode(true); // asked again: the text from before the comparison stays the one kept
     b.CompareParagraph = 2;
     b.SetCompareMode(false);
     EXPECT_EQ(Paragraphs(b), (QStringList{QStringLiteral("x"), QStringLiteral("z")}));

@@ -119,6 +119,13 @@ TEST_F(StreamTest, AnsiEditorLoadsEveryLineBreakAndSavesEveryEncodingByteForByte
             EXPECT_EQ(ReadBytes(target), Encoded(kAnsiText, kind, lineBreak));
             EXPECT_EQ(editor.EncodingKind, kind);
             EXPECT_EQ(Paragraphs(editor), kAnsiText) << "saving changes nothing of the text";
+
+            // Saved with another line break, the file gets that one.
+            const int otherBreak = (lineBreak + 1) % 3;
+            const QString retarget = Path(QStringLiteral("ansi-rebreak-%1-%2.txt").arg(kind).arg(lineBreak));
+            ASSERT_TRUE(editor.SaveFile(retarget, message, EncodingIndexFromKind(kind), otherBreak));
+            EXPECT_EQ(ReadBytes(retarget), Encoded(kAnsiText, kind, otherBreak));
+            EXPECT_EQ(editor.LineBreakKind, otherBreak);
         }
         TBrnMemoAnsi reloaded;
         ASSERT_TRUE(reloaded.LoadFile(Path(QStringLiteral("ansi-out-3-%1.txt").arg(lineBreak)), ekAnsi));

@@ -3,6 +3,8 @@
 
 #include "platform/memo/PlusAnchor.h"
 
+#include <functional>
+
 namespace {
 
 const char16_t* const kFoldText = u"int f() {\n"
@@ -80,6 +82,48 @@ TEST(PlusHighlightFolds, CollapsingHidesTheBlockAndExpandingShowsWhatNoOtherFold
     f.Engine.ExpandToShow(4); // the program moves the caret there
     EXPECT_EQ(Hidden(d), ".........");
     EXPECT_FALSE(f.Engine.IsCollapsed(3, 2));
+}
+
+TEST(PlusHighlightFolds, ACaretMovedByTheProgramIntoAFoldExpandsWhatHidesIt)
+{
+    struct TRow {
+        const char* Name;
+        bool FoldInner;                          // "if (x) {" collapsed too, under the folded function
+        std::function<void(TFoldFixture&)> Move; // with the function folded
+        qsizetype CaretPar;
+        const char* Hidden;
+    } rows[] = {
+        {"find", true, [](TFoldFixture& f) { EXPECT_TRUE(f.Memo.FindTxt(u"y;", true, true, false, true)); }, 4,
+         "........."},
+        {"sel start, only the outer fold hides it", true,
+         [](TFoldFixture& f) { f.Memo.SetSelStart(f.At(2, 3)); }, 2, "....h...."},
+        {"caret paragraph", true, [](TFoldFixture& f) { f.Memo.SetCaretPar(4); }, 4, "........."},
+        {"undo", false, [](TFoldFixture& f) { f.Memo.Undo(); }, 4, "........."},
+        {"redo", false,
+         [](TFoldFixture& f) {
+             f.Memo.Undo();
+             f.Memo.SetCaretPar(0);
+             ASSERT_TRUE(f.Engine.Collapse(0, 1));
+             f.Memo.Redo();
+         },
+         4, "........."},
+        {"a visible paragraph", true, [](TFoldFixture& f) { f.Memo.SetCaretPar(8); }, 8, ".hhhhhhh."},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TFoldFixture f;
+        f.Memo.SetCaretPar(4);
+        f.Memo.TypeText(u"z"); // something to undo, typed inside the block
+        f.Memo.SetCaretPar(0);
+        if (row.FoldInner) {
+            ASSERT_TRUE(f.Engine.Collapse(3, 2));
+        }
+        ASSERT_TRUE(f.Engine.Collapse(0, 1));
+        ASSERT_EQ(Hidden(f.Document()), ".hhhhhhh.");
+        row.Move(f);
+        EXPECT_EQ(f.Memo.CaretPar(), row.CaretPar);
+        EXPECT_EQ(Hidden(f.Document()), row.Hidden);
+    }
 }
 
 TEST(PlusHighlightFolds, FoldsFollowEditsAndAVanishedBlockShowsItsParagraphs)

@@ -227,6 +227,32 @@ TEST(PlusMemoCore, BackspaceAndDeleteJoinParagraphsAndKeepSurrogatePairs)
     EXPECT_EQ(memo.Text(), "ab");
 }
 
+TEST(PlusMemoCore, OverwriteReplacesWholeCharactersAroundSurrogatePairs)
+{
+    struct TRow {
+        const char* Text;
+        qsizetype Caret;
+        const char* Typed;
+        const char* Expected;
+    } rows[] = {
+        {"a😀b", 0, "x", "x😀b"},    // the pair after the character stays whole
+        {"a😀b", 1, "x", "axb"},     // the pair is the character typed over
+        {"abc", 0, "😀", "😀bc"},     // a pair typed takes one character
+        {"😀😀c", 0, "ab", "abc"},
+        {"ab😀", 1, "😀x", "a😀x"},
+        {"a", 0, "😀😀", "😀😀"},      // past the end it only adds
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Text);
+        TPlusMemoCore memo;
+        memo.SetText(QString::fromUtf8(row.Text));
+        memo.SetSelStart(row.Caret);
+        memo.SetOverwrite(true);
+        memo.TypeText(QString::fromUtf8(row.Typed));
+        EXPECT_EQ(memo.Text(), QString::fromUtf8(row.Expected));
+    }
+}
+
 // Block (column) selection: visual columns with tabs expanded (tab stops 4),
 // virtual space past short lines.
 TEST(PlusMemoCore, BlockSelectionReadsDeletesAndInsertsColumns)
