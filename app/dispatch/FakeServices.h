@@ -66,6 +66,12 @@ public:
         SyntaxButtons.push_back({classIndex, className});
     }
     void ReleaseAtShutdown(TShutdownStep step) override { ShutdownSteps.push_back(step); }
+    TBarManager* Bars() override { return BarsOf; }
+    IStatusBar* StatusBar() override { return StatusOf; }
+    void SetCaption(const QString& caption) override { CaptionText = caption; }
+    QString Caption() const override { return CaptionText; }
+    void SetTrayTip(const QString& tip) override { TrayTip = tip; }
+    void SetDropEditor(QObject* editor) override { DropEditor = editor; }
 
     struct TSyntaxButton
     {
@@ -84,6 +90,12 @@ public:
     std::vector<int> SyntaxItems;
     std::vector<TSyntaxButton> SyntaxButtons;
     std::vector<TShutdownStep> ShutdownSteps;
+    // The window's named controls and status bar, when a test gives them.
+    TBarManager* BarsOf = nullptr;
+    IStatusBar* StatusOf = nullptr;
+    QString CaptionText;
+    QString TrayTip;
+    QObject* DropEditor = nullptr;
 
 private:
     TMainWindowFlags m_flags;
@@ -179,6 +191,7 @@ public:
     QString SelectedProjectFile() override { return Selected; }
     QStringList ProjectFiles(const QString& fileName) override;
     void CloseAllProjects() override;
+    int ProjectCount() const override { return int(Projects.size()); }
 
     struct TProject
     {

@@ -7,6 +7,7 @@
 #include "app/dispatch/Services.h"
 #include "core/dispatch/EventSink.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -47,6 +48,10 @@ struct TDispatcherState
     // The shortcuts of the Tools menu's entries.
     std::array<int, 10> ToolShortcuts{};
     int StatusBarPaintStyle = 0;
+    // The text colours of the status buttons that are on and off; an invalid
+    // colour is the palette's own.
+    QColor StatusOnColor;
+    QColor StatusOffColor = QColor(0xC0, 0xC0, 0xC0);
 };
 
 // The dispatcher's one-shot timers.
@@ -124,6 +129,10 @@ public:
     // The editor a command acts on: Sender when it is an editor, else the
     // active editor of the current page; nullptr on a page without editors.
     IEditorAccess* TargetEditor(QObject* sender) const;
+
+    // Run when the editors' popup opens: the message filter forgets the
+    // spelling items of the last opening.
+    std::function<void()> OnResetSpellPopup;
 
     TDispatcherState& State() { return m_state; }
     const TDispatcherState& State() const { return m_state; }

@@ -3,16 +3,21 @@
 #include "syntax/doc/IXMLSyntax.h"
 
 #include <QDateTime>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
+class QColor;
+class QMainWindow;
 class QObject;
+class QPixmap;
 class QStackedWidget;
 class QUrl;
 class IOneShotTimer;
 class ITimerFactory;
+class TBarManager;
 
 // The services through which commands reach the world outside the
 // dispatcher. Each is an interface with a program implementation and a
@@ -89,6 +94,41 @@ struct TMainWindowFlags
     bool Streaming = false; // an editor loads or saves a file
 };
 
+// The main window's status bar as the view commands see it: thirteen panels
+// by number, some of them text and some holding one indicator button.
+//   0  the wide message panel, collapsed (width 0) unless opened
+//   1  read-only button       2  highlight-level button   3  caret position
+//   4  line count             5  live-spelling button     6  message panel
+//   7  reload button          8  overwrite button         9  Paste+ button
+//   10 clipboard button       11 auto-save button         12 empty
+class IStatusBar
+{
+public:
+    virtual ~IStatusBar() = default;
+    virtual QString PanelText(int panel) const = 0;
+    // A button panel keeps the text without showing it.
+    virtual void SetPanelText(int panel, const QString& text) = 0;
+    virtual int PanelWidth(int panel) const = 0;
+    virtual void SetPanelWidth(int panel, int width) = 0;
+    // Where the panel begins, in the status bar's coordinates.
+    virtual int PanelLeft(int panel) const = 0;
+    // Whether the panel holds a button.
+    virtual bool HasButton(int panel) const = 0;
+    // The button's text colour; an invalid colour is the palette's own.
+    virtual void SetButtonTextColor(int panel, const QColor& colour) = 0;
+    virtual QColor ButtonTextColor(int panel) const = 0;
+    virtual void SetButtonCaption(int panel, const QString& caption) = 0;
+    virtual QString ButtonCaption(int panel) const = 0;
+    virtual void SetButtonVisible(int panel, bool visible) = 0;
+    virtual bool ButtonVisible(int panel) const = 0;
+    virtual void SetButtonGlyph(int panel, const QPixmap& glyph) = 0;
+    // Repaints at once; Invalidate repaints when the event loop next runs.
+    virtual void RepaintNow() = 0;
+    virtual void Invalidate() = 0;
+    // The circular progress: made on first use, then shown at its place.
+    virtual void SetProgressPosition(int position) = 0;
+};
+
 // What shutdown releases, in this order, of the objects the main window and
 // the tools hold (the dispatcher releases its own between these steps).
 enum class TShutdownStep {
@@ -102,6 +142,22 @@ enum class TShutdownStep {
     FreeProjectTree, // the project tree control
     DoneCompare, // what a comparison allocated
     UnloadResourceLibrary,
+};
+
+// The window's state as the window system shows it.
+enum class TWindowShowState { Normal, Maximized, Minimized };
+
+// The icon in the desktop's notification area, through which a window hidden
+// there comes back.
+class ITrayIcon
+{
+public:
+    virtual ~ITrayIcon() = default;
+    // Whether the desktop has a notification area at all; many have none.
+    virtual bool Available() const = 0;
+    virtual bool Shown() const = 0;
+    // Adds the icon to the notification area, or takes it away.
+    virtual void SetShown(bool shown) = 0;
 };
 
 class IMainWindow
@@ -121,6 +177,21 @@ public:
     // Pops the tab strip's menu up at the mouse position.
     virtual void PopupTabMenu() = 0;
 
+    // The window's place and size: the position of its frame and the size
+    // of its inside, as the window keeps them while it is in the normal state.
+    virtual QRect Bounds() const { return {}; }
+    virtual void SetBounds(const QRect&) {}
+    virtual TWindowShowState ShowState() const { return TWindowShowState::Normal; }
+    virtual void SetShowState(TWindowShowState) {}
+    // Hides the window, which takes it off the task bar; only the tray icon
+    // or a later start brings it back.
+    virtual void HideWindow() {}
+    // Shows the window (restored when minimised), lifts it above other
+    // programs' windows and gives it the keyboard focus.
+    virtual void BringToFront() {}
+    // The notification-area icon; nullptr while there is none.
+    virtual ITrayIcon* TrayIcon() { return nullptr; }
+
     // The panel that holds the document pages; new pages go there.
     virtual QStackedWidget* TopPanel() { return nullptr; }
     // The attach-split button: while it is down, a save also writes the
@@ -139,6 +210,20 @@ public:
     virtual void ShowSyntaxButton(int /*classIndex*/, const QString& /*className*/) {}
     // Releases, at shutdown, what the window holds for the step.
     virtual void ReleaseAtShutdown(TShutdownStep) {}
+
+    // The bar manager, through which every named item and control of the
+    // window is enabled, shown and pressed; nullptr before it exists.
+    virtual TBarManager* Bars() { return nullptr; }
+    virtual IStatusBar* StatusBar() { return nullptr; }
+    // The window's title (the application's name goes with it).
+    virtual void SetCaption(const QString&) {}
+    virtual QString Caption() const { return {}; }
+    // The tip of the notification-area icon.
+    virtual void SetTrayTip(const QString&) {}
+    // The editor that text and picture drops go to; nullptr for none.
+    virtual void SetDropEditor(QObject*) {}
+    // The window itself, where its bars are laid out; nullptr without one.
+    virtual QMainWindow* Widget() { return nullptr; }
 };
 
 // ---------------------------------------------------------------------------
@@ -242,6 +327,8 @@ public:
     virtual QStringList ProjectFiles(const QString& fileName) = 0;
     // Closes every project; the list is empty afterwards.
     virtual void CloseAllProjects() = 0;
+    // How many projects are listed.
+    virtual int ProjectCount() const = 0;
 };
 
 // No project model: nothing is ever listed.
@@ -255,6 +342,7 @@ public:
     QString SelectedProjectFile() override { return {}; }
     QStringList ProjectFiles(const QString&) override { return {}; }
     void CloseAllProjects() override {}
+    int ProjectCount() const override { return 0; }
 };
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "app/dispatch/HighlightingAdapter.h"
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/entry/ContextFormU.h"
+#include "app/mainwindow/MessageHandlerU.h"
 #include "app/pages/PageCollectionU.h"
 #include "app/pages/PageManagerU.h"
 #include "app/pages/TabSetHandlerU.h"
@@ -41,7 +42,7 @@ TAppServices::TAppServices(TAppServicesOptions options) : m_options(std::move(op
         [this] {
             m_logger = std::make_unique<TBrnLogger>();
             m_logger->SetMessageFunction([](const QString& text, const QString& caption) {
-                ShowMessageDlg(text, mtError, mbOK, 0, caption);
+                ShowMessageDlg(text, mtWarning, mbOK, 0, caption);
             });
             m_logger->SetupLogFiles();
         },
@@ -107,6 +108,13 @@ TAppServices::TAppServices(TAppServicesOptions options) : m_options(std::move(op
             m_recentFiles = std::make_unique<TRecentFileHandler>(*m_registry, std::move(services));
         },
         [this] { m_recentFiles.reset(); });
+    // The window binds the filter to itself when it is made.
+    Make(
+        QStringLiteral("message filter"), [this] { m_messageHandler = std::make_unique<TMessageHandler>(); },
+        [this] {
+            m_messageHandler->Remove();
+            m_messageHandler.reset();
+        });
     // Libraries loaded through the class table run their own shutdown before
     // the application object goes.
     Make(

@@ -41,6 +41,7 @@ class TOvEventHandler;
 class TPageCollectionManager;
 class TPreferencesHandler;
 class TRecentFileHandler;
+class TMessageHandler;
 class TRegistryHandler;
 class TTabSetHandler;
 
@@ -96,6 +97,7 @@ private:
     std::unique_ptr<TPageCollectionManager> m_pages;
     std::unique_ptr<TTabSetHandler> m_tabs;
     std::unique_ptr<TRecentFileHandler> m_recentFiles;
+    std::unique_ptr<TMessageHandler> m_messageHandler;
     std::unique_ptr<TOvEventHandler> m_dispatcher;
     std::unique_ptr<TContextForm> m_contextForm;
 };

@@ -99,8 +99,8 @@ int OrvantaMain(int argc, char* argv[], const TProgramHooks& hooks)
     context.Pages = &services.Pages();
     context.Flags = &services.WindowLink().Flags();
     context.Arguments = WithoutAutomationSwitches(QApplication::arguments().mid(1));
+    context.Attach = [&services](TBrnMainForm* window) { services.WindowLink().Attach(window); };
     TBrnMainForm window(context);
-    services.WindowLink().Attach(&window);
     if (window.CreationFailed())
         return 1;
     window.SetMessageWindow(&services.MessageWindow());

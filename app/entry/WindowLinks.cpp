@@ -1,6 +1,11 @@
 #include "app/entry/WindowLinks.h"
 
 #include "app/mainwindow/BrnMainFormU.h"
+#include "app/mainwindow/StatusBarU.h"
+#include "platform/ui/BarManager.h"
+
+#include <QAction>
+#include <QMenu>
 
 void TMainWindowLink::Attach(TBrnMainForm* window)
 {
@@ -38,6 +43,142 @@ void TMainWindowLink::PopupTabMenu()
 QStackedWidget* TMainWindowLink::TopPanel()
 {
     return m_window ? m_window->TopPanel : nullptr;
+}
+
+bool TMainWindowLink::AttachSplitDown() const
+{
+    return m_window && m_window->Bars().IsDown(QStringLiteral("AttachSplitDocBtn"));
+}
+
+void TMainWindowLink::SetAttachSplitDown(bool down)
+{
+    if (m_window)
+        m_window->Bars().SetDown(QStringLiteral("AttachSplitDocBtn"), down);
+}
+
+bool TMainWindowLink::LineNumbersDown() const
+{
+    return m_window && m_window->Bars().IsDown(QStringLiteral("LineNoToolBtn"));
+}
+
+void TMainWindowLink::SelectSyntaxItem(int tag)
+{
+    if (!m_window)
+        return;
+    // The first item of the syntax menu with the tag; its group releases the
+    // others.
+    TBarManager& bars = m_window->Bars();
+    if (QMenu* menu = bars.Popup(QStringLiteral("SyntaxDropDown")))
+        for (QAction* item : menu->actions())
+            if (item->isCheckable() && item->property("tag").toInt() == tag) {
+                item->setChecked(true);
+                return;
+            }
+}
+
+void TMainWindowLink::ShowSyntaxButton(int classIndex, const QString& className)
+{
+    if (!m_window)
+        return;
+    // A built-in class shows by its picture; a class of the user's by its
+    // name beside the picture of user classes.
+    TBarManager& bars = m_window->Bars();
+    bars.SetGlyph(QStringLiteral("SyntaxToolBtn"), m_window->TabIcon(classIndex < 16 ? classIndex : 16));
+    bars.SetCaption(QStringLiteral("SyntaxToolBtn"), className.isEmpty() ? QStringLiteral("Syntax") : className);
+}
+
+TBarManager* TMainWindowLink::Bars()
+{
+    return m_window ? &m_window->Bars() : nullptr;
+}
+
+IStatusBar* TMainWindowLink::StatusBar()
+{
+    return m_window ? m_window->dxMainStatusBar : nullptr;
+}
+
+void TMainWindowLink::SetCaption(const QString& caption)
+{
+    if (m_window)
+        m_window->SetCaption(caption);
+}
+
+QString TMainWindowLink::Caption() const
+{
+    return m_window ? m_window->windowTitle() : QString();
+}
+
+void TMainWindowLink::SetTrayTip(const QString& tip)
+{
+    m_trayTip = tip.left(127);
+}
+
+void TMainWindowLink::SetDropEditor(QObject* editor)
+{
+    if (m_window)
+        m_window->SetDropEditor(editor);
+}
+
+QMainWindow* TMainWindowLink::Widget()
+{
+    return m_window.data();
+}
+
+QRect TMainWindowLink::Bounds() const
+{
+    return m_window ? QRect(m_window->pos(), m_window->size()) : QRect();
+}
+
+void TMainWindowLink::SetBounds(const QRect& bounds)
+{
+    if (!m_window)
+        return;
+    m_window->move(bounds.topLeft());
+    m_window->resize(bounds.size());
+}
+
+TWindowShowState TMainWindowLink::ShowState() const
+{
+    if (!m_window)
+        return TWindowShowState::Normal;
+    const Qt::WindowStates state = m_window->windowState();
+    if (state & Qt::WindowMinimized)
+        return TWindowShowState::Minimized;
+    if (state & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return TWindowShowState::Maximized;
+    return TWindowShowState::Normal;
+}
+
+void TMainWindowLink::SetShowState(TWindowShowState state)
+{
+    if (!m_window)
+        return;
+    Qt::WindowStates next = m_window->windowState();
+    switch (state) {
+    case TWindowShowState::Normal:
+        next &= ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+        break;
+    case TWindowShowState::Maximized:
+        next = (next & ~Qt::WindowMinimized) | Qt::WindowMaximized;
+        break;
+    case TWindowShowState::Minimized:
+        // Keeps the maximised state to come back to.
+        next |= Qt::WindowMinimized;
+        break;
+    }
+    m_window->setWindowState(next);
+}
+
+void TMainWindowLink::HideWindow()
+{
+    if (m_window)
+        m_window->hide();
+}
+
+void TMainWindowLink::BringToFront()
+{
+    if (m_window)
+        m_window->BringAppToFront();
 }
 
 void TPagesWindowLink::PopupEditorMenu(bool compareMenu, QPoint globalPos)

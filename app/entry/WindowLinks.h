@@ -25,10 +25,38 @@ public:
     void CloseWithoutQuery() override;
     void PopupTabMenu() override;
     // The panel that holds the document pages.
-    QStackedWidget* TopPanel();
+    QStackedWidget* TopPanel() override;
+    bool AttachSplitDown() const override;
+    void SetAttachSplitDown(bool down) override;
+    bool LineNumbersDown() const override;
+    void SelectSyntaxItem(int tag) override;
+    void ShowSyntaxButton(int classIndex, const QString& className) override;
+    TBarManager* Bars() override;
+    IStatusBar* StatusBar() override;
+    void SetCaption(const QString& caption) override;
+    QString Caption() const override;
+    void SetTrayTip(const QString& tip) override;
+    void SetDropEditor(QObject* editor) override;
+    QMainWindow* Widget() override;
+
+    // The tray icon's tip (the tray comes with its own work).
+    QString TrayTip() const { return m_trayTip; }
+
+    // Place, size and state of the window, and the tray icon.
+    QRect Bounds() const override;
+    void SetBounds(const QRect& bounds) override;
+    TWindowShowState ShowState() const override;
+    void SetShowState(TWindowShowState state) override;
+    void HideWindow() override;
+    void BringToFront() override;
+    ITrayIcon* TrayIcon() override { return m_tray; }
+    // The tray icon once the program has one; none until then.
+    void SetTrayIcon(ITrayIcon* tray) { m_tray = tray; }
 
 private:
+    ITrayIcon* m_tray = nullptr;
     TMainWindowFlags m_flags;
+    QString m_trayTip;
     QPointer<TBrnMainForm> m_window;
 };
 

@@ -2,6 +2,9 @@
 
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/mainwindow/ClipboardCapture.h"
+#include "app/mainwindow/MainImages.h"
+#include "app/mainwindow/MainUi.h"
+#include "app/mainwindow/MessageHandlerU.h"
 #include "app/mainwindow/RequestQueue.h"
 #include "app/mainwindow/SessionEnd.h"
 #include "app/pages/PageCollectionU.h"
@@ -9,6 +12,7 @@
 #include "app/pages/TabSetHandlerU.h"
 #include "core/settings/PreferencesHandlerU.h"
 #include "editor/BrnCustomMemo.h"
+#include "platform/ui/BarManager.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAction>
@@ -21,7 +25,11 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QCursor>
+#include <QImage>
 #include <QLabel>
+#include <QToolBar>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -94,6 +102,8 @@ TBrnMainForm::TBrnMainForm(const TMainFormContext& context, QWidget* parent)
         this);
 
     BuildLayout();
+    if (context.Attach)
+        context.Attach(this);
     try {
         FormCreate();
         StatusPanelEdges = ComputeStatusPanelEdges(StatusPanelWidths);
@@ -130,9 +140,22 @@ void TBrnMainForm::BuildLayout()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    SeparatorPanel = new QWidget(central);
-    SeparatorPanel->setObjectName(QStringLiteral("SeparatorPanel"));
-    SeparatorPanel->setFixedHeight(15);
+    // The menus, bars, status bar and tool strip: their items are named
+    // controls of the bar manager, which the commands switch by name.
+    TBindingContext bindings;
+    bindings.Dispatcher = &m_dispatcher;
+    bindings.Form = this;
+    // Find Next is F3's search again, Shift reversing it as with the key.
+    bindings.WindowActions[QStringLiteral("SearchAgain")] = [](QAction*) {
+        if (MessageHandler)
+            MessageHandler->SearchAgain(QGuiApplication::keyboardModifiers() == Qt::ShiftModifier);
+    };
+    bindings.WindowActions[QStringLiteral("ShowClipboardPanel")] = [this](QAction*) { ShowClipboardPanel(); };
+    bindings.WindowActions[QStringLiteral("Minimize")] = [this](QAction*) { showMinimized(); };
+    m_ui = std::make_unique<TMainUi>(this, bindings);
+
+    SeparatorPanel = &m_ui->ToolStrip();
+    SeparatorPanel->setParent(central);
     SeparatorPanel->hide();
     column->addWidget(SeparatorPanel);
 
@@ -156,6 +179,7 @@ void TBrnMainForm::BuildLayout()
     document->addWidget(TopPanel, 1);
     column->addWidget(RightPanel, 1);
     setCentralWidget(central);
+    m_ui->Bindings().SetTopPanel(TopPanel);
 
     // Not one of the pages: it lies under them and shows while none is open.
     EmbededCompanyLogo = new QLabel(QStringLiteral("brenmoor software"), TopPanel);
@@ -163,10 +187,14 @@ void TBrnMainForm::BuildLayout()
     EmbededCompanyLogo->adjustSize();
     EmbededCompanyLogo->lower();
 
-    dxMainStatusBar = new QStatusBar(this);
-    dxMainStatusBar->setObjectName(QStringLiteral("dxMainStatusBar"));
-    dxMainStatusBar->setFixedHeight(20);
+    dxMainStatusBar = &m_ui->StatusBar();
     setStatusBar(dxMainStatusBar);
+    m_ui->BuildBars(this);
+    TBarManager& bars = m_ui->Bars();
+    bars.RegisterControl(oTabSet);
+    bars.RegisterControl(EmbededCompanyLogo);
+    bars.RegisterControl(MailFrame_);
+    bars.RegisterControl(SeparatorPanel);
 
     dxLeftDockSite = DockSite(this, "dxLeftDockSite", Qt::LeftDockWidgetArea, new QWidget);
     dxRightDockSite = DockSite(this, "dxRightDockSite", Qt::RightDockWidgetArea, new QWidget);
@@ -175,9 +203,44 @@ void TBrnMainForm::BuildLayout()
     CMDMemo->setReadOnly(true);
     dxBottomDockSite = DockSite(this, "dxBottomDockSite", Qt::BottomDockWidgetArea, CMDMemo);
 
-    dxStayOnTopPopupItem = new QAction(QStringLiteral("&Stay on Top"), this);
-    dxStayOnTopPopupItem->setObjectName(QStringLiteral("dxStayOnTopPopupItem"));
-    dxStayOnTopPopupItem->setCheckable(true);
+    // The tab strip: a double click closes the page, a right click opens the
+    // tab menu (shortly after, when the click has been handled) for the tab
+    // under the mouse.
+    connect(oTabSet, &QTabBar::tabBarDoubleClicked, this, [this](int index) {
+        if (index >= 0)
+            Guarded("oTabSetTabDblClick", [this] { m_dispatcher.HandleEvent(nullptr, evClosePage); });
+    });
+    oTabSet->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(oTabSet, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        Guarded("oTabSetTabRightClick", [&] {
+            const int index = oTabSet->tabAt(at);
+            if (index < 0)
+                return;
+            oTabSet->setCurrentIndex(index);
+            m_dispatcher.HandleEvent(nullptr, evTabPopupDeferred);
+        });
+    });
+    EmbededCompanyLogo->setMouseTracking(true);
+    EmbededCompanyLogo->installEventFilter(this);
+
+    // The floating selection popup restarts the page's timer when it floats
+    // again; the customising dialog holds it while items go onto it.
+    if (QToolBar* popup = bars.Bar(QStringLiteral("dxBarManagerBar4")))
+        connect(popup, &QToolBar::topLevelChanged, this, [this](bool floating) {
+            if (floating)
+                Guarded("dxBarManagerBarDockingStyleChange",
+                        [this] { m_dispatcher.HandleEvent(nullptr, evPageTimerDeferred); });
+        });
+    bars.OnItemAddedToBar = [this](const QString& bar, const QString&) {
+        if (bar == u"dxBarManagerBar4" && m_pages && Bars().IsVisible(bar))
+            m_pages->SelectionPopup().SetBlocked(true);
+    };
+    bars.OnHideCustomizingForm = [this] {
+        if (m_pages && Bars().IsVisible(QStringLiteral("dxBarManagerBar4")))
+            m_pages->SelectionPopup().SetBlocked(false);
+    };
+
+    dxStayOnTopPopupItem = bars.Item(QStringLiteral("dxStayOnTopPopupItem"));
     connect(dxStayOnTopPopupItem, &QAction::toggled, this, [this](bool on) {
         const bool shown = isVisible();
         setWindowFlag(Qt::WindowStaysOnTopHint, on);
@@ -198,6 +261,22 @@ void TBrnMainForm::FormCreate()
     setAcceptDrops(true);
     if (m_tabs)
         m_tabs->SetTabSet(oTabSet);
+    // The program's keys and wheel go through the message filter first,
+    // whatever has the focus.
+    if (MessageHandler) {
+        TMessageHandlerContext filter = MessageHandler->Context();
+        filter.Dispatcher = &m_dispatcher;
+        filter.Bars = &Bars();
+        filter.TabBar = oTabSet;
+        filter.MainWindow = this;
+        MessageHandler->SetContext(filter);
+        MessageHandler->Install();
+        MessageFilter = MessageHandler;
+        m_dispatcher.OnResetSpellPopup = [] {
+            if (MessageHandler)
+                MessageHandler->ResetSpellPopupCounters();
+        };
+    }
     HelpFile = m_dispatcher.DataFolder() + QStringLiteral("HelpFiles/index.html");
     MailFrame_->setFixedHeight(0);
 
@@ -242,7 +321,7 @@ bool TBrnMainForm::event(QEvent* event)
             }
         } clear{*this};
         if (Flags().FirstActivation)
-            Guarded("FormShow", [this] { FormActivate(); });
+            Guarded("FormActivate", [this] { FormActivate(); });
         Flags().FirstActivation = false;
         Starting = false;
         Guarded("WMActivate", [this] { ActivationSteps(); });
@@ -260,7 +339,7 @@ void TBrnMainForm::showEvent(QShowEvent* event)
         if (!Flags().FirstActivation || InActivate || m_closed)
             return;
         InActivate = true;
-        Guarded("FormShow", [this] { FormActivate(); });
+        Guarded("FormActivate", [this] { FormActivate(); });
         Flags().FirstActivation = false;
         Starting = false;
         InActivate = false;
@@ -272,13 +351,17 @@ void TBrnMainForm::FormActivate()
 {
     TOvEventHandler& d = m_dispatcher;
     d.HandleViewEvent(nullptr, evUpdateFileMenu);
-    int opened = 0;
-    if (StartupFiles.size() == 1) {
-        opened = d.HandleEvent(nullptr, evOpenFile, {.S = StartupFiles.first()});
-    } else if (StartupFiles.size() > 1) {
-        QStringList files = StartupFiles;
-        opened = d.HandleEvent(nullptr, evOpenFiles, {.I4 = &files});
-    }
+    // A start-up file whose open fails with an error is reported, and the
+    // start goes on as after any failed open.
+    int opened = 2;
+    Guarded("FormActivate", [&] {
+        if (StartupFiles.size() == 1) {
+            opened = d.HandleEvent(nullptr, evOpenFile, {.S = StartupFiles.first()});
+        } else if (StartupFiles.size() > 1) {
+            QStringList files = StartupFiles;
+            opened = d.HandleEvent(nullptr, evOpenFiles, {.I4 = &files});
+        }
+    });
     if (StartupFiles.isEmpty() || opened != 0)
         d.HandleEvent(TopPanel, evNewDocument, {.I2 = 1});
     d.HandleExtensionEvent(nullptr, evLoadExtensionsDeferred);
@@ -312,6 +395,7 @@ void TBrnMainForm::FormResize()
     StatusPanelWidths[WideStatusPanel] =
         WideStatusPanelWidth(width(), StatusPanelEdges, StatusPanelWidths[WideStatusPanel]);
     UpdateStatusPanelEdges(StatusPanelEdges, StatusPanelWidths);
+    dxMainStatusBar->SetPanelWidths(StatusPanelWidths);
     m_dispatcher.HandleViewEvent(nullptr, evPlaceLogo);
 }
 
@@ -373,6 +457,9 @@ void TBrnMainForm::OnWindowStateChanged(Qt::WindowStates oldState)
         else
             m_dispatcher.HandleViewEvent(nullptr, evRestoreWindow, {.I1 = 1});
         RestoreMaximized = false;
+        // The application's restore: the editor takes the keys again.
+        if (MessageHandler)
+            MessageHandler->AppRestore(this);
     } else {
         flags.StateMaximized = (now & Qt::WindowMaximized) != 0;
         flags.StateNormal = !flags.StateMaximized && !(now & Qt::WindowMinimized);
@@ -409,7 +496,8 @@ void TBrnMainForm::ApplyThemeColors()
 
 void TBrnMainForm::PopupTabMenu()
 {
-    // The tab strip's menu belongs to the bars; without them there is none.
+    if (QMenu* menu = Bars().Popup(QStringLiteral("TabPopup")))
+        menu->popup(QCursor::pos());
 }
 
 void TBrnMainForm::ToggleStayOnTop()
@@ -469,6 +557,8 @@ void TBrnMainForm::FormClose()
         qApp->removeEventFilter(MessageFilter);
     Guarded("FormClose", [this] { m_dispatcher.HandleViewEvent(this, evMainFormClose); });
     disconnect(m_clipboardLink);
+    // The bars' layout is kept when the user lets the program keep it.
+    Guarded("FormClose", [this] { Bars().SaveLayout(this); });
     m_closed = true;
     if (OnClosed)
         OnClosed();
@@ -523,10 +613,7 @@ void TBrnMainForm::ProcessRequest(const TInstanceRequest& request)
     }
     // Only this process can raise its window; the start that asked could not.
     m_activationToken = request.ActivationToken;
-    if (m_dispatcher.Commands().FindView(evBringToFront))
-        m_dispatcher.HandleViewEvent(nullptr, evBringToFront);
-    else
-        BringAppToFront();
+    m_dispatcher.HandleViewEvent(nullptr, evBringToFront);
     m_activationToken.clear();
 }
 
@@ -535,17 +622,51 @@ void TBrnMainForm::ProcessRequest(const TInstanceRequest& request)
 
 void TBrnMainForm::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!LocalFiles(event->mimeData()).isEmpty())
+    const QMimeData* data = event->mimeData();
+    if (!LocalFiles(data).isEmpty() || (data && data->hasImage() && m_dropEditor))
         event->acceptProposedAction();
 }
 
 void TBrnMainForm::dropEvent(QDropEvent* event)
 {
-    const QStringList files = LocalFiles(event->mimeData());
-    if (files.isEmpty())
+    const QMimeData* data = event->mimeData();
+    const QStringList files = LocalFiles(data);
+    if (!files.isEmpty()) {
+        event->acceptProposedAction();
+        Guarded("WMDropFiles", [&] { DropFiles(files); });
         return;
-    event->acceptProposedAction();
-    Guarded("WMDropFiles", [&] { DropFiles(files); });
+    }
+    // A picture goes to the snapshots while an editor takes drops.
+    if (data && data->hasImage() && m_dropEditor) {
+        event->acceptProposedAction();
+        const QImage picture = qvariant_cast<QImage>(data->imageData());
+        Guarded("DMGraphicTargetDrop", [&] {
+            m_dispatcher.HandleViewEvent(nullptr, evShowBottomPanel, {.J1 = 3});
+            if (AddPicture)
+                AddPicture(picture);
+        });
+    }
+}
+
+bool TBrnMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == EmbededCompanyLogo && event->type() == QEvent::MouseMove)
+        Guarded("EmbededCompanyLogoMouseMove", [this] {
+            m_dispatcher.HandleViewEvent(nullptr, evSetStatusText, {.S1 = QStringLiteral("Brenmoor Software")});
+        });
+    return QMainWindow::eventFilter(watched, event);
+}
+
+QMenu* TBrnMainForm::createPopupMenu()
+{
+    // The bars' own menu: show or hide each bar, and the customising dialog.
+    QMenu* menu = QMainWindow::createPopupMenu();
+    if (!menu)
+        menu = new QMenu(this);
+    menu->addSeparator();
+    QAction* customize = menu->addAction(QStringLiteral("Customize..."));
+    connect(customize, &QAction::triggered, this, [this] { Bars().ShowCustomizeDialog(this); });
+    return menu;
 }
 
 void TBrnMainForm::DropFiles(const QStringList& files)
@@ -641,4 +762,48 @@ void TBrnMainForm::AppendOutput(const QString& text)
 void TBrnMainForm::ScrollOutputToEnd()
 {
     CMDMemo->verticalScrollBar()->setValue(CMDMemo->verticalScrollBar()->maximum());
+}
+
+// ---------------------------------------------------------------------------
+// Bars, captions and the pages' window
+
+TBarManager& TBrnMainForm::Bars() const
+{
+    return m_ui->Bars();
+}
+
+void TBrnMainForm::SetCaption(const QString& caption)
+{
+    // Set as Unicode, so file names in any script show as they are.
+    setWindowTitle(caption);
+    QGuiApplication::setApplicationDisplayName(QString());
+}
+
+void TBrnMainForm::ShowClipboardPanel()
+{
+    // The clipboard history lives in the left dock once it exists.
+}
+
+void TBrnMainForm::PopupEditorMenu(bool compareMenu, QPoint globalPos)
+{
+    if (QMenu* menu = Bars().Popup(compareMenu ? QStringLiteral("ComparePopup") : QStringLiteral("MainPopupMenu")))
+        menu->popup(globalPos);
+}
+
+void TBrnMainForm::EnableHistoryButton(THistoryButton button, bool enabled)
+{
+    const char* name = button == THistoryButton::Back      ? "UndoNavBtn"
+                       : button == THistoryButton::Forward ? "RedoNavBtn"
+                                                           : "CenterNavBtn";
+    Bars().SetEnabled(QString::fromLatin1(name), enabled);
+}
+
+void TBrnMainForm::SetBulletButtonDown(bool down)
+{
+    Bars().SetDown(QStringLiteral("dxBulletToggleBtn"), down);
+}
+
+QIcon TBrnMainForm::TabIcon(int imageIndex) const
+{
+    return SyntaxIcon(imageIndex);
 }

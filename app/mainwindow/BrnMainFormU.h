@@ -22,8 +22,10 @@
 // evMainFormClose. Everything the window does in an event handler runs
 // guarded: no exception leaves it.
 
+#include "app/dispatch/Services.h"
 #include "app/entry/ContextFormU.h"
 #include "app/mainwindow/StatusPanelEdges.h"
+#include "app/pages/PageServices.h"
 #include "platform/ipc/InstanceFrame.h"
 
 #include <QMainWindow>
@@ -31,8 +33,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QAction;
+class QImage;
+class QMenu;
 class QDockWidget;
 class QLabel;
 class QPlainTextEdit;
@@ -41,7 +46,11 @@ class QStatusBar;
 class ISessionEnd;
 class TDocTabBar;
 class TInstanceRequestQueue;
+class TMainUi;
 class TOvEventHandler;
+class TOvStatusBar;
+class TToolStrip;
+class TBarManager;
 class TPageCollectionManager;
 class TTabSetHandler;
 struct TMainWindowFlags;
@@ -49,6 +58,8 @@ struct TMainWindowFlags;
 // True from the start of the program until the end of the main window's
 // first activation; while it is set the bottom dock ignores its page changes.
 extern bool Starting;
+
+class TBrnMainForm;
 
 // What the main window works with.
 struct TMainFormContext
@@ -61,9 +72,12 @@ struct TMainFormContext
     // The command line without the program (the toolkit's own options
     // already taken out).
     QStringList Arguments;
+    // Told of the window once its controls exist and before the creation
+    // steps send their events, so that the commands these run reach it.
+    std::function<void(TBrnMainForm* window)> Attach;
 };
 
-class TBrnMainForm : public QMainWindow, public IOutputPanel
+class TBrnMainForm : public QMainWindow, public IOutputPanel, public IPagesWindow
 {
     Q_OBJECT
 
@@ -86,13 +100,13 @@ public:
     QString HelpFile;
 
     // --- Controls ---------------------------------------------------------
-    QWidget* SeparatorPanel = nullptr;
+    TToolStrip* SeparatorPanel = nullptr;
     QWidget* MailFrame_ = nullptr;
     QWidget* RightPanel = nullptr;
     TDocTabBar* oTabSet = nullptr;
     QStackedWidget* TopPanel = nullptr;
     QLabel* EmbededCompanyLogo = nullptr;
-    QStatusBar* dxMainStatusBar = nullptr;
+    TOvStatusBar* dxMainStatusBar = nullptr;
     QDockWidget* dxLeftDockSite = nullptr;
     QDockWidget* dxRightDockSite = nullptr;
     QDockWidget* dxBottomDockSite = nullptr;
@@ -103,6 +117,28 @@ public:
     QAction* dxStayOnTopPopupItem = nullptr;
     // The application's message filter; taken out when the window closes.
     QPointer<QObject> MessageFilter;
+
+    // The menus, bars and named controls.
+    TMainUi& Ui() const { return *m_ui; }
+    TBarManager& Bars() const;
+    // The window's title; the application's name follows it.
+    void SetCaption(const QString& caption);
+    // The editor that drops of text and pictures go to.
+    void SetDropEditor(QObject* editor) { m_dropEditor = editor; }
+    QObject* DropEditor() const { return m_dropEditor; }
+    // Shows the clipboard history (once it exists).
+    Q_INVOKABLE void ShowClipboardPanel();
+
+    // --- IPagesWindow -------------------------------------------------------
+    void PopupEditorMenu(bool compareMenu, QPoint globalPos) override;
+    void EnableHistoryButton(THistoryButton button, bool enabled) override;
+    void SetBulletButtonDown(bool down) override;
+    void SetCancelAltFocus(bool) override {}
+    void MarkProcedureListStale() override {}
+    void SetCompareLeftLine(const QString&, int) override {}
+    void SetCompareRightLine(const QString&, int) override {}
+    void RepaintCompareOverview() override {}
+    QIcon TabIcon(int imageIndex) const override;
 
     // --- Creation and closing ---------------------------------------------
     // The creation steps ran to their end.
@@ -159,6 +195,10 @@ public:
     // The message window that takes open commands.
     void SetMessageWindow(TContextForm* form) { m_contextForm = form; }
 
+    // The snapshot panel's entry for a dropped picture (once the panel
+    // exists).
+    std::function<void(const QImage& picture)> AddPicture;
+
     // The clipboard history's entry for a captured change (once the history
     // panel exists).
     std::function<void(bool isPicture, const QString& text)> ClipboardHistory;
@@ -177,6 +217,8 @@ protected:
     void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    QMenu* createPopupMenu() override;
 
 private:
     void BuildLayout();
@@ -197,6 +239,8 @@ private:
     std::unique_ptr<TMainWindowFlags> m_ownFlags;
     QPointer<TContextForm> m_contextForm;
     TInstanceRequestQueue* m_requests = nullptr;
+    std::unique_ptr<TMainUi> m_ui;
+    QPointer<QObject> m_dropEditor;
 
     bool m_creationFinished = false;
     bool m_creationFailed = false;

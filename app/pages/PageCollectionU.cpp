@@ -6,8 +6,13 @@
 #include "core/log/BrnLoggerU.h"
 #include "core/settings/PreferencesHandlerU.h"
 #include "editor/BrnMemo.h"
+#include "editor/BrnPlusGutter.h"
+#include "editor/EditorPartMakers.h"
 #include "editor/EditorPrefs.h"
+#include "platform/memo/PlusAnchor.h"
 #include "platform/ui/Dialogs.h"
+#include "syntax/hilite/BrnURLHilit.h"
+#include "syntax/manager/BrnEditorHighlighting.h"
 
 #include <QCursor>
 #include <QFileInfo>
@@ -19,6 +24,13 @@
 TPageCollectionManager* PageCollection = nullptr;
 
 namespace {
+
+// Where a gutter's bookmark lies: its paragraph, its offset in the text and
+// its column within the paragraph.
+TBookmarkAnchor AnchorOf(const TPlusAnchor& anchor)
+{
+    return {int(anchor.Par()), int(anchor.Offset()), int(anchor.Col())};
+}
 
 class TNoPagesWindow : public IPagesWindow
 {
@@ -524,6 +536,37 @@ void TPageCollectionManager::BindEditor(TBrnCustomMemo& editor)
     };
     editor.OnQuerySelectionPopup = [this](TBrnCustomMemo* e, bool& allowed) { OnMemoQuerySelectionPopup(e, allowed); };
     editor.OnEditorVScroll = ForListed(&TPageCollectionManager::OnMemoVScroll);
+    // The gutter's bookmarks go to the bookmark store, and a bookmark set
+    // shows the gutter.
+    if (TBrnCustomPlusGutter* gutter = GutterOf(editor)) {
+        gutter->OnBookmarksChange = [this, &editor](TBrnCustomPlusGutter* sender) {
+            if (Listed(&editor))
+                OnGutterBookmarksChange(sender);
+        };
+        gutter->OnBookmarkAdding = [this, &editor](TBrnCustomPlusGutter*, int index, bool& accept,
+                                                   TPlusAnchor* anchor) {
+            if (Listed(&editor) && anchor)
+                OnGutterBookmarkAdding(editor, index, accept, AnchorOf(*anchor));
+        };
+        gutter->OnBookmarkRemoved = [this, &editor](TBrnCustomPlusGutter*, int index, bool& flag,
+                                                    TPlusAnchor* anchor) {
+            if (Listed(&editor) && anchor)
+                OnGutterBookmarkRemoved(editor, index, flag, AnchorOf(*anchor));
+        };
+    }
+    // A link clicked with Ctrl opens here (or not at all); without Ctrl the
+    // status bar tells how.
+    if (TBrnURLHilit* links = URLHilitOf(editor)) {
+        links->OnURLLaunch = [this, &editor](TUrlHighlighterU*, QString& url) {
+            if (Listed(&editor))
+                OnURLLaunch(url);
+            return false;
+        };
+        links->OnURLClickNoCtrl = [this, &editor](TUrlHighlighterU*, QString&) {
+            if (Listed(&editor))
+                OnURLClickNoCtrl();
+        };
+    }
     if (editor.History)
         editor.History->OnHistoryChange = [this, &editor](TUndo* sender, bool canGoBack, bool canGoForward,
                                                           bool canCenter, bool updateBack, bool updateForward,
@@ -562,6 +605,15 @@ void TPageCollectionManager::ClearEditorEvents(TBrnCustomMemo& editor)
     editor.OnGutterPopup = nullptr;
     editor.OnQuerySelectionPopup = nullptr;
     editor.OnEditorVScroll = nullptr;
+    if (TBrnCustomPlusGutter* gutter = GutterOf(editor)) {
+        gutter->OnBookmarksChange = nullptr;
+        gutter->OnBookmarkAdding = nullptr;
+        gutter->OnBookmarkRemoved = nullptr;
+    }
+    if (TBrnURLHilit* links = URLHilitOf(editor)) {
+        links->OnURLLaunch = nullptr;
+        links->OnURLClickNoCtrl = nullptr;
+    }
     if (editor.History)
         editor.History->OnHistoryChange = nullptr;
 }

@@ -205,6 +205,7 @@ TEST(EntryServices, SingleInstancesAreMadeInOrderAndFreedInReverse)
                                QStringLiteral("page collection"),
                                QStringLiteral("tab strip"),
                                QStringLiteral("recent files"),
+                               QStringLiteral("message filter"),
                                QStringLiteral("COM"),
                                QStringLiteral("dispatcher"),
                                QStringLiteral("message window")};

@@ -1,5 +1,7 @@
 #include "MainFormFixture.h"
 
+#include "app/commands/Commands.h"
+
 #include "app/mainwindow/ClipboardCapture.h"
 #include "app/mainwindow/SessionEnd.h"
 #include "app/mainwindow/StatusPanelEdges.h"
@@ -205,7 +207,7 @@ TEST_F(MainFormTest, SessionEndAsksOnceAndCancelsOnRefusal)
     EXPECT_EQ(Ids(), (std::vector<TEventId>{evMainFormClose}));
 }
 
-TEST_F(MainFormTest, FailureWhileCreatedClosesWithoutAskingWhileShownOffersToSave)
+TEST_F(MainFormTest, FailureWhileCreatedClosesWithoutAskingAFailedStartUpFileIsReported)
 {
     TBrnLogger logger;
     ASSERT_TRUE(logger.SetupLogFiles());
@@ -219,22 +221,31 @@ TEST_F(MainFormTest, FailureWhileCreatedClosesWithoutAskingWhileShownOffersToSav
     ASSERT_EQ(Dialogs.Shown().size(), 1u);
     EXPECT_EQ(Dialogs.Shown()[0].Message.Message, u"Closing application because of a serious error...");
 
+    // The first activation is no part of the window's making: a start-up
+    // file that fails with an error is reported like any other error, and
+    // the start goes on with a new document.
     D->Commands().ReplaceMain(evLoadToolbarLayout, {});
     Form.reset();
     Make({QStringLiteral("a.txt")});
     Form->show();
-    D->Commands().ReplaceMain(evOpenFile, [](TOvEventHandler&, QObject*, TEventId, TMainArgs&) -> int {
+    D->Commands().ReplaceMain(evOpenFile, [this](TOvEventHandler&, QObject*, TEventId id, TMainArgs& a) -> int {
+        Events.push_back({id, nullptr, a.S});
         throw std::runtime_error("no file");
     });
     Answer(evMainFormCloseQuery, 2);
     Events.clear();
     Dialogs.QueueMessageAnswer(mrOk);
     Activate();
-    // The ordinary close: its question lets the user save first.
-    EXPECT_TRUE(WaitFor([&] {
-        return std::find(Ids().begin(), Ids().end(), evMainFormCloseQuery) != Ids().end();
-    }));
+    ASSERT_EQ(Dialogs.Shown().size(), 2u);
+    EXPECT_EQ(Dialogs.Shown()[1].Message.Message, u"no file");
+    EXPECT_EQ(Dialogs.Shown()[1].Message.DlgType, mtError);
+    EXPECT_EQ(Ids(), (std::vector<TEventId>{evUpdateFileMenu, evOpenFile, evNewDocument, evLoadExtensionsDeferred,
+                                            evDeferEvent, evCreateCaptureFrame, evShowFontSelector, evFocusEditor}));
+    WaitFor([] { return false; }, 200);
+    const std::vector<TEventId> ids = Ids();
+    EXPECT_EQ(std::find(ids.begin(), ids.end(), evMainFormCloseQuery), ids.end());
     EXPECT_FALSE(Form->Closed());
+    EXPECT_FALSE(Link.Flags().FirstActivation);
 }
 
 TEST_F(MainFormTest, LaterStartsRequestsWaitForTheFirstActivationAndModalDialogs)
@@ -296,12 +307,16 @@ TEST_F(MainFormTest, RequestsOpenTheirFilesAndBringTheWindowForward)
     EXPECT_EQ(Events[0].S, u"/d/a.txt");
     EXPECT_EQ(Events[3].S, u"/a b/c.txt");
 
-    // Without the window-state command the window raises itself.
-    D->Commands().ReplaceView(evBringToFront, {});
+    // The window-state command restores the window and brings it forward.
+    TCommandTable real;
+    RegisterWindowCommands(real);
+    D->Commands().ReplaceView(evBringToFront, *real.FindView(evBringToFront));
     form.showMinimized();
     form.ProcessRequest(none);
     EXPECT_FALSE(form.isMinimized());
     EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(Link.Flags().StateMinimized);
+    EXPECT_TRUE(Link.Flags().StateNormal);
 }
 
 TEST_F(MainFormTest, DroppedFilesOpenWithTheDropModeOfTheFocusedEditor)

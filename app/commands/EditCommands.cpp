@@ -1,0 +1,344 @@
+// The editing commands the program's shortcuts and menus send to the editor
+// that has the focus (word wrap, selection and clipboard, indentation, undo
+// and redo, line numbers, white space), and the switches whose state the
+// status bar shows (overwrite, clipboard catching, Paste+, read-only).
+
+#include "app/commands/Commands.h"
+#include "app/commands/DocumentRoutines.h"
+#include "app/dispatch/OvEventHandlerU.h"
+#include "app/mainwindow/MainImages.h"
+#include "app/mainwindow/MessageHandlerU.h"
+#include "app/pages/PageCollectionU.h"
+#include "app/pages/PageManagerU.h"
+#include "core/settings/BrnMemoPrefsU.h"
+#include "core/settings/PreferencesHandlerU.h"
+#include "editor/BrnCustomMemo.h"
+#include "editor/EditorParts.h"
+#include "platform/memo/PlusMemo.h"
+#include "platform/ui/BarManager.h"
+#include "platform/ui/ImageRoutines.h"
+#include "syntax/manager/BrnMemoHilitManager.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QMimeData>
+
+namespace {
+
+using enum TEventId;
+
+// The editor of the current page that commands act on, and whether it has
+// the keyboard focus (the clipboard commands and undo act only then).
+TBrnCustomMemo* Active(TOvEventHandler& d)
+{
+    return ActiveMemo(d);
+}
+
+bool HasFocus(TBrnCustomMemo& editor)
+{
+    const QWidget& memo = editor.Memo();
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == &memo || memo.isAncestorOf(focus));
+}
+
+void RepaintStatus(TOvEventHandler& d)
+{
+    if (d.State().Updating)
+        return;
+    if (IStatusBar* bar = d.MainWindow().StatusBar())
+        bar->Invalidate();
+}
+
+void ShowIndicator(TOvEventHandler& d, const QString& name, bool on, int button, bool quiet)
+{
+    const QString state = on ? QStringLiteral("ON") : QStringLiteral("OFF");
+    if (!quiet)
+        d.HandleViewEvent(nullptr, evSetStatusText, {.S1 = name + QStringLiteral(": ") + state});
+    d.HandleViewEvent(nullptr, evSetStatusText, {.S1 = u'<' + state + u'>', .J1 = button});
+    RepaintStatus(d);
+}
+
+// The text of the caret's paragraph with its line break.
+QString CaretLine(TBrnCustomMemo& editor)
+{
+    const TCustomPlusMemo& memo = editor.Memo();
+    return memo.Paragraph(memo.CaretPar()) + editor.GetLineBreakText();
+}
+
+void SelectCaretLine(TBrnCustomMemo& editor)
+{
+    TCustomPlusMemo& memo = editor.Memo();
+    const qsizetype par = memo.CaretPar();
+    memo.SetCaretPar(par);
+    const bool last = par + 1 >= memo.ParagraphCount();
+    const qsizetype length = memo.Paragraph(par).size() + (last ? 0 : editor.GetLineBreakText().size());
+    memo.SetSelLength(length);
+}
+
+// ---------------------------------------------------------------------------
+
+int ToggleWordWrap(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
+{
+    TBrnCustomMemo* editor = Active(d);
+    if (!editor)
+        return 0;
+    TCustomPlusMemo& memo = editor->Memo();
+    memo.SetWordWrap(!memo.WordWrap());
+    memo.updateGeometry();
+    if (editor->RulerVisible && editor->Ruler)
+        editor->Ruler->UpdateMarkerLines();
+    return memo.WordWrap() ? 1 : 0;
+}
+
+int SelectAll(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
+{
+    TBrnCustomMemo* editor = Active(d);
+    if (!editor)
+        return 0;
+    d.HandleViewEvent(SenderOf(editor), evRefreshCurrentLineHighlight);
+    editor->Memo().SelectAll();
+    return 0;
+}
+
+int Copy(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
+{
+    TBrnCustomMemo* editor = Active(d);
+    if (!editor || !HasFocus(*editor))
+        return 2;
+    if (a.I2)
+        QGuiApplication::clipboard()->setText(CaretLine(*editor));
+    else
+        editor->Memo().CopyToClipboard();
+    return 0;
+}
+
+int Cut(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
+{
+    TBrnCustomMemo* editor = Active(d);
+    if (!editor || !HasFocus(*editor))
+        return 2;
+    TCustomPlusMemo& memo = editor->Memo();
+    if (a.I2 || a.I3) {
+        if (memo.ReadOnly())
+            return 0;
+        if (a.I2)
+            QGuiApplication::clipboard()->setText(CaretLine(*editor));
+        SelectCaretLine(*editor);
+        memo.SetSelText(QString());
+    } else {
+        memo.CutToClipboard();
+    }
+    return 0;
+}
+
+int Paste(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
+{
+    try {
+        // A picture alone is no text: it goes to the snapshots, not here.
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        if (data && data->hasImage() && !data->hasText())
+            return 2;
+        TBrnCustomMemo* editor = Active(d);
+        if (!editor || !HasFocus(*editor))
+            return 2;
+        if (a.I2 || (MemoPrefs && MemoPrefs->SpecialPaste))
+            editor->SuperPaste();
+        else
+            editor->Memo().PasteFromClipboard();
+        return 0;
+    } catch (...) {
+        // A clipboard held by another program pastes nothing this time.
+        return 2;
+    }
+}
+
+int Indent(TOvEventHandler& d, QObject*, TEventId id, TMainArgs&)
+{
+    if (TBrnCustomMemo* editor = Active(d)) {
+        if (id == evDecreaseIndent)
+            editor->LeftIndent();
+        else
+            editor->RightIndent();
+    }
+    return 0;
+}
+
+int UndoRedo(TOvEventHandler& d, QObject*, TEventId id, TMainArgs&)
+{
+    TBrnCustomMemo* editor = Active(d);
+    if (!editor || !HasFocus(*editor))
+        return 2;
+    editor->MarkCaretParagraph();
+    if (id == evUndo)
+        editor->Memo().Undo();
+    else
+        editor->Memo().Redo();
+    editor->ScrollToMiddle();
+    d.HandleViewEvent(nullptr, evDocumentChanged, {.I2 = 1});
+    editor->HistoryForward(false);
+    return 0;
+}
+
+int ToggleLineNumbers(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
+{
+    TBrnCustomMemo* main = MainMemo(d);
+    if (!main)
+        return 0;
+    const bool show = a.I2 ? true : !main->ShowGutterFlag;
+    main->ShowGutter(show);
+    if (TPageCollectionManager* pages = PageList(d))
+        if (TBrnCustomMemo* split = pages->GetSplitMemo())
+            split->ShowGutter(show);
+    if (show)
+        if (TBarManager* bars = d.MainWindow().Bars())
+            bars->SetDown(QStringLiteral("LineNoToolBtn"), true);
+    return show ? 1 : 0;
+}
+
+int ToggleWhiteSpace(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
+{
+    if (MemoPrefs)
+        if (TBarManager* bars = d.MainWindow().Bars())
+            MemoPrefs->ShowWhiteSpace = bars->IsDown(QStringLiteral("ShowWhiteSpacePopupItem"));
+    d.HandleViewEvent(nullptr, evApplyShowWhiteSpace);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Switches
+
+int ToggleOverwrite(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
+{
+    TDispatcherState& state = d.State();
+    state.OverwriteToggleRunning = true;
+    TFinally done([&state] { state.OverwriteToggleRunning = false; });
+    if (!a.I3) {
+        // The one record of the mode: every editor follows it.
+        state.Overwrite = !state.Overwrite;
+        if (TPageCollectionManager* pages = PageList(d))
+            for (int i = 0; i < pages->Count(); ++i)
+                if (auto* page = qobject_cast<TEditorParentFrm*>(pages->Page(i))) {
+                    if (page->MainEditor())
+                        page->MainEditor()->Memo().SetOverwrite(state.Overwrite);
+                    if (page->SplitEditor())
+                        page->SplitEditor()->Memo().SetOverwrite(state.Overwrite);
+                }
+    }
+    ShowIndicator(d, QStringLiteral("Overwrite"), state.Overwrite, 8, a.I2 != 0);
+    return 0;
+}
+
+int ToggleCatchClipboard(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
+{
+    TGeneralPersistent& general = General();
+    if (!a.I2)
+        general.WebOutsideCLipboard = !general.WebOutsideCLipboard;
+    const bool on = general.WebOutsideCLipboard || general.WebOwnCLipboard;
+    ShowIndicator(d, QStringLiteral("Catch system cut & copy"), on, 10, a.I2 != 0);
+    return 0;
+}
+
+int TogglePastePlus(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
+{
+    bool on = MemoPrefs && MemoPrefs->SpecialPaste;
+    if (!a.I2 && MemoPrefs) {
+        MemoPrefs->SpecialPaste = on = !on;
+        if (TBarManager* bars = d.MainWindow().Bars())
+            bars->SetDown(QStringLiteral("PastePlusMenuItem"), on);
+    }
+    ShowIndicator(d, QStringLiteral("Paste+"), on, 9, a.I2 != 0);
+    return 0;
+}
+
+// The read-only state of a named document is its file's: switching it
+// changes the file's write permission.
+int ToggleReadOnly(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
+{
+    TBrnCustomMemo* editor = SenderOrActiveMemo(d, sender);
+    TBarManager* bars = d.MainWindow().Bars();
+    int image = StatusImage::ReadOnlyUnknown;
+    QString text = QStringLiteral("N/A");
+    if (editor && !editor->FileName.isEmpty() && !editor->SplitMemo) {
+        TCustomPlusMemo& memo = editor->Memo();
+        if (!a.I2) {
+            const bool readOnly = !memo.ReadOnly();
+            QFile file(editor->FileName);
+            const QFileDevice::Permissions write =
+                QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+            QFileDevice::Permissions permissions = file.permissions();
+            permissions = readOnly ? permissions & ~write : permissions | QFileDevice::WriteOwner | QFileDevice::WriteUser;
+            // The editor follows the file only when the file could follow.
+            if (!file.exists() || file.setPermissions(permissions))
+                memo.SetReadOnly(readOnly);
+        }
+        if (bars)
+            bars->SetEnabled(QStringLiteral("ReadWriteBtn"), true);
+        image = memo.ReadOnly() ? StatusImage::ReadOnly : StatusImage::Writable;
+        text = memo.ReadOnly() ? QStringLiteral("Read Only") : QStringLiteral("Read/Write");
+    }
+    d.State().ReadOnlyStateText = text;
+    if (IStatusBar* bar = d.MainWindow().StatusBar())
+        bar->SetButtonGlyph(1, DrawImageToGlyph(StatusBarImageList(), QSize(16, 16), image));
+    RepaintStatus(d);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The speller's popup
+
+// The speller's suggestions become the "Spelling" items of the editors'
+// popup, built by the message filter; the live-spelling highlighters open no
+// popup of their own.
+int HookSpellChecker(TOvEventHandler&, QObject*, TEventId, TMainArgs&)
+{
+    if (!BrnHilitManager)
+        return 0;
+    BrnHilitManager->OnPopupCreateMenu = [] {
+        if (MessageHandler)
+            MessageHandler->SpellPopupCreate();
+    };
+    BrnHilitManager->OnPopupAddMenuItem = [](const TBrnSpellPopupItem& item) {
+        if (MessageHandler)
+            MessageHandler->BuildSpellPopup(item);
+    };
+    for (TLiveSpellHighlighterU* highlighter : {BrnHilitManager->LiveSpell.get(), BrnHilitManager->LiveSpellAnsi.get()})
+        if (highlighter)
+            highlighter->OnSuggestPopup = [](TLiveSpellHighlighterU* sender, const QString& word, bool& show) {
+                if (MessageHandler)
+                    MessageHandler->LiveSpellSuggestPopup(sender, word, show);
+                else
+                    show = false;
+            };
+    return 0;
+}
+
+int SpellPopupClear(TOvEventHandler&, QObject*, TEventId, TMainArgs&)
+{
+    if (MessageHandler)
+        MessageHandler->ClearSpellPopup();
+    return 0;
+}
+
+} // namespace
+
+void RegisterEditCommands(TCommandTable& table)
+{
+    table.AddMain(evToggleWordWrap, ToggleWordWrap);
+    table.AddMain(evSelectAll, SelectAll);
+    table.AddMain(evCopy, Copy);
+    table.AddMain(evCut, Cut);
+    table.AddMain(evPaste, Paste);
+    table.AddMain(evDecreaseIndent, Indent);
+    table.AddMain(evIncreaseIndent, Indent);
+    table.AddMain(evUndo, UndoRedo);
+    table.AddMain(evRedo, UndoRedo);
+    table.AddMain(evToggleLineNumbers, ToggleLineNumbers);
+    table.AddMain(evToggleWhiteSpace, ToggleWhiteSpace);
+    table.AddMain(evToggleOverwrite, ToggleOverwrite);
+    table.AddMain(evToggleCatchClipboard, ToggleCatchClipboard);
+    table.AddMain(evTogglePastePlus, TogglePastePlus);
+    table.AddMain(evToggleReadOnly, ToggleReadOnly);
+    table.AddMain(evHookSpellChecker, HookSpellChecker);
+    table.AddMain(evSpellPopupClear, SpellPopupClear);
+}

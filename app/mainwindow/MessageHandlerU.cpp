@@ -1,0 +1,1235 @@
+#include "app/mainwindow/MessageHandlerU.h"
+
+#include "app/dispatch/OvEventHandlerU.h"
+#include "app/pages/PageCollectionU.h"
+#include "app/pages/PageManagerU.h"
+#include "app/pages/PageServices.h"
+#include "editor/BrnCustomMemo.h"
+#include "platform/memo/PlusMemo.h"
+#include "platform/ui/BarManager.h"
+#include "platform/ui/Dialogs.h"
+#include "syntax/manager/BrnSpellDialogs.h"
+
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <QWindow>
+
+TMessageHandler* MessageHandler = nullptr;
+
+namespace {
+
+const TShiftState kCtrl = ssCtrl;
+const TShiftState kShift = ssShift;
+const TShiftState kCtrlShift = ssCtrl | ssShift;
+
+constexpr std::uint16_t kVkF3 = VK_F1 + 2;
+constexpr std::uint16_t kVkF4 = VK_F1 + 3;
+
+// The Windows help command that asks for the topic of a context.
+constexpr int HELP_CONTEXT = 1;
+
+const QString kSpellingPopup = QStringLiteral("SpellingPopupItem");
+const QString kPasteItem = QStringLiteral("PasteMenuItem");
+// Marks the "&Change All" submenus the filter made, so that a rebuild frees them.
+const char* const kSpellSubmenu = "ovSpellSubmenu";
+
+TKeyAction Command(TEventId id)
+{
+    TKeyAction action;
+    action.Id = id;
+    return action;
+}
+
+TKeyAction Act(TKeyActionKind kind)
+{
+    TKeyAction action;
+    action.Kind = kind;
+    return action;
+}
+
+TKeyAction TypeAheadKey(int msg, int key)
+{
+    TKeyAction action = Act(TKeyActionKind::FastSearchKey);
+    action.Msg = msg;
+    action.Key = key;
+    return action;
+}
+
+bool IsArrow(std::uint16_t vk)
+{
+    return vk >= VK_LEFT && vk <= VK_DOWN;
+}
+
+// A key with Alt and without Ctrl: what Windows reports as a system key.
+bool IsSystemKey(TShiftState shift)
+{
+    return (shift & ssAlt) && !(shift & ssCtrl);
+}
+
+// The line edit that has the focus: a plain one, or the one of an editable
+// combo box or a spin box.
+QLineEdit* FocusedEditBox()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return nullptr;
+    if (auto* edit = qobject_cast<QLineEdit*>(focus))
+        return edit;
+    if (auto* combo = qobject_cast<QComboBox*>(focus))
+        return combo->isEditable() ? combo->lineEdit() : nullptr;
+    if (qobject_cast<QAbstractSpinBox*>(focus))
+        return focus->findChild<QLineEdit*>();
+    return nullptr;
+}
+
+QWidget* TopLevelOf(QWindow* window)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->windowHandle() == window)
+            return widget;
+    return nullptr;
+}
+
+bool Within(const QWidget* outer, const QWidget* widget)
+{
+    return outer && widget && (outer == widget || outer->isAncestorOf(widget));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The key table
+
+TKeyDecision Decide(const TKeyInput& key, const TKeyContext& c)
+{
+    using enum TKeyActionKind;
+
+    TKeyDecision d;
+    d.KeyGuard = c.KeyGuard;
+    const std::uint16_t vk = key.Key;
+    const TShiftState shift = key.Shift;
+    const bool press = key.Press;
+    // Commands run on a fresh press only: the release of a key can arrive
+    // while a dialog that its press opened is up.
+    const bool run = press && !key.AutoRepeat;
+    const bool guardedRun = run && !c.KeyGuard;
+    // X11 sends a held key as release and press pairs marked auto-repeat;
+    // only the real release ends the guard.
+    const bool keyUp = !press && !key.AutoRepeat;
+    auto add = [&d](TKeyAction action) { d.Actions.push_back(std::move(action)); };
+    auto done = [&d, keyUp] {
+        if (keyUp)
+            d.KeyGuard = false;
+        return d;
+    };
+    auto stop = [&d] {
+        d.Ended = true;
+        return d;
+    };
+
+    // A message box or task dialog runs its own loop on the original
+    // platform, which the filter never saw: no key runs a command meanwhile.
+    if (c.MessageDlgShowing && !IsSystemKey(shift)) {
+        if (vk == kVkF3)
+            return stop();
+        if (vk == VK_ESCAPE && press)
+            d.KeyGuard = true;
+        return done();
+    }
+    if (c.MessageDlgShowing)
+        return done();
+
+    // Type-ahead search: the arrow keys end it; Backspace, Delete and typed
+    // characters go to it first.
+    if (c.FastSearchActive && press) {
+        if (IsArrow(vk))
+            add(Act(EndFastSearch));
+        else if (vk == VK_BACK || vk == VK_DELETE)
+            add(TypeAheadKey(WM_KEYDOWN, vk));
+        else if (!key.Char.isNull() && !IsSystemKey(shift)) // Alt+letter types nothing
+            add(TypeAheadKey(WM_CHAR, key.Char.unicode()));
+    }
+
+    // Alt combinations.
+    if (IsSystemKey(shift)) {
+        if (press) {
+            switch (vk) {
+            case VK_RETURN:
+                d.Consume = true;
+                if (run && c.WindowState == TWindowState::Maximized)
+                    add(Command(TEventId::evRestoreWindow));
+                else if (run && c.WindowState == TWindowState::Normal)
+                    add(Command(TEventId::evMaximize));
+                break;
+            case 'Z':
+                d.Consume = true;
+                if (run && c.HighlightLevelDown >= 1 && c.HighlightLevelDown <= 3) {
+                    // Minimum, medium, maximum, minimum, ...
+                    TKeyAction level = Command(TEventId::evSetHighlightLevel);
+                    level.J1 = c.HighlightLevelTags[size_t(c.HighlightLevelDown % 3)];
+                    add(level);
+                }
+                break;
+            case kVkF4:
+                if (run)
+                    add(Act(CloseMainWindow));
+                break;
+            default:
+                break;
+            }
+        }
+        return done();
+    }
+
+    // Ctrl+Tab and Ctrl+Shift+Tab switch pages; the key goes on when the
+    // command did not switch (the focus is in a panel).
+    if (vk == VK_TAB) {
+        if (press) {
+            std::optional<TEventId> id;
+            if ((shift & ssCtrl) && (shift & ssShift))
+                id = TEventId::evPreviousTab;
+            else if (shift == kCtrl)
+                id = TEventId::evNextTab;
+            if (id && run) {
+                TKeyAction tab = Command(*id);
+                tab.ConsumeOnResult = 0;
+                add(tab);
+            } else if (id) {
+                d.Consume = true;
+            }
+        }
+        return done();
+    }
+
+    switch (vk) {
+    case VK_ESCAPE:
+        if (press) {
+            if (guardedRun && c.SearchWindowVisible) {
+                add(Act(CloseSearchWindow));
+                add(Command(TEventId::evFocusEditorDeferred));
+            } else if (guardedRun && c.GotoWindowVisible) {
+                add(Act(CancelGotoWindow));
+            }
+            d.KeyGuard = true;
+        }
+        break;
+
+    case VK_UP:
+    case VK_DOWN:
+        if (c.CaptureEditFocused)
+            return stop();
+        if (shift == kCtrl) {
+            if (press) {
+                d.Consume = true;
+                d.KeyGuard = true;
+                if (run)
+                    add(Command(vk == VK_UP ? TEventId::evScrollLineUp : TEventId::evScrollLineDown));
+            } else if (c.KeyGuard) {
+                d.Consume = true;
+            }
+        } else if (shift == kCtrlShift && press) {
+            d.Consume = true;
+            if (run)
+                add(Command(TEventId::evJumpToMatchingBlock));
+        }
+        break;
+
+    case VK_INSERT:
+        if (!(shift & kCtrlShift)) {
+            // The key that the overwrite toggle sent itself.
+            if (c.OverwriteToggleRunning)
+                return stop();
+            d.Consume = true;
+            if (press) {
+                if (guardedRun) {
+                    add(Act(InvertOverwrite));
+                    TKeyAction show = Command(TEventId::evToggleOverwrite);
+                    show.I3 = 1;
+                    add(show);
+                }
+                d.KeyGuard = true;
+            }
+        } else if (shift == kCtrl || shift == kShift || shift == kCtrlShift) {
+            if (c.EditorFocused) {
+                d.Consume = true;
+                if (guardedRun)
+                    add(Act(shift == kCtrl ? EditorCopy : shift == kShift ? EditorPaste : EditorCut));
+            }
+            if (press)
+                d.KeyGuard = true;
+        }
+        break;
+
+    case 'A':
+    case 'C':
+    case 'X':
+    case 'Z':
+        if (shift == kCtrl) {
+            if (c.EditBoxFocused) {
+                d.Consume = true;
+                if (guardedRun)
+                    add(Act(vk == 'A' ? EditSelectAll : vk == 'C' ? EditCopy : vk == 'X' ? EditCut : EditUndo));
+            }
+            if (press)
+                d.KeyGuard = true;
+        }
+        break;
+
+    case 'M':
+    case 'P':
+        if (shift == kCtrl && press) {
+            d.Consume = true;
+            if (guardedRun)
+                add(Command(vk == 'M' ? TEventId::evToggleMailPanel : TEventId::evPrint));
+            d.KeyGuard = true;
+        }
+        break;
+
+    case 'S':
+        if (shift == kCtrl) {
+            d.Consume = true;
+            if (press) {
+                if (guardedRun)
+                    add(Command(TEventId::evSaveDocument));
+                d.KeyGuard = true;
+            }
+        } else if (shift == kCtrlShift) {
+            d.Consume = true;
+            if (run)
+                add(Command(TEventId::evSaveDocumentAs));
+        }
+        break;
+
+    case 'T':
+    case 'W':
+        if (shift == kCtrl) {
+            d.Consume = true;
+            if (press) {
+                if (guardedRun)
+                    add(Command(vk == 'T' ? TEventId::evShowTemplates : TEventId::evToggleWhiteSpace));
+                d.KeyGuard = true;
+            }
+        }
+        break;
+
+    case 'V':
+        if (shift == kCtrl) {
+            if (press) {
+                if (guardedRun && c.ClipboardPictureOnly) {
+                    TKeyAction panel = Command(TEventId::evShowBottomPanel);
+                    panel.I1 = 1;
+                    panel.J1 = 3;
+                    panel.J2 = 3;
+                    add(panel);
+                    add(Command(TEventId::evPasteImage));
+                }
+                // The paste itself, as the Paste item does it; also on
+                // auto-repeat, so that a held Ctrl+V goes on pasting.
+                TKeyAction paste = Act(PasteItem);
+                paste.ConsumeOnResult = 1;
+                add(paste);
+                d.KeyGuard = true;
+            } else {
+                d.Consume = true;
+            }
+        } else if (shift == kCtrlShift) {
+            if (press && guardedRun) {
+                TKeyAction pastePlus = Command(TEventId::evPaste);
+                pastePlus.I2 = 1;
+                pastePlus.ConsumeOnResult = 0;
+                add(pastePlus);
+            } else {
+                d.Consume = true;
+            }
+            if (press)
+                d.KeyGuard = true;
+        }
+        break;
+
+    case VK_F1:
+        d.Consume = true;
+        if (run)
+            add(Act(ContextHelp));
+        break;
+
+    case kVkF3:
+        d.Consume = true;
+        if (press) {
+            TKeyAction again = Act(SearchAgain);
+            again.InvertDirection = shift == kShift;
+            add(again);
+        }
+        break;
+
+    default:
+        break;
+    }
+    return done();
+}
+
+bool IsFilterOwnedKey(const TKeyInput& key)
+{
+    const TShiftState keys = key.Shift & (ssShift | ssAlt | ssCtrl);
+    const std::uint16_t vk = key.Key;
+    if (IsSystemKey(keys))
+        return vk == VK_RETURN || vk == 'Z' || vk == kVkF4;
+    switch (vk) {
+    case VK_ESCAPE:
+    case VK_F1:
+    case kVkF3:
+        return true;
+    case VK_TAB:
+        return bool(keys & ssCtrl);
+    case VK_UP:
+    case VK_DOWN:
+    case 'S':
+    case 'V':
+        return keys == kCtrl || keys == kCtrlShift;
+    case VK_INSERT:
+        return !(keys & ssAlt);
+    case 'M':
+    case 'P':
+    case 'T':
+    case 'W':
+        return keys == kCtrl;
+    default:
+        return false;
+    }
+}
+
+TKeyInput KeyInputOf(const QKeyEvent& event, Qt::MouseButtons buttons)
+{
+    TKeyInput key;
+    key.Key = VirtualKeyOf(event);
+    key.Shift = ShiftStateOf(event.modifiers() & ~Qt::KeypadModifier, buttons);
+    // X11 sends Shift+Tab as Backtab.
+    if (event.key() == Qt::Key_Backtab)
+        key.Shift |= ssShift;
+    key.Press = event.type() != QEvent::KeyRelease;
+    key.AutoRepeat = event.isAutoRepeat();
+    if (event.text().size() == 1)
+        key.Char = event.text().at(0);
+    return key;
+}
+
+// ---------------------------------------------------------------------------
+// Quick match
+
+std::optional<qsizetype> QuickMatchInParagraph(QStringView paragraph, qsizetype column, QStringView text,
+                                               bool caseSensitive, const std::function<bool(QChar)>& isDelimiter)
+{
+    if (text.isEmpty() || column < 0 || column > paragraph.size())
+        return std::nullopt;
+    // The word around the caret.
+    qsizetype start = column;
+    while (start > 0 && !isDelimiter(paragraph[start - 1]))
+        --start;
+    qsizetype end = column;
+    while (end < paragraph.size() && !isDelimiter(paragraph[end]))
+        ++end;
+    const QStringView word = paragraph.mid(start, end - start);
+    const bool inWord = caseSensitive ? word.contains(text)
+                                      : word.toString().toUpper().contains(text.toString().toUpper());
+    if (!inWord)
+        return std::nullopt;
+    // From the caret to the next delimiter; nothing on a control character
+    // (or at the end of the paragraph).
+    if (column >= paragraph.size() || paragraph[column].unicode() < 32)
+        return std::nullopt;
+    const qsizetype at = paragraph.mid(column, end - column).indexOf(text);
+    if (at < 0)
+        return std::nullopt;
+    return column + at + text.size();
+}
+
+TQuickMatchResult QuickMatch(const TQuickMatchText& text, qsizetype caretPar, qsizetype caretCol, const QString& find,
+                             bool caseSensitive)
+{
+    TQuickMatchResult result{false, caretPar, caretCol};
+    if (caretPar < 0 || caretPar >= text.ParagraphCount)
+        return result;
+    QString paragraph = text.Paragraph(caretPar);
+    while (paragraph.isEmpty() && result.Par < text.ParagraphCount - 1) {
+        ++result.Par;
+        result.Col = 0;
+        paragraph = text.Paragraph(result.Par);
+    }
+    if (const auto end = QuickMatchInParagraph(paragraph, result.Col, find, caseSensitive, text.IsDelimiter)) {
+        result.Found = true;
+        result.Col = *end;
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// The speller's popup
+
+namespace {
+
+const QString kSpellingDialog = QStringLiteral("&Spelling ...");
+const QString kOpenDialog = QStringLiteral("&Open SpellCheck Dialog");
+const QString kChangeAll = QStringLiteral("&Change All");
+const QString kAdd = QStringLiteral("&Add");
+const QString kAddToDictionary = QStringLiteral("&Add to Dictionary");
+const QString kIgnore = QStringLiteral("I&gnore");
+const QString kIgnoreAll = QStringLiteral("&Ignore All");
+const QString kNoSuggestions = QStringLiteral("(no suggestions)");
+
+TSpellItemAction SpellActionOf(const QString& caption)
+{
+    if (caption == kIgnore)
+        return TSpellItemAction::Ignore;
+    if (caption == kIgnoreAll)
+        return TSpellItemAction::IgnoreAll;
+    if (caption == kAdd || caption == kAddToDictionary)
+        return TSpellItemAction::AddToDictionary;
+    if (caption == kSpellingDialog || caption == kOpenDialog)
+        return TSpellItemAction::CheckDialog;
+    if (caption == kNoSuggestions || caption == kChangeAll || caption == u"-")
+        return TSpellItemAction::None;
+    return TSpellItemAction::ReplaceWord;
+}
+
+} // namespace
+
+void BuildSpellPopup(TSpellPopupState& state, const QString& caption)
+{
+    if (state.SpellDialogItemAdded)
+        return;
+    if (state.MainItemCount == 0)
+        state.Items.clear();
+    const bool dialogItem = caption == kSpellingDialog || caption == kOpenDialog;
+    if (dialogItem)
+        state.InChangeAllSubmenu = false;
+    // The submenu may have gone with the items it was among.
+    TSpellMenuItem* changeAll = nullptr;
+    if (state.InChangeAllSubmenu) {
+        for (TSpellMenuItem& item : state.Items)
+            if (item.Submenu)
+                changeAll = &item;
+        if (!changeAll)
+            state.InChangeAllSubmenu = false;
+    }
+
+    if (state.InChangeAllSubmenu) {
+        changeAll->SubItems.push_back({caption, TSpellItemAction::ChangeAll});
+        ++state.SubItemCount;
+    } else if (caption != u"-") {
+        TSpellMenuItem item{caption, SpellActionOf(caption)};
+        if (item.Action == TSpellItemAction::AddToDictionary) {
+            item.Caption = kAddToDictionary;
+            item.BeginGroup = true;
+        }
+        if (dialogItem) {
+            item.Caption = kOpenDialog;
+            state.SpellDialogItemAdded = true;
+        }
+        if (caption == kChangeAll) {
+            item.Submenu = true;
+            item.BeginGroup = true;
+            state.InChangeAllSubmenu = true;
+            ++state.MainItemCount;
+        }
+        state.Items.push_back(std::move(item));
+    }
+    if (!state.InChangeAllSubmenu)
+        ++state.MainItemCount;
+}
+
+// ---------------------------------------------------------------------------
+// Help
+
+int HelpContextOffset(int data)
+{
+    if (data > 1000)
+        return data - 1000;
+    if (data > 100)
+        return data - 100;
+    return 0;
+}
+
+QString HelpContextMessage(int data)
+{
+    return QStringLiteral("REAL Context = %1, Offset Context = %2").arg(data).arg(HelpContextOffset(data));
+}
+
+// ---------------------------------------------------------------------------
+// TMessageHandler
+
+TMessageHandler::TMessageHandler(TMessageHandlerContext context, QObject* parent)
+    : QObject(parent), m_context(context), m_noTools(std::make_unique<IMessageHandlerTools>())
+{
+    if (!MessageHandler)
+        MessageHandler = this;
+}
+
+TMessageHandler::~TMessageHandler()
+{
+    Remove();
+    if (MessageHandler == this)
+        MessageHandler = nullptr;
+}
+
+void TMessageHandler::SetContext(const TMessageHandlerContext& context)
+{
+    m_context = context;
+}
+
+void TMessageHandler::Install()
+{
+    if (!m_installed && qApp) {
+        qApp->installEventFilter(this);
+        m_installed = true;
+    }
+}
+
+void TMessageHandler::Remove()
+{
+    if (m_installed && qApp)
+        qApp->removeEventFilter(this);
+    m_installed = false;
+}
+
+IMessageHandlerTools& TMessageHandler::Tools() const
+{
+    return m_context.Tools ? *m_context.Tools : *m_noTools;
+}
+
+template <class F>
+void TMessageHandler::Guarded(const char* method, F&& code)
+{
+    if (m_context.Dispatcher) {
+        m_context.Dispatcher->RunGuarded("TMessageHandler", method, std::forward<F>(code));
+        return;
+    }
+    try {
+        code();
+    } catch (const std::exception& error) {
+        qWarning("TMessageHandler.%s: %s", method, error.what());
+    } catch (...) {
+        qWarning("TMessageHandler.%s: unknown error", method);
+    }
+}
+
+namespace {
+
+// The current page's active editor, on an editor page.
+TBrnCustomMemo* ActiveMemoOf(TOvEventHandler* d)
+{
+    if (!d)
+        return nullptr;
+    const int kind = d->Pages().CurrentPageKind();
+    if (kind != pkUnicode && kind != pkAnsi)
+        return nullptr;
+    IEditorAccess* editor = d->Pages().ActiveEditor();
+    return editor ? EditorOfObject(editor->Object()) : nullptr;
+}
+
+bool EditorHasFocus(TOvEventHandler* d)
+{
+    TBrnCustomMemo* memo = ActiveMemoOf(d);
+    return memo && Within(EditorWidget(*memo), QApplication::focusWidget());
+}
+
+} // namespace
+
+TKeyContext TMessageHandler::KeyContext(const TKeyInput& key) const
+{
+    TOvEventHandler* d = m_context.Dispatcher;
+    IMessageHandlerTools& tools = Tools();
+    TKeyContext c;
+    c.MessageDlgShowing = MessageDlgShowing;
+    c.EditBoxFocused = FocusedEditBox() != nullptr;
+    c.EditorFocused = EditorHasFocus(d);
+    c.SearchWindowVisible = tools.SearchWindowVisible();
+    c.GotoWindowVisible = tools.GotoWindowVisible();
+    c.CaptureEditFocused = tools.CaptureEditFocused();
+    c.FastSearchActive = tools.FastSearchActive();
+    if (d) {
+        c.OverwriteToggleRunning = d->State().OverwriteToggleRunning;
+        const TMainWindowFlags& flags = d->MainWindow().Flags();
+        c.WindowState = flags.StateMinimized   ? TWindowState::Minimized
+                        : flags.StateMaximized ? TWindowState::Maximized
+                                               : TWindowState::Normal;
+    } else if (m_context.MainWindow) {
+        const Qt::WindowStates state = m_context.MainWindow->windowState();
+        c.WindowState = state & Qt::WindowMinimized   ? TWindowState::Minimized
+                        : state & Qt::WindowMaximized ? TWindowState::Maximized
+                                                      : TWindowState::Normal;
+    }
+    if (TBarManager* bars = m_context.Bars) {
+        static const char* const levels[] = {"HighlightLevelMinItem", "HighlightLevelMedItem", "HighlightLevelMaxItem"};
+        for (int i = 0; i < 3; ++i) {
+            const QString name = QString::fromLatin1(levels[i]);
+            if (QAction* item = bars->Item(name))
+                c.HighlightLevelTags[size_t(i)] = item->property("tag").toInt();
+            if (!c.HighlightLevelDown && bars->IsDown(name))
+                c.HighlightLevelDown = i + 1;
+        }
+    }
+    // The clipboard is asked only for the key that needs it.
+    if (key.Key == 'V' && key.Shift == kCtrl && key.Press) {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        c.ClipboardPictureOnly = data && data->hasImage() && !data->hasText();
+    }
+    c.KeyGuard = m_keyGuard;
+    return c;
+}
+
+bool TMessageHandler::HandleKey(const TKeyInput& key)
+{
+    const TKeyDecision decision = Decide(key, KeyContext(key));
+    bool consume = decision.Consume;
+    // The guard is set before a command runs: a release that arrives while
+    // the command's dialog is up must find it set, and must not be undone
+    // afterwards.
+    bool guardSet = false;
+    auto setGuard = [&] {
+        if (!guardSet)
+            m_keyGuard = decision.KeyGuard;
+        guardSet = true;
+    };
+    for (const TKeyAction& action : decision.Actions) {
+        const bool typeAhead =
+            action.Kind == TKeyActionKind::FastSearchKey || action.Kind == TKeyActionKind::EndFastSearch;
+        if (!typeAhead)
+            setGuard();
+        const int result = RunAction(action, key);
+        if (action.ConsumeOnResult && result == *action.ConsumeOnResult)
+            consume = true;
+        // Type-ahead search took the key: nothing else sees it.
+        if (action.Kind == TKeyActionKind::FastSearchKey && result)
+            return true;
+    }
+    setGuard();
+    if (!decision.Ended)
+        Tools().MacroKey(key, consume);
+    return consume;
+}
+
+int TMessageHandler::Send(TEventId id, const TKeyAction& a, QObject* sender)
+{
+    TOvEventHandler* d = m_context.Dispatcher;
+    if (!d)
+        return 0;
+    switch (EventEntry(id)) {
+    case TEventEntry::Main:
+        return d->HandleEvent(sender, id, {.I2 = a.I2, .I3 = a.I3, .J1 = a.J1, .J2 = a.J2});
+    case TEventEntry::View:
+        return d->HandleViewEvent(sender, id, {.I1 = a.I1, .I2 = a.I2, .J1 = a.J1, .J2 = a.J2});
+    default:
+        return 0;
+    }
+}
+
+int TMessageHandler::RunAction(const TKeyAction& action, const TKeyInput& key)
+{
+    using enum TKeyActionKind;
+    IMessageHandlerTools& tools = Tools();
+    switch (action.Kind) {
+    case Send:
+        return this->Send(action.Id, action);
+    case EditSelectAll:
+    case EditCopy:
+    case EditCut:
+    case EditUndo:
+        if (QLineEdit* edit = FocusedEditBox()) {
+            if (action.Kind == EditSelectAll)
+                edit->selectAll();
+            else if (action.Kind == EditCopy)
+                edit->copy();
+            else if (action.Kind == EditCut)
+                edit->cut();
+            else
+                edit->undo();
+        }
+        return 0;
+    case EditorCopy:
+    case EditorPaste:
+    case EditorCut:
+        if (TBrnCustomMemo* memo = ActiveMemoOf(m_context.Dispatcher)) {
+            if (action.Kind == EditorCopy)
+                memo->Memo().CopyToClipboard();
+            else if (action.Kind == EditorPaste)
+                memo->Memo().PasteFromClipboard();
+            else
+                memo->Memo().CutToClipboard();
+        }
+        return 0;
+    case CloseSearchWindow:
+        tools.CloseSearchWindow();
+        return 0;
+    case CancelGotoWindow:
+        tools.CancelGotoWindow();
+        return 0;
+    case InvertOverwrite:
+        this->InvertOverwrite();
+        return 0;
+    case ContextHelp:
+        this->ContextHelp();
+        return 0;
+    case SearchAgain:
+        this->SearchAgain(action.InvertDirection);
+        return 0;
+    case PasteItem:
+        return this->PasteItem();
+    case EndFastSearch:
+        tools.FastSearchEnd();
+        return 0;
+    case FastSearchKey:
+        return tools.FastSearchProcessKey(action.Msg, action.Key, key.Shift) ? 1 : 0;
+    case CloseMainWindow:
+        if (m_context.Dispatcher)
+            m_context.Dispatcher->MainWindow().RequestClose();
+        else if (m_context.MainWindow)
+            m_context.MainWindow->close();
+        return 0;
+    }
+    return 0;
+}
+
+int TMessageHandler::PasteItem()
+{
+    // The Paste item decides, when the window has one; a disabled item
+    // leaves the key to the focused control.
+    if (TBarManager* bars = m_context.Bars; bars && bars->Item(kPasteItem)) {
+        if (!bars->IsEnabled(kPasteItem))
+            return 0;
+        bars->Click(kPasteItem);
+        return 1;
+    }
+    // Without one, the same rule: the editor's paste command, else the
+    // focused control's own paste.
+    if (EditorHasFocus(m_context.Dispatcher)) {
+        m_context.Dispatcher->HandleEvent(nullptr, TEventId::evPaste);
+        return 1;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->metaObject()->indexOfMethod("paste()") >= 0) {
+        QMetaObject::invokeMethod(focus, "paste");
+        return 1;
+    }
+    return 0;
+}
+
+void TMessageHandler::InvertOverwrite()
+{
+    TOvEventHandler* d = m_context.Dispatcher;
+    if (!d)
+        return;
+    const bool overwrite = !d->State().Overwrite;
+    d->State().Overwrite = overwrite;
+    // Every editor follows the one state, whichever had the focus.
+    auto* pages = dynamic_cast<TPageCollectionManager*>(&d->Pages());
+    if (!pages)
+        return;
+    for (int i = 0; i < pages->Count(); ++i)
+        if (auto* page = qobject_cast<TEditorParentFrm*>(pages->Page(i)))
+            for (TBrnCustomMemo* memo : {page->MainEditor(), page->SplitEditor()})
+                if (memo)
+                    memo->Memo().SetOverwrite(overwrite);
+}
+
+void TMessageHandler::SearchAgain(bool invertDirection)
+{
+    if (MessageDlgShowing)
+        return;
+    IMessageHandlerTools& tools = Tools();
+    const QString wide = tools.LastSearchText();
+    const QString ansi = tools.LastSearchTextAnsi();
+    if (wide.isEmpty() && ansi.isEmpty())
+        return;
+    tools.EnsureSearchWindow();
+    TOvEventHandler* d = m_context.Dispatcher;
+    TBrnCustomMemo* editor = ActiveMemoOf(d);
+    if (!editor)
+        return;
+    const bool ansiEditor = d->Pages().CurrentPageKind() == pkAnsi;
+    QObject* editorObject = EditorWidget(*editor);
+    TCustomPlusMemo& memo = editor->Memo();
+
+    memo.SetParBackground(memo.CaretPar(), editor->GetClearLineColor());
+    const TSearchWindowOptions options = tools.SearchOptions();
+    bool backward = !options.SearchForward;
+    if (invertDirection)
+        backward = !backward;
+    // The selection collapses to the side the search moves away from.
+    const qsizetype selLength = memo.SelLength();
+    if ((!backward && selLength > 0) || (backward && selLength < 0))
+        memo.SetSelStart(memo.SelStart() + selLength);
+
+    const bool typeAhead = tools.FastSearchActive();
+    if (!typeAhead)
+        d->HandleViewEvent(this, TEventId::evSetStatusText, {.S1 = QStringLiteral("Searching, Please Wait...")});
+
+    const QString text = wide.isEmpty() ? ansi : wide;
+    bool found = false;
+    if (!backward && !options.RegularExpression) {
+        const TQuickMatchText model{memo.ParagraphCount(), [&memo](qsizetype par) { return memo.Paragraph(par); },
+                                    [&memo](QChar c) { return memo.IsDelimiter(c); }};
+        const TQuickMatchResult match = QuickMatch(model, memo.CaretPar(), memo.CaretCol(), text, options.CaseSensitive);
+        if (match.Par != memo.CaretPar())
+            memo.SetCaretPar(match.Par);
+        if (match.Found) {
+            memo.SetSelStart(memo.Document().OffsetOf(match.Par, match.Col));
+            memo.SetSelLength(-text.size());
+            memo.SetParBackground(memo.CaretPar(), editor->GetCurrentLineColor());
+            found = true;
+        }
+    }
+    if (!found) {
+        TSearchRequest request;
+        (ansiEditor ? request.FindTextAnsi : request.FindText) = text;
+        request.CaseSensitive = options.CaseSensitive;
+        request.WholeWord = options.WholeWord;
+        request.RegularExpression = options.RegularExpression;
+        request.Highlight = options.Highlight;
+        request.Scope = 0;
+        request.Direction = backward ? 1 : 0;
+        request.Origin = 1; // from the caret
+        request.Reserved11 = 0;
+        request.FileMask = QStringLiteral("*.*");
+        request.Reserved13 = true;
+        request.Reserved14.clear();
+        request.ShowMessages = true;
+        d->HandleSearchEvent(editorObject, TEventId::evFind, request);
+    }
+    if (!typeAhead)
+        d->HandleViewEvent(nullptr, TEventId::evSetStatusText);
+}
+
+int TMessageHandler::HelpContextAt(QPoint globalPos, bool* fromBar)
+{
+    if (fromBar)
+        *fromBar = false;
+    QWidget* widget = QApplication::widgetAt(globalPos);
+    if (!widget)
+        return 0;
+    // A tool bar's buttons are the bar.
+    QWidget* bar = widget;
+    if (!qobject_cast<QToolBar*>(bar) && qobject_cast<QToolBar*>(widget->parentWidget()))
+        bar = widget->parentWidget();
+    const QAction* action = nullptr;
+    if (auto* toolBar = qobject_cast<QToolBar*>(bar))
+        action = toolBar->actionAt(toolBar->mapFromGlobal(globalPos));
+    else if (auto* menu = qobject_cast<QMenu*>(bar))
+        action = menu->actionAt(menu->mapFromGlobal(globalPos));
+    else if (auto* menuBar = qobject_cast<QMenuBar*>(bar))
+        action = menuBar->actionAt(menuBar->mapFromGlobal(globalPos));
+    else
+        return widget->property("helpContext").toInt();
+    if (fromBar)
+        *fromBar = true;
+    return action ? action->property("helpContext").toInt() : 0;
+}
+
+void TMessageHandler::ContextHelp()
+{
+    bool fromBar = false;
+    const int context = HelpContextAt(QCursor::pos(), &fromBar);
+    ShowHelpContext(context, fromBar);
+}
+
+void TMessageHandler::ShowHelpContext(int context, bool fromBar)
+{
+    if (context == 0)
+        return;
+    if (fromBar) {
+        // The open menus close first; a popup that refuses cannot hold this up.
+        for (int i = 0; i < 16; ++i) {
+            QWidget* popup = QApplication::activePopupWidget();
+            if (!popup)
+                break;
+            popup->close();
+        }
+    }
+    bool callHelp = true;
+    AppHelp(HELP_CONTEXT, context, callHelp);
+}
+
+bool TMessageHandler::AppHelp(int /*command*/, int data, bool& callHelp)
+{
+    callHelp = false;
+    ShowMessageDlg(HelpContextMessage(data), mtInformation, mbOK);
+    return false;
+}
+
+void TMessageHandler::AppRestore(QObject* /*sender*/)
+{
+    Send(TEventId::evFocusEditor, {});
+}
+
+bool TMessageHandler::HandleWheel(QWidget* widget, int delta)
+{
+    if (Within(m_context.TabBar, widget)) {
+        // Only the visible part of the tab row moves: the bar itself would
+        // switch the current tab.
+        if (delta != 0) {
+            const QString name = delta > 0 ? QStringLiteral("ScrollLeftButton") : QStringLiteral("ScrollRightButton");
+            auto* button = m_context.TabBar->findChild<QToolButton*>(name, Qt::FindDirectChildrenOnly);
+            if (button && button->isVisible())
+                button->click();
+        }
+        return true;
+    }
+    QAbstractScrollArea* list = Tools().ClipboardList();
+    if (delta != 0 && Within(list, widget)) {
+        for (int i = 0; i < 4; ++i)
+            list->verticalScrollBar()->triggerAction(delta > 0 ? QAbstractSlider::SliderSingleStepSub
+                                                               : QAbstractSlider::SliderSingleStepAdd);
+        return true;
+    }
+    return false;
+}
+
+bool TMessageHandler::Wheel(QWindow* window, QWheelEvent& event)
+{
+    QWidget* top = TopLevelOf(window);
+    if (!top)
+        return false;
+    QWidget* widget = top->childAt(event.position().toPoint());
+    if (!widget)
+        widget = top;
+    const int delta = event.angleDelta().y() != 0 ? event.angleDelta().y() : event.angleDelta().x();
+    bool taken = false;
+    Guarded("AppMessage", [&] { taken = HandleWheel(widget, delta); });
+    return taken;
+}
+
+void TMessageHandler::MouseMoved(QPoint globalPos)
+{
+    // Only watched: the move still reaches whatever is under the mouse.
+    const std::optional<QRect> popup = Tools().FloatingSelectionPopup();
+    if (!popup)
+        return;
+    if (m_context.SelectionPopup && !m_context.SelectionPopup->Visible())
+        return;
+    const QRect area(popup->left(), popup->top(), popup->width(), 2 * popup->height());
+    const bool hover = area.contains(globalPos);
+    if (m_context.SelectionPopup)
+        m_context.SelectionPopup->SetHover(hover);
+    Tools().SetSelectionPopupAlpha(hover ? 255 : 175);
+}
+
+bool TMessageHandler::KeyEvent(QKeyEvent& event)
+{
+    const TKeyInput key = KeyInputOf(event, QGuiApplication::mouseButtons());
+    bool consume = false;
+    Guarded("AppMessage", [&] { consume = HandleKey(key); });
+    return consume;
+}
+
+bool TMessageHandler::eventFilter(QObject* watched, QEvent* event)
+{
+    // Each physical event reaches the window first, then the widgets; acting
+    // there sees it once, whatever the widgets do with it.
+    if (!watched->isWindowType())
+        return false;
+    switch (event->type()) {
+    case QEvent::ShortcutOverride: {
+        // The filter's own keys: no menu action may take them.
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        if (!IsFilterOwnedKey(KeyInputOf(key, QGuiApplication::mouseButtons())))
+            return false;
+        event->accept();
+        return true;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return KeyEvent(static_cast<QKeyEvent&>(*event));
+    case QEvent::MouseMove:
+        Guarded("AppMessage", [&] { MouseMoved(static_cast<QMouseEvent&>(*event).globalPosition().toPoint()); });
+        return false;
+    case QEvent::MouseButtonPress: {
+        const Qt::MouseButton button = static_cast<QMouseEvent&>(*event).button();
+        if ((button == Qt::LeftButton || button == Qt::RightButton) && Tools().FastSearchActive())
+            Guarded("AppMessage", [&] { Tools().FastSearchEnd(); });
+        return false;
+    }
+    case QEvent::Wheel:
+        return Wheel(static_cast<QWindow*>(watched), static_cast<QWheelEvent&>(*event));
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Handlers the program binds
+
+void TMessageHandler::BuildSpellPopup(const TBrnSpellPopupItem& item)
+{
+    ::BuildSpellPopup(m_spell, item.Caption);
+    if (QMenu* menu = m_context.Bars ? m_context.Bars->Popup(kSpellingPopup) : nullptr)
+        RealizeSpellPopup(*menu);
+}
+
+void TMessageHandler::SpellPopupCreate()
+{
+    Send(TEventId::evSpellPopupClear, {});
+}
+
+void TMessageHandler::SpellPromptWord()
+{
+    Send(TEventId::evUpdateCurrentLineHighlight, {});
+}
+
+void TMessageHandler::LiveSpellSuggestPopup(TLiveSpellHighlighterU* /*sender*/, const QString& /*word*/, bool& show)
+{
+    show = false;
+}
+
+void TMessageHandler::EnableMacroButtons(bool record, bool play, bool stop)
+{
+    if (TBarManager* bars = m_context.Bars) {
+        bars->SetEnabled(QStringLiteral("MacroRecordBtn"), record);
+        bars->SetEnabled(QStringLiteral("MacroPlayBtn"), play);
+        bars->SetEnabled(QStringLiteral("MacroStopBtn"), stop);
+    }
+    Send(TEventId::evFocusEditor, {});
+}
+
+void TMessageHandler::MacroPlaybackFinished()
+{
+    EnableMacroButtons(true, true, false);
+}
+
+void TMessageHandler::MacroPlaybackCancelled()
+{
+    EnableMacroButtons(true, true, false);
+}
+
+void TMessageHandler::MacroRecordFinished()
+{
+    EnableMacroButtons(true, true, false);
+}
+
+void TMessageHandler::MacroRecordCancelled()
+{
+    EnableMacroButtons(true, false, false);
+}
+
+void TMessageHandler::ToolItemClick(QObject* sender)
+{
+    TOvEventHandler* d = m_context.Dispatcher;
+    if (!d || !sender)
+        return;
+    bool ok = false;
+    const int index = sender->property("tag").toInt(&ok);
+    const QStringList& tools = d->GetToolList();
+    if (!ok || index < 0 || index >= tools.size())
+        return;
+    TToolRunRequest request;
+    request.ToolName = tools.at(index);
+    if (TBrnCustomMemo* memo = ActiveMemoOf(d)) {
+        request.DocClass = memo->DocClass;
+        request.FileName = memo->FileName;
+    }
+    const std::unique_ptr<IToolRunner> runner = Tools().CreateToolRunner(request);
+    if (!runner)
+        return;
+    d->HandleEvent(runner->Object(), TEventId::evLoadToolSettings);
+    runner->ExecuteTool();
+}
+
+void TMessageHandler::GutterLineNumbersClick()
+{
+    Send(TEventId::evShowLineNumbersInGutter, {});
+}
+
+void TMessageHandler::GutterParagraphNumbersClick()
+{
+    Send(TEventId::evShowParagraphNumbers, {});
+}
+
+void TMessageHandler::ResetSpellPopupCounters()
+{
+    m_spell.SpellDialogItemAdded = false;
+    m_spell.MainItemCount = 0;
+    m_spell.SubItemCount = 0;
+}
+
+void TMessageHandler::ClearSpellPopup()
+{
+    m_spell.Items.clear();
+    m_spell.InChangeAllSubmenu = false;
+    if (QMenu* menu = m_context.Bars ? m_context.Bars->Popup(kSpellingPopup) : nullptr)
+        RealizeSpellPopup(*menu);
+}
+
+void TMessageHandler::RealizeSpellPopup(QMenu& menu)
+{
+    for (QMenu* submenu : menu.findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+        if (submenu->property(kSpellSubmenu).toBool())
+            delete submenu;
+    menu.clear();
+    auto addItem = [this](QMenu& target, const TSpellMenuItem& item) {
+        QAction* action = target.addAction(item.Caption);
+        connect(action, &QAction::triggered, this, [this, item, action] { SpellItemClick(item, action); });
+    };
+    for (const TSpellMenuItem& item : m_spell.Items) {
+        if (item.BeginGroup && !menu.isEmpty())
+            menu.addSeparator();
+        if (item.Submenu) {
+            QMenu* submenu = menu.addMenu(item.Caption);
+            submenu->setProperty(kSpellSubmenu, true);
+            for (const TSpellMenuItem& sub : item.SubItems)
+                addItem(*submenu, sub);
+        } else {
+            addItem(menu, item);
+        }
+    }
+}
+
+void TMessageHandler::SpellItemClick(const TSpellMenuItem& item, QAction* action)
+{
+    Guarded("SpellItemClick", [&] {
+        switch (item.Action) {
+        case TSpellItemAction::None:
+            break;
+        case TSpellItemAction::ReplaceWord:
+            if (m_context.Dispatcher)
+                m_context.Dispatcher->HandleEvent(action, TEventId::evSpellReplaceWord);
+            break;
+        case TSpellItemAction::Ignore:
+            Send(TEventId::evSpellIgnore, {});
+            break;
+        case TSpellItemAction::IgnoreAll:
+            Send(TEventId::evSpellIgnoreAll, {});
+            break;
+        case TSpellItemAction::AddToDictionary:
+            Send(TEventId::evSpellAddToDictionary, {});
+            break;
+        case TSpellItemAction::CheckDialog:
+            Send(TEventId::evSpellCheckDialog, {});
+            break;
+        case TSpellItemAction::ChangeAll:
+            if (m_context.Dispatcher) {
+                // Every occurrence of the word at the caret becomes the suggestion.
+                TSearchRequest request;
+                request.ReplaceText = item.Caption;
+                request.ReplaceTextAnsi = item.Caption;
+                request.CaseSensitive = true;
+                request.WholeWord = true;
+                request.Scope = 0;
+                request.Direction = 0;
+                request.Origin = 0;
+                m_context.Dispatcher->HandleSearchEvent(nullptr, TEventId::evReplace, request);
+            }
+            break;
+        }
+    });
+}

@@ -1,0 +1,669 @@
+#include "app/mainwindow/StatusBarU.h"
+
+#include "app/dispatch/OvEventHandlerU.h"
+#include "app/mainwindow/MainImages.h"
+#include "core/settings/BrnMemoPrefsU.h"
+#include "core/settings/PreferencesHandlerU.h"
+#include "platform/ui/BarManager.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/memo/PlusMemo.h"
+#include "syntax/manager/BrnMemoHilitManager.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionToolButton>
+
+namespace {
+
+using enum TEventId;
+
+constexpr int kBarHeight = 20;
+constexpr int kButtonHeight = 18;
+
+struct TButtonDef
+{
+    int Panel;
+    const char* Name;
+    const char* Caption;
+    const char* Hint;
+    bool NoFocus;
+    bool DropDown;
+};
+
+constexpr TButtonDef kButtons[] = {
+    {spReadWrite, "ReadWriteBtn", "", nullptr, true, true},
+    {spHighlightLevel, "HighlightLevelBtn", "", "Toggle Highlight Level", true, false},
+    {spSpellChecker, "SpellCheckerBtn", "", nullptr, true, false},
+    {spReload, "ReBtn", "", nullptr, false, false},
+    {spOverwrite, "OVRBtn", "OVR", "Toggle Overwrite", true, false},
+    {spPastePlus, "PASTEPLUSBtn", "PASTE+", "Toggle Paste+", false, true},
+    {spClipboard, "CLIPBOARDBtn", "CLIPBOARD", "Toggle Catch Clipboard", false, true},
+    {spAutoSave, "AUTOSAVEBtn", "AUTOSAVE", "Toggle Auto-Save", true, false},
+};
+
+// The panels that show their text.
+constexpr int kTextPanels[] = {0, 3, 4, 6, 12};
+
+const char* OnOff(bool on)
+{
+    return on ? "ON" : "OFF";
+}
+
+bool LiveSpellingActive()
+{
+    if (!BrnHilitManager)
+        return false;
+    const auto active = [](const auto& highlighter) { return highlighter && highlighter->Active(); };
+    return active(BrnHilitManager->LiveSpell) || active(BrnHilitManager->LiveSpellAnsi);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Buttons with a drop-down arrow of the program's
+
+void TStatusDropButton::mousePressEvent(QMouseEvent* event)
+{
+    if (OnArrow && popupMode() == QToolButton::MenuButtonPopup && event->button() == Qt::LeftButton) {
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        const QStyle::SubControl part =
+            style()->hitTestComplexControl(QStyle::CC_ToolButton, &option, event->position().toPoint(), this);
+        if (part == QStyle::SC_ToolButtonMenu) {
+            event->accept();
+            OnArrow();
+            return;
+        }
+    }
+    QToolButton::mousePressEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+// Circular progress
+
+TCircularProgress::TCircularProgress(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("CircularProgress"));
+    setFixedSize(20, 20);
+    hide();
+}
+
+void TCircularProgress::SetPosition(int position)
+{
+    m_position = std::clamp(position, 0, 100);
+    update();
+}
+
+void TCircularProgress::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF ring = QRectF(rect()).adjusted(3, 3, -3, -3);
+    painter.setPen(QPen(palette().color(QPalette::Mid), 3));
+    painter.drawEllipse(ring);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 3));
+    painter.drawArc(ring, 90 * 16, -m_position * 360 * 16 / 100);
+}
+
+// ---------------------------------------------------------------------------
+// Status bar
+
+TOvStatusBar::TOvStatusBar(QWidget* parent) : QStatusBar(parent)
+{
+    setObjectName(QStringLiteral("dxMainStatusBar"));
+    setSizeGripEnabled(false);
+    setFixedHeight(kBarHeight);
+    setMouseTracking(true);
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
+
+    m_area = new QWidget(this);
+    m_area->setObjectName(QStringLiteral("StatusPanels"));
+    m_area->setMouseTracking(true);
+    m_area->installEventFilter(this);
+
+    for (int panel : kTextPanels) {
+        auto* label = new QLabel(m_area);
+        label->setObjectName(QStringLiteral("StatusPanel%1").arg(panel));
+        label->setAlignment(panel == 0 || panel == 12 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
+        label->setMouseTracking(true);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->setFrameShape(QFrame::StyledPanel);
+        label->setFrameShadow(QFrame::Sunken);
+        m_labels[size_t(panel)] = label;
+    }
+    for (const TButtonDef& def : kButtons) {
+        QToolButton* button = def.DropDown ? new TStatusDropButton(m_area) : new QToolButton(m_area);
+        button->setObjectName(QString::fromLatin1(def.Name));
+        button->setText(QString::fromLatin1(def.Caption));
+        if (def.Hint)
+            button->setToolTip(QString::fromLatin1(def.Hint));
+        button->setAutoRaise(true);
+        button->setMouseTracking(true);
+        button->setAttribute(Qt::WA_Hover);
+        if (def.NoFocus)
+            button->setFocusPolicy(Qt::NoFocus);
+        button->setToolButtonStyle(QString::fromLatin1(def.Caption).isEmpty() ? Qt::ToolButtonIconOnly
+                                                                              : Qt::ToolButtonTextOnly);
+        button->installEventFilter(this);
+        const int panel = def.Panel;
+        connect(button, &QToolButton::clicked, this, [this, panel] {
+            if (m_dispatcher)
+                m_dispatcher->RunGuarded("TBrnMainForm", "StatusButtonClick", [&] { ClickButton(panel); });
+        });
+        m_buttons[size_t(panel)] = button;
+    }
+    m_buttons[spAutoSave]->setEnabled(false);
+    m_buttons[spReload]->hide();
+    m_buttons[spReadWrite]->setIcon(QIcon(StatusBarImageList().at(StatusImage::Writable)));
+    m_buttons[spHighlightLevel]->setIcon(QIcon(StatusBarImageList().at(StatusImage::LevelMinimum)));
+    m_buttons[spSpellChecker]->setIcon(QIcon(StatusBarImageList().at(StatusImage::SpellOff)));
+    Layout();
+}
+
+void TOvStatusBar::Bind(TOvEventHandler* dispatcher, TBarManager* bars, QWidget* window)
+{
+    m_dispatcher = dispatcher;
+    m_bars = bars;
+    m_window = window;
+    if (!bars)
+        return;
+
+    // Each drop-down button opens its popup where the window says, not under
+    // the button.
+    if (QMenu* popup = bars->Popup(QStringLiteral("MainPopupMenu"))) {
+        m_buttons[spReadWrite]->setMenu(popup);
+        m_buttons[spReadWrite]->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    for (int panel : {int(spPastePlus), int(spClipboard)}) {
+        auto* button = static_cast<TStatusDropButton*>(m_buttons[size_t(panel)]);
+        const QString popup = panel == spPastePlus ? QStringLiteral("PASTEPopupMenu") : QStringLiteral("CLIPBOARDPopupMenu");
+        if (QMenu* menu = bars->Popup(popup)) {
+            button->setMenu(menu);
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+        button->OnArrow = [this, panel] { OpenDropDown(panel); };
+    }
+
+    // The Paste+ text is edited in the popup: shown as stored, and stored
+    // whenever the popup closes, changed or not.
+    bars->SetOpenHook(QStringLiteral("PASTEPopupMenu"), [this](QMenu*) {
+        if (QLineEdit* edit = m_bars ? m_bars->EditOf(QStringLiteral("dxPastePlusEntry")) : nullptr)
+            edit->setText(MemoPrefs ? MemoPrefs->PastePLUSText : QString());
+    });
+    bars->SetCloseHook(QStringLiteral("PASTEPopupMenu"), [this](QMenu*) {
+        if (!m_dispatcher)
+            return;
+        m_dispatcher->RunGuarded("TBrnMainForm", "PASTEPopupMenuCloseUp", [&] {
+            QLineEdit* edit = m_bars ? m_bars->EditOf(QStringLiteral("dxPastePlusEntry")) : nullptr;
+            if (edit && MemoPrefs)
+                MemoPrefs->PastePLUSText = edit->text();
+            m_dispatcher->HandleEvent(nullptr, evPastePlusEntryDone);
+            m_dispatcher->HandleEvent(nullptr, evFocusEditor);
+        });
+    });
+    bars->SetOpenHook(QStringLiteral("CLIPBOARDPopupMenu"), [this](QMenu*) {
+        if (!m_bars || !GeneralPrefs)
+            return;
+        m_bars->SetDown(QStringLiteral("dxCatchOuterClipboardPopupItem"), GeneralPrefs->WebOutsideCLipboard);
+        m_bars->SetDown(QStringLiteral("dxCatchInnerClipboardPopupItem"), GeneralPrefs->WebOwnCLipboard);
+    });
+}
+
+void TOvStatusBar::SetPanelWidths(const TStatusPanelWidths& widths)
+{
+    const int panel0 = m_widths[0];
+    m_widths = widths;
+    m_widths[0] = panel0;
+    Layout();
+}
+
+int TOvStatusBar::PanelLeft(int panel) const
+{
+    if (panel <= 0 || panel >= StatusPanelCount)
+        return 0;
+    const TStatusPanelEdges edges = Edges();
+    int left = panel == 1 ? edges[0] : panel <= 11 ? edges[size_t(panel - 1)] : edges[10] + m_widths[11];
+    return m_widths[0] + left;
+}
+
+void TOvStatusBar::Layout()
+{
+    m_area->setGeometry(rect());
+    for (int panel = 0; panel < StatusPanelCount; ++panel) {
+        const QRect box(PanelLeft(panel), 1, std::max(0, m_widths[size_t(panel)]), kButtonHeight);
+        const bool wide = panel == 12;
+        const QRect area = wide ? QRect(box.left(), 1, std::max(0, width() - box.left()), kButtonHeight) : box;
+        if (QLabel* label = m_labels[size_t(panel)])
+            label->setGeometry(area);
+        if (QToolButton* button = m_buttons[size_t(panel)])
+            button->setGeometry(area);
+    }
+    if (m_progress && m_progress->isHidden())
+        m_progress->move(PanelLeft(6) + m_widths[6] / 2 - 40, 0);
+}
+
+void TOvStatusBar::resizeEvent(QResizeEvent* event)
+{
+    QStatusBar::resizeEvent(event);
+    Layout();
+}
+
+QToolButton* TOvStatusBar::Button(int panel) const
+{
+    return panel >= 0 && panel < StatusPanelCount ? m_buttons[size_t(panel)] : nullptr;
+}
+
+QLabel* TOvStatusBar::Label(int panel) const
+{
+    return panel >= 0 && panel < StatusPanelCount ? m_labels[size_t(panel)] : nullptr;
+}
+
+int TOvStatusBar::PanelOfButton(const QObject* button) const
+{
+    for (int panel = 0; panel < StatusPanelCount; ++panel)
+        if (m_buttons[size_t(panel)] == button)
+            return panel;
+    return -1;
+}
+
+// --- IStatusBar -------------------------------------------------------------
+
+QString TOvStatusBar::PanelText(int panel) const
+{
+    return panel >= 0 && panel < StatusPanelCount ? m_texts[size_t(panel)] : QString();
+}
+
+void TOvStatusBar::SetPanelText(int panel, const QString& text)
+{
+    if (panel < 0 || panel >= StatusPanelCount)
+        return;
+    m_texts[size_t(panel)] = text;
+    if (QLabel* label = m_labels[size_t(panel)])
+        label->setText(text);
+}
+
+int TOvStatusBar::PanelWidth(int panel) const
+{
+    return panel >= 0 && panel < StatusPanelCount ? m_widths[size_t(panel)] : 0;
+}
+
+void TOvStatusBar::SetPanelWidth(int panel, int width)
+{
+    if (panel < 0 || panel >= StatusPanelCount)
+        return;
+    m_widths[size_t(panel)] = std::max(0, width);
+    Layout();
+}
+
+bool TOvStatusBar::HasButton(int panel) const
+{
+    return Button(panel) != nullptr;
+}
+
+void TOvStatusBar::SetButtonTextColor(int panel, const QColor& colour)
+{
+    QToolButton* button = Button(panel);
+    if (!button)
+        return;
+    m_colours[size_t(panel)] = colour;
+    QPalette palette = button->parentWidget()->palette();
+    if (colour.isValid())
+        palette.setColor(QPalette::ButtonText, colour);
+    button->setPalette(palette);
+}
+
+QColor TOvStatusBar::ButtonTextColor(int panel) const
+{
+    return HasButton(panel) ? m_colours[size_t(panel)] : QColor();
+}
+
+void TOvStatusBar::SetButtonCaption(int panel, const QString& caption)
+{
+    if (QToolButton* button = Button(panel))
+        button->setText(caption);
+}
+
+QString TOvStatusBar::ButtonCaption(int panel) const
+{
+    QToolButton* button = Button(panel);
+    return button ? button->text() : QString();
+}
+
+void TOvStatusBar::SetButtonVisible(int panel, bool visible)
+{
+    if (QToolButton* button = Button(panel))
+        button->setVisible(visible);
+}
+
+bool TOvStatusBar::ButtonVisible(int panel) const
+{
+    QToolButton* button = Button(panel);
+    return button && !button->isHidden();
+}
+
+void TOvStatusBar::SetButtonGlyph(int panel, const QPixmap& glyph)
+{
+    if (QToolButton* button = Button(panel)) {
+        button->setIcon(glyph.isNull() ? QIcon() : QIcon(glyph));
+        // A button with a caption shows its glyph beside it.
+        if (!button->text().isEmpty())
+            button->setToolButtonStyle(glyph.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
+    }
+}
+
+void TOvStatusBar::RepaintNow()
+{
+    repaint();
+}
+
+void TOvStatusBar::Invalidate()
+{
+    update();
+}
+
+void TOvStatusBar::SetProgressPosition(int position)
+{
+    if (!m_progress) {
+        m_progress = new TCircularProgress(this);
+        m_progress->move(PanelLeft(6) + m_widths[6] / 2 - 40, 0);
+    }
+    m_progress->SetPosition(position);
+}
+
+// --- Clicks -----------------------------------------------------------------
+
+bool TOvStatusBar::ClickAllowed() const
+{
+    if (!m_dispatcher)
+        return false;
+    return m_dispatcher->Pages().CurrentPageKind() != pkNone && !m_dispatcher->MainWindow().Flags().Streaming;
+}
+
+void TOvStatusBar::ClickButton(int panel)
+{
+    if (!m_dispatcher)
+        return;
+    TOvEventHandler& d = *m_dispatcher;
+    // The clipboard button works without a document.
+    if (panel == spClipboard) {
+        if (m_window)
+            QMetaObject::invokeMethod(m_window, "ShowClipboardPanel");
+        return;
+    }
+    // A document that loads or saves cannot be switched meanwhile.
+    if (!ClickAllowed())
+        return;
+    switch (panel) {
+    case spReadWrite:
+        d.HandleEvent(nullptr, evToggleReadOnly);
+        break;
+    case spHighlightLevel:
+        CycleHighlightLevel();
+        break;
+    case spSpellChecker:
+        d.HandleEvent(nullptr, evToggleLiveSpelling);
+        break;
+    case spReload: {
+        if (!ButtonVisible(spReload))
+            break;
+        const QString caption = ButtonCaption(spReload);
+        if (caption == u"Resave")
+            d.HandleEvent(nullptr, evResaveDocument);
+        else if (caption == u"Reload")
+            d.HandleEvent(nullptr, evReloadDocument);
+        else if (caption == u"Cancel")
+            d.HandleEvent(nullptr, evReloadQueryCancel);
+        break;
+    }
+    case spOverwrite:
+        d.HandleEvent(nullptr, evToggleOverwrite);
+        break;
+    case spPastePlus:
+        d.HandleEvent(nullptr, evTogglePastePlus);
+        d.HandleEvent(nullptr, evFocusEditor);
+        break;
+    default:
+        break; // the auto-save button is disabled
+    }
+}
+
+void TOvStatusBar::CycleHighlightLevel()
+{
+    if (!m_bars)
+        return;
+    int next = 0;
+    if (m_bars->IsDown(QStringLiteral("HighlightLevelMinItem")))
+        next = 2;
+    else if (m_bars->IsDown(QStringLiteral("HighlightLevelMedItem")))
+        next = 3;
+    else if (m_bars->IsDown(QStringLiteral("HighlightLevelMaxItem")))
+        next = 1;
+    TWaitMessage wait(QStringLiteral("Applying Changes..."), QStringLiteral("Applying Syntax Changes,\r\nPlease Wait..."));
+    if (next != 0)
+        m_dispatcher->HandleEvent(nullptr, evSetHighlightLevel, {.J1 = next});
+}
+
+void TOvStatusBar::OpenDropDown(int panel)
+{
+    if (!m_bars || !m_window)
+        return;
+    QMenu* menu = m_bars->Popup(panel == spPastePlus ? QStringLiteral("PASTEPopupMenu")
+                                                     : QStringLiteral("CLIPBOARDPopupMenu"));
+    if (!menu)
+        return;
+    const TStatusPanelEdges edges = Edges();
+    const int x = edges[size_t(panel == spPastePlus ? 9 : 10)];
+    const int y = geometry().top() + height() - (panel == spPastePlus ? 48 : 73);
+    menu->popup(m_window->mapToGlobal(QPoint(x, y)));
+}
+
+// --- Hover ------------------------------------------------------------------
+
+QString TOvStatusBar::HoverText(int panel) const
+{
+    switch (panel) {
+    case spReadWrite:
+        return m_dispatcher ? m_dispatcher->State().ReadOnlyStateText : QString();
+    case spSpellChecker:
+        return QStringLiteral("Live Spellcheck: ") + QLatin1String(OnOff(LiveSpellingActive()));
+    case spReload: {
+        const QString caption = ButtonCaption(spReload);
+        if (caption == u"Reload")
+            return QStringLiteral("Reload File");
+        if (caption == u"Resave")
+            return QStringLiteral("Resave File");
+        return {};
+    }
+    case spOverwrite:
+        return QStringLiteral("Overwrite: ") +
+               QLatin1String(OnOff(m_dispatcher && m_dispatcher->State().Overwrite));
+    case spPastePlus:
+        return QStringLiteral("Paste+: ") + QLatin1String(OnOff(MemoPrefs && MemoPrefs->SpecialPaste));
+    case spClipboard:
+        return QStringLiteral("Catch system cut & copy: ") +
+               QLatin1String(OnOff(GeneralPrefs && GeneralPrefs->WebOutsideCLipboard));
+    case spAutoSave:
+        return QStringLiteral("AutoSave: ") + QLatin1String(OnOff(MemoPrefs && MemoPrefs->AutoSave));
+    default:
+        return {};
+    }
+}
+
+void TOvStatusBar::Hover(int panel, int y)
+{
+    if (!m_dispatcher)
+        return;
+    TOvEventHandler& d = *m_dispatcher;
+    if (InHoverBand(y) && panel == spHighlightLevel)
+        d.HandleViewEvent(nullptr, evHighlightLevelHint);
+    else
+        d.HandleViewEvent(nullptr, evSetStatusText, {.S1 = InHoverBand(y) ? HoverText(panel) : QString()});
+}
+
+void TOvStatusBar::mouseMoveEvent(QMouseEvent* event)
+{
+    QStatusBar::mouseMoveEvent(event);
+    if (m_dispatcher) {
+        const QPoint at = event->position().toPoint();
+        m_dispatcher->RunGuarded("TBrnMainForm", "dxMainStatusBarMouseMove", [&] {
+            m_dispatcher->HandleViewEvent(nullptr, evStatusBarHover, {.J1 = at.x(), .J2 = at.y()});
+        });
+    }
+}
+
+bool TOvStatusBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseMove && m_dispatcher) {
+        const auto* move = static_cast<QMouseEvent*>(event);
+        const QPoint at = move->position().toPoint();
+        if (watched == m_area) {
+            m_dispatcher->RunGuarded("TBrnMainForm", "dxMainStatusBarMouseMove", [&] {
+                m_dispatcher->HandleViewEvent(nullptr, evStatusBarHover, {.J1 = at.x(), .J2 = at.y()});
+            });
+        } else if (const int panel = PanelOfButton(watched); panel >= 0) {
+            m_dispatcher->RunGuarded("TBrnMainForm", "StatusButtonMouseMove", [&] { Hover(panel, at.y()); });
+            // A move over a button is the button's, not the bar's: passed on,
+            // it would reach the bar's own hover and clear the text again.
+            if (move->buttons() == Qt::NoButton)
+                return true;
+        }
+    }
+    return QStatusBar::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// Tool strip
+
+// A rounded white frame behind a group of buttons.
+class TToolStrip::TPaintBox : public QWidget
+{
+public:
+    TPaintBox(TToolStrip& strip, const char* name) : QWidget(&strip), m_strip(strip)
+    {
+        setObjectName(QString::fromLatin1(name));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(3, 0, 3, 0);
+        row->setSpacing(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(m_strip.FrameColor());
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    }
+
+private:
+    TToolStrip& m_strip;
+};
+
+TToolStrip::TToolStrip(QWidget* parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("SeparatorPanel"));
+    setFixedHeight(15);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(2, 0, 2, 0);
+    row->setSpacing(2);
+
+    using namespace MainImage;
+    Add("ColSelBtn", "Set Column Selection", ColumnSelection, false, evSetColumnSelection, nullptr)->hide();
+    QToolButton* colSel =
+        Add("ColSelCB", "Toggle Continues Column Selection", ColumnSelection, false, evToggleContinuousColumnSelection, nullptr);
+    colSel->setCheckable(true);
+    colSel->hide();
+    Add("HTMLViewBtn", "Open HTML/XML in default browser", HtmlView, false, evOpenInBrowser, nullptr)->hide();
+    Add("cxParseXMLBtn", "Parse Document in XML tree", ParseXml, false, evToggleXMLPanel, nullptr)->hide();
+    QToolButton* wrap = Add("cxWrapAtRightMarginBtn", "Wrap at Right Margin when Word Wrap is on", WrapAtMargin, false,
+                            evToggleWrapAtRightMargin, nullptr);
+    wrap->setCheckable(true);
+    wrap->hide();
+    row->addStretch(1);
+
+    auto* nav = new TPaintBox(*this, "PaintBox1");
+    auto* macros = new TPaintBox(*this, "MacroPaintBox");
+    m_boxes = {nav, macros};
+    // A one-button group: once pressed it stays down until a command
+    // releases it.
+    QToolButton* attach = Add("AttachSplitDocBtn", "Save Split Document with Main Document", AttachSplit, true,
+                              TEventId::evUnused105, nullptr);
+    attach->setCheckable(true);
+    connect(attach, &QToolButton::clicked, attach, [attach] { attach->setChecked(true); });
+    attach->hide();
+    row->addWidget(attach);
+    Add("UndoNavBtn", "Navgate Backwards to Previous Carret Position", NavigateBack, true, evNavigateBack, nav)
+        ->setEnabled(false);
+    Add("CenterNavBtn", "Center on Carret Position", NavigateCenter, true, evCenterOnCaret, nav)->setEnabled(false);
+    Add("RedoNavBtn", "Navgate Forwards to Previous Carret Position", NavigateForward, true, evNavigateForward, nav)
+        ->setEnabled(false);
+    row->addWidget(nav);
+    Add("MacroRecordBtn", "Start Macro Recording", MacroRecord, true, evMacroRecord, macros);
+    Add("MacroStopBtn", "Stop Macro Recording", MacroStop, true, evMacroStop, macros)->setEnabled(false);
+    Add("MacroPlayBtn", "Playback Macro Recording", MacroPlay, true, evMacroPlay, macros)->setEnabled(false);
+    Add("MacroLoadBtn", "Load Macro Recording", MacroLoad, true, evMacroLoad, macros);
+    row->addWidget(macros);
+    hide();
+}
+
+QToolButton* TToolStrip::Add(const char* name, const char* hint, int image, bool right, TEventId id, QWidget* box)
+{
+    auto* button = new QToolButton(box ? box : this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setToolTip(QString::fromLatin1(hint));
+    button->setIcon(MainIcon(image));
+    button->setIconSize(QSize(12, 12));
+    button->setFixedSize(14, 13);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    if (box)
+        box->layout()->addWidget(button);
+    else if (!right)
+        static_cast<QHBoxLayout*>(layout())->addWidget(button);
+    if (id != TEventId::evUnused105) {
+        const QString method = QString::fromLatin1(name) + QStringLiteral("Click");
+        connect(button, &QToolButton::clicked, this, [this, id, button, method] {
+            if (!m_dispatcher)
+                return;
+            m_dispatcher->RunGuarded("TBrnMainForm", method.toLatin1().constData(), [&] {
+                if (id == TEventId::evToggleXMLPanel)
+                    m_dispatcher->HandleViewEvent(nullptr, id, {.I1 = 1});
+                else if (id == TEventId::evOpenInBrowser)
+                    m_dispatcher->HandleEvent(button, id);
+                else
+                    m_dispatcher->HandleEvent(nullptr, id);
+            });
+        });
+    }
+    return button;
+}
+
+void TToolStrip::Bind(TOvEventHandler* dispatcher)
+{
+    m_dispatcher = dispatcher;
+}
+
+QToolButton* TToolStrip::Button(const QString& name) const
+{
+    return findChild<QToolButton*>(name);
+}
+
+QList<QToolButton*> TToolStrip::Buttons() const
+{
+    return findChildren<QToolButton*>();
+}
+
+void TToolStrip::SetFrameColor(const QColor& colour)
+{
+    m_frameColour = colour;
+    for (QWidget* box : m_boxes)
+        box->update();
+}

@@ -1,0 +1,161 @@
+#pragma once
+
+// The main window's status bar: thirteen panels side by side at fixed
+// widths (panel 6 takes what the window gains or loses), the text panels and
+// the eight indicator buttons, the hover texts, the two drop-down popups of
+// the Paste+ and clipboard buttons, and the circular progress. Clicks and
+// hovers become dispatcher events; the view commands set texts, colours,
+// captions and glyphs through IStatusBar.
+
+#include "app/dispatch/EventIds.h"
+#include "app/dispatch/Services.h"
+#include "app/mainwindow/StatusPanelEdges.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QPointer>
+#include <QStatusBar>
+#include <QToolButton>
+
+#include <array>
+
+class QLabel;
+class TBarManager;
+class TOvEventHandler;
+
+// The panels that hold a button.
+enum TStatusButtonPanel : int {
+    spReadWrite = 1,
+    spHighlightLevel = 2,
+    spSpellChecker = 5,
+    spReload = 7,
+    spOverwrite = 8,
+    spPastePlus = 9,
+    spClipboard = 10,
+    spAutoSave = 11,
+};
+
+// A status button whose arrow part is the program's: a press on the arrow
+// calls OnArrow instead of opening a menu where the button stands.
+class TStatusDropButton : public QToolButton
+{
+    Q_OBJECT
+
+public:
+    using QToolButton::QToolButton;
+    std::function<void()> OnArrow;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+// The circular progress: a ring that fills with the position (0 to 100).
+class TCircularProgress : public QWidget
+{
+public:
+    explicit TCircularProgress(QWidget* parent);
+    void SetPosition(int position);
+    int Position() const { return m_position; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int m_position = 0;
+};
+
+class TOvStatusBar : public QStatusBar, public IStatusBar
+{
+    Q_OBJECT
+
+public:
+    explicit TOvStatusBar(QWidget* parent = nullptr);
+
+    // The dispatcher its clicks and hovers go to, the bar manager of the
+    // popups and the level items, and the window the popups are placed in.
+    void Bind(TOvEventHandler* dispatcher, TBarManager* bars, QWidget* window);
+
+    // The panels' widths (panel 0 keeps its own, which only the commands set).
+    void SetPanelWidths(const TStatusPanelWidths& widths);
+    QToolButton* Button(int panel) const;
+    QLabel* Label(int panel) const;
+    TCircularProgress* Progress() const { return m_progress; }
+    // The edges the popups are placed by.
+    TStatusPanelEdges Edges() const { return ComputeStatusPanelEdges(m_widths); }
+
+    // The hover text a button gives at a height inside it (empty outside the
+    // band of rows 3 to 15); the highlight-level button answers through
+    // evHighlightLevelHint and gives an empty text here.
+    QString HoverText(int panel) const;
+    static bool InHoverBand(int y) { return y >= 3 && y <= 15; }
+    // A click on a button, as the user's (the common test first).
+    void ClickButton(int panel);
+    // The arrow of the Paste+ or clipboard button: opens its popup.
+    void OpenDropDown(int panel);
+
+    // IStatusBar
+    QString PanelText(int panel) const override;
+    void SetPanelText(int panel, const QString& text) override;
+    int PanelWidth(int panel) const override;
+    void SetPanelWidth(int panel, int width) override;
+    int PanelLeft(int panel) const override;
+    bool HasButton(int panel) const override;
+    void SetButtonTextColor(int panel, const QColor& colour) override;
+    QColor ButtonTextColor(int panel) const override;
+    void SetButtonCaption(int panel, const QString& caption) override;
+    QString ButtonCaption(int panel) const override;
+    void SetButtonVisible(int panel, bool visible) override;
+    bool ButtonVisible(int panel) const override;
+    void SetButtonGlyph(int panel, const QPixmap& glyph) override;
+    void RepaintNow() override;
+    void Invalidate() override;
+    void SetProgressPosition(int position) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Layout();
+    int PanelOfButton(const QObject* button) const;
+    bool ClickAllowed() const;
+    void CycleHighlightLevel();
+    void Hover(int panel, int y);
+
+    QPointer<TOvEventHandler> m_dispatcher;
+    QPointer<TBarManager> m_bars;
+    QPointer<QWidget> m_window;
+    TStatusPanelWidths m_widths = StatusPanelDesignWidths;
+    std::array<QString, StatusPanelCount> m_texts;
+    std::array<QLabel*, StatusPanelCount> m_labels{};
+    std::array<QToolButton*, StatusPanelCount> m_buttons{};
+    std::array<QColor, StatusPanelCount> m_colours;
+    QWidget* m_area = nullptr;
+    TCircularProgress* m_progress = nullptr;
+};
+
+// The strip under the bars with the macro and caret-history buttons and the
+// buttons that the view commands show for some documents.
+class TToolStrip : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit TToolStrip(QWidget* parent = nullptr);
+    void Bind(TOvEventHandler* dispatcher);
+    // The buttons, by their names (MacroRecordBtn, UndoNavBtn, ...).
+    QToolButton* Button(const QString& name) const;
+    QList<QToolButton*> Buttons() const;
+    // The colour of the two rounded frames (the theme's frame colour).
+    void SetFrameColor(const QColor& colour);
+    QColor FrameColor() const { return m_frameColour; }
+
+private:
+    class TPaintBox;
+    QToolButton* Add(const char* name, const char* hint, int image, bool right, TEventId id, QWidget* box);
+
+    QPointer<TOvEventHandler> m_dispatcher;
+    QColor m_frameColour = QColor(0xC0, 0xC0, 0xC0);
+    QList<QWidget*> m_boxes;
+};
