@@ -1,13 +1,17 @@
 # make run   installs what is missing, builds and starts the editor (ARGS are passed on)
 # make test  the same, then runs every test
 # make bench builds and runs the benchmarks
+# make sanitize builds the search and highlighting tests with AddressSanitizer and
+#               UndefinedBehaviorSanitizer in build-asan and runs them (not part of `make test`)
+# make sanitize-thread builds test_memo with ThreadSanitizer in build-tsan and runs
+#               its snapshot tests
 
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench sanitize sanitize-thread clean
 
 all: build
 
@@ -29,7 +33,33 @@ test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel $(JOBS)
 
 bench: build
-	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; "$$b" || exit 1; done
+	@for b in $(BUILD_DIR)/bench/bench_*; do \
+		[ -f "$$b" ] && [ -x "$$b" ] || continue; \
+		echo "== $$b"; "$$b" || exit 1; \
+	done
+
+# The checking builds live in folders of their own and build only what they run.
+# Qt's one-time allocations at exit are not ours, so leak reports are off.
+ASAN_DIR ?= build-asan
+ASAN_TESTS ?= test_core test_hilitemanager
+TSAN_DIR ?= build-tsan
+TSAN_FILTER ?= PlusSnapshot.*
+SANITIZE_CONFIGURE = -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Debug -DOV_BUILD_BENCH=OFF
+
+sanitize: deps
+	cmake -S . -B $(ASAN_DIR) $(SANITIZE_CONFIGURE) -DOV_SANITIZE=address,undefined
+	cmake --build $(ASAN_DIR) --parallel $(JOBS) --target $(ASAN_TESTS)
+	@for t in $(ASAN_TESTS); do echo "== $$t"; \
+		QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
+		UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+		$(ASAN_DIR)/tests/$$t --gtest_brief=1 || exit 1; \
+	done
+
+sanitize-thread: deps
+	cmake -S . -B $(TSAN_DIR) $(SANITIZE_CONFIGURE) -DOV_SANITIZE=thread
+	cmake --build $(TSAN_DIR) --parallel $(JOBS) --target test_memo
+	QT_QPA_PLATFORM=offscreen TSAN_OPTIONS=second_deadlock_stack=1 \
+		$(TSAN_DIR)/tests/test_memo --gtest_brief=1 --gtest_filter='$(TSAN_FILTER)'
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -148,7 +148,12 @@ void BM_PeakMemory(benchmark::State& state)
     }
     state.counters["peak_MB"] = double(peak) / 1024;
     state.counters["base_MB"] = double(base) / 1024;
-    state.counters["peak_per_file_byte"] = double(peak) * 1024 / double(QFileInfo(g_path).size());
+    const double size = double(QFileInfo(g_path).size());
+    state.counters["peak_per_file_byte"] = double(peak) * 1024 / size;
+    // The load's own share: what the process needs without it is taken off.
+    // (On a small file a forked child may reuse heap the parent already holds,
+    // so this share can read low there; at 100 MB the buffers are fresh maps.)
+    state.counters["load_per_file_byte"] = double(peak - base) * 1024 / size;
 }
 
 } // namespace

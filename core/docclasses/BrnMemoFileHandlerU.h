@@ -20,7 +20,7 @@ public:
 
     // The files of a new class: its syntax definition from the template, and
     // empty completion and template files where none exist. Nothing at all
-    // without a template.
+    // without a template; EDocClassError when the template is damaged.
     void CreateClassFiles(const QString& className) const;
 
     // The "Trigers" comma text of the class's completion triggers.

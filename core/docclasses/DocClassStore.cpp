@@ -1,5 +1,6 @@
 #include "core/docclasses/DocClassStore.h"
 
+#include "core/log/BrnLoggerU.h"
 #include "core/text/CommaText.h"
 #include "platform/ini/IniFiles.h"
 #include "syntax/doc/IXMLSyntax.h"
@@ -57,8 +58,10 @@ int TDocClassStore::ReadInt(const QString& section, const QString& key, int defa
 void TDocClassStore::WriteValue(const QString& section, const QString& key, const QString& value) const
 {
     QDir().mkpath(QFileInfo(m_iniFileName).path());
-    if (!TIniFile(m_iniFileName).WriteString(section, key, value))
-        throw EDocClassError(QStringLiteral("Cannot write %1 of [%2] to %3").arg(key, section, m_iniFileName).toStdString());
+    TIniFile ini(m_iniFileName);
+    if (!ini.WriteString(section, key, value))
+        throw EDocClassError(
+            QStringLiteral("Cannot write %1 of [%2] to %3: %4").arg(key, section, m_iniFileName, ini.LastError()).toStdString());
 }
 
 void TDocClassStore::WriteInt(const QString& section, const QString& key, int value) const
@@ -70,7 +73,8 @@ void TDocClassStore::EraseSection(const QString& section) const
 {
     TIniFile ini(m_iniFileName);
     if (ini.SectionExists(section) && !ini.EraseSection(section))
-        throw EDocClassError(QStringLiteral("Cannot remove [%1] from %2").arg(section, m_iniFileName).toStdString());
+        throw EDocClassError(
+            QStringLiteral("Cannot remove [%1] from %2: %3").arg(section, m_iniFileName, ini.LastError()).toStdString());
 }
 
 QString TDocClassStore::CheckedClass(QString className)
@@ -135,13 +139,16 @@ QString TDocClassStore::ClassFileName(const QString& className, TClassFileKind k
 
 QString TDocClassStore::StoredFileName(const QString& path) const
 {
-    const QString clean = QDir::cleanPath(QString(path).replace(u'\\', u'/'));
-    if (clean.startsWith(m_dataFolder))
-        return clean.mid(m_dataFolder.size());
+    // A relative name is the file as the caller found it (from the working
+    // folder); stored as it is, it would be read back below the data folder.
+    const QString clean = QDir::cleanPath(QFileInfo(QString(path).replace(u'\\', u'/')).absoluteFilePath());
+    const QString data = QDir::cleanPath(QFileInfo(m_dataFolder).absoluteFilePath()) + u'/';
+    if (clean.startsWith(data))
+        return clean.mid(data.size());
     return clean;
 }
 
-bool TDocClassStore::LoadSyntaxTemplate(TXMLSyntaxDoc& doc) const
+bool TDocClassStore::LoadSyntaxTemplate(TXMLSyntaxDoc& doc, QString* problem) const
 {
     const QString file = m_dataFolder + QStringLiteral("SyntaxDocs/Template.xml");
     if (!QFileInfo(file).isFile())
@@ -150,7 +157,18 @@ bool TDocClassStore::LoadSyntaxTemplate(TXMLSyntaxDoc& doc) const
         doc = LoadSyntaxDoc(file);
         return true;
     } catch (const ESyntaxDocError& e) {
-        qWarning("%s", e.what());
+        // A damaged template is not a missing one: say so, or a new class
+        // would quietly get no syntax definition.
+        const QString text = QStringLiteral("The syntax template %1 cannot be read, so no syntax definition can be "
+                                            "made from it: %2")
+                                 .arg(QDir::toNativeSeparators(file), QString::fromUtf8(e.what()));
+        if (BrnLogger)
+            BrnLogger->LogError(text, QStringLiteral("ESyntaxDocError"), QStringLiteral("TDocClassStore"),
+                                QStringLiteral("LoadSyntaxTemplate"));
+        else
+            qWarning("%s", qUtf8Printable(text));
+        if (problem)
+            *problem = text;
         return false;
     }
 }
@@ -159,8 +177,12 @@ bool TDocClassStore::WriteSyntaxFromTemplate(const QString& className) const
 {
     const QString name = CheckedClass(className);
     TXMLSyntaxDoc doc = NewSyntaxDoc();
-    if (!LoadSyntaxTemplate(doc))
+    QString problem;
+    if (!LoadSyntaxTemplate(doc, &problem)) {
+        if (!problem.isEmpty())
+            throw EDocClassError(problem.toStdString());
         return false;
+    }
     doc.SetSyntaxName(name);
     const QString file = m_dataFolder + DefaultClassFile(name, TClassFileKind::SyntaxDoc);
     QDir().mkpath(QFileInfo(file).path());

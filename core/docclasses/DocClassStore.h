@@ -61,7 +61,7 @@ public:
     // The default name of a class file, relative to the data folder.
     static QString DefaultClassFile(const QString& className, TClassFileKind kind);
     // How a chosen file is stored: relative when it lies inside the data folder,
-    // else absolute.
+    // else absolute. A relative path is taken from the working folder.
     QString StoredFileName(const QString& path) const;
 
     // Section names: the upper-cased class followed by the kind, and the class
@@ -71,10 +71,13 @@ public:
 
     // Reads SyntaxDocs/Template.xml of the data folder, the model of a new
     // class's syntax definition; false when it is missing or cannot be read.
-    bool LoadSyntaxTemplate(TXMLSyntaxDoc& doc) const;
+    // A template that is there but damaged is logged, and what is wrong with
+    // it goes to problem.
+    bool LoadSyntaxTemplate(TXMLSyntaxDoc& doc, QString* problem = nullptr) const;
     // Writes the template as the syntax definition of the class, named after it,
     // to SyntaxDocs/<class>_Syntax.xml (replacing a file of that name); false
-    // when there is no template. Throws when the file cannot be written.
+    // when there is no template. Throws when the template is damaged or the
+    // file cannot be written.
     bool WriteSyntaxFromTemplate(const QString& className) const;
 
 protected:

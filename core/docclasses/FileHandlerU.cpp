@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 TFileHandler* FileHandler = nullptr;
 
 namespace {
@@ -67,8 +69,12 @@ void TFileHandler::RemoveClass(const QString& className) const
 {
     QStringList classes;
     GetDocClasses(classes);
-    if (!classes.removeOne(className))
+    const auto at = std::find_if(classes.begin(), classes.end(), [&](const QString& listed) {
+        return listed.compare(className, Qt::CaseInsensitive) == 0;
+    });
+    if (at == classes.end())
         return;
+    classes.erase(at);
     WriteValue(kDocumentClasses, QStringLiteral("Classes"), ToCommaText(classes));
     SetClassCount(GetClassCount() - 1);
 }
@@ -140,7 +146,13 @@ void TFileHandler::ClearCCTriggers(const QString& className) const
 
 void TFileHandler::EraseClassSections(const QString& className) const
 {
-    const QString name = CheckedClass(className);
+    // Only the sections are touched, no file, so the name need only be one an
+    // INI section can carry.
+    QString name = className;
+    if (name.startsWith(u'.'))
+        name.remove(0, 1);
+    if (name.trimmed() != name || name.isEmpty() || name.contains(u'\n') || name.contains(u'\r'))
+        throw EDocClassError(QStringLiteral("\"%1\" cannot name the sections of a document class").arg(className).toStdString());
     EraseSection(TriggerSection(name));
     EraseSection(FileSection(name, TClassFileKind::Template));
     EraseSection(FileSection(name, TClassFileKind::SyntaxDoc));

@@ -19,7 +19,8 @@ public:
     // any case: classes share INI sections without regard to case) is not added
     // twice. Throws EDocClassError for a name that cannot be stored.
     void AddClass(const QString& className) const;
-    // Removes the entry equal to the class and uncounts it.
+    // Removes the entry equal to the class (in any case, as AddClass compares)
+    // and uncounts it.
     void RemoveClass(const QString& className) const;
 
     // Appends patterns (one "*.ext" or a comma text of several) to the class's
@@ -33,14 +34,17 @@ public:
     void WriteClassFiles(const QString& className, const QString& syntaxFile) const;
 
     // A new class's syntax definition from the template, unless syntaxFile
-    // names an existing file. Nothing without a template.
+    // names an existing file. Nothing without a template; EDocClassError when
+    // the template is damaged.
     void CreateSyntaxDoc(const QString& className, const QString& syntaxFile) const;
 
     // The default completion triggers of a new class: "." and "->" for "C++",
     // none for "SQL", "X" and "TXT", "." for any other (the name compared exactly).
     void WriteDefaultCCTriggers(const QString& className) const;
     void ClearCCTriggers(const QString& className) const;
-    // Erases every section that belongs to the class.
+    // Erases every section that belongs to the class. Any name that can head an
+    // INI section will do, so a class written into the list by hand (with a
+    // blank, say) can still be cleaned away; a blank name throws EDocClassError.
     void EraseClassSections(const QString& className) const;
 
     QString GetTemplateFileName(const QString& className) const { return ClassFileName(className, TClassFileKind::Template); }

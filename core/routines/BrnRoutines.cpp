@@ -207,8 +207,11 @@ QString MakeTabCaption(const QString& fileName, bool shorten, bool withFolder, b
 {
     const qsizetype nameStart = fileName.lastIndexOf(u'/') + 1;
     QString caption = fileName.mid(nameStart);
-    if (shorten && caption.size() > 15)
-        caption = caption.left(15) + QStringLiteral("...");
+    if (shorten && caption.size() > 15) {
+        // Never half a character: a pair of surrogates is kept whole or cut whole.
+        const qsizetype cut = caption[14].isHighSurrogate() ? 14 : 15;
+        caption = caption.left(cut) + QStringLiteral("...");
+    }
     if (modified)
         caption += QStringLiteral(" *");
     if (withFolder)

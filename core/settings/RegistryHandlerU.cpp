@@ -122,6 +122,7 @@ TRegistryHandler::TRegistryHandler(TRegistryStore* store, ISecretStore* secrets)
     : TSettingsAccess(TStringReadRule::EmptyUsesDefault, store),
       DataFolder(OvDataFolder()),
       m_secrets(secrets ? secrets : &ProcessSecretStore()),
+      m_knownPasswords(std::make_shared<QSet<QString>>()),
       m_generalRows(MakeGeneralRows(DataFolder))
 {
     if (!RegistryHandler)
@@ -158,10 +159,15 @@ void TRegistryHandler::SaveGeneralPreferences()
 
 void TRegistryHandler::SaveGeneralPreferences(TGeneralPersistent& general, TInternetPersistent& internet)
 {
+    // The account whose password the keyring holds is the one the settings name
+    // until they are overwritten.
+    TInternetPersistent stored;
+    stored.SmtpLogin = std::get<QString>(ReadGeneralRow(QStringLiteral("SmtpLogin")));
+    stored.SmtpHost = std::get<QString>(ReadGeneralRow(QStringLiteral("SmtpHost")));
     TRegistryStore::TBatch batch(Store(), HKEY_CURRENT_USER);
     SaveRows(*this, m_generalRows, general, internet);
     batch.End();
-    SaveSmtpPassword(internet);
+    SaveSmtpPassword(internet, SmtpAccount(stored));
 }
 
 void TRegistryHandler::LoadSmtpPassword(TInternetPersistent& internet)
@@ -173,19 +179,33 @@ void TRegistryHandler::LoadSmtpPassword(TInternetPersistent& internet)
     // then goes to the program's holder, if it still names the same account.
     auto pending = std::make_shared<bool>(true);
     TInternetPersistent* given = &internet;
-    m_secrets->ReadSecret(account, [pending, given, account](std::optional<QString> secret) {
+    m_secrets->ReadSecret(account, [pending, given, account, known = m_knownPasswords](std::optional<QString> secret) {
         TInternetPersistent* holder = *pending ? given : InternetPrefs;
-        if (secret && holder && SmtpAccount(*holder) == account)
+        if (secret && holder && SmtpAccount(*holder) == account) {
             holder->SmtpPassword = *secret;
+            known->insert(account);
+        }
     });
     *pending = false;
 }
 
-void TRegistryHandler::SaveSmtpPassword(const TInternetPersistent& internet)
+void TRegistryHandler::SaveSmtpPassword(const TInternetPersistent& internet, const QString& storedAccount)
 {
     const QString account = SmtpAccount(internet);
-    if (!account.isEmpty() && !internet.SmtpPassword.isEmpty())
+    // A password belongs to one login at one host: a changed account leaves no
+    // entry behind. An empty password clears the entry only when the password
+    // had come to the holder: a keyring that has not answered yet (or could not
+    // be read) leaves the holder empty without the user clearing anything.
+    if (!storedAccount.isEmpty() && storedAccount != account)
+        m_secrets->DeleteSecret(storedAccount);
+    if (account.isEmpty())
+        return;
+    if (!internet.SmtpPassword.isEmpty()) {
         m_secrets->WriteSecret(account, internet.SmtpPassword);
+        m_knownPasswords->insert(account);
+    } else if (m_knownPasswords->remove(account)) {
+        m_secrets->DeleteSecret(account);
+    }
 }
 
 const TRegistryHandler::TGeneralRow* TRegistryHandler::FindGeneralRow(const QString& name) const

@@ -3,9 +3,11 @@
 #include "core/settings/PreferencesHandlerU.h"
 #include "core/settings/SettingsRowsU.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -82,7 +84,9 @@ public:
     // an empty string read as the default.
 
     // Preferences, into and from GeneralPrefs and InternetPrefs or the holders
-    // given. The SMTP password goes to the secret store only, never the registry.
+    // given. The SMTP password goes to the secret store only, never the registry;
+    // a save with another login or host removes the old account's entry, and
+    // one that clears a password the holder had removes its entry.
     void LoadGeneralPreferences();
     void LoadGeneralPreferences(TGeneralPersistent& general, TInternetPersistent& internet);
     void SaveGeneralPreferences();
@@ -146,9 +150,13 @@ private:
     int RecentMax(bool isProject) const;
     int ReadRecentCounter(const QString& key, bool canCreate);
     void LoadSmtpPassword(TInternetPersistent& internet);
-    void SaveSmtpPassword(const TInternetPersistent& internet);
+    // storedAccount: the account the settings named before this save.
+    void SaveSmtpPassword(const TInternetPersistent& internet, const QString& storedAccount);
 
     ISecretStore* m_secrets;
+    // Accounts whose password reached a holder or was written (shared with
+    // keyring answers that may come after the handler is gone).
+    std::shared_ptr<QSet<QString>> m_knownPasswords;
     std::vector<TGeneralRow> m_generalRows;
 };
 

@@ -57,16 +57,19 @@ std::size_t Base64DecodeBuffer(const char* input, void* output, std::size_t coun
     std::size_t written = 0;
     uint8_t group[4];
     int filled = 0;
+    bool ended = false; // a group with fill marks ends the text
     for (std::size_t i = 0; i < count; ++i) {
         const uint8_t value = kValues[static_cast<unsigned char>(input[i])];
         if (value == kSkip)
             continue;
-        if (value == kInvalid || (value == kFill && filled < 2))
+        if (value == kInvalid || ended || (value == kFill && filled < 2)
+            || (filled == 3 && group[2] == kFill && value != kFill))
             throw EDCP_cipher("Invalid Base64 text");
         group[filled++] = value;
         if (filled < 4)
             continue;
         filled = 0;
+        ended = group[3] == kFill;
         const uint32_t bits = uint32_t(group[0]) << 18 | uint32_t(group[1]) << 12
                               | uint32_t(group[2] == kFill ? 0 : group[2]) << 6
                               | uint32_t(group[3] == kFill ? 0 : group[3]);

@@ -13,8 +13,10 @@ QByteArray Base64Encode(QByteArrayView input);
 
 // Decodes whole groups of four characters; a shorter rest at the end is
 // ignored. Blanks, tabs and line breaks are skipped wherever they stand; any
-// other character outside the alphabet, or a "=" before the third place of a
-// group, raises EDCP_cipher "Invalid Base64 text". output has room for
+// other character outside the alphabet, a "=" before the third place of a
+// group, a "=" in the third place not followed by another, or anything after a
+// group that ends with "=" raises EDCP_cipher "Invalid Base64 text" (such text
+// is damaged, and decoding it anyway would hide that). output has room for
 // (count / 4) * 3 bytes; returns the number of bytes written.
 std::size_t Base64DecodeBuffer(const char* input, void* output, std::size_t count);
 QByteArray Base64Decode(QByteArrayView input);

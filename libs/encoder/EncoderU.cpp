@@ -17,12 +17,14 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -33,7 +35,16 @@ const char* const kEmptyFileText = "No text or only spaces NOT ALLOWED";
 const char* const kCannotDecode = "The text could not be decoded: wrong password or key file, or damaged text.";
 const char* const kUnreadableKeyFile = "The key file cannot be read.";
 const char* const kDoubtfulText =
-    "The decoded text does not look like text; the password or key file may be wrong.\nUse it anyway?";
+    "The decoded text does not look like text; the password or key file may be wrong:\n\n%1\n\nUse it anyway?";
+const char* const kUncheckedText =
+    "This text is in the old format, which cannot tell a wrong password or key file from the right one. "
+    "It decodes to:\n\n%1\n\nUse it?";
+
+// An old-format text at least this long that decodes to nothing but text is
+// taken as it is: random bytes from a wrong key pass the test below for 64
+// bytes about once in ten thousand tries. Shorter results are shown first.
+constexpr qsizetype kTrustedOldLength = 64;
+constexpr qsizetype kPreviewLength = 40;
 
 // The white panel behind the edit, with its grey rounded frame.
 class TEditPanel final : public QWidget
@@ -85,16 +96,31 @@ private:
     std::optional<QByteArray> m_key;
 };
 
-// Old texts carry no integrity check: bytes a text file does not hold hint
-// at a wrong key.
-bool LooksBinary(const QByteArray& bytes)
+bool IsForeignToText(QChar c)
 {
-    for (char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\f' && byte != '\r')
-            return true;
-    }
-    return false;
+    const char16_t u = c.unicode();
+    // The code page's undefined bytes decode to the C1 controls U+0080-U+009F.
+    return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || (u >= 0x7F && u <= 0x9F);
+}
+
+// Old texts carry no integrity check: control characters other than tab and
+// line breaks, and bytes the code page leaves undefined, hint at a wrong key.
+bool LooksWrong(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), IsForeignToText);
+}
+
+// The start of a decoded text as one line, for the user to judge.
+QString Preview(const QString& text)
+{
+    QString shown = text.left(kPreviewLength);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (QChar& c : shown)
+        if (c == u'\r' || c == u'\n' || c == u'\t')
+            c = u' ';
+        else if (IsForeignToText(c))
+            c = QChar(QChar::ReplacementCharacter);
+    return u'\u201C' + shown + (text.size() > kPreviewLength ? QStringLiteral("\u2026\u201D") : QStringLiteral("\u201D"));
 }
 
 // The file's lines joined with CR LF, blanks and control characters trimmed
@@ -114,6 +140,15 @@ QByteArray KeyFileText(QByteArray bytes)
 }
 
 } // namespace
+
+void WipeTypedKey(QString& key)
+{
+    // Writing to a buffer shared with another string (or a literal) would only
+    // copy it, so such a buffer is left to its other owner.
+    if (key.isDetached() && !key.isEmpty())
+        sodium_memzero(key.data(), std::size_t(key.size()) * sizeof(QChar));
+    key.resize(0);
+}
 
 TEncoderFrm::TEncoderFrm() : QDialog(nullptr)
 {
@@ -288,9 +323,15 @@ bool TEncoderFrm::Unseal(const QString& text, const QString& key, QString* plain
         ShowEncoderMessage(nullptr, TEncoderMessage::Error, QString::fromLatin1(kCannotDecode));
         return false;
     }
-    if (LooksBinary(bytes) && !ShowEncoderMessage(nullptr, TEncoderMessage::Question, QString::fromLatin1(kDoubtfulText)))
+    QString decoded = TCodePage::System().Decode(bytes);
+    // Nothing replaces the caller's text until the user has seen a result
+    // that the test above cannot vouch for.
+    const bool wrong = LooksWrong(decoded);
+    if ((wrong || (!decoded.isEmpty() && decoded.size() < kTrustedOldLength))
+        && !ShowEncoderMessage(nullptr, TEncoderMessage::Question,
+                               QString::fromLatin1(wrong ? kDoubtfulText : kUncheckedText).arg(Preview(decoded))))
         return false;
-    *plain = TCodePage::System().Decode(bytes);
+    *plain = decoded;
     return true;
 }
 
@@ -301,7 +342,8 @@ void TEncoderFrm::EncodeText(const QString& text, QString& result)
         ShowEncoderMessage(nullptr, TEncoderMessage::Warning, QString::fromLatin1(kEmptyText));
         return;
     }
-    const std::optional<QString> key = AskForKey();
+    std::optional<QString> key = AskForKey();
+    const auto wipe = qScopeGuard([&] { if (key) WipeTypedKey(*key); });
     if (!key)
         return;
     QString sealed;
@@ -312,7 +354,8 @@ void TEncoderFrm::EncodeText(const QString& text, QString& result)
 void TEncoderFrm::DecodeText(const QString& text, QString& result)
 {
     result.clear();
-    const std::optional<QString> key = AskForKey();
+    std::optional<QString> key = AskForKey();
+    const auto wipe = qScopeGuard([&] { if (key) WipeTypedKey(*key); });
     if (!key)
         return;
     QString plain;
@@ -326,7 +369,8 @@ int TEncoderFrm::EncodeToFile(const QString& text, const QString& fileName)
         ShowEncoderMessage(nullptr, TEncoderMessage::Warning, QString::fromLatin1(kEmptyFileText));
         return -1;
     }
-    const std::optional<QString> key = AskForKey();
+    std::optional<QString> key = AskForKey();
+    const auto wipe = qScopeGuard([&] { if (key) WipeTypedKey(*key); });
     if (!key)
         return -1;
     QString sealed;
@@ -348,7 +392,8 @@ void TEncoderFrm::DecodeFromFile(const QString& fileName, QString& text)
             QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()).toStdString());
     const QString content = TCodePage::System().Decode(file.readAll());
     file.close();
-    const std::optional<QString> key = AskForKey();
+    std::optional<QString> key = AskForKey();
+    const auto wipe = qScopeGuard([&] { if (key) WipeTypedKey(*key); });
     if (!key)
         return;
     QString plain;

@@ -18,6 +18,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+// Zeroes the characters of a typed password in place, then empties the string
+// (the zeroed buffer stays with it until it goes).
+void WipeTypedKey(QString& key);
+
 class TEncoderFrm : public QDialog
 {
     Q_OBJECT
@@ -30,7 +34,9 @@ public:
     // or the key cannot be had.
     void EncodeText(const QString& text, QString& result);
     // result: the plain text; empty when the user cancels or the text cannot be
-    // decoded (wrong key, damaged text), which the user is told.
+    // decoded (wrong key, damaged text), which the user is told. A result of the
+    // older form, which has no check of the key, is first shown to the user when
+    // it is short or does not look like text, and taken only when they agree.
     void DecodeText(const QString& text, QString& result);
     // Writes the sealed text and CR LF to fileName, replacing it. Returns -1.
     int EncodeToFile(const QString& text, const QString& fileName);

@@ -86,6 +86,7 @@ void TIniData::Clear()
     m_sections.clear();
     m_sections.push_back({QString(), false, {}});
     m_notUtf8 = false;
+    m_binary = false;
 }
 
 bool TIniData::SameSection(const QString& a, const QString& b) const
@@ -109,6 +110,12 @@ TIniData::TSection* TIniData::FindSection(const QString& name)
 void TIniData::Parse(const QByteArray& bytes)
 {
     Clear();
+    // No text holds a NUL: such a file is binary, UTF-16 or overwritten with
+    // zeros. Nothing in it is read, and rewriting it would destroy it.
+    if (bytes.contains('\0')) {
+        m_binary = true;
+        return;
+    }
     QByteArrayView view(bytes);
     if (view.startsWith("\xEF\xBB\xBF"))
         view = view.sliced(3);
@@ -255,10 +262,16 @@ bool TCustomIniFile::LoadFile(TIniData& data) const
     if (!file.exists())
         return true;
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << QStringLiteral("%1 cannot be read (%2); it is left as it is.").arg(m_fileName, file.errorString());
+        m_lastError = QStringLiteral("%1 cannot be read (%2); it is left as it is.").arg(m_fileName, file.errorString());
+        qWarning().noquote() << m_lastError;
         return false;
     }
     data.Parse(file.readAll());
+    if (data.IsBinary()) {
+        m_lastError = QStringLiteral("%1 holds binary data, not INI text; it is left as it is.").arg(m_fileName);
+        qWarning().noquote() << m_lastError;
+        return false;
+    }
     return true;
 }
 
@@ -271,7 +284,8 @@ bool TCustomIniFile::SaveFile(const TIniData& data) const
         if (file.write(bytes) == bytes.size() && file.commit())
             return true;
     }
-    qWarning().noquote() << QStringLiteral("%1 cannot be written: %2").arg(m_fileName, file.errorString());
+    m_lastError = QStringLiteral("%1 cannot be written: %2").arg(m_fileName, file.errorString());
+    qWarning().noquote() << m_lastError;
     return false;
 }
 
@@ -308,7 +322,8 @@ bool TCustomIniFile::WriteString(const QString& section, const QString& key, con
 {
     const QString why = WhyNotStorable(section, key, value);
     if (!why.isEmpty()) {
-        qWarning().noquote() << QStringLiteral("%1: [%2] %3 is not written: %4.").arg(m_fileName, section, key, why);
+        m_lastError = QStringLiteral("%1: [%2] %3 is not written: %4.").arg(m_fileName, section, key, why);
+        qWarning().noquote() << m_lastError;
         return false;
     }
     return Change([&](TIniData& data) {

@@ -17,7 +17,8 @@
 // Files are read whole and written whole: UTF-8, through a temporary file that
 // replaces the old one, so a failure leaves the old file. A file that is not
 // valid UTF-8 is read through the system code page (and written back as UTF-8).
-// A file that exists but cannot be read is never overwritten.
+// A file that exists but cannot be read, or holds binary data (a NUL byte), reads
+// as empty and is never overwritten.
 
 struct TIniOptions
 {
@@ -34,6 +35,8 @@ public:
     QByteArray Serialize() const;
     // The text came through the system code page because it was not UTF-8.
     bool WasNotUtf8() const { return m_notUtf8; }
+    // The bytes held a NUL, so they were no text and nothing was read.
+    bool IsBinary() const { return m_binary; }
 
     std::optional<QString> Value(const QString& section, const QString& key) const;
     void SetValue(const QString& section, const QString& key, const QString& value);
@@ -68,6 +71,7 @@ private:
     TIniOptions m_options;
     std::vector<TSection> m_sections;
     bool m_notUtf8 = false;
+    bool m_binary = false;
 };
 
 // The operations common to a file read at every call and a file held in memory.
@@ -99,6 +103,9 @@ public:
     bool EraseSection(const QString& section);
     bool DeleteKey(const QString& section, const QString& key);
 
+    // Why the last read or change that failed did so (also sent to qWarning).
+    QString LastError() const { return m_lastError; }
+
 protected:
     // The content to read from or change; nullptr when the file exists but
     // cannot be read (a change is then refused).
@@ -118,6 +125,7 @@ private:
     bool Change(Edit edit, bool unchangedResult);
 
     QString m_fileName;
+    mutable QString m_lastError;
 };
 
 // Reads the file for every call and writes it after every change.

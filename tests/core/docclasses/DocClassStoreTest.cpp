@@ -2,6 +2,7 @@
 #include "core/docclasses/BrnMemoFileHandlerU.h"
 #include "core/docclasses/FileExtManagerU.h"
 #include "core/docclasses/FileHandlerU.h"
+#include "core/log/BrnLoggerU.h"
 #include "platform/ini/IniFiles.h"
 #include "syntax/doc/IXMLSyntax.h"
 
@@ -9,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <functional>
 
 namespace {
 
@@ -74,6 +77,12 @@ TEST_F(DocClassStore, ClassListGrowsAndShrinksByWholeEntries)
     EXPECT_EQ(Ini("DocumentClasses", "Classes"), QStringLiteral("CPP"));
     Store.RemoveClass(QStringLiteral("NOPE"));
     EXPECT_EQ(Store.GetClassCount(), 0);
+
+    // Removal compares as adding does: without regard to case.
+    Store.AddClass(QStringLiteral("CSS"));
+    Store.RemoveClass(QStringLiteral("css"));
+    EXPECT_EQ(Ini("DocumentClasses", "Classes"), QStringLiteral("CPP"));
+    EXPECT_EQ(Store.GetClassCount(), 0);
 }
 
 TEST_F(DocClassStore, LongClassListsSurviveWhole)
@@ -91,10 +100,11 @@ TEST_F(DocClassStore, LongClassListsSurviveWhole)
 
 TEST_F(DocClassStore, NamesThatCannotBeStoredAreRefusedAndNothingIsWritten)
 {
-    for (const char* bad : {"../x", "a/b", "A,B", "a b", "x]", "..", "", "a\\b", "\"q\"", "toolongtoolongtoolongtoolongtoolong"}) {
+    for (const char* bad : {"../x", "a/b", "A,B", "a b", "x]", "..", "", "a\\b", "\"q\"", "toolongtoolongtoolongtoolongtoolong"})
         EXPECT_THROW(Store.AddClass(QString::fromLatin1(bad)), EDocClassError) << bad;
+    // Erasing touches sections only: just what cannot head one is refused.
+    for (const char* bad : {"", ".", " x", "x ", "a\nb", "a\rb"})
         EXPECT_THROW(Store.EraseClassSections(QString::fromLatin1(bad)), EDocClassError) << bad;
-    }
     EXPECT_FALSE(QFile::exists(Store.IniFileName()));
     for (const char* good : {"C++", "C#", "MY.CLASS", ".LEADINGDOT", "a-b_c"})
         EXPECT_NO_THROW(Store.AddClass(QString::fromLatin1(good))) << good;
@@ -162,6 +172,19 @@ TEST_F(DocClassStore, WriteClassFilesKeepsAnExistingChosenSyntaxFile)
     Store.WriteClassFiles("lua", Folders().Path("missing.xml"));
     EXPECT_EQ(Ini("LUASyntaxDoc", "FileName"), QStringLiteral("SyntaxDocs/lua_Syntax.xml"));
 
+    // A relative name is the file seen from the working folder: stored so that
+    // it is read back as that file, not as one below the data folder.
+    const QString oldCurrent = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(Folders().Path("mine")));
+    Store.WriteClassFiles("lua", "lua.xml");
+    Reader.SetSyntaxDocFileName("CSS", "./sub/../lua.xml");
+    ASSERT_TRUE(QDir::setCurrent(Folders().DataDir()));
+    Reader.SetSyntaxDocFileName("PAS", "SyntaxDocs/chosen.xml");
+    QDir::setCurrent(oldCurrent);
+    EXPECT_EQ(Store.GetSyntaxDocFileName("lua"), outside);
+    EXPECT_EQ(Reader.GetSyntaxDocFileName("CSS"), outside);
+    EXPECT_EQ(Ini("PASSyntaxDoc", "FileName"), QStringLiteral("SyntaxDocs/chosen.xml"));
+
     Store.WriteClassFiles("  ", QString());
     EXPECT_FALSE(TIniFile(Store.IniFileName()).SectionExists("Template"));
 }
@@ -204,6 +227,20 @@ TEST_F(DocClassStore, EraseClassSectionsLeavesOtherClasses)
     TIniFile(Store.IniFileName()).ReadSections(sections);
     EXPECT_EQ(sections, (QStringList{"DocumentClasses", "CSS", "CSSTemplate", "CSSSyntaxDoc", "CSSCCDoc",
                                      "CSSCodeCompletionTrigger"}));
+
+    // A class a user wrote into the file by hand, with a blank in its name.
+    TIniFile ini(Store.IniFileName());
+    ini.WriteString("DocumentClasses", "Classes", "CSS,\"My Class\"");
+    for (const char* section : {"My Class", "MY CLASSTemplate", "MY CLASSSyntaxDoc", "MY CLASSCCDoc",
+                                "My ClassCodeCompletionTrigger"})
+        ini.WriteString(section, "FileName", "x");
+    Store.EraseClassSections("My Class");
+    Store.RemoveClass("my class");
+    sections.clear();
+    ini.ReadSections(sections);
+    EXPECT_EQ(sections, (QStringList{"DocumentClasses", "CSS", "CSSTemplate", "CSSSyntaxDoc", "CSSCCDoc",
+                                     "CSSCodeCompletionTrigger"}));
+    EXPECT_EQ(Ini("DocumentClasses", "Classes"), QStringLiteral("CSS"));
 }
 
 TEST_F(DocClassStore, TemplatesExpandAndList)
@@ -311,6 +348,41 @@ TEST_F(DocClassStore, NewClassFilesComeFromTheTemplate)
     EXPECT_TRUE(QFile::exists(Folders().DataDir() + "Templates/CSS.tpl"));
 }
 
+// A template that is there but damaged is not taken for a missing one: making
+// a class from it says what is wrong, the log has it, and nothing is written.
+TEST_F(DocClassStore, ADamagedTemplateIsReportedAndMakesNoFiles)
+{
+    TBrnLogger logger;
+    ASSERT_TRUE(logger.SetupLogFiles());
+    const QString templateFile = Folders().DataDir() + "SyntaxDocs/Template.xml";
+    QDir().mkpath(Folders().DataDir() + "SyntaxDocs");
+    const QByteArray damaged("<?xml version=\"1.0\"?>\n<SyntaxDoc><Keywords>cut off here");
+    {
+        QFile file(templateFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    for (const auto& make : {std::function<void()>([&] { Store.CreateSyntaxDoc("LUA", QString()); }),
+                             std::function<void()>([&] { Reader.CreateClassFiles("LUA"); })}) {
+        try {
+            make();
+            ADD_FAILURE() << "no error";
+        } catch (const EDocClassError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(templateFile)) << e.what();
+        }
+    }
+    TXMLSyntaxDoc doc = NewSyntaxDoc();
+    EXPECT_FALSE(Reader.LoadSyntaxTemplate(doc));
+    EXPECT_FALSE(QFile::exists(Folders().DataDir() + "SyntaxDocs/LUA_Syntax.xml"));
+    EXPECT_FALSE(QFile::exists(Folders().DataDir() + "SyntaxDocs/LUA.cc"));
+    QFile kept(templateFile);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+    QFile log(logger.ErrorLogFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll().count("Message  : The syntax template"), 3); // one entry for each attempt
+}
+
 // A store that cannot be read is reported on every change and never replaced.
 TEST_F(DocClassStore, AnUnreadableStoreIsReportedAndLeftAlone)
 {
@@ -326,4 +398,46 @@ TEST_F(DocClassStore, AnUnreadableStoreIsReportedAndLeftAlone)
         EXPECT_NE(QString::fromUtf8(e.what()).indexOf(Store.IniFileName()), -1) << e.what();
     }
     EXPECT_TRUE(QFileInfo(Store.IniFileName()).isDir());
+}
+
+// A store whose content is garbage: reading finds no classes; a change either
+// keeps what it could not read or, for binary data, is refused with a message
+// that says why, and the file stays byte for byte.
+TEST_F(DocClassStore, AGarbledStoreReadsEmptyAndIsNeverLost)
+{
+    QDir().mkpath(QFileInfo(Store.IniFileName()).path());
+    auto writeStore = [&](const QByteArray& bytes) {
+        QFile file(Store.IniFileName());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+
+    const char binary[] = "\x7F" "ELF\x02\x01\x01\0\0\0[DocumentClasses]\nClasses=LUA\n\xFF\xFE\0\x01";
+    const char utf16[] = "\xFF\xFE[\0D\0]\0\n\0";
+    for (const QByteArray& bytes : {QByteArray(binary, sizeof binary - 1), QByteArray(4096, '\0'),
+                                    QByteArray(utf16, sizeof utf16 - 1)}) {
+        writeStore(bytes);
+        QStringList classes;
+        Store.GetClasses(classes);
+        EXPECT_TRUE(classes.isEmpty()) << classes.join(u',').toStdString();
+        EXPECT_EQ(Store.GetClassCount(), 0);
+        try {
+            Store.AddClass("CSS");
+            ADD_FAILURE() << "no error";
+        } catch (const EDocClassError& e) {
+            const QString message = QString::fromUtf8(e.what());
+            EXPECT_TRUE(message.contains(Store.IniFileName()) && message.contains(u"binary")) << e.what();
+        }
+        EXPECT_EQ(IniText(), bytes);
+    }
+
+    // Text that is no INI content: nothing is read from it and a change keeps it.
+    const QByteArray text("this is\tnot\x03 an INI file\r\n}{ ]]]\n\xE9t\xE9\n");
+    writeStore(text);
+    QStringList classes;
+    Store.GetClasses(classes);
+    EXPECT_TRUE(classes.isEmpty());
+    Store.AddClass("CSS");
+    EXPECT_EQ(IniText(), QByteArray("this is\tnot\x03 an INI file\n}{ ]]]\n\xC3\xA9t\xC3\xA9\n\n"
+                                    "[DocumentClasses]\nClasses=CSS\nClassCount=1\n"));
 }

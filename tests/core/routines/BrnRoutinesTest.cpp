@@ -107,6 +107,9 @@ TEST(BrnRoutines, MakeTabCaption)
         EXPECT_EQ(MakeTabCaption(file, row.Shorten, row.WithFolder, row.Modified), row.Expected);
     EXPECT_EQ(MakeTabCaption(u"fifteen_chars.c"_qs, true, false, false), u"fifteen_chars.c"_qs);
     EXPECT_EQ(MakeTabCaption(u"Untitled1"_qs, true, true, true), u"Untitled1 *"_qs);
+    // A character beyond U+FFFF that straddles the cut goes whole.
+    EXPECT_EQ(MakeTabCaption(u"/x/fourteen_chars\U0001F600.txt"_qs, true, false, false), u"fourteen_chars..."_qs);
+    EXPECT_EQ(MakeTabCaption(u"/x/thirteen_char\U0001F600.txt"_qs, true, false, false), u"thirteen_char\U0001F600..."_qs);
 }
 
 TEST(BrnRoutines, HtmlColourTable)

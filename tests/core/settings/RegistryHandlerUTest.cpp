@@ -1,10 +1,17 @@
 #include "SettingsFixture.h"
 
+#include "core/log/BrnLoggerU.h"
 #include "core/settings/RegistryHandlerU.h"
 #include "core/text/CommaText.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QScopeGuard>
+
+#include <iterator>
 #include <set>
 
 class RegistryHandlerTest : public SettingsTest
@@ -212,6 +219,208 @@ TEST_F(RegistryHandlerTest, ToolsOfADocumentClass)
     // A name that would reach another key is not used.
     Handler().GetToolNames(QStringLiteral("C++\\Compile"), names);
     EXPECT_TRUE(names.isEmpty());
+}
+
+// Every value of a tool, under the name the tool editor writes it, comes back
+// in its own field, through the whole-tool load and through its own getter.
+TEST_F(RegistryHandlerTest, EveryToolValueReadsBack)
+{
+    const char* const texts[] = {"Executable", "Directory", "Params", "OutputFilePath", "Shortcut", "SearchPath"};
+    const char* const flags[] = {"CatchOutput", "UseOutputFile", "PromptForParams", "BackupAll", "RecursiveDirSearch"};
+    // Tool "Texts" holds every text, each its own; tool "<flag>" has only that flag set.
+    TRegistry textTool = ProductKey("Tools\\PAS\\Texts");
+    for (const char* name : texts)
+        textTool.WriteString(QString::fromLatin1(name), QStringLiteral("value of ") + QString::fromLatin1(name));
+    for (const char* on : flags) {
+        TRegistry tool = ProductKey(QStringLiteral("Tools\\PAS\\") + QString::fromLatin1(on));
+        for (const char* flag : flags)
+            tool.WriteBool(QString::fromLatin1(flag), qstrcmp(flag, on) == 0);
+    }
+    EXPECT_EQ(std::size(texts) + std::size(flags), TRegistryHandler::ToolRows().size());
+
+    auto textsOf = [](const TToolSettings& s) {
+        QStringList seen;
+#define OV_SEEN_QString(Name) seen << QStringLiteral(#Name "=") + s.Name;
+#define OV_SEEN_bool(Name)
+#define OV_SEEN(Name, Type) OV_SEEN_##Type(Name)
+        OV_TOOL_VALUES(OV_SEEN)
+#undef OV_SEEN
+#undef OV_SEEN_bool
+#undef OV_SEEN_QString
+        return seen;
+    };
+    auto flagsOf = [](const TToolSettings& s) {
+        QStringList on;
+#define OV_ON_QString(Name)
+#define OV_ON_bool(Name) if (s.Name) on << QStringLiteral(#Name);
+#define OV_ON(Name, Type) OV_ON_##Type(Name)
+        OV_TOOL_VALUES(OV_ON)
+#undef OV_ON
+#undef OV_ON_bool
+#undef OV_ON_QString
+        return on;
+    };
+    QStringList expected;
+    for (const char* name : texts)
+        expected << QString::fromLatin1(name) + QStringLiteral("=value of ") + QString::fromLatin1(name);
+    EXPECT_EQ(textsOf(Handler().LoadToolSettings(QStringLiteral("PAS"), QStringLiteral("Texts"))), expected);
+    EXPECT_TRUE(flagsOf(Handler().LoadToolSettings(QStringLiteral("PAS"), QStringLiteral("Texts"))).isEmpty());
+    for (const char* on : flags)
+        EXPECT_EQ(flagsOf(Handler().LoadToolSettings(QStringLiteral("PAS"), QString::fromLatin1(on))),
+                  QStringList{QString::fromLatin1(on)});
+
+    // The single getters read the same values.
+    TToolSettings viaGetters;
+#define OV_GET_QString(Name) Handler().GetTool##Name(QStringLiteral("PAS"), QStringLiteral("Texts"), viaGetters.Name);
+#define OV_GET_bool(Name) EXPECT_EQ(Handler().GetTool##Name(QStringLiteral("PAS"), QStringLiteral(#Name)), true) << #Name;
+#define OV_GET(Name, Type) OV_GET_##Type(Name)
+    OV_TOOL_VALUES(OV_GET)
+#undef OV_GET
+#undef OV_GET_bool
+#undef OV_GET_QString
+    EXPECT_EQ(textsOf(viaGetters), expected);
+    EXPECT_FALSE(Handler().GetToolBackupAll(QStringLiteral("PAS"), QStringLiteral("CatchOutput")));
+}
+
+// The SMTP password lives in the secret store under "login@host". A save with
+// another login or host removes the old entry; clearing a password the holder
+// had removes its entry; an empty password that never came (the keyring has
+// not answered) removes nothing.
+TEST_F(RegistryHandlerTest, TheSmtpPasswordFollowsItsAccount)
+{
+    auto secretOf = [&](const QString& account) {
+        std::optional<QString> found;
+        m_secrets.ReadSecret(account, [&](std::optional<QString> secret) { found = std::move(secret); });
+        return found;
+    };
+    TGeneralPersistent general;
+    TInternetPersistent net;
+    net.SmtpLogin = QStringLiteral("ann");
+    net.SmtpHost = QStringLiteral("mail.one");
+    net.SmtpPassword = QStringLiteral("pw-1");
+    Handler().SaveGeneralPreferences(general, net);
+    EXPECT_EQ(secretOf("ann@mail.one"), std::optional<QString>("pw-1"));
+
+    struct Step { const char* Login; const char* Host; const char* Password; const char* Gone; const char* Kept; };
+    const Step steps[] = {
+        {"ann", "mail.two", "pw-1", "ann@mail.one", "ann@mail.two"}, // another host
+        {"bob", "mail.two", "pw-2", "ann@mail.two", "bob@mail.two"}, // another login
+        {"bob", "mail.two", "", "bob@mail.two", nullptr}, // the password cleared
+        {"cy", "mail.two", "pw-3", nullptr, "cy@mail.two"},
+        {"", "", "pw-3", "cy@mail.two", nullptr}, // no account any more
+    };
+    for (const Step& step : steps) {
+        net.SmtpLogin = QString::fromLatin1(step.Login);
+        net.SmtpHost = QString::fromLatin1(step.Host);
+        net.SmtpPassword = QString::fromLatin1(step.Password);
+        Handler().SaveGeneralPreferences(general, net);
+        if (step.Gone) {
+            EXPECT_EQ(secretOf(QString::fromLatin1(step.Gone)), std::nullopt) << step.Gone;
+        }
+        if (step.Kept) {
+            EXPECT_EQ(secretOf(QString::fromLatin1(step.Kept)), std::optional<QString>(net.SmtpPassword)) << step.Kept;
+        }
+    }
+
+    // A password loaded from the store and then cleared is removed as well.
+    m_secrets.WriteSecret(QStringLiteral("dee@mail.two"), QStringLiteral("pw-4"));
+    ProductKey("Application\\BrowserPreferences").WriteString(QStringLiteral("SmtpLogin"), QStringLiteral("dee"));
+    ProductKey("Application\\BrowserPreferences").WriteString(QStringLiteral("SmtpHost"), QStringLiteral("mail.two"));
+    TRegistryHandler other(nullptr, &m_secrets);
+    TInternetPersistent loaded;
+    other.LoadGeneralPreferences(general, loaded);
+    ASSERT_EQ(loaded.SmtpPassword, QStringLiteral("pw-4"));
+    loaded.SmtpPassword.clear();
+    other.SaveGeneralPreferences(general, loaded);
+    EXPECT_EQ(secretOf("dee@mail.two"), std::nullopt);
+
+    // A keyring that has not answered leaves the holder empty: saving then is
+    // no request to forget the password.
+    class TSilentStore : public TMemorySecretStore
+    {
+    public:
+        void ReadSecret(const QString&, std::function<void(std::optional<QString>)>) override {}
+    } silent;
+    silent.WriteSecret(QStringLiteral("dee@mail.two"), QStringLiteral("pw-5"));
+    TRegistryHandler waiting(nullptr, &silent);
+    TInternetPersistent pending;
+    waiting.LoadGeneralPreferences(general, pending);
+    EXPECT_TRUE(pending.SmtpPassword.isEmpty());
+    waiting.SaveGeneralPreferences(general, pending);
+    std::optional<QString> kept;
+    silent.TMemorySecretStore::ReadSecret(QStringLiteral("dee@mail.two"), [&](std::optional<QString> s) { kept = s; });
+    EXPECT_EQ(kept, std::optional<QString>("pw-5"));
+}
+
+namespace {
+
+QStringList g_messages;
+
+void KeepMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    g_messages << message;
+}
+
+} // namespace
+
+// Whatever goes wrong on the way (a settings file that cannot be replaced, a
+// keyring that cannot be reached), the password shows in no file of the config
+// or data folder and in no message or log.
+TEST_F(RegistryHandlerTest, TheSmtpPasswordReachesNoFileAndNoLog)
+{
+    const QString password = QStringLiteral("Pw-7f3a-never-written");
+    g_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(KeepMessage);
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    TBrnLogger logger;
+    ASSERT_TRUE(logger.SetupLogFiles());
+    ASSERT_TRUE(logger.CreateDebugLog());
+
+    TGeneralPersistent general;
+    TInternetPersistent net;
+    net.SmtpLogin = QStringLiteral("ann");
+    net.SmtpHost = QStringLiteral("mail.one");
+    net.SmtpPassword = password;
+    TRegistryStore::Process().SetFailBeforeRenameForTesting(true);
+    Handler().SaveGeneralPreferences(general, net);
+    TRegistryStore::Process().SetFailBeforeRenameForTesting(false);
+    Handler().SaveGeneralPreferences(general, net);
+    net.SmtpHost = QStringLiteral("mail.two");
+    Handler().SaveGeneralPreferences(general, net);
+    TInternetPersistent loaded;
+    Handler().LoadGeneralPreferences(general, loaded);
+    EXPECT_EQ(loaded.SmtpPassword, password);
+
+    // The keyring's own failures, where there is no keyring to reach (a real
+    // one is never written to by a test).
+    if (!TKeyringSecretStore::SessionBusPresent()) {
+        TKeyringSecretStore keyring;
+        TRegistryHandler viaKeyring(nullptr, &keyring);
+        const qsizetype before = g_messages.size();
+        viaKeyring.SaveGeneralPreferences(general, net);
+        QElapsedTimer clock;
+        clock.start();
+        while (g_messages.size() == before && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_GT(g_messages.size(), before);
+        EXPECT_TRUE(g_messages.last().contains(u"ann@mail.two")) << g_messages.last().toStdString();
+    }
+
+    for (const QString& message : std::as_const(g_messages))
+        EXPECT_FALSE(message.contains(password)) << message.toStdString();
+    for (const QString& folder : {Folders().ConfigDir(), Folders().DataDir()}) {
+        QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        int seen = 0;
+        while (files.hasNext()) {
+            QFile file(files.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+            const QByteArray bytes = file.readAll();
+            EXPECT_FALSE(bytes.contains(password.toUtf8()) || bytes.contains(QByteArray(reinterpret_cast<const char*>(password.utf16()), password.size() * 2)))
+                << file.fileName().toStdString();
+            ++seen;
+        }
+        EXPECT_GT(seen, 0) << folder.toStdString();
+    }
 }
 
 TEST_F(RegistryHandlerTest, BulletsKeepTheirOrderAndFallBackToTheDefaults)

@@ -191,13 +191,15 @@ TEST(Base64, EncodesAndDecodesLikeTheStandard)
         {"abc", "YWJj\r\n"},
         {"abc", "YW\r\nJj"}, // a line break inside the text
         {"abc", " Y W\tJ j "},
-        {"aa", "YQ==YQ=="},
         {"abcab", "YWJjYWI=\r\n"},
+        {"a", "YQ= =\r\n"},
     };
     for (const Case& c : decodes)
         EXPECT_EQ(Base64Decode(c.Encoded), c.Plain) << c.Encoded.toStdString();
 
-    for (const char* bad : {"YW!j", "=WJj", "Y=Jj", "YWJj\x01", "YWJ\xc3\xa9"}) {
+    // Fill marks only end the text: a value after one is damage, not data.
+    for (const char* bad : {"YW!j", "=WJj", "Y=Jj", "YWJj\x01", "YWJ\xc3\xa9", "YQ=j", "YQ==YQ==", "YWI=YWJj",
+                            "YQ==\r\nYW", "YQ==="}) {
         try {
             Base64Decode(bad);
             ADD_FAILURE() << bad;

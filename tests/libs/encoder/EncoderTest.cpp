@@ -22,6 +22,20 @@ namespace {
 
 const QString kCannotDecode = QStringLiteral("The text could not be decoded: wrong password or key file, or damaged text.");
 
+// The questions asked before an old-format result replaces anything.
+QString Unchecked(const QString& preview)
+{
+    return QStringLiteral("This text is in the old format, which cannot tell a wrong password or key file from the "
+                          "right one. It decodes to:\n\n\u201C%1\u201D\n\nUse it?")
+        .arg(preview);
+}
+QString Doubtful(const QString& preview)
+{
+    return QStringLiteral("The decoded text does not look like text; the password or key file may be wrong:\n\n"
+                          "\u201C%1\u201D\n\nUse it anyway?")
+        .arg(preview);
+}
+
 // Cheap limits for texts made by the tests themselves; the library writes with
 // its own, and reads whatever a text names within the allowed range.
 constexpr TSealedText::TLimits kCheap {1, 8};
@@ -111,13 +125,26 @@ TEST_F(Encoder, DecodesTheOlderForm)
         {u"secret", "KpSPSes7\r\nwsj+DMka0Q==\r\n", QStringLiteral("Hello, World!")},
         {u"secret", "YWJ", QString()}, // too short: nothing, and no complaint
     };
+    // The old form cannot tell a wrong key, so a short result is shown before
+    // it is taken.
     for (const Case& c : cases) {
         TModalDriver driver;
         driver.Key(QString::fromUtf16(c.Password));
+        if (!c.Plain.isEmpty())
+            driver.Answer(QMessageBox::Yes);
         EXPECT_EQ(DecodeString(QString::fromLatin1(c.Encoded)), c.Plain) << c.Encoded;
         EXPECT_TRUE(driver.Done()) << c.Encoded;
-        EXPECT_TRUE(driver.Messages().isEmpty()) << c.Encoded;
+        EXPECT_EQ(driver.Messages(), c.Plain.isEmpty() ? QStringList() : QStringList {Unchecked(c.Plain)}) << c.Encoded;
     }
+
+    // A long text that decodes to nothing but text is taken without a question.
+    const QByteArray letter = "Dear Sir,\r\n\tthe meeting moves to Friday at 10:00 \x80 20 a head.\r\nRegards\r\n";
+    ASSERT_GE(letter.size(), 64);
+    TModalDriver driver;
+    driver.Key(QStringLiteral("secret"));
+    EXPECT_EQ(DecodeString(OldForm("secret", letter)), QString::fromLatin1(letter).replace(u'\x80', u'\u20AC'));
+    EXPECT_TRUE(driver.Done());
+    EXPECT_TRUE(driver.Messages().isEmpty());
 }
 
 TEST_F(Encoder, AWrongKeyOrDamagedTextGivesNothingAndSaysSo)
@@ -165,13 +192,13 @@ TEST_F(Encoder, AWrongKeyOrDamagedTextGivesNothingAndSaysSo)
 TEST_F(Encoder, OldFormWithAWrongKeyAsksBeforeGivingBinary)
 {
     const QString encoded = QStringLiteral("KpSPSes7wsj+DMka0Q=="); // "Hello, World!" with "secret"
-    const QString question =
-        QStringLiteral("The decoded text does not look like text; the password or key file may be wrong.\nUse it anyway?");
+    const QString doubtful = QStringLiteral("The decoded text does not look like text");
     {
         TModalDriver driver;
         driver.Key(QStringLiteral("secreT")).Answer(QMessageBox::No);
         EXPECT_EQ(DecodeString(encoded), QString());
-        EXPECT_EQ(driver.Messages(), QStringList {question});
+        ASSERT_EQ(driver.Messages().size(), 1);
+        EXPECT_TRUE(driver.Messages()[0].startsWith(doubtful)) << driver.Messages()[0].toStdString();
         EXPECT_TRUE(driver.Done());
     }
     {
@@ -180,6 +207,81 @@ TEST_F(Encoder, OldFormWithAWrongKeyAsksBeforeGivingBinary)
         EXPECT_EQ(DecodeString(encoded).size(), 13);
         EXPECT_TRUE(driver.Done());
     }
+
+    // What no text holds: control characters but tab, CR and LF, and the bytes
+    // code page 1252 leaves undefined. Shown in the preview as replacement marks.
+    struct Case
+    {
+        QByteArray Plain;
+        QString Preview;
+    };
+    const Case cases[] = {
+        {"page\fbreak", u"page\uFFFDbreak"_qs},
+        {"rub\x7Fout", u"rub\uFFFDout"_qs},
+        {"undefined \x81 byte", u"undefined \uFFFD byte"_qs},
+        {"escape \x1B[0m and a much longer tail that runs past the preview", u"escape \uFFFD[0m and a much longer tail that \u2026"_qs},
+    };
+    for (const Case& c : cases) {
+        TModalDriver driver;
+        driver.Key(QStringLiteral("secret")).Answer(QMessageBox::No);
+        EXPECT_EQ(DecodeString(OldForm("secret", c.Plain)), QString()) << c.Plain.toStdString();
+        EXPECT_EQ(driver.Messages(), QStringList {Doubtful(c.Preview)});
+        EXPECT_TRUE(driver.Done());
+    }
+
+    // A long text under a wrong key: the bytes give it away.
+    const QByteArray letter(200, 'x');
+    TModalDriver driver;
+    driver.Key(QStringLiteral("not the key")).Answer(QMessageBox::No);
+    EXPECT_EQ(DecodeString(OldForm("secret", letter)), QString());
+    ASSERT_EQ(driver.Messages().size(), 1);
+    EXPECT_TRUE(driver.Messages()[0].startsWith(doubtful));
+}
+
+// A short old text whose result the user turns down leaves the document's text
+// as it was, for a string and for a file alike.
+TEST_F(Encoder, ARefusedOldResultLeavesTheInputAlone)
+{
+    const QString file = Folders().Path(QStringLiteral("old.txt"));
+    WriteFile(file, "A5OA\r\n"); // "abc" with "secret"
+    TModalDriver driver;
+    driver.Key(QStringLiteral("secret")).Answer(QMessageBox::No);
+    TBstr text(u"previous");
+    int32_t value = 0;
+    EXPECT_EQ(m_tools->DecodeFile(TBstr(file), text.InOut(), &value), S_OK);
+    EXPECT_EQ(text.ToQString(), QStringLiteral("previous"));
+    driver.Key(QStringLiteral("secret")).Answer(QMessageBox::No);
+    EXPECT_EQ(DecodeString(QStringLiteral("A5OA")), QString());
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(driver.Messages(), (QStringList {Unchecked(QStringLiteral("abc")), Unchecked(QStringLiteral("abc"))}));
+
+    driver.Key(QStringLiteral("secret")).Answer(QMessageBox::Yes);
+    EXPECT_EQ(m_tools->DecodeFile(TBstr(file), text.InOut(), &value), S_OK);
+    EXPECT_EQ(text.ToQString(), QStringLiteral("abc"));
+    EXPECT_TRUE(driver.Done());
+}
+
+// The typed password is zeroed where it lay, not just let go; a buffer that
+// belongs to another string as well is left to it.
+TEST(EncoderKey, ATypedKeyIsZeroedInPlace)
+{
+    QString key = QString::fromUtf8("pass word \u00E9");
+    const QChar* data = key.constData();
+    const qsizetype size = key.size();
+    WipeTypedKey(key);
+    EXPECT_TRUE(key.isEmpty());
+    EXPECT_EQ(key.constData(), data); // still its buffer, so reading it is sound
+    for (qsizetype i = 0; i < size; ++i)
+        EXPECT_EQ(data[i].unicode(), 0) << i;
+
+    QString shared = QString::fromUtf8("shared");
+    QString copy = shared;
+    WipeTypedKey(copy);
+    EXPECT_TRUE(copy.isEmpty());
+    EXPECT_EQ(shared, QStringLiteral("shared"));
+    QString literal = QStringLiteral("literal");
+    WipeTypedKey(literal);
+    EXPECT_TRUE(literal.isEmpty());
 }
 
 TEST_F(Encoder, KeyFilesPickedOrGivenByAbsolutePath)
@@ -207,7 +309,7 @@ TEST_F(Encoder, KeyFilesPickedOrGivenByAbsolutePath)
     const QByteArray material = "first line\r\nsecond line" + oldKeyFile.toLatin1();
     EXPECT_EQ(TEncoderFrm::GetKeyMaterial(oldKeyFile), std::optional<QByteArray>(material));
     TModalDriver old;
-    old.Key(oldKeyFile);
+    old.Key(oldKeyFile).Answer(QMessageBox::Yes);
     EXPECT_EQ(DecodeString(OldForm(material, "old secret")), QStringLiteral("old secret"));
     EXPECT_TRUE(old.Done());
 }

@@ -5,6 +5,7 @@
 
 #include "platform/com/ComRuntime.h"
 #include "platform/com/ComServer.h"
+#include "platform/registry/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,34 @@ protected:
 };
 
 TProgramFolder* ComActivation::s_folder = nullptr;
+
+// A library works on the program's settings through the one registry store of
+// the process: what either side writes, the other reads at once, with no file
+// to reload in between.
+TEST_F(ComActivation, TheLibrarySharesTheProcessRegistry)
+{
+    ComPtr<IOvComTest> object = Create();
+    ASSERT_TRUE(object);
+    uint64_t address = 0;
+    EXPECT_EQ(object->RegistryStoreAddress(&address), S_OK);
+    EXPECT_EQ(address, reinterpret_cast<uintptr_t>(&TRegistryStore::Process()));
+
+    const TBstr key(u"Software\\Orvanta\\ComTest");
+    // Inside one batch the process's store writes nothing to the file, so the
+    // value can only come through the store itself.
+    TRegistryStore::TBatch batch(TRegistryStore::Process(), HKEY_CURRENT_USER);
+    EXPECT_EQ(object->WriteSetting(key, TBstr(u"FromLibrary"), TBstr(u"one")), S_OK);
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(QStringLiteral("Software\\Orvanta\\ComTest"), false));
+    EXPECT_EQ(registry.ReadString(QStringLiteral("FromLibrary")), std::optional<QString>(QStringLiteral("one")));
+    EXPECT_TRUE(registry.WriteString(QStringLiteral("FromProgram"), QStringLiteral("two")));
+    TBstr read;
+    EXPECT_EQ(object->ReadSetting(key, TBstr(u"FromProgram"), read.Receive()), S_OK);
+    EXPECT_EQ(read.ToQString(), QStringLiteral("two"));
+    EXPECT_TRUE(batch.End());
+    EXPECT_EQ(TRegistryStore().ReadValue(HKEY_CURRENT_USER, {"Software", "Orvanta", "ComTest"}, "FromLibrary"),
+              std::optional<TRegValueData>(TRegValueData::String(QStringLiteral("one"))));
+}
 
 TEST_F(ComActivation, CreatesByClassIdAndCallsThroughTheTable)
 {

@@ -40,6 +40,12 @@ struct IOvComTest : IDispatch
     virtual HRESULT ShutdownCalls(int32_t* Value) = 0; // 206
     virtual HRESULT get_Level(int32_t* Value) = 0; // 207
     virtual HRESULT set_Level(int32_t Value) = 0; // 207
+    // A string value of the current user's settings, written and read through
+    // the library's own use of the registry.
+    virtual HRESULT WriteSetting(BSTR key, BSTR name, BSTR value) = 0; // 208
+    virtual HRESULT ReadSetting(BSTR key, BSTR name, BSTR* Value) = 0; // 209
+    // The address of the registry store the library sees (vtable only).
+    virtual HRESULT RegistryStoreAddress(uint64_t* Value) = 0;
 
     static const TDispTable& DispTable();
 };
@@ -55,6 +61,8 @@ inline const TDispTable& IOvComTest::DispTable()
         OvDispMethod<&IOvComTest::ShutdownCalls>(206, u"ShutdownCalls"),
         OvDispPropGet<&IOvComTest::get_Level>(207, u"Level"),
         OvDispPropPut<&IOvComTest::set_Level>(207, u"Level"),
+        OvDispMethod<&IOvComTest::WriteSetting>(208, u"WriteSetting"),
+        OvDispMethod<&IOvComTest::ReadSetting>(209, u"ReadSetting"),
     };
     static const TDispTable table(entries);
     return table;

@@ -4,6 +4,7 @@
 
 #include "platform/com/ComConnection.h"
 #include "platform/com/ComServer.h"
+#include "platform/registry/Registry.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -80,6 +81,29 @@ public:
     HRESULT set_Level(int32_t Value) override
     {
         return SafeCall([&] { m_level = Value; });
+    }
+
+    HRESULT WriteSetting(BSTR key, BSTR name, BSTR value) override
+    {
+        return SafeCall([&] {
+            TRegistry registry;
+            if (!registry.OpenKey(BstrToQString(key), true)
+                || !registry.WriteString(BstrToQString(name), BstrToQString(value)))
+                throw EOleSysError(E_FAIL, QStringLiteral("The setting cannot be written."));
+        });
+    }
+    HRESULT ReadSetting(BSTR key, BSTR name, BSTR* Value) override
+    {
+        return SafeCall([&] {
+            TRegistry registry;
+            if (!registry.OpenKeyReadOnly(BstrToQString(key)))
+                throw EOleSysError(E_FAIL, QStringLiteral("The key cannot be opened."));
+            *Value = BstrFromQString(registry.ReadString(BstrToQString(name)).value_or(QString()));
+        });
+    }
+    HRESULT RegistryStoreAddress(uint64_t* Value) override
+    {
+        return SafeCall([&] { *Value = reinterpret_cast<uintptr_t>(&TRegistryStore::Process()); });
     }
 
     HRESULT EnumConnectionPoints(void** enumerator) override

@@ -174,6 +174,24 @@ TEST_F(IniFiles, AnAnsiFileIsReadThroughTheCodePageAndWrittenBackAsUtf8)
     EXPECT_EQ(ReadAll(File()), QByteArray("[S]\nname=caf\xC3\xA9\nother=\xE2\x82\xAC\n"));
 }
 
+// A NUL byte means binary data (or UTF-16, or a file overwritten with zeros):
+// nothing is read from it, and neither kind of file ever writes over it.
+TEST_F(IniFiles, ABinaryFileReadsEmptyAndIsNeverWritten)
+{
+    const char raw[] = "[S]\nname=v\n\0\x01\xFF";
+    const QByteArray bytes(raw, sizeof raw - 1);
+    WriteAll(File(), bytes);
+    TIniFile ini(File());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("name"), QStringLiteral("none")), QStringLiteral("none"));
+    EXPECT_FALSE(ini.WriteString(QStringLiteral("S"), QStringLiteral("other"), QStringLiteral("1")));
+    EXPECT_TRUE(ini.LastError().contains(u"binary")) << ini.LastError().toStdString();
+    TMemIniFile mem(File());
+    EXPECT_FALSE(mem.SectionExists(QStringLiteral("S")));
+    EXPECT_FALSE(mem.WriteString(QStringLiteral("S"), QStringLiteral("other"), QStringLiteral("1")));
+    EXPECT_FALSE(mem.UpdateFile());
+    EXPECT_EQ(ReadAll(File()), bytes);
+}
+
 TEST_F(IniFiles, AFileReadForEveryCallSeesOtherWriters)
 {
     TIniFile first(File());
