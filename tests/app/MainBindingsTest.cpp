@@ -6,6 +6,7 @@
 #include "app/mainwindow/MainBindings.h"
 #include "app/mainwindow/MainUi.h"
 #include "core/settings/PreferencesHandlerU.h"
+#include "platform/memo/PlusMemo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -393,9 +394,11 @@ TEST_F(MainBindingsTest, EveryActionShortcutFiresWhereverTheFocusIs)
     Window.show();
     QApplication::setActiveWindow(&Window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Window));
-    QWidget target(&Window);
-    target.setFocusPolicy(Qt::StrongFocus);
+    // The editor claims none of the program's keys for itself.
+    TPlusMemoU target(&Window);
+    Window.setCentralWidget(&target);
     target.setFocus();
+    QCoreApplication::processEvents();
     for (const TMainItemRow& row : MainItemRows()) {
         if (row.Item.KeyOwner != TKeyOwner::Action)
             continue;

@@ -11,7 +11,12 @@
 #include "app/pages/TabSetHandlerU.h"
 #include "editor/BrnCustomMemo.h"
 
+#include "platform/ui/BarManager.h"
+
+#include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QScreen>
@@ -40,6 +45,20 @@ int main(int argc, char* argv[])
     hooks.WindowReady = [](TBrnMainForm& window) {
         window.move(0, 0);
         window.resize(960, 640);
+        // The View menu open under its title, to show the menus as well.
+        QTimer::singleShot(2000, &window, [&window] {
+            TBarManager& bars = window.Bars();
+            QMenuBar* bar = bars.MainMenu();
+            QMenu* view = bars.Popup(QStringLiteral("ViewMenu"));
+            if (!bar || !view)
+                return;
+            for (QAction* action : bar->actions())
+                if (action->menu() == view || action->text() == view->title()) {
+                    bar->setActiveAction(action);
+                    return;
+                }
+            view->popup(bar->mapToGlobal(QPoint(150, bar->height())));
+        });
         QTimer::singleShot(3000, &window, [&window] {
             const QString file = qEnvironmentVariable("ORVANTA_SHOT_FILE", QStringLiteral("mainwindow.png"));
             const bool saved = window.screen()->grabWindow(0).save(file);
