@@ -7,6 +7,7 @@
 
 #include "core/codec/BrnStreamer.h"
 #include "core/codec/ParagraphList.h"
+#include "platform/memo/ParagraphBuilder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -100,6 +101,40 @@ void BM_DetectDecodeSplit(benchmark::State& state)
     state.counters["paragraphs"] = double(paragraphs);
 }
 
+// The same load as the program runs it: the paragraphs go into the editor's
+// block buffer, which takes its memory in large pieces, instead of into the
+// plain list, whose one string the system must hand out page by page.
+class TEditorBufferTarget : public IBrnTextTarget
+{
+public:
+    TParagraphBuilder Builder;
+    void BeginText(qsizetype sizeHint) override { Builder.BeginText(sizeHint); }
+    void AppendText(QStringView piece) override { Builder.AppendText(piece); }
+    void EndText(bool complete) override { Builder.EndText(complete); }
+};
+
+void BM_DetectDecodeSplitIntoEditorBuffer(benchmark::State& state)
+{
+    qint64 bytes = 0;
+    qsizetype paragraphs = 0;
+    for (auto _ : state) {
+        QFile file(g_path);
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("cannot read %s", qPrintable(g_path));
+        const int encoding = TBrnStreamer::DetectEncoding(file);
+        TBrnStreamer::GetBreakType(file, encoding, 5120);
+        TEditorBufferTarget target;
+        if (!TBrnStreamer::LoadMemo(target, file, encoding))
+            qFatal("the generated file did not decode");
+        TParagraphBuffer buffer = target.Builder.Take();
+        bytes = file.size();
+        paragraphs = buffer.ParagraphCount();
+        benchmark::DoNotOptimize(buffer);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+    state.counters["paragraphs"] = double(paragraphs);
+}
+
 void BM_IconvDecodeOnly(benchmark::State& state)
 {
     QFile file(g_path);
@@ -159,6 +194,7 @@ void BM_PeakMemory(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_DetectDecodeSplit)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_DetectDecodeSplitIntoEditorBuffer)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_IconvDecodeOnly)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
