@@ -12,13 +12,14 @@
 #include "app/pages/PageManagerU.h"
 #include "core/settings/BrnMemoPrefsU.h"
 #include "core/settings/PreferencesHandlerU.h"
-#include "editor/BrnCustomMemo.h"
+#include "editor/BrnMemo.h"
 #include "editor/EditorParts.h"
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/BarManager.h"
 #include "platform/ui/ImageRoutines.h"
 #include "syntax/manager/BrnMemoHilitManager.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -313,6 +314,61 @@ int HookSpellChecker(TOvEventHandler&, QObject*, TEventId, TMainArgs&)
     return 0;
 }
 
+int SpellCheckDialog(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
+{
+    TBrnCustomMemo* editor = Active(d);
+    if (!editor || !BrnHilitManager)
+        return 0;
+    if (auto* ansi = dynamic_cast<TBrnMemoAnsi*>(editor))
+        BrnHilitManager->CheckSpellingAnsi(*ansi);
+    else if (auto* wide = dynamic_cast<TBrnMemo*>(editor))
+        BrnHilitManager->CheckSpelling(*wide);
+    return 0;
+}
+
+// The word at the caret goes into the user's dictionary, or is ignored for
+// the run; the live spelling of every editor looks again.
+int SpellWordAction(TOvEventHandler& d, QObject*, TEventId id, TMainArgs&)
+{
+    TBrnCustomMemo* editor = Active(d);
+    if (!editor || !BrnHilitManager || !BrnHilitManager->Speller)
+        return 0;
+    const QString word = editor->Memo().WordAtCaret();
+    if (word.isEmpty())
+        return 0;
+    if (id == evSpellAddToDictionary)
+        BrnHilitManager->Speller->Add(word);
+    else if (id == evSpellIgnoreAll)
+        BrnHilitManager->Speller->IgnoreAll(word);
+    BrnHilitManager->RefreshLiveSpelling();
+    return 0;
+}
+
+// The whole word at the caret becomes the clicked suggestion.
+int SpellReplaceWord(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
+{
+    TBrnCustomMemo* editor = Active(d);
+    auto* item = qobject_cast<QAction*>(sender);
+    if (!editor || !item || editor->Memo().ReadOnly())
+        return 0;
+    TCustomPlusMemo& memo = editor->Memo();
+    const QString word = memo.WordAtCaret();
+    if (word.isEmpty())
+        return 0;
+    const qsizetype lineStart = memo.SelStart() - memo.CaretCol();
+    qsizetype start = memo.SelStart();
+    while (start > lineStart && memo.WordAt(start - 1) == word)
+        --start;
+    memo.SetSelStart(start);
+    memo.SetSelLength(word.size());
+    QString replacement = item->text();
+    replacement.remove(u'&');
+    memo.SetSelText(replacement);
+    if (BrnHilitManager && BrnHilitManager->Speller)
+        BrnHilitManager->Speller->Learn(word, replacement);
+    return 0;
+}
+
 int SpellPopupClear(TOvEventHandler&, QObject*, TEventId, TMainArgs&)
 {
     if (MessageHandler)
@@ -341,4 +397,9 @@ void RegisterEditCommands(TCommandTable& table)
     table.AddMain(evToggleReadOnly, ToggleReadOnly);
     table.AddMain(evHookSpellChecker, HookSpellChecker);
     table.AddMain(evSpellPopupClear, SpellPopupClear);
+    table.AddMain(evSpellCheckDialog, SpellCheckDialog);
+    table.AddMain(evSpellAddToDictionary, SpellWordAction);
+    table.AddMain(evSpellIgnoreAll, SpellWordAction);
+    table.AddMain(evSpellIgnore, SpellWordAction);
+    table.AddMain(evSpellReplaceWord, SpellReplaceWord);
 }

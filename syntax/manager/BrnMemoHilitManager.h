@@ -84,6 +84,9 @@ public:
     // before it). A message tells when the check is complete (not after Cancel).
     void CheckSpelling(TBrnMemo& memo);
     void CheckSpellingAnsi(TBrnMemoAnsi& memoAnsi);
+    // The words the speller knows changed: every editor's live spelling
+    // looks again.
+    void RefreshLiveSpelling();
     // The thesaurus for the selection or the word at the caret; the synonym
     // chosen replaces it.
     void ShowThesaurus(TBrnMemo& memo);
@@ -140,7 +143,6 @@ private:
     void ThesaurusEditor(TBrnCustomMemo& editor, bool ansi);
     void ReplaceAt(TBrnCustomMemo& editor, qsizetype offset, qsizetype length, const QString& text);
     void ReHighlightIfLive(TBrnCustomMemo& editor, bool ansi);
-    void RefreshLiveSpelling();
     IBrnSpellDialogs& Dialogs();
     TLiveSpellHighlighterU& LiveSpellOf(bool ansi) const { return ansi ? *LiveSpellAnsi : *LiveSpell; }
 

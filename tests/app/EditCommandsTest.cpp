@@ -1,0 +1,104 @@
+// The editing commands on real editors: the caret's line, the focus they
+// need, a picture on the clipboard, word wrap, line numbers, the switches and
+// the spelling replacement.
+
+#include "DocumentsFixture.h"
+
+#include "app/commands/DocumentRoutines.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
+
+namespace {
+
+using enum TEventId;
+
+class EditCommandsTest : public DocumentsTest
+{
+protected:
+    EditCommandsTest()
+    {
+        NewDocument(pkUnicode);
+        Main()->Memo().SetText(QStringLiteral("one two\nthree four\nfive"));
+        Main()->Memo().setFocus();
+        QCoreApplication::processEvents();
+    }
+    int Run(TEventId id, TMainArgs args = {}, QObject* sender = nullptr) { return D->HandleEvent(sender, id, args); }
+    QString Text() const { return Main()->Memo().Text(); }
+    QString Break() const { return Main()->GetLineBreakText(); }
+};
+
+} // namespace
+
+TEST_F(EditCommandsTest, LineCommandsWorkOnTheCaretsParagraph)
+{
+    Main()->Memo().SetSelStart(10); // in "three four"
+    EXPECT_EQ(Run(evCopy, {.I2 = 1}), 0);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("three four") + Break());
+    EXPECT_EQ(Run(evCut, {.I3 = 1}), 0); // delete the line
+    EXPECT_EQ(Text(), QStringLiteral("one two") + Break() + QStringLiteral("five"));
+    Main()->Memo().SetSelStart(Text().size()); // the last line has no break
+    EXPECT_EQ(Run(evCut, {.I2 = 1}), 0);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("five") + Break());
+    EXPECT_EQ(Text(), QStringLiteral("one two") + Break());
+}
+
+TEST_F(EditCommandsTest, ClipboardAndUndoNeedTheEditorToHaveTheFocus)
+{
+    Container.setFocus();
+    QCoreApplication::processEvents();
+    for (TEventId id : {evCopy, evCut, evPaste, evUndo, evRedo})
+        EXPECT_EQ(Run(id), 2) << EventName(id);
+    Main()->Memo().setFocus();
+    Main()->Memo().SetSelStart(0);
+    Main()->Memo().TypeText(QStringLiteral("x"));
+    EXPECT_EQ(Run(evUndo), 0);
+    EXPECT_TRUE(Text().startsWith(QStringLiteral("one")));
+    EXPECT_EQ(Run(evRedo), 0);
+    EXPECT_TRUE(Text().startsWith(QStringLiteral("xone")));
+}
+
+TEST_F(EditCommandsTest, APictureAloneIsNotPasted)
+{
+    auto* data = new QMimeData;
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    data->setImageData(picture);
+    QGuiApplication::clipboard()->setMimeData(data);
+    const QString before = Text();
+    EXPECT_EQ(Run(evPaste), 2);
+    EXPECT_EQ(Text(), before);
+}
+
+TEST_F(EditCommandsTest, WordWrapAndLineNumbersAnswerTheirNewState)
+{
+    EXPECT_EQ(Run(evToggleWordWrap), 1);
+    EXPECT_EQ(Run(evToggleWordWrap), 0);
+    EXPECT_EQ(Run(evToggleLineNumbers, {.I2 = 1}), 1);
+    EXPECT_EQ(Run(evToggleLineNumbers, {.I2 = 1}), 1); // always shows
+    EXPECT_EQ(Run(evToggleLineNumbers), 0);
+}
+
+TEST_F(EditCommandsTest, OverwriteIsOneStateForEveryEditor)
+{
+    TBrnCustomMemo* first = Main();
+    NewDocument(pkAnsi);
+    Run(evToggleOverwrite);
+    EXPECT_TRUE(D->State().Overwrite);
+    EXPECT_TRUE(first->Memo().Overwrite());
+    EXPECT_TRUE(Main()->Memo().Overwrite());
+    Run(evToggleOverwrite, {.I3 = 1}); // shows the state only
+    EXPECT_TRUE(D->State().Overwrite);
+}
+
+TEST_F(EditCommandsTest, AReplacedWordIsTheWholeWordAroundTheCaret)
+{
+    Main()->Memo().SetSelStart(11); // inside "three"
+    QAction suggestion(QStringLiteral("th&ree3"));
+    Run(evSpellReplaceWord, {}, &suggestion);
+    EXPECT_EQ(Text(), QStringLiteral("one two") + Break() + QStringLiteral("three3 four") + Break() +
+                          QStringLiteral("five"));
+}
