@@ -5,9 +5,9 @@
 // ORVANTA_BENCH_MB sets the file size (default 100); the file is generated once
 // into the temporary folder and reused.
 
+#include "BuilderTarget.h"
 #include "core/codec/BrnStreamer.h"
 #include "core/codec/ParagraphList.h"
-#include "platform/memo/ParagraphBuilder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -104,15 +104,6 @@ void BM_DetectDecodeSplit(benchmark::State& state)
 // The same load as the program runs it: the paragraphs go into the editor's
 // block buffer, which takes its memory in large pieces, instead of into the
 // plain list, whose one string the system must hand out page by page.
-class TEditorBufferTarget : public IBrnTextTarget
-{
-public:
-    TParagraphBuilder Builder;
-    void BeginText(qsizetype sizeHint) override { Builder.BeginText(sizeHint); }
-    void AppendText(QStringView piece) override { Builder.AppendText(piece); }
-    void EndText(bool complete) override { Builder.EndText(complete); }
-};
-
 void BM_DetectDecodeSplitIntoEditorBuffer(benchmark::State& state)
 {
     qint64 bytes = 0;
@@ -123,7 +114,7 @@ void BM_DetectDecodeSplitIntoEditorBuffer(benchmark::State& state)
             qFatal("cannot read %s", qPrintable(g_path));
         const int encoding = TBrnStreamer::DetectEncoding(file);
         TBrnStreamer::GetBreakType(file, encoding, 5120);
-        TEditorBufferTarget target;
+        TBuilderTarget target;
         if (!TBrnStreamer::LoadMemo(target, file, encoding))
             qFatal("the generated file did not decode");
         TParagraphBuffer buffer = target.Builder.Take();

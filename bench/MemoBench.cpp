@@ -9,6 +9,7 @@
 // lookups run on the whole document and on a tenth of it, so that their
 // independence of the size shows.
 
+#include "BuilderTarget.h"
 #include "core/codec/BrnStreamer.h"
 #include "core/codec/ParagraphList.h"
 #include "platform/memo/ParagraphBuilder.h"
@@ -98,16 +99,6 @@ void Prepare()
 }
 
 // What the editor classes will hand the codec: its text target feeds a builder.
-class TBuilderTarget : public IBrnTextTarget
-{
-public:
-    TParagraphBuilder Builder;
-
-    void BeginText(qsizetype sizeHint) override { Builder.BeginText(sizeHint); }
-    void AppendText(QStringView piece) override { Builder.AppendText(piece); }
-    void EndText(bool complete) override { Builder.EndText(complete); }
-};
-
 // Builds from the decoded text in the pieces the codec hands out.
 TParagraphBuffer BuildFromDecoded(QStringView text)
 {

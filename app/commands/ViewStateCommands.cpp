@@ -498,29 +498,28 @@ int UpdateEditorPopup(TOvEventHandler& d, QObject*, TEventId, TViewArgs&)
 // ---------------------------------------------------------------------------
 // Small ids
 
+// Presses the item of a group that stands for a kind; kinds without an item
+// press nothing.
+template <size_t N>
+int PressItemOfKind(TOvEventHandler& d, QObject* sender, const char* const (&items)[N], int TBrnCustomMemo::*kind)
+{
+    TBrnCustomMemo* editor = SenderOrMainMemo(d, sender);
+    if (editor && editor->*kind >= 0 && editor->*kind < int(N))
+        TControls(d).Press(items[editor->*kind], true);
+    return 0;
+}
+
 int UpdateEncodingMenu(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs&)
 {
-    const TControls c(d);
-    TBrnCustomMemo* editor = SenderOrMainMemo(d, sender);
-    if (!editor)
-        return 0;
     static const char* const items[] = {"EncodeinUTF8MenuItem", "EncodeinUTF16LEMenuItem", "EncodeinUTF16BEMenuItem",
                                         "EncodeinANSIMenuItem"};
-    if (editor->EncodingKind >= 0 && editor->EncodingKind <= 3)
-        c.Press(items[editor->EncodingKind], true);
-    return 0;
+    return PressItemOfKind(d, sender, items, &TBrnCustomMemo::EncodingKind);
 }
 
 int UpdateLineBreakMenu(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs&)
 {
-    const TControls c(d);
-    TBrnCustomMemo* editor = SenderOrMainMemo(d, sender);
-    if (!editor)
-        return 0;
     static const char* const items[] = {"WindowsCRLFMenuItem", "MacintoshCRMenuItem", "UnixLFMenuItem"};
-    if (editor->LineBreakKind >= 0 && editor->LineBreakKind <= 2)
-        c.Press(items[editor->LineBreakKind], true);
-    return 0;
+    return PressItemOfKind(d, sender, items, &TBrnCustomMemo::LineBreakKind);
 }
 
 int UpdateFontButton(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs&)
