@@ -19,6 +19,7 @@
 #include "core/settings/RegistryHandlerU.h"
 #include "editor/BrnCustomMemo.h"
 #include "editor/EditorPartMakers.h"
+#include "platform/com/ComClassStore.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/ui/Dialogs.h"
 #include "syntax/manager/BrnMemoHilitManager.h"
@@ -115,10 +116,15 @@ TAppServices::TAppServices(TAppServicesOptions options) : m_options(std::move(op
             m_messageHandler->Remove();
             m_messageHandler.reset();
         });
-    // Libraries loaded through the class table run their own shutdown before
-    // the application object goes.
+    // Registered classes are kept in the classes root of the settings. Libraries
+    // loaded through the class table run their own shutdown before the
+    // application object goes.
     Make(
-        QStringLiteral("COM"), [] {}, [] { CoShutdownLibraries(); });
+        QStringLiteral("COM"), [] { CoSetClassStore(std::make_shared<TRegistryClassStore>()); },
+        [] {
+            CoShutdownLibraries();
+            CoSetClassStore(nullptr);
+        });
     Make(
         QStringLiteral("dispatcher"),
         [this] {

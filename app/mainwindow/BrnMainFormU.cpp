@@ -19,12 +19,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDir>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QCursor>
 #include <QImage>
 #include <QLabel>
@@ -710,37 +707,6 @@ void TBrnMainForm::OnClipboardChanged()
             ClipboardHistory(entry == TClipboardEntry::Picture,
                              entry == TClipboardEntry::Text ? data->text() : QString());
     } catch (...) {
-    }
-}
-
-// ---------------------------------------------------------------------------
-// Code completion
-
-void TBrnMainForm::CCMissingDocument(const QString& className, const QString& fileName)
-{
-    TTaskDialogRequest request;
-    request.Caption = QStringLiteral("Code Completion...");
-    request.Instruction = QStringLiteral("No Code Completion document!");
-    request.Content =
-        QStringLiteral("There is no Code Completion document found for the current Document Class ") + className +
-        QStringLiteral(".\nDo you want to Create a new Code Completion document for ") + className + u'?';
-    request.Buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
-    request.Icon = tiQuestion;
-    if (ShowTaskDialog(request).Result != 0)
-        return;
-
-    QFile file(fileName);
-    const bool made = QDir().mkpath(QFileInfo(fileName).absolutePath()) &&
-                      file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
-    if (made) {
-        file.close();
-        ShowMessageDlg(QStringLiteral("The Code Completion document was created,\r\n"
-                                      "You can start editing it in the Syntax Setup form."),
-                       mtInformation, mbOK);
-    } else {
-        ShowMessageDlg(QStringLiteral("The Code Completion document could not be created:\r\n%1\r\n%2")
-                           .arg(QDir::toNativeSeparators(fileName), file.errorString()),
-                       mtError, mbOK);
     }
 }
 

@@ -180,9 +180,6 @@ public:
     // Opens dropped files: one with evOpenFile, several with evOpenFiles,
     // with the drop mode 263 while a split editor has the focus, else 262.
     void DropFiles(const QStringList& files);
-    // The code-completion popup found no completion file for the class: asks
-    // whether to make an empty one at fileName and tells what came of it.
-    void CCMissingDocument(const QString& className, const QString& fileName);
 
     // --- Later starts -----------------------------------------------------
     // A request of a later start; it waits until the window may act on it.

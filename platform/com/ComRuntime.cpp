@@ -253,9 +253,15 @@ HRESULT CoGetClassObject(const CLSID& clsid, uint32_t, void*, const IID& iid, vo
             return GetFromLibrary(QFileInfo(path).canonicalFilePath(), clsid, iid, object);
         }
 
+    ComClearErrorInfo();
     const std::optional<TComClassEntry> entry = CoClassStore()->FindClass(clsid);
-    if (!entry)
-        return Fail(REGDB_E_CLASSNOTREG, QStringLiteral("Class not registered: %1").arg(GuidToString(clsid)));
+    if (!entry) {
+        // A store that found the entry damaged has said why.
+        QString why;
+        ComTakeErrorInfo(REGDB_E_CLASSNOTREG, &why);
+        return Fail(REGDB_E_CLASSNOTREG, QStringLiteral("Class not registered: %1").arg(GuidToString(clsid)) +
+                                             (why.isEmpty() ? QString() : u' ' + why));
+    }
     // Outside libraries are taken from the Extensions folder only, so that a
     // changed registration cannot make the program run code from anywhere else.
     const QString file = FileInside(entry->LibraryPath, {ExtensionsFolder()});
@@ -294,9 +300,14 @@ HRESULT CLSIDFromProgID(QStringView progId, CLSID* clsid)
 {
     if (!clsid)
         return E_POINTER;
+    ComClearErrorInfo();
     const std::optional<CLSID> found = CoClassStore()->FindProgId(progId);
-    if (!found)
-        return Fail(CO_E_CLASSSTRING, QStringLiteral("Invalid class string: %1").arg(progId));
+    if (!found) {
+        QString why;
+        ComTakeErrorInfo(CO_E_CLASSSTRING, &why);
+        return Fail(CO_E_CLASSSTRING,
+                    QStringLiteral("Invalid class string: %1").arg(progId) + (why.isEmpty() ? QString() : u' ' + why));
+    }
     *clsid = *found;
     return S_OK;
 }

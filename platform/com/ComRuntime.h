@@ -64,8 +64,11 @@ struct TComClassEntry
 };
 
 // Where registered classes are kept. The platform starts with a store that
-// lives in memory for the run; the program puts in one that persists the
-// entries with its settings.
+// lives in memory for the run; the program puts in the one that keeps the
+// entries in the classes root of its settings (TRegistryClassStore).
+// A store that finds an entry damaged answers nullopt and leaves the reason in
+// the calling thread's error record (REGDB_E_CLASSNOTREG for a class,
+// CO_E_CLASSSTRING for a ProgID), where activation adds it to its message.
 class OV_COM_API IComClassStore
 {
 public:

@@ -16,6 +16,7 @@
 #include "core/settings/RecentFileHandlerU.h"
 #include "core/settings/RegistryHandlerU.h"
 #include "editor/BrnCustomMemo.h"
+#include "platform/com/ComClassStore.h"
 #include "platform/registry/Registry.h"
 #include "syntax/manager/BrnMemoHilitManager.h"
 
@@ -191,7 +192,10 @@ TEST(EntryServices, SingleInstancesAreMadeInOrderAndFreedInReverse)
         EXPECT_NE(EventSink, nullptr);
         EXPECT_EQ(ContextForm, &services.MessageWindow());
         EXPECT_TRUE(QFile::exists(folders.DataDir() + QStringLiteral("Logs/Errors.log")));
+        // Registered classes are kept with the settings while the program runs.
+        EXPECT_NE(dynamic_cast<TRegistryClassStore*>(CoClassStore().get()), nullptr);
     }
+    EXPECT_EQ(dynamic_cast<TRegistryClassStore*>(CoClassStore().get()), nullptr);
     const QStringList order = {QStringLiteral("editor preferences"),
                                QStringLiteral("preference holders"),
                                QStringLiteral("log"),

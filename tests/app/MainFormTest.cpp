@@ -367,33 +367,6 @@ TEST_F(MainFormTest, StayOnTopToggles)
     EXPECT_TRUE(form.isVisible());
 }
 
-TEST_F(MainFormTest, MissingCompletionDocumentIsMadeOnYesAndAFailureIsTold)
-{
-    TBrnMainForm& form = Make();
-    const QString made = Folders().Path(QStringLiteral("SyntaxDocs/PAS.cc"));
-    Dialogs.QueueTaskAnswer(0);
-    form.CCMissingDocument(QStringLiteral("PAS"), made);
-    EXPECT_TRUE(QFile::exists(made));
-    ASSERT_EQ(Dialogs.Shown().size(), 2u);
-    EXPECT_EQ(Dialogs.Shown()[0].Task.Instruction, u"No Code Completion document!");
-    EXPECT_TRUE(Dialogs.Shown()[0].Task.Content.contains(QStringLiteral("Document Class PAS.")));
-    EXPECT_EQ(Dialogs.Shown()[1].Message.DlgType, mtInformation);
-
-    // Not writable (a folder stands where the file would go): an error, not
-    // the success text.
-    Dialogs.Clear();
-    Dialogs.QueueTaskAnswer(0);
-    form.CCMissingDocument(QStringLiteral("PAS"), Folders().Path(QStringLiteral("SyntaxDocs")));
-    ASSERT_EQ(Dialogs.Shown().size(), 2u);
-    EXPECT_EQ(Dialogs.Shown()[1].Message.DlgType, mtError);
-
-    Dialogs.Clear();
-    Dialogs.QueueTaskAnswer(1);
-    form.CCMissingDocument(QStringLiteral("C#"), Folders().Path(QStringLiteral("SyntaxDocs/CS.cc")));
-    EXPECT_EQ(Dialogs.Shown().size(), 1u);
-    EXPECT_FALSE(QFile::exists(Folders().Path(QStringLiteral("SyntaxDocs/CS.cc"))));
-}
-
 TEST(ClipboardCapture, DecisionTable)
 {
     auto change = [](bool own, bool captureOwn, bool captureOutside) {
