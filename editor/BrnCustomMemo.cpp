@@ -210,6 +210,13 @@ void TBrnCustomMemo::CreateMemo()
         m_memo.OnVScroll = [this](TPlusMemoCore* s, int code, int pos) { OnMemoVScroll(s, code, pos); };
         m_memo.OnHScroll = [this](TPlusMemoCore* s, int code, int pos) { OnMemoHScroll(s, code, pos); };
         m_memo.OnProgress = [this](TPlusMemoCore*, int) { OnMemoProgress(); };
+        // Text dropped from elsewhere goes in at the caret, as the program's
+        // drop target puts it; the drop point only places text dragged within
+        // the editor.
+        m_memo.OnOutsideTextDrop = [this](TPlusMemoCore*, const QString& text) {
+            InsertTextAtCursor(text);
+            return true;
+        };
         m_memo.OnBeforeChange = [this](TPlusMemoCore* s) { OnMemoBeforeChange(s); };
         m_memo.OnKeyPress = [this](TPlusMemoCore* s, char16_t& k) { OnMemoKeyPress(s, k); };
         EnableChangeEvent();
@@ -290,6 +297,7 @@ void TBrnCustomMemo::Destroy()
         m_memo.OnMouseUp = nullptr;
         m_memo.OnMouseDown = nullptr;
         m_memo.OnMouseMove = nullptr;
+        m_memo.OnOutsideTextDrop = nullptr;
         m_memo.OnKeyUp = nullptr;
         m_memo.OnKeyDown = nullptr;
         m_memo.OnVScroll = nullptr;

@@ -237,6 +237,11 @@ public:
     // The share (0-100) of wrapped paragraphs whose lines are counted exactly,
     // as idle time works through them.
     TPlusProgressEvent OnProgress;
+    // Text dropped from outside this memo (another program, another editor):
+    // when set and it answers true, it has taken the text, and the memo
+    // inserts nothing at the drop point. Text dragged within the memo moves
+    // as ever.
+    std::function<bool(TPlusMemoCore* sender, const QString& text)> OnOutsideTextDrop;
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 

@@ -995,9 +995,15 @@ void TCustomPlusMemo::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
+    const bool ownText = event->source() == this;
+    if (!ownText && OnOutsideTextDrop && OnOutsideTextDrop(this, text)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        setFocus();
+        return;
+    }
     TPlusPos at = PosAtPoint(event->position().toPoint());
     at.Col = std::min(at.Col, Document().ParagraphLength(at.Par));
-    const bool ownText = event->source() == this;
     const bool move = ownText && !(event->modifiers() & Qt::ControlModifier);
     TPlusDocument& document = Document();
     if (move) {

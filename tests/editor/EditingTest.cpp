@@ -6,7 +6,9 @@
 
 #include "platform/memo/PlusStaticFormat.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -108,6 +110,30 @@ TEST_F(EditingTest, InsertTextAtCursorPutsTheCaretBehindTheText)
         editor.InsertTextAtCursor(row.Insert);
         EXPECT_EQ(Paragraphs(editor), row.After) << row.Insert.toStdString();
         EXPECT_EQ(memo.Document().Caret(), row.CaretAfter) << row.Insert.toStdString();
+    }
+}
+
+TEST_F(EditingTest, TextDroppedFromElsewhereGoesInAtTheCaret)
+{
+    for (const bool ansi : {false, true}) {
+        std::unique_ptr<TBrnCustomMemo> editor;
+        if (ansi)
+            editor = std::make_unique<TBrnMemoAnsi>();
+        else
+            editor = std::make_unique<TBrnMemo>();
+        TCustomPlusMemo& memo = editor->Memo();
+        memo.resize(300, 100);
+        memo.SetText(QStringLiteral("one two"));
+        memo.Document().SetSelection({0, 7}, {0, 7});
+        QMimeData text;
+        text.setText(QStringLiteral(" three"));
+        // Dropped on the start of the line, from no widget of this editor.
+        QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &text, Qt::LeftButton, {});
+        QApplication::sendEvent(memo.viewport(), &enter);
+        QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &text, Qt::LeftButton, {});
+        QApplication::sendEvent(memo.viewport(), &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_EQ(Paragraphs(*editor), QStringList{QStringLiteral("one two three")}) << ansi;
     }
 }
 
