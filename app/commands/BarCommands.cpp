@@ -4,6 +4,7 @@
 #include "app/commands/Commands.h"
 #include "app/commands/DocumentRoutines.h"
 #include "app/dispatch/OvEventHandlerU.h"
+#include "app/mainwindow/MainBindings.h"
 #include "app/mainwindow/MainImages.h"
 #include "core/settings/PreferencesHandlerU.h"
 #include "core/settings/RecentFileHandlerU.h"
@@ -23,7 +24,7 @@ using enum TEventId;
 class TRecentMenu : public IRecentMenuSink
 {
 public:
-    explicit TRecentMenu(QMenu* menu) : m_menu(menu) {}
+    TRecentMenu(TOvEventHandler& d, QMenu* menu) : m_dispatcher(&d), m_menu(menu) {}
 
     void ClearItems() override
     {
@@ -44,13 +45,15 @@ public:
         if (item.ImageIndex >= 0)
             action->setIcon(item.ImageIndex == TRecentFileHandler::ProjectImage ? MainIcon(MainImage::Projects)
                                                                                 : MainIcon(MainImage::Open));
-        QObject::connect(action, &QAction::triggered, action, [item] {
-            if (RecentFileHandler)
-                RecentFileHandler->RecentItemClick(item);
+        QObject::connect(action, &QAction::triggered, action, [item, d = m_dispatcher] {
+            // What the open does wrong is reported, never let out of the click.
+            if (d && RecentFileHandler)
+                d->RunGuarded("TRecentFileHandler", "RecentItemClick", [&] { RecentFileHandler->RecentItemClick(item); });
         });
     }
 
 private:
+    QPointer<TOvEventHandler> m_dispatcher;
     QPointer<QMenu> m_menu;
 };
 
@@ -72,7 +75,7 @@ int LoadToolbarLayout(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
     const bool keep = General().ReorderIconbars;
     bars->StoreInRegistry = keep;
     if (a.I2 == 0 && keep) {
-        bars->RegistryPath = QStringLiteral("\\Software\\Brenmoor Software\\Orvanta\\Application\\ToolbarLayout\\");
+        bars->RegistryPath = QString::fromLatin1(ToolbarLayoutKey);
         if (QMainWindow* window = d.MainWindow().Widget())
             bars->LoadLayout(window);
     }
@@ -83,8 +86,8 @@ int FillRecentFilesMenu(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
 {
     if (!RecentFileHandler)
         return 0;
-    TRecentMenu sub(PopupOf(d, "ReopenFile"));
-    TRecentMenu popup(PopupOf(d, "dxRecentFilePopupMenu"));
+    TRecentMenu sub(d, PopupOf(d, "ReopenFile"));
+    TRecentMenu popup(d, PopupOf(d, "dxRecentFilePopupMenu"));
     RecentFileHandler->FillRecentFileMenu(&sub, &popup, true);
     return 0;
 }
@@ -93,7 +96,7 @@ int FillRecentProjectsMenu(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
 {
     if (!RecentFileHandler)
         return 0;
-    TRecentMenu sub(PopupOf(d, "ReOpenProject"));
+    TRecentMenu sub(d, PopupOf(d, "ReOpenProject"));
     RecentFileHandler->FillRecentPrjFileMenu(&sub, nullptr, false);
     return 0;
 }

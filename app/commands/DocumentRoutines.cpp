@@ -267,3 +267,16 @@ QString TempFolder(TOvEventHandler& d)
     QDir().mkpath(folder);
     return folder;
 }
+
+void SetOverwriteEverywhere(TOvEventHandler& d, bool overwrite)
+{
+    d.State().Overwrite = overwrite;
+    TPageCollectionManager* pages = PageList(d);
+    if (!pages)
+        return;
+    for (int i = 0; i < pages->Count(); ++i)
+        if (auto* page = qobject_cast<TEditorParentFrm*>(pages->Page(i)))
+            for (TBrnCustomMemo* editor : {page->MainEditor(), page->SplitEditor()})
+                if (editor)
+                    editor->Memo().SetOverwrite(overwrite);
+}

@@ -169,5 +169,9 @@ private:
     std::function<void(TBrnCustomMemo*, const std::exception&)> m_previous;
 };
 
+// The one overwrite state of the program: kept by the dispatcher, followed by
+// every editor of every page.
+void SetOverwriteEverywhere(TOvEventHandler& d, bool overwrite);
+
 // The data folder's "Temp/", made when it is missing.
 QString TempFolder(TOvEventHandler& d);

@@ -215,16 +215,7 @@ int ToggleOverwrite(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
     state.OverwriteToggleRunning = true;
     TFinally done([&state] { state.OverwriteToggleRunning = false; });
     if (!a.I3) {
-        // The one record of the mode: every editor follows it.
-        state.Overwrite = !state.Overwrite;
-        if (TPageCollectionManager* pages = PageList(d))
-            for (int i = 0; i < pages->Count(); ++i)
-                if (auto* page = qobject_cast<TEditorParentFrm*>(pages->Page(i))) {
-                    if (page->MainEditor())
-                        page->MainEditor()->Memo().SetOverwrite(state.Overwrite);
-                    if (page->SplitEditor())
-                        page->SplitEditor()->Memo().SetOverwrite(state.Overwrite);
-                }
+        SetOverwriteEverywhere(d, !state.Overwrite);
     }
     ShowIndicator(d, QStringLiteral("Overwrite"), state.Overwrite, 8, a.I2 != 0);
     return 0;

@@ -125,7 +125,8 @@ public:
     // Repaints at once; Invalidate repaints when the event loop next runs.
     virtual void RepaintNow() = 0;
     virtual void Invalidate() = 0;
-    // The circular progress: made on first use, then shown at its place.
+    // The circular progress: made on first use, hidden until the progress
+    // is shown.
     virtual void SetProgressPosition(int position) = 0;
 };
 

@@ -99,7 +99,11 @@ int OrvantaMain(int argc, char* argv[], const TProgramHooks& hooks)
     context.Pages = &services.Pages();
     context.Flags = &services.WindowLink().Flags();
     context.Arguments = WithoutAutomationSwitches(QApplication::arguments().mid(1));
-    context.Attach = [&services](TBrnMainForm* window) { services.WindowLink().Attach(window); };
+    // The window is the pages' window too while it lives.
+    context.Attach = [&services](TBrnMainForm* window) {
+        services.WindowLink().Attach(window);
+        services.PagesWindowLink().SetTarget(window);
+    };
     TBrnMainForm window(context);
     if (window.CreationFailed())
         return 1;
@@ -140,5 +144,6 @@ int OrvantaMain(int argc, char* argv[], const TProgramHooks& hooks)
     server.Close();
     services.MessageWindow().SetOutputPanel(nullptr);
     services.WindowLink().Attach(nullptr);
+    services.PagesWindowLink().SetTarget(nullptr);
     return result;
 }

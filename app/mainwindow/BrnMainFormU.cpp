@@ -99,8 +99,9 @@ TBrnMainForm::TBrnMainForm(const TMainFormContext& context, QWidget* parent)
         this);
 
     BuildLayout();
-    if (context.Attach)
-        context.Attach(this);
+    m_attach = context.Attach;
+    if (m_attach)
+        m_attach(this);
     try {
         FormCreate();
         StatusPanelEdges = ComputeStatusPanelEdges(StatusPanelWidths);
@@ -116,6 +117,14 @@ TBrnMainForm::TBrnMainForm(const TMainFormContext& context, QWidget* parent)
 TBrnMainForm::~TBrnMainForm()
 {
     disconnect(m_clipboardLink);
+    // Nothing may reach this window through the links or the key filter
+    // once it is gone.
+    if (m_attach)
+        m_attach(nullptr);
+    if (MessageHandler && MessageHandler->Context().MainWindow == this) {
+        MessageHandler->Remove();
+        MessageHandler->SetContext({});
+    }
 }
 
 void TBrnMainForm::Guarded(const char* methodName, const std::function<void()>& code)
@@ -148,6 +157,15 @@ void TBrnMainForm::BuildLayout()
             MessageHandler->SearchAgain(QGuiApplication::keyboardModifiers() == Qt::ShiftModifier);
     };
     bindings.WindowActions[QStringLiteral("ShowClipboardPanel")] = [this](QAction*) { ShowClipboardPanel(); };
+    // The three dock items show and hide their dock site.
+    bindings.WindowActions[QStringLiteral("ToggleDock")] = [this](QAction* item) {
+        const QString name = TBarManager::ItemName(item);
+        QDockWidget* dock = name == u"ToggleLeftDockMenuItem"    ? dxLeftDockSite
+                            : name == u"ToggleRightDockMenuItem" ? dxRightDockSite
+                                                                 : dxBottomDockSite;
+        if (dock)
+            dock->setVisible(item->isChecked());
+    };
     bindings.WindowActions[QStringLiteral("Minimize")] = [this](QAction*) { showMinimized(); };
     m_ui = std::make_unique<TMainUi>(this, bindings);
 
@@ -550,12 +568,15 @@ void TBrnMainForm::FormClose()
 {
     Flags().Closing = true;
     // No key handling while the window goes away.
-    if (MessageFilter)
+    if (MessageHandler && MessageFilter == MessageHandler)
+        MessageHandler->Remove();
+    else if (MessageFilter)
         qApp->removeEventFilter(MessageFilter);
+    // The bars' layout is kept, when the user lets the program keep it, as
+    // it is before the shutdown takes bars away.
+    Guarded("FormClose", [this] { Bars().SaveLayout(this); });
     Guarded("FormClose", [this] { m_dispatcher.HandleViewEvent(this, evMainFormClose); });
     disconnect(m_clipboardLink);
-    // The bars' layout is kept when the user lets the program keep it.
-    Guarded("FormClose", [this] { Bars().SaveLayout(this); });
     m_closed = true;
     if (OnClosed)
         OnClosed();

@@ -238,6 +238,7 @@ private:
     TInstanceRequestQueue* m_requests = nullptr;
     std::unique_ptr<TMainUi> m_ui;
     QPointer<QObject> m_dropEditor;
+    std::function<void(TBrnMainForm*)> m_attach;
 
     bool m_creationFinished = false;
     bool m_creationFailed = false;

@@ -6,7 +6,10 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QAction>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QWidget>
@@ -182,15 +185,25 @@ int TMainBindings::Send(const TItemCommand& c, QAction* item)
     }
 }
 
-int TMainBindings::HighlightLevelDown() const
+int HighlightLevelItemDown(const TBarManager& bars)
 {
-    if (m_bars.IsDown(QStringLiteral("HighlightLevelMinItem")))
-        return 1;
-    if (m_bars.IsDown(QStringLiteral("HighlightLevelMedItem")))
-        return 2;
-    if (m_bars.IsDown(QStringLiteral("HighlightLevelMaxItem")))
-        return 3;
+    static const char* const levels[] = {"HighlightLevelMinItem", "HighlightLevelMedItem", "HighlightLevelMaxItem"};
+    for (int i = 0; i < 3; ++i)
+        if (bars.IsDown(QString::fromLatin1(levels[i])))
+            return i + 1;
     return 0;
+}
+
+bool PasteIntoWidget(QWidget* widget)
+{
+    // A combo or spin box keeps the focus itself; its line edit pastes.
+    if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->lineEdit())
+        widget = combo->lineEdit();
+    else if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget))
+        widget = spin->findChild<QLineEdit*>();
+    if (!widget || widget->metaObject()->indexOfMethod("paste()") < 0)
+        return false;
+    return QMetaObject::invokeMethod(widget, "paste");
 }
 
 // ---------------------------------------------------------------------------
@@ -237,8 +250,7 @@ void TMainBindings::MakeCustomHandlers()
             d.HandleEvent(nullptr, evPaste);
             return;
         }
-        if (QWidget* focus = QApplication::focusWidget())
-            QMetaObject::invokeMethod(focus, "paste");
+        PasteIntoWidget(QApplication::focusWidget());
     };
     h[QStringLiteral("SearchAgain")] = window("SearchAgain");
     h[QStringLiteral("GoToBookmark")] = [](TMainBindings& b, QAction*) {

@@ -90,6 +90,16 @@ const std::vector<TScreenTipDef>& MainScreenTips();
 QStringList MainItemCategories();
 // The names of the custom handlers the rows may name.
 QStringList MainCustomHandlerNames();
+// Where the bars' layout is kept, below the user's settings.
+inline constexpr const char* ToolbarLayoutKey = "\\Software\\Brenmoor Software\\Orvanta\\Application\\ToolbarLayout\\";
+
+// The highlight level whose item is down: 1, 2, 3, or 0 when none is.
+int HighlightLevelItemDown(const TBarManager& bars);
+
+// Pastes into a widget that can paste itself (a line edit, also the one of an
+// editable combo or spin box, a text box); false when it cannot.
+bool PasteIntoWidget(QWidget* widget);
+
 // The keys the application's key filter owns, as portable key-sequence text:
 // no item may bind one of them as its action's shortcut.
 QStringList FilterOwnedKeys();
@@ -138,10 +148,6 @@ public:
     // Sends an item's command as the table says and returns its result (0
     // for items without a command).
     int Send(const TItemCommand& command, QAction* item);
-
-    // The down state of the highlight level's submenu: 1, 2, 3, or 0 when no
-    // level item is down.
-    int HighlightLevelDown() const;
 
 private:
     void MakeCustomHandlers();

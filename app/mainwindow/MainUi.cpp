@@ -9,7 +9,7 @@ TMainUi::TMainUi(QWidget* window, TBindingContext context)
     : m_bars(std::make_unique<TBarManager>(window))
 {
     TOvEventHandler* dispatcher = context.Dispatcher;
-    m_bars->RegistryPath = QStringLiteral("\\Software\\Brenmoor Software\\Orvanta\\Application\\ToolbarLayout\\");
+    m_bars->RegistryPath = QString::fromLatin1(ToolbarLayoutKey);
     m_bindings = std::make_unique<TMainBindings>(*m_bars, std::move(context));
     // The macro recorder notes every item the user clicks.
     m_bars->OnClickItem = [dispatcher](QAction* item) {

@@ -1,5 +1,8 @@
 #include "app/mainwindow/MessageHandlerU.h"
 
+#include "app/commands/DocumentRoutines.h"
+#include "app/mainwindow/MainBindings.h"
+
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/pages/PageCollectionU.h"
 #include "app/pages/PageManagerU.h"
@@ -673,13 +676,10 @@ TKeyContext TMessageHandler::KeyContext(const TKeyInput& key) const
     }
     if (TBarManager* bars = m_context.Bars) {
         static const char* const levels[] = {"HighlightLevelMinItem", "HighlightLevelMedItem", "HighlightLevelMaxItem"};
-        for (int i = 0; i < 3; ++i) {
-            const QString name = QString::fromLatin1(levels[i]);
-            if (QAction* item = bars->Item(name))
+        for (int i = 0; i < 3; ++i)
+            if (QAction* item = bars->Item(QString::fromLatin1(levels[i])))
                 c.HighlightLevelTags[size_t(i)] = item->property("tag").toInt();
-            if (!c.HighlightLevelDown && bars->IsDown(name))
-                c.HighlightLevelDown = i + 1;
-        }
+        c.HighlightLevelDown = HighlightLevelItemDown(*bars);
     }
     // The clipboard is asked only for the key that needs it.
     if (key.Key == 'V' && key.Shift == kCtrl && key.Press) {
@@ -807,6 +807,10 @@ int TMessageHandler::PasteItem()
     // The Paste item decides, when the window has one; a disabled item
     // leaves the key to the focused control.
     if (TBarManager* bars = m_context.Bars; bars && bars->Item(kPasteItem)) {
+        // The item is up to date with the clipboard, not with the last time
+        // a menu showed it.
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        bars->SetEnabled(kPasteItem, data && data->hasText());
         if (!bars->IsEnabled(kPasteItem))
             return 0;
         bars->Click(kPasteItem);
@@ -818,12 +822,7 @@ int TMessageHandler::PasteItem()
         m_context.Dispatcher->HandleEvent(nullptr, TEventId::evPaste);
         return 1;
     }
-    QWidget* focus = QApplication::focusWidget();
-    if (focus && focus->metaObject()->indexOfMethod("paste()") >= 0) {
-        QMetaObject::invokeMethod(focus, "paste");
-        return 1;
-    }
-    return 0;
+    return PasteIntoWidget(QApplication::focusWidget()) ? 1 : 0;
 }
 
 void TMessageHandler::InvertOverwrite()
@@ -831,17 +830,7 @@ void TMessageHandler::InvertOverwrite()
     TOvEventHandler* d = m_context.Dispatcher;
     if (!d)
         return;
-    const bool overwrite = !d->State().Overwrite;
-    d->State().Overwrite = overwrite;
-    // Every editor follows the one state, whichever had the focus.
-    auto* pages = dynamic_cast<TPageCollectionManager*>(&d->Pages());
-    if (!pages)
-        return;
-    for (int i = 0; i < pages->Count(); ++i)
-        if (auto* page = qobject_cast<TEditorParentFrm*>(pages->Page(i)))
-            for (TBrnCustomMemo* memo : {page->MainEditor(), page->SplitEditor()})
-                if (memo)
-                    memo->Memo().SetOverwrite(overwrite);
+    SetOverwriteEverywhere(*d, !d->State().Overwrite);
 }
 
 void TMessageHandler::SearchAgain(bool invertDirection)

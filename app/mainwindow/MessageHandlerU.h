@@ -229,8 +229,8 @@ int HelpContextOffset(int data);
 QString HelpContextMessage(int data);
 
 // ---------------------------------------------------------------------------
-// Parts that are not built yet reach the filter through these hooks; every
-// default answers as if the part were absent.
+// Windows and panels that do not exist yet reach the filter through these
+// hooks; every default answers as if the window or panel were absent.
 
 struct TSearchWindowOptions
 {

@@ -1,6 +1,7 @@
 #include "app/mainwindow/StatusBarU.h"
 
 #include "app/dispatch/OvEventHandlerU.h"
+#include "app/mainwindow/MainBindings.h"
 #include "app/mainwindow/MainImages.h"
 #include "core/settings/BrnMemoPrefsU.h"
 #include "core/settings/PreferencesHandlerU.h"
@@ -438,13 +439,9 @@ void TOvStatusBar::CycleHighlightLevel()
 {
     if (!m_bars)
         return;
-    int next = 0;
-    if (m_bars->IsDown(QStringLiteral("HighlightLevelMinItem")))
-        next = 2;
-    else if (m_bars->IsDown(QStringLiteral("HighlightLevelMedItem")))
-        next = 3;
-    else if (m_bars->IsDown(QStringLiteral("HighlightLevelMaxItem")))
-        next = 1;
+    // Minimum, Medium, Maximum, Minimum ...; with no level down, nothing.
+    static const int following[] = {0, 2, 3, 1};
+    const int next = following[HighlightLevelItemDown(*m_bars)];
     TWaitMessage wait(QStringLiteral("Applying Changes..."), QStringLiteral("Applying Syntax Changes,\r\nPlease Wait..."));
     if (next != 0)
         m_dispatcher->HandleEvent(nullptr, evSetHighlightLevel, {.J1 = next});

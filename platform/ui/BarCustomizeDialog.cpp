@@ -17,11 +17,7 @@ namespace {
 // A caption as a list shows it: no accelerator marks, no key after a tab.
 QString ListText(const QString& caption, const QString& name)
 {
-    QString text = caption.section(u'\t', 0, 0);
-    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-    text.remove(u'&');
-    text.replace(u'\x01', u'&');
-    text = text.trimmed();
+    const QString text = TBarManager::PlainCaption(caption).trimmed();
     return text.isEmpty() ? name : text;
 }
 

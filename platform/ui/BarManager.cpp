@@ -39,22 +39,6 @@ QString FromRow(const char* text)
     return text ? QString::fromUtf8(text) : QString();
 }
 
-// The caption as a hint: up to a tab, "&&" as "&" and other "&" left out.
-QString PlainCaption(const QString& caption)
-{
-    const QString head = caption.section(u'\t', 0, 0);
-    QString plain;
-    plain.reserve(head.size());
-    for (qsizetype i = 0; i < head.size(); ++i) {
-        if (head[i] == u'&') {
-            if (i + 1 < head.size() && head[i + 1] == u'&')
-                plain += u'&', ++i;
-            continue;
-        }
-        plain += head[i];
-    }
-    return plain;
-}
 
 QString HtmlParagraph(const char* text)
 {
@@ -279,6 +263,22 @@ const TBarItemDef* TBarManager::ItemDef(const QString& name) const
 QString TBarManager::ItemName(const QAction* action)
 {
     return action ? action->property(kItemProperty).toString() : QString();
+}
+
+QString TBarManager::PlainCaption(const QString& caption)
+{
+    const QString head = caption.section(u'\t', 0, 0);
+    QString plain;
+    plain.reserve(head.size());
+    for (qsizetype i = 0; i < head.size(); ++i) {
+        if (head[i] == u'&') {
+            if (i + 1 < head.size() && head[i + 1] == u'&')
+                plain += u'&', ++i;
+            continue;
+        }
+        plain += head[i];
+    }
+    return plain;
 }
 
 QStringList TBarManager::ItemNames(const QString& category) const

@@ -135,6 +135,8 @@ public:
     const TBarItemDef* ItemDef(const QString& name) const;
     // The name of an item's action (its object name); empty for others.
     static QString ItemName(const QAction* action);
+    // A caption as plain text: up to a tab, "&&" as "&", other "&" left out.
+    static QString PlainCaption(const QString& caption);
     // Names in the order they were made; of one category when given.
     QStringList ItemNames(const QString& category = {}) const;
     // The line edit of an Edit item.

@@ -592,16 +592,20 @@ TEST_F(MessageHandlerBarsTest, MacroEndsSetTheButtonsAndRefocusTheEditor)
     }
 }
 
-TEST_F(MessageHandlerBarsTest, CtrlVRunsThePasteItemWhileItIsEnabled)
+TEST_F(MessageHandlerBarsTest, CtrlVRunsThePasteItemWhileTheClipboardHoldsText)
 {
     int clicks = 0;
     Bars.SetItemHandler(QStringLiteral("PasteMenuItem"), [&clicks](QAction*) { ++clicks; });
+    // The item follows the clipboard at the key, whatever a menu last showed.
+    Bars.SetEnabled(QStringLiteral("PasteMenuItem"), false);
+    QGuiApplication::clipboard()->setText(QStringLiteral("text"));
     EXPECT_TRUE(Handler.HandleKey(Press('V', kCtrl)));
     EXPECT_EQ(clicks, 1);
     Handler.HandleKey(Release('V', kCtrl));
-    // A disabled item leaves the key to the focused control.
-    Bars.SetEnabled(QStringLiteral("PasteMenuItem"), false);
+    // Without text the key goes on to the focused control.
+    QGuiApplication::clipboard()->clear();
     EXPECT_FALSE(Handler.HandleKey(Press('V', kCtrl)));
+    EXPECT_FALSE(Bars.IsEnabled(QStringLiteral("PasteMenuItem")));
     EXPECT_EQ(clicks, 1);
 }
 

@@ -42,7 +42,10 @@ protected:
         context.Tabs = &Services->Tabs();
         context.Pages = &Services->Pages();
         context.Flags = &Services->WindowLink().Flags();
-        context.Attach = [this](TBrnMainForm* window) { Services->WindowLink().Attach(window); };
+        context.Attach = [this](TBrnMainForm* window) {
+            Services->WindowLink().Attach(window);
+            Services->PagesWindowLink().SetTarget(window);
+        };
         Window = std::make_unique<TBrnMainForm>(context);
         Window->resize(900, 600);
         Window->show();
