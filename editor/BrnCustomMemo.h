@@ -555,6 +555,8 @@ private:
     void KeyUpLineMark(std::uint16_t key, TShiftState shift);
     void AddHistoryItem();
     void FireHistoryChange(bool updateBack, bool updateForward, bool updateCenter, bool centerFlag);
+    // One step through the position history (back or forward).
+    void HistoryStep(bool (TUndo::*step)(bool move), bool move);
     void SetMemoFontSize(int points);
 
     // A scroll the partner forwarded (it is the sender): done here with the

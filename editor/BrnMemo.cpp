@@ -1,5 +1,6 @@
 #include "editor/BrnMemo.h"
 
+#include "editor/LocalWait.h"
 #include "editor/StreamWorker.h"
 
 #include "core/codec/TextEncoding.h"
@@ -56,17 +57,7 @@ bool TBrnMemo::StreamThreadedFile(const QString& fileName, int& kind, QString&, 
         // The wait: a local event loop, ended by the worker's wake-up call or,
         // should that be lost, by the progress timer seeing Busy cleared.
         QEventLoop loop;
-        const auto loopRef = std::make_shared<QPointer<QEventLoop>>(&loop);
-        record->Finished = [loopRef] {
-            if (QCoreApplication* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(
-                    app,
-                    [loopRef] {
-                        if (*loopRef)
-                            (*loopRef)->quit();
-                    },
-                    Qt::QueuedConnection);
-        };
+        record->Finished = QuitLoopFromAnyThread(loop);
         QTimer progress;
         progress.setInterval(kProgressInterval);
         QObject::connect(&progress, &QTimer::timeout, &loop, [this, record, &loop] {

@@ -6,6 +6,7 @@
 #include "editor/BrnCustomMemo.h"
 
 #include "editor/EditorPrefs.h"
+#include "editor/LocalWait.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -68,23 +69,13 @@ bool TBrnCustomMemo::TryMatchBracket()
             // meanwhile goes afterwards); a save asked for meanwhile runs.
             const TWaitScope wait(*this, false);
             QEventLoop loop;
-            const auto loopRef = std::make_shared<QPointer<QEventLoop>>(&loop);
             QTimer poll;
             poll.setInterval(kWatchPollInterval);
             QObject::connect(&poll, &QTimer::timeout, &loop, [&watch, &loop] {
                 if (watch.WatchEnded())
                     loop.quit();
             });
-            watch.Start([loopRef] {
-                if (QCoreApplication* app = QCoreApplication::instance())
-                    QMetaObject::invokeMethod(
-                        app,
-                        [loopRef] {
-                            if (*loopRef)
-                                (*loopRef)->quit();
-                        },
-                        Qt::QueuedConnection);
-            });
+            watch.Start(QuitLoopFromAnyThread(loop));
             poll.start();
             if (!watch.WatchEnded())
                 loop.exec();

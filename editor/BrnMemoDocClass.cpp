@@ -16,16 +16,6 @@
 
 namespace {
 
-// A value of the definition, or the fallback when it is absent or unreadable.
-template <class Read, class T>
-T ReadOr(Read&& read, T fallback)
-{
-    try {
-        return read();
-    } catch (const ESyntaxValue&) {
-        return fallback;
-    }
-}
 
 // The definitions write system colours as $80000000 plus the index; the memo
 // takes them as $FF000000 plus the index.

@@ -743,28 +743,21 @@ void TBrnCustomMemo::FireHistoryChange(bool updateBack, bool updateForward, bool
 
 void TBrnCustomMemo::HistoryBack(bool move)
 {
-    if (!History || History->Index() < 2)
-        return;
-    if (move)
-        ClearLine(m_memo.CaretPar());
-    History->GoBack(move);
-    if (move) {
-        MarkLine(m_memo.CaretPar());
-        MarkedParagraph = int(m_memo.CaretPar());
-        ScrollToMiddle();
-    }
-    FireHistoryChange(true, true, false, false);
-    if (m_memo.isVisible() && m_memo.isEnabled())
-        m_memo.setFocus();
+    if (History && History->Index() >= 2)
+        HistoryStep(&TUndo::GoBack, move);
 }
 
 void TBrnCustomMemo::HistoryForward(bool move)
 {
-    if (!History)
-        return;
+    if (History)
+        HistoryStep(&TUndo::GoForward, move);
+}
+
+void TBrnCustomMemo::HistoryStep(bool (TUndo::*step)(bool move), bool move)
+{
     if (move)
         ClearLine(m_memo.CaretPar());
-    History->GoForward(move);
+    ((*History).*step)(move);
     if (move) {
         MarkLine(m_memo.CaretPar());
         MarkedParagraph = int(m_memo.CaretPar());

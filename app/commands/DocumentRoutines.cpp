@@ -1,5 +1,7 @@
 #include "app/commands/DocumentRoutines.h"
 
+#include <QApplication>
+
 #include "app/dialogs/FileTypes.h"
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/pages/PageCollectionU.h"
@@ -279,4 +281,20 @@ void SetOverwriteEverywhere(TOvEventHandler& d, bool overwrite)
             for (TBrnCustomMemo* editor : {page->MainEditor(), page->SplitEditor()})
                 if (editor)
                     editor->Memo().SetOverwrite(overwrite);
+}
+
+bool MemoHasFocus(TBrnCustomMemo& editor)
+{
+    const QWidget* memo = EditorWidget(editor);
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == memo || memo->isAncestorOf(focus));
+}
+
+TBrnCustomMemo* FocusedMemo()
+{
+    // The editor's text area has the focus, or the editor around it.
+    for (QObject* object = QApplication::focusWidget(); object; object = object->parent())
+        if (TBrnCustomMemo* editor = EditorOfObject(object))
+            return editor;
+    return nullptr;
 }

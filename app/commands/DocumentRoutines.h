@@ -49,6 +49,11 @@ TBrnCustomMemo* SenderOrActiveMemo(TOvEventHandler& d, QObject* sender);
 TBrnCustomMemo* TargetMemo(TOvEventHandler& d, QObject* sender);
 TBrnCustomMemo* MainTargetMemo(TOvEventHandler& d, QObject* sender);
 
+// Whether the keyboard focus is in the editor.
+bool MemoHasFocus(TBrnCustomMemo& editor);
+// The editor that holds the keyboard focus, else nullptr.
+TBrnCustomMemo* FocusedMemo();
+
 // Whether the editor, or the other editor of its page, is loading or saving:
 // the page must stay until that is over.
 bool PageBusy(TEditorParentFrm* page);

@@ -29,20 +29,6 @@ namespace {
 
 using enum TEventId;
 
-// The editor of the current page that commands act on, and whether it has
-// the keyboard focus (the clipboard commands and undo act only then).
-TBrnCustomMemo* Active(TOvEventHandler& d)
-{
-    return ActiveMemo(d);
-}
-
-bool HasFocus(TBrnCustomMemo& editor)
-{
-    const QWidget& memo = editor.Memo();
-    const QWidget* focus = QApplication::focusWidget();
-    return focus && (focus == &memo || memo.isAncestorOf(focus));
-}
-
 void RepaintStatus(TOvEventHandler& d)
 {
     if (d.State().Updating)
@@ -81,7 +67,7 @@ void SelectCaretLine(TBrnCustomMemo& editor)
 
 int ToggleWordWrap(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
 {
-    TBrnCustomMemo* editor = Active(d);
+    TBrnCustomMemo* editor = ActiveMemo(d);
     if (!editor)
         return 0;
     TCustomPlusMemo& memo = editor->Memo();
@@ -94,7 +80,7 @@ int ToggleWordWrap(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
 
 int SelectAll(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
 {
-    TBrnCustomMemo* editor = Active(d);
+    TBrnCustomMemo* editor = ActiveMemo(d);
     if (!editor)
         return 0;
     d.HandleViewEvent(SenderOf(editor), evRefreshCurrentLineHighlight);
@@ -104,8 +90,8 @@ int SelectAll(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
 
 int Copy(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
 {
-    TBrnCustomMemo* editor = Active(d);
-    if (!editor || !HasFocus(*editor))
+    TBrnCustomMemo* editor = ActiveMemo(d);
+    if (!editor || !MemoHasFocus(*editor))
         return 2;
     if (a.I2)
         QGuiApplication::clipboard()->setText(CaretLine(*editor));
@@ -116,8 +102,8 @@ int Copy(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
 
 int Cut(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
 {
-    TBrnCustomMemo* editor = Active(d);
-    if (!editor || !HasFocus(*editor))
+    TBrnCustomMemo* editor = ActiveMemo(d);
+    if (!editor || !MemoHasFocus(*editor))
         return 2;
     TCustomPlusMemo& memo = editor->Memo();
     if (a.I2 || a.I3) {
@@ -140,8 +126,8 @@ int Paste(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         if (data && data->hasImage() && !data->hasText())
             return 2;
-        TBrnCustomMemo* editor = Active(d);
-        if (!editor || !HasFocus(*editor))
+        TBrnCustomMemo* editor = ActiveMemo(d);
+        if (!editor || !MemoHasFocus(*editor))
             return 2;
         if (a.I2 || (MemoPrefs && MemoPrefs->SpecialPaste))
             editor->SuperPaste();
@@ -156,7 +142,7 @@ int Paste(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
 
 int Indent(TOvEventHandler& d, QObject*, TEventId id, TMainArgs&)
 {
-    if (TBrnCustomMemo* editor = Active(d)) {
+    if (TBrnCustomMemo* editor = ActiveMemo(d)) {
         if (id == evDecreaseIndent)
             editor->LeftIndent();
         else
@@ -167,8 +153,8 @@ int Indent(TOvEventHandler& d, QObject*, TEventId id, TMainArgs&)
 
 int UndoRedo(TOvEventHandler& d, QObject*, TEventId id, TMainArgs&)
 {
-    TBrnCustomMemo* editor = Active(d);
-    if (!editor || !HasFocus(*editor))
+    TBrnCustomMemo* editor = ActiveMemo(d);
+    if (!editor || !MemoHasFocus(*editor))
         return 2;
     editor->MarkCaretParagraph();
     if (id == evUndo)
@@ -307,7 +293,7 @@ int HookSpellChecker(TOvEventHandler&, QObject*, TEventId, TMainArgs&)
 
 int SpellCheckDialog(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
 {
-    TBrnCustomMemo* editor = Active(d);
+    TBrnCustomMemo* editor = ActiveMemo(d);
     if (!editor || !BrnHilitManager)
         return 0;
     if (auto* ansi = dynamic_cast<TBrnMemoAnsi*>(editor))
@@ -321,7 +307,7 @@ int SpellCheckDialog(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
 // the run; the live spelling of every editor looks again.
 int SpellWordAction(TOvEventHandler& d, QObject*, TEventId id, TMainArgs&)
 {
-    TBrnCustomMemo* editor = Active(d);
+    TBrnCustomMemo* editor = ActiveMemo(d);
     if (!editor || !BrnHilitManager || !BrnHilitManager->Speller)
         return 0;
     const QString word = editor->Memo().WordAtCaret();
@@ -338,7 +324,7 @@ int SpellWordAction(TOvEventHandler& d, QObject*, TEventId id, TMainArgs&)
 // The whole word at the caret becomes the clicked suggestion.
 int SpellReplaceWord(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
 {
-    TBrnCustomMemo* editor = Active(d);
+    TBrnCustomMemo* editor = ActiveMemo(d);
     auto* item = qobject_cast<QAction*>(sender);
     if (!editor || !item || editor->Memo().ReadOnly())
         return 0;

@@ -32,6 +32,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPainter>
+#include <QToolBar>
 
 namespace {
 
@@ -107,14 +108,12 @@ bool ClipboardHasText()
     return data && data->hasText();
 }
 
-// "Width + 1": the editor lays its lines out again.
+// The editor lays itself out whenever its text, font or width changes; the
+// command only has it drawn again, never made to wrap its lines anew.
 void Relayout(TBrnCustomMemo& editor)
 {
-    QWidget& widget = editor.Memo();
-    widget.updateGeometry();
-    const QSize size = widget.size();
-    widget.resize(size.width() + 1, size.height());
-    widget.resize(size);
+    editor.Memo().updateGeometry();
+    editor.Memo().viewport()->update();
 }
 
 void UpdateRulerMarkers(TBrnCustomMemo& editor)
@@ -210,8 +209,8 @@ int UpdateEditButtons(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs&)
         ISelectionPopup& popup = pages->SelectionPopup();
         if (popup.Visible()) {
             popup.SetBlocked(false);
-            if (c.Bars() && c.Bars()->Bar(QStringLiteral("dxBarManagerBar4")) &&
-                c.Bars()->Bar(QStringLiteral("dxBarManagerBar4"))->isFloating())
+            const QToolBar* bar = c.Bars() ? c.Bars()->Bar(QStringLiteral("dxBarManagerBar4")) : nullptr;
+            if (bar && bar->isFloating())
                 d.HandleEvent(nullptr, evPageTimerDeferred);
         }
     }

@@ -159,6 +159,8 @@ public:
     virtual bool Shown() const = 0;
     // Adds the icon to the notification area, or takes it away.
     virtual void SetShown(bool shown) = 0;
+    // The tip the icon shows.
+    virtual void SetTip(const QString&) {}
 };
 
 class IMainWindow

@@ -110,7 +110,8 @@ QString TMainWindowLink::Caption() const
 
 void TMainWindowLink::SetTrayTip(const QString& tip)
 {
-    m_trayTip = tip.left(127);
+    if (m_tray)
+        m_tray->SetTip(tip.left(127));
 }
 
 void TMainWindowLink::SetDropEditor(QObject* editor)

@@ -39,8 +39,6 @@ public:
     void SetDropEditor(QObject* editor) override;
     QMainWindow* Widget() override;
 
-    // The tray icon's tip (the tray comes with its own work).
-    QString TrayTip() const { return m_trayTip; }
 
     // Place, size and state of the window, and the tray icon.
     QRect Bounds() const override;
@@ -56,7 +54,6 @@ public:
 private:
     ITrayIcon* m_tray = nullptr;
     TMainWindowFlags m_flags;
-    QString m_trayTip;
     QPointer<TBrnMainForm> m_window;
 };
 

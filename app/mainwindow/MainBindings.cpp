@@ -1,5 +1,6 @@
 #include "app/mainwindow/MainBindings.h"
 
+#include "app/commands/DocumentRoutines.h"
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/mainwindow/MainImages.h"
 #include "core/settings/PreferencesHandlerU.h"
@@ -36,17 +37,6 @@ int TagOf(const QAction* item)
 bool HasPage(TOvEventHandler& d)
 {
     return d.Pages().CurrentPageKind() != pkNone;
-}
-
-// The editor behind the focused widget: the widget itself or one of the
-// few widgets around it (the editor's scroll area holds its text area).
-IEditorAccess* FocusedEditor(TOvEventHandler& d)
-{
-    QObject* object = QApplication::focusWidget();
-    for (int depth = 0; object && depth < 4; ++depth, object = object->parent())
-        if (IEditorAccess* editor = d.Pages().EditorOf(object))
-            return editor;
-    return nullptr;
 }
 
 } // namespace
@@ -246,7 +236,7 @@ void TMainBindings::MakeCustomHandlers()
     // that can paste (a line edit, a combo's edit, a text box) pastes itself.
     h[QStringLiteral("PasteMenuItem")] = [](TMainBindings& b, QAction*) {
         TOvEventHandler& d = *b.m_context.Dispatcher;
-        if (FocusedEditor(d)) {
+        if (FocusedMemo()) {
             d.HandleEvent(nullptr, evPaste);
             return;
         }

@@ -631,21 +631,16 @@ void TMessageHandler::Guarded(const char* method, F&& code)
 namespace {
 
 // The current page's active editor, on an editor page.
+// The dispatcher's active editor; the filter may run without a dispatcher.
 TBrnCustomMemo* ActiveMemoOf(TOvEventHandler* d)
 {
-    if (!d)
-        return nullptr;
-    const int kind = d->Pages().CurrentPageKind();
-    if (kind != pkUnicode && kind != pkAnsi)
-        return nullptr;
-    IEditorAccess* editor = d->Pages().ActiveEditor();
-    return editor ? EditorOfObject(editor->Object()) : nullptr;
+    return d ? ActiveMemo(*d) : nullptr;
 }
 
 bool EditorHasFocus(TOvEventHandler* d)
 {
     TBrnCustomMemo* memo = ActiveMemoOf(d);
-    return memo && Within(EditorWidget(*memo), QApplication::focusWidget());
+    return memo && MemoHasFocus(*memo);
 }
 
 } // namespace

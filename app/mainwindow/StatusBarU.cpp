@@ -119,11 +119,11 @@ TOvStatusBar::TOvStatusBar(QWidget* parent) : QStatusBar(parent)
     setObjectName(QStringLiteral("dxMainStatusBar"));
     setSizeGripEnabled(false);
     setFixedHeight(kBarHeight);
-    setMouseTracking(true);
     QFont small = font();
     small.setPointSize(8);
     setFont(small);
 
+    // The panels' area covers the bar; its mouse moves are the bar's hover.
     m_area = new QWidget(this);
     m_area->setObjectName(QStringLiteral("StatusPanels"));
     m_area->setMouseTracking(true);
@@ -502,17 +502,6 @@ void TOvStatusBar::Hover(int panel, int y)
         d.HandleViewEvent(nullptr, evHighlightLevelHint);
     else
         d.HandleViewEvent(nullptr, evSetStatusText, {.S1 = InHoverBand(y) ? HoverText(panel) : QString()});
-}
-
-void TOvStatusBar::mouseMoveEvent(QMouseEvent* event)
-{
-    QStatusBar::mouseMoveEvent(event);
-    if (m_dispatcher) {
-        const QPoint at = event->position().toPoint();
-        m_dispatcher->RunGuarded("TBrnMainForm", "dxMainStatusBarMouseMove", [&] {
-            m_dispatcher->HandleViewEvent(nullptr, evStatusBarHover, {.J1 = at.x(), .J2 = at.y()});
-        });
-    }
 }
 
 bool TOvStatusBar::eventFilter(QObject* watched, QEvent* event)

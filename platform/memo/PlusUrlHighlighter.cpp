@@ -173,46 +173,65 @@ int TUrlHighlighterU::LinkAtCaret(TPlusHighlightEngine& editor, QString& text) c
     return kind - m_baseContext;
 }
 
+bool TUrlHighlighterU::LinkForClick(TPlusHighlightEngine& editor, QString& text) const
+{
+    return LinkAtCaret(editor, text) >= 0;
+}
+
 void TUrlHighlighterU::MouseHook(TPlusHighlightEngine& editor, unsigned flags, TPlusHilitMessage message)
 {
-    if (LaunchURLs && (flags & pmhLeftPressed)) {
-        if (m_dblClickPending) {
-            m_dblClickPending = false;
+    m_click.MouseHook(
+        *this, editor, flags, message, ClickPresses(), LaunchURLs, DblClickLaunch,
+        [&](QString& text) { return LinkForClick(editor, text); }, [&] { Launch(editor); });
+}
+
+void TPlusLinkClick::MouseHook(TPlusHighlighter& member, TPlusHighlightEngine& editor, unsigned flags,
+                               TPlusHilitMessage message, unsigned pressFlags, bool launchURLs, bool dblClickLaunch,
+                               const std::function<bool(QString& text)>& find, const std::function<void()>& launch)
+{
+    if (launchURLs && (flags & pressFlags)) {
+        if (DblClickPending) {
+            DblClickPending = false;
             return;
         }
-        if (LinkAtCaret(editor, m_linkText) < 0)
+        QString text;
+        if (!find(text))
             return;
-        m_clickOffset = editor.Memo().SelStart();
-        if (DblClickLaunch || (editor.RightPressPending && editor.RightPressPending()))
-            editor.Listen(this);
-        else
-            Launch(editor);
+        LinkText = text;
+        ClickOffset = editor.Memo().SelStart();
+        if (dblClickLaunch || (editor.RightPressPending && editor.RightPressPending())) {
+            editor.Listen(&member);
+        } else {
+            DblClickPending = false;
+            launch();
+        }
         return;
     }
     if (flags & pmhStop) {
-        editor.Unlisten(this);
-        m_linkText.clear();
+        editor.Unlisten(&member);
+        LinkText.clear();
         return;
     }
     if (!(flags & pmhMessage))
         return;
     switch (message) {
     case TPlusHilitMessage::LeftUp:
-        if (m_dblClickPending && !m_linkText.isEmpty()) {
-            Launch(editor);
-            if (m_clickOffset >= 0)
-                editor.Memo().SetSelStart(m_clickOffset);
+        if (DblClickPending && !LinkText.isEmpty()) {
+            DblClickPending = false;
+            launch();
+            if (ClickOffset >= 0)
+                editor.Memo().SetSelStart(ClickOffset);
         }
-        editor.Unlisten(this);
+        editor.Unlisten(&member);
         break;
     case TPlusHilitMessage::LeftDoubleClick:
-        m_dblClickPending = true;
+        DblClickPending = true;
         break;
     case TPlusHilitMessage::KeyDown:
     case TPlusHilitMessage::LeftDown:
     case TPlusHilitMessage::RightOrMiddle:
     case TPlusHilitMessage::Wheel:
-        editor.Unlisten(this);
+        editor.Unlisten(&member);
         break;
     case TPlusHilitMessage::Move:
     case TPlusHilitMessage::None:
@@ -220,11 +239,10 @@ void TUrlHighlighterU::MouseHook(TPlusHighlightEngine& editor, unsigned flags, T
     }
 }
 
-void TUrlHighlighterU::Launch(TPlusHighlightEngine& editor)
+void TUrlHighlighterU::Launch(TPlusHighlightEngine&)
 {
-    m_dblClickPending = false;
     if (OnURL)
-        OnURL(this, m_linkText);
+        OnURL(this, m_click.LinkText);
     if (OnURLLaunch)
-        OnURLLaunch(this, m_linkText);
+        OnURLLaunch(this, m_click.LinkText);
 }

@@ -28,6 +28,24 @@ using TPlusUrlEvent = std::function<void(TUrlHighlighterU* sender, QString& url)
 // (sender, var URL): whether the link may be opened.
 using TPlusUrlLaunchEvent = std::function<bool(TUrlHighlighterU* sender, QString& url)>;
 
+// How a click on a link of a member goes: a press on a link hands it on at
+// once, or, for a double click (or while a right press waits), at the release
+// that ends the click, with the caret put back where the click left it; any
+// other key or mouse action forgets it.
+class TPlusLinkClick
+{
+public:
+    QString LinkText; // the link of the last click
+    bool DblClickPending = false;
+    qsizetype ClickOffset = -1;
+
+    // find: whether the caret stands on a link, whose text it gives; launch:
+    // hands LinkText on. pressFlags: the presses that count as the click.
+    void MouseHook(TPlusHighlighter& member, TPlusHighlightEngine& editor, unsigned flags, TPlusHilitMessage message,
+                   unsigned pressFlags, bool launchURLs, bool dblClickLaunch,
+                   const std::function<bool(QString& text)>& find, const std::function<void()>& launch);
+};
+
 class TUrlHighlighterU : public TPlusHighlighter
 {
 public:
@@ -79,22 +97,24 @@ public:
     TPlusUrlLaunchEvent OnURLLaunch;
 
     // The link of the last click, and whether a double click waits to launch it.
-    const QString& LinkText() const { return m_linkText; }
-    bool DoubleClickPending() const { return m_dblClickPending; }
+    const QString& LinkText() const { return m_click.LinkText; }
+    bool DoubleClickPending() const { return m_click.DblClickPending; }
 
     int ContextCount() const override { return kPrefixCount; }
     void MouseHook(TPlusHighlightEngine& editor, unsigned flags, TPlusHilitMessage message) override;
 
 protected:
     void Refine(TPlusScanContext& context, qsizetype from, qsizetype to) override;
-    // Hands m_linkText to the owner: OnURL, then OnURLLaunch.
+    // Hands the clicked link to the owner: OnURL, then OnURLLaunch.
     virtual void Launch(TPlusHighlightEngine& editor);
     // The link kind at the caret (-1 none) and its text.
     int LinkAtCaret(TPlusHighlightEngine& editor, QString& text) const;
+    // The link a click at the caret hands on; false when it hands on none.
+    virtual bool LinkForClick(TPlusHighlightEngine& editor, QString& text) const;
+    // The presses that click a link.
+    virtual unsigned ClickPresses() const { return pmhLeftPressed; }
 
-    QString m_linkText;
-    bool m_dblClickPending = false;
-    qsizetype m_clickOffset = -1;
+    TPlusLinkClick m_click;
 
 private:
     void SetStyle(int group, const THighlightInfo& info);

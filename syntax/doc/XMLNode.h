@@ -34,6 +34,17 @@ public:
     explicit ESyntaxValue(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
+// A value of the definition, or the fallback when it is absent or unreadable.
+template <class Read, class T>
+T ReadOr(Read&& read, T fallback)
+{
+    try {
+        return read();
+    } catch (const ESyntaxValue&) {
+        return fallback;
+    }
+}
+
 // The element table behind the node classes: for each element its
 // attributes and its children in the order they are declared. New children
 // are placed in that order.

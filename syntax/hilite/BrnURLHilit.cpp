@@ -80,29 +80,19 @@ void TBrnURLHilit::SetLinkFontStyle(TBrnLinkStyle style, std::uint8_t fontStyle)
     }
 }
 
-void TBrnURLHilit::MouseHook(TPlusHighlightEngine& editor, unsigned flags, TPlusHilitMessage message)
+bool TBrnURLHilit::LinkForClick(TPlusHighlightEngine& editor, QString& text) const
 {
-    if (LaunchURLs && (flags & kPressed)) {
-        if (m_dblClickPending) {
-            m_dblClickPending = false;
-            return;
-        }
-        QString text;
-        const int prefix = LinkAtCaret(editor, text);
-        if (prefix < 0 || prefix == kFtp || prefix == kFtpHost)
-            return;
-        if (prefix == kGopherHost)
-            text.prepend(QStringLiteral("gopher://"));
-        m_linkText = text;
-        m_clickOffset = editor.Memo().SelStart();
-        if (DblClickLaunch || (editor.RightPressPending && editor.RightPressPending()))
-            editor.Listen(this);
-        else
-            Launch(editor);
-        return;
-    }
-    // The messages that follow a press the highlighter waits on.
-    TUrlHighlighterU::MouseHook(editor, flags & ~kPressed, message);
+    const int prefix = LinkAtCaret(editor, text);
+    if (prefix < 0 || prefix == kFtp || prefix == kFtpHost)
+        return false;
+    if (prefix == kGopherHost)
+        text.prepend(QStringLiteral("gopher://"));
+    return true;
+}
+
+unsigned TBrnURLHilit::ClickPresses() const
+{
+    return kPressed;
 }
 
 void TBrnURLHilit::Launch(TPlusHighlightEngine& editor)
@@ -112,11 +102,10 @@ void TBrnURLHilit::Launch(TPlusHighlightEngine& editor)
         (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (modifiers == Qt::ControlModifier) {
         if (OnURLLaunch)
-            OnURLLaunch(this, m_linkText);
+            OnURLLaunch(this, m_click.LinkText);
     } else if (OnURLClickNoCtrl) {
-        OnURLClickNoCtrl(this, m_linkText);
+        OnURLClickNoCtrl(this, m_click.LinkText);
     }
-    m_dblClickPending = false;
 }
 
 // --- Opening links --------------------------------------------------------------
@@ -233,58 +222,20 @@ void TBrnImgHighlighter::Refine(TPlusScanContext& context, qsizetype from, qsize
 
 void TBrnImgHighlighter::MouseHook(TPlusHighlightEngine& editor, unsigned flags, TPlusHilitMessage message)
 {
-    if (LaunchURLs && (flags & kPressed)) {
-        if (m_dblClickPending) {
-            m_dblClickPending = false;
-            return;
-        }
+    const auto find = [&](QString& text) {
         const qsizetype caret = editor.Memo().SelStart();
         if (editor.ContextAt(caret) != m_baseContext)
-            return;
-        m_linkText = QStringLiteral("IMG://") + editor.RunAt(caret, true).Text;
-        m_clickOffset = caret;
-        if (DblClickLaunch || (editor.RightPressPending && editor.RightPressPending()))
-            editor.Listen(this);
-        else
-            Launch();
-        return;
-    }
-    if (flags & pmhStop) {
-        editor.Unlisten(this);
-        m_linkText.clear();
-        return;
-    }
-    if (!(flags & pmhMessage))
-        return;
-    switch (message) {
-    case TPlusHilitMessage::LeftUp:
-        if (m_dblClickPending && !m_linkText.isEmpty()) {
-            Launch();
-            if (m_clickOffset >= 0)
-                editor.Memo().SetSelStart(m_clickOffset);
-        }
-        editor.Unlisten(this);
-        break;
-    case TPlusHilitMessage::LeftDoubleClick:
-        m_dblClickPending = true;
-        break;
-    case TPlusHilitMessage::KeyDown:
-    case TPlusHilitMessage::LeftDown:
-    case TPlusHilitMessage::RightOrMiddle:
-    case TPlusHilitMessage::Wheel:
-        editor.Unlisten(this);
-        break;
-    case TPlusHilitMessage::Move:
-    case TPlusHilitMessage::None:
-        break;
-    }
+            return false;
+        text = QStringLiteral("IMG://") + editor.RunAt(caret, true).Text;
+        return true;
+    };
+    m_click.MouseHook(*this, editor, flags, message, kPressed, LaunchURLs, DblClickLaunch, find, [this] { Launch(); });
 }
 
 void TBrnImgHighlighter::Launch()
 {
     // An "IMG://" text names nothing the desktop should open: the owner is
     // told, and nothing is started from here.
-    m_dblClickPending = false;
     if (OnIMGLaunch)
-        OnIMGLaunch(this, m_linkText);
+        OnIMGLaunch(this, m_click.LinkText);
 }

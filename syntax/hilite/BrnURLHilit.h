@@ -36,11 +36,13 @@ public:
     void SetLinkColors(TBrnLinkStyle style, TPlusColor foreground, TPlusColor background) override;
     void SetLinkFontStyle(TBrnLinkStyle style, std::uint8_t fontStyle) override;
 
-    void MouseHook(TPlusHighlightEngine& editor, unsigned flags, TPlusHilitMessage message) override;
-
 protected:
     // Exactly Ctrl (of the keyboard's modifiers): OnURLLaunch; otherwise OnURLClickNoCtrl.
     void Launch(TPlusHighlightEngine& editor) override;
+    // FTP links are never handed on; a bare gopher host gets its scheme.
+    bool LinkForClick(TPlusHighlightEngine& editor, QString& text) const override;
+    // A right press clicks a link as well as a left one.
+    unsigned ClickPresses() const override;
 };
 
 class TBrnURLHilitAnsi : public TBrnURLHilit
@@ -76,7 +78,7 @@ public:
     std::function<bool(TBrnImgHighlighter* sender, QString& url)> OnIMGLaunch;
 
     // The link text of the last click.
-    const QString& LinkText() const { return m_linkText; }
+    const QString& LinkText() const { return m_click.LinkText; }
 
     // IBrnLinkHilit: lsEmotIcon only.
     void SetLinkColors(TBrnLinkStyle style, TPlusColor foreground, TPlusColor background) override;
@@ -92,7 +94,5 @@ private:
 
     int m_baseContext = 1024;
     THighlightInfo m_emotIcon;
-    QString m_linkText;
-    bool m_dblClickPending = false;
-    qsizetype m_clickOffset = -1;
+    TPlusLinkClick m_click;
 };

@@ -31,15 +31,6 @@ bool IsMarkupClass(const QString& docClass)
            docClass.compare(QLatin1String("XML"), Qt::CaseInsensitive) == 0;
 }
 
-template <class Read, class T>
-T ReadOr(Read&& read, T fallback)
-{
-    try {
-        return read();
-    } catch (const ESyntaxValue&) {
-        return fallback;
-    }
-}
 
 // The document-class store the program has, or one of the manager's own.
 class TClassStore
