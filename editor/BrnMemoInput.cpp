@@ -222,12 +222,16 @@ void TBrnCustomMemo::OnMemoKeyDown(TPlusMemoCore*, std::uint16_t& key, TShiftSta
         return;
     }
     int step = 1;
+    // A key without a virtual-key code (a letter of another layout, a sign,
+    // the result of a dead key) still types its character: only a key that
+    // a handler below takes swallows the character that follows it.
+    const bool hadCode = key != 0;
     try {
         CCKeyDown(key, shift);
         step = 2;
         const bool formatted = HandleEditorShortcut(*this, key, shift, MemoKind);
         step = 3;
-        if (key == 0) {
+        if (key == 0 && hadCode) {
             if (formatted)
                 OnMemoStyleChange(&m_memo);
             SkipNextKey = true;

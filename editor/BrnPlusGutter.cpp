@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdlib>
 
 QString SparseNumberText(qsizetype n, qsizetype caret)
 {
@@ -164,6 +165,20 @@ int TBrnCustomPlusGutter::TextX(int width) const
     return 0;
 }
 
+QColor TBrnCustomPlusGutter::NumberColor() const
+{
+    // The stored colour as long as it can be read on the gutter: white
+    // numbers on the light default face could not, so a colour too close to
+    // the face gives way to a dark or light one, whichever stands out.
+    const QColor back = ColorToQColor(Color(), palette());
+    QColor color = ColorToQColor(TextColor(), palette());
+    if (!color.isValid())
+        color = palette().color(QPalette::ButtonText);
+    if (!back.isValid() || std::abs(color.lightness() - back.lightness()) >= 96)
+        return color;
+    return back.lightness() >= 128 ? QColor(0x60, 0x60, 0x60) : QColor(0xE0, 0xE0, 0xE0);
+}
+
 int TBrnCustomPlusGutter::BookmarkX() const
 {
     return Alignment() == taLeftJustify ? 2 : TextX(kBookmarkSize);
@@ -180,8 +195,7 @@ void TBrnCustomPlusGutter::Paint(QPainter& painter, const QRect& area)
     // Numbers are placed by their digit count, so that a column of them
     // lines up whatever the font does with single digits.
     const int digit = painter.fontMetrics().horizontalAdvance(u'0');
-    QColor color = ColorToQColor(TextColor(), palette());
-    painter.setPen(color.isValid() ? color : palette().color(QPalette::ButtonText));
+    painter.setPen(NumberColor());
     for (const TPlusGutterItem& item : VisibleItems(area.top(), area.bottom())) {
         if (OnDrawItem) {
             PaintItem(painter, item);

@@ -75,6 +75,8 @@ public:
     QString LabelOf(const TPlusGutterItem& item) const;
     // Where a text of that width and a bookmark image stand by the alignment.
     int TextX(int width) const;
+    // The colour the numbers are painted in.
+    QColor NumberColor() const;
     int BookmarkX() const;
 
     void EditorNotify(TCustomPlusMemo& memo, const TPlusEditorNote& note) override;

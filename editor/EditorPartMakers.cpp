@@ -80,8 +80,9 @@ public:
     int Width() const override { return m_gutter ? m_gutter->width() : 0; }
     void SetWidth(int pixels) override
     {
+        // The numbers always fit, whatever the font.
         if (m_gutter)
-            m_gutter->setFixedWidth(std::max(pixels, 0));
+            m_gutter->SetWidthAtLeast(pixels);
     }
     void SetColors(TPlusColor background, TPlusColor text) override
     {

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QtDebug>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -57,6 +58,11 @@ void TCustomPlusGutter::Bind(TCustomPlusMemo* memo)
     m_memo.Set(memo);
     memo->AddEditorListener(this);
     memo->Document().AddListener(this);
+    // The memo's own events come before it lays out its viewport; the
+    // viewport's tell where the text finally stands.
+    memo->installEventFilter(this);
+    memo->viewport()->installEventFilter(this);
+    Arrange();
 }
 
 void TCustomPlusGutter::Unbind()
@@ -64,6 +70,9 @@ void TCustomPlusGutter::Unbind()
     if (MemoAlive()) {
         m_memo->RemoveEditorListener(this);
         m_memo->Document().RemoveListener(this);
+        m_memo->removeEventFilter(this);
+        m_memo->viewport()->removeEventFilter(this);
+        m_memo->SetGutterInset(0);
     }
     for (auto& mark : m_marks)
         mark.reset();
@@ -401,6 +410,78 @@ void TCustomPlusGutter::PaintItem(QPainter& painter, const TPlusGutterItem& item
 
 // --- Notifications and input ------------------------------------------------
 
+// --- Placement --------------------------------------------------------------
+
+int TCustomPlusGutter::NumberWidth() const
+{
+    if (!MemoAlive() || (!m_lineNumbers && !m_paragraphNumbers))
+        return 0;
+    const qsizetype highest = std::max<qsizetype>(m_paragraphNumbers ? CountedParagraphs() : CountedLines(), 1);
+    const int digits = int(QString::number(highest).size());
+    // Painted numbers are placed by digit count times the width of "0".
+    const int digit = fontMetrics().horizontalAdvance(u'0');
+    return digits * digit + 6 + (m_rightBorder ? 2 : 0);
+}
+
+void TCustomPlusGutter::SetWidthAtLeast(int pixels)
+{
+    const int width = std::max({pixels, NumberWidth(), 0});
+    if (width != this->width() || minimumWidth() != maximumWidth())
+        setFixedWidth(width);
+}
+
+void TCustomPlusGutter::Arrange()
+{
+    if (m_arranging || !MemoAlive())
+        return;
+    m_arranging = true;
+    TCustomPlusMemo& memo = *m_memo.Memo();
+    QWidget* parent = parentWidget();
+    // Hidden on purpose, not merely inside a hidden page.
+    const bool shown = parent && !isHidden();
+    memo.SetGutterInset(shown ? width() : 0);
+    if (shown) {
+        const QRect port = memo.viewport()->geometry();
+        const QPoint topLeft =
+            parent->mapFromGlobal(memo.mapToGlobal(QPoint(port.left() - width(), port.top())));
+        setGeometry(QRect(topLeft, QSize(width(), port.height())));
+        raise();
+    }
+    m_arranging = false;
+}
+
+bool TCustomPlusGutter::event(QEvent* event)
+{
+    const bool result = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Resize:
+    case QEvent::ParentChange:
+        Arrange();
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+bool TCustomPlusGutter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (MemoAlive() && (watched == m_memo.Memo() || watched == m_memo->viewport())) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+            Arrange();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TCustomPlusGutter::EditorNotify(TCustomPlusMemo& memo, const TPlusEditorNote& note)
 {
     if (&memo != m_memo.Memo())
@@ -411,6 +492,10 @@ void TCustomPlusGutter::EditorNotify(TCustomPlusMemo& memo, const TPlusEditorNot
         break;
     case eeParagraphsPainted:
     case eeTextChanged:
+        // An edit that adds a digit widens the gutter at once; the owner
+        // may narrow it again later.
+        if (NumberWidth() > width())
+            SetWidthAtLeast(width());
         if (CurrentState() != m_painted)
             update();
         break;

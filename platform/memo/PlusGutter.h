@@ -157,6 +157,16 @@ public:
     // Repaints at once; what a vertical scroll of the memo does.
     void PaintNow();
 
+    // The width the numbers need: the digits of the highest number shown,
+    // with room either side and for the border. 0 without numbers.
+    int NumberWidth() const;
+    // Sets the width, never below what the numbers need.
+    void SetWidthAtLeast(int pixels);
+    // Stands beside the memo's text: while shown (and given a parent), the
+    // memo keeps its width free at the left and the gutter covers that
+    // strip, from the viewport's top to its bottom.
+    void Arrange();
+
     // The memo's notifications. The base repaints when what it shows changed
     // and, with Bookmarks on, takes Ctrl+Shift+digit (set, move or clear
     // bookmark digit at the caret) and Ctrl+digit (go to it); digits of the
@@ -179,6 +189,8 @@ protected:
     bool MemoAlive() const { return bool(m_memo); }
 
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -205,6 +217,7 @@ private:
     std::array<TPlusPos, kBookmarkCount> m_markPos;
     std::array<qsizetype, kBookmarkCount> m_markLength{};
     TPlusGutterState m_painted;
+    bool m_arranging = false;
     TPlusAlignment m_alignment = taLeftJustify;
     bool m_lineNumbers = true;
     bool m_paragraphNumbers = false;

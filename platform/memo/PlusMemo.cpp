@@ -209,6 +209,16 @@ void TCustomPlusMemo::SetLeftMargin(int pixels)
     LookChanged(m_wordWrap);
 }
 
+void TCustomPlusMemo::SetGutterInset(int pixels)
+{
+    pixels = std::max(pixels, 0);
+    if (pixels == m_gutterInset)
+        return;
+    m_gutterInset = pixels;
+    // The viewport's resize lays the text out again where its width matters.
+    setViewportMargins(pixels, 0, 0, 0);
+}
+
 void TCustomPlusMemo::SetRightMargin(int pixels)
 {
     m_rightMargin = std::max(pixels, 0);

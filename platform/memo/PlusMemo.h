@@ -59,6 +59,10 @@ public:
     // Pixels between the left edge and the text.
     int LeftMargin() const { return m_leftMargin; }
     void SetLeftMargin(int pixels);
+    // Pixels at the left of the widget kept for a gutter that stands beside
+    // the text: the viewport starts after them, so the gutter never covers it.
+    int GutterInset() const { return m_gutterInset; }
+    void SetGutterInset(int pixels);
     // Pixels kept free at the right of the text area.
     int RightMargin() const { return m_rightMargin; }
     void SetRightMargin(int pixels);
@@ -370,6 +374,7 @@ private:
     qreal m_spaceWidth = 8; // the advance of a blank: tabs, virtual space, block columns
     int m_indentUnit = 8;
     int m_leftMargin = 2;
+    int m_gutterInset = 0;
     int m_rightMargin = 0;
     int m_textRight = -1;
     TPlusAlignment m_alignment = taLeftJustify;

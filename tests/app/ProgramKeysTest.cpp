@@ -4,88 +4,15 @@
 // shortcuts run their commands wherever the focus is, and edit boxes keep
 // their own keys.
 
-#include "support/TempFolders.h"
+#include "ProgramFixture.h"
 
-#include "app/dispatch/OvEventHandlerU.h"
-#include "app/entry/AppServices.h"
-#include "app/entry/WindowLinks.h"
-#include "app/mainwindow/BrnMainFormU.h"
-#include "app/mainwindow/MessageHandlerU.h"
-#include "app/pages/PageCollectionU.h"
-#include "app/pages/PageManagerU.h"
-#include "core/routines/BrnRoutines.h"
-#include "editor/BrnCustomMemo.h"
-#include "platform/ui/BarManager.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/FakeDialogService.h"
-
-#include <QApplication>
-#include <QClipboard>
-#include <QLineEdit>
-#include <QTest>
+#include <QFile>
 
 namespace {
 
 using enum TEventId;
 
-class ProgramKeysTest : public TempFoldersTest
-{
-protected:
-    ProgramKeysTest()
-    {
-        ClearDataFolderCache();
-        TAppServicesOptions options;
-        options.SeedDataFolder = true;
-        Services = std::make_unique<TAppServices>(std::move(options));
-        TMainFormContext context;
-        context.Dispatcher = &Services->Dispatcher();
-        context.Tabs = &Services->Tabs();
-        context.Pages = &Services->Pages();
-        context.Flags = &Services->WindowLink().Flags();
-        context.Attach = [this](TBrnMainForm* window) {
-            Services->WindowLink().Attach(window);
-            Services->PagesWindowLink().SetTarget(window);
-        };
-        Window = std::make_unique<TBrnMainForm>(context);
-        Window->resize(900, 600);
-        Window->show();
-        QApplication::setActiveWindow(Window.get());
-        // The first activation opens a new document.
-        QEvent activate(QEvent::WindowActivate);
-        QApplication::sendEvent(Window.get(), &activate);
-        QCoreApplication::processEvents();
-    }
-
-    ~ProgramKeysTest() override
-    {
-        Services->WindowLink().Attach(nullptr);
-        if (MessageHandler)
-            MessageHandler->Remove();
-        Window.reset();
-        Services.reset();
-        ClearDataFolderCache();
-    }
-
-    TBrnCustomMemo* Editor() const { return Services->Pages().GetMainMemo(); }
-
-    // Keys reach the window's QWindow first, as real ones do.
-    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::keyClick(Window->windowHandle(), key, modifiers);
-        QCoreApplication::processEvents();
-    }
-    void Type(const QString& text)
-    {
-        for (QChar c : text)
-            QTest::keyClick(Window->windowHandle(), c.toLatin1());
-        QCoreApplication::processEvents();
-    }
-
-    TFakeDialogService Dialogs;
-    TScopedDialogService UseDialogs{&Dialogs};
-    std::unique_ptr<TAppServices> Services;
-    std::unique_ptr<TBrnMainForm> Window;
-};
+using ProgramKeysTest = ProgramTest;
 
 } // namespace
 
@@ -139,4 +66,67 @@ TEST_F(ProgramKeysTest, InsertSwitchesOverwriteForEveryEditorAndShowsIt)
     EXPECT_TRUE(Editor()->Memo().Overwrite());
     Key(Qt::Key_Insert);
     EXPECT_FALSE(Editor()->Memo().Overwrite());
+}
+
+namespace {
+
+QString W(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+// Whatever the layout gives goes in: letters beyond ASCII, signs, other
+// scripts, characters beyond U+FFFF and composed input. A UTF-8 file keeps
+// every one of them; an ANSI file keeps what its code page holds, and what
+// it cannot hold becomes "?".
+TEST_F(ProgramKeysTest, TypedTextOfEveryScriptIsSavedByteForByte)
+{
+    struct TRow
+    {
+        const char* Name;
+        QByteArray Start;   // the file before
+        QString Typed;      // through the keyboard
+        QString Composed;   // then through an input method
+        QByteArray Added;   // what the save appends to the file
+    };
+    const QByteArray bom("\xEF\xBB\xBF");
+    const std::vector<TRow> rows = {
+        {"UTF-8 ascii", bom + "x", W(u"hello"), {}, "hello"},
+        {"UTF-8 latin", bom + "x", W(u"a\u00E9\u00FCb"), {}, "a\xC3\xA9\xC3\xBC" "b"},
+        {"UTF-8 euro and cjk", bom + "x", W(u"\u20AC\u4E2D\u6587"), {}, "\xE2\x82\xAC\xE4\xB8\xAD\xE6\x96\x87"},
+        {"UTF-8 emoji", bom + "x", W(u"a\U0001F600b"), {}, "a\xF0\x9F\x98\x80" "b"},
+        {"UTF-8 dead key", bom + "x", W(u"c"), W(u"\u00E9"), "c\xC3\xA9"},
+        {"ANSI latin", "caf\xE9", W(u"\u00E9\u00FC\u20AC"), {}, "\xE9\xFC\x80"},
+        {"ANSI cjk and emoji", "caf\xE9", W(u"a\u4E2D\U0001F600b"), {}, "a??b"},
+        {"ANSI dead key", "caf\xE9", W(u"n"), W(u"\u00E8"), "n\xE8"},
+    };
+    int index = 0;
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QString path = Folders().Path(QStringLiteral("typed%1.txt").arg(index++));
+        ASSERT_TRUE(WriteBytes(path, row.Start));
+        TBrnCustomMemo* editor = Open(path);
+        ASSERT_TRUE(editor);
+        ASSERT_EQ(editor->FileName, path);
+        Key(Qt::Key_End, Qt::ControlModifier);
+        TypeChars(row.Typed);
+        if (!row.Composed.isEmpty())
+            Compose(QStringLiteral("\u00B4"), row.Composed);
+        Key(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(ReadBytes(path), row.Start + row.Added);
+    }
 }

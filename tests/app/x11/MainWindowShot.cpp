@@ -1,6 +1,7 @@
 // Starts the program on a real X server (run it under xvfb-run), opens the
 // file named on the command line and saves a picture of the screen to the
-// file named by ORVANTA_SHOT_FILE, then closes the program.
+// file named by ORVANTA_SHOT_FILE, then closes the program. ORVANTA_SHOT_LINE_NUMBERS
+// shows the line numbers instead of an open menu.
 
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/entry/AppServices.h"
@@ -45,9 +46,16 @@ int main(int argc, char* argv[])
     hooks.WindowReady = [](TBrnMainForm& window) {
         window.move(0, 0);
         window.resize(960, 640);
-        // The View menu open under its title, to show the menus as well.
-        QTimer::singleShot(2000, &window, [&window] {
+        // With ORVANTA_SHOT_LINE_NUMBERS set, the line numbers are switched
+        // on with the window's button; otherwise the View menu is opened
+        // under its title, to show the menus as well.
+        const bool lineNumbers = qEnvironmentVariableIsSet("ORVANTA_SHOT_LINE_NUMBERS");
+        QTimer::singleShot(2000, &window, [&window, lineNumbers] {
             TBarManager& bars = window.Bars();
+            if (lineNumbers) {
+                bars.Click(QStringLiteral("LineNoToolBtn"));
+                return;
+            }
             QMenuBar* bar = bars.MainMenu();
             QMenu* view = bars.Popup(QStringLiteral("ViewMenu"));
             if (!bar || !view)

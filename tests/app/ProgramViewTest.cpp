@@ -1,0 +1,128 @@
+// What the whole program shows beside the text: line numbers in the gutter,
+// toggled with the window's own button.
+
+#include "ProgramFixture.h"
+
+#include "editor/EditorPartMakers.h"
+#include "editor/BrnPlusGutter.h"
+#include "platform/ui/Colors.h"
+
+#include <QFile>
+
+#include <cstdlib>
+
+namespace {
+
+using ProgramViewTest = ProgramTest;
+
+bool WriteLines(const QString& path, int count)
+{
+    QByteArray text;
+    text.reserve(count * 8);
+    for (int line = 1; line <= count; ++line)
+        text += "line " + QByteArray::number(line) + '\n';
+    text.chop(1);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+QRect GlobalRect(const QWidget& widget)
+{
+    return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size());
+}
+
+} // namespace
+
+TEST_F(ProgramViewTest, LineNumbersStandBesideTheTextAndFitTheirDigits)
+{
+    for (const int lines : {9, 10, 100000}) {
+        SCOPED_TRACE(lines);
+        const QString path = Folders().Path(QStringLiteral("lines%1.txt").arg(lines));
+        ASSERT_TRUE(WriteLines(path, lines));
+        TBrnCustomMemo* editor = Open(path);
+        ASSERT_TRUE(editor);
+        TBrnCustomPlusGutter* gutter = GutterOf(*editor);
+        ASSERT_TRUE(gutter);
+        if (!gutter->isVisible())
+            Window->Bars().Click(QStringLiteral("LineNoToolBtn"));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(gutter->isVisible());
+
+        TCustomPlusMemo& memo = editor->Memo();
+        const QWidget& text = *memo.viewport();
+        // The gutter covers the strip the text keeps free at its left: it
+        // touches the text and covers none of it, from its top to its bottom.
+        const QRect strip = GlobalRect(*gutter);
+        const QRect area = GlobalRect(text);
+        EXPECT_EQ(strip.right() + 1, area.left());
+        EXPECT_EQ(strip.top(), area.top());
+        EXPECT_EQ(strip.height(), area.height());
+        EXPECT_EQ(memo.GutterInset(), gutter->width());
+
+        // The highest number fits, however many digits it has.
+        const int digits = int(QString::number(lines).size());
+        EXPECT_GE(gutter->width(), digits * gutter->fontMetrics().horizontalAdvance(u'0') + 2);
+
+        // Every visible line has its label, from the top.
+        const std::vector<TPlusGutterItem> items = gutter->VisibleItems(0, gutter->height() - 1);
+        ASSERT_FALSE(items.empty());
+        EXPECT_EQ(items.front().Line, 0);
+        EXPECT_EQ(items.back().Line, std::min<qsizetype>(lines, memo.LineAtY(text.height() - 1) + 1) - 1);
+        EXPECT_EQ(gutter->NumberText(items.front()), u"1");
+        // In a colour that stands out from the gutter's face (the stored
+        // default is white on a light face).
+        const QColor face = ColorToQColor(gutter->Color(), gutter->palette());
+        EXPECT_GE(std::abs(gutter->NumberColor().lightness() - face.lightness()), 96);
+
+        // At the end, an edit that adds a digit widens the gutter at once.
+        Key(Qt::Key_End, Qt::ControlModifier);
+        const int before = gutter->width();
+        const int needed = gutter->NumberWidth();
+        Key(Qt::Key_Return);
+        EXPECT_GE(gutter->width(), gutter->NumberWidth());
+        if (lines == 9) {
+            EXPECT_GT(gutter->NumberWidth(), needed);
+        }
+        EXPECT_GE(gutter->width(), before);
+        EXPECT_EQ(GlobalRect(*gutter).right() + 1, GlobalRect(text).left());
+
+        // Off again: the text takes the whole width back.
+        Window->Bars().Click(QStringLiteral("LineNoToolBtn"));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(gutter->isVisible());
+        EXPECT_EQ(memo.GutterInset(), 0);
+        Window->Bars().Click(QStringLiteral("LineNoToolBtn"));
+        QCoreApplication::processEvents();
+    }
+}
+
+// Both views of a split page show their numbers beside their own text.
+TEST_F(ProgramViewTest, LineNumbersStandBesideBothViewsOfASplitPage)
+{
+    const QString path = Folders().Path(QStringLiteral("split.txt"));
+    ASSERT_TRUE(WriteLines(path, 120));
+    ASSERT_TRUE(Open(path));
+    auto* page = qobject_cast<TEditorParentFrm*>(Services->Pages().CurrentPage());
+    ASSERT_TRUE(page);
+    if (!GutterOf(*page->MainEditor())->isVisible())
+        Window->Bars().Click(QStringLiteral("LineNoToolBtn"));
+    for (const int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        page->ToggleSplit(mode);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(page->SplitEditor());
+        for (TBrnCustomMemo* editor : {page->MainEditor(), page->SplitEditor()}) {
+            TBrnCustomPlusGutter* gutter = GutterOf(*editor);
+            ASSERT_TRUE(gutter);
+            EXPECT_TRUE(gutter->isVisible());
+            const QRect strip = GlobalRect(*gutter);
+            const QRect area = GlobalRect(*editor->Memo().viewport());
+            EXPECT_EQ(strip.right() + 1, area.left());
+            EXPECT_EQ(strip.top(), area.top());
+            EXPECT_EQ(strip.height(), area.height());
+            EXPECT_GE(gutter->width(), gutter->NumberWidth());
+        }
+        page->ToggleSplit(mode);
+        QCoreApplication::processEvents();
+    }
+}
