@@ -529,6 +529,10 @@ int NewDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
     editor->HighlightLevel = a.J2 != -1 ? 2 : ClassHighlightLevel(*editor);
 
     QObject* editorSender = SenderOf(editor);
+    // Making the page current can hand it the focus at once (the focus was in
+    // the page it hides), and the caption then followed the editor while it
+    // had no name yet: the tab and the title take the name now.
+    d.HandleViewEvent(editorSender, evUpdateCaption);
     d.HandleEvent(editorSender, evApplyHighlighting, {.I2 = editor->HighlightingApplied});
     d.HandleViewEvent(editorSender, evShowDocumentStatus);
     d.HandleEvent(editorSender, evFocusEditor);
@@ -741,6 +745,25 @@ void ShowRemainingPage(TOvEventHandler& d, TTabSetHandler& tabs)
     d.HandleEvent(nullptr, evFocusEditor);
     d.HandleViewEvent(nullptr, evDocumentChanged);
     d.HandleViewEvent(nullptr, evUpdateCommandStates);
+    // The caret position and line count come from an editor only when it
+    // gains the focus, which the window may not have (or the editor may have
+    // kept): the closed document's figures would stay on the status bar.
+    if (TPageCollectionManager* pages = PageList(d)) {
+        if (TBrnCustomMemo* editor = pages->GetActiveMemo(); editor && !editor->Streaming) {
+            editor->SetLineCounts();
+            d.HandleViewEvent(SenderOf(editor), evShowDocumentStatus);
+        }
+    }
+}
+
+// After the last page went: nothing is left to describe, so the status bar
+// and the caption give up the closed document's figures and name.
+void ShowNoPage(TOvEventHandler& d)
+{
+    d.HandleViewEvent(nullptr, evSetStatusPanels);
+    d.HandleViewEvent(nullptr, evSetStatusText);
+    d.HandleViewEvent(nullptr, evDocumentChanged);
+    d.HandleViewEvent(nullptr, evUpdateCommandStates);
 }
 
 // The save question for the page with the tag: 0 when it may go; above 0
@@ -790,6 +813,8 @@ int ClosePage(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
             step = 15;
             ShowRemainingPage(d, *tabs);
             step = 20;
+        } else if (!explicitTag) {
+            ShowNoPage(d);
         }
     } catch (const std::exception& error) {
         if (BrnLogger)
@@ -823,6 +848,8 @@ int CloseManyPages(TOvEventHandler& d, TEventId id)
     }
     if (id == evCloseOtherPages || pages->Count() > 0)
         ShowRemainingPage(d, *tabs);
+    else
+        ShowNoPage(d);
     return result;
 }
 

@@ -30,9 +30,21 @@ QString TrimBlanks(QStringView text)
     return text.mid(first, last - first).toString();
 }
 
-bool HasLineBreak(const QString& text)
+// A name as a message can show it: on one line, with its control characters visible.
+QString Shown(const QString& text)
 {
-    return text.contains(u'\n') || text.contains(u'\r');
+    QString shown;
+    for (QChar c : text) {
+        if (c == u'\n')
+            shown += QLatin1String("\\n");
+        else if (c == u'\r')
+            shown += QLatin1String("\\r");
+        else if (c.unicode() < 0x20)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
 }
 
 bool SameKey(const QString& a, const QString& b)
@@ -40,18 +52,23 @@ bool SameKey(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// Why a name or value cannot be written as an INI line; empty when it can.
-QString WhyNotStorable(const QString& section, const QString& key, const QString& value)
+// Text that a line of the file cannot carry as it is: a line break ends the
+// line (and what follows it would read as entries or sections of their own), a
+// NUL makes the whole file read as binary, and a lone surrogate has no UTF-8
+// form.
+QString WhyNotLineText(const QString& text)
 {
-    if (HasLineBreak(section) || TrimBlanks(section) != section)
-        return QStringLiteral("the section name holds a line break or starts or ends with a blank");
-    const QString name = TrimBlanks(key);
-    if (name.isEmpty() || name != key)
-        return QStringLiteral("the key name is empty or starts or ends with a blank");
-    if (HasLineBreak(key) || key.contains(u'=') || key.startsWith(u';') || key.startsWith(u'['))
-        return QStringLiteral("the key name holds a line break or \"=\", or starts with \";\" or \"[\"");
-    if (HasLineBreak(value))
-        return QStringLiteral("the value holds a line break");
+    if (text.contains(u'\n') || text.contains(u'\r'))
+        return QStringLiteral("holds a line break");
+    if (text.contains(QChar(0)))
+        return QStringLiteral("holds a NUL character");
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return QStringLiteral("is not valid Unicode text");
+    }
     return QString();
 }
 
@@ -87,6 +104,30 @@ void TIniData::Clear()
     m_sections.push_back({QString(), false, {}});
     m_notUtf8 = false;
     m_binary = false;
+}
+
+QString TIniData::WhyNotStorable(const QString& section, const QString& key, const QString& value)
+{
+    QString why = WhyNotLineText(section);
+    if (!why.isEmpty())
+        return QStringLiteral("the section name ") + why;
+    if (TrimBlanks(section) != section)
+        return QStringLiteral("the section name starts or ends with a blank");
+    why = WhyNotLineText(key);
+    if (!why.isEmpty())
+        return QStringLiteral("the key name ") + why;
+    if (key.isEmpty())
+        return QStringLiteral("the key name is empty");
+    if (TrimBlanks(key) != key)
+        return QStringLiteral("the key name starts or ends with a blank");
+    if (key.contains(u'=') || key.startsWith(u';') || key.startsWith(u'['))
+        return QStringLiteral("the key name holds \"=\", or starts with \";\" or \"[\"");
+    why = WhyNotLineText(value);
+    if (!why.isEmpty())
+        return QStringLiteral("the value ") + why;
+    if (TrimBlanks(value) != value)
+        return QStringLiteral("the value starts or ends with a blank");
+    return QString();
 }
 
 bool TIniData::SameSection(const QString& a, const QString& b) const
@@ -172,8 +213,10 @@ std::optional<QString> TIniData::Value(const QString& section, const QString& ke
     return std::nullopt;
 }
 
-void TIniData::SetValue(const QString& section, const QString& key, const QString& value)
+bool TIniData::SetValue(const QString& section, const QString& key, const QString& value)
 {
+    if (!WhyNotStorable(section, key, value).isEmpty())
+        return false;
     TSection* s = FindSection(section);
     if (!s) {
         // A blank line before a new section, as a person would leave one.
@@ -187,7 +230,7 @@ void TIniData::SetValue(const QString& section, const QString& key, const QStrin
     for (TLine& line : s->Lines) {
         if (line.IsEntry && SameKey(line.Key, key)) {
             line.Value = value;
-            return;
+            return true;
         }
     }
     // After the section's last entry, before the blank lines that end it.
@@ -199,6 +242,7 @@ void TIniData::SetValue(const QString& section, const QString& key, const QStrin
     entry.Key = key;
     entry.Value = value;
     s->Lines.insert(at, std::move(entry));
+    return true;
 }
 
 bool TIniData::DeleteKey(const QString& section, const QString& key)
@@ -320,17 +364,16 @@ bool TCustomIniFile::ReadBool(const QString& section, const QString& key, bool d
 
 bool TCustomIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    const QString why = WhyNotStorable(section, key, value);
+    const QString why = TIniData::WhyNotStorable(section, key, value);
     if (!why.isEmpty()) {
-        m_lastError = QStringLiteral("%1: [%2] %3 is not written: %4.").arg(m_fileName, section, key, why);
+        m_lastError = QStringLiteral("%1: [%2] %3 is not written: %4.").arg(m_fileName, Shown(section), Shown(key), why);
         qWarning().noquote() << m_lastError;
         return false;
     }
     return Change([&](TIniData& data) {
         if (data.Value(section, key) == value)
             return false;
-        data.SetValue(section, key, value);
-        return true;
+        return data.SetValue(section, key, value);
     }, true);
 }
 

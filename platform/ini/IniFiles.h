@@ -39,7 +39,8 @@ public:
     bool IsBinary() const { return m_binary; }
 
     std::optional<QString> Value(const QString& section, const QString& key) const;
-    void SetValue(const QString& section, const QString& key, const QString& value);
+    // Refuses (false, nothing changed) what an INI line cannot hold; see WhyNotStorable.
+    bool SetValue(const QString& section, const QString& key, const QString& value);
     bool DeleteKey(const QString& section, const QString& key);
     bool EraseSection(const QString& section);
     bool SectionExists(const QString& section) const;
@@ -47,6 +48,14 @@ public:
     QStringList Keys(const QString& section) const { return Entries(section, false); }
     QStringList SectionValues(const QString& section) const { return Entries(section, true); } // "Key=Value" lines
     void Clear();
+
+    // Why a section, key or value would not read back as written, or would
+    // change other entries, if it were written as an INI line; empty when it
+    // can be written. Line breaks (CR or LF) anywhere, a NUL (the file would
+    // read as binary), text that is not valid UTF-16, blanks at either end of
+    // a section, key or value (they are not part of it when read), an empty
+    // key, a key with "=" or one that starts with ";" or "[".
+    static QString WhyNotStorable(const QString& section, const QString& key, const QString& value);
 
 private:
     struct TLine
@@ -89,7 +98,7 @@ public:
     bool ReadBool(const QString& section, const QString& key, bool defaultValue);
 
     // False when the file cannot be written, or when a name or value cannot be
-    // stored in an INI line (a line break anywhere, a key with "=" or empty).
+    // stored in an INI line (TIniData::WhyNotStorable); nothing is then changed.
     bool WriteString(const QString& section, const QString& key, const QString& value);
     bool WriteInteger(const QString& section, const QString& key, int value);
     bool WriteBool(const QString& section, const QString& key, bool value); // "1" or "0"

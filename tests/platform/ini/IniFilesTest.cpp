@@ -14,6 +14,14 @@ QByteArray ReadAll(const QString& fileName)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A row of a table as a test message shows it, on one line.
+std::string Shown(const QString& text)
+{
+    QString shown = text;
+    shown.replace(u'\n', QLatin1String("\\n")).replace(u'\r', QLatin1String("\\r")).replace(u'\t', QLatin1String("\\t"));
+    return '"' + shown.toStdString() + '"';
+}
+
 void WriteAll(const QString& fileName, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(fileName).absolutePath());
@@ -163,6 +171,128 @@ TEST_F(IniFiles, WhatAnIniLineCannotHoldIsRefusedAndNothingIsWritten)
     // A section name may hold brackets, as file paths do.
     ASSERT_TRUE(ini.WriteString(QStringLiteral("/home/u/[x]/a.txt"), QStringLiteral("0"), QStringLiteral("1:2")));
     EXPECT_EQ(ini.ReadString(QStringLiteral("/home/u/[x]/a.txt"), QStringLiteral("0"), QString()), QStringLiteral("1:2"));
+}
+
+// Section names, keys and values from file names (a name here may hold a line
+// break, brackets or blanks at either end) either read back exactly as written
+// with every other entry unchanged, or are refused and the file is left alone.
+TEST_F(IniFiles, NamesAndValuesReadBackAsWrittenOrAreRefusedWithoutTouchingOtherEntries)
+{
+    const QByteArray base = "; settings\n[S]\nk=v\nlast=end\n\n[T]\nx=C:\\dir\\file.txt\n";
+    const auto contents = [](TIniFile& ini) {
+        QStringList sections, all;
+        ini.ReadSections(sections);
+        for (const QString& section : sections) {
+            QStringList values;
+            ini.ReadSectionValues(section, values);
+            all << u'[' + section + u']' << values;
+        }
+        return all;
+    };
+    const struct
+    {
+        QString section, key, value;
+        bool stored;
+    } cases[] = {
+        // Values.
+        {"S", "k", "a]b", true},
+        {"S", "k", "[Evil]", true},
+        {"S", "k", "x=1", true},
+        {"S", "k", "; not a comment", true},
+        {"S", "k", "C:\\Users\\a\\new.txt", true},
+        {"S", "k", "\"quoted\"", true},
+        {"S", "k", "inner\ttab and  blanks", true},
+        {"S", "k", "", true},
+        {"S", "k", "line1\n[Evil]\nx=1", false},
+        {"S", "k", "line1\nlast=changed", false},
+        {"S", "k", "lone\rCR", false},
+        {"S", "k", "ends in CR\r", false},
+        {"S", "k", "CR\r\nLF", false},
+        {"S", "k", "\nleading LF", false},
+        {"S", "k", " leading blank", false},
+        {"S", "k", "trailing blank ", false},
+        {"S", "k", "\tleading tab", false},
+        {"S", "k", QString::fromUtf16(u"a\0b", 3), false},
+        {"S", "k", QString(QChar(0xD800)) + u'x', false},
+        // Keys.
+        {"S", "a]", "1", true},
+        {"S", "a[b", "1", true},
+        {"S", "k;", "1", true},
+        {"S", "a\nb", "1", false},
+        {"S", "a\r", "1", false},
+        {"S", "[T]", "1", false},
+        {"S", "[T", "1", false},
+        {"S", ";k", "1", false},
+        {"S", "a=b", "1", false},
+        {"S", " k", "1", false},
+        {"S", "k ", "1", false},
+        {"S", "", "1", false},
+        // Sections, as file names make them.
+        {"/home/u/a]b.txt", "0", "1", true},
+        {"/home/u/[dir]/f", "0", "1", true},
+        {"[x]", "0", "1", true},
+        {"]", "0", "1", true},
+        {"[", "0", "1", true},
+        {"a=b", "0", "1", true},
+        {";x", "0", "1", true},
+        {"/home/u/new\nline.txt", "0", "1", false},
+        {"/home/u/a.txt]\n[T", "x", "1", false},
+        {"S\r", "k", "1", false},
+        {"a\r\nb", "0", "1", false},
+        {" S", "k", "1", false},
+        {"/home/u/blank ", "0", "1", false},
+    };
+    for (const auto& c : cases) {
+        const std::string row = Shown(c.section) + " / " + Shown(c.key) + " / " + Shown(c.value);
+        WriteAll(File(), base);
+        TIniFile ini(File());
+        QStringList expected = contents(ini);
+        EXPECT_EQ(ini.WriteString(c.section, c.key, c.value), c.stored) << row;
+        if (!c.stored) {
+            EXPECT_EQ(ReadAll(File()), base) << row;
+            EXPECT_FALSE(ini.LastError().isEmpty()) << row;
+            EXPECT_FALSE(ini.LastError().contains(u'\n')) << row;
+            continue;
+        }
+        EXPECT_EQ(TIniFile(File()).ReadString(c.section, c.key, QStringLiteral("<missing>")), c.value) << row;
+        // Every other entry is where it was, with its value.
+        const qsizetype at = expected.indexOf(u'[' + c.section + u']');
+        const QString line = c.key + u'=' + c.value;
+        if (at < 0) {
+            expected << u'[' + c.section + u']' << line;
+        } else {
+            qsizetype end = at + 1;
+            qsizetype old = -1;
+            for (; end < expected.size() && !expected[end].startsWith(u'['); ++end)
+                if (expected[end].startsWith(c.key + u'=', Qt::CaseInsensitive))
+                    old = end;
+            if (old >= 0)
+                expected[old] = line;
+            else
+                expected.insert(end, line);
+        }
+        EXPECT_EQ(contents(ini), expected) << row;
+    }
+}
+
+// The parsed form refuses the same things, so no caller can put a section
+// inside a value.
+TEST_F(IniFiles, TheParsedFormRefusesWhatItCouldNotWriteBack)
+{
+    TIniData data;
+    data.Parse("[S]\nk=v\nlast=end\n");
+    const QByteArray before = data.Serialize();
+    EXPECT_FALSE(data.SetValue(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("line1\n[Evil]\nx=1")));
+    EXPECT_FALSE(data.SetValue(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("a\rb")));
+    EXPECT_FALSE(data.SetValue(QStringLiteral("S]\n[Evil"), QStringLiteral("k"), QStringLiteral("v")));
+    EXPECT_EQ(data.Serialize(), before);
+    EXPECT_FALSE(data.SectionExists(QStringLiteral("Evil")));
+    EXPECT_TRUE(data.SetValue(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("line1 [Evil] x=1")));
+    TIniData again;
+    again.Parse(data.Serialize());
+    EXPECT_EQ(again.Value(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("line1 [Evil] x=1"));
+    EXPECT_EQ(again.Value(QStringLiteral("S"), QStringLiteral("last")), QStringLiteral("end"));
+    EXPECT_EQ(again.Sections(), QStringList{QStringLiteral("S")});
 }
 
 TEST_F(IniFiles, AnAnsiFileIsReadThroughTheCodePageAndWrittenBackAsUtf8)

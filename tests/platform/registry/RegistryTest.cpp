@@ -65,6 +65,72 @@ TEST_F(Registry, TypedValuesSurviveTheFileAndReachAnotherStore)
     EXPECT_TRUE(other.Diagnostics().isEmpty());
 }
 
+// File names become key names, value names and values. Whatever the text
+// form can carry reads back as written from the file with the other entries
+// unchanged; a key name it cannot carry is refused and nothing is written.
+TEST_F(Registry, NamesAndValuesFromFileNamesReadBackOrAreRefusedWithoutTouchingOtherEntries)
+{
+    const struct
+    {
+        QString key, name, value;
+        bool stored;
+    } cases[] = {
+        {"Files", "k", "line1\n[Evil]\n\"x\"=\"1\"", true},
+        {"Files", "k", "lone\rCR", true},
+        {"Files", "k", "ends in CR\r", true},
+        {"Files", "k", "CR\r\nLF", true},
+        {"Files", "k", " blanks at both ends\t ", true},
+        {"Files", "k", "C:\\Users\\a\\file.txt", true},
+        {"Files", "k", QString::fromUtf16(u"a\0b", 3), true},
+        {"Files", "/home/u/new\nline.txt", "1", true},
+        {"Files", "/home/u/x]\n[Evil", "1", true},
+        {"Files", " blank ", "1", true},
+        {"Files", "a=b;c", "1", true},
+        {"/home/u/a]b.txt", "0", "1", true},
+        {"[x]", "0", "1", true},
+        {"]", "0", "1", true},
+        {"[", "0", "1", true},
+        {" blank ", "0", "1", true},
+        {";x", "0", "1", true},
+        {"/home/u/new\nline.txt", "0", "1", false},
+        {"a\rb", "0", "1", false},
+        {"a\r\nb", "0", "1", false},
+    };
+    const QString base = QStringLiteral("\\Software\\Orvanta\\");
+    for (const auto& c : cases) {
+        QFile::remove(UserReg());
+        TRegistryStore store(Folders().ConfigDir());
+        TRegistry reg(&store);
+        ASSERT_TRUE(reg.OpenKey(base + QStringLiteral("Files"), true));
+        ASSERT_TRUE(reg.WriteString(QStringLiteral("before"), QStringLiteral("b")));
+        ASSERT_TRUE(reg.OpenKey(base + QStringLiteral("Later"), true));
+        ASSERT_TRUE(reg.WriteString(QStringLiteral("after"), QStringLiteral("a")));
+        const QByteArray before = ReadAll(UserReg());
+
+        const bool opened = reg.OpenKey(base + c.key, true);
+        EXPECT_EQ(opened && reg.WriteString(c.name, c.value), c.stored) << c.key.toStdString();
+        if (!c.stored)
+            EXPECT_EQ(ReadAll(UserReg()), before) << c.key.toStdString();
+
+        TRegistryStore other(Folders().ConfigDir());
+        TRegistry again(&other);
+        ASSERT_TRUE(again.OpenKeyReadOnly(base + QStringLiteral("Files")));
+        EXPECT_EQ(again.GetValueNames(),
+                  c.stored && c.key == u"Files" ? (QStringList{"before", c.name}) : QStringList{"before"});
+        EXPECT_EQ(again.ReadString(QStringLiteral("before")), QStringLiteral("b"));
+        ASSERT_TRUE(again.OpenKeyReadOnly(base + QStringLiteral("Later")));
+        EXPECT_EQ(again.GetValueNames(), QStringList{"after"});
+        EXPECT_EQ(again.ReadString(QStringLiteral("after")), QStringLiteral("a"));
+        if (c.stored) {
+            ASSERT_TRUE(again.OpenKeyReadOnly(base + c.key)) << c.key.toStdString();
+            EXPECT_EQ(again.ReadString(c.name), c.value) << c.key.toStdString() << " / " << c.name.toStdString();
+        }
+        ASSERT_TRUE(again.OpenKeyReadOnly(base));
+        EXPECT_EQ(again.GetKeyNames().size(), c.stored && c.key != u"Files" ? 3 : 2);
+        EXPECT_TRUE(other.Diagnostics().isEmpty()) << other.Diagnostics().join(u'\n').toStdString();
+    }
+}
+
 TEST_F(Registry, AReadOfAnotherTypeIsMissing)
 {
     TRegistry reg;

@@ -1,0 +1,185 @@
+// The whole program in this process (its single instances, the main window
+// with its bars, tab strip and status bar): new documents made by the key and
+// the File menu get their names on the tab and in the title, and the status bar
+// follows the page that is left when a tab closes.
+
+#include "support/TempFolders.h"
+
+#include "app/dispatch/OvEventHandlerU.h"
+#include "app/entry/AppServices.h"
+#include "app/entry/WindowLinks.h"
+#include "app/mainwindow/BrnMainFormU.h"
+#include "app/mainwindow/StatusBarU.h"
+#include "app/pages/PageCollectionU.h"
+#include "app/pages/PageManagerU.h"
+#include "app/pages/TabSetHandlerU.h"
+#include "core/routines/BrnRoutines.h"
+#include "editor/BrnCustomMemo.h"
+#include "platform/ui/BarManager.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FakeDialogService.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTabBar>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+using enum TEventId;
+
+class DocumentTabsWindowTest : public TempFoldersTest
+{
+protected:
+    DocumentTabsWindowTest()
+    {
+        ClearDataFolderCache();
+        TAppServicesOptions options;
+        options.SeedDataFolder = true;
+        Services = std::make_unique<TAppServices>(std::move(options));
+        TMainFormContext context;
+        context.Dispatcher = &Services->Dispatcher();
+        context.Tabs = &Services->Tabs();
+        context.Pages = &Services->Pages();
+        context.Flags = &Services->WindowLink().Flags();
+        context.Attach = [this](TBrnMainForm* window) {
+            Services->WindowLink().Attach(window);
+            Services->PagesWindowLink().SetTarget(window);
+        };
+        Window = std::make_unique<TBrnMainForm>(context);
+        Window->resize(900, 600);
+        Window->show();
+        QApplication::setActiveWindow(Window.get());
+        // The first activation opens a new document.
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(Window.get(), &activate);
+        QCoreApplication::processEvents();
+    }
+
+    ~DocumentTabsWindowTest() override
+    {
+        Services->WindowLink().Attach(nullptr);
+        Window.reset();
+        Services.reset();
+        ClearDataFolderCache();
+    }
+
+    QTabBar& TabBar() const { return *Window->oTabSet; }
+    QString CurrentTab() const { return TabBar().tabText(TabBar().currentIndex()); }
+    QString Position() const { return Window->dxMainStatusBar->PanelText(3); }
+    QString LineCount() const { return Window->dxMainStatusBar->PanelText(4); }
+    TBrnCustomMemo* Editor() const { return Services->Pages().GetMainMemo(); }
+
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(Window->windowHandle(), key, modifiers);
+        QCoreApplication::processEvents();
+    }
+    void Click(const char* item)
+    {
+        Window->Bars().Click(QString::fromLatin1(item));
+        QCoreApplication::processEvents();
+    }
+    // Opens a file of lines as the command line would.
+    void Open(const QString& name, int lines)
+    {
+        const QString path = Folders().Path(name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (int i = 1; i <= lines; ++i)
+            file.write(QByteArray("line ") + QByteArray::number(i) + (i < lines ? "\n" : ""));
+        file.close();
+        Services->Dispatcher().HandleEvent(nullptr, evOpenFile, {.S = path});
+        QCoreApplication::processEvents();
+    }
+
+    TFakeDialogService Dialogs;
+    TScopedDialogService UseDialogs{&Dialogs};
+    std::unique_ptr<TAppServices> Services;
+    std::unique_ptr<TBrnMainForm> Window;
+};
+
+} // namespace
+
+TEST_F(DocumentTabsWindowTest, NewDocumentsAreNamedByTheTabCounterOnTheTabAndInTheTitle)
+{
+    ASSERT_EQ(TabBar().count(), 1);
+    EXPECT_EQ(CurrentTab(), QStringLiteral("Document1"));
+    EXPECT_EQ(Window->windowTitle(), QStringLiteral("Orvanta - { Document1 }"));
+
+    const struct
+    {
+        const char* how;
+        std::function<void()> make;
+        int kind;
+    } ways[] = {
+        {"Ctrl+N", [this] { Key(Qt::Key_N, Qt::ControlModifier); }, -1},
+        {"Ctrl+N", [this] { Key(Qt::Key_N, Qt::ControlModifier); }, -1},
+        {"Ctrl+N", [this] { Key(Qt::Key_N, Qt::ControlModifier); }, -1},
+        {"File > New > Unicode Document", [this] { Click("dxBarButton36"); }, pkUnicode},
+        {"File > New > Ansi Document", [this] { Click("AnsiDocumentMenuItem"); }, pkAnsi},
+    };
+    int number = 2;
+    for (const auto& way : ways) {
+        way.make();
+        const QString name = QStringLiteral("Document%1").arg(number);
+        ASSERT_EQ(TabBar().count(), number) << way.how;
+        EXPECT_EQ(CurrentTab(), name) << way.how;
+        EXPECT_EQ(TabBar().tabToolTip(TabBar().currentIndex()), name) << way.how;
+        EXPECT_EQ(Window->windowTitle(), QStringLiteral("Orvanta - { ") + name + QStringLiteral(" }")) << way.how;
+        ASSERT_TRUE(Editor()) << way.how;
+        EXPECT_EQ(Editor()->DisplayName, name) << way.how;
+        if (way.kind != -1) {
+            EXPECT_EQ(Services->Pages().CurrentPage()->PageKind, way.kind) << way.how;
+        }
+        ++number;
+    }
+    // The earlier tabs keep their names.
+    for (int i = 0; i < TabBar().count(); ++i)
+        EXPECT_EQ(TabBar().tabText(i), QStringLiteral("Document%1").arg(i + 1));
+
+    // The counter goes on across closed tabs.
+    Click("CloseCurrentMenuItem");
+    ASSERT_EQ(TabBar().count(), number - 2);
+    Key(Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(CurrentTab(), QStringLiteral("Document%1").arg(number));
+}
+
+TEST_F(DocumentTabsWindowTest, TheStatusBarFollowsThePageLeftWhenATabClosesAndClearsWithTheLast)
+{
+    // The new document at start is closed, so two files remain.
+    Click("CloseCurrentMenuItem");
+    ASSERT_EQ(TabBar().count(), 0);
+    Open(QStringLiteral("fifteen.txt"), 15);
+    ASSERT_TRUE(Editor());
+    Editor()->Memo().setFocus();
+    QCoreApplication::processEvents();
+    Key(Qt::Key_End, Qt::ControlModifier); // the caret to the last line's end
+    Key(Qt::Key_Up);
+    EXPECT_EQ(Position(), QStringLiteral("14:  8"));
+    EXPECT_EQ(LineCount(), QStringLiteral(" 15 Lines"));
+
+    Open(QStringLiteral("two.txt"), 2);
+    ASSERT_EQ(TabBar().count(), 2);
+    EXPECT_EQ(CurrentTab(), QStringLiteral("two.txt"));
+    EXPECT_EQ(Position(), QStringLiteral("1:  1"));
+    EXPECT_EQ(LineCount(), QStringLiteral(" 2 Lines"));
+    Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(Position(), QStringLiteral("2:  7"));
+
+    // Closing the two-line file shows the fifteen-line file where its caret was.
+    Click("CloseCurrentMenuItem");
+    ASSERT_EQ(TabBar().count(), 1);
+    EXPECT_EQ(CurrentTab(), QStringLiteral("fifteen.txt"));
+    EXPECT_EQ(Position(), QStringLiteral("14:  8"));
+    EXPECT_EQ(LineCount(), QStringLiteral(" 15 Lines"));
+
+    // Closing the last tab leaves no document to describe.
+    Click("CloseCurrentMenuItem");
+    ASSERT_EQ(TabBar().count(), 0);
+    EXPECT_EQ(Position(), QString());
+    EXPECT_EQ(LineCount(), QString());
+    EXPECT_EQ(Window->windowTitle(), QStringLiteral("Orvanta"));
+}
