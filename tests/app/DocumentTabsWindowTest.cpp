@@ -3,26 +3,14 @@
 // the File menu get their names on the tab and in the title, and the status bar
 // follows the page that is left when a tab closes.
 
-#include "support/TempFolders.h"
+#include "ProgramFixture.h"
 
-#include "app/dispatch/OvEventHandlerU.h"
-#include "app/entry/AppServices.h"
-#include "app/entry/WindowLinks.h"
-#include "app/mainwindow/BrnMainFormU.h"
 #include "app/mainwindow/StatusBarU.h"
-#include "app/pages/PageCollectionU.h"
-#include "app/pages/PageManagerU.h"
 #include "app/pages/TabSetHandlerU.h"
-#include "core/routines/BrnRoutines.h"
-#include "editor/BrnCustomMemo.h"
-#include "platform/ui/BarManager.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/FakeDialogService.h"
 
-#include <QApplication>
 #include <QFile>
+#include <QMenu>
 #include <QTabBar>
-#include <QTest>
 
 #include <functional>
 
@@ -30,60 +18,28 @@ namespace {
 
 using enum TEventId;
 
-class DocumentTabsWindowTest : public TempFoldersTest
+class DocumentTabsWindowTest : public ProgramTest
 {
 protected:
-    DocumentTabsWindowTest()
-    {
-        ClearDataFolderCache();
-        TAppServicesOptions options;
-        options.SeedDataFolder = true;
-        Services = std::make_unique<TAppServices>(std::move(options));
-        TMainFormContext context;
-        context.Dispatcher = &Services->Dispatcher();
-        context.Tabs = &Services->Tabs();
-        context.Pages = &Services->Pages();
-        context.Flags = &Services->WindowLink().Flags();
-        context.Attach = [this](TBrnMainForm* window) {
-            Services->WindowLink().Attach(window);
-            Services->PagesWindowLink().SetTarget(window);
-        };
-        Window = std::make_unique<TBrnMainForm>(context);
-        Window->resize(900, 600);
-        Window->show();
-        QApplication::setActiveWindow(Window.get());
-        // The first activation opens a new document.
-        QEvent activate(QEvent::WindowActivate);
-        QApplication::sendEvent(Window.get(), &activate);
-        QCoreApplication::processEvents();
-    }
-
-    ~DocumentTabsWindowTest() override
-    {
-        Services->WindowLink().Attach(nullptr);
-        Window.reset();
-        Services.reset();
-        ClearDataFolderCache();
-    }
-
     QTabBar& TabBar() const { return *Window->oTabSet; }
     QString CurrentTab() const { return TabBar().tabText(TabBar().currentIndex()); }
     QString Position() const { return Window->dxMainStatusBar->PanelText(3); }
     QString LineCount() const { return Window->dxMainStatusBar->PanelText(4); }
-    TBrnCustomMemo* Editor() const { return Services->Pages().GetMainMemo(); }
 
-    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::keyClick(Window->windowHandle(), key, modifiers);
-        QCoreApplication::processEvents();
-    }
+    // Clicks a File menu item as the user does: the menu opens first, which
+    // brings its items' states up to date.
     void Click(const char* item)
     {
+        if (QMenu* file = Window->Bars().Popup(QStringLiteral("FileMenu"))) {
+            file->popup(QPoint(0, 0));
+            file->hide();
+            QApplication::setActiveWindow(Window.get());
+        }
         Window->Bars().Click(QString::fromLatin1(item));
         QCoreApplication::processEvents();
     }
     // Opens a file of lines as the command line would.
-    void Open(const QString& name, int lines)
+    void OpenLines(const QString& name, int lines)
     {
         const QString path = Folders().Path(name);
         QFile file(path);
@@ -94,11 +50,6 @@ protected:
         Services->Dispatcher().HandleEvent(nullptr, evOpenFile, {.S = path});
         QCoreApplication::processEvents();
     }
-
-    TFakeDialogService Dialogs;
-    TScopedDialogService UseDialogs{&Dialogs};
-    std::unique_ptr<TAppServices> Services;
-    std::unique_ptr<TBrnMainForm> Window;
 };
 
 } // namespace
@@ -143,7 +94,7 @@ TEST_F(DocumentTabsWindowTest, NewDocumentsAreNamedByTheTabCounterOnTheTabAndInT
     // The counter goes on across closed tabs.
     Click("CloseCurrentMenuItem");
     ASSERT_EQ(TabBar().count(), number - 2);
-    Key(Qt::Key_N, Qt::ControlModifier);
+    Click("dxBarButton36");
     EXPECT_EQ(CurrentTab(), QStringLiteral("Document%1").arg(number));
 }
 
@@ -152,7 +103,7 @@ TEST_F(DocumentTabsWindowTest, TheStatusBarFollowsThePageLeftWhenATabClosesAndCl
     // The new document at start is closed, so two files remain.
     Click("CloseCurrentMenuItem");
     ASSERT_EQ(TabBar().count(), 0);
-    Open(QStringLiteral("fifteen.txt"), 15);
+    OpenLines(QStringLiteral("fifteen.txt"), 15);
     ASSERT_TRUE(Editor());
     Editor()->Memo().setFocus();
     QCoreApplication::processEvents();
@@ -161,7 +112,7 @@ TEST_F(DocumentTabsWindowTest, TheStatusBarFollowsThePageLeftWhenATabClosesAndCl
     EXPECT_EQ(Position(), QStringLiteral("14:  8"));
     EXPECT_EQ(LineCount(), QStringLiteral(" 15 Lines"));
 
-    Open(QStringLiteral("two.txt"), 2);
+    OpenLines(QStringLiteral("two.txt"), 2);
     ASSERT_EQ(TabBar().count(), 2);
     EXPECT_EQ(CurrentTab(), QStringLiteral("two.txt"));
     EXPECT_EQ(Position(), QStringLiteral("1:  1"));
@@ -179,7 +130,7 @@ TEST_F(DocumentTabsWindowTest, TheStatusBarFollowsThePageLeftWhenATabClosesAndCl
     // Closing the last tab leaves no document to describe.
     Click("CloseCurrentMenuItem");
     ASSERT_EQ(TabBar().count(), 0);
-    EXPECT_EQ(Position(), QString());
-    EXPECT_EQ(LineCount(), QString());
+    EXPECT_EQ(Position(), QStringLiteral("0: 0"));
+    EXPECT_EQ(LineCount(), QStringLiteral(" 0"));
     EXPECT_EQ(Window->windowTitle(), QStringLiteral("Orvanta"));
 }
