@@ -4,7 +4,9 @@
 // and the save of the loaded document.
 //
 // ORVANTA_BENCH_MB sets the file size (default 100); the file is generated
-// once into the temporary folder and reused.
+// once into the temporary folder and reused. ORVANTA_BENCH_FILE names a file
+// to load instead (bench/open-time.py passes the file it opens in the
+// program, so that the two figures compare).
 
 #include "editor/BrnMemo.h"
 
@@ -89,6 +91,25 @@ void BM_LoadUtf8FileIntoTBrnMemo(benchmark::State& state)
     state.counters["paragraphs"] = double(paragraphs);
 }
 
+// The ANSI editor: every byte is one character of the code page.
+void BM_LoadFileIntoTBrnMemoAnsi(benchmark::State& state)
+{
+    qint64 paragraphs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto editor = std::make_unique<TBrnMemoAnsi>();
+        state.ResumeTiming();
+        if (!editor->LoadFile(g_file, ekAnsi))
+            state.SkipWithError("the load failed");
+        state.PauseTiming();
+        paragraphs = editor->Memo().ParagraphCount();
+        editor.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * g_fileBytes);
+    state.counters["paragraphs"] = double(paragraphs);
+}
+
 void BM_LoadPeakMemoryAgainstFileSize(benchmark::State& state)
 {
     for (auto _ : state)
@@ -120,6 +141,7 @@ void BM_SaveLoadedDocumentAsUtf8(benchmark::State& state)
 
 BENCHMARK(BM_LoadPeakMemoryAgainstFileSize)->Iterations(1);
 BENCHMARK(BM_LoadUtf8FileIntoTBrnMemo)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_LoadFileIntoTBrnMemoAnsi)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_SaveLoadedDocumentAsUtf8)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 int main(int argc, char** argv)
@@ -135,8 +157,12 @@ int main(int argc, char** argv)
         qEnvironmentVariableIsSet("ORVANTA_BENCH_MB") ? qEnvironmentVariableIntValue("ORVANTA_BENCH_MB") : 100;
     g_fileBytes = mb << 20;
     g_file = QDir::temp().filePath(QStringLiteral("orvanta-bench-editor-%1mb.txt").arg(mb));
-    if (QFileInfo(g_file).size() != g_fileBytes)
+    if (qEnvironmentVariableIsSet("ORVANTA_BENCH_FILE")) {
+        g_file = qEnvironmentVariable("ORVANTA_BENCH_FILE");
+        g_fileBytes = QFileInfo(g_file).size();
+    } else if (QFileInfo(g_file).size() != g_fileBytes) {
         Generate(g_file, g_fileBytes);
+    }
     g_loadPeakKb = ChildPeakKb(true, argc, argv) - ChildPeakKb(false, argc, argv);
 
     QApplication app(argc, argv);

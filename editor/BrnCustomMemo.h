@@ -453,6 +453,10 @@ protected:
 
     // The common routine behind LoadFile, SaveFile and SaveToFile.
     virtual bool StreamThreadedFile(const QString& fileName, int& kind, QString& message, bool save) = 0;
+    // Loads (save false) or saves the file on a worker thread while this
+    // thread waits in a local event loop, painting held during a load. A load
+    // given kind 5 writes the detected kind back.
+    bool StreamOnWorker(const QString& fileName, int& kind, bool save);
 
     // Hooks of the memo widget.
     bool RightPress();

@@ -28,7 +28,7 @@ TBrnMemoAnsi::TBrnMemoAnsi(QWidget* parent) : TBrnMemoT<TPlusMemo>(parent, mkAns
     Create();
 }
 
-bool TBrnMemo::StreamThreadedFile(const QString& fileName, int& kind, QString&, bool save)
+bool TBrnCustomMemo::StreamOnWorker(const QString& fileName, int& kind, bool save)
 {
     const std::shared_ptr<bool> alive = m_alive;
     bool endFired = false;
@@ -44,12 +44,12 @@ bool TBrnMemo::StreamThreadedFile(const QString& fileName, int& kind, QString&, 
         record->Encoding = kind;
         if (save) {
             // The worker writes from a copy that later edits do not reach.
-            record->Snapshot = Document().Snapshot();
+            record->Snapshot = m_memo.Document().Snapshot();
             record->LineBreakKind = CodecLineBreakKind();
         } else {
-            record->StopAtNul = NullReplacement() == 0;
-            record->Limits = Document().Buffer().Limits();
-            BeginUpdate();
+            record->StopAtNul = m_memo.NullReplacement() == 0;
+            record->Limits = m_memo.Document().Buffer().Limits();
+            m_memo.BeginUpdate();
             paintingHeld = true;
         }
         FileStream = record->Progress;
@@ -90,14 +90,14 @@ bool TBrnMemo::StreamThreadedFile(const QString& fileName, int& kind, QString&, 
                              .arg(::EncodingName(record->Encoding)),
                          QStringLiteral("StreamThreadedFile"));
         } else {
-            Document().AdoptParagraphs(std::move(record->Buffer));
+            m_memo.Document().AdoptParagraphs(std::move(record->Buffer));
             LastLoadUndecodable = record->Undecodable;
             LineBreakKind = LineBreakKindFromBreakType(record->LineBreak, LineBreakKind);
             kind = record->Encoding;
         }
         if (paintingHeld) {
             paintingHeld = false;
-            EndUpdate();
+            m_memo.EndUpdate();
         }
         return record->Result == 0;
     } catch (const std::exception& error) {
@@ -106,13 +106,24 @@ bool TBrnMemo::StreamThreadedFile(const QString& fileName, int& kind, QString&, 
         if (!*alive)
             return false;
         if (paintingHeld)
-            EndUpdate();
+            m_memo.EndUpdate();
         return StreamFailed(error, endFired);
     }
 }
 
+bool TBrnMemo::StreamThreadedFile(const QString& fileName, int& kind, QString&, bool save)
+{
+    return StreamOnWorker(fileName, kind, save);
+}
+
 bool TBrnMemoAnsi::StreamThreadedFile(const QString& fileName, int& kind, QString& message, bool save)
 {
+    if (!save) {
+        // Every byte is a character of the code page: nothing to detect. The
+        // kind the caller passed stays, as LoadFile sets it afterwards.
+        int encoding = ekAnsi;
+        return StreamOnWorker(fileName, encoding, false);
+    }
     bool result = true;
     bool endFired = false;
     try {
@@ -144,7 +155,7 @@ bool TBrnMemoAnsi::StreamThreadedFile(const QString& fileName, int& kind, QStrin
             // SaveToFile leaves it alone.
             if (result && !m_savingCopy)
                 SetEncoding(ekAnsi);
-        } else if (save) {
+        } else {
             try {
                 TStreamRecord record;
                 record.FileName = fileName;
@@ -159,18 +170,6 @@ bool TBrnMemoAnsi::StreamThreadedFile(const QString& fileName, int& kind, QStrin
                 ReportStreamError(error, QStringLiteral("StreamThreadedFile"));
                 message = QString::fromLocal8Bit(error.what());
             }
-        } else {
-            TStreamRecord record;
-            record.FileName = fileName;
-            record.Encoding = ekAnsi;
-            record.StopAtNul = NullReplacement() == 0;
-            record.Limits = Document().Buffer().Limits();
-            FileStream = record.Progress;
-            LoadTextFile(record, [this] { OnMemoProgress(); });
-            Document().AdoptParagraphs(std::move(record.Buffer));
-            // The file's own line break, as the Unicode editor finds it, so
-            // that a save does not rewrite every break unasked.
-            LineBreakKind = LineBreakKindFromBreakType(record.LineBreak, LineBreakKind);
         }
         FileStream.reset();
         endFired = true;

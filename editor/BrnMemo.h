@@ -1,9 +1,10 @@
 #pragma once
 // The editor controls of the document pages: TBrnMemo on the Unicode memo and
 // TBrnMemoAnsi on the ANSI memo. Both are a memo widget with the shared editor
-// (TBrnCustomMemo) beside it; they differ in their kind, in how they load and
-// save (the Unicode editor on a worker thread, the ANSI editor on the
-// user-interface thread) and in the encoding a new editor starts with.
+// (TBrnCustomMemo) beside it; they differ in their kind, in how they save
+// (the Unicode editor on a worker thread, the ANSI editor its own code page on
+// the user-interface thread) and in the encoding a new editor starts with.
+// Both load on a worker thread.
 //
 //   TBrnMemo* editor = new TBrnMemo(pagePanel);
 //   editor->OnStreamProgress = ...;            // hooked by the page
@@ -90,7 +91,7 @@ public:
     explicit TBrnMemoAnsi(QWidget* parent = nullptr);
 
 protected:
-    // Loads and saves on this thread; saves the UTF encodings through a
-    // temporary Unicode editor.
+    // Loads on a worker thread; saves on this thread, the UTF encodings
+    // through a temporary Unicode editor.
     bool StreamThreadedFile(const QString& fileName, int& kind, QString& message, bool save) override;
 };

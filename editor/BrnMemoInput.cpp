@@ -9,6 +9,7 @@
 #include <QFont>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -18,6 +19,28 @@ constexpr std::uint16_t kNoKey = 289;
 bool IsArrowKey(std::uint16_t key)
 {
     return key >= VK_LEFT && key <= VK_DOWN;
+}
+
+// With ORVANTA_SCREEN_MARK set, the first paint of an editor and the first
+// paint of a loaded file's text each write one line to stderr: the start-up
+// measurement (bench/open-time.py) waits for them.
+void MarkScreen(const TBrnCustomMemo& editor)
+{
+    static const bool wanted = qEnvironmentVariableIsSet("ORVANTA_SCREEN_MARK");
+    static bool editorShown = false;
+    static bool fileShown = false;
+    if (!wanted || fileShown)
+        return;
+    if (!editorShown) {
+        editorShown = true;
+        std::fprintf(stderr, "orvanta-screen: editor\n");
+    }
+    if (!editor.FileName.isEmpty() && !editor.Streaming) {
+        fileShown = true;
+        std::fprintf(stderr, "orvanta-screen: file %s %lld paragraphs\n",
+                     editor.MemoKind == mkUnicode ? "unicode" : "ansi", qlonglong(editor.Memo().ParagraphCount()));
+    }
+    std::fflush(stderr);
 }
 
 } // namespace
@@ -189,6 +212,7 @@ void TBrnCustomMemo::ClearLineMarker()
 
 void TBrnCustomMemo::Painted()
 {
+    MarkScreen(*this);
     try {
         // The marks of a match that a key or a click reset go now.
         if (!BracketTimer && BracketOpen == BracketClose && BracketMarkA != BracketMarkB && BracketMarkA != -1 &&

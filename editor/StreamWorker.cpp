@@ -6,18 +6,32 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 namespace {
 
 // Line-break detection looks at this much of the file.
 constexpr qint64 kBreakSample = 5120;
+// Progress is told after this many more bytes were read.
+constexpr qint64 kProgressStep = qint64(1) << 20;
+// A part ends after the first line feed this far from where it would end;
+// without one there, it goes on to the next part's end.
+constexpr qint64 kCutWindow = qint64(1) << 16;
+// Parts decoded at once at most: beyond this the memory, not the
+// processors, sets the pace.
+constexpr unsigned kMaxParts = 8;
 
 // The codec's text target feeding a paragraph builder, so that the file is
-// split into paragraphs while it is decoded, in one pass.
+// split into paragraphs while it is decoded, in one pass. The text of a part
+// that ends before the file does ends after its last line feed: its builder
+// is not closed, so that no empty paragraph follows that break.
 class TBuilderTarget : public IBrnTextTarget
 {
 public:
-    TBuilderTarget(const TBuildOptions& options, std::function<void()> onPiece)
-        : m_builder(options), m_onPiece(std::move(onPiece))
+    TBuilderTarget(const TBuildOptions& options, std::function<void()> onPiece, bool closes = true)
+        : m_builder(options), m_onPiece(std::move(onPiece)), m_closes(closes)
     {
     }
 
@@ -28,14 +42,124 @@ public:
         if (m_onPiece)
             m_onPiece();
     }
-    void EndText(bool complete) override { m_builder.EndText(complete); }
+    void EndText(bool complete) override
+    {
+        if (!complete || m_closes)
+            m_builder.EndText(complete);
+    }
 
     TParagraphBuffer Take() { return m_builder.Take(); }
 
 private:
     TParagraphBuilder m_builder;
     std::function<void()> m_onPiece;
+    bool m_closes;
 };
+
+// Where the parts of a load begin: after the mark, then each after a line
+// feed near an even share of the rest, and the file's size last. A line feed
+// is never part of a longer character in the encodings read here, so each
+// part decodes on its own to exactly its share of the text.
+std::vector<qint64> PartStarts(QFile& file, int encoding, qint64 size, qint64 minPartBytes)
+{
+    QByteArray head = file.read(4);
+    const qint64 textStart = TBrnStreamer::BOMLength(head, encoding);
+    std::vector<qint64> starts{0};
+    const qint64 text = size - textStart;
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    const qint64 parts =
+        minPartBytes > 0 ? std::min<qint64>({qint64(processors), qint64(kMaxParts), text / minPartBytes}) : 1;
+    const bool wide = encoding == ekUTF16LE || encoding == ekUTF16BE;
+    QByteArray window;
+    for (qint64 k = 1; k < parts; ++k) {
+        qint64 guess = textStart + text / parts * k;
+        if (wide)
+            guess -= (guess - textStart) % 2;
+        if (guess <= starts.back())
+            continue;
+        if (!file.seek(guess))
+            break;
+        window = file.read(kCutWindow);
+        qint64 cut = -1;
+        if (wide) {
+            const char low = encoding == ekUTF16LE ? '\n' : '\0';
+            const char high = encoding == ekUTF16LE ? '\0' : '\n';
+            for (qsizetype i = 0; i + 1 < window.size(); i += 2)
+                if (window[i] == low && window[i + 1] == high) {
+                    cut = guess + i + 2;
+                    break;
+                }
+        } else if (const qsizetype i = window.indexOf('\n'); i >= 0) {
+            cut = guess + i + 1;
+        }
+        if (cut > starts.back() && cut < size)
+            starts.push_back(cut);
+    }
+    starts.push_back(size);
+    file.seek(0);
+    return starts;
+}
+
+// Decodes the parts of a file, each on a thread of its own, and joins their
+// paragraphs. Returns false when some part is not valid in the encoding.
+bool LoadParts(TStreamRecord& record, const std::vector<qint64>& starts, const TBuildOptions& options)
+{
+    const size_t count = starts.size() - 1;
+    TStreamProgress& progress = *record.Progress;
+    std::vector<TParagraphBuffer> parts(count);
+    std::vector<char> valid(count, 0);
+    std::vector<std::exception_ptr> errors(count);
+    auto loadPart = [&](size_t k) {
+        try {
+            QFile file(record.FileName);
+            if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !file.seek(starts[k]))
+                throw EBrnStreamError(QStringLiteral("Cannot read \"%1\": %2")
+                                          .arg(record.FileName, file.errorString())
+                                          .toStdString());
+            qint64 told = starts[k];
+            TBuilderTarget target(
+                options,
+                [&] {
+                    const qint64 at = file.pos();
+                    if (at - told >= kProgressStep) {
+                        progress.Position.fetch_add(at - told, std::memory_order_relaxed);
+                        told = at;
+                    }
+                },
+                k + 1 == count);
+            valid[k] = TBrnStreamer::LoadMemo(target, file, record.Encoding, starts[k + 1] - starts[k], k == 0);
+            progress.Position.fetch_add(file.pos() - told, std::memory_order_relaxed);
+            parts[k] = target.Take();
+        } catch (...) {
+            errors[k] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(count - 1);
+    try {
+        for (size_t k = 1; k < count; ++k)
+            threads.emplace_back(loadPart, k);
+    } catch (...) {
+        // No thread to be had: the rest on this one.
+        for (size_t k = threads.size() + 1; k < count; ++k)
+            loadPart(k);
+    }
+    loadPart(0);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::exception_ptr& error : errors)
+        if (error)
+            std::rethrow_exception(error);
+    if (std::find(valid.begin(), valid.end(), 0) != valid.end())
+        return false;
+    std::vector<TBlockRef> blocks;
+    for (TParagraphBuffer& part : parts) {
+        blocks.insert(blocks.end(), part.Blocks().begin(), part.Blocks().end());
+        part = TParagraphBuffer();
+    }
+    record.Buffer = TParagraphBuffer(std::move(blocks), record.Limits);
+    return true;
+}
 
 // A snapshot's paragraphs as the codec's text source, counting what was handed out.
 class TSnapshotSource : public IBrnTextSource
@@ -111,15 +235,34 @@ void LoadTextFile(TStreamRecord& record, const std::function<void()>& onPiece)
     TBuildOptions options;
     options.StopAtNul = record.StopAtNul;
     options.Limits = record.Limits;
-    TBuilderTarget target(options, [&] {
-        progress.Position.store(file.pos(), std::memory_order_relaxed);
-        if (onPiece)
-            onPiece();
-    });
-    // Bytes that are not valid in the encoding give an empty text rather than
-    // a lossy one that a later save would write back damaged.
-    record.Undecodable = !TBrnStreamer::LoadMemo(target, file, record.Encoding);
-    record.Buffer = target.Take();
+    // A large file in parts on several threads, unless a caller follows the
+    // load piece by piece on its own thread, or a NUL may end the text in
+    // one part while the next goes on.
+    const std::vector<qint64> starts = onPiece || record.StopAtNul || record.MinPartBytes <= 0 ||
+                                               progress.Size < 2 * record.MinPartBytes
+                                           ? std::vector<qint64>()
+                                           : PartStarts(file, record.Encoding, progress.Size, record.MinPartBytes);
+    if (starts.size() > 2) {
+        if (!LoadParts(record, starts, options)) {
+            // Bytes that are not valid in the encoding give an empty text
+            // rather than a lossy one that a later save would write back damaged.
+            record.Undecodable = true;
+            record.Buffer = TParagraphBuffer(record.Limits);
+        }
+    } else {
+        qint64 told = 0;
+        TBuilderTarget target(options, [&] {
+            const qint64 at = file.pos();
+            if (at - told < kProgressStep && at < progress.Size)
+                return;
+            told = at;
+            progress.Position.store(at, std::memory_order_relaxed);
+            if (onPiece)
+                onPiece();
+        });
+        record.Undecodable = !TBrnStreamer::LoadMemo(target, file, record.Encoding);
+        record.Buffer = target.Take();
+    }
     if (record.DetectBreak)
         record.LineBreak = TBrnStreamer::GetBreakType(file, record.Encoding, kBreakSample);
 }

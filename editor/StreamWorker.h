@@ -37,6 +37,9 @@ struct TStreamRecord
     bool StopAtNul = false; // load: the text ends at its first NUL
     TBlockLimits Limits; // load: the blocks of the buffer, as the document keeps them
     bool DetectBreak = true; // load: find the line break of the first 5120 bytes
+    // load: a file of at least twice this size is read in parts of at least
+    // this size, split after line feeds, each decoded on a thread of its own
+    qint64 MinPartBytes = qint64(8) << 20;
     TPlusSnapshot Snapshot; // save: the text
     int LineBreakKind = 0; // save: the codec's line-break kind
     // Called on the worker after Busy was cleared, to wake the waiting thread.

@@ -19,6 +19,10 @@ namespace {
 // Pieces of this many bytes are read and decoded at a time, so that loading a
 // large file never holds its bytes and its text in full at once.
 constexpr qsizetype kChunkBytes = qsizetype(1) << 20;
+// Bytes decoded at a time into the text buffer: small enough that the decoded
+// text is still in the processor's first cache when the target copies it into
+// the document, where a whole piece would have gone to memory and back.
+constexpr qsizetype kDecodeSpan = qsizetype(1) << 14;
 // Units of text gathered before they are encoded and written.
 constexpr qsizetype kChunkUnits = qsizetype(1) << 19;
 // The UTF-8 test looks no further than this.
@@ -528,10 +532,10 @@ bool TBrnStreamer::LoadMemo(IBrnTextTarget& editor, QByteArrayView bytes, int en
 
     editor.BeginText(UnitsHint(encoding, size));
     TTextGuard guard(editor);
-    std::vector<char16_t> out(size_t(std::min(size, kChunkBytes)) + 1);
+    std::vector<char16_t> out(size_t(std::min(size, kDecodeSpan)) + 1);
     qsizetype done = 0;
     while (done < size) {
-        const qsizetype span = std::min(size - done, kChunkBytes);
+        const qsizetype span = std::min(size - done, kDecodeSpan);
         const bool last = done + span == size;
         const TDecodeStep step = DecodeSpan(encoding, p + done, span, last, out.data());
         if (step.Invalid) {
@@ -547,9 +551,14 @@ bool TBrnStreamer::LoadMemo(IBrnTextTarget& editor, QByteArrayView bytes, int en
 
 bool TBrnStreamer::LoadMemo(IBrnTextTarget& editor, QIODevice& stream, int encoding, qint64 maxBytes)
 {
+    return LoadMemo(editor, stream, encoding, maxBytes, true);
+}
+
+bool TBrnStreamer::LoadMemo(IBrnTextTarget& editor, QIODevice& stream, int encoding, qint64 maxBytes, bool skipBOM)
+{
     CheckEncoding(encoding);
     const qint64 start = stream.pos();
-    const int skipped = SkipBOM(stream, encoding);
+    const int skipped = skipBOM ? SkipBOM(stream, encoding) : 0;
     qint64 remaining = std::max<qint64>(stream.size() - start, 0);
     if (maxBytes >= 0)
         remaining = std::min(remaining, maxBytes);
@@ -564,7 +573,7 @@ bool TBrnStreamer::LoadMemo(IBrnTextTarget& editor, QIODevice& stream, int encod
     TTextGuard guard(editor);
     // Room for a sequence cut off at the end of the previous piece.
     std::vector<uint8_t> in(size_t(kChunkBytes) + 4);
-    std::vector<char16_t> out(size_t(kChunkBytes) + 4);
+    std::vector<char16_t> out(size_t(kDecodeSpan) + 4);
     qsizetype carried = 0;
     for (;;) {
         const qint64 want = std::min<qint64>(remaining, kChunkBytes);
@@ -574,16 +583,28 @@ bool TBrnStreamer::LoadMemo(IBrnTextTarget& editor, QIODevice& stream, int encod
         remaining -= got;
         const bool last = got == 0 || remaining == 0;
         const qsizetype size = carried + qsizetype(got);
-        const TDecodeStep step = DecodeSpan(encoding, in.data(), size, last, out.data());
-        if (step.Invalid) {
-            guard.End(false);
-            return false;
+        // The piece in spans; a sequence cut off at the end of a span starts
+        // the next one, and one cut off at the end of the piece waits for the
+        // next piece.
+        qsizetype done = 0;
+        for (;;) {
+            const qsizetype span = std::min(size - done, kDecodeSpan);
+            const bool pieceEnd = done + span == size;
+            const TDecodeStep step = DecodeSpan(encoding, in.data() + done, span, last && pieceEnd, out.data());
+            if (step.Invalid) {
+                guard.End(false);
+                return false;
+            }
+            if (step.Produced > 0)
+                editor.AppendText(QStringView(out.data(), step.Produced));
+            done += step.Consumed;
+            if (pieceEnd || step.Consumed == 0)
+                break;
         }
-        editor.AppendText(QStringView(out.data(), step.Produced));
-        carried = size - step.Consumed;
+        carried = size - done;
         if (last)
             break;
-        std::memmove(in.data(), in.data() + step.Consumed, size_t(carried));
+        std::memmove(in.data(), in.data() + done, size_t(carried));
     }
     guard.End(true);
     return true;

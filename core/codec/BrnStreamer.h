@@ -87,6 +87,10 @@ public:
     // EBrnStreamError when the stream fails and std::invalid_argument for an
     // encoding other than 0-3.
     static bool LoadMemo(IBrnTextTarget& editor, QIODevice& stream, int encoding, qint64 maxBytes = -1);
+    // The same for a part of a file that does not begin it (the loader reads
+    // large files in parts on several threads): a mark at the position is a
+    // character of the text and stays.
+    static bool LoadMemo(IBrnTextTarget& editor, QIODevice& stream, int encoding, qint64 maxBytes, bool skipBOM);
     static bool LoadMemo(IBrnTextTarget& editor, QByteArrayView bytes, int encoding);
 
     // Writes the source's paragraphs joined by its line break (none after the

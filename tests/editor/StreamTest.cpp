@@ -386,53 +386,154 @@ TEST_F(StreamTest, LoadOfAFiftyMegabyteFileKeepsTheUserInterfaceThreadRunning)
         for (int i = 0; i < 50; ++i)
             file.write(chunk);
     }
-    auto* editor = new TBrnMemo;
-    TEventLog events(*editor);
-    QThread* const uiThread = QThread::currentThread();
-    int ticksWhileBusy = 0;
-    bool progressOnUiThread = true;
-    bool secondSaveRefused = false;
-    bool idleActionRan = false;
-    editor->OnStreamProgress = [&](TBrnCustomMemo*, const QString& text, int, int) {
-        progressOnUiThread = progressOnUiThread && QThread::currentThread() == uiThread;
-        events.Progress << text;
-    };
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (!editor->Busy)
-            return;
-        if (++ticksWhileBusy == 1) {
-            editor->OnMemoProgress();
-            // What a user may do meanwhile: a second save, closing the page.
-            secondSaveRefused = !editor->SaveToFile(Path(QStringLiteral("meanwhile.txt")));
-            editor->RunWhenIdle([&] { idleActionRan = true; });
-            editor->deleteLater();
+    // Both kinds load on a worker: the ANSI editor's file is as large.
+    for (const bool ansi : {false, true}) {
+        SCOPED_TRACE(ansi ? "ANSI editor" : "Unicode editor");
+        TBrnCustomMemo* editor = nullptr;
+        QWidget* widget = nullptr;
+        if (ansi) {
+            auto* memo = new TBrnMemoAnsi;
+            editor = memo;
+            widget = memo;
+        } else {
+            auto* memo = new TBrnMemo;
+            editor = memo;
+            widget = memo;
         }
-    });
-    timer.start(1);
-    const QPointer<QWidget> alive(editor);
-    ASSERT_TRUE(editor->LoadFile(source, ekDetect));
-    timer.stop();
+        TEventLog events(*editor);
+        QThread* const uiThread = QThread::currentThread();
+        int ticksWhileBusy = 0;
+        bool progressOnUiThread = true;
+        bool secondSaveRefused = false;
+        bool idleActionRan = false;
+        editor->OnStreamProgress = [&](TBrnCustomMemo*, const QString& text, int, int) {
+            progressOnUiThread = progressOnUiThread && QThread::currentThread() == uiThread;
+            events.Progress << text;
+        };
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (!editor->Busy)
+                return;
+            if (++ticksWhileBusy == 1) {
+                editor->OnMemoProgress();
+                // What a user may do meanwhile: a second save, closing the page.
+                secondSaveRefused = !editor->SaveToFile(Path(QStringLiteral("meanwhile.txt")));
+                editor->RunWhenIdle([&] { idleActionRan = true; });
+                widget->deleteLater();
+            }
+        });
+        timer.start(1);
+        const QPointer<QWidget> alive(widget);
+        ASSERT_TRUE(editor->LoadFile(source, ekDetect));
+        timer.stop();
 
-    EXPECT_GT(ticksWhileBusy, 0) << "the timer ran while the worker loaded";
-    EXPECT_TRUE(secondSaveRefused);
-    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("meanwhile.txt"))));
-    EXPECT_TRUE(progressOnUiThread);
-    for (const QString& text : events.Progress)
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^   Loading: \\d+%$")).match(text).hasMatch()) << text.toStdString();
-    EXPECT_EQ(editor->Memo().ParagraphCount(), 50 * ((1 << 20) / 50) + 1);
-    ASSERT_TRUE(alive) << "the page's editor is not deleted while it waits";
-    EXPECT_FALSE(idleActionRan);
+        EXPECT_GT(ticksWhileBusy, 0) << "the timer ran while the worker loaded";
+        EXPECT_TRUE(secondSaveRefused);
+        EXPECT_FALSE(QFile::exists(Path(QStringLiteral("meanwhile.txt"))));
+        EXPECT_TRUE(progressOnUiThread);
+        for (const QString& text : events.Progress)
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^   Loading: \\d+%$")).match(text).hasMatch())
+                << text.toStdString();
+        EXPECT_EQ(editor->Memo().ParagraphCount(), 50 * ((1 << 20) / 50) + 1);
+        EXPECT_EQ(editor->Memo().Document().Buffer().ParagraphView(12345),
+                  QStringLiteral("a line of fifty bytes in a rather large file ...."));
+        ASSERT_TRUE(alive) << "the page's editor is not deleted while it waits";
+        EXPECT_FALSE(idleActionRan);
 
-    // The close asked for meanwhile runs once the load has returned.
-    for (int i = 0; i < 10 && alive; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The close asked for meanwhile runs once the load has returned.
+        for (int i = 0; i < 10 && alive; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_TRUE(idleActionRan);
+        EXPECT_FALSE(alive);
+        if (alive)
+            delete widget;
     }
-    EXPECT_TRUE(idleActionRan);
-    EXPECT_FALSE(alive);
-    if (alive)
-        delete editor;
+}
+
+// A large file is read in parts, each decoded on a thread of its own: the
+// paragraphs must be exactly those of the file read whole, whatever the parts
+// cut (a CR LF, a character of several bytes or units, a mark that is text),
+// and bytes that are no text in any part fail the whole load.
+TEST_F(StreamTest, AFileReadInPartsGivesTheTextReadWhole)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString breaks[] = {QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\n\n")};
+    auto makeText = [&](bool wide, bool finalBreak) {
+        QString text;
+        for (int i = 0; i < 600; ++i) {
+            if (wide && i % 5 == 0 && i > 0) // at the very start it would be the mark
+                text += QChar(0xFEFF);
+            text += QStringLiteral("line %1").arg(i);
+            if (i % 3 == 0)
+                text += QStringLiteral(" d\u00E9j\u00E0 \u20AC");
+            if (wide && i % 11 == 0)
+                text += emoji + QStringLiteral("\u4E2D");
+            if (i < 599 || finalBreak)
+                text += breaks[i % 4];
+        }
+        return text;
+    };
+    auto encode = [](const QString& text, int kind) {
+        QByteArray bytes;
+        if (kind == ekUTF8)
+            return text.toUtf8();
+        if (kind == ekAnsi) {
+            for (QChar c : text)
+                bytes.append(char(TCodePage::System().FromUnicode(c.unicode())));
+            return bytes;
+        }
+        for (QChar c : text) {
+            const char high = char(c.unicode() >> 8);
+            const char low = char(c.unicode() & 0xFF);
+            bytes.append(kind == ekUTF16LE ? low : high).append(kind == ekUTF16LE ? high : low);
+        }
+        return bytes;
+    };
+    auto load = [](const QString& fileName, int kind, qint64 minPartBytes) {
+        TStreamRecord record;
+        record.FileName = fileName;
+        record.Encoding = kind;
+        record.MinPartBytes = minPartBytes;
+        LoadTextFile(record);
+        QStringList paragraphs;
+        for (qsizetype p = 0; p < record.Buffer.ParagraphCount(); ++p)
+            paragraphs << record.Buffer.ParagraphView(p).toString();
+        EXPECT_TRUE(record.Buffer.CheckInvariants());
+        return std::make_pair(paragraphs, record.Undecodable);
+    };
+    const struct {
+        const char* Name;
+        int Kind;
+        QByteArray Mark;
+    } rows[] = {
+        {"UTF-8", ekUTF8, QByteArray()},
+        {"UTF-8 with a mark", ekUTF8, QByteArray("\xEF\xBB\xBF")},
+        {"UTF-16LE", ekUTF16LE, QByteArray("\xFF\xFE")},
+        {"UTF-16BE", ekUTF16BE, QByteArray("\xFE\xFF")},
+        {"ANSI", ekAnsi, QByteArray()},
+    };
+    for (const auto& row : rows) {
+        for (const bool finalBreak : {false, true}) {
+            SCOPED_TRACE(testing::Message() << row.Name << (finalBreak ? ", final break" : ""));
+            const QString text = makeText(row.Kind != ekAnsi, finalBreak);
+            const QString fileName = MakeFile(QStringLiteral("parts.txt"), row.Mark + encode(text, row.Kind));
+            const auto whole = load(fileName, row.Kind, 0);
+            const auto parts = load(fileName, row.Kind, 64);
+            EXPECT_FALSE(whole.second);
+            EXPECT_FALSE(parts.second);
+            EXPECT_EQ(whole.first, text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))));
+            EXPECT_EQ(parts.first, whole.first);
+        }
+    }
+    // A byte that is no UTF-8 in a middle part fails the whole load.
+    QByteArray bytes = makeText(true, true).toUtf8();
+    bytes.insert(bytes.size() / 2, '\xFF');
+    const QString fileName = MakeFile(QStringLiteral("invalid.txt"), bytes);
+    const auto parts = load(fileName, ekUTF8, 64);
+    EXPECT_TRUE(parts.second);
+    EXPECT_EQ(parts.first, QStringList{QString()});
 }
 
 TEST_F(StreamTest, ProgressTextsFollowTheStreamsPosition)

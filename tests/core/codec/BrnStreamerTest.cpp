@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -178,6 +179,39 @@ TEST(BrnStreamer, LoadStartsAtThePositionAndStopsAtTheLimit)
     // A limit inside the mark leaves no text.
     EXPECT_EQ(LoadStream(bytes, ekUTF8, &ok, 4, 2), QStringList{""});
     EXPECT_TRUE(ok);
+}
+
+// The decoder reads a stream in pieces and decodes each piece in smaller
+// spans: a character or a CR LF that such a boundary cuts must arrive whole,
+// at every offset around the boundaries.
+TEST(BrnStreamer, CharactersAndBreaksCutByTheDecodersPiecesArriveWhole)
+{
+    const QByteArray cuts[] = {Hex("C3 A9"), Hex("E2 82 AC"), Hex("F0 9F 98 80"), QByteArray("\r\n")};
+    for (const qsizetype boundary : {qsizetype(1) << 14, qsizetype(1) << 20}) {
+        for (const QByteArray& cut : cuts) {
+            for (qsizetype shift = -3; shift <= 1; ++shift) {
+                QByteArray bytes(boundary + shift, 'a');
+                bytes.append(cut).append("tail\r").append(QByteArray(100, 'b')).append("\n");
+                SCOPED_TRACE(testing::Message() << boundary << " " << cut.toHex().constData() << " " << shift);
+                const QStringList expected = QString::fromUtf8(bytes).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+                bool ok = false;
+                EXPECT_EQ(LoadStream(bytes, ekUTF8, &ok), expected);
+                EXPECT_TRUE(ok);
+            }
+        }
+    }
+}
+
+// A part of a file after its start keeps a mark at its position as text.
+TEST(BrnStreamer, LoadOfALaterPartKeepsAMarkAsText)
+{
+    QByteArray copy = QByteArray("a\n") + Hex("EF BB BF") + QByteArray("b");
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    buffer.seek(2);
+    TParagraphList list;
+    EXPECT_TRUE(TBrnStreamer::LoadMemo(list, buffer, ekUTF8, 4, false));
+    EXPECT_EQ(list.ToStringList(), QStringList{QStringLiteral("\uFEFFb")});
 }
 
 TEST(BrnStreamer, BreakTypes)
