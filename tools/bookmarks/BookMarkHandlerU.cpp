@@ -119,9 +119,17 @@ QString BookmarkNodeText(const TBookmarkValue& value)
 
 QIcon BookmarkImage(int index)
 {
+    // Made once: a tree of the whole bookmark file holds tens of thousands of items.
+    static const std::array<QIcon, TCustomPlusGutter::kBookmarkCount + 1> icons = [] {
+        std::array<QIcon, TCustomPlusGutter::kBookmarkCount + 1> made;
+        for (int n = 0; n < TCustomPlusGutter::kBookmarkCount; ++n)
+            made[size_t(n)] = QIcon(TCustomPlusGutter::BookmarkImage(n));
+        made[TCustomPlusGutter::kBookmarkCount] = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+        return made;
+    }();
     if (index >= 0 && index < TCustomPlusGutter::kBookmarkCount)
-        return QIcon(TCustomPlusGutter::BookmarkImage(index));
-    return QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+        return icons[size_t(index)];
+    return icons[TCustomPlusGutter::kBookmarkCount];
 }
 
 // ---------------------------------------------------------------------------
@@ -416,22 +424,22 @@ QStringList TBookMarkHandler::ScopeFiles(int scope) const
 
 QTreeWidgetItem* TBookMarkHandler::MakeFileNode(const QString& section)
 {
-    QStringList keys;
+    // The key=value lines alone: a key holds no "=", so each line names its
+    // key, and the section is looked up once (the file may list thousands).
     QStringList lines;
-    m_ini->ReadSection(section, keys);
-    if (keys.isEmpty()) {
+    m_ini->ReadSectionValues(section, lines);
+    if (lines.isEmpty()) {
         m_ini->EraseSection(section);
         return nullptr;
     }
-    m_ini->ReadSectionValues(section, lines);
     auto* node = new QTreeWidgetItem(QStringList{section});
     node->setIcon(0, BookmarkImage(kFileImage));
     node->setData(0, TBookmarker::ImageRole, kFileImage);
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        const TBookmarkValue value = ParseBookmarkValue(i < lines.size() ? lines[i] : QString());
+    for (const QString& line : lines) {
+        const TBookmarkValue value = ParseBookmarkValue(line);
         auto* child = new QTreeWidgetItem(node, QStringList{BookmarkNodeText(value)});
         bool ok = false;
-        const int image = keys[i].toInt(&ok);
+        const int image = QStringView(line).left(line.indexOf(u'=')).toInt(&ok);
         child->setData(0, TBookmarker::ImageRole, ok ? image : -1);
         child->setIcon(0, BookmarkImage(ok ? image : -1));
         child->setData(0, TBookmarker::PositionRole, value.Position);
