@@ -3,6 +3,7 @@
 // and redo, line numbers, white space), and the switches whose state the
 // status bar shows (overwrite, clipboard catching, Paste+, read-only).
 
+#include "app/commands/BookmarkCommands.h"
 #include "app/commands/Commands.h"
 #include "app/commands/DocumentRoutines.h"
 #include "app/dispatch/OvEventHandlerU.h"
@@ -169,6 +170,7 @@ int UndoRedo(TOvEventHandler& d, QObject*, TEventId id, TMainArgs&)
 
 int ToggleLineNumbers(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
 {
+    InitBookmarkPanelOnce();
     TBrnCustomMemo* main = MainMemo(d);
     if (!main)
         return 0;

@@ -1,5 +1,6 @@
 #include "app/entry/AppServices.h"
 
+#include "app/commands/BookmarkCommands.h"
 #include "app/dispatch/HighlightingAdapter.h"
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/entry/ContextFormU.h"
@@ -79,9 +80,19 @@ TAppServices::TAppServices(TAppServicesOptions options) : m_options(std::move(op
             m_registry->LoadGeneralPreferences();
         },
         [this] { m_registry.reset(); });
+    // Before the pages, which tell it of every bookmark change.
+    Make(
+        QStringLiteral("bookmark handler"), [this] { m_bookmarks = std::make_unique<TBookMarkHandler>(); },
+        [this] {
+            m_bookmarks->ReleaseIniFile();
+            m_bookmarks.reset();
+        });
     Make(
         QStringLiteral("page collection"),
-        [this] { m_pages = std::make_unique<TPageCollectionManager>(TPageServices{.Window = &m_pagesWindowLink}); },
+        [this] {
+            m_pages = std::make_unique<TPageCollectionManager>(
+                TPageServices{.Window = &m_pagesWindowLink, .Bookmarks = m_bookmarks.get()});
+        },
         [this] { m_pages.reset(); });
     Make(
         QStringLiteral("tab strip"), [this] { m_tabs = std::make_unique<TTabSetHandler>(*m_pages); },
@@ -131,8 +142,10 @@ TAppServices::TAppServices(TAppServicesOptions options) : m_options(std::move(op
             m_dispatcher = std::make_unique<TOvEventHandler>(
                 TDispatchServices{.MainWindow = &m_windowLink, .Pages = m_pages.get(), .Highlighting = m_highlighting.get()});
             m_pages->SetDispatcher(m_dispatcher.get());
+            m_bookmarks->SetServices(BookmarkServicesFor(*m_dispatcher));
         },
         [this] {
+            m_bookmarks->SetServices({});
             m_pages->SetDispatcher(nullptr);
             m_dispatcher.reset();
         });

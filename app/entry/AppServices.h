@@ -12,6 +12,7 @@
 //   document-class store
 //   file-type manager
 //   settings store               the general preferences read
+//   bookmark handler             System/BookMarks.ini read
 //   page collection, tab strip   (the tab strip works on the collection, so
 //                                 the collection comes first)
 //   recent files
@@ -30,6 +31,7 @@
 #include <memory>
 #include <vector>
 
+class TBookMarkHandler;
 class TBrnHighlightingAdapter;
 class TBrnLogger;
 class TBrnMemoFileHandler;
@@ -94,6 +96,7 @@ private:
     std::unique_ptr<TFileHandler> m_fileHandler;
     std::unique_ptr<TFileExtManager> m_fileExtManager;
     std::unique_ptr<TRegistryHandler> m_registry;
+    std::unique_ptr<TBookMarkHandler> m_bookmarks;
     std::unique_ptr<TPageCollectionManager> m_pages;
     std::unique_ptr<TTabSetHandler> m_tabs;
     std::unique_ptr<TRecentFileHandler> m_recentFiles;

@@ -5,6 +5,7 @@
 #include "platform/ui/BarManager.h"
 
 #include <QAction>
+#include <QDockWidget>
 #include <QMenu>
 
 void TMainWindowLink::Attach(TBrnMainForm* window)
@@ -59,6 +60,11 @@ void TMainWindowLink::SetAttachSplitDown(bool down)
 bool TMainWindowLink::LineNumbersDown() const
 {
     return m_window && m_window->Bars().IsDown(QStringLiteral("LineNoToolBtn"));
+}
+
+bool TMainWindowLink::BookmarkPanelShown() const
+{
+    return m_window && m_window->BookMarksDP && m_window->BookMarksDP->isVisible();
 }
 
 void TMainWindowLink::SelectSyntaxItem(int tag)

@@ -29,6 +29,7 @@ public:
     bool AttachSplitDown() const override;
     void SetAttachSplitDown(bool down) override;
     bool LineNumbersDown() const override;
+    bool BookmarkPanelShown() const override;
     void SelectSyntaxItem(int tag) override;
     void ShowSyntaxButton(int classIndex, const QString& className) override;
     TBarManager* Bars() override;

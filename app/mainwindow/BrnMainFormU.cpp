@@ -14,6 +14,8 @@
 #include "editor/BrnCustomMemo.h"
 #include "platform/ui/BarManager.h"
 #include "platform/ui/Dialogs.h"
+#include "tools/bookmarks/BookMarkFrame.h"
+#include "tools/bookmarks/BookMarkHandlerU.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,6 +27,7 @@
 #include <QCursor>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QToolBar>
 #include <QMenu>
 #include <QMimeData>
@@ -217,6 +220,15 @@ void TBrnMainForm::BuildLayout()
     CMDMemo->setObjectName(QStringLiteral("CMDMemo"));
     CMDMemo->setReadOnly(true);
     dxBottomDockSite = DockSite(this, "dxBottomDockSite", Qt::BottomDockWidgetArea, CMDMemo);
+    // The bookmark panel, a tab beside the Output panel.
+    if (BookMarkHandler) {
+        BookmarkFrame_ = new TBookmarker(*BookMarkHandler);
+        BookmarkFrame_->Popup = bars.Popup(QStringLiteral("BookmarkTabPopup"));
+        BookMarksDP = DockSite(this, "BookMarksDP", Qt::BottomDockWidgetArea, BookmarkFrame_);
+        BookMarksDP->setWindowTitle(QStringLiteral("BookMarks"));
+        tabifyDockWidget(dxBottomDockSite, BookMarksDP);
+        BookmarkFrame_->PanelVisible = [dock = QPointer<QDockWidget>(BookMarksDP)] { return dock && dock->isVisible(); };
+    }
 
     // The tab strip: a double click closes the page, a right click opens the
     // tab menu (shortly after, when the click has been handled) for the tab

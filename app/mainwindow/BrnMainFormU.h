@@ -39,6 +39,7 @@ class QAction;
 class QImage;
 class QMenu;
 class QDockWidget;
+class TBookmarker;
 class QLabel;
 class QPlainTextEdit;
 class QStackedWidget;
@@ -110,6 +111,9 @@ public:
     QDockWidget* dxLeftDockSite = nullptr;
     QDockWidget* dxRightDockSite = nullptr;
     QDockWidget* dxBottomDockSite = nullptr;
+    // The "BookMarks" panel and its dock; none without a bookmark handler.
+    QDockWidget* BookMarksDP = nullptr;
+    TBookmarker* BookmarkFrame_ = nullptr;
     // The Output panel's text.
     QPlainTextEdit* CMDMemo = nullptr;
     // "&Stay on Top": its check mark is the one record of the state; the

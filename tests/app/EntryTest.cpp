@@ -206,6 +206,7 @@ TEST(EntryServices, SingleInstancesAreMadeInOrderAndFreedInReverse)
                                QStringLiteral("document-class store"),
                                QStringLiteral("file-type manager"),
                                QStringLiteral("settings store"),
+                               QStringLiteral("bookmark handler"),
                                QStringLiteral("page collection"),
                                QStringLiteral("tab strip"),
                                QStringLiteral("recent files"),

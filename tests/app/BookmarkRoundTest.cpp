@@ -1,0 +1,168 @@
+// The whole program in this process: bookmarks typed into a document outlive
+// it. They are back in the gutter and in the "BookMarks" panel when the file
+// is opened again; the panel's commands reach the handler.
+
+#include "support/TempFolders.h"
+
+#include "app/dispatch/OvEventHandlerU.h"
+#include "app/entry/AppServices.h"
+#include "app/entry/WindowLinks.h"
+#include "app/mainwindow/BrnMainFormU.h"
+#include "app/mainwindow/MessageHandlerU.h"
+#include "app/pages/PageCollectionU.h"
+#include "app/pages/PageManagerU.h"
+#include "core/routines/BrnRoutines.h"
+#include "editor/BrnCustomMemo.h"
+#include "editor/BrnPlusGutter.h"
+#include "editor/EditorPartMakers.h"
+#include "platform/ui/BarManager.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FakeDialogService.h"
+#include "tools/bookmarks/BookMarkFrame.h"
+#include "tools/bookmarks/BookMarkHandlerU.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QFile>
+#include <QMenu>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+using enum TEventId;
+
+class BookmarkRoundTest : public TempFoldersTest
+{
+protected:
+    BookmarkRoundTest()
+    {
+        ClearDataFolderCache();
+        Services = std::make_unique<TAppServices>();
+        TMainFormContext context;
+        context.Dispatcher = &Services->Dispatcher();
+        context.Tabs = &Services->Tabs();
+        context.Pages = &Services->Pages();
+        context.Flags = &Services->WindowLink().Flags();
+        context.Attach = [this](TBrnMainForm* window) {
+            Services->WindowLink().Attach(window);
+            Services->PagesWindowLink().SetTarget(window);
+        };
+        Window = std::make_unique<TBrnMainForm>(context);
+        Window->resize(900, 600);
+        Window->show();
+        QApplication::setActiveWindow(Window.get());
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(Window.get(), &activate);
+        QCoreApplication::processEvents();
+    }
+
+    ~BookmarkRoundTest() override
+    {
+        Services->WindowLink().Attach(nullptr);
+        if (MessageHandler)
+            MessageHandler->Remove();
+        Window.reset();
+        Services.reset();
+        ClearDataFolderCache();
+    }
+
+    TOvEventHandler& D() const { return Services->Dispatcher(); }
+    TBrnCustomMemo* Editor() const { return Services->Pages().GetMainMemo(); }
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(Window->windowHandle(), key, modifiers);
+        QCoreApplication::processEvents();
+    }
+    QList<int> Marks() const
+    {
+        QList<int> marks;
+        for (int n = 0; n < 10; ++n)
+            if (GutterOf(*Editor())->IsBookmarkSet(n))
+                marks << n;
+        return marks;
+    }
+    QStringList Tree() const
+    {
+        QStringList texts;
+        QTreeWidget* tree = Window->BookmarkFrame_->BookmarkTreeView;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            texts << tree->topLevelItem(i)->text(0);
+            for (int c = 0; c < tree->topLevelItem(i)->childCount(); ++c)
+                texts << tree->topLevelItem(i)->child(c)->text(0);
+        }
+        return texts;
+    }
+
+    TFakeDialogService Dialogs;
+    TScopedDialogService UseDialogs{&Dialogs};
+    std::unique_ptr<TAppServices> Services;
+    std::unique_ptr<TBrnMainForm> Window;
+};
+
+} // namespace
+
+TEST_F(BookmarkRoundTest, TypedBookmarksComeBackWithTheFile)
+{
+    ASSERT_NE(BookMarkHandler, nullptr);
+    ASSERT_NE(Window->BookMarksDP, nullptr);
+    EXPECT_EQ(Window->BookMarksDP->windowTitle(), QStringLiteral("BookMarks"));
+
+    const QString file = Folders().Path(QStringLiteral("round.txt"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("first\nsecond line\nthird\nfourth line\n");
+    }
+    ASSERT_EQ(D().HandleEvent(nullptr, evOpenFile, {.S = file}), 0);
+    ASSERT_TRUE(Editor());
+    ASSERT_EQ(Editor()->FileName, file);
+    Editor()->Memo().setFocus();
+    QCoreApplication::processEvents();
+
+    Editor()->Memo().SetSelStart(Editor()->Memo().Document().OffsetOf({1, 2}));
+    Key(Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier);
+    Editor()->Memo().SetSelStart(Editor()->Memo().Document().OffsetOf({3, 0}));
+    Key(Qt::Key_3, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(Marks(), (QList<int>{1, 3}));
+
+    // The gutter's menu lists them.
+    D().HandleEvent(nullptr, evBuildBookmarkPopup);
+    QMenu* gutterMenu = Window->Bars().Popup(QStringLiteral("GutterPopupMenu"));
+    ASSERT_NE(gutterMenu, nullptr);
+    QStringList captions;
+    for (QAction* item : gutterMenu->actions())
+        if (!item->isSeparator())
+            captions << item->text();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Show Line Numbers"), QStringLiteral("Show Paragraph Numbers"),
+                                     QStringLiteral("second line"), QStringLiteral("fourth line")}));
+
+    // Closed and opened again: both are back in the gutter and in the panel.
+    ASSERT_EQ(D().HandleEvent(nullptr, evClosePage), 0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(D().HandleEvent(nullptr, evOpenFile, {.S = file}), 0);
+    ASSERT_TRUE(Editor());
+    ASSERT_EQ(Editor()->FileName, file);
+    EXPECT_EQ(Marks(), (QList<int>{1, 3}));
+    EXPECT_EQ(GutterOf(*Editor())->BookmarkPosition(1), Editor()->Memo().Document().OffsetOf({1, 2}));
+
+    D().HandleViewEvent(nullptr, evShowBookmarks);
+    EXPECT_EQ(Tree(), (QStringList{file, QStringLiteral("Line No. 2:  second line"),
+                                   QStringLiteral("Line No. 4:  fourth line")}));
+    for (const auto& shown : Dialogs.Shown())
+        EXPECT_FALSE(shown.Message.Message.contains(QStringLiteral("ookmark"))) << shown.Message.Message.toStdString();
+}
+
+TEST_F(BookmarkRoundTest, TheScopeComesFromThePanelMenusItems)
+{
+    QAction* current = nullptr;
+    for (QAction* item : Window->Bars().Popup(QStringLiteral("BookmarkTabPopup"))->actions())
+        if (TBarManager::ItemName(item) == u"ShowCurrentBookmarksPopupItem")
+            current = item;
+    ASSERT_NE(current, nullptr);
+    D().HandleViewEvent(current, evShowBookmarks);
+    EXPECT_EQ(BookMarkHandler->StoredScope, 0);
+    // An editor as sender names no scope: the pressed item does (the third at start).
+    D().HandleViewEvent(Window.get(), evShowBookmarks);
+    EXPECT_EQ(BookMarkHandler->StoredScope, 2);
+}

@@ -1,0 +1,578 @@
+#include "tools/bookmarks/BookMarkHandlerU.h"
+
+#include "core/log/BrnLoggerU.h"
+#include "core/routines/BrnRoutines.h"
+#include "core/settings/BrnMemoPrefsU.h"
+#include "core/text/DateTimeFormat.h"
+#include "editor/BrnCustomMemo.h"
+#include "editor/BrnPlusGutter.h"
+#include "editor/EditorPartMakers.h"
+#include "platform/ini/IniFiles.h"
+#include "platform/memo/PlusMemo.h"
+#include "platform/ui/Dialogs.h"
+#include "tools/bookmarks/BookMarkFrame.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QMenu>
+#include <QStyle>
+#include <QTreeWidget>
+
+#include <array>
+#include <stdexcept>
+#include <utility>
+
+TBookMarkHandler* BookMarkHandler = nullptr;
+
+namespace {
+
+const QString kClassName = QStringLiteral("TBookMarkHandler");
+const QString kParseError = QStringLiteral("Bookmark Parse ERROR!");
+const QString kQueryCaption = QStringLiteral("Bookmark Query!");
+const QString kDeleteQuestion = QStringLiteral("Are you sure you want to delete all the bookmarks for: \n\r%1");
+constexpr int kFileImage = 10;
+
+void LogBookmarkError(const QString& method, const std::exception& error)
+{
+    if (BrnLogger)
+        BrnLogger->LogError(QString::fromLocal8Bit(error.what()), QStringLiteral("Exception"), kClassName, method);
+}
+
+// One field ended by sep: -1 when the text holds no sep (and the parse stops),
+// else the number before it (empty: -1, the parse goes on); false stops.
+bool TakeField(QString& rest, QChar sep, qint64& field)
+{
+    const qsizetype at = rest.indexOf(sep);
+    if (at < 0)
+        return false;
+    const QString part = rest.left(at);
+    if (!part.isEmpty()) {
+        bool ok = false;
+        const int value = part.toInt(&ok); // read as 32 bits, carried as 64
+        if (!ok) {
+            field = -1;
+            return false;
+        }
+        field = value;
+    }
+    rest.remove(0, at + 1);
+    return true;
+}
+
+// The display line of an offset and the offset within that line.
+std::pair<qint64, qint64> LineAndColumn(const TCustomPlusMemo& memo, qint64 position)
+{
+    const TPlusPos pos = memo.Document().PositionOf(position);
+    const qsizetype line = memo.LineOfPos(pos);
+    return {line, position - memo.LineStart(line)};
+}
+
+// The names of sections are file paths, compared exactly.
+TIniOptions BookmarkIniOptions()
+{
+    TIniOptions options;
+    options.CaseSensitiveSections = true;
+    return options;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Values
+
+TBookmarkValue ParseBookmarkValue(const QString& keyValueLine)
+{
+    TBookmarkValue value;
+    QString rest = keyValueLine;
+    const qsizetype equals = rest.indexOf(u'=');
+    if (equals >= 0)
+        rest.remove(0, equals + 1);
+    for (qint64* field : {&value.Line, &value.Position, &value.Column}) {
+        if (!TakeField(rest, u':', *field)) {
+            value.Text = rest;
+            return value;
+        }
+    }
+    if (TakeField(rest, u';', value.Date))
+        value.Text = rest;
+    else
+        value.Text = rest;
+    return value;
+}
+
+QString FormatBookmarkValue(qint64 line, qint64 position, qint64 column, const QDateTime& when, QString lineText)
+{
+    StripStyleCodes(lineText);
+    // A line of the file holds one value: a break in the text would start a new entry.
+    lineText.replace(u'\r', u' ').replace(u'\n', u' ');
+    return QStringLiteral("%1:%2:%3:%4;%5")
+        .arg(line)
+        .arg(position)
+        .arg(column)
+        .arg(FormatDateTime(when, OvDateTimeFormat::BookmarkDate), lineText);
+}
+
+QString BookmarkNodeText(const TBookmarkValue& value)
+{
+    return QStringLiteral("Line No. ") + QString::number(value.Line + 1) + QStringLiteral(":  ") + value.Text;
+}
+
+QIcon BookmarkImage(int index)
+{
+    // Made once: a tree of the whole bookmark file holds tens of thousands of items.
+    static const std::array<QIcon, TCustomPlusGutter::kBookmarkCount + 1> icons = [] {
+        std::array<QIcon, TCustomPlusGutter::kBookmarkCount + 1> made;
+        for (int n = 0; n < TCustomPlusGutter::kBookmarkCount; ++n)
+            made[size_t(n)] = QIcon(TCustomPlusGutter::BookmarkImage(n));
+        made[TCustomPlusGutter::kBookmarkCount] = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+        return made;
+    }();
+    if (index >= 0 && index < TCustomPlusGutter::kBookmarkCount)
+        return icons[size_t(index)];
+    return icons[TCustomPlusGutter::kBookmarkCount];
+}
+
+// ---------------------------------------------------------------------------
+// Life
+
+TBookMarkHandler::TBookMarkHandler(TBookmarkServices services)
+    : TBookMarkHandler(GetAppDataFolder() + QStringLiteral("System/BookMarks.ini"), std::move(services))
+{
+}
+
+TBookMarkHandler::TBookMarkHandler(const QString& fileName, TBookmarkServices services)
+    : m_services(std::move(services)), m_fileName(fileName)
+{
+    LoadIni(fileName);
+    if (!BookMarkHandler)
+        BookMarkHandler = this;
+}
+
+TBookMarkHandler::~TBookMarkHandler()
+{
+    if (BookMarkHandler == this)
+        BookMarkHandler = nullptr;
+}
+
+void TBookMarkHandler::LoadIni(const QString& fileName)
+{
+    m_ini = std::make_unique<TMemIniFile>(fileName, BookmarkIniOptions());
+    m_loadProblem = m_ini->LastError();
+    m_loadProblemShown = false;
+}
+
+void TBookMarkHandler::ReloadIniFile()
+{
+    LoadIni(m_fileName);
+}
+
+void TBookMarkHandler::ReleaseIniFile()
+{
+    m_ini = std::make_unique<TMemIniFile>(QString(), BookmarkIniOptions());
+    m_loadProblem = QStringLiteral("The bookmark file has been released.");
+    m_loadProblemShown = true;
+}
+
+void TBookMarkHandler::SetPanel(TBookmarker* panel)
+{
+    m_panel = panel;
+    m_filledScope = -1;
+}
+
+void TBookMarkHandler::SetActiveMemo(TBrnCustomMemo* editor)
+{
+    m_active = editor;
+    m_activeAlive = editor ? &editor->Memo() : nullptr;
+}
+
+void TBookMarkHandler::ReportProblem(const QString& text)
+{
+    if (BrnLogger)
+        BrnLogger->LogError(text, QStringLiteral("EInOutError"), kClassName, QStringLiteral("UpdateFile"));
+    ShowMessageDlg(text, mtError, mbOK);
+}
+
+bool TBookMarkHandler::UpdateFile()
+{
+    if (!m_loadProblem.isEmpty()) {
+        // A file that could not be read is left as it is; say so once.
+        if (!m_loadProblemShown) {
+            m_loadProblemShown = true;
+            ReportProblem(QStringLiteral("The bookmarks are not saved: %1").arg(m_loadProblem));
+        }
+        return false;
+    }
+    if (m_ini->UpdateFile())
+        return true;
+    ReportProblem(QStringLiteral("The bookmarks could not be saved: %1").arg(m_ini->LastError()));
+    return false;
+}
+
+bool TBookMarkHandler::Write(const QString& section, const QString& key, const QString& value)
+{
+    if (!m_loadProblem.isEmpty())
+        return false;
+    if (m_ini->WriteString(section, key, value))
+        return true;
+    // The INI file refuses names it cannot hold in a line (a file name with a
+    // line break, say): the bookmark stays in the gutter for this run only.
+    // The store that met it reports it once.
+    if (m_refused.isEmpty())
+        m_refused = QStringLiteral("The bookmarks of %1 could not be stored: %2").arg(section, m_ini->LastError());
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Store and restore
+
+QString TBookMarkHandler::ValueFor(TBrnCustomMemo& editor, qint64 position) const
+{
+    const TCustomPlusMemo& memo = editor.Memo();
+    const auto [line, column] = LineAndColumn(memo, position);
+    const QDateTime now = m_services.Now ? m_services.Now() : QDateTime::currentDateTime();
+    const TPlusPos pos = memo.Document().PositionOf(position);
+    return FormatBookmarkValue(line, position, column, now, memo.Paragraph(pos.Par));
+}
+
+void TBookMarkHandler::StoreBookmark(TBrnCustomMemo& editor, int index, int, int position, int, bool rewriteAll)
+{
+    const QString section = editor.FileName;
+    if (section.isEmpty())
+        return;
+    if (rewriteAll) {
+        TBrnCustomPlusGutter* gutter = GutterOf(editor);
+        bool written = false;
+        for (int k = 0; k < TCustomPlusGutter::kBookmarkCount; ++k) {
+            const QString key = QString::number(k);
+            if (!gutter || !gutter->IsBookmarkSet(k) || k == index) {
+                m_ini->DeleteKey(section, key);
+            } else {
+                Write(section, key, ValueFor(editor, gutter->BookmarkPosition(k)));
+                written = true;
+            }
+        }
+        if (!written)
+            m_ini->EraseSection(section);
+    } else {
+        if (position < 0 || position > editor.Memo().TextLength())
+            return;
+        Write(section, QString::number(index), ValueFor(editor, position));
+    }
+    if (!m_refused.isEmpty()) {
+        const QString refused = std::exchange(m_refused, QString());
+        ReportProblem(refused);
+    }
+    RefreshAfterStore(section);
+    ExpandOnly(section);
+    UpdateFile();
+}
+
+void TBookMarkHandler::RestoreBookmarks(const QString& fileName, TBrnCustomPlusGutter* gutter)
+{
+    QStringList keys;
+    QStringList lines;
+    m_ini->ReadSection(fileName, keys);
+    m_ini->ReadSectionValues(fileName, lines);
+    if (keys.isEmpty()) {
+        m_ini->EraseSection(fileName);
+        return;
+    }
+    if (!gutter || !gutter->PlusMemo())
+        return;
+    int counted = 0;
+    std::array<bool, TCustomPlusGutter::kBookmarkCount> done{};
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        bool isNumber = false;
+        const int number = keys[i].toInt(&isNumber);
+        if (!isNumber)
+            throw std::runtime_error(QStringLiteral("'%1' is not a valid integer value").arg(keys[i]).toStdString());
+        if (number < 0 || number >= TCustomPlusGutter::kBookmarkCount)
+            continue;
+        ++counted;
+        // A number given twice, or set already, is not toggled again: that
+        // would remove it.
+        if (done[size_t(number)] || gutter->IsBookmarkSet(number))
+            continue;
+        done[size_t(number)] = true;
+        const TBookmarkValue value = ParseBookmarkValue(i < lines.size() ? lines[i] : QString());
+        // Restored bookmarks are not stored back: the adding event is off
+        // meanwhile, and comes back on every path.
+        TBrnBookmarkAddingEvent adding = std::move(gutter->OnBookmarkAdding);
+        gutter->OnBookmarkAdding = nullptr;
+        try {
+            const qint64 length = gutter->PlusMemo()->TextLength();
+            // A place outside the text (the file changed on disk) is no place:
+            // it must not land at the end of the text.
+            if (value.Line < 0 || value.Position < 0 || value.Position > length || value.Column < 0)
+                throw std::out_of_range("the bookmark lies outside the text");
+            gutter->ToggleBookmark(value.Line, value.Position, number, value.Column);
+            gutter->OnBookmarkAdding = std::move(adding);
+        } catch (const std::exception&) {
+            gutter->OnBookmarkAdding = std::move(adding);
+            ShowMessageDlg(kParseError, mtError, mbOK);
+        }
+    }
+    if (counted > 0 && m_services.ShowGutter)
+        m_services.ShowGutter();
+}
+
+void TBookMarkHandler::ClearBookmarks(TBrnCustomMemo* editor)
+{
+    if (!editor)
+        return;
+    if (TBrnCustomPlusGutter* gutter = GutterOf(*editor))
+        gutter->ClearBookmarks();
+}
+
+// ---------------------------------------------------------------------------
+// The gutter's menu
+
+void TBookMarkHandler::BuildBookmarkMenu(TBrnCustomMemo* editor, QMenu* popup, std::function<void()> onShowLineNumbers,
+                                         std::function<void()> onShowParagraphNumbers)
+{
+    SetActiveMemo(editor);
+    if (!popup)
+        return;
+    TBrnCustomPlusGutter* gutter = editor ? GutterOf(*editor) : nullptr;
+    popup->clear();
+    for (QActionGroup* old : popup->findChildren<QActionGroup*>(QString(), Qt::FindDirectChildrenOnly))
+        delete old;
+    auto* group = new QActionGroup(popup);
+    group->setExclusive(true);
+    QAction* lineNumbers = popup->addAction(QStringLiteral("Show Line Numbers"));
+    QAction* paragraphNumbers = popup->addAction(QStringLiteral("Show Paragraph Numbers"));
+    for (QAction* item : {lineNumbers, paragraphNumbers}) {
+        item->setCheckable(true);
+        group->addAction(item);
+    }
+    if (gutter) {
+        lineNumbers->setChecked(!gutter->ParagraphNumbers());
+        paragraphNumbers->setChecked(gutter->ParagraphNumbers());
+    } else {
+        group->setExclusive(false);
+    }
+    if (onShowLineNumbers)
+        QObject::connect(lineNumbers, &QAction::triggered, popup, [f = std::move(onShowLineNumbers)] { f(); });
+    if (onShowParagraphNumbers)
+        QObject::connect(paragraphNumbers, &QAction::triggered, popup,
+                         [f = std::move(onShowParagraphNumbers)] { f(); });
+
+    popup->addSeparator();
+    const int count = gutter ? gutter->BookmarkCount() : 0;
+    if (count == 0) {
+        popup->addAction(QStringLiteral("[No Bookmarks]"))->setEnabled(false);
+        return;
+    }
+    for (int n = 0; n < TCustomPlusGutter::kBookmarkCount; ++n) {
+        if (!gutter->IsBookmarkSet(n))
+            continue;
+        QString text = gutter->BookmarkText(n);
+        StripStyleCodes(text);
+        QAction* item = popup->addAction(BookmarkImage(n), text);
+        item->setProperty("tag", qint64(gutter->BookmarkPosition(n)));
+        item->setProperty("hint", QString::number(n));
+        item->setStatusTip(QString::number(n));
+        QObject::connect(item, &QAction::triggered, popup, [this, item] { OnBookMarkClick(item); });
+    }
+}
+
+void TBookMarkHandler::OnBookMarkClick(QObject* sender)
+{
+    try {
+        TBrnCustomMemo* editor = ActiveMemo();
+        if (!editor || !sender)
+            return;
+        bool ok = false;
+        const int number = sender->property("hint").toString().toInt(&ok);
+        if (!ok)
+            return;
+        // The editor's own jump: line marks, the middle of the view, the
+        // position history.
+        editor->OnBookMarkClick(number);
+        editor->SetLineCounts();
+    } catch (const std::exception& error) {
+        LogBookmarkError(QStringLiteral("OnBookMarkClick"), error);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The tree
+
+QStringList TBookMarkHandler::ScopeFiles(int scope) const
+{
+    QStringList files;
+    switch (scope) {
+    case 0:
+        if (TBrnCustomMemo* editor = ActiveMemo(); editor && !editor->FileName.isEmpty())
+            files << editor->FileName;
+        break;
+    case 1:
+        // Each file once: a split view of a document has its name too.
+        if (m_services.OpenEditors)
+            for (const TBookmarkEditorRef& ref : m_services.OpenEditors())
+                if (ref.Editor && !ref.Editor->FileName.isEmpty() && !files.contains(ref.Editor->FileName))
+                    files << ref.Editor->FileName;
+        break;
+    case 2:
+        m_ini->ReadSections(files);
+        break;
+    default:
+        break;
+    }
+    return files;
+}
+
+QTreeWidgetItem* TBookMarkHandler::MakeFileNode(const QString& section)
+{
+    // The key=value lines alone: a key holds no "=", so each line names its
+    // key, and the section is looked up once (the file may list thousands).
+    QStringList lines;
+    m_ini->ReadSectionValues(section, lines);
+    if (lines.isEmpty()) {
+        m_ini->EraseSection(section);
+        return nullptr;
+    }
+    auto* node = new QTreeWidgetItem(QStringList{section});
+    node->setIcon(0, BookmarkImage(kFileImage));
+    node->setData(0, TBookmarker::ImageRole, kFileImage);
+    for (const QString& line : lines) {
+        const TBookmarkValue value = ParseBookmarkValue(line);
+        auto* child = new QTreeWidgetItem(node, QStringList{BookmarkNodeText(value)});
+        bool ok = false;
+        const int image = QStringView(line).left(line.indexOf(u'=')).toInt(&ok);
+        child->setData(0, TBookmarker::ImageRole, ok ? image : -1);
+        child->setIcon(0, BookmarkImage(ok ? image : -1));
+        child->setData(0, TBookmarker::PositionRole, value.Position);
+    }
+    return node;
+}
+
+void TBookMarkHandler::FillBookmarkTree(int scope)
+{
+    if (scope == 3)
+        scope = StoredScope;
+    QTreeWidget* tree = m_panel ? m_panel->BookmarkTreeView : nullptr;
+    if (tree) {
+        tree->setUpdatesEnabled(false);
+        tree->clear();
+    }
+    const QStringList files = ScopeFiles(scope);
+    QList<QTreeWidgetItem*> nodes;
+    nodes.reserve(files.size());
+    for (const QString& file : files)
+        if (QTreeWidgetItem* node = MakeFileNode(file))
+            nodes << node;
+    m_filledScope = tree ? scope : -1;
+    if (!tree) {
+        qDeleteAll(nodes);
+        return;
+    }
+    tree->addTopLevelItems(nodes);
+    if ((scope == 0 || scope == 1) && !nodes.isEmpty())
+        nodes.first()->setExpanded(true);
+    tree->setUpdatesEnabled(true);
+    if (TBrnCustomMemo* editor = ActiveMemo(); editor && !nodes.isEmpty())
+        m_panel->ExpandFileNode(editor->FileName);
+}
+
+void TBookMarkHandler::RefreshFileNode(const QString& section)
+{
+    QTreeWidget* tree = m_panel->BookmarkTreeView;
+    int at = -1;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        if (tree->topLevelItem(i)->text(0) == section) {
+            at = i;
+            break;
+        }
+    }
+    QTreeWidgetItem* fresh = MakeFileNode(section);
+    const bool wasExpanded = at >= 0 && tree->topLevelItem(at)->isExpanded();
+    if (at >= 0)
+        delete tree->takeTopLevelItem(at);
+    if (!fresh)
+        return;
+    if (at >= 0)
+        tree->insertTopLevelItem(at, fresh);
+    else
+        tree->addTopLevelItem(fresh); // a new section comes last in the file too
+    fresh->setExpanded(wasExpanded);
+}
+
+void TBookMarkHandler::RefreshBookmarkTree(int scope)
+{
+    // The caller writes the file after it: every change is written, so the
+    // auto-save preference has nothing left to add here.
+    try {
+        FillBookmarkTree(scope);
+    } catch (const std::exception& error) {
+        LogBookmarkError(QStringLiteral("RefreshBookmarkTree"), error);
+    }
+}
+
+void TBookMarkHandler::RefreshAfterStore(const QString& section)
+{
+    // With the whole file listed, a change of one file's bookmarks remakes
+    // only that file's node: a refill of thousands of files would make every
+    // bookmark toggle slow.
+    if (m_panel && StoredScope == 2 && m_filledScope == 2) {
+        try {
+            RefreshFileNode(section);
+        } catch (const std::exception& error) {
+            LogBookmarkError(QStringLiteral("RefreshBookmarkTree"), error);
+        }
+        return;
+    }
+    RefreshBookmarkTree(StoredScope);
+}
+
+void TBookMarkHandler::ExpandOnly(const QString& section)
+{
+    if (!m_panel)
+        return;
+    QTreeWidget* tree = m_panel->BookmarkTreeView;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* node = tree->topLevelItem(i);
+        node->setExpanded(node->text(0) == section);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Deleting
+
+TBrnCustomMemo* TBookMarkHandler::OpenEditorOf(const QString& fileName) const
+{
+    if (!m_services.OpenEditors || fileName.isEmpty())
+        return nullptr;
+    for (const TBookmarkEditorRef& ref : m_services.OpenEditors())
+        if (ref.Editor && !ref.Split && ref.Editor->FileName == fileName)
+            return ref.Editor;
+    return nullptr;
+}
+
+void TBookMarkHandler::DeleteFileBookmarks(const QString& fileName)
+{
+    try {
+        ClearBookmarks(OpenEditorOf(fileName));
+    } catch (const std::exception& error) {
+        LogBookmarkError(QStringLiteral("DeleteFileBookmarks"), error);
+    }
+    if (m_panel)
+        m_panel->DeleteFileNode(fileName);
+    m_ini->EraseSection(fileName);
+    UpdateFile();
+}
+
+void TBookMarkHandler::DeleteSelectedFileBookmarks()
+{
+    if (!m_panel)
+        return;
+    QTreeWidgetItem* node = m_panel->SelectedNode();
+    if (!node)
+        return;
+    QTreeWidgetItem* fileNode = node->parent() ? node->parent() : node;
+    const QString file = fileNode->text(0);
+    m_panel->BookmarkTreeView->setCurrentItem(fileNode);
+    if (ShowMessageDlg(kDeleteQuestion.arg(file), mtConfirmation, mbOK, 0, kQueryCaption) != mrOk)
+        return;
+    DeleteFileBookmarks(file);
+}
