@@ -6,6 +6,7 @@
 
 #include "app/commands/Commands.h"
 #include "app/commands/DocumentRoutines.h"
+#include "app/commands/SearchCommands.h"
 #include "app/commands/OpenDecision.h"
 #include "app/commands/SplitAttachment.h"
 #include "app/dialogs/DialogHandlerU.h"
@@ -512,6 +513,7 @@ std::optional<QString> InsertPage(TOvEventHandler& d, QObject* sender, const QSt
 
 int NewDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
 {
+    EndTypeAheadSearch();
     const int kind = a.I2 ? (EditorPrefs().UnicodeAsDefault ? pkUnicode : pkAnsi) : a.J1;
     if (kind != pkUnicode && kind != pkAnsi)
         return 0;
@@ -541,6 +543,7 @@ int NewDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
 
 int NewGenericPage(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
 {
+    EndTypeAheadSearch();
     if (a.J1 != pkUnicode && a.J1 != pkAnsi && a.J1 != pkExtension)
         return 0;
     if (!InsertPage(d, sender, a.S, QStringLiteral("GenericTab"), a.J1))

@@ -18,8 +18,11 @@
 #include "editor/BrnMemo.h"
 #include "platform/ui/BarManager.h"
 #include "platform/ui/Dialogs.h"
+#include "tools/search/BrnSearchU.h"
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QTabWidget>
 #include <QPointer>
 #include <QStackedWidget>
 
@@ -170,8 +173,15 @@ int SwitchTab(TOvEventHandler& d, QObject*, TEventId id, TViewArgs&)
     const QWidget* focus = QApplication::focusWidget();
     const int kind = pages->CurrentPageKind();
     if (kind != pkUnicode && kind != pkAnsi) {
-        // The search window's pages switch here once that window exists.
-        return 2;
+        // Without an editor the keys go round the search dialog's pages.
+        const QMainWindow* window = d.MainWindow().Widget();
+        if (!BrnSearchForm || !window || !window->isActiveWindow())
+            return 2;
+        QTabWidget* control = BrnSearchForm->SearchPageControl;
+        const int count = control->count();
+        const int current = std::max(control->currentIndex(), 0);
+        control->setCurrentIndex(id == evNextTab ? (current + 1) % count : (current + count - 1) % count);
+        return 0;
     }
     TBrnCustomMemo* editor = pages->GetActiveMemo();
     const QWidget* widget = editor ? EditorWidget(*editor) : nullptr;

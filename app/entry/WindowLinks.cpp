@@ -1,5 +1,7 @@
 #include "app/entry/WindowLinks.h"
 
+#include "app/commands/SearchCommands.h"
+
 #include "app/mainwindow/BrnMainFormU.h"
 #include "app/mainwindow/StatusBarU.h"
 #include "platform/ui/BarManager.h"
@@ -129,6 +131,12 @@ void TMainWindowLink::SetDropEditor(QObject* editor)
 QMainWindow* TMainWindowLink::Widget()
 {
     return m_window.data();
+}
+
+void TMainWindowLink::ReleaseAtShutdown(TShutdownStep step)
+{
+    if (step == TShutdownStep::FreeSearchForm)
+        FreeSearchTools();
 }
 
 QRect TMainWindowLink::Bounds() const

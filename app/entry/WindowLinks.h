@@ -39,6 +39,7 @@ public:
     void SetTrayTip(const QString& tip) override;
     void SetDropEditor(QObject* editor) override;
     QMainWindow* Widget() override;
+    void ReleaseAtShutdown(TShutdownStep step) override;
 
 
     // Place, size and state of the window, and the tray icon.

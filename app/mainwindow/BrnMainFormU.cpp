@@ -1,5 +1,7 @@
 #include "app/mainwindow/BrnMainFormU.h"
 
+#include "app/commands/SearchCommands.h"
+
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/mainwindow/ClipboardCapture.h"
 #include "app/mainwindow/MainImages.h"
@@ -296,6 +298,10 @@ void TBrnMainForm::FormCreate()
         filter.Bars = &Bars();
         filter.TabBar = oTabSet;
         filter.MainWindow = this;
+        // The find-next key, type-ahead search and the search dialog.
+        static std::unique_ptr<TSearchMessageTools> searchTools;
+        searchTools = std::make_unique<TSearchMessageTools>(&m_dispatcher);
+        filter.Tools = searchTools.get();
         MessageHandler->SetContext(filter);
         MessageHandler->Install();
         MessageFilter = MessageHandler;

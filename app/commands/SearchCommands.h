@@ -1,0 +1,33 @@
+#pragma once
+// The search hooks of the key filter, and what program end and new pages
+// ask of the search tools.
+
+#include "app/mainwindow/MessageHandlerU.h"
+
+class TOvEventHandler;
+
+// The key filter's view of the search dialog, the last search texts and
+// type-ahead search.
+class TSearchMessageTools : public IMessageHandlerTools
+{
+public:
+    explicit TSearchMessageTools(TOvEventHandler* dispatcher = nullptr) : m_dispatcher(dispatcher) {}
+
+    bool SearchWindowVisible() const override;
+    void CloseSearchWindow() override;
+    void EnsureSearchWindow() override;
+    TSearchWindowOptions SearchOptions() const override;
+    QString LastSearchText() const override;
+    QString LastSearchTextAnsi() const override;
+    bool FastSearchActive() const override;
+    bool FastSearchProcessKey(int msg, int key, TShiftState shift) override;
+    void FastSearchEnd() override;
+
+private:
+    TOvEventHandler* m_dispatcher;
+};
+
+// A new document or page ends type-ahead search.
+void EndTypeAheadSearch();
+// Ends type-ahead search and frees the search dialog (program end).
+void FreeSearchTools();

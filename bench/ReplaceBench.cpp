@@ -1,0 +1,208 @@
+// Find and replace on a large document: a replace-all run through the search
+// manager (no prompt), 100,000 regular-expression finds each replacing its
+// selection, and undoing both, beside PCRE2's own global substitution of the
+// same UTF-16 text (the yardstick); and a find-next to a hit on the screen.
+//
+// The document: ORVANTA_BENCH_LINES lines (default 2,000,000) of about 50
+// characters, every 20th holding the one hit, so 100 MB and 100,000 hits.
+
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include "editor/BrnMemo.h"
+#include "platform/memo/PlusMemo.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FakeDialogService.h"
+#include "tools/search/BrnSearchManager.h"
+#include "tools/search/RegExprFind.h"
+
+#include <benchmark/benchmark.h>
+#include <pcre2.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+QString g_text;
+qsizetype g_hits = 0;
+
+void Prepare()
+{
+    if (!g_text.isEmpty())
+        return;
+    const qint64 lines =
+        qEnvironmentVariableIsSet("ORVANTA_BENCH_LINES") ? qEnvironmentVariableIntValue("ORVANTA_BENCH_LINES") : 2000000;
+    g_text.reserve(lines * 52);
+    for (qint64 i = 0; i < lines; ++i) {
+        g_text += QStringLiteral("%1 ").arg(i, 8, 10, QLatin1Char('0'));
+        if (i % 20 == 7) {
+            g_text += QStringLiteral("lorem needle dolor sit amet consectetur ad\n");
+            ++g_hits;
+        } else {
+            g_text += QStringLiteral("lorem ipsum dolor sit amet consectetur adi\n");
+        }
+    }
+}
+
+class TQuietHost : public ISearchHost
+{
+public:
+    void SetStatusText(const QString&) override {}
+    void FocusEditor(TBrnCustomMemo*) override {}
+    int Find(TBrnCustomMemo*, const TSearchRequest&) override { return 0; }
+    TSearchPage CurrentPage() override { return {}; }
+    std::vector<TSearchPage> AllPages() override { return {}; }
+};
+
+std::unique_ptr<TBrnMemo> LoadedEditor()
+{
+    auto editor = std::make_unique<TBrnMemo>();
+    TCustomPlusMemo& memo = editor->Memo();
+    memo.SetLineBreak(pbLF);
+    memo.SetUndoMaxLevel(std::numeric_limits<int>::max());
+    memo.SetUndoMaxSpace(std::numeric_limits<qint64>::max());
+    memo.SetText(g_text);
+    memo.ClearUndo();
+    return editor;
+}
+
+// PCRE2's global substitution of the whole text held at once.
+void Substitute(benchmark::State& state, const char16_t* pattern, uint32_t options)
+{
+    Prepare();
+    for (auto _ : state) {
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED,
+                                         options | PCRE2_UTF, &error, &offset, nullptr);
+        pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+        pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
+        std::vector<char16_t> out(size_t(g_text.size()));
+        PCRE2_SIZE outLength = out.size();
+        const int count = pcre2_substitute(code, reinterpret_cast<PCRE2_SPTR>(g_text.utf16()), PCRE2_SIZE(g_text.size()),
+                                           0, PCRE2_SUBSTITUTE_GLOBAL, data, nullptr,
+                                           reinterpret_cast<PCRE2_SPTR>(u"pin"), 3,
+                                           reinterpret_cast<PCRE2_UCHAR*>(out.data()), &outLength);
+        if (count != g_hits)
+            state.SkipWithError("the substitution missed hits");
+        pcre2_match_data_free(data);
+        pcre2_code_free(code);
+    }
+    state.counters["hits"] = double(g_hits);
+}
+
+void BM_Pcre2SubstituteLiteral(benchmark::State& state)
+{
+    Substitute(state, u"needle", PCRE2_LITERAL);
+}
+
+void BM_Pcre2SubstituteExpression(benchmark::State& state)
+{
+    Substitute(state, u"ne+dle", 0);
+}
+
+void BM_ReplaceAllInMemoAndUndo(benchmark::State& state)
+{
+    Prepare();
+    TFakeDialogService dialogs;
+    TScopedDialogService use(&dialogs);
+    TQuietHost host;
+    TBrnSearchManager manager(host);
+    double undoMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto editor = LoadedEditor();
+        state.ResumeTiming();
+        TReplaceOptions options;
+        options.FindText = QStringLiteral("needle");
+        options.ReplaceText = QStringLiteral("pin");
+        options.MatchCase = true;
+        manager.ReplaceAllInMemo(*editor, options, false);
+        state.PauseTiming();
+        if (editor->Memo().TextLength() != g_text.size() - 3 * g_hits)
+            state.SkipWithError("the run missed hits");
+        QElapsedTimer clock;
+        clock.start();
+        editor->Memo().Undo();
+        undoMs = double(clock.nsecsElapsed()) / 1e6;
+        if (editor->Memo().TextLength() != g_text.size())
+            state.SkipWithError("undo did not restore the text");
+        editor.reset();
+        state.ResumeTiming();
+    }
+    state.counters["undo_ms"] = undoMs;
+}
+
+void BM_FindRegExprReplacingEachAndUndo(benchmark::State& state)
+{
+    Prepare();
+    double undoMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto editor = LoadedEditor();
+        TCustomPlusMemo& memo = editor->Memo();
+        memo.SetSelStart(0);
+        state.ResumeTiming();
+        qsizetype replaced = 0;
+        const QString pattern = QStringLiteral("ne+dle");
+        while (FindRegExpr(*editor, pattern, pattern, true, true, false, false)) {
+            memo.SetSelText(u"pin");
+            ++replaced;
+        }
+        state.PauseTiming();
+        if (replaced != g_hits)
+            state.SkipWithError("the finds missed hits");
+        QElapsedTimer clock;
+        clock.start();
+        for (qsizetype i = 0; i < replaced; ++i)
+            memo.Undo();
+        undoMs = double(clock.nsecsElapsed()) / 1e6;
+        if (memo.TextLength() != g_text.size())
+            state.SkipWithError("undo did not restore the text");
+        editor.reset();
+        state.ResumeTiming();
+    }
+    state.counters["undo_ms"] = undoMs;
+}
+
+// Find-next as the find worker does it on a hit: the plain find, scrolling
+// the caret to the middle and marking its line; the hit is 20 lines on.
+void BM_FindNextToAHitOnScreen(benchmark::State& state)
+{
+    Prepare();
+    auto editor = LoadedEditor();
+    TCustomPlusMemo& memo = editor->Memo();
+    memo.resize(800, 600);
+    const qsizetype start = memo.Document().OffsetOf(1000000, 0);
+    for (auto _ : state) {
+        memo.SetSelStart(start);
+        if (!memo.FindTxt(u"needle", true, true, false, false))
+            state.SkipWithError("no hit");
+        editor->ScrollToMiddle();
+        MarkCaretLine(*editor);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_Pcre2SubstituteLiteral)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Pcre2SubstituteExpression)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ReplaceAllInMemoAndUndo)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_FindRegExprReplacingEachAndUndo)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_FindNextToAHitOnScreen)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    // The editor reads its preferences: never the user's.
+    const QTemporaryDir folders;
+    qputenv("ORVANTA_CONFIG_DIR", QFile::encodeName(folders.filePath(QStringLiteral("config"))));
+    qputenv("ORVANTA_DATA_DIR", QFile::encodeName(folders.filePath(QStringLiteral("data"))));
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

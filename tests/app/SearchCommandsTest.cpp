@@ -1,0 +1,452 @@
+// The search commands through the dispatcher, on real pages and editors with
+// scripted dialogs: find and replace in a text or a selection, prompts,
+// regular expressions, the closing messages, the split view, type-ahead
+// search, the search dialog and the go-to dialog.
+
+#include "DocumentsFixture.h"
+
+#include "app/commands/DocumentRoutines.h"
+#include "app/commands/SearchCommands.h"
+#include "tools/search/BrnSearchU.h"
+#include "tools/search/FastSearchU.h"
+#include "tools/search/GotoClassU.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using enum TEventId;
+
+class SearchCommandsTest : public DocumentsTest
+{
+protected:
+    SearchCommandsTest() { NewDocument(pkUnicode); }
+    ~SearchCommandsTest() override
+    {
+        FreeSearchTools();
+        LastSearchText.clear();
+        LastSearchTextAnsi.clear();
+    }
+
+    TCustomPlusMemo& Memo() const { return Main()->Memo(); }
+    void SetText(const QString& text) const
+    {
+        Memo().SetText(text);
+        Memo().SetSelStart(0);
+    }
+    int Search(TEventId id, TSearchRequest request, QObject* sender = nullptr)
+    {
+        return D->HandleSearchEvent(sender, id, request);
+    }
+    static TSearchRequest Request(const QString& find, const QString& replace = {})
+    {
+        TSearchRequest request;
+        request.FindText = find;
+        request.ReplaceText = replace;
+        request.Origin = 1; // from the caret
+        request.ShowMessages = true;
+        return request;
+    }
+    QStringList Messages() const
+    {
+        QStringList texts;
+        for (const auto& shown : Dialogs.Shown())
+            if (shown.Kind == TFakeDialogService::dkMessage)
+                texts << shown.Message.Message;
+        return texts;
+    }
+    TBrnSearchForm& Form() { return *BrnSearchForm; }
+};
+
+} // namespace
+
+TEST_F(SearchCommandsTest, FindTakesTheWordAtTheCaretAndRemembersTheText)
+{
+    SetText(u"alpha beta alphabet beta"_s);
+    Memo().SetSelStart(7); // inside "beta"
+    EXPECT_EQ(Search(evFind, Request({})), 3);
+    EXPECT_EQ(Memo().SelText(), u"beta");
+    EXPECT_EQ(Memo().SelStart(), 24);
+    EXPECT_EQ(LastSearchText, u"beta");
+    EXPECT_TRUE(BrnSearchForm); // the dialog holds the options
+    // The next find from the hit: nothing more, the finished message.
+    Dialogs.QueueMessageAnswer(mrOk);
+    EXPECT_EQ(Search(evFind, Request(u"beta"_s)), 1);
+    EXPECT_EQ(Messages().last(), u"Finished Searching for \"beta\"\r\nScope: Global");
+}
+
+TEST_F(SearchCommandsTest, FindReportsNoMatchAndBadExpressions)
+{
+    SetText(QString(QString(30, u'a') + u'b'));
+    TSearchRequest request = Request(u"zz"_s);
+    Dialogs.QueueMessageAnswer(mrOk);
+    EXPECT_EQ(Search(evFind, request), 1);
+    EXPECT_EQ(Messages().last(), u"No Match found for \"zz\"\r\nScope: Global");
+
+    for (const QString& pattern : {u"(unclosed"_s, u"(a+)+$"_s}) {
+        SCOPED_TRACE(pattern.toStdString());
+        request = Request(pattern);
+        request.RegularExpression = true;
+        Dialogs.QueueMessageAnswer(mrOk);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(Search(evFind, request), 1);
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_EQ(Messages().last(), u"\"" + pattern +
+                                         u"\" is not a valid search expression\r\nplease correct the search criteria "
+                                         u"or expression...");
+    }
+    // Without messages a miss still answers 1 and shows nothing.
+    const size_t shown = Dialogs.Shown().size();
+    request = Request(u"zz"_s);
+    request.ShowMessages = false;
+    EXPECT_EQ(Search(evFind, request), 1);
+    EXPECT_EQ(Dialogs.Shown().size(), shown);
+}
+
+TEST_F(SearchCommandsTest, ScopeOneWithoutASelectionDoesNothing)
+{
+    SetText(u"abc abc"_s);
+    TSearchRequest request = Request(u"abc"_s, u"x"_s);
+    request.Scope = 1;
+    EXPECT_EQ(Search(evFind, request), 0);
+    EXPECT_EQ(Search(evReplace, request), 0);
+    EXPECT_EQ(Memo().Text(), u"abc abc");
+    EXPECT_TRUE(Dialogs.Shown().empty());
+}
+
+TEST_F(SearchCommandsTest, ReplaceInASelectionKeepsTheTextAfterIt)
+{
+    const struct {
+        const char* name;
+        QString replace;
+        int direction;
+        QString expected;
+    } cases[] = {
+        {"shorter", u""_s, 0, u"aa"_s},
+        {"longer", u"aaa"_s, 0, u"aaaaaaaa"_s},
+        {"upward", u"b"_s, 1, u"bbaa"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetText(u"aaaaaa"_s);
+        Memo().SetSelStart(4);
+        Memo().SetSelLength(-4); // "aaaa" before "aa"
+        TSearchRequest request = Request(u"aa"_s, c.replace);
+        request.Scope = 1;
+        request.Direction = c.direction;
+        EXPECT_EQ(Search(evReplace, request), 0);
+        EXPECT_EQ(Memo().Text(), c.expected);
+        EXPECT_EQ(Memo().UpdateCount(), 0);
+    }
+    // The selection still covers what it held.
+    SetText(u"aaaa|aa"_s);
+    Memo().SetSelStart(0);
+    Memo().SetSelLength(4);
+    TSearchRequest request = Request(u"aa"_s, u"aaa"_s);
+    request.Scope = 1;
+    Search(evReplace, request);
+    EXPECT_EQ(Memo().Text(), u"aaaaaa|aa");
+    EXPECT_EQ(Memo().SelText(), u"aaaaaa");
+}
+
+TEST_F(SearchCommandsTest, ReplaceInTheWholeTextEndsAndFollowsThePrompt)
+{
+    SetText(u"ab ab ab"_s);
+    EXPECT_EQ(Search(evReplace, Request(u"ab"_s, u"xaby"_s)), 0);
+    EXPECT_EQ(Memo().Text(), u"xaby xaby xaby");
+
+    SetText(u"ab ab ab"_s);
+    TSearchRequest request = Request(u"ab"_s, u"c"_s);
+    request.Prompt = true;
+    for (int i = 0; i < 3; ++i)
+        Dialogs.QueueMessageAnswer(mrNo);
+    Search(evReplace, request);
+    EXPECT_EQ(Memo().Text(), u"ab ab ab");
+    EXPECT_EQ(Messages().size(), 3);
+    EXPECT_EQ(Messages().last(), u"Replace selected text?");
+
+    Dialogs.Clear();
+    Dialogs.QueueMessageAnswer(mrYes);
+    Dialogs.QueueMessageAnswer(mrCancel);
+    Memo().SetSelStart(0);
+    Search(evReplace, request);
+    EXPECT_EQ(Memo().Text(), u"c ab ab");
+    EXPECT_EQ(Messages().size(), 2);
+    EXPECT_EQ(Dialogs.Unscripted(), 0);
+}
+
+TEST_F(SearchCommandsTest, IdsOutsideTheSearchRangeDoNothing)
+{
+    SetText(u"abc"_s);
+    for (TEventId id : {evFocusEditor, evShowSearchPage, evNewDocument})
+        EXPECT_EQ(D->HandleSearchEvent(nullptr, id, Request(u"abc"_s)), 0);
+    // Workers need an editor as sender.
+    EXPECT_EQ(Search(evFindInEditor, Request(u"abc"_s), &Container), 0);
+    EXPECT_EQ(Memo().SelLength(), 0);
+}
+
+TEST_F(SearchCommandsTest, BothWindowsGoesOnOnceInTheSplitView)
+{
+    auto* page = qobject_cast<TEditorParentFrm*>(Pages.CurrentPage());
+    ASSERT_TRUE(page);
+    page->ToggleSplit(1);
+    QCoreApplication::processEvents();
+    TBrnCustomMemo* split = Pages.GetSplitMemo();
+    ASSERT_TRUE(split);
+    SetText(u"main text"_s);
+    split->Memo().SetText(u"split needle"_s);
+    split->Memo().SetSelStart(0);
+    Pages.SetSplitFocused(false); // the find starts in the main view
+
+    D->HandleEvent(nullptr, evShowSearchPage, {.J1 = 0});
+    EXPECT_TRUE(Form().BothMemosRadioBtn->isChecked()); // a split page starts with both
+    Form().FindCombo->setEditText(u"needle"_s);
+    Form().searchFromCursor->setChecked(true);
+    // Nothing in the main view: the find goes on in the split view.
+    Form().SearchMemo();
+    EXPECT_EQ(split->Memo().SelText(), u"needle");
+    EXPECT_TRUE(BrnSearchManager->SplitSearched);
+    EXPECT_TRUE(Messages().isEmpty());
+    // Nothing more there: one message, and the next find starts over.
+    Dialogs.QueueMessageAnswer(mrOk);
+    EXPECT_FALSE(Form().SearchMemo());
+    EXPECT_EQ(Messages(), QStringList{u"Finished Searching for \"needle\"\r\nScope: Global"_s});
+    EXPECT_FALSE(BrnSearchManager->SplitSearched);
+}
+
+TEST_F(SearchCommandsTest, QuickSearchToggles)
+{
+    SetText(u"xx abc abd ab"_s);
+    TSearchRequest request;
+    EXPECT_EQ(Search(evQuickSearch, request), 0);
+    EXPECT_TRUE(FastSearch.Active());
+    EXPECT_EQ(Search(evQuickSearch, request), 0);
+    EXPECT_FALSE(FastSearch.Active());
+    // A new document ends it too.
+    Search(evQuickSearch, request);
+    NewDocument(pkUnicode);
+    EXPECT_FALSE(FastSearch.Active());
+}
+
+TEST_F(SearchCommandsTest, TypeAheadTable)
+{
+    SetText(u"xx abc abd ab"_s);
+    Search(evQuickSearch, TSearchRequest{});
+    const auto type = [](const QString& keys) {
+        for (QChar c : keys)
+            EXPECT_TRUE(FastSearch.ProcessKey(TFastSearch::Char, c.unicode()));
+    };
+    type(u"abc"_s);
+    EXPECT_EQ(Memo().SelText(), u"abc");
+    EXPECT_EQ(Memo().SelStart(), 6);
+    type(u"z"_s); // refused
+    EXPECT_EQ(FastSearch.SearchText(), u"abc");
+    EXPECT_EQ(Memo().SelText(), u"abc");
+    EXPECT_TRUE(FastSearch.ProcessKey(TFastSearch::KeyDown, 8)); // Backspace
+    EXPECT_EQ(Memo().SelText(), u"ab");
+    EXPECT_EQ(Memo().SelStart(), 5);
+    EXPECT_EQ(LastSearchText, u"ab");
+    // Delete and character 16 are consumed and change nothing.
+    const QString before = Memo().Text();
+    EXPECT_TRUE(FastSearch.ProcessKey(TFastSearch::KeyDown, 46));
+    EXPECT_TRUE(FastSearch.ProcessKey(TFastSearch::Char, 16));
+    EXPECT_EQ(Memo().Text(), before);
+    // Punctuation extends the text (and here finds nothing, so it is refused).
+    for (char16_t c : {u'.', u'%', u'&', u'\'', u'('}) {
+        EXPECT_TRUE(FastSearch.ProcessKey(TFastSearch::Char, c));
+        EXPECT_EQ(FastSearch.SearchText(), u"ab");
+    }
+    // A character outside 32-126 ends the search and reaches the editor.
+    EXPECT_FALSE(FastSearch.ProcessKey(TFastSearch::Char, 0xE9));
+    EXPECT_FALSE(FastSearch.Active());
+
+    // Upward from the end.
+    Memo().SetSelStart(Memo().TextLength());
+    D->HandleEvent(nullptr, evShowSearchPage, {.J1 = 0});
+    Form().SearchBackward->setChecked(true);
+    Search(evQuickSearch, TSearchRequest{});
+    type(u"ab"_s);
+    EXPECT_EQ(Memo().SelStart(), 11);
+    FastSearch.EndSearch();
+}
+
+TEST_F(SearchCommandsTest, PageTransitions)
+{
+    SetText(QString(300, u'x'));
+    Memo().SelectAll();
+    D->HandleEvent(nullptr, evShowSearchPage, {.J1 = 2});
+    TBrnSearchForm& form = Form();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.FindCombo->currentText().size(), 255);
+    EXPECT_EQ(form.FindCombo->parentWidget(), form.ReplacePanel);
+    EXPECT_EQ(form.OKBtn->text(), u"Replace");
+    EXPECT_TRUE(form.AllOpenFiles->isVisibleTo(&form));
+    EXPECT_EQ(form.windowTitle(), u"Replace...");
+
+    form.AllOpenFiles->setChecked(true);
+    form.SearchPageControl->setCurrentIndex(0);
+    EXPECT_EQ(form.FindCombo->parentWidget(), form.SearchPanel);
+    EXPECT_TRUE(form.globalSearch->isChecked());
+    EXPECT_FALSE(form.AllOpenFiles->isVisibleTo(&form));
+    EXPECT_EQ(form.OKBtn->text(), u"Ok");
+    EXPECT_EQ(form.FindCombo->currentText().size(), 255); // moving keeps the text
+
+    // Selected text without a selection: Replace shows Global.
+    form.selectedTextSearch->setChecked(true);
+    Memo().SetSelStart(0);
+    form.SearchPageControl->setCurrentIndex(2);
+    EXPECT_TRUE(form.globalSearch->isChecked());
+
+    // Direction and origin keep each other sound.
+    form.SearchBackward->click();
+    EXPECT_TRUE(form.searchFromCursor->isChecked());
+    form.SearchEntireScope->click();
+    EXPECT_TRUE(form.SearchForward->isChecked());
+
+    // Enter in either box runs Ok (an empty find box: nothing happens).
+    form.FindCombo->setEditText(u"x"_s);
+    form.ReplaceField->setEditText(u"y"_s);
+    Dialogs.QueueMessageAnswer(mrOk);
+    QTest::keyClick(form.ReplaceField->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(Memo().Text(), QString(300, u'y'));
+}
+
+TEST_F(DocumentsTest, SearchInFilesPageWithoutDocuments)
+{
+    struct TFree {
+        ~TFree() { FreeSearchTools(); }
+    } free;
+    D->HandleEvent(nullptr, evShowSearchPage, {.J1 = 1});
+    TBrnSearchForm& form = *BrnSearchForm;
+    EXPECT_FALSE(form.searchFilesBtn->isEnabled());
+    EXPECT_FALSE(form.searchCurrentFileBtn->isEnabled());
+    EXPECT_FALSE(form.searchProjectBtn->isEnabled());
+    EXPECT_TRUE(form.SearchDirRadioBtn->isChecked());
+    EXPECT_TRUE(form.DirChooseBtn->isEnabled());
+    // A browsed folder goes to the top of the folder history, quoted there
+    // for its blank.
+    Dialogs.QueueFolderAnswer(u"/tmp/with blank"_s);
+    form.DirChooseBtnClick();
+    EXPECT_EQ(form.SearchEngineCombo->currentText(), u"/tmp/with blank");
+    form.AddSearchFolder(u"/tmp/other"_s);
+    form.AddSearchFolder(u"/tmp/with blank"_s);
+    EXPECT_EQ(form.SearchEngineCombo->count(), 2);
+    form.searchFilesBtn->setChecked(true);
+    form.SearchDirRadioBtn->setChecked(true); // reads the stored list again
+    EXPECT_EQ(form.SearchEngineCombo->itemText(0), u"/tmp/with blank");
+    EXPECT_EQ(form.SearchEngineCombo->itemText(1), u"/tmp/other");
+}
+
+TEST_F(SearchCommandsTest, ReplaceOnEveryOpenPage)
+{
+    // Page 1 (Unicode, split), 2 (ANSI), 3 (Unicode, read-only), in list order.
+    auto* first = qobject_cast<TEditorParentFrm*>(Pages.CurrentPage());
+    first->ToggleSplit(1);
+    QCoreApplication::processEvents();
+    Main()->Memo().SetText(u"a1"_s);
+    TBrnCustomMemo* firstMain = Main();
+    TBrnCustomMemo* firstSplit = Pages.GetSplitMemo();
+    ASSERT_TRUE(firstSplit);
+    firstSplit->Memo().SetText(u"a2"_s);
+    NewDocument(pkAnsi);
+    TBrnCustomMemo* ansi = Main();
+    ansi->Memo().SetText(u"a3"_s);
+    NewDocument(pkUnicode);
+    TBrnCustomMemo* readOnly = Main();
+    readOnly->Memo().SetText(u"a4"_s);
+    readOnly->Memo().SetReadOnly(true);
+
+    const struct {
+        const char* name;
+        QRadioButton* TBrnSearchForm::*choice;
+        QStringList expected; // the four texts after the run
+    } cases[] = {
+        {"both", &TBrnSearchForm::BothMemosRadioBtn, {u"b1"_s, u"b2"_s, u"b3"_s, u"a4"_s}},
+        {"main only", &TBrnSearchForm::LeftMemoRadioBtn, {u"b1"_s, u"a2"_s, u"b3"_s, u"a4"_s}},
+        {"split only", &TBrnSearchForm::RightMemoRadioBtn, {u"a1"_s, u"b2"_s, u"a3"_s, u"a4"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (TBrnCustomMemo* editor : {firstMain, firstSplit, ansi})
+            editor->Memo().SetText(editor->Memo().Text().replace(u'b', u'a'));
+        Dialogs.Clear();
+        D->HandleEvent(nullptr, evShowSearchPage, {.J1 = 2});
+        TBrnSearchForm& form = Form();
+        form.AllOpenFiles->setChecked(true);
+        (form.*c.choice)->setChecked(true);
+        form.FindCombo->setEditText(u"a"_s);
+        form.ReplaceField->setEditText(u"b"_s);
+        Dialogs.QueueMessageAnswer(mrOk);
+        form.OKBtnClick();
+        // One closing message, from the last editor reached.
+        EXPECT_EQ(Messages(), QStringList{u"Finished Replacing \"a\""_s});
+        const QStringList texts = {firstMain->Memo().Text(), firstSplit->Memo().Text(), ansi->Memo().Text(),
+                                   readOnly->Memo().Text()};
+        EXPECT_EQ(texts, c.expected);
+        EXPECT_FALSE(form.isVisible());
+    }
+    // On the read-only current page: refused once.
+    Dialogs.Clear();
+    D->HandleEvent(nullptr, evShowSearchPage, {.J1 = 2});
+    Form().globalSearch->setChecked(true);
+    Form().FindCombo->setEditText(u"a"_s);
+    Dialogs.QueueMessageAnswer(mrOk);
+    Form().OKBtnClick();
+    EXPECT_EQ(Messages(), QStringList{u"The Document is maked as Read Only, Cannot Replace..."_s});
+    EXPECT_EQ(readOnly->Memo().Text(), u"a4");
+}
+
+TEST_F(SearchCommandsTest, GotoTable)
+{
+    SetText(u"one\ntwo\nthree\nfour\nfive\nsix"_s);
+    TGotoForm form(*Main());
+    EXPECT_EQ(form.SearchTypeCombo->currentText(), u"Paragraph");
+    // The key filter drops letters.
+    QTest::keyClicks(form.lineNrEdit, u"4x2"_s);
+    EXPECT_EQ(form.lineNrEdit->text(), u"42");
+    form.lineNrEdit->clear();
+    form.GoBtnClick(); // empty: nothing
+    EXPECT_TRUE(Dialogs.Shown().empty());
+
+    const struct {
+        const char* text;
+        int type;
+        QString message;
+        qsizetype caretPar;
+    } cases[] = {
+        {"5", 1, {}, 4},
+        {"0", 1, u"Paragraph No: 0 doesn't exist!"_s, -1},
+        {"7", 0, u"Line No: 7 doesn't exist!"_s, -1},
+        {"2", 0, {}, 1},
+        {"99999999999", 1, u"'99999999999' is not a valid integer value"_s, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Dialogs.Clear();
+        Memo().SetSelStart(0);
+        TGotoForm go(*Main());
+        go.SearchTypeCombo->setCurrentIndex(c.type);
+        go.lineNrEdit->setText(QString::fromLatin1(c.text));
+        go.setResult(-1);
+        go.GoBtnClick();
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(Dialogs.Shown().empty());
+            EXPECT_EQ(Memo().CaretPar(), c.caretPar);
+        } else {
+            EXPECT_EQ(Messages(), QStringList{c.message});
+            EXPECT_EQ(Memo().CaretPar(), 0);
+        }
+        // A bad number leaves the dialog open; everything else closes it.
+        EXPECT_EQ(go.result(), QString::fromLatin1(c.text).size() > 10 ? -1 : int(QDialog::Accepted));
+    }
+}

@@ -1,0 +1,408 @@
+// The search core on real editors of both kinds: the plain find the search
+// code relies on, the regular-expression find, the replace loop with its
+// selection limits, prompts and undo step, and the histories.
+
+#include "SearchTestSupport.h"
+
+#include "core/settings/RegistryHandlerU.h"
+#include "core/text/CommaText.h"
+#include "platform/memo/PlusDocument.h"
+#include "tools/search/RegExprFind.h"
+#include "tools/search/Searches.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const TBrnMemoKind kKinds[] = {mkUnicode, mkAnsi};
+
+QString KindName(TBrnMemoKind kind)
+{
+    return kind == mkAnsi ? QStringLiteral("ANSI") : QStringLiteral("Unicode");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The plain find as the search code uses it, on both editor kinds.
+
+TEST_F(SearchTest, FindTxtTable)
+{
+    // "abc ABC" LF "xabc abc": paragraphs at 0 and 8 with a Unix break.
+    const struct {
+        const char* name;
+        qsizetype caret;
+        const char16_t* text;
+        bool forward, matchCase, wholeWord, fromStart;
+        bool found;
+        qsizetype selStart, selLength;
+    } cases[] = {
+        {"from the caret, any case", 1, u"abc", true, false, false, false, true, 7, -3},
+        {"from the start ignores the caret", 6, u"ABC", true, false, false, true, true, 3, -3},
+        {"match case", 0, u"ABC", true, true, false, false, true, 7, -3},
+        {"whole word skips xabc", 8, u"abc", true, false, true, false, true, 16, -3},
+        {"backward: the caret starts the hit", 15, u"abc", false, false, false, false, true, 9, 3},
+        {"backward from the end", 0, u"abc", false, false, false, true, true, 13, 3},
+        {"no wrap-around", 14, u"abc", true, false, false, false, false, 14, 0},
+        {"an empty text is no hit", 0, u"", true, false, false, false, false, 0, 0},
+    };
+    for (TBrnMemoKind kind : kKinds) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(KindName(kind).toStdString() + ": " + c.name);
+            auto editor = MakeEditor(kind);
+            TCustomPlusMemo& memo = editor->Memo();
+            memo.SetLineBreak(pbLF);
+            memo.SetText(u"abc ABC\nxabc abc");
+            memo.SetSelStart(c.caret);
+            EXPECT_EQ(memo.FindTxt(QString::fromUtf16(c.text), c.forward, c.matchCase, c.wholeWord, c.fromStart),
+                      c.found);
+            EXPECT_EQ(memo.SelStart(), c.selStart);
+            EXPECT_EQ(memo.SelLength(), c.selLength);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Regular expressions
+
+TEST_F(SearchTest, RegularExpressionsFindSuccessiveMatchesForward)
+{
+    for (TBrnMemoKind kind : kKinds) {
+        SCOPED_TRACE(KindName(kind).toStdString());
+        auto editor = MakeEditor(kind);
+        TCustomPlusMemo& memo = editor->Memo();
+        memo.SetText(u"id1 xx id22 id333");
+        memo.SetSelStart(0);
+        // "Up" (forward false) still searches forward.
+        ASSERT_TRUE(FindRegExpr(*editor, u"id\\d+"_s, u"id\\d+"_s, false, false, false, false));
+        EXPECT_EQ(memo.SelText(), u"id1"_s); // lazy: one digit is enough
+        EXPECT_EQ(memo.SelLength(), -3);
+        ASSERT_TRUE(FindRegExpr(*editor, u"id\\d+?x?\\b"_s, u"id\\d+?x?\\b"_s, true, false, false, false));
+        EXPECT_EQ(memo.SelText(), u"id22"_s);
+        ASSERT_TRUE(FindRegExpr(*editor, u"ID\\d+?\\b"_s, u"ID\\d+?\\b"_s, true, false, false, false));
+        EXPECT_EQ(memo.SelText(), u"id333"_s);
+        EXPECT_FALSE(FindRegExpr(*editor, u"id"_s, u"id"_s, true, false, false, false));
+        EXPECT_EQ(memo.SelText(), u"id333"_s); // a miss changes nothing
+        // Case sensitive.
+        memo.SetSelStart(0);
+        EXPECT_FALSE(FindRegExpr(*editor, u"ID"_s, u"ID"_s, true, true, false, false));
+        // From the start.
+        EXPECT_TRUE(FindRegExpr(*editor, u"x+"_s, u"x+"_s, true, false, false, true));
+        EXPECT_EQ(memo.SelStart(), 5);
+    }
+}
+
+TEST_F(SearchTest, AnEmptyMatchMovesOn)
+{
+    auto editor = MakeEditor(mkUnicode);
+    TCustomPlusMemo& memo = editor->Memo();
+    memo.SetText(u"ab");
+    memo.SetSelStart(0);
+    std::vector<qsizetype> carets;
+    while (FindRegExpr(*editor, u"x*"_s, {}, true, false, false, false) && carets.size() < 10)
+        carets.push_back(memo.SelStart());
+    EXPECT_EQ(carets, (std::vector<qsizetype>{1, 2}));
+}
+
+TEST_F(SearchTest, OffsetsStayExactAfterCharactersOutsideTheCodePage)
+{
+    const struct {
+        TBrnMemoKind kind;
+        const char16_t* text;
+        qsizetype hitStart;
+    } cases[] = {
+        {mkUnicode, u"\u00e9t\u00e9 hit", 4},
+        {mkUnicode, u"\U0001F600\u00e9 hit \u00e9", 4}, // the emoji is two units
+        {mkAnsi, u"\u00e9t\u00e9 hit", 4},
+    };
+    for (const auto& c : cases) {
+        auto editor = MakeEditor(c.kind);
+        TCustomPlusMemo& memo = editor->Memo();
+        memo.SetText(QString::fromUtf16(c.text));
+        memo.SetSelStart(0);
+        ASSERT_TRUE(FindRegExpr(*editor, u"h.t"_s, u"h.t"_s, true, false, false, true));
+        EXPECT_EQ(memo.SelStart() + memo.SelLength(), c.hitStart);
+        EXPECT_EQ(memo.SelText(), u"hit"_s);
+        // A pattern with the character itself matches it as a character.
+        EXPECT_TRUE(FindRegExpr(*editor, u"\u00e9 ?h"_s, u"\u00e9 ?h"_s, true, false, false, true));
+    }
+}
+
+TEST_F(SearchTest, MatchesAcrossWindowsAndLineBreaks)
+{
+    auto editor = MakeEditor(mkUnicode);
+    TCustomPlusMemo& memo = editor->Memo();
+    memo.SetLineBreak(pbCRLF);
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral("line %1\r\n").arg(i);
+    text += QStringLiteral("needle ") + QString(5000, u'a') + QStringLiteral("b\r\nend");
+    memo.SetText(text);
+    memo.SetSelStart(0);
+    // A hit far beyond the first window.
+    ASSERT_TRUE(FindRegExpr(*editor, u"^needle"_s, {}, true, true, false, false));
+    EXPECT_EQ(memo.SelStart() + memo.SelLength(), text.indexOf(u"needle"_s));
+    // A match longer than several windows, ending at a line's end.
+    ASSERT_TRUE(FindRegExpr(*editor, u"a+b$"_s, {}, true, true, false, false));
+    EXPECT_EQ(memo.SelLength(), -5001);
+    // "^" matches after the break, never inside it.
+    memo.SetSelStart(0);
+    ASSERT_TRUE(FindRegExpr(*editor, u"^l\\w+ 1$"_s, {}, true, true, false, false));
+    EXPECT_EQ(memo.SelText(), u"line 1"_s);
+    // Look-behind at the start point sees the text before it.
+    memo.SetSelStart(text.indexOf(u"needle") + 1);
+    ASSERT_TRUE(FindRegExpr(*editor, u"(?<=d)le"_s, {}, true, true, false, false));
+    EXPECT_EQ(memo.SelStart(), text.indexOf(u"needle"_s) + 6);
+}
+
+TEST_F(SearchTest, BadAndRunawayPatternsAreRejected)
+{
+    auto editor = MakeEditor(mkUnicode);
+    TCustomPlusMemo& memo = editor->Memo();
+    memo.SetText(QString(QString(40, u'a') + u'b'));
+    EXPECT_THROW(FindRegExpr(*editor, u"(unclosed"_s, {}, true, false, false, true), ERegExpr);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_THROW(FindRegExpr(*editor, u"(a+)+$"_s, {}, true, false, false, true), ERegExpr);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(memo.SelLength(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// The replace loop
+
+namespace {
+
+struct TLoopRun {
+    QString Text;
+    TReplaceOutcome Outcome;
+};
+
+TLoopRun RunLoop(TBrnMemoKind kind, const QString& text, qsizetype selStart, qsizetype selLength, TReplaceLoop loop)
+{
+    auto editor = MakeEditor(kind);
+    TCustomPlusMemo& memo = editor->Memo();
+    memo.SetText(text);
+    memo.SetSelStart(selStart);
+    memo.SetSelLength(selLength);
+    TLoopRun run;
+    run.Outcome = RunReplaceLoop(*editor, loop);
+    run.Text = memo.Text();
+    return run;
+}
+
+} // namespace
+
+TEST_F(SearchTest, ReplacingInASelectionStaysInsideIt)
+{
+    const struct {
+        const char* name;
+        const char16_t* find;
+        const char16_t* replace;
+        bool forward;
+        const char16_t* expected;
+    } cases[] = {
+        // "[aaaa]aa": the selection is the first four characters.
+        {"shorter replacement", u"aa", u"", true, u"aa"},
+        {"longer replacement", u"aa", u"aaa", true, u"aaaaaaaa"},
+        {"backward", u"aa", u"b", false, u"bbaa"},
+    };
+    for (TBrnMemoKind kind : kKinds) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(KindName(kind).toStdString() + ": " + c.name);
+            TReplaceLoop loop;
+            loop.FindText = QString::fromUtf16(c.find);
+            loop.ReplaceText = QString::fromUtf16(c.replace);
+            loop.Forward = c.forward;
+            loop.LimitStart = 0;
+            loop.LimitEnd = 4;
+            const TLoopRun run = RunLoop(kind, u"aaaaaa"_s, 0, 4, loop);
+            EXPECT_EQ(run.Text, QString::fromUtf16(c.expected));
+            EXPECT_EQ(run.Outcome.Replaced, 2);
+        }
+    }
+    // Text before a selection further on stays as it is, backward too.
+    TReplaceLoop loop;
+    loop.FindText = u"x"_s;
+    loop.ReplaceText = u"yy"_s;
+    loop.Forward = false;
+    loop.LimitStart = 2;
+    loop.LimitEnd = 4;
+    EXPECT_EQ(RunLoop(mkUnicode, u"xxxxxx"_s, 2, 2, loop).Text, u"xxyyyyxx"_s);
+}
+
+TEST_F(SearchTest, AReplacementContainingItsTextEndsInEitherDirection)
+{
+    for (bool forward : {true, false}) {
+        TReplaceLoop loop;
+        loop.FindText = u"ab"_s;
+        loop.ReplaceText = u"xaby"_s;
+        loop.Forward = forward;
+        loop.FromStart = true;
+        const TLoopRun run = RunLoop(mkUnicode, u"ab ab"_s, 0, 0, loop);
+        EXPECT_EQ(run.Text, u"xaby xaby"_s);
+        EXPECT_EQ(run.Outcome.Replaced, 2);
+    }
+}
+
+TEST_F(SearchTest, PromptAnswersDecideEachHit)
+{
+    TReplaceLoop loop;
+    loop.FindText = u"aa"_s;
+    loop.ReplaceText = u"b"_s;
+    loop.FromStart = true;
+    loop.Prompt = true;
+    // No on every hit: nothing changes, every hit is offered once, also the
+    // one just after a declined one.
+    for (int i = 0; i < 3; ++i)
+        dialogs.QueueMessageAnswer(mrNo);
+    TLoopRun run = RunLoop(mkUnicode, u"aa aa aa"_s, 0, 0, loop);
+    EXPECT_EQ(run.Text, u"aa aa aa"_s);
+    EXPECT_EQ(run.Outcome.Hits, 3);
+    EXPECT_EQ(dialogs.Unscripted(), 0);
+    ASSERT_FALSE(dialogs.Shown().empty());
+    EXPECT_EQ(dialogs.Shown().back().Message.Message, u"Replace selected text?"_s);
+    EXPECT_EQ(dialogs.Shown().back().Message.Buttons, mbYes | mbNo | mbCancel);
+    // Yes, then Cancel.
+    dialogs.Clear();
+    dialogs.QueueMessageAnswer(mrYes);
+    dialogs.QueueMessageAnswer(mrCancel);
+    run = RunLoop(mkUnicode, u"aa aa aa"_s, 0, 0, loop);
+    EXPECT_EQ(run.Text, u"b aa aa"_s);
+    EXPECT_TRUE(run.Outcome.Cancelled);
+    EXPECT_EQ(dialogs.Shown().size(), 2u);
+}
+
+TEST_F(SearchTest, AReplaceRunIsOneUndoStepAndOneChange)
+{
+    for (bool prompt : {false, true}) {
+        SCOPED_TRACE(prompt ? "prompted" : "not prompted");
+        TRecordingSearchHost host;
+        TBrnSearchManager manager(host);
+        auto editor = MakeEditor(mkUnicode);
+        TCustomPlusMemo& memo = editor->Memo();
+        memo.SetText(u"one two one two one");
+        memo.ClearUndo();
+        int changes = 0;
+        editor->OnTextChange = [&changes](TBrnCustomMemo*) { ++changes; };
+        editor->EnableChangeEvent();
+        if (prompt)
+            for (int i = 0; i < 3; ++i)
+                dialogs.QueueMessageAnswer(mrYes);
+        dialogs.QueueMessageAnswer(mrOk); // the closing message
+        TReplaceOptions options;
+        options.FindText = u"one"_s;
+        options.ReplaceText = u"1"_s;
+        options.Prompt = prompt;
+        EXPECT_TRUE(manager.ReplaceAllInMemo(*editor, options, false));
+        EXPECT_EQ(memo.Text(), u"1 two 1 two 1"_s);
+        EXPECT_EQ(changes, 1);
+        EXPECT_TRUE(manager.FoundInRun);
+        EXPECT_FALSE(manager.Prompting);
+        EXPECT_EQ(Messages().last(), u"Finished Replacing \"one\""_s);
+        memo.Undo();
+        EXPECT_EQ(memo.Text(), u"one two one two one"_s);
+        EXPECT_FALSE(memo.CanUndo());
+        EXPECT_EQ(host.Status.last(), QString());
+        dialogs.Clear();
+    }
+}
+
+TEST_F(SearchTest, ReplaceAllInMemoClosingMessages)
+{
+    TRecordingSearchHost host;
+    TBrnSearchManager manager(host);
+    auto editor = MakeEditor(mkUnicode);
+    editor->Memo().SetText(u"abc abc"_s);
+    TReplaceOptions options;
+    options.FindText = u"zz"_s;
+    // Nothing found: the no-match message with the scope.
+    EXPECT_TRUE(manager.ReplaceAllInMemo(*editor, options, false));
+    EXPECT_EQ(Messages().last(), u"No Match found for \"zz\"\r\nScope: Global"_s);
+    // Cancel at the first hit still reports the finished run.
+    options.FindText = u"abc"_s;
+    options.Prompt = true;
+    dialogs.QueueMessageAnswer(mrCancel);
+    EXPECT_TRUE(manager.ReplaceAllInMemo(*editor, options, false));
+    EXPECT_EQ(Messages().last(), u"Finished Replacing \"abc\""_s);
+    EXPECT_EQ(editor->Memo().Text(), u"abc abc"_s);
+    // With more to follow nothing is shown and the result is false.
+    const size_t shown = dialogs.Shown().size();
+    options.Prompt = false;
+    EXPECT_FALSE(manager.ReplaceAllInMemo(*editor, options, true));
+    EXPECT_EQ(dialogs.Shown().size(), shown);
+    EXPECT_EQ(editor->Memo().Text(), u" "_s); // an empty replacement removes both
+}
+
+TEST_F(SearchTest, SelectedTextRunGoesForwardWhateverTheDirection)
+{
+    TRecordingSearchHost host;
+    TBrnSearchManager manager(host);
+    auto editor = MakeEditor(mkAnsi);
+    TCustomPlusMemo& memo = editor->Memo();
+    memo.SetText(u"ab ab|ab ab|ab"_s);
+    // The selection "ab ab" between the bars, taken backward.
+    memo.SetSelStart(11);
+    memo.SetSelLength(-5);
+    TReplaceOptions options;
+    options.FindText = u"ab"_s;
+    options.ReplaceText = u"c"_s;
+    options.Forward = false;
+    options.SelectedText = true;
+    options.EntireScope = false;
+    dialogs.QueueMessageAnswer(mrOk);
+    manager.ReplaceAllInMemo(*editor, options, false);
+    EXPECT_EQ(memo.Text(), u"ab ab|c c|ab"_s);
+}
+
+// ---------------------------------------------------------------------------
+// Histories
+
+TEST_F(SearchTest, AddToHistoryTable)
+{
+    QComboBox combo;
+    combo.setEditable(true);
+    AddToHistory(&combo, u"  first  "_s);
+    EXPECT_EQ(combo.itemText(0), u"first"_s); // trimmed
+    AddToHistory(&combo, QString(300, u'x'));
+    EXPECT_EQ(combo.itemText(0).size(), 254);
+    for (int i = 0; i < 20; ++i)
+        AddToHistory(&combo, QStringLiteral("entry %1").arg(i));
+    EXPECT_EQ(combo.count(), 20);
+    EXPECT_EQ(combo.findText(u"first"_s), -1); // the oldest went
+    // A new entry leaves the box's text; a case variant moves up and shows.
+    combo.setEditText(u"typed"_s);
+    AddToHistory(&combo, u"new one"_s);
+    EXPECT_EQ(combo.currentText(), u"typed"_s);
+    AddToHistory(&combo, u"ENTRY 5"_s);
+    EXPECT_EQ(combo.itemText(0), u"ENTRY 5"_s);
+    EXPECT_EQ(combo.currentText(), u"ENTRY 5"_s);
+    EXPECT_EQ(combo.findText(u"entry 5"_s, Qt::MatchCaseSensitive), -1);
+
+    // The registry round trip with blanks, commas and quotes, one value per box.
+    QComboBox replace;
+    SetHistoryKind(replace, THistoryKind::Replace);
+    const QStringList odd = {u"plain"_s, u"two words"_s, u"a,b"_s, u"say \"hi\""_s};
+    for (auto it = odd.rbegin(); it != odd.rend(); ++it)
+        AddToHistory(&replace, *it);
+    EXPECT_EQ(LoadHistory(THistoryKind::Replace), odd);
+    EXPECT_EQ(LoadHistory(THistoryKind::Search).first(), u"ENTRY 5"_s);
+    EXPECT_EQ(LoadHistory(THistoryKind::Search).size(), 20);
+}
+
+TEST(Searches, PatternHolderKeepsItsDataAndTable)
+{
+    TSearch search;
+    EXPECT_EQ(search.LowerCase('A'), 'a');
+    EXPECT_EQ(search.LowerCase('1'), '1');
+    EXPECT_EQ(search.LowerCase(0xC9), 0xE9); // E acute in the default code page
+    const char data[] = "abc";
+    search.SetData(data, 3);
+    EXPECT_EQ(search.DataEnd(), data + 3);
+    search.SetData(data, 0);
+    EXPECT_EQ(search.Data(), nullptr);
+    EXPECT_EQ(search.DataLength(), 0);
+}

@@ -1,0 +1,279 @@
+#include "tools/search/BrnSearchManager.h"
+
+#include "core/log/BrnLoggerU.h"
+#include "core/settings/RegistryHandlerU.h"
+#include "core/text/CommaText.h"
+#include "editor/BrnCustomMemo.h"
+#include "platform/memo/PlusDocument.h"
+#include "platform/memo/PlusMemo.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QComboBox>
+#include <QVariant>
+
+TBrnSearchManager* BrnSearchManager = nullptr;
+QString LastSearchText;
+QString LastSearchTextAnsi;
+
+namespace {
+
+constexpr int kHistoryLength = 20;
+constexpr qsizetype kHistoryEntryLength = 254;
+const char* const kHistoryKindProperty = "ovHistoryKind";
+
+void LogFailure(const std::exception& error, const QString& method)
+{
+    if (BrnLogger)
+        BrnLogger->LogError(QString::fromUtf8(error.what()), ExceptionClassName(error),
+                            QStringLiteral("TBrnSearchManager"), method);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Histories
+
+void SetHistoryKind(QComboBox& combo, THistoryKind kind)
+{
+    combo.setProperty(kHistoryKindProperty, int(kind));
+}
+
+QStringList LoadHistory(THistoryKind kind)
+{
+    TRegistryHandler registry;
+    QString text;
+    if (kind == THistoryKind::Replace)
+        registry.LoadReplaceHistory(text);
+    else
+        registry.LoadSearchHistory(text);
+    return FromCommaText(text);
+}
+
+void AddToHistory(QComboBox* combo, const QString& text)
+{
+    if (!combo)
+        return;
+    const QString entry = text.trimmed().left(kHistoryEntryLength);
+    const int found = combo->findText(entry, Qt::MatchFixedString); // without regard to case
+    if (found >= 0) {
+        combo->removeItem(found);
+        combo->insertItem(0, entry);
+        combo->setCurrentIndex(0);
+        combo->setEditText(entry);
+    } else {
+        const QString shown = combo->currentText();
+        while (combo->count() >= kHistoryLength)
+            combo->removeItem(combo->count() - 1);
+        combo->insertItem(0, entry);
+        // Inserting may select the new item; the box keeps what it showed.
+        combo->setEditText(shown);
+    }
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    TRegistryHandler registry;
+    if (combo->property(kHistoryKindProperty).toInt() == int(THistoryKind::Replace))
+        registry.SaveReplaceHistory(items);
+    else
+        registry.SaveSearchHistory(items);
+}
+
+// ---------------------------------------------------------------------------
+// The line mark
+
+void UnmarkLine(TBrnCustomMemo& editor)
+{
+    editor.ClearLineMarker();
+    TCustomPlusMemo& memo = editor.Memo();
+    const qsizetype par = memo.CaretPar();
+    if (memo.ParBackground(par) == editor.GetCurrentLineColor())
+        memo.SetParBackground(par, editor.GetClearLineColor());
+}
+
+void MarkCaretLine(TBrnCustomMemo& editor)
+{
+    editor.MarkCaretParagraph();
+}
+
+// ---------------------------------------------------------------------------
+// The replace loop
+
+namespace {
+
+// Keeps the editor's update lock open, with the count it was given back on
+// every way out.
+class TUpdateHold
+{
+public:
+    explicit TUpdateHold(TCustomPlusMemo& memo) : m_memo(memo) { Begin(); }
+    ~TUpdateHold() { End(); }
+    void Begin()
+    {
+        if (!m_held) {
+            m_memo.BeginUpdate();
+            m_held = true;
+        }
+    }
+    void End()
+    {
+        if (m_held) {
+            m_held = false;
+            m_memo.EndUpdate();
+        }
+    }
+
+private:
+    TCustomPlusMemo& m_memo;
+    bool m_held = false;
+};
+
+} // namespace
+
+TReplaceOutcome RunReplaceLoop(TBrnCustomMemo& editor, const TReplaceLoop& loop)
+{
+    TCustomPlusMemo& memo = editor.Memo();
+    TReplaceOutcome outcome;
+    // A run is one undo step, also when prompts open and close the update
+    // lock between its replacements.
+    TPlusUndoGroupScope undoStep(memo.Document());
+    TUpdateHold update(memo);
+
+    const bool scoped = loop.LimitStart || loop.LimitEnd;
+    qsizetype limitStart = loop.LimitStart.value_or(0);
+    qsizetype limitEnd = loop.LimitEnd.value_or(memo.TextLength());
+    if (scoped)
+        memo.SetSelStart(loop.Forward ? limitStart : limitEnd);
+
+    bool first = true;
+    while (true) {
+        const bool hit = memo.FindTxt(loop.FindText, loop.Forward, loop.MatchCase, loop.WholeWord,
+                                      first && loop.FromStart && !scoped);
+        first = false;
+        editor.ClearLineMarker();
+        if (!hit)
+            break;
+        const qsizetype caret = memo.SelStart();
+        const qsizetype length = memo.SelLength();
+        const qsizetype hitStart = std::min(caret, caret + length);
+        const qsizetype hitLength = std::abs(length);
+        if (scoped) {
+            if (loop.Forward && hitStart + hitLength > limitEnd) {
+                memo.SetSelStart(limitEnd);
+                break;
+            }
+            if (!loop.Forward && hitStart < limitStart) {
+                memo.SetSelStart(limitStart);
+                break;
+            }
+        }
+        ++outcome.Hits;
+        if (loop.OnHit)
+            loop.OnHit();
+        if (loop.Prompt) {
+            update.End();
+            if (loop.BeforePrompt)
+                loop.BeforePrompt();
+            editor.ScrollToMiddle();
+            MarkCaretLine(editor);
+            const int answer = ShowMessageDlg(QStringLiteral("Replace selected text?"), mtConfirmation,
+                                              mbYes | mbNo | mbCancel, 0, QStringLiteral("Replace Query!"));
+            if (loop.AfterPrompt)
+                loop.AfterPrompt();
+            if (answer == mrYes) {
+                update.Begin();
+            } else if (answer == mrNo) {
+                if (loop.OnDeclined)
+                    loop.OnDeclined();
+                // Past the declined hit in the run's direction, so it is never
+                // offered again and the next hit is not skipped.
+                memo.SetSelStart(loop.Forward ? hitStart + hitLength : hitStart);
+                continue;
+            } else {
+                outcome.Cancelled = true;
+                break;
+            }
+        }
+        editor.ClearLineMarker();
+        memo.SetSelText(loop.ReplaceText);
+        MarkCaretLine(editor);
+        ++outcome.Replaced;
+        // The selection's end moves with what the replacement added or took.
+        limitEnd += loop.ReplaceText.size() - hitLength;
+        if (!loop.Forward)
+            memo.SetSelStart(hitStart); // the replacement is never searched again
+    }
+    outcome.LimitEnd = limitEnd;
+    return outcome;
+}
+
+// ---------------------------------------------------------------------------
+
+bool TBrnSearchManager::ReplaceAllInMemo(TBrnCustomMemo& editor, const TReplaceOptions& options, bool moreFollow,
+                                         const std::function<void()>& onFirstHit,
+                                         const std::function<void()>& beforePrompt)
+{
+    TCustomPlusMemo& memo = editor.Memo();
+    editor.DisableChangeEvent();
+    bool result = false;
+    try {
+        TReplaceLoop loop;
+        loop.FindText = options.FindText;
+        loop.ReplaceText = options.ReplaceText;
+        loop.MatchCase = options.MatchCase;
+        loop.WholeWord = options.WholeWord;
+        loop.Prompt = options.Prompt;
+        // A run in the selection goes forward whatever the direction shows,
+        // so nothing before the selection can change.
+        loop.Forward = options.SelectedText || options.Forward;
+        loop.FromStart = options.EntireScope && !options.SelectedText;
+        if (options.SelectedText) {
+            const qsizetype caret = memo.SelStart();
+            const qsizetype length = memo.SelLength();
+            loop.LimitStart = std::min(caret, caret + length);
+            loop.LimitEnd = std::max(caret, caret + length);
+        }
+        loop.OnHit = [this, &onFirstHit, first = true]() mutable {
+            FoundInRun = true;
+            if (first && onFirstHit)
+                onFirstHit();
+            first = false;
+        };
+        loop.BeforePrompt = [this, &beforePrompt] {
+            Prompting = true;
+            if (beforePrompt)
+                beforePrompt();
+        };
+        loop.OnDeclined = [this, &editor] { m_host->FocusEditor(&editor); };
+        m_host->SetStatusText(QStringLiteral("Replacing, Please Wait..."));
+
+        loop.AfterPrompt = [this] { Prompting = false; };
+        RunReplaceLoop(editor, loop);
+
+        if (!moreFollow) {
+            if (FoundInRun) {
+                editor.ScrollToMiddle();
+                m_host->SetStatusText(QStringLiteral("Finished Replacing!"));
+                ShowMessageDlg(QStringLiteral("Finished Replacing \"%1\"").arg(options.FindText), mtInformation, mbOK, 0,
+                               QStringLiteral("Replace Message!"));
+            } else {
+                m_host->SetStatusText(QStringLiteral("No Match Found!"));
+                const QString scope = options.SelectedText ? QStringLiteral("Selected text") : QStringLiteral("Global");
+                ShowMessageDlg(QStringLiteral("No Match found for \"%1\"\r\nScope: %2").arg(options.FindText, scope),
+                               mtInformation, mbOK, 0, QStringLiteral("Replace Message!"));
+            }
+        }
+        result = !moreFollow;
+    } catch (const std::exception& error) {
+        Prompting = false;
+        LogFailure(error, QStringLiteral("ReplaceAllInMemo"));
+        result = false;
+    }
+    editor.EnableChangeEvent();
+    editor.OnMemoChange(&memo);
+    if (result) {
+        m_host->FocusEditor(&editor);
+        editor.ScrollToMiddle();
+        m_host->SetStatusText(QString());
+    }
+    return result;
+}

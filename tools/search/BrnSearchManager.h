@@ -1,0 +1,145 @@
+#pragma once
+// The search manager: the find of the search dialog, the replace run on one
+// editor, the regular-expression find and the histories of the find and
+// replace boxes. It works on either editor kind: both hold UTF-16 text, so
+// one implementation serves both.
+
+#include "app/dispatch/EventArgs.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QComboBox;
+class QWidget;
+class TBrnCustomMemo;
+
+// One document page as the search code sees it.
+struct TSearchPage {
+    int Kind = 0; // 1 Unicode, 2 ANSI editor page; anything else has no editors
+    TBrnCustomMemo* Main = nullptr;
+    TBrnCustomMemo* Split = nullptr; // the split view while the page is split
+    TBrnCustomMemo* Active = nullptr; // the view that has (or last had) the focus
+};
+
+// What the search code needs of the program around it.
+class ISearchHost
+{
+public:
+    virtual ~ISearchHost() = default;
+    virtual void SetStatusText(const QString& text) = 0;
+    // Clears the status text; wide 1 also widens its panel, 0 collapses it.
+    virtual void ClearStatusText(int /*wide*/) {}
+    // Gives the keyboard focus back to the editor.
+    virtual void FocusEditor(TBrnCustomMemo* editor) = 0;
+    // The find command on the target editor (nullptr: the page's main one);
+    // answers 3 for a hit.
+    virtual int Find(TBrnCustomMemo* target, const TSearchRequest& request) = 0;
+    virtual TSearchPage CurrentPage() = 0;
+    // Every open page, in list order.
+    virtual std::vector<TSearchPage> AllPages() = 0;
+    // The folder browser: list holds the start folder, the prompt and the
+    // root's label; 0 with the choice in entry 0, 2 otherwise.
+    virtual int BrowseFolder(QWidget* /*owner*/, QStringList& /*list*/) { return 2; }
+    virtual void ShowHelp(int /*page*/) {}
+};
+
+// Where a history goes in the registry.
+enum class THistoryKind { Search, Replace };
+
+// Which history a combo keeps: the dialog marks its replace box so.
+void SetHistoryKind(QComboBox& combo, THistoryKind kind);
+
+// Adds a text to the history of a find or replace box and saves the list.
+void AddToHistory(QComboBox* combo, const QString& text);
+
+// The histories as the registry keeps them (comma text).
+QStringList LoadHistory(THistoryKind kind);
+
+// The options of one replace run, as the dialog's Replace page gives them.
+struct TReplaceOptions {
+    QString FindText;
+    QString ReplaceText;
+    bool MatchCase = false;
+    bool WholeWord = false;
+    bool Prompt = false;
+    bool Forward = true; // "Down"
+    bool EntireScope = true; // else from the cursor
+    bool SelectedText = false; // else the whole text
+};
+
+// One replace loop on an editor: the worker of both the dialog's replace run
+// and the replace command.
+struct TReplaceLoop {
+    QString FindText;
+    QString ReplaceText;
+    bool Forward = true;
+    bool MatchCase = false;
+    bool WholeWord = false;
+    bool FromStart = false; // the first find from the start (or end) of the text
+    bool Prompt = false;
+    // The selection the run is kept in: a forward run starts at its start and
+    // stops at a hit that ends beyond its end, which moves with every
+    // replacement; a backward run starts at its end and stops at a hit that
+    // begins before its start.
+    std::optional<qsizetype> LimitStart;
+    std::optional<qsizetype> LimitEnd;
+    std::function<void()> OnHit; // every hit, before it is offered or replaced
+    std::function<void()> BeforePrompt;
+    std::function<void()> AfterPrompt;
+    std::function<void()> OnDeclined; // "No"
+};
+
+struct TReplaceOutcome {
+    int Hits = 0;
+    int Replaced = 0;
+    bool Cancelled = false;
+    qsizetype LimitEnd = 0; // where the selection ends after the run
+};
+
+// Runs the loop under the editor's update lock as one undo step, prompting
+// through the dialogs service. A forward hit past the limit leaves the caret
+// at the limit.
+TReplaceOutcome RunReplaceLoop(TBrnCustomMemo& editor, const TReplaceLoop& loop);
+
+// The line mark: every find and replace unmarks before it moves the caret
+// and marks the caret's line when it is done.
+void UnmarkLine(TBrnCustomMemo& editor);
+void MarkCaretLine(TBrnCustomMemo& editor);
+
+class TBrnSearchManager
+{
+public:
+    explicit TBrnSearchManager(ISearchHost& host) : m_host(&host) {}
+
+    ISearchHost& Host() { return *m_host; }
+    void SetHost(ISearchHost& host) { m_host = &host; }
+
+    // The replace command on one editor. moreFollow: another eligible
+    // editor is processed after this one, so the closing message, the
+    // refocusing and the status reset are left to that one. True when the
+    // run ended without an error and nothing follows.
+    bool ReplaceAllInMemo(TBrnCustomMemo& editor, const TReplaceOptions& options, bool moreFollow,
+                          const std::function<void()>& onFirstHit = {}, const std::function<void()>& beforePrompt = {});
+
+    bool Prompting = false;
+    bool SplitSearched = false;
+    bool Cancelled = false;
+    bool FoundInRun = false;
+
+private:
+    ISearchHost* m_host;
+};
+
+// The last text found by the find command and by type-ahead search, for a
+// Unicode and for an ANSI editor: the find-next key goes on with it.
+extern QString LastSearchText;
+extern QString LastSearchTextAnsi;
+
+// The single search manager while the search dialog exists.
+extern TBrnSearchManager* BrnSearchManager;
