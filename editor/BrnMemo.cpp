@@ -46,6 +46,7 @@ bool TBrnMemo::StreamThreadedFile(const QString& fileName, int& kind, QString&, 
             // The worker writes from a copy that later edits do not reach.
             record->Snapshot = Document().Snapshot();
             record->LineBreakKind = CodecLineBreakKind();
+            record->WithBOM = SaveWithBOM(kind);
         } else {
             record->StopAtNul = NullReplacement() == 0;
             record->Limits = Document().Buffer().Limits();
@@ -92,6 +93,7 @@ bool TBrnMemo::StreamThreadedFile(const QString& fileName, int& kind, QString&, 
         } else {
             Document().AdoptParagraphs(std::move(record->Buffer));
             LastLoadUndecodable = record->Undecodable;
+            LastLoadBOM = record->HadBOM;
             LineBreakKind = LineBreakKindFromBreakType(record->LineBreak, LineBreakKind);
             kind = record->Encoding;
         }
@@ -168,6 +170,8 @@ bool TBrnMemoAnsi::StreamThreadedFile(const QString& fileName, int& kind, QStrin
             FileStream = record.Progress;
             LoadTextFile(record, [this] { OnMemoProgress(); });
             Document().AdoptParagraphs(std::move(record.Buffer));
+            // Whatever was asked for, the text was read as ANSI.
+            kind = ekAnsi;
             // The file's own line break, as the Unicode editor finds it, so
             // that a save does not rewrite every break unasked.
             LineBreakKind = LineBreakKindFromBreakType(record.LineBreak, LineBreakKind);

@@ -78,6 +78,23 @@ bool ScrollTarget(int code, qsizetype current, qsizetype line, qsizetype page, q
     }
 }
 
+// The editor's font with a family this machine has. Settings written elsewhere
+// name families such as "Courier New" that are not installed here, and the
+// font matcher's fallback for them is often a proportional or thin face in
+// which underscores vanish. A missing family becomes Liberation Mono, which
+// has the metrics of Courier New, or else the system's monospace font. Only
+// the font the memo draws with changes: the stored setting keeps its name.
+QFont WithInstalledFamily(QFont font)
+{
+    const QString family = font.family();
+    if (family.isEmpty() || QFontDatabase::hasFamily(family))
+        return font;
+    static const QString kMetricMono = QStringLiteral("Liberation Mono");
+    font.setFamily(QFontDatabase::hasFamily(kMetricMono) ? kMetricMono
+                                                         : QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    return font;
+}
+
 } // namespace
 
 TCustomPlusMemo::TCustomPlusMemo(TPlusTextKind kind, QWidget* parent, const TBlockLimits& limits)
@@ -167,7 +184,7 @@ void TCustomPlusMemo::LookChanged(bool relayout)
 
 void TCustomPlusMemo::SetFont(const QFont& font)
 {
-    m_font = font;
+    m_font = WithInstalledFamily(font);
     MeasureFont();
     FontChanged();
     LookChanged();

@@ -229,7 +229,7 @@ TEST_F(MemoStateTest, EncodingAndLineBreakOperations)
     editor.Memo().SetText(u"a\nb");
     editor.SetEncoding(ekUTF8);
     ASSERT_TRUE(editor.SaveToFile(Path(QStringLiteral("lfcr.txt"))));
-    EXPECT_EQ(ReadBytes(Path(QStringLiteral("lfcr.txt"))), QByteArray("\xEF\xBB\xBF" "a\r\nb"));
+    EXPECT_EQ(ReadBytes(Path(QStringLiteral("lfcr.txt"))), QByteArray("a\r\nb"));
 }
 
 TEST_F(MemoStateTest, PositionHistoryKeepsDistinctPositionsUpToItsCapacity)
