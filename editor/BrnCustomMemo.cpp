@@ -552,11 +552,19 @@ void TBrnCustomMemo::SetEncoding(int kind)
     if (kind == EncodingKind)
         return;
     EncodingKind = kind;
+    Utf8BOM = false;
     if (kind >= ekUTF8 && kind <= ekAnsi) {
         EncodingName = ::EncodingName(kind);
         EncodingIndex = EncodingIndexFromKind(kind);
     }
     Fire(OnEncodingChange, "OnEncodingChange", this);
+}
+
+bool TBrnCustomMemo::SaveWithBOM(int kind) const
+{
+    if (kind == ekUTF16LE || kind == ekUTF16BE)
+        return true;
+    return kind == ekUTF8 && EncodingKind == ekUTF8 && Utf8BOM;
 }
 
 void TBrnCustomMemo::SetEncodingByIndex(int index)

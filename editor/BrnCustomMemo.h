@@ -253,6 +253,13 @@ public:
     qsizetype LastSaveReplaced = 0;
     // The last load found bytes that are not valid in the encoding: the text is empty.
     bool LastLoadUndecodable = false;
+    // The last load's file began with its encoding's byte-order mark.
+    bool LastLoadBOM = false;
+    // A UTF-8 save writes the byte-order mark: only when the UTF-8 file this
+    // document was read from had one. UTF-8 is the native text here and a mark
+    // breaks scripts and most tools, so a new document, and any document that
+    // is given UTF-8 as a new encoding, is written without it.
+    bool Utf8BOM = false;
     // The limit, clock and search that bracket matches run with.
     TBracketMatchSetup BracketMatching;
 
@@ -317,7 +324,11 @@ public:
     bool IsModified() const { return m_memo.ChangeCount() != SavedChangeCount; }
 
     // --- Encoding and line break ----------------------------------------------
+    // A change of kind drops the UTF-8 mark (see Utf8BOM).
     void SetEncoding(int kind);
+    // Whether a save in the encoding kind writes its byte-order mark: always
+    // for UTF-16, for UTF-8 only when the document is UTF-8 with a mark.
+    bool SaveWithBOM(int kind) const;
     // The 0-based index of the encoding menus: 0 ANSI, 1 UTF-8, 2 UTF-16LE, 3 UTF-16BE.
     void SetEncodingByIndex(int index);
     void SetLineBreakFormat(int kind);

@@ -46,6 +46,7 @@ bool TBrnCustomMemo::StreamOnWorker(const QString& fileName, int& kind, bool sav
             // The worker writes from a copy that later edits do not reach.
             record->Snapshot = m_memo.Document().Snapshot();
             record->LineBreakKind = CodecLineBreakKind();
+            record->WithBOM = SaveWithBOM(kind);
         } else {
             record->StopAtNul = m_memo.NullReplacement() == 0;
             record->Limits = m_memo.Document().Buffer().Limits();
@@ -92,6 +93,7 @@ bool TBrnCustomMemo::StreamOnWorker(const QString& fileName, int& kind, bool sav
         } else {
             m_memo.Document().AdoptParagraphs(std::move(record->Buffer));
             LastLoadUndecodable = record->Undecodable;
+            LastLoadBOM = record->HadBOM;
             LineBreakKind = LineBreakKindFromBreakType(record->LineBreak, LineBreakKind);
             kind = record->Encoding;
         }
@@ -119,10 +121,13 @@ bool TBrnMemo::StreamThreadedFile(const QString& fileName, int& kind, QString&, 
 bool TBrnMemoAnsi::StreamThreadedFile(const QString& fileName, int& kind, QString& message, bool save)
 {
     if (!save) {
-        // Every byte is a character of the code page: nothing to detect. The
-        // kind the caller passed stays, as LoadFile sets it afterwards.
+        // Every byte is a character of the code page: nothing to detect.
+        // Whatever was asked for, the text is read as ANSI.
         int encoding = ekAnsi;
-        return StreamOnWorker(fileName, encoding, false);
+        const bool loaded = StreamOnWorker(fileName, encoding, false);
+        if (loaded)
+            kind = ekAnsi;
+        return loaded;
     }
     bool result = true;
     bool endFired = false;

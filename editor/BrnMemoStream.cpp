@@ -36,6 +36,7 @@ bool TBrnCustomMemo::LoadFile(const QString& fileName, int kind)
             return false;
         if (result) {
             SetEncoding(kind);
+            Utf8BOM = kind == ekUTF8 && LastLoadBOM;
             CalculateLineBreakFormat(LineBreakKind);
             Fire(OnFileLoaded, "OnFileLoaded", this);
             Loading = false;

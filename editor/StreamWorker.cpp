@@ -232,6 +232,10 @@ void LoadTextFile(TStreamRecord& record, const std::function<void()>& onPiece)
     if (record.Encoding == 5)
         record.Encoding = TBrnStreamer::DetectEncoding(file);
 
+    const qint64 start = file.pos();
+    record.HadBOM = TBrnStreamer::SkipBOM(file, record.Encoding) > 0;
+    file.seek(start);
+
     TBuildOptions options;
     options.StopAtNul = record.StopAtNul;
     options.Limits = record.Limits;
@@ -274,7 +278,7 @@ void SaveTextFile(TStreamRecord& record, const std::function<void()>& onPiece)
         ThrowFileError("Cannot save", record.FileName, file.errorString());
     record.Progress->Size = record.Snapshot.ContentLength();
     const TSnapshotSource source(record.Snapshot, record.LineBreakKind, *record.Progress, onPiece);
-    TBrnStreamer::SaveMemo(source, file, true, record.Encoding, &record.Replaced);
+    TBrnStreamer::SaveMemo(source, file, record.WithBOM, record.Encoding, &record.Replaced);
     // Until here the old file is untouched; an exception drops the temporary file.
     if (!file.commit())
         ThrowFileError("Cannot save", record.FileName, file.errorString());

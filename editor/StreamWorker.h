@@ -42,6 +42,7 @@ struct TStreamRecord
     qint64 MinPartBytes = qint64(8) << 20;
     TPlusSnapshot Snapshot; // save: the text
     int LineBreakKind = 0; // save: the codec's line-break kind
+    bool WithBOM = true; // save: the encoding's byte-order mark goes first
     // Called on the worker after Busy was cleared, to wake the waiting thread.
     std::function<void()> Finished;
 
@@ -49,6 +50,7 @@ struct TStreamRecord
     int Result = 103; // 103 running, 0 done, 1 failed
     TParagraphBuffer Buffer; // load: the text
     int LineBreak = 0; // load: TBrnStreamer::GetBreakType's result
+    bool HadBOM = false; // load: the file began with the encoding's byte-order mark
     bool Undecodable = false; // load: the bytes were not valid in the encoding; the text is empty
     qsizetype Replaced = 0; // save: characters the encoding could not hold
     std::exception_ptr Error;

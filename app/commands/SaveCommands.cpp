@@ -110,6 +110,13 @@ int SaveDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
         if (saved) {
             SavedState(d, *editor, fileName, a);
             step = 6;
+            // The file is written, but not all of the text: say so rather than
+            // let "?" stand silently for the user's characters.
+            if (alive && editor->LastSaveReplaced > 0)
+                ShowMessageDlg(QStringLiteral("%1 character(s) cannot be written in %2 and were saved as \"?\" in \"%3\".")
+                                   .arg(editor->LastSaveReplaced)
+                                   .arg(editor->EncodingName, fileName),
+                               mtWarning, mbOK);
             return 0;
         }
         result = 2;

@@ -50,54 +50,6 @@ void CheckEncoding(int encoding)
 }
 
 // ---------------------------------------------------------------------------
-// The UTF-8 test. It decides on the first byte above 0x7F: a valid sequence
-// there makes the window UTF-8, anything else does not.
-
-int CountContinuation(const uint8_t* p, qsizetype from, qsizetype size)
-{
-    int count = 0;
-    while (from < size && count < 4 && (p[from] & 0xC0) == 0x80) {
-        ++count;
-        ++from;
-    }
-    return count;
-}
-
-bool InRange(const uint8_t* p, qsizetype i, qsizetype size, uint8_t lo, uint8_t hi)
-{
-    return i < size && p[i] >= lo && p[i] <= hi;
-}
-
-bool IsUtf8Window(const uint8_t* p, qsizetype size)
-{
-    if (size <= 0)
-        return false;
-    if (size >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
-        return true;
-    for (qsizetype i = 0; i < size; ++i) {
-        const uint8_t b = p[i];
-        if (b < 0x80)
-            continue;
-        if (b <= 0xC1 || b >= 0xF5)
-            return false;
-        if (b <= 0xDF)
-            return CountContinuation(p, i + 1, size) == 1;
-        if (b == 0xE0)
-            return InRange(p, i + 1, size, 0xA0, 0xBF) && CountContinuation(p, i + 2, size) == 1;
-        if (b == 0xED)
-            return InRange(p, i + 1, size, 0x80, 0x9F) && CountContinuation(p, i + 2, size) == 1;
-        if (b <= 0xEF)
-            return CountContinuation(p, i + 1, size) == 2;
-        if (b == 0xF0)
-            return InRange(p, i + 1, size, 0x90, 0xBF) && CountContinuation(p, i + 2, size) == 2;
-        if (b <= 0xF3)
-            return CountContinuation(p, i + 1, size) == 3;
-        return InRange(p, i + 1, size, 0x80, 0x8F) && CountContinuation(p, i + 2, size) == 2;
-    }
-    return false;
-}
-
-// ---------------------------------------------------------------------------
 // Decoding. Each step decodes as much of a span as it can and says how many
 // bytes it took; a sequence cut off by the end of a span that is not the last
 // stays for the next span.
@@ -190,6 +142,19 @@ TDecodeStep DecodeUtf8(const uint8_t* in, qsizetype size, bool last, char16_t* o
         i += need + 1;
     }
     return {i, o, false};
+}
+
+// The UTF-8 test of a window at the start of a file: true unless the window
+// holds a byte sequence that is no UTF-8. Plain ASCII passes: here UTF-8 is
+// the native text, and a file that is ASCII so far is taken for UTF-8 until
+// its bytes say otherwise. When the file goes on after the window, a sequence
+// cut off by its end is left to the decode, which sees the whole file and is
+// as strict; a file whose first invalid byte comes after the window fails
+// there and is opened again as ANSI, so no byte is lost either way.
+bool IsUtf8Window(const uint8_t* p, qsizetype size, bool wholeFile)
+{
+    std::vector<char16_t> scratch(size_t(std::max<qsizetype>(size, 1)));
+    return !DecodeUtf8(p, size, wholeFile, scratch.data()).Invalid;
 }
 
 TDecodeStep DecodeUtf16(const uint8_t* in, qsizetype size, bool last, bool bigEndian, char16_t* out)
@@ -404,7 +369,7 @@ void EncodeSource(const IBrnTextSource& source, TChunkEncoder& encoder)
 
 bool TBrnStreamer::IsUTF8Stream(QByteArrayView bytes)
 {
-    return IsUtf8Window(Bytes(bytes), std::min(bytes.size(), kUtf8Window));
+    return IsUtf8Window(Bytes(bytes), std::min(bytes.size(), kUtf8Window), bytes.size() <= kUtf8Window);
 }
 
 bool TBrnStreamer::IsUTF8Stream(QIODevice& stream)
@@ -412,35 +377,30 @@ bool TBrnStreamer::IsUTF8Stream(QIODevice& stream)
     const qint64 position = stream.pos();
     const qint64 rest = stream.size() - position;
     const qint64 window = std::min<qint64>(std::max<qint64>(rest, 0), kUtf8Window);
-    if (window == 0)
-        return false;
     QByteArray bytes(window, Qt::Uninitialized);
-    const qint64 got = stream.read(bytes.data(), window);
+    const qint64 got = window > 0 ? stream.read(bytes.data(), window) : 0;
     stream.seek(position);
     if (got < 0)
         ThrowStreamError("IsUTF8Stream: read error", stream);
-    return IsUtf8Window(Bytes(bytes), got);
+    return IsUtf8Window(Bytes(bytes), got, rest <= kUtf8Window);
 }
 
 int TBrnStreamer::DetectEncoding(QByteArrayView bytes)
 {
-    if (IsUTF8Stream(bytes))
-        return ekUTF8;
-    if (bytes.size() < 2)
-        return ekAnsi;
     const uint8_t* p = Bytes(bytes);
-    if (p[0] == 0xFF && p[1] == 0xFE)
+    if (bytes.size() >= 2 && p[0] == 0xFF && p[1] == 0xFE)
         return ekUTF16LE;
-    if (p[0] == 0xFE && p[1] == 0xFF)
+    if (bytes.size() >= 2 && p[0] == 0xFE && p[1] == 0xFF)
         return ekUTF16BE;
-    return ekAnsi;
+    return IsUTF8Stream(bytes) ? ekUTF8 : ekAnsi;
 }
 
 int TBrnStreamer::DetectEncoding(QIODevice& stream)
 {
     const qint64 position = stream.pos();
     const qint64 rest = std::max<qint64>(stream.size() - position, 0);
-    QByteArray head(std::min<qint64>(rest, kUtf8Window), Qt::Uninitialized);
+    // One byte beyond the window tells the test whether the file goes on.
+    QByteArray head(std::min<qint64>(rest, kUtf8Window + 1), Qt::Uninitialized);
     const qint64 got = stream.read(head.data(), head.size());
     stream.seek(position);
     if (got < 0)

@@ -58,12 +58,18 @@ public:
 class TBrnStreamer
 {
 public:
-    // The UTF-8 test over the next 16384 bytes at most; the position is kept.
+    // The UTF-8 test over the next 16384 bytes at most: true when they hold
+    // no byte sequence that is invalid UTF-8 (ASCII and an empty view pass; a
+    // sequence cut off by the end of the window counts against it only when
+    // the window holds all that is left).
+    // The position is kept.
     static bool IsUTF8Stream(QIODevice& stream);
     static bool IsUTF8Stream(QByteArrayView bytes);
 
-    // 0 UTF-8 (mark or a valid multi-byte sequence first), 1 UTF-16LE and 2
-    // UTF-16BE by their marks, else 3 ANSI. The position is kept.
+    // 1 UTF-16LE and 2 UTF-16BE by their marks; else 0 UTF-8 when the first
+    // 16384 bytes pass the UTF-8 test, else 3 ANSI. A file that fails UTF-8
+    // only further on is found by the strict decode of LoadMemo, whose caller
+    // loads it again as ANSI. The position is kept.
     static int DetectEncoding(QIODevice& stream);
     static int DetectEncoding(QByteArrayView bytes);
 

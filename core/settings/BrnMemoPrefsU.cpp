@@ -56,11 +56,13 @@ const std::vector<M::TRow>& AllRows()
         OV_MEMO(ShowWhiteSpace, false, sfCreate),
         OV_MEMO(GutterColor, clBtnFace, sfCreate),
         OV_MEMO(GutterTextColor, 0xFFFFFF, sfCreate),
-        OV_MEMO(DefaultLineBreak, 0, sfCreate),
+        // LF and Unicode: the native text here is UTF-8 with LF, and an ANSI
+        // document would turn every character beyond its code page into "?".
+        OV_MEMO(DefaultLineBreak, 2, sfCreate),
         OV_MEMO(SaveSplitOnSave, false, sfCreate),
         OV_MEMO(MatchBrackets, true, sfCreate),
         OV_MEMO(UseVirtualSpacing, true, sfCreate),
-        OV_MEMO(UnicodeAsDefault, false, sfCreate),
+        OV_MEMO(UnicodeAsDefault, true, sfCreate),
         OV_MEMO(CustomLineHeight, 14, sfCreate),
         OV_MEMO(UseCustomLineHeight, false, sfCreate),
         OV_MEMO(ParsePASOnLoad, false, sfCreate | sfTrueInSyntaxLib),

@@ -213,13 +213,14 @@ TEST_F(MemoStateTest, EncodingAndLineBreakOperations)
     editor.SetEncoding(ekNone);
     EXPECT_EQ(events.EncodingChanges, 0) << "no change, no event";
 
+    // A new editor has the first-run line break, LF.
     editor.SetLineBreakByName(QStringLiteral("macintosh"));
     EXPECT_EQ(editor.Memo().LineBreak(), pbCR);
-    EXPECT_EQ(editor.LineBreakKind, lbWindows) << "only the memo's setting";
+    EXPECT_EQ(editor.LineBreakKind, lbUnix) << "only the memo's setting";
     editor.CalculateLineBreakFormat(-1);
     EXPECT_EQ(editor.LineBreakKind, lbMacintosh);
     EXPECT_EQ(editor.LineBreakName, QStringLiteral("Macintosh"));
-    EXPECT_EQ(editor.PrevLineBreakKind, lbWindows);
+    EXPECT_EQ(editor.PrevLineBreakKind, lbUnix);
 
     // LF CR stays the memo's setting; a save writes CR LF, which reads back as one break.
     editor.SetLineBreakFormat(3);
@@ -229,7 +230,7 @@ TEST_F(MemoStateTest, EncodingAndLineBreakOperations)
     editor.Memo().SetText(u"a\nb");
     editor.SetEncoding(ekUTF8);
     ASSERT_TRUE(editor.SaveToFile(Path(QStringLiteral("lfcr.txt"))));
-    EXPECT_EQ(ReadBytes(Path(QStringLiteral("lfcr.txt"))), QByteArray("\xEF\xBB\xBF" "a\r\nb"));
+    EXPECT_EQ(ReadBytes(Path(QStringLiteral("lfcr.txt"))), QByteArray("a\r\nb"));
 }
 
 TEST_F(MemoStateTest, PositionHistoryKeepsDistinctPositionsUpToItsCapacity)

@@ -29,14 +29,15 @@ QString BreakText(int lineBreak)
                                                                                       : QStringLiteral("\n");
 }
 
-// The bytes a file of these paragraphs has, mark included, built without the codec.
-QByteArray Encoded(const QStringList& paragraphs, int kind, int lineBreak)
+// The bytes a file of these paragraphs has, built without the codec. UTF-16
+// has its mark; UTF-8 only when utf8Mark is set.
+QByteArray Encoded(const QStringList& paragraphs, int kind, int lineBreak, bool utf8Mark = false)
 {
     const QString text = paragraphs.join(BreakText(lineBreak));
     QByteArray bytes;
     switch (kind) {
     case ekUTF8:
-        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        return (utf8Mark ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + text.toUtf8();
     case ekUTF16LE:
     case ekUTF16BE:
         bytes = kind == ekUTF16LE ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
@@ -73,16 +74,19 @@ protected:
 
 TEST_F(StreamTest, UnicodeEditorRoundTripsEveryEncodingAndLineBreakByteForByte)
 {
-    for (int kind : {ekUTF8, ekUTF16LE, ekUTF16BE, ekAnsi}) {
+    const std::pair<int, bool> encodings[] = {
+        {ekUTF8, false}, {ekUTF8, true}, {ekUTF16LE, true}, {ekUTF16BE, true}, {ekAnsi, false}};
+    for (const auto& [kind, mark] : encodings) {
         for (int lineBreak : {lbWindows, lbMacintosh, lbUnix}) {
-            SCOPED_TRACE(testing::Message() << "encoding " << kind << ", line break " << lineBreak);
+            SCOPED_TRACE(testing::Message() << "encoding " << kind << (mark ? " with its mark" : "") << ", line break "
+                                            << lineBreak);
             QStringList paragraphs = kAnsiText;
             if (kind != ekAnsi)
                 paragraphs << QStringLiteral("\u4E2D\u6587 \U0001F600");
             if (lineBreak == lbUnix)
                 paragraphs << QString(); // the file ends with a break
-            const QByteArray bytes = Encoded(paragraphs, kind, lineBreak);
-            const QString source = MakeFile(QStringLiteral("in-%1-%2.txt").arg(kind).arg(lineBreak), bytes);
+            const QByteArray bytes = Encoded(paragraphs, kind, lineBreak, mark);
+            const QString source = MakeFile(QStringLiteral("in-%1-%2-%3.txt").arg(kind).arg(mark).arg(lineBreak), bytes);
 
             TBrnMemo editor;
             ASSERT_TRUE(editor.LoadFile(source, ekDetect));
@@ -94,7 +98,7 @@ TEST_F(StreamTest, UnicodeEditorRoundTripsEveryEncodingAndLineBreakByteForByte)
             EXPECT_EQ(editor.FileName, source);
             EXPECT_FALSE(editor.Memo().CanUndo()) << "a load leaves nothing to undo";
 
-            const QString target = Path(QStringLiteral("out-%1-%2.txt").arg(kind).arg(lineBreak));
+            const QString target = Path(QStringLiteral("out-%1-%2-%3.txt").arg(kind).arg(mark).arg(lineBreak));
             QString message;
             ASSERT_TRUE(editor.SaveFile(target, message, EncodingIndexFromKind(kind), lineBreak));
             EXPECT_EQ(ReadBytes(target), bytes);
@@ -131,6 +135,53 @@ TEST_F(StreamTest, AnsiEditorLoadsEveryLineBreakAndSavesEveryEncodingByteForByte
         ASSERT_TRUE(reloaded.LoadFile(Path(QStringLiteral("ansi-out-3-%1.txt").arg(lineBreak)), ekAnsi));
         EXPECT_EQ(Paragraphs(reloaded), kAnsiText);
     }
+}
+
+// UTF-8 is written with a mark only for a document read from a UTF-8 file
+// that had one; a new document, or one given UTF-8 as a new encoding, gets none.
+TEST_F(StreamTest, TheUtf8MarkComesOnlyFromTheFileRead)
+{
+    const struct
+    {
+        const char* Name;
+        QByteArray Bytes;
+        QByteArray SavedAsUtf8;
+    } rows[] = {
+        {"UTF-8 with its mark", QByteArray("\xEF\xBB\xBF" "a\xC3\xA9"), QByteArray("\xEF\xBB\xBF" "a\xC3\xA9")},
+        {"UTF-8 without", QByteArray("a\xC3\xA9"), QByteArray("a\xC3\xA9")},
+        {"plain ASCII", QByteArray("abc"), QByteArray("abc")},
+        {"UTF-16LE, a new encoding", QByteArray("\xFF\xFE" "a\0\xE9\0", 6), QByteArray("a\xC3\xA9")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TBrnMemo editor;
+        ASSERT_TRUE(editor.LoadFile(MakeFile(QStringLiteral("mark.txt"), row.Bytes), ekDetect));
+        QString message;
+        ASSERT_TRUE(editor.SaveFile(Path(QStringLiteral("mark-out.txt")), message, eiUTF8, editor.LineBreakKind));
+        EXPECT_EQ(ReadBytes(Path(QStringLiteral("mark-out.txt"))), row.SavedAsUtf8);
+        // A copy aside is written as the document is.
+        ASSERT_TRUE(editor.SaveToFile(Path(QStringLiteral("mark-copy.txt"))));
+        EXPECT_EQ(ReadBytes(Path(QStringLiteral("mark-copy.txt"))), row.SavedAsUtf8);
+    }
+
+    // A mark read from the file does not survive a change of encoding.
+    TBrnMemo editor;
+    ASSERT_TRUE(editor.LoadFile(MakeFile(QStringLiteral("marked.txt"), QByteArray("\xEF\xBB\xBF" "x")), ekDetect));
+    QString message;
+    ASSERT_TRUE(editor.SaveFile(Path(QStringLiteral("le.txt")), message, eiUTF16LE, lbUnix));
+    EXPECT_EQ(ReadBytes(Path(QStringLiteral("le.txt"))), QByteArray("\xFF\xFE" "x\0", 4));
+    ASSERT_TRUE(editor.SaveFile(Path(QStringLiteral("back.txt")), message, eiUTF8, lbUnix));
+    EXPECT_EQ(ReadBytes(Path(QStringLiteral("back.txt"))), QByteArray("x"));
+
+    // A new document in either editor.
+    TBrnMemo unicode;
+    unicode.Memo().SetText(u"\u4E2D");
+    ASSERT_TRUE(unicode.SaveFile(Path(QStringLiteral("new.txt")), message, eiKeep, lbUnix));
+    EXPECT_EQ(ReadBytes(Path(QStringLiteral("new.txt"))), QByteArray("\xE4\xB8\xAD"));
+    TBrnMemoAnsi ansi;
+    ansi.Memo().SetText(u"\u00E9");
+    ASSERT_TRUE(ansi.SaveFile(Path(QStringLiteral("new-ansi.txt")), message, eiUTF8, lbUnix));
+    EXPECT_EQ(ReadBytes(Path(QStringLiteral("new-ansi.txt"))), QByteArray("\xC3\xA9"));
 }
 
 TEST_F(StreamTest, AnsiDocumentSavedAsUtf16BEHasTheMarkAndItsTextUnchanged)

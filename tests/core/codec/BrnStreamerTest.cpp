@@ -78,17 +78,23 @@ TEST(BrnStreamer, DetectsEncodings)
     multiByteAtWindowEnd.append(Hex("C3 A9"));
     QByteArray multiByteCutByWindow(16383, 'a');
     multiByteCutByWindow.append(Hex("C3 A9"));
+    QByteArray lateLatin1(16384, 'a');
+    lateLatin1.append(Hex("E9"));
 
     struct Row { const char* Name; QByteArray Bytes; int Encoding; };
     const Row rows[] = {
-        {"empty", QByteArray(), ekAnsi},
+        {"empty", QByteArray(), ekUTF8},
         {"mark only", Hex("EF BB BF"), ekUTF8},
         {"two bytes C3 A9", Hex("C3 A9"), ekUTF8},
         {"ASCII and a Latin-1 letter", Hex("61 62 63 E9"), ekAnsi},
-        {"ASCII only", QByteArray("plain text\r\n"), ekAnsi},
-        {"first multi-byte beyond 16384", lateMultiByte, ekAnsi},
+        {"ASCII only", QByteArray("plain text\r\n"), ekUTF8},
+        {"first multi-byte beyond 16384", lateMultiByte, ekUTF8},
+        {"Latin-1 letter beyond 16384: left to the decode", lateLatin1, ekUTF8},
         {"valid sequence ending the window", multiByteAtWindowEnd, ekUTF8},
-        {"sequence cut by the window", multiByteCutByWindow, ekAnsi},
+        {"sequence cut by the window", multiByteCutByWindow, ekUTF8},
+        {"valid sequences, then a Latin-1 letter", Hex("C3 A9 61 E9 61"), ekAnsi},
+        {"stray continuation byte", Hex("61 80"), ekAnsi},
+        {"a sequence cut by the end of the file", Hex("61 C3"), ekAnsi},
         {"overlong C0 80", Hex("C0 80 61"), ekAnsi},
         {"four-byte sequence", Hex("F0 9F 98 80"), ekUTF8},
         {"E0 needs A0-BF next", Hex("E0 80 80"), ekAnsi},

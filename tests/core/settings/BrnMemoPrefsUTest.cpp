@@ -101,6 +101,25 @@ TEST_F(BrnMemoPrefsTest, StoredValuesThatReadAsSomethingElse)
     EXPECT_EQ(key.ReadInteger(QStringLiteral("MaxUndoSpace")), 0) << "the stored 0 itself stays";
 }
 
+// New documents are Unicode with LF unless the user chose otherwise: the
+// defaults are those of a first run only, and stored choices stay.
+TEST_F(BrnMemoPrefsTest, NewDocumentDefaultsAreUnicodeAndLFAndStoredChoicesStay)
+{
+    {
+        TBrnMemoPrefs prefs;
+        prefs.LoadFromRegistry();
+        EXPECT_TRUE(prefs.UnicodeAsDefault);
+        EXPECT_EQ(prefs.DefaultLineBreak, 2);
+    }
+    TRegistry key = EditorKey();
+    key.WriteBool(QStringLiteral("UnicodeAsDefault"), false);
+    key.WriteInteger(QStringLiteral("DefaultLineBreak"), 0);
+    TBrnMemoPrefs prefs;
+    prefs.LoadFromRegistry();
+    EXPECT_FALSE(prefs.UnicodeAsDefault);
+    EXPECT_EQ(prefs.DefaultLineBreak, 0);
+}
+
 TEST_F(BrnMemoPrefsTest, PasteTextIsDecodedFromCharacterCodes)
 {
     const struct

@@ -61,7 +61,7 @@ TEST_F(FirstRun, WritesExactlyTheKeysAndValuesOfAFirstRunInOrder)
 "AltFontColor"=dword:ff000008
 "GutterColor"=dword:ff00000f
 "GutterTextColor"=dword:00ffffff
-"DefaultLineBreak"=dword:00000000
+"DefaultLineBreak"=dword:00000002
 "CustomLineHeight"=dword:0000000e
 "HighlightLevelMax"=dword:000005dc
 "MaxUndoSpace"=dword:0bebc200

@@ -3,6 +3,7 @@
 #include "platform/memo/PlusStaticFormat.h"
 
 #include <QClipboard>
+#include <QFontInfo>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QShortcut>
@@ -131,4 +132,26 @@ TEST_F(View, ToggleStaticFormatEnclosesAndRestores)
     memo.SetStaticFormat(false);
     memo.ToggleStaticFormat(3);
     EXPECT_EQ(memo.Text(), u"xyz");
+}
+
+// A family the machine lacks is drawn in a monospace font that is there: the
+// metric twin of Courier New when installed, else the system's monospace. The
+// font keeps the name it was given; a family that is there stays alone.
+TEST_F(View, AMissingFontFamilyIsDrawnInAnInstalledMonospace)
+{
+    const QString substitute = QFontDatabase::hasFamily(QStringLiteral("Liberation Mono"))
+                                   ? QStringLiteral("Liberation Mono")
+                                   : QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+    for (const QString family : {QStringLiteral("Courier New"), QStringLiteral("No Such Family 7f3c")}) {
+        SCOPED_TRACE(family.toStdString());
+        QFont font(family);
+        font.setPointSize(14);
+        memo.SetFont(font);
+        EXPECT_EQ(memo.Font().family(), family);
+        EXPECT_EQ(memo.Font().pointSize(), 14);
+        EXPECT_EQ(QFontInfo(memo.Font()).family(), substitute);
+        EXPECT_TRUE(QFontInfo(memo.Font()).fixedPitch());
+    }
+    memo.SetFont(QFont(QStringLiteral("DejaVu Sans Mono")));
+    EXPECT_EQ(memo.Font().families(), QStringList{QStringLiteral("DejaVu Sans Mono")});
 }
