@@ -60,6 +60,7 @@ public:
         gutter->SetAlignment(taCenter);
         gutter->SetRightBorder(true);
         gutter->SetKeepBookmarks(true);
+        gutter->SetBesideMemo(true);
         gutter->SetPlusMemo(&editor.Memo());
         gutter->OnMouseDown = [&editor](TCustomPlusGutter*, TMouseButton button, TShiftState shift, int x, int y) {
             editor.OnGutterMouseDown(button, shift, x, y);

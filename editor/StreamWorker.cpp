@@ -12,6 +12,49 @@
 
 namespace {
 
+// The kind of the first line break in the whole file; btNone when it has none.
+// Read in pieces, so that a file of any size costs little memory.
+int FirstBreakType(QIODevice& file, int encoding)
+{
+    const qint64 position = file.pos();
+    if (!file.seek(0))
+        return btNone;
+    const bool wide = encoding == ekUTF16LE || encoding == ekUTF16BE;
+    const bool bigEndian = encoding == ekUTF16BE;
+    const int unitSize = wide ? 2 : 1;
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    QByteArray carry; // a split unit from the piece before
+    int found = btNone;
+    bool afterCR = false;
+    while (found == btNone) {
+        const qint64 got = file.read(piece.data(), piece.size());
+        if (got <= 0)
+            break;
+        QByteArray bytes = carry + QByteArray::fromRawData(piece.constData(), got);
+        const qsizetype units = bytes.size() / unitSize;
+        carry = bytes.right(bytes.size() - units * unitSize);
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+        for (qsizetype k = 0; k < units; ++k) {
+            const unsigned c = wide ? (bigEndian ? (p[2 * k] << 8 | p[2 * k + 1]) : (p[2 * k + 1] << 8 | p[2 * k]))
+                                    : p[k];
+            if (afterCR) {
+                found = c == 10 ? btCRLF : btCR;
+                break;
+            }
+            if (c == 13)
+                afterCR = true;
+            else if (c == 10) {
+                found = btLF;
+                break;
+            }
+        }
+    }
+    if (found == btNone && afterCR)
+        found = btCR;
+    file.seek(position);
+    return found;
+}
+
 // Line-break detection looks at this much of the file.
 constexpr qint64 kBreakSample = 5120;
 // Progress is told after this many more bytes were read.
@@ -267,8 +310,13 @@ void LoadTextFile(TStreamRecord& record, const std::function<void()>& onPiece)
         record.Undecodable = !TBrnStreamer::LoadMemo(target, file, record.Encoding);
         record.Buffer = target.Take();
     }
-    if (record.DetectBreak)
+    if (record.DetectBreak) {
         record.LineBreak = TBrnStreamer::GetBreakType(file, record.Encoding, kBreakSample);
+        // A file whose first line break lies past the sample (a long first
+        // line) keeps its own break too: a save must not rewrite them all.
+        if (record.LineBreak == btNone && file.size() > kBreakSample)
+            record.LineBreak = FirstBreakType(file, record.Encoding);
+    }
 }
 
 void SaveTextFile(TStreamRecord& record, const std::function<void()>& onPiece)

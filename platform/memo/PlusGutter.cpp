@@ -430,9 +430,19 @@ void TCustomPlusGutter::SetWidthAtLeast(int pixels)
         setFixedWidth(width);
 }
 
+void TCustomPlusGutter::SetBesideMemo(bool value)
+{
+    if (value == m_besideMemo)
+        return;
+    m_besideMemo = value;
+    if (!value && MemoAlive())
+        m_memo->SetGutterInset(0);
+    Arrange();
+}
+
 void TCustomPlusGutter::Arrange()
 {
-    if (m_arranging || !MemoAlive())
+    if (m_arranging || !m_besideMemo || !MemoAlive())
         return;
     m_arranging = true;
     TCustomPlusMemo& memo = *m_memo.Memo();

@@ -162,9 +162,12 @@ public:
     int NumberWidth() const;
     // Sets the width, never below what the numbers need.
     void SetWidthAtLeast(int pixels);
-    // Stands beside the memo's text: while shown (and given a parent), the
-    // memo keeps its width free at the left and the gutter covers that
-    // strip, from the viewport's top to its bottom.
+    // With BesideMemo on, the gutter stands beside the memo's text: while
+    // shown (and given a parent), the memo keeps its width free at the left
+    // and the gutter covers that strip, from the viewport's top to its
+    // bottom. Off (the default), whoever owns the gutter places it.
+    bool BesideMemo() const { return m_besideMemo; }
+    void SetBesideMemo(bool value);
     void Arrange();
 
     // The memo's notifications. The base repaints when what it shows changed
@@ -218,6 +221,7 @@ private:
     std::array<qsizetype, kBookmarkCount> m_markLength{};
     TPlusGutterState m_painted;
     bool m_arranging = false;
+    bool m_besideMemo = false;
     TPlusAlignment m_alignment = taLeftJustify;
     bool m_lineNumbers = true;
     bool m_paragraphNumbers = false;

@@ -225,8 +225,9 @@ TEST_F(DocumentsTest, TheHighlightLevelFollowsTheSizeFromOneByteAboveTheLimit)
 
 TEST_F(DocumentsTest, AFileThatDoesNotDecodeOpensAsAnsiAndSavesItsBytes)
 {
-    // A UTF-8 mark followed by bytes that are no UTF-8.
-    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + "caf\xC3(\r\n\xFF\xFE end";
+    // A UTF-8 mark followed by bytes that are no UTF-8, past what detection
+    // looks at: the load as UTF-8 fails and the file is opened again.
+    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + QByteArray(20000, 'a') + "caf\xC3(\r\n\xFF\xFE end";
     const QString path = WriteFile(QStringLiteral("broken.txt"), bytes);
     NewDocument(pkUnicode); // an empty unnamed page the file first goes into
 

@@ -119,7 +119,7 @@ TEST_F(DocumentsTest, SplitAttachmentRoundTripThroughSaveAndOpen)
     const Row rows[] = {
         {"Unicode page as UTF-8", pkUnicode, eiUTF8, QStringLiteral("grüße\r\nzwei"), QStringLiteral("Ansicht – €"),
          QStringLiteral("PAS"), pkUnicode},
-        {"Unicode page as UTF-16LE", pkUnicode, eiUTF16LE, QStringLiteral("größe"), QStringLiteral("x\r\ny"),
+        {"Unicode page as UTF-16LE", pkUnicode, eiUTF16LE, QStringLiteral("größe"), QStringLiteral("x\ny"),
          QStringLiteral("C++"), pkUnicode},
         {"ANSI page with a long class", pkAnsi, eiAnsi, QStringLiteral("café"), QStringLiteral("noté"),
          QStringLiteral("VeryLongClass"), pkAnsi},
@@ -265,7 +265,8 @@ TEST_F(DocumentsTest, TheCheckLeavesUnnamedDocumentsAloneAndReloadsWhatWasChosen
     D->HandleEvent(nullptr, evCheckFileChanged);
     EXPECT_EQ(Main()->Memo().Text(), u"one\r\ntwo\r\nthree");
     EXPECT_EQ(Main()->FileAge, FileAgeOf(path));
-    EXPECT_EQ(Pages.Count(), 2);
+    // The plain-text file is UTF-8 and went into the empty new page.
+    EXPECT_EQ(Pages.Count(), 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -305,7 +306,7 @@ TEST_F(DocumentsTest, SaveAsProposesANameAndTakesTheChosenFormat)
     EXPECT_EQ(request.FileName, u"Document1.txt");
     EXPECT_EQ(request.FilterIndex, 19);
     ASSERT_EQ(request.Combos.size(), 2);
-    EXPECT_EQ(request.Combos[0].Index, 1); // "Windows"
+    EXPECT_EQ(request.Combos[0].Index, 2); // "Unix", a new document's line break
     EXPECT_EQ(request.Combos[1].Index, 2); // "UTF-8", a new Unicode document's encoding
     EXPECT_EQ(Main()->FileName, chosen + QStringLiteral(".txt"));
     EXPECT_EQ(ReadFile(chosen + QStringLiteral(".txt")), TBrnStreamer::EncodeText(u"line one\nline two", ekUTF16LE, true));

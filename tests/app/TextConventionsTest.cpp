@@ -175,6 +175,7 @@ TEST_F(FirstRunWindowTest, ANewDocumentIsUnicodeWithLFAndItsFirstSaveIsUtf8Witho
 
     // Saving asks for a name; the format is left as the dialog shows it.
     const QString path = Folders().Path(QStringLiteral("first.txt"));
+    Dialogs.Clear();
     Dialogs.QueueFileAnswer({path}, 1, {QStringLiteral("Unix"), QStringLiteral("UTF-8")});
     Key(Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(Dialogs.Shown().size(), 1u);

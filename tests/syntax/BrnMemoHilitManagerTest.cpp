@@ -356,7 +356,7 @@ TEST_F(HilitManagerTest, CheckSpellingWalksTheTextAndPutsTheCaretBack)
     editor.Memo().SetSelStart(editor.Memo().TextLength());
     spellDialogs.Answers = {{saChangeAll, QStringLiteral("the")}, {saCancel, {}}};
     manager().CheckSpelling(editor);
-    EXPECT_EQ(editor.Memo().Text(), QStringLiteral("the cat\r\nand the dog wnet"));
+    EXPECT_EQ(editor.Memo().Text(), QStringLiteral("the cat") + editor.Memo().LineBreakText() + QStringLiteral("and the dog wnet"));
     EXPECT_EQ(spellDialogs.Asked, (QStringList{"teh", "wnet"}));
     EXPECT_TRUE(spellDialogs.Suggested.contains(QStringLiteral("the")));
     EXPECT_EQ(editor.Memo().SelStart(), editor.Memo().TextLength());
