@@ -2,7 +2,7 @@
 // it. They are back in the gutter and in the "BookMarks" panel when the file
 // is opened again; the panel's commands reach the handler.
 
-#include "support/TempFolders.h"
+#include "ProgramFixture.h"
 
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/entry/AppServices.h"
@@ -32,48 +32,10 @@ namespace {
 
 using enum TEventId;
 
-class BookmarkRoundTest : public TempFoldersTest
+class BookmarkRoundTest : public ProgramTest
 {
 protected:
-    BookmarkRoundTest()
-    {
-        ClearDataFolderCache();
-        Services = std::make_unique<TAppServices>();
-        TMainFormContext context;
-        context.Dispatcher = &Services->Dispatcher();
-        context.Tabs = &Services->Tabs();
-        context.Pages = &Services->Pages();
-        context.Flags = &Services->WindowLink().Flags();
-        context.Attach = [this](TBrnMainForm* window) {
-            Services->WindowLink().Attach(window);
-            Services->PagesWindowLink().SetTarget(window);
-        };
-        Window = std::make_unique<TBrnMainForm>(context);
-        Window->resize(900, 600);
-        Window->show();
-        QApplication::setActiveWindow(Window.get());
-        QEvent activate(QEvent::WindowActivate);
-        QApplication::sendEvent(Window.get(), &activate);
-        QCoreApplication::processEvents();
-    }
-
-    ~BookmarkRoundTest() override
-    {
-        Services->WindowLink().Attach(nullptr);
-        if (MessageHandler)
-            MessageHandler->Remove();
-        Window.reset();
-        Services.reset();
-        ClearDataFolderCache();
-    }
-
     TOvEventHandler& D() const { return Services->Dispatcher(); }
-    TBrnCustomMemo* Editor() const { return Services->Pages().GetMainMemo(); }
-    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::keyClick(Window->windowHandle(), key, modifiers);
-        QCoreApplication::processEvents();
-    }
     QList<int> Marks() const
     {
         QList<int> marks;
@@ -93,11 +55,6 @@ protected:
         }
         return texts;
     }
-
-    TFakeDialogService Dialogs;
-    TScopedDialogService UseDialogs{&Dialogs};
-    std::unique_ptr<TAppServices> Services;
-    std::unique_ptr<TBrnMainForm> Window;
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 // document is Unicode with LF and is written as UTF-8 without a mark.
 
 #include "DocumentsFixture.h"
+#include "ProgramFixture.h"
 
 #include "support/TempFolders.h"
 
@@ -102,59 +103,7 @@ TEST_F(DocumentsTest, ASaveThatReplacesCharactersSaysSo)
 // ---------------------------------------------------------------------------
 // The whole program on a first run
 
-namespace {
-
-class FirstRunWindowTest : public TempFoldersTest
-{
-protected:
-    FirstRunWindowTest()
-    {
-        ClearDataFolderCache();
-        TAppServicesOptions options;
-        options.SeedDataFolder = true;
-        Services = std::make_unique<TAppServices>(std::move(options));
-        TMainFormContext context;
-        context.Dispatcher = &Services->Dispatcher();
-        context.Tabs = &Services->Tabs();
-        context.Pages = &Services->Pages();
-        context.Flags = &Services->WindowLink().Flags();
-        context.Attach = [this](TBrnMainForm* window) {
-            Services->WindowLink().Attach(window);
-            Services->PagesWindowLink().SetTarget(window);
-        };
-        Window = std::make_unique<TBrnMainForm>(context);
-        Window->resize(900, 600);
-        Window->show();
-        QApplication::setActiveWindow(Window.get());
-        // The first activation opens a new document.
-        QEvent activate(QEvent::WindowActivate);
-        QApplication::sendEvent(Window.get(), &activate);
-        QCoreApplication::processEvents();
-    }
-
-    ~FirstRunWindowTest() override
-    {
-        Services->WindowLink().Attach(nullptr);
-        Window.reset();
-        Services.reset();
-        ClearDataFolderCache();
-    }
-
-    TBrnCustomMemo* Editor() const { return Services->Pages().GetMainMemo(); }
-
-    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::keyClick(Window->windowHandle(), key, modifiers);
-        QCoreApplication::processEvents();
-    }
-
-    TFakeDialogService Dialogs;
-    TScopedDialogService UseDialogs{&Dialogs};
-    std::unique_ptr<TAppServices> Services;
-    std::unique_ptr<TBrnMainForm> Window;
-};
-
-} // namespace
+using FirstRunWindowTest = ProgramTest;
 
 TEST_F(FirstRunWindowTest, ANewDocumentIsUnicodeWithLFAndItsFirstSaveIsUtf8WithoutAMark)
 {
