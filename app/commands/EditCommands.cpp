@@ -14,6 +14,8 @@
 #include "core/settings/BrnMemoPrefsU.h"
 #include "core/settings/PreferencesHandlerU.h"
 #include "editor/BrnMemo.h"
+#include "editor/BrnPlusGutter.h"
+#include "editor/EditorPartMakers.h"
 #include "editor/EditorParts.h"
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/BarManager.h"
@@ -183,6 +185,19 @@ int ToggleLineNumbers(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
         if (TBarManager* bars = d.MainWindow().Bars())
             bars->SetDown(QStringLiteral("LineNoToolBtn"), true);
     return show ? 1 : 0;
+}
+
+// The gutter's numbers count paragraphs (evShowParagraphNumbers) or display
+// lines (evShowLineNumbersInGutter), in the given editor or the active one.
+int ShowGutterNumbers(TOvEventHandler& d, QObject* sender, TEventId id, TMainArgs&)
+{
+    TBrnCustomMemo* editor = TargetMemo(d, sender);
+    TBrnCustomPlusGutter* gutter = editor ? GutterOf(*editor) : nullptr;
+    if (!gutter)
+        return 0;
+    gutter->SetParagraphNumbers(id == evShowParagraphNumbers);
+    editor->CheckGutterIndent();
+    return 0;
 }
 
 int ToggleWhiteSpace(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
@@ -369,6 +384,8 @@ void RegisterEditCommands(TCommandTable& table)
     table.AddMain(evUndo, UndoRedo);
     table.AddMain(evRedo, UndoRedo);
     table.AddMain(evToggleLineNumbers, ToggleLineNumbers);
+    table.AddMain(evShowParagraphNumbers, ShowGutterNumbers);
+    table.AddMain(evShowLineNumbersInGutter, ShowGutterNumbers);
     table.AddMain(evToggleWhiteSpace, ToggleWhiteSpace);
     table.AddMain(evToggleOverwrite, ToggleOverwrite);
     table.AddMain(evToggleCatchClipboard, ToggleCatchClipboard);

@@ -126,3 +126,18 @@ TEST_F(ProgramViewTest, LineNumbersStandBesideBothViewsOfASplitPage)
         QCoreApplication::processEvents();
     }
 }
+
+// The gutter menu's two numbering items switch the active editor's gutter
+// between paragraph and line numbers.
+TEST_F(ProgramViewTest, TheGutterNumbersParagraphsOrLines)
+{
+    ASSERT_TRUE(Editor());
+    TBrnCustomPlusGutter* gutter = GutterOf(*Editor());
+    ASSERT_TRUE(gutter);
+    TOvEventHandler& d = Services->Dispatcher();
+    EXPECT_EQ(d.HandleEvent(nullptr, TEventId::evShowParagraphNumbers), 0);
+    EXPECT_TRUE(gutter->ParagraphNumbers());
+    EXPECT_EQ(d.HandleEvent(nullptr, TEventId::evShowLineNumbersInGutter), 0);
+    EXPECT_FALSE(gutter->ParagraphNumbers());
+    EXPECT_TRUE(gutter->LineNumbers());
+}
