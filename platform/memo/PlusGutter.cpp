@@ -408,8 +408,6 @@ void TCustomPlusGutter::PaintItem(QPainter& painter, const TPlusGutterItem& item
     painter.drawText(x, item.Top + m_memo->BaseLineOffset(), text);
 }
 
-// --- Notifications and input ------------------------------------------------
-
 // --- Placement --------------------------------------------------------------
 
 int TCustomPlusGutter::NumberWidth() const
@@ -491,6 +489,8 @@ bool TCustomPlusGutter::eventFilter(QObject* watched, QEvent* event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+// --- Notifications and input ------------------------------------------------
 
 void TCustomPlusGutter::EditorNotify(TCustomPlusMemo& memo, const TPlusEditorNote& note)
 {
