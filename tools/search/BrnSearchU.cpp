@@ -5,6 +5,7 @@
 #include "editor/BrnCustomMemo.h"
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/Dialogs.h"
+#include "tools/search/FormScale.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -28,21 +29,21 @@ constexpr int kFindBoxLimit = 255;
 QRadioButton* Radio(QWidget* parent, const QString& text, int x, int y, int width = 150)
 {
     auto* button = new QRadioButton(text, parent);
-    button->setGeometry(x, y, width, 17);
+    button->setGeometry(FormRect(x, y, width, 17));
     return button;
 }
 
 QCheckBox* Check(QWidget* parent, const QString& text, int x, int y, int width = 160)
 {
     auto* box = new QCheckBox(text, parent);
-    box->setGeometry(x, y, width, 17);
+    box->setGeometry(FormRect(x, y, width, 17));
     return box;
 }
 
 QGroupBox* Group(QWidget* parent, const QString& title, int x, int y, int width, int height)
 {
     auto* group = new QGroupBox(title, parent);
-    group->setGeometry(x, y, width, height);
+    group->setGeometry(FormRect(x, y, width, height));
     return group;
 }
 
@@ -86,7 +87,7 @@ TBrnSearchForm::TBrnSearchForm(ISearchHost& host) : QWidget(nullptr), m_host(&ho
 {
     setWindowTitle(QStringLiteral("Search..."));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
-    setFixedSize(399, 273);
+    setFixedSize(FormSize(399, 283));
     setObjectName(QStringLiteral("BrnSearchForm"));
 
     if (!BrnSearchManager) {
@@ -95,7 +96,9 @@ TBrnSearchForm::TBrnSearchForm(ISearchHost& host) : QWidget(nullptr), m_host(&ho
     }
 
     SearchPageControl = new QTabWidget(this);
-    SearchPageControl->setGeometry(4, 4, 391, 234);
+    // Ten pixels taller than drawn: this platform's tab bar is higher, and
+    // the lowest groups would otherwise be cut at the page's bottom.
+    SearchPageControl->setGeometry(FormRect(4, 4, 391, 244));
     SearchPanel = new QWidget;
     SearchFilePanel = new QWidget;
     ReplacePanel = new QWidget;
@@ -105,13 +108,13 @@ TBrnSearchForm::TBrnSearchForm(ISearchHost& host) : QWidget(nullptr), m_host(&ho
 
     // Shared controls; SearchPageControlChange moves them onto the active page.
     FindLabel = new QLabel(QStringLiteral("&Text to find :"), SearchPanel);
-    FindLabel->setGeometry(8, 10, 80, 17);
+    FindLabel->setGeometry(FormRect(8, 10, 80, 17));
     FindCombo = new QComboBox(SearchPanel);
     FindCombo->setObjectName(QStringLiteral("FindCombo"));
     FindCombo->setEditable(true);
     FindCombo->setInsertPolicy(QComboBox::NoInsert);
     FindCombo->setFont(QFont(QStringLiteral("Tahoma")));
-    FindCombo->setGeometry(92, 6, 286, 22);
+    FindCombo->setGeometry(FormRect(92, 6, 286, 22));
     FindLabel->setBuddy(FindCombo);
     SetHistoryKind(*FindCombo, THistoryKind::Search);
 
@@ -152,30 +155,30 @@ TBrnSearchForm::TBrnSearchForm(ISearchHost& host) : QWidget(nullptr), m_host(&ho
     searchProjectBtn->setEnabled(false);
     SearchEngineCombo = new QComboBox(SearchFilePanel);
     SearchEngineCombo->setEditable(true);
-    SearchEngineCombo->setGeometry(8, 132, 290, 22);
+    SearchEngineCombo->setGeometry(FormRect(8, 132, 290, 22));
     SearchEngineCombo->setEnabled(false);
     DirChooseBtn = new QPushButton(QStringLiteral("Browse"), SearchFilePanel);
-    DirChooseBtn->setGeometry(304, 131, 75, 24);
+    DirChooseBtn->setGeometry(FormRect(304, 131, 75, 24));
     DirChooseBtn->setEnabled(false);
     SearchRecursiveChBox = Check(SearchFilePanel, QStringLiteral("Include Sub-directories"), 8, 160);
     SearchRecursiveChBox->setChecked(true);
     SearchRecursiveChBox->setEnabled(false);
     auto* filterLabel = new QLabel(QStringLiteral("File Filter:"), SearchFilePanel);
-    filterLabel->setGeometry(8, 184, 60, 17);
+    filterLabel->setGeometry(FormRect(8, 184, 60, 17));
     FileFilterEdit = new QLineEdit(QStringLiteral("*.*"), SearchFilePanel);
-    FileFilterEdit->setGeometry(70, 182, 110, 21);
+    FileFilterEdit->setGeometry(FormRect(70, 182, 110, 21));
     FileFilterEdit->setEnabled(false);
     auto* hintLabel = new QLabel(QStringLiteral("(eg. *.txt; *.cpp)"), SearchFilePanel);
-    hintLabel->setGeometry(186, 184, 120, 17);
+    hintLabel->setGeometry(FormRect(186, 184, 120, 17));
 
     // Replace page.
     ReplaceLabel = new QLabel(QStringLiteral("Replace with :"), ReplacePanel);
-    ReplaceLabel->setGeometry(8, 36, 80, 17);
+    ReplaceLabel->setGeometry(FormRect(8, 36, 80, 17));
     ReplaceField = new QComboBox(ReplacePanel);
     ReplaceField->setObjectName(QStringLiteral("ReplaceField"));
     ReplaceField->setEditable(true);
     ReplaceField->setInsertPolicy(QComboBox::NoInsert);
-    ReplaceField->setGeometry(92, 32, 286, 22);
+    ReplaceField->setGeometry(FormRect(92, 32, 286, 22));
     SetHistoryKind(*ReplaceField, THistoryKind::Replace);
     GroupBox7 = Group(ReplacePanel, QStringLiteral("Options :"), 8, 60, 180, 64);
     caseSensitiveBox3 = Check(GroupBox7, QStringLiteral("&Case sensitive"), 8, 16);
@@ -183,16 +186,16 @@ TBrnSearchForm::TBrnSearchForm(ISearchHost& host) : QWidget(nullptr), m_host(&ho
     Prompt = Check(GroupBox7, QStringLiteral("&Prompt on replace"), 8, 48);
 
     OKBtn = new QPushButton(QStringLiteral("Ok"), this);
-    OKBtn->setGeometry(236, 244, 75, 25);
+    OKBtn->setGeometry(FormRect(236, 254, 75, 25));
     OKBtn->setDefault(true);
     CloseBtn = new QPushButton(QStringLiteral("Close"), this);
-    CloseBtn->setGeometry(318, 244, 75, 25);
+    CloseBtn->setGeometry(FormRect(318, 254, 75, 25));
     HelpBtn = new QToolButton(this);
     HelpBtn->setText(QStringLiteral("?"));
     HelpBtn->setAutoRaise(true);
-    HelpBtn->setGeometry(6, 244, 25, 25);
+    HelpBtn->setGeometry(FormRect(6, 254, 25, 25));
     SearchLabel = new QLabel(this);
-    SearchLabel->setGeometry(40, 248, 190, 17);
+    SearchLabel->setGeometry(FormRect(40, 258, 190, 17));
 
     SearchForward->setChecked(true);
     SearchEntireScope->setChecked(true);
@@ -318,30 +321,30 @@ void TBrnSearchForm::SearchPageControlChange()
     FindLabel->setParent(page);
     FindCombo->setParent(page);
     FindLabel->setText(index == 1 ? QStringLiteral("Text to find :") : QStringLiteral("&Text to find :"));
-    FindLabel->setGeometry(8, 10, 80, 17);
-    FindCombo->setGeometry(92, 6, 286, 22);
+    FindLabel->setGeometry(FormRect(8, 10, 80, 17));
+    FindCombo->setGeometry(FormRect(92, 6, 286, 22));
     FindLabel->show();
     FindCombo->show();
     FindCombo->setEditText(text);
 
     if (index == 0) {
         scopeGroup->setParent(page);
-        scopeGroup->setGeometry(194, 142, 186, 64);
-        globalSearch->move(8, 17);
-        selectedTextSearch->move(8, 35);
+        scopeGroup->setGeometry(FormRect(194, 142, 186, 64));
+        globalSearch->move(FormPoint(8, 17));
+        selectedTextSearch->move(FormPoint(8, 35));
         if (AllOpenFiles->isChecked())
             globalSearch->setChecked(true);
         AllOpenFiles->hide();
         searchOnGroup->setParent(page);
         searchOnGroup->setTitle(QStringLiteral("Search On : "));
-        searchOnGroup->setGeometry(8, 110, 180, 96);
-        BothMemosRadioBtn->move(8, 25);
-        LeftMemoRadioBtn->move(8, 44);
-        RightMemoRadioBtn->move(8, 63);
+        searchOnGroup->setGeometry(FormRect(8, 110, 180, 96));
+        BothMemosRadioBtn->move(FormPoint(8, 25));
+        LeftMemoRadioBtn->move(FormPoint(8, 44));
+        RightMemoRadioBtn->move(FormPoint(8, 63));
         directionGroup->setParent(page);
         originGroup->setParent(page);
-        directionGroup->move(194, 40);
-        originGroup->move(288, 40);
+        directionGroup->move(FormPoint(194, 40));
+        originGroup->move(FormPoint(288, 40));
         OKBtn->setText(QStringLiteral("Ok"));
         setTabOrder(FindCombo, GroupBox1);
         setTabOrder(GroupBox1, directionGroup);
@@ -364,23 +367,23 @@ void TBrnSearchForm::SearchPageControlChange()
         }
     } else {
         scopeGroup->setParent(page);
-        scopeGroup->setGeometry(194, 144, 186, 70);
-        globalSearch->move(8, 14);
-        selectedTextSearch->move(8, 31);
-        AllOpenFiles->move(8, 49);
+        scopeGroup->setGeometry(FormRect(194, 144, 186, 70));
+        globalSearch->move(FormPoint(8, 14));
+        selectedTextSearch->move(FormPoint(8, 31));
+        AllOpenFiles->move(FormPoint(8, 49));
         AllOpenFiles->show();
         searchOnGroup->setParent(page);
         searchOnGroup->setTitle(QStringLiteral("Replace On : "));
-        searchOnGroup->setGeometry(8, 128, 180, 79);
-        BothMemosRadioBtn->move(8, 18);
-        LeftMemoRadioBtn->move(8, 37);
-        RightMemoRadioBtn->move(8, 56);
+        searchOnGroup->setGeometry(FormRect(8, 128, 180, 79));
+        BothMemosRadioBtn->move(FormPoint(8, 18));
+        LeftMemoRadioBtn->move(FormPoint(8, 37));
+        RightMemoRadioBtn->move(FormPoint(8, 56));
         for (QRadioButton* button : {BothMemosRadioBtn, LeftMemoRadioBtn, RightMemoRadioBtn})
             button->setEnabled(true);
         directionGroup->setParent(page);
         originGroup->setParent(page);
-        directionGroup->move(194, 64);
-        originGroup->move(288, 64);
+        directionGroup->move(FormPoint(194, 64));
+        originGroup->move(FormPoint(288, 64));
         OKBtn->setText(QStringLiteral("Replace"));
         setTabOrder(FindCombo, ReplaceField);
         setTabOrder(ReplaceField, GroupBox7);

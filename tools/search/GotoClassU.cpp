@@ -4,6 +4,7 @@
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/Dialogs.h"
 #include "tools/search/BrnSearchManager.h"
+#include "tools/search/FormScale.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -15,22 +16,22 @@ TGotoForm::TGotoForm(TBrnCustomMemo& editor, QWidget* parent) : QDialog(parent),
 {
     setWindowTitle(QStringLiteral("Goto..."));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
-    setFixedSize(228, 63);
+    setFixedSize(FormSize(228, 63));
     Label1 = new QLabel(QStringLiteral("Goto -"), this);
-    Label1->setGeometry(8, 10, 36, 17);
+    Label1->setGeometry(FormRect(8, 10, 36, 17));
     SearchTypeCombo = new QComboBox(this);
     SearchTypeCombo->addItems({QStringLiteral("Line"), QStringLiteral("Paragraph")});
     SearchTypeCombo->setCurrentIndex(1);
-    SearchTypeCombo->setGeometry(46, 6, 82, 22);
+    SearchTypeCombo->setGeometry(FormRect(46, 6, 82, 22));
     Label2 = new QLabel(QStringLiteral("-"), this);
-    Label2->setGeometry(134, 10, 8, 17);
+    Label2->setGeometry(FormRect(134, 10, 8, 17));
     lineNrEdit = new QLineEdit(this);
-    lineNrEdit->setGeometry(146, 6, 74, 22);
+    lineNrEdit->setGeometry(FormRect(146, 6, 74, 22));
     goBtn = new QPushButton(QStringLiteral("Go"), this);
-    goBtn->setGeometry(64, 34, 75, 25);
+    goBtn->setGeometry(FormRect(64, 34, 75, 25));
     goBtn->setDefault(true);
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setGeometry(146, 34, 75, 25);
+    CancelBtn->setGeometry(FormRect(146, 34, 75, 25));
     lineNrEdit->installEventFilter(this);
     connect(goBtn, &QPushButton::clicked, this, [this] { GoBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
