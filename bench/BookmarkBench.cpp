@@ -3,6 +3,8 @@
 // whole file), the restore when a file is opened, and a fill of the panel
 // with every file of the bookmark file.
 
+#include "BenchFolders.h"
+
 #include "tools/bookmarks/BookMarkFrame.h"
 #include "tools/bookmarks/BookMarkHandlerU.h"
 
@@ -147,12 +149,8 @@ BENCHMARK(BM_FillWholeFileScope)->Unit(benchmark::kMillisecond)->MinTime(2.0)->U
 
 int main(int argc, char** argv)
 {
-    // The editor reads its preferences: never the user's.
     const QTemporaryDir folders;
-    qputenv("ORVANTA_CONFIG_DIR", QFile::encodeName(folders.filePath(QStringLiteral("config"))));
-    qputenv("ORVANTA_DATA_DIR", QFile::encodeName(folders.filePath(QStringLiteral("data"))));
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseBenchFolders(folders);
 
     QApplication app(argc, argv);
     TPreferencesHandler holders;

@@ -8,6 +8,8 @@
 // to load instead (bench/open-time.py passes the file it opens in the
 // program, so that the two figures compare).
 
+#include "BenchFolders.h"
+
 #include "editor/BrnMemo.h"
 
 #include "core/codec/TextEncoding.h"
@@ -73,14 +75,17 @@ long ChildPeakKb(bool load, int argc, char** argv)
 
 long g_loadPeakKb = 0;
 
-void BM_LoadUtf8FileIntoTBrnMemo(benchmark::State& state)
+// A fresh editor of the kind loads the file each round; making and freeing
+// it is not timed.
+template <class TEditor>
+void LoadIntoFreshEditor(benchmark::State& state, int encoding)
 {
     qint64 paragraphs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto editor = std::make_unique<TBrnMemo>();
+        auto editor = std::make_unique<TEditor>();
         state.ResumeTiming();
-        if (!editor->LoadFile(g_file, ekDetect))
+        if (!editor->LoadFile(g_file, encoding))
             state.SkipWithError("the load failed");
         state.PauseTiming();
         paragraphs = editor->Memo().ParagraphCount();
@@ -91,23 +96,15 @@ void BM_LoadUtf8FileIntoTBrnMemo(benchmark::State& state)
     state.counters["paragraphs"] = double(paragraphs);
 }
 
+void BM_LoadUtf8FileIntoTBrnMemo(benchmark::State& state)
+{
+    LoadIntoFreshEditor<TBrnMemo>(state, ekDetect);
+}
+
 // The ANSI editor: every byte is one character of the code page.
 void BM_LoadFileIntoTBrnMemoAnsi(benchmark::State& state)
 {
-    qint64 paragraphs = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto editor = std::make_unique<TBrnMemoAnsi>();
-        state.ResumeTiming();
-        if (!editor->LoadFile(g_file, ekAnsi))
-            state.SkipWithError("the load failed");
-        state.PauseTiming();
-        paragraphs = editor->Memo().ParagraphCount();
-        editor.reset();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * g_fileBytes);
-    state.counters["paragraphs"] = double(paragraphs);
+    LoadIntoFreshEditor<TBrnMemoAnsi>(state, ekAnsi);
 }
 
 void BM_LoadPeakMemoryAgainstFileSize(benchmark::State& state)
@@ -146,12 +143,8 @@ BENCHMARK(BM_SaveLoadedDocumentAsUtf8)->Unit(benchmark::kMillisecond)->MinTime(3
 
 int main(int argc, char** argv)
 {
-    // The editor reads its preferences: never the user's.
     const QTemporaryDir folders;
-    qputenv("ORVANTA_CONFIG_DIR", QFile::encodeName(folders.filePath(QStringLiteral("config"))));
-    qputenv("ORVANTA_DATA_DIR", QFile::encodeName(folders.filePath(QStringLiteral("data"))));
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseBenchFolders(folders);
 
     const qint64 mb =
         qEnvironmentVariableIsSet("ORVANTA_BENCH_MB") ? qEnvironmentVariableIntValue("ORVANTA_BENCH_MB") : 100;

@@ -7,6 +7,8 @@
 // characters, every 20th holding the one hit, so 100 MB and 100,000 hits.
 
 #define PCRE2_CODE_UNIT_WIDTH 16
+#include "BenchFolders.h"
+
 #include "editor/BrnMemo.h"
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/Dialogs.h"
@@ -194,12 +196,8 @@ BENCHMARK(BM_FindNextToAHitOnScreen)->Unit(benchmark::kMicrosecond)->UseRealTime
 
 int main(int argc, char** argv)
 {
-    // The editor reads its preferences: never the user's.
     const QTemporaryDir folders;
-    qputenv("ORVANTA_CONFIG_DIR", QFile::encodeName(folders.filePath(QStringLiteral("config"))));
-    qputenv("ORVANTA_DATA_DIR", QFile::encodeName(folders.filePath(QStringLiteral("data"))));
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseBenchFolders(folders);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
