@@ -47,6 +47,24 @@ public:
     // root's label; 0 with the choice in entry 0, 2 otherwise.
     virtual int BrowseFolder(QWidget* /*owner*/, QStringList& /*list*/) { return 2; }
     virtual void ShowHelp(int /*page*/) {}
+
+    // --- Search in files and its results -----------------------------------
+    // The open-file command (8): 0 when the file is open, or was opened and
+    // made current.
+    virtual int OpenFile(const QString& /*fileName*/) { return 1; }
+    // The index of the current page in AllPages(), -1 when none; making a
+    // page current by that index.
+    virtual int CurrentPageIndex() { return -1; }
+    virtual void ActivatePage(int /*index*/) {}
+    // Gives the caret's line of the editor the go-to line colour.
+    virtual void MarkGotoLine(TBrnCustomMemo* /*editor*/) {}
+    // The bottom panel: -2 hides it, 0 shows the search results page.
+    virtual void ShowBottomPanel(int /*page*/) {}
+    // The search results page's caption; also makes that page the bottom
+    // panel's current one.
+    virtual void SetSearchResultsCaption(const QString& /*caption*/) {}
+    // Files deleted when the program ends.
+    virtual void AddTempFile(const QString& /*fileName*/) {}
 };
 
 // Where a history goes in the registry.

@@ -1,0 +1,63 @@
+#pragma once
+// Complex expressions of the search in files: phrases joined by AND, OR, NEAR
+// and NOT, with wildcards inside one-word phrases.
+//
+//   expression := [(] [NOT] phrase {AND|OR|NEAR} [NOT] phrase [)], nestable
+//   phrase     := word | "several words"
+//
+// Operators count only in upper case. "*" (any run of word characters) and
+// "?" (one word character) may stand inside a one-word phrase, never first.
+// Words match whole and without regard to case; word characters are
+// letters, digits, "_" and every byte from 0x80 up. NOT binds tightest, then
+// NEAR, then AND, then OR.
+//
+// Matching runs over the bytes of one file in the form plain search uses for
+// it (UTF-8, or the ANSI code page's bytes); the caller turns UTF-16 text into
+// UTF-8 first and maps the positions back.
+
+#include "core/search/BufferSearch.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class TComplexExpression
+{
+public:
+    // Parses the template. An invalid template finds nothing.
+    explicit TComplexExpression(const QString& expression);
+    ~TComplexExpression();
+    TComplexExpression(const TComplexExpression&) = delete;
+    TComplexExpression& operator=(const TComplexExpression&) = delete;
+
+    bool Valid() const;
+    // Why the template was refused; empty for a valid one.
+    QString Error() const;
+
+    // Turns a phrase's text into the bytes of one file's form; nothing when
+    // the form cannot hold it (a code page without the character), and the
+    // phrase then never occurs there.
+    using TEncoder = std::function<std::optional<QByteArray>(const QString&)>;
+
+    // The byte positions of the matches in ascending order without
+    // duplicates, when the whole expression is true over the buffer; empty
+    // otherwise (also when it is true through NOT alone). fold gives each
+    // byte's lower-case form, as plain search folds. Stops early with an
+    // empty list when cancel is set.
+    std::vector<int64_t> Match(QByteArrayView buffer, const TEncoder& encode, const TFoldTable& fold,
+                               const std::atomic<bool>* cancel = nullptr) const;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> m_impl;
+};
+
+// The distance NEAR allows between its two words, counted in words.
+inline constexpr int kNearWords = 10;
