@@ -1,0 +1,237 @@
+// The search-in-files worker on a small tree of real files: masks, the walk,
+// encodings, folding, block ends, line windows and cancelling.
+
+#include "tools/search/SearchInFilesU.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void Write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray Utf16LE(const QString& text)
+{
+    QByteArray bytes("\xFF\xFE", 2);
+    for (const QChar c : text) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+struct THit {
+    QString File; // relative to the tree
+    int64_t Offset;
+    QString Line;
+    bool operator==(const THit&) const = default;
+};
+
+void PrintTo(const THit& hit, std::ostream* out)
+{
+    *out << "(" << hit.File.toStdString() << ", " << hit.Offset << ", " << hit.Line.toStdString() << ")";
+}
+
+class SearchInFilesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString root = dir.path();
+        Write(root + "/.hidden.txt", "foo hidden\n");
+        Write(root + "/a.txt", "one \xC3\xA9 two\nfoo line\n");
+        Write(root + "/ansi.txt", "caf\xE9 foo\n");
+        Write(root + "/cjk.txt", "\xE3\xA9\x80 foo\n"); // U+3A40, then foo
+        Write(root + "/utf16.txt", Utf16LE(QStringLiteral("x \u00E9 foo\r\n")));
+        Write(root + "/w.txt", "foobar foo\n");
+        QDir(root).mkdir("sub");
+        Write(root + "/sub/b.cpp", "int foo;\r\nFOO bar");
+        Write(root + "/sub/c.txt", "sub foo\n");
+        // A link back to the top, a FIFO and a file nobody may read.
+        ASSERT_EQ(::symlink("..", QFile::encodeName(root + "/sub/loop").constData()), 0);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(root + "/fifo.txt").constData(), 0600), 0);
+        Write(root + "/secret.txt", "foo secret\n");
+        ::chmod(QFile::encodeName(root + "/secret.txt").constData(), 0);
+    }
+
+    std::vector<THit> Run(TSearchJob job, qsizetype blockSize = 0)
+    {
+        if (job.Scope == 3 && job.Folder.isEmpty())
+            job.Folder = dir.path();
+        std::vector<THit> hits;
+        for (const TSearchResults& hit : RunSearch(job, nullptr, blockSize))
+            hits.push_back({QDir(dir.path()).relativeFilePath(hit.FileName), hit.Offset, hit.LineText});
+        return hits;
+    }
+
+    static TSearchJob Job(const QString& text, const QString& masks, bool recursive = true)
+    {
+        TSearchJob job;
+        job.SearchText = text;
+        job.Masks = SplitMasks(masks);
+        job.Recursive = recursive;
+        return job;
+    }
+
+    // Root can read everything; the unreadable file then has a hit.
+    static bool SecretUnreadable() { return ::geteuid() != 0; }
+
+    QTemporaryDir dir;
+};
+
+TEST(SearchMasks, SplitAndMatch)
+{
+    EXPECT_EQ(SplitMasks(QStringLiteral("*.txt; *.cpp")), (QStringList{"*.txt", "*.cpp"}));
+    EXPECT_EQ(SplitMasks(QStringLiteral("\"my file.txt\";;*.h ")), (QStringList{"my file.txt", "*.h"}));
+    struct TCase {
+        const char16_t* Name;
+        const char16_t* Mask;
+        bool Matches;
+    } cases[] = {
+        {u"a.txt", u"*.txt", true},   {u"a.TXT", u"*.txt", false}, {u"README", u"*.*", true},
+        {u"README", u"*", true},      {u"ab.c", u"a?.c", true},    {u"a.c", u"a?.c", false},
+        {u"x.tar.gz", u"*.gz", true}, {u"abcabd", u"*ab?", true},  {u"", u"*", true},
+        {u"a.txt.bak", u"*.txt", false},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(MatchesMask(QStringView(c.Name), QStringView(c.Mask)), c.Matches)
+            << QString::fromUtf16(c.Name).toStdString() << " " << QString::fromUtf16(c.Mask).toStdString();
+}
+
+TEST_F(SearchInFilesTest, FixtureTreeRuns)
+{
+    const std::vector<THit> hidden = {{".hidden.txt", 0, "foo hidden"}};
+    const std::vector<THit> top = {
+        {".hidden.txt", 0, "foo hidden"}, {"a.txt", 11, "foo line"},       {"ansi.txt", 5, "caf\u00E9 foo"},
+        {"cjk.txt", 4, "\u3A40 foo"},     {"utf16.txt", 10, "x \u00E9 foo"}, {"w.txt", 0, "foobar foo"},
+        {"w.txt", 7, "foobar foo"},
+    };
+    std::vector<THit> expected = top;
+    if (!SecretUnreadable())
+        expected.insert(expected.begin() + 4, {"secret.txt", 0, "foo secret"});
+    std::vector<THit> recursive = expected;
+    recursive.push_back({"sub/c.txt", 4, "sub foo"});
+    std::vector<THit> withCpp = recursive;
+    withCpp.push_back({"sub/b.cpp", 4, "int foo;"});
+    withCpp.push_back({"sub/b.cpp", 10, "FOO bar"});
+
+    EXPECT_EQ(Run(Job("foo", "*.txt; *.cpp")), withCpp);
+    // One mask twice, or two masks over the same file: each file once.
+    EXPECT_EQ(Run(Job("foo", "*.txt *.txt")), recursive);
+    EXPECT_EQ(Run(Job("foo", "*.txt;*.*", false)), expected);
+    EXPECT_EQ(Run(Job("foo", ".*")), hidden);
+
+    TSearchJob caseSensitive = Job("FOO", "*.cpp");
+    caseSensitive.CaseSensitive = true;
+    EXPECT_EQ(Run(caseSensitive), (std::vector<THit>{{"sub/b.cpp", 10, "FOO bar"}}));
+
+    TSearchJob whole = Job("foo", "w.txt");
+    whole.WholeWord = true;
+    EXPECT_EQ(Run(whole), (std::vector<THit>{{"w.txt", 7, "foobar foo"}}));
+}
+
+TEST_F(SearchInFilesTest, AccentInEveryEncodingAndNoFalseFold)
+{
+    // UTF-8 at byte 4, ANSI at 3, UTF-16 after its mark; U+3A40's bytes
+    // E3 A9 80 would fold onto "é" with the code-page table, never here.
+    const std::vector<THit> expected = {
+        {"a.txt", 4, "one \u00E9 two"},
+        {"ansi.txt", 3, "caf\u00E9 foo"},
+        {"utf16.txt", 6, "x \u00E9 foo"},
+    };
+    EXPECT_EQ(Run(Job(QStringLiteral("\u00E9"), "*", false)), expected);
+    // The capital folds in ANSI text only: UTF-8 folds ASCII letters.
+    EXPECT_EQ(Run(Job(QStringLiteral("CAF\u00C9"), "*", false)), (std::vector<THit>{{"ansi.txt", 0, "caf\u00E9 foo"}}));
+}
+
+TEST_F(SearchInFilesTest, NothingFound)
+{
+    QDir(dir.path()).mkdir("empty");
+    TSearchJob job = Job("foo", "*");
+    job.Folder = dir.path() + "/empty";
+    EXPECT_TRUE(Run(job).empty());
+    EXPECT_TRUE(Run(Job("absent", "*")).empty());
+    EXPECT_TRUE(Run(Job("", "*")).empty());
+    job.Folder = dir.path() + "/missing";
+    EXPECT_TRUE(Run(job).empty());
+    job.Scope = 2;
+    EXPECT_TRUE(Run(job).empty());
+}
+
+TEST_F(SearchInFilesTest, FileListSearchesUnderTheGivenNames)
+{
+    TSearchJob job;
+    job.Scope = 1;
+    job.SearchText = "foo";
+    job.Files = {{dir.path() + "/sub/c.txt", "Document1"}, {dir.path() + "/gone.txt", "gone"}, {dir.path() + "/fifo.txt", "fifo"}};
+    const std::vector<TSearchResults> hits = RunSearch(job);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].FileName, "Document1");
+    EXPECT_EQ(hits[0].Scope, 1);
+    EXPECT_EQ(hits[0].FirstOfFile, 1);
+}
+
+// Hits on both sides of many block ends, in UTF-8 and UTF-16, agree with a
+// plain scan of the whole file.
+TEST_F(SearchInFilesTest, HitsAcrossBlockEnds)
+{
+    QByteArray text;
+    for (int i = 0; i < 3000; ++i)
+        text += "line " + QByteArray::number(i) + (i % 7 == 0 ? " Foo\n" : " fo o\n");
+    Write(dir.path() + "/big.log", text);
+    Write(dir.path() + "/big16.log", Utf16LE(QString::fromLatin1(text)));
+    std::vector<int64_t> expected;
+    for (qsizetype at = text.indexOf("Foo"); at >= 0; at = text.indexOf("Foo", at + 1))
+        expected.push_back(at);
+    for (const char* name : {"big.log", "big16.log"}) {
+        const bool wide = QByteArray(name) == "big16.log";
+        const std::vector<THit> hits = Run(Job("foo", name), 1500);
+        ASSERT_EQ(hits.size(), expected.size()) << name;
+        for (size_t i = 0; i < hits.size(); ++i) {
+            EXPECT_EQ(hits[i].Offset, wide ? 2 + 2 * expected[i] : expected[i]) << name;
+            EXPECT_TRUE(hits[i].Line.startsWith("line ") && hits[i].Line.endsWith(" Foo")) << hits[i].Line.toStdString();
+        }
+    }
+}
+
+TEST_F(SearchInFilesTest, LongLineKeepsAWindowAboutTheHit)
+{
+    const QByteArray pad(50000, 'x');
+    Write(dir.path() + "/long.txt", pad + " needle " + pad);
+    const std::vector<THit> hits = Run(Job("needle", "long.txt"));
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].Offset, 50001);
+    EXPECT_LT(hits[0].Line.size(), 2 * kHitLineContext + 16);
+    EXPECT_TRUE(hits[0].Line.contains(" needle "));
+    EXPECT_TRUE(hits[0].Line.startsWith(QChar(0x2026)) && hits[0].Line.endsWith(QChar(0x2026)));
+}
+
+TEST_F(SearchInFilesTest, CancelStopsTheRunAndKeepsWhatWasFound)
+{
+    std::atomic<bool> cancel{true};
+    TSearchJob job = Job("foo", "*");
+    job.Folder = dir.path();
+    EXPECT_TRUE(RunSearch(job, &cancel).empty());
+
+    // Cancelled after the first file: its hits stay, complete.
+    TRunThread run(job);
+    run.start();
+    run.wait();
+    const std::vector<TSearchResults> all = run.TakeHits();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(run.Progress().Count, int(all.size()));
+    EXPECT_TRUE(run.TakeHits().empty());
+}
+
+} // namespace
