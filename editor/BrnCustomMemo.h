@@ -321,6 +321,9 @@ public:
     // The current-line mark moves to the caret's paragraph (MarkedParagraph
     // loses it).
     void MarkCaretParagraph();
+    // The same in a colour of the caller's (a jump's landing line): the
+    // line counts as coloured (LineMarked) until the mark moves on.
+    void MarkCaretParagraph(TPlusColor color);
     bool IsModified() const { return m_memo.ChangeCount() != SavedChangeCount; }
 
     // --- Encoding and line break ----------------------------------------------

@@ -141,6 +141,16 @@ void TBrnCustomMemo::MarkCaretParagraph()
     MarkedParagraph = int(caretPar);
 }
 
+void TBrnCustomMemo::MarkCaretParagraph(TPlusColor color)
+{
+    const qsizetype caretPar = m_memo.CaretPar();
+    if (MarkedParagraph != caretPar)
+        ClearLine(MarkedParagraph, GetClearLineColor());
+    MarkLine(caretPar, color);
+    MarkedParagraph = int(caretPar);
+    LineMarked = true;
+}
+
 void TBrnCustomMemo::drawParagraphLine(std::uint16_t key)
 {
     if (CompareMode)

@@ -19,8 +19,11 @@
 #include "tools/search/FastSearchU.h"
 #include "tools/search/GotoClassU.h"
 #include "tools/search/RegExprFind.h"
+#include "tools/search/SearchResultFrameU.h"
 
 #include <QComboBox>
+#include <QDockWidget>
+#include <QMainWindow>
 #include <QRadioButton>
 #include <QCheckBox>
 
@@ -104,6 +107,47 @@ public:
         else if (page == 1)
             D->GetDialogHandler().ShowComplexExpressionHelp();
     }
+    int OpenFile(const QString& fileName) override
+    {
+        return D ? D->HandleEvent(nullptr, evOpenFile, {.S = fileName}) : 1;
+    }
+    int CurrentPageIndex() override
+    {
+        TPageCollectionManager* pages = D ? PageList(*D) : nullptr;
+        return pages ? pages->IndexOf(pages->CurrentPage()) : -1;
+    }
+    void ActivatePage(int index) override
+    {
+        TPageCollectionManager* pages = D ? PageList(*D) : nullptr;
+        if (TPageManager* page = pages ? pages->Page(index) : nullptr)
+            BringPageToFront(*D, page->PageTag);
+    }
+    void MarkGotoLine(TBrnCustomMemo* editor) override
+    {
+        if (D && editor)
+            D->HandleViewEvent(SenderOf(editor), evGotoLine, {.J1 = int(GotoLineColor)});
+    }
+    void ShowBottomPanel(int page) override
+    {
+        if (D)
+            D->HandleViewEvent(nullptr, evShowBottomPanel, {.J1 = page});
+    }
+    void SetSearchResultsCaption(const QString& caption) override
+    {
+        QMainWindow* window = D ? D->MainWindow().Widget() : nullptr;
+        if (QDockWidget* dock = window ? window->findChild<QDockWidget*>(QStringLiteral("SearchDP")) : nullptr)
+            dock->setWindowTitle(caption);
+    }
+    void AddTempFile(const QString& fileName) override
+    {
+        if (D)
+            D->GetTempFileList().append(fileName);
+    }
+    TSearchResultFrame* ResultFrame() override
+    {
+        QMainWindow* window = D ? D->MainWindow().Widget() : nullptr;
+        return window ? window->findChild<TSearchResultFrame*>() : nullptr;
+    }
 };
 
 TDispatcherSearchHost& Host(TOvEventHandler& d)
@@ -112,6 +156,15 @@ TDispatcherSearchHost& Host(TOvEventHandler& d)
     host.D = &d;
     return host;
 }
+
+} // namespace
+
+ISearchHost& SearchHostOf(TOvEventHandler& dispatcher)
+{
+    return Host(dispatcher);
+}
+
+namespace {
 
 TBrnSearchForm& Form(TOvEventHandler& d)
 {

@@ -4,7 +4,12 @@
 
 #include "app/mainwindow/MessageHandlerU.h"
 
+class ISearchHost;
 class TOvEventHandler;
+
+// How the search tools reach the program: the one host, bound to the
+// dispatcher (the main window hands it to the results panel).
+ISearchHost& SearchHostOf(TOvEventHandler& dispatcher);
 
 // The key filter's view of the search dialog, the last search texts and
 // type-ahead search.

@@ -18,6 +18,7 @@
 #include "platform/ui/Dialogs.h"
 #include "tools/bookmarks/BookMarkFrame.h"
 #include "tools/bookmarks/BookMarkHandlerU.h"
+#include "tools/search/SearchResultFrameU.h"
 
 #include <QAction>
 #include <QApplication>
@@ -222,6 +223,11 @@ void TBrnMainForm::BuildLayout()
     CMDMemo->setObjectName(QStringLiteral("CMDMemo"));
     CMDMemo->setReadOnly(true);
     dxBottomDockSite = DockSite(this, "dxBottomDockSite", Qt::BottomDockWidgetArea, CMDMemo);
+    SearchResultFrame = new TSearchResultFrame(SearchHostOf(m_dispatcher));
+    SearchResultFrame->setObjectName(QStringLiteral("SearchResultFrame"));
+    SearchDP = DockSite(this, "SearchDP", Qt::BottomDockWidgetArea, SearchResultFrame);
+    SearchDP->setWindowTitle(QStringLiteral("Search Results"));
+    tabifyDockWidget(dxBottomDockSite, SearchDP);
     // The bookmark panel, a tab beside the Output panel.
     if (BookMarkHandler) {
         BookmarkFrame_ = new TBookmarker(*BookMarkHandler);

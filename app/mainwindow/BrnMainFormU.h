@@ -40,6 +40,7 @@ class QImage;
 class QMenu;
 class QDockWidget;
 class TBookmarker;
+class TSearchResultFrame;
 class QLabel;
 class QPlainTextEdit;
 class QStackedWidget;
@@ -111,6 +112,9 @@ public:
     QDockWidget* dxLeftDockSite = nullptr;
     QDockWidget* dxRightDockSite = nullptr;
     QDockWidget* dxBottomDockSite = nullptr;
+    // The search results panel, the bottom panel's first page.
+    QDockWidget* SearchDP = nullptr;
+    TSearchResultFrame* SearchResultFrame = nullptr;
     // The "BookMarks" panel and its dock; none without a bookmark handler.
     QDockWidget* BookMarksDP = nullptr;
     TBookmarker* BookmarkFrame_ = nullptr;

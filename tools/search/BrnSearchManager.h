@@ -16,8 +16,11 @@
 #include <vector>
 
 class QComboBox;
+class QDateTime;
 class QWidget;
 class TBrnCustomMemo;
+class TSearchResultFrame;
+struct TSearchSource;
 
 // One document page as the search code sees it.
 struct TSearchPage {
@@ -65,6 +68,8 @@ public:
     virtual void SetSearchResultsCaption(const QString& /*caption*/) {}
     // Files deleted when the program ends.
     virtual void AddTempFile(const QString& /*fileName*/) {}
+    // The results panel's tree; none before the main window has made it.
+    virtual TSearchResultFrame* ResultFrame() { return nullptr; }
 };
 
 // Where a history goes in the registry.
@@ -145,6 +150,21 @@ public:
     bool ReplaceAllInMemo(TBrnCustomMemo& editor, const TReplaceOptions& options, bool moreFollow,
                           const std::function<void()>& onFirstHit = {}, const std::function<void()>& beforePrompt = {});
 
+    // Search in files with the search dialog's Search in Files page: 0 when
+    // the find box is empty, else 1 once the run has ended (also when
+    // another run is still going, which this one then leaves alone).
+    int SearchInFiles(const QString& folder);
+    // Search in files runs (one at a time; the progress window's waits let
+    // the dialog be used meanwhile).
+    int SearchInFilesRuns() const { return m_runs; }
+
+    // The documents a scope-0 or scope-1 search reads: a file on disk, or for
+    // a document without one a private copy of its text under its name.
+    std::vector<TSearchSource> DocumentSources(int scope);
+
+    // Names the temporary copies by the clock; tests set a fixed one.
+    static std::function<QDateTime()> Clock;
+
     bool Prompting = false;
     bool SplitSearched = false;
     bool Cancelled = false;
@@ -152,7 +172,17 @@ public:
 
 private:
     ISearchHost* m_host;
+    int m_runs = 0;
 };
+
+// Writes a document's text, as its save would, to a new file of its own in
+// this user's private temporary folder (mode 0700; the file 0600, made
+// exclusively, never through a link); the name is the time to the
+// millisecond with a counter when taken. The path, or empty on failure.
+QString WriteTempCopy(TBrnCustomMemo& editor, const QDateTime& now);
+// The private temporary folder, made when missing; empty when it cannot be
+// made safely (not a folder, another owner, open to others).
+QString PrivateTempFolder();
 
 // The last text found by the find command and by type-ahead search, for a
 // Unicode and for an ANSI editor: the find-next key goes on with it.

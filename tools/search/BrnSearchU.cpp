@@ -526,8 +526,8 @@ bool TBrnSearchForm::SearchMemo()
             if (target)
                 MarkCaretLine(*target);
         }
-        // Search in files is not part of this dialog's work yet: the page
-        // finds nothing.
+        if (SearchPageControl->currentIndex() == 1 && BrnSearchManager)
+            result = BrnSearchManager->SearchInFiles(SearchEngineCombo->currentText()) == 1;
         if (!ReplaceField->currentText().isEmpty())
             AddToHistory(ReplaceField, ReplaceField->currentText());
         SearchLabel->clear();

@@ -1,0 +1,94 @@
+// The panel commands: the pages of the bottom dock (the search results, the
+// tool output and the bookmarks).
+
+#include "app/commands/Commands.h"
+#include "app/dispatch/CommandTable.h"
+#include "app/dispatch/OvEventHandlerU.h"
+#include "platform/ui/BarManager.h"
+#include "platform/ui/UpdateLock.h"
+
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+
+using enum TEventId;
+
+namespace {
+
+// The page the bottom panel showed last: a request to close a panel that
+// is already closed opens it there.
+QPointer<QDockWidget> LastBottomPage;
+
+// 206: J1 -2 closes the bottom panel, -1 and 0 show the search results, 1
+// the tool output, 2 the bookmarks. Releases one level of the window update
+// lock on every way out, which callers that took one rely on.
+int ShowBottomPanel(TOvEventHandler& d, QObject*, TEventId, TViewArgs& a)
+{
+    struct TRelease {
+        ~TRelease() { EndUpdateLock(); }
+    } release;
+    QMainWindow* window = d.MainWindow().Widget();
+    if (!window)
+        return 0;
+    const auto dock = [window](const char* name) { return window->findChild<QDockWidget*>(QLatin1String(name)); };
+    QDockWidget* search = dock("SearchDP");
+    QDockWidget* output = dock("dxBottomDockSite");
+    QDockWidget* bookmarks = dock("BookMarksDP");
+    const std::array<QDockWidget*, 3> pages = {search, output, bookmarks};
+    TBarManager* bars = d.MainWindow().Bars();
+    bool visible = false;
+    for (QDockWidget* page : pages)
+        visible = visible || (page && page->isVisible());
+
+    int page = a.J1;
+    if (page == -2 && visible) {
+        for (QDockWidget* each : pages)
+            if (each)
+                each->hide();
+        if (bars)
+            bars->SetDown(QStringLiteral("ToggleBottomDockMenuItem"), false);
+        return 0;
+    }
+    if (page == -1)
+        page = 0;
+    if (bars)
+        bars->SetDown(QStringLiteral("ToggleBottomDockMenuItem"), true);
+    QDockWidget* shown = nullptr;
+    switch (page) {
+    case 0:
+        shown = search;
+        break;
+    case 1:
+        shown = output;
+        if (output)
+            output->setWindowTitle(QStringLiteral("Output Results:"));
+        break;
+    case 2:
+        shown = bookmarks;
+        if (bookmarks) {
+            d.HandleViewEvent(nullptr, evShowBookmarks);
+            bookmarks->setWindowTitle(QStringLiteral("Bookmarks"));
+        }
+        break;
+    default:
+        // Closing a closed panel opens it on its last page.
+        shown = LastBottomPage ? LastBottomPage.data() : search;
+        break;
+    }
+    if (shown) {
+        shown->show();
+        shown->raise();
+        LastBottomPage = shown;
+    }
+    d.HandleEvent(nullptr, evFocusEditor);
+    return 0;
+}
+
+} // namespace
+
+void RegisterPanelCommands(TCommandTable& table)
+{
+    table.AddView(evShowBottomPanel, ShowBottomPanel);
+}

@@ -1,0 +1,286 @@
+// One search in files on the user-interface thread: the job from the search
+// dialog, private copies of documents that have no file, the worker with its
+// progress window, hits streamed into the results panel while it runs, and
+// the end of the run (the question after a cancel, the folder history).
+
+#include "tools/search/BrnSearchManager.h"
+
+#include "core/codec/BrnStreamer.h"
+#include "editor/BrnCustomMemo.h"
+#include "platform/memo/PlusMemo.h"
+#include "platform/ui/CancelDlgU.h"
+#include "platform/ui/Dialogs.h"
+#include "tools/search/BrnSearchU.h"
+#include "tools/search/SearchInFilesU.h"
+#include "tools/search/SearchResultFrameU.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::function<QDateTime()> TBrnSearchManager::Clock = [] { return QDateTime::currentDateTime(); };
+
+// --- Private copies ------------------------------------------------------------------
+
+QString PrivateTempFolder()
+{
+    const QByteArray path =
+        QFile::encodeName(QDir::tempPath() + QStringLiteral("/orvanta-") + QString::number(::getuid()));
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    // Someone else's folder, or a link planted under the name, is not ours.
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
+        (info.st_mode & 077) != 0)
+        return {};
+    return QFile::decodeName(path);
+}
+
+QString WriteTempCopy(TBrnCustomMemo& editor, const QDateTime& now)
+{
+    const QString folder = PrivateTempFolder();
+    if (folder.isEmpty())
+        return {};
+    const int kind = editor.EncodingKind;
+    const QByteArray bytes = TBrnStreamer::EncodeText(editor.Memo().Text(), kind, editor.SaveWithBOM(kind));
+    const QString stem = folder + u'/' + now.toString(QStringLiteral("ddMMyyyyhhmmsszzz"));
+    for (int counter = 0; counter < 1000; ++counter) {
+        const QString path = counter == 0 ? stem : stem + u'-' + QString::number(counter);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return {};
+        }
+        qsizetype written = 0;
+        while (written < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            written += n;
+        }
+        const bool closed = ::close(fd) == 0;
+        if (written != bytes.size() || !closed) {
+            // A copy cut short would be searched as the document: none.
+            QFile::remove(path);
+            return {};
+        }
+        return path;
+    }
+    return {};
+}
+
+std::vector<TSearchSource> TBrnSearchManager::DocumentSources(int scope)
+{
+    std::vector<TBrnCustomMemo*> editors;
+    const auto isEditorPage = [](const TSearchPage& page) { return (page.Kind == 1 || page.Kind == 2) && page.Main; };
+    if (scope == 0) {
+        const TSearchPage page = m_host->CurrentPage();
+        if (isEditorPage(page))
+            editors.push_back(page.Active ? page.Active : page.Main);
+    } else if (scope == 1) {
+        for (const TSearchPage& page : m_host->AllPages())
+            if (isEditorPage(page))
+                editors.push_back(page.Main);
+    }
+    std::vector<TSearchSource> sources;
+    for (TBrnCustomMemo* editor : editors) {
+        const QString name = editor->FileName.isEmpty() ? editor->DefaultName : editor->FileName;
+        if (!editor->FileName.isEmpty() && QFileInfo(editor->FileName).isFile()) {
+            sources.push_back({editor->FileName, editor->FileName});
+            continue;
+        }
+        // Never saved (or its file is gone): its text as it stands now,
+        // once a running load or save has let go of it.
+        QEventLoop wait;
+        for (int turns = 0; editor->Busy && turns < 100000; ++turns)
+            wait.processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 10);
+        const QString copy = WriteTempCopy(*editor, Clock());
+        if (copy.isEmpty())
+            continue;
+        m_host->AddTempFile(copy);
+        sources.push_back({copy, name});
+    }
+    return sources;
+}
+
+// --- The run -----------------------------------------------------------------------------
+
+namespace {
+
+// The run counter, raised for the whole of a run and lowered on every way out.
+class TRunCount
+{
+public:
+    explicit TRunCount(int& count) : m_count(count) { ++m_count; }
+    ~TRunCount() { --m_count; }
+    TRunCount(const TRunCount&) = delete;
+    TRunCount& operator=(const TRunCount&) = delete;
+
+private:
+    int& m_count;
+};
+
+QString PanelCaption(const QString& text, int count)
+{
+    return QStringLiteral(" Search for '") + text + QStringLiteral("', Found: ") + QString::number(count);
+}
+
+QString Trimmed(const QString& line)
+{
+    qsizetype first = 0;
+    qsizetype last = line.size();
+    while (first < last && line[first].unicode() <= u' ')
+        ++first;
+    while (last > first && line[last - 1].unicode() <= u' ')
+        --last;
+    return line.mid(first, last - first);
+}
+
+} // namespace
+
+int TBrnSearchManager::SearchInFiles(const QString& folder)
+{
+    TBrnSearchForm* form = BrnSearchForm;
+    if (!form)
+        return 0;
+    const QString text = form->FindCombo->currentText();
+    if (text.isEmpty())
+        return 0;
+    // One run at a time: the progress window's wait lets the dialog be
+    // opened and used again meanwhile.
+    if (m_runs > 0)
+        return 1;
+    const TRunCount running(m_runs);
+    AddToHistory(form->FindCombo, text);
+    form->hide();
+
+    TSearchJob job;
+    job.Scope = form->searchCurrentFileBtn->isChecked() ? 0
+                : form->searchFilesBtn->isChecked()     ? 1
+                : form->searchProjectBtn->isChecked()   ? 2
+                                                        : 3;
+    job.SearchText = text;
+    job.Folder = folder;
+    job.Masks = SplitMasks(form->FileFilterEdit->text());
+    job.Recursive = form->SearchRecursiveChBox->isChecked();
+    job.CaseSensitive = form->caseSensitiveBox2->isChecked();
+    job.WholeWord = form->wholeWordBox2->isChecked();
+    job.Complex = form->ComplexExCB->isChecked();
+    if (job.Scope == 0 || job.Scope == 1)
+        job.Files = DocumentSources(job.Scope);
+
+    TRunThread thread(std::move(job));
+    TCancelDlg dialog;
+    dialog.setObjectName(QStringLiteral("SearchProgressDlg"));
+    dialog.SearchText = text;
+    dialog.setWindowTitle(QStringLiteral("Searching: ") + text);
+    dialog.Label1->clear();
+    dialog.TxtLabel->clear();
+    dialog.ParseGauge->hide();
+    dialog.SetGaugeRange(0, 0);
+    dialog.CancelBtn->setEnabled(true);
+    dialog.SetBorderStyle(cbSizeable);
+    Cancelled = false;
+
+    TSearchResultFrame* frame = m_host->ResultFrame();
+    if (frame)
+        frame->ClearResults();
+    int shown = 0;
+    bool panelShown = false;
+    // Hits reach the panel in batches, about twenty times a second, and the
+    // progress window shows where the worker is.
+    const auto drain = [&] {
+        std::vector<TSearchResults> hits = thread.TakeHits();
+        if (frame) {
+            for (const TSearchResults& hit : hits) {
+                if (hit.FirstOfFile)
+                    frame->AddFile(hit.FileName);
+                if (!Trimmed(hit.LineText).isEmpty())
+                    frame->AddHit(hit);
+            }
+        }
+        shown += int(hits.size());
+        if (!hits.empty()) {
+            m_host->SetSearchResultsCaption(PanelCaption(text, shown));
+            if (!panelShown) {
+                m_host->ShowBottomPanel(0);
+                panelShown = true;
+            }
+        }
+        if (!thread.CancelRequested()) {
+            const TSearchProgress progress = thread.Progress();
+            dialog.ShowProgress(progress.CurrentFile, QStringLiteral("Searching: ") + progress.CurrentFile,
+                                QStringLiteral("Found: ") + QString::number(progress.Count), QString());
+        }
+    };
+    QObject::connect(&dialog, &TCancelDlg::CancelRequested, &dialog, [&] {
+        thread.Cancel();
+        dialog.setWindowTitle(QStringLiteral("Canceling..."));
+        dialog.Label1->setText(QStringLiteral("Canceling, Please Wait..."));
+        dialog.TxtLabel->clear();
+        dialog.ParseGauge->hide();
+        dialog.CancelBtn->setEnabled(false);
+        dialog.SetBorderStyle(cbDialog);
+        m_host->SetStatusText(QStringLiteral("Canceling the Search, Please Wait..."));
+    });
+    QTimer batches;
+    batches.setInterval(50);
+    QObject::connect(&batches, &QTimer::timeout, &dialog, drain);
+
+    dialog.show();
+    m_host->SetStatusText(QStringLiteral("Searching, Please Wait..."));
+    QEventLoop loop;
+    QObject::connect(&thread, &QThread::finished, &loop, &QEventLoop::quit);
+    batches.start();
+    thread.start();
+    if (!thread.isFinished())
+        loop.exec();
+    thread.wait();
+    batches.stop();
+    drain();
+    Cancelled = thread.CancelRequested();
+    m_host->SetStatusText(QString());
+    dialog.close();
+
+    const int count = thread.Progress().Count;
+    bool keep = count > 0;
+    if (keep && Cancelled)
+        keep = ShowMessageDlg(QStringLiteral("Do you wish to see the search results?"), mtConfirmation, mbYes | mbNo,
+                              0, QStringLiteral("Search Query!")) == mrYes;
+    m_host->SetSearchResultsCaption(PanelCaption(text, keep ? count : 0));
+    if (keep) {
+        if (frame && count == 1)
+            frame->ExpandCurrentFile();
+        if (!folder.trimmed().isEmpty())
+            form->AddSearchFolder(folder);
+        m_host->ShowBottomPanel(0);
+    } else {
+        if (frame)
+            frame->ClearResults();
+        m_host->ShowBottomPanel(-2);
+    }
+    Cancelled = false;
+    return 1;
+}
