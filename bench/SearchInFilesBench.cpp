@@ -1,0 +1,286 @@
+// Search in files over a generated tree of about 20,000 files and 500 MB
+// (text in UTF-8, UTF-16 with a mark and the ANSI code page, and some binary
+// files), warm in the page cache, beside ripgrep on the same tree.
+//
+//   bench_search_in_files [tree folder]      (default: a folder in /tmp, kept)
+//
+// Reports: the literal and the complex-expression search, each beside
+// ripgrep with our thread count and with its default; the time to the first
+// hits; the time a cancel takes to end the worker, also inside a 1 GB file;
+// and the peak memory of a search of the tree and of the tree doubled.
+
+#include "tools/search/SearchInFilesU.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <cstdio>
+#include <random>
+
+#include <sys/resource.h>
+
+namespace {
+
+const char* const kWords[] = {"alpha", "quick", "brown", "fox",    "jumps",  "over",   "lazy",   "dog",
+                              "lorem", "ipsum", "dolor", "sit",    "amet",   "data",   "value",  "return",
+                              "int",   "void",  "class", "public", "static", "string", "buffer", "search"};
+
+QByteArray TextBlock(std::mt19937& random, qsizetype size, bool accents)
+{
+    QByteArray text;
+    text.reserve(size + 100);
+    std::uniform_int_distribution<int> word(0, int(std::size(kWords)) - 1);
+    std::uniform_int_distribution<int> rare(0, 4000);
+    int column = 0;
+    while (text.size() < size) {
+        const int r = rare(random);
+        if (r == 0)
+            text += "needle";
+        else if (r == 1)
+            text += "needlework";
+        else if (r == 2 && accents)
+            text += "caf\xC3\xA9"; // UTF-8; the ANSI writer re-encodes
+        else
+            text += kWords[word(random)];
+        column += 6;
+        if (column > 60) {
+            text += '\n';
+            column = 0;
+        } else {
+            text += ' ';
+        }
+    }
+    return text;
+}
+
+void MakeTree(const QString& root, int files, qint64 totalBytes)
+{
+    std::mt19937 random(42);
+    const qsizetype average = qsizetype(totalBytes / files);
+    std::uniform_int_distribution<qsizetype> size(average / 4, average * 7 / 4);
+    for (int i = 0; i < files; ++i) {
+        const QString folder = root + QStringLiteral("/d%1/e%2").arg(i / 1000).arg(i / 100 % 10);
+        QDir().mkpath(folder);
+        const int kind = i % 100; // 0-5 binary, 6-12 UTF-16, 13-19 ANSI, else UTF-8
+        QByteArray bytes;
+        QString name;
+        if (kind < 6) {
+            bytes.resize(size(random));
+            for (char& c : bytes)
+                c = char(random());
+            name = QStringLiteral("/f%1.bin").arg(i);
+        } else if (kind < 13) {
+            const QString text = QString::fromUtf8(TextBlock(random, size(random) / 2, true));
+            bytes = QByteArray("\xFF\xFE", 2);
+            bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+            name = QStringLiteral("/f%1.txt").arg(i);
+        } else if (kind < 20) {
+            bytes = TextBlock(random, size(random), true).replace("\xC3\xA9", "\xE9");
+            name = QStringLiteral("/f%1.txt").arg(i);
+        } else {
+            bytes = TextBlock(random, size(random), true);
+            name = QStringLiteral("/f%1.%2").arg(i).arg(i % 3 == 0 ? "cpp" : "txt");
+        }
+        QFile file(folder + name);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+    }
+}
+
+qint64 WarmTree(const QString& root)
+{
+    qint64 total = 0;
+    TFileWalker walker(root, true);
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    while (const auto path = walker.Next()) {
+        QFile file(*path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        qint64 n;
+        while ((n = file.read(buffer.data(), buffer.size())) > 0)
+            total += n;
+    }
+    return total;
+}
+
+TSearchJob Job(const QString& root, const QString& text, bool complex, bool caseSensitive)
+{
+    TSearchJob job;
+    job.Scope = 3;
+    job.Folder = root;
+    job.Masks = {QStringLiteral("*")};
+    job.Recursive = true;
+    job.SearchText = text;
+    job.Complex = complex;
+    job.CaseSensitive = caseSensitive;
+    return job;
+}
+
+double Seconds(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// Best of three.
+double TimeOurs(const TSearchJob& job, size_t& hits)
+{
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        hits = RunSearch(job).size();
+        best = std::min(best, Seconds(timer));
+    }
+    return best;
+}
+
+double TimeRipgrep(const QString& rg, QStringList args, const QString& root, qint64& count)
+{
+    args << root;
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        QProcess process;
+        QElapsedTimer timer;
+        timer.start();
+        process.start(rg, args);
+        process.waitForFinished(-1);
+        best = std::min(best, Seconds(timer));
+        count = 0;
+        for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+            const qsizetype colon = line.lastIndexOf(':');
+            if (colon > 0)
+                count += line.mid(colon + 1).toLongLong();
+        }
+    }
+    return best;
+}
+
+// Time from the start of a run until its first hits can be taken.
+double FirstHits(const TSearchJob& job)
+{
+    TRunThread run(job);
+    QElapsedTimer timer;
+    timer.start();
+    run.start();
+    while (run.TakeHits().empty() && !run.isFinished())
+        QThread::usleep(200);
+    const double seconds = Seconds(timer);
+    run.Cancel();
+    run.wait();
+    return seconds;
+}
+
+// Time from a cancel, 300 ms into a run, until the worker has ended.
+double CancelTime(const TSearchJob& job)
+{
+    TRunThread run(job);
+    run.start();
+    QThread::msleep(300);
+    QElapsedTimer timer;
+    timer.start();
+    run.Cancel();
+    run.wait();
+    return Seconds(timer);
+}
+
+long PeakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    // A child run for the memory figure: one search, then the peak.
+    if (args.size() == 4 && args[1] == "--peak") {
+        const size_t hits = RunSearch(Job(args[2], args[3], false, false)).size();
+        std::printf("%ld %zu\n", PeakKilobytes(), hits);
+        return 0;
+    }
+    const QString root = args.size() > 1 ? args[1] : QDir::tempPath() + QStringLiteral("/orvanta-sif-bench");
+    if (!QDir(root + "/d0").exists()) {
+        std::printf("making the tree in %s ...\n", qPrintable(root));
+        MakeTree(root, 20000, 500LL << 20);
+    }
+    const qint64 bytes = WarmTree(root);
+    WarmTree(root);
+    std::printf("tree: %s, %.0f MB; our worker: 1 thread\n", qPrintable(root), double(bytes) / (1 << 20));
+
+    const QString rg = QStandardPaths::findExecutable(QStringLiteral("rg"));
+    struct TCase {
+        const char* Title;
+        TSearchJob Job;
+        QStringList Ripgrep;
+    };
+    const TCase cases[] = {
+        {"literal, case-sensitive", Job(root, "needle", false, true), {"-uuu", "--text", "--count-matches", "-F", "needle"}},
+        {"literal, ignoring case",
+         Job(root, "needle", false, false),
+         {"-uuu", "--text", "--count-matches", "-F", "-i", "needle"}},
+        {"complex: need* OR \"quick brown\"",
+         Job(root, "need* OR \"quick brown\"", true, false),
+         {"-uuu", "--text", "--count-matches", "-i", "-w", "need\\w*|quick\\W+brown"}},
+    };
+    for (const TCase& c : cases) {
+        size_t hits = 0;
+        const double ours = TimeOurs(c.Job, hits);
+        std::printf("\n%s\n  ours            %7.3f s  %zu hits\n", c.Title, ours, hits);
+        if (rg.isEmpty()) {
+            std::printf("  ripgrep not found: no comparison\n");
+            continue;
+        }
+        qint64 count = 0;
+        const double single = TimeRipgrep(rg, QStringList{"-j1"} + c.Ripgrep, root, count);
+        std::printf("  rg -j1          %7.3f s  %lld matches  (ours / rg: %.2f)\n", single, count, ours / single);
+        const double parallel = TimeRipgrep(rg, c.Ripgrep, root, count);
+        std::printf("  rg (default -j) %7.3f s  %lld matches\n", parallel, count);
+    }
+
+    std::printf("\nfirst hits: %.1f ms\n", FirstHits(Job(root, "needle", false, false)) * 1000);
+    std::printf("cancel in the tree: %.2f ms\n", CancelTime(Job(root, "zzzzqqqq", false, false)) * 1000);
+
+    // One file of 1 GB for the cancel inside a file.
+    const QString big = QDir::tempPath() + QStringLiteral("/orvanta-sif-bench-1g.txt");
+    if (QFileInfo(big).size() < (1LL << 30)) {
+        QFile file(big);
+        if (file.open(QIODevice::WriteOnly)) {
+            std::mt19937 random(7);
+            const QByteArray block = TextBlock(random, 1 << 20, false);
+            for (int i = 0; i < 1024; ++i)
+                file.write(block);
+        }
+    }
+    TSearchJob inFile = Job(QString(), "zzzzqqqq", false, false);
+    inFile.Scope = 0;
+    inFile.Files = {{big, big}};
+    std::printf("cancel inside a 1 GB file: %.2f ms\n", CancelTime(inFile) * 1000);
+    inFile.Complex = true;
+    inFile.SearchText = "zzzz* AND qqqq";
+    std::printf("cancel inside a 1 GB file, complex: %.2f ms\n", CancelTime(inFile) * 1000);
+
+    // The tree doubled: hard links under a second top folder.
+    const QString doubled = root + QStringLiteral("-doubled");
+    if (!QDir(doubled).exists()) {
+        QDir().mkpath(doubled);
+        QProcess::execute(QStringLiteral("cp"), {"-al", root, doubled + "/a"});
+        QProcess::execute(QStringLiteral("cp"), {"-al", root, doubled + "/b"});
+    }
+    for (const QString& tree : {root, doubled}) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {"--peak", tree, "zzzzqqqq"});
+        child.waitForFinished(-1);
+        std::printf("peak memory, %s: %s", tree == root ? "tree" : "tree doubled",
+                    child.readAllStandardOutput().split(' ').first().append(" KB\n").constData());
+    }
+    return 0;
+}
