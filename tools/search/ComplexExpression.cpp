@@ -69,6 +69,31 @@ void AppendFoldedByte(std::string& out, uint8_t b, const TFoldTable& fold)
     out += ']';
 }
 
+// Where a match that the slice [from, end) cuts off could start: at one of
+// the last `words` word starts before the slice's end, since a phrase's match
+// is exactly that many whole words. Never before from.
+size_t CutOffStart(const uint8_t* bytes, size_t from, size_t end, size_t words)
+{
+    size_t i = end;
+    size_t start = end;
+    for (size_t count = 0; count < words && i > from; ++count) {
+        while (i > from && !IsWordByte(bytes[i - 1]))
+            --i;
+        while (i > from && IsWordByte(bytes[i - 1]))
+            --i;
+        start = i;
+    }
+    return start;
+}
+
+// Every node hands on its positions ascending, so joining two of them is a
+// merge of the two runs at the list's end rather than a sort of everything.
+void MergeTail(std::vector<int64_t>* out, size_t mark, size_t middle)
+{
+    if (out && mark < middle && middle < out->size())
+        std::inplace_merge(out->begin() + std::ptrdiff_t(mark), out->begin() + std::ptrdiff_t(middle), out->end());
+}
+
 // A part of a one-word phrase: text, or a wildcard.
 struct TPiece
 {
@@ -413,22 +438,25 @@ const TCompiled* TComplexExpression::TImpl::Compile(const TNode& phrase, const T
     if (compiled->Code)
         // Without JIT (not built for this machine) the interpreter does the
         // same work, only slower.
-        pcre2_jit_compile(compiled->Code, PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD);
+        pcre2_jit_compile(compiled->Code, PCRE2_JIT_COMPLETE);
     const TCompiled* result = compiled->Code ? compiled.get() : nullptr;
     Cache.emplace(std::move(pattern), std::move(compiled));
     return result;
 }
 
 // The phrase's occurrences, ascending; with out null only whether there is
-// one. Each call matches within a slice of the buffer and asks for a partial
-// match at the slice's end, so a word that runs on past it is taken up again
-// from its start in a longer slice and never cut or wrongly bounded.
+// one. Each call matches within a slice of the buffer, so the cancel flag is
+// seen often however far the next match is. A match of k words starting later
+// also ends later, so a match within the slice is the true leftmost one; one
+// that touches the slice's end (where the end-of-word check saw no following
+// byte) or runs past it is looked for again from the last k words of the
+// slice, in a slice that doubles when that is no progress.
 bool TComplexExpression::TImpl::Scan(const TNode& phrase, std::vector<int64_t>* out, const TRun& run) const
 {
     const TCompiled* compiled = Compile(phrase, run);
     if (!compiled)
         return false;
-    const auto* subject = reinterpret_cast<PCRE2_SPTR>(run.Buffer.data());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(run.Buffer.data());
     const size_t size = size_t(run.Buffer.size());
     bool found = false;
     size_t pos = 0;
@@ -436,35 +464,29 @@ bool TComplexExpression::TImpl::Scan(const TNode& phrase, std::vector<int64_t>* 
     while (pos < size) {
         if (run.Cancelled())
             return false;
-        const uint32_t options = end < size ? PCRE2_PARTIAL_HARD : 0;
-        const int rc = pcre2_match(compiled->Code, subject, end, pos, options, run.Data, MatchContext);
+        const int rc = pcre2_match(compiled->Code, bytes, end, pos, 0, run.Data, MatchContext);
         const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(run.Data);
-        if (rc >= 0 && vector[1] == end && end < size) {
-            // The end-of-word check met the slice's end, not the word's:
-            // look again with the bytes that follow.
-            pos = vector[0];
-            end = std::min(size, pos + std::max(kSlice, 2 * (end - pos)));
-            continue;
-        }
-        if (rc >= 0) {
+        if (rc >= 0 && (vector[1] < end || end == size)) {
             found = true;
             if (!out)
                 return true;
             out->push_back(int64_t(vector[0]));
             pos = vector[0] + 1;
-        } else if (rc == PCRE2_ERROR_PARTIAL) {
-            // Grow the slice from the partial match's start, doubling so a
-            // giant word costs linear time, not quadratic.
-            pos = vector[0];
-            end = std::min(size, pos + std::max(kSlice, 2 * (end - pos)));
+            if (pos >= end)
+                end = std::min(size, pos + kSlice);
             continue;
-        } else if (rc == PCRE2_ERROR_NOMATCH) {
-            pos = end;
-        } else {
-            break; // a limit was reached: keep what was found
         }
-        if (pos >= end)
+        if (rc < 0 && rc != PCRE2_ERROR_NOMATCH)
+            break; // a limit was reached: keep what was found
+        if (end == size)
+            break;
+        const size_t from = CutOffStart(bytes, pos, end, phrase.Words.size());
+        if (from > pos) {
+            pos = from;
             end = std::min(size, pos + kSlice);
+        } else {
+            end = std::min(size, pos + std::max(kSlice, 2 * (end - pos)));
+        }
     }
     return found;
 }
@@ -522,6 +544,7 @@ bool TComplexExpression::TImpl::Near(int left, int right, std::vector<int64_t>* 
         return false;
     };
     bool any = false;
+    const size_t mark = out ? out->size() : 0;
     for (size_t k = 0; k < a.size(); ++k)
         if (hasPartner(ia[k], a[k], ib, b)) {
             any = true;
@@ -531,9 +554,11 @@ bool TComplexExpression::TImpl::Near(int left, int right, std::vector<int64_t>* 
         }
     if (!any)
         return false;
+    const size_t middle = out->size();
     for (size_t k = 0; k < b.size(); ++k)
         if (hasPartner(ib[k], b[k], ia, a))
             out->push_back(b[k]);
+    MergeTail(out, mark, middle);
     return true;
 }
 
@@ -551,16 +576,25 @@ bool TComplexExpression::TImpl::Eval(int node, std::vector<int64_t>* out, const 
         const size_t mark = out ? out->size() : 0;
         if (!Eval(n.Left, out, run))
             return false;
-        if (Eval(n.Right, out, run))
-            return true;
-        if (out)
-            out->resize(mark);
-        return false;
+        const size_t middle = out ? out->size() : 0;
+        if (!Eval(n.Right, out, run)) {
+            if (out)
+                out->resize(mark);
+            return false;
+        }
+        MergeTail(out, mark, middle);
+        return true;
     }
-    case TNode::Or:
+    case TNode::Or: {
         if (!out)
             return Eval(n.Left, nullptr, run) || Eval(n.Right, nullptr, run);
-        return Eval(n.Left, out, run) | Eval(n.Right, out, run);
+        const size_t mark = out->size();
+        const bool left = Eval(n.Left, out, run);
+        const size_t middle = out->size();
+        const bool right = Eval(n.Right, out, run);
+        MergeTail(out, mark, middle);
+        return left || right;
+    }
     case TNode::Near:
         return Near(n.Left, n.Right, out, run);
     }
@@ -584,7 +618,8 @@ std::vector<int64_t> TComplexExpression::Match(QByteArrayView buffer, const TEnc
     pcre2_match_data_free(data);
     if (!matched || run.Cancelled())
         return {};
-    std::sort(positions.begin(), positions.end());
+    if (!std::is_sorted(positions.begin(), positions.end()))
+        std::sort(positions.begin(), positions.end());
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
     return positions;
 }

@@ -189,6 +189,14 @@ TEST(ComplexExpression, WordsAcrossSliceEnds)
                       {"\"foobar foo\"", {at}},
                   });
 
+    // The slice's end falling at every place in and around a two-word match.
+    const int64_t slice = int64_t(1) << 20;
+    for (int64_t start = slice - 12; start <= slice + 1; ++start) {
+        const QByteArray shifted = QByteArray(start, ' ') + "foobar foo fo";
+        EXPECT_EQ(Find("\"foobar foo\" OR fo", shifted), (TPositions{start, start + 11})) << start;
+        EXPECT_EQ(Find("foo", shifted), (TPositions{start + 7})) << start;
+    }
+
     const QByteArray giant = QByteArray(3 << 20, 'a') + " b";
     RunRows(giant, {{"a*", {0}}, {"aa", {}}, {"a* NEAR b", {0, (3 << 20) + 1}}});
 }
