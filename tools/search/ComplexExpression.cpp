@@ -4,6 +4,8 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -30,9 +32,17 @@ bool IsWordUnit(char16_t c)
            c >= 0x80;
 }
 
+constexpr std::array<bool, 256> kWordBytes = [] {
+    std::array<bool, 256> table{};
+    for (int b = 0; b < 256; ++b)
+        table[size_t(b)] = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_' ||
+                           b >= 0x80;
+    return table;
+}();
+
 bool IsWordByte(uint8_t b)
 {
-    return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_' || b >= 0x80;
+    return kWordBytes[b];
 }
 
 // The word bytes as a class body, and the pattern's whole-word boundaries.
@@ -500,64 +510,62 @@ bool TComplexExpression::TImpl::Near(int left, int right, std::vector<int64_t>* 
     if (!Eval(left, &a, run) || !Eval(right, &b, run))
         return false;
     for (auto* list : {&a, &b}) {
-        std::sort(list->begin(), list->end());
+        if (!std::is_sorted(list->begin(), list->end()))
+            std::sort(list->begin(), list->end());
         list->erase(std::unique(list->begin(), list->end()), list->end());
     }
 
-    std::vector<int64_t> all;
-    all.reserve(a.size() + b.size());
-    std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(all));
-    all.erase(std::unique(all.begin(), all.end()), all.end());
-    std::vector<int64_t> index(all.size());
+    // Word indexes in one sweep over the buffer up to the last occurrence.
     const auto* bytes = reinterpret_cast<const uint8_t*>(run.Buffer.data());
+    std::vector<int64_t> ia(a.size()), ib(b.size());
     int64_t words = 0;
     int64_t i = 0;
     bool inWord = false;
-    for (size_t k = 0; k < all.size(); ++k) {
-        const int64_t target = all[k];
-        while (i < target) {
+    for (size_t ka = 0, kb = 0; ka < a.size() || kb < b.size();) {
+        const int64_t target = std::min(ka < a.size() ? a[ka] : INT64_MAX, kb < b.size() ? b[kb] : INT64_MAX);
+        for (; i < target; ++i) {
             if ((i & 0xFFFFF) == 0 && run.Cancelled())
                 return false;
             const bool word = IsWordByte(bytes[i]);
             words += word && !inWord;
             inWord = word;
-            ++i;
         }
-        index[k] = words;
+        if (ka < a.size() && a[ka] == target)
+            ia[ka++] = words;
+        if (kb < b.size() && b[kb] == target)
+            ib[kb++] = words;
     }
-    const auto indexOf = [&](int64_t position) {
-        return index[size_t(std::lower_bound(all.begin(), all.end(), position) - all.begin())];
-    };
-    std::vector<int64_t> ia(a.size()), ib(b.size());
-    std::transform(a.begin(), a.end(), ia.begin(), indexOf);
-    std::transform(b.begin(), b.end(), ib.begin(), indexOf);
 
-    // Whether the other side has an occurrence, other than this one itself,
-    // within reach of word index w.
-    const auto hasPartner = [](int64_t w, int64_t position, const std::vector<int64_t>& otherIndex,
-                               const std::vector<int64_t>& otherPos) {
-        const auto from = std::lower_bound(otherIndex.begin(), otherIndex.end(), w - kNearWords);
-        const auto to = std::upper_bound(otherIndex.begin(), otherIndex.end(), w + kNearWords);
-        for (auto it = from; it != to; ++it)
-            if (otherPos[size_t(it - otherIndex.begin())] != position)
-                return true;
-        return false;
-    };
-    bool any = false;
-    const size_t mark = out ? out->size() : 0;
-    for (size_t k = 0; k < a.size(); ++k)
-        if (hasPartner(ia[k], a[k], ib, b)) {
-            any = true;
-            if (!out)
-                return true;
-            out->push_back(a[k]);
+    // Appends the occurrences of one side that have one of the other side,
+    // other than themselves, within reach; both sides ascend, so the window
+    // of reachable partners only moves forward.
+    const auto partnered = [](const std::vector<int64_t>& pos, const std::vector<int64_t>& index,
+                              const std::vector<int64_t>& otherPos, const std::vector<int64_t>& otherIndex,
+                              std::vector<int64_t>* found) {
+        bool any = false;
+        size_t lo = 0, hi = 0;
+        for (size_t k = 0; k < pos.size(); ++k) {
+            while (lo < otherIndex.size() && otherIndex[lo] < index[k] - kNearWords)
+                ++lo;
+            hi = std::max(hi, lo);
+            while (hi < otherIndex.size() && otherIndex[hi] <= index[k] + kNearWords)
+                ++hi;
+            if (hi - lo >= 2 || (hi - lo == 1 && otherPos[lo] != pos[k])) {
+                any = true;
+                if (!found)
+                    return true;
+                found->push_back(pos[k]);
+            }
         }
-    if (!any)
+        return any;
+    };
+    const size_t mark = out ? out->size() : 0;
+    if (!partnered(a, ia, b, ib, out))
         return false;
+    if (!out)
+        return true;
     const size_t middle = out->size();
-    for (size_t k = 0; k < b.size(); ++k)
-        if (hasPartner(ib[k], b[k], ia, a))
-            out->push_back(b[k]);
+    partnered(b, ib, a, ia, out);
     MergeTail(out, mark, middle);
     return true;
 }
