@@ -51,6 +51,12 @@ public:
     // otherwise (also when it is true through NOT alone). fold gives each
     // byte's lower-case form, as plain search folds. Stops early with an
     // empty list when cancel is set.
+    //
+    // Each phrase is compiled once per file form (encoded bytes and fold
+    // table) and kept in the object. The cache is locked, and each call has
+    // its own match data, so calls for different files may run at once.
+    // A wildcard word whose matching grows out of bounds ends that phrase
+    // with the occurrences found before it.
     std::vector<int64_t> Match(QByteArrayView buffer, const TEncoder& encode, const TFoldTable& fold,
                                const std::atomic<bool>* cancel = nullptr) const;
 
