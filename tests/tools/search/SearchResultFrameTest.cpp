@@ -295,3 +295,29 @@ TEST_F(SearchResultFrameTest, OpenHitDocumentLooksAmongOpenDocumentsFirst)
     EXPECT_TRUE(frame.OpenHitDocument(u"/p/two.txt"_s, 3));
     EXPECT_EQ(host.Opened, (QStringList{u"/p/two.txt"_s, u"/p/two.txt"_s}));
 }
+
+TEST_F(SearchResultFrameTest, OnlyTheOccurrencesArePaintedRed)
+{
+    frame.resize(400, 120);
+    frame.show();
+    frame.AddFile(u"a"_s);
+    frame.AddHit(Hit(u"a"_s, u"needle"_s, 0, u"xx needle xx"_s));
+    frame.AddHit(Hit(u"a"_s, u"needle"_s, 50, u"a needless line"_s));
+    frame.AddHit(Hit(u"a"_s, u"ne*le"_s, 90, u"plain text"_s));
+    frame.ExpandCurrentFile();
+    const QImage image = frame.ResultTreeView->viewport()->grab().toImage();
+    const auto redIn = [&image](const QRect& row) {
+        int red = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left(); x <= row.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                red += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+            }
+        return red;
+    };
+    QTreeWidgetItem* file = frame.CurrentFileNode;
+    EXPECT_EQ(redIn(frame.ResultTreeView->visualItemRect(file)), 0);
+    EXPECT_GT(redIn(frame.ResultTreeView->visualItemRect(file->child(0))), 0);
+    EXPECT_GT(redIn(frame.ResultTreeView->visualItemRect(file->child(1))), 0);
+    EXPECT_EQ(redIn(frame.ResultTreeView->visualItemRect(file->child(2))), 0);
+}
