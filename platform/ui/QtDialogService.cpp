@@ -1,5 +1,6 @@
 #include "platform/ui/QtDialogService.h"
 
+#include "platform/ui/CancelDlgU.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
@@ -267,40 +268,14 @@ std::optional<QString> TQtDialogService::BrowseForFolder(const TBrowseFolderRequ
     return dialog.selectedFiles().first();
 }
 
-TQtDialogService::~TQtDialogService()
-{
-    delete m_wait.data();
-}
-
 void TQtDialogService::ShowWaitMessage(const QString& caption, const QString& text)
 {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return;
-    if (!m_wait) {
-        auto* window = new QWidget(QApplication::activeWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-        window->setObjectName(QStringLiteral("WaitMessageForm"));
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-        window->setWindowModality(Qt::ApplicationModal);
-        auto* layout = new QVBoxLayout(window);
-        auto* label = new QLabel(window);
-        label->setObjectName(QStringLiteral("WaitMessageText"));
-        label->setAlignment(Qt::AlignCenter);
-        label->setMinimumWidth(240);
-        layout->addWidget(label);
-        m_wait = window;
-    }
-    m_wait->setWindowTitle(caption);
-    if (auto* label = m_wait->findChild<QLabel*>(QStringLiteral("WaitMessageText")))
-        label->setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    m_wait->adjustSize();
-    m_wait->show();
-    m_wait->raise();
-    // Painted before the long step starts.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Without a widget application the window is left out, the status text
+    // still goes out.
+    ::ShowWaitMessage(caption, text);
 }
 
 void TQtDialogService::CloseWaitMessage()
 {
-    if (m_wait)
-        m_wait->hide();
+    ::CloseWaitMessage();
 }

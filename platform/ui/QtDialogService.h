@@ -2,17 +2,12 @@
 
 #include "platform/ui/DialogService.h"
 
-#include <QPointer>
-
-class QWidget;
-
 // The dialogs of the program on Qt widgets. Without a widget application (a
 // command-line tool, a core test) no dialog can be shown: every call then
 // answers as if the user had closed the dialog, and says so with qWarning.
 class TQtDialogService : public IDialogService
 {
 public:
-    ~TQtDialogService() override;
     int MessageDlg(const TMessageRequest& request) override;
     TTaskDialogAnswer TaskDialog(const TTaskDialogRequest& request) override;
     TFileDialogAnswer FileDialog(const TFileDialogRequest& request) override;
@@ -23,7 +18,4 @@ public:
     // A filter of descriptions and patterns ("C# (*.cs)|*.cs|...") as the
     // widget file dialog takes it: "C# (*.cs)", one entry each.
     static QStringList NameFilters(const QString& filter);
-
-private:
-    QPointer<QWidget> m_wait;
 };

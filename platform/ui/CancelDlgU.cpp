@@ -1,0 +1,367 @@
+#include "platform/ui/CancelDlgU.h"
+
+#include "platform/ui/UpdateLock.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+
+QPointer<TCancelDlg> CancelDlg;
+std::function<void(const QString&)> WaitStatusHook;
+
+namespace {
+
+constexpr int kLabelLeft = 8;
+constexpr int kLabelTop = 5;
+constexpr int kWaitLabelTop = 8;
+constexpr int kTextTop = 22;
+constexpr int kLineHeight = 16;
+constexpr int kButtonWidth = 68;
+constexpr int kButtonHeight = 23;
+constexpr int kButtonTop = 62;
+constexpr int kClockSize = 32;
+constexpr int kClockTop = 44;
+
+bool IsCancelKey(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Space;
+}
+
+bool IsSizeable(int style)
+{
+    return style == cbSizeable || style == cbSizeToolWin;
+}
+
+// A small clock face: the window says "wait" without a moving part.
+QPixmap ClockPixmap()
+{
+    QPixmap pixmap(kClockSize, kClockSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x30, 0x30, 0x30), 2));
+    painter.setBrush(QColor(0xFF, 0xFF, 0xF0));
+    painter.drawEllipse(QRectF(2, 2, kClockSize - 4, kClockSize - 4));
+    const QPointF centre(kClockSize / 2.0, kClockSize / 2.0);
+    for (int hour = 0; hour < 12; ++hour) {
+        painter.save();
+        painter.translate(centre);
+        painter.rotate(hour * 30.0);
+        painter.drawLine(QPointF(0, -11), QPointF(0, -12.5));
+        painter.restore();
+    }
+    painter.setPen(QPen(QColor(0x10, 0x10, 0x10), 2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(centre, centre + QPointF(0, -9)); // twelve
+    painter.drawLine(centre, centre + QPointF(6, 2)); // a little past three
+    return pixmap;
+}
+
+// Paints what was just shown. User input stays queued: a click meant for the
+// window underneath must not run a command while the wait has not begun.
+void PaintPending()
+{
+    if (UpdateLockCount() == 0)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool CanShowWindows()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+} // namespace
+
+TCancelDlg::TCancelDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("CancelDlg"));
+    setWindowIcon(QApplication::windowIcon());
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFocusPolicy(Qt::StrongFocus);
+
+    const int width = kClientWidth;
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setTextFormat(Qt::PlainText); // file names are shown as they are
+    Label1->setGeometry(kLabelLeft, kLabelTop, width - 2 * kLabelLeft, kLineHeight);
+
+    TxtLabel = new QLabel(this);
+    TxtLabel->setObjectName(QStringLiteral("TxtLabel"));
+    TxtLabel->setTextFormat(Qt::PlainText);
+    TxtLabel->setGeometry(kLabelLeft, kTextTop, width - 2 * kLabelLeft, kLineHeight);
+
+    ParseGauge = new QProgressBar(this);
+    ParseGauge->setObjectName(QStringLiteral("ParseGauge"));
+    ParseGauge->setGeometry(8, 40, 156, 16);
+    ParseGauge->setTextVisible(false);
+    ParseGauge->setRange(0, 0);
+    ParseGauge->hide();
+    connect(ParseGauge, &QProgressBar::valueChanged, this, [this] { UpdateGaugeColor(); });
+
+    ClockImage = new QLabel(this);
+    ClockImage->setObjectName(QStringLiteral("ClockImage"));
+    ClockImage->setPixmap(ClockPixmap());
+    ClockImage->setGeometry((width - kClockSize) / 2, kClockTop, kClockSize, kClockSize);
+    ClockImage->hide();
+
+    CancelBtn = new QPushButton(QStringLiteral("&Cancel"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    CancelBtn->setGeometry(53, kButtonTop, kButtonWidth, kButtonHeight);
+    // The keys belong to the window, which acts on their release; a focused
+    // button would take Space and Enter for itself.
+    CancelBtn->setFocusPolicy(Qt::NoFocus);
+    CancelBtn->setAutoDefault(false);
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
+
+    SetBorderStyle(cbSizeable);
+    resize(kClientWidth, kClientHeight);
+    UpdateGaugeColor();
+}
+
+TCancelDlg::~TCancelDlg() = default;
+
+void TCancelDlg::ShowProgress(const QString& fileText, const QString& hintText, const QString& foundText,
+                              const QString& /*extraText*/)
+{
+    setWindowTitle(QStringLiteral("Searching: ") + SearchText);
+    // The name part after the last folder separator; both separators count
+    // because document names may come from either kind of path.
+    const qsizetype cut = std::max(fileText.lastIndexOf(u'/'), fileText.lastIndexOf(u'\\'));
+    Label1->setText(fileText.mid(cut + 1));
+    Label1->setToolTip(hintText);
+    TxtLabel->setText(foundText);
+    TxtLabel->repaint();
+}
+
+void TCancelDlg::CancelBtnClick()
+{
+    Cancelled = true;
+    emit CancelRequested();
+}
+
+void TCancelDlg::reject()
+{
+    CancelBtnClick();
+}
+
+void TCancelDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Swallowed here so that the dialog's own Esc and Enter handling never
+    // closes the window; the release cancels.
+    if (IsCancelKey(event->key())) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TCancelDlg::keyReleaseEvent(QKeyEvent* event)
+{
+    if (IsCancelKey(event->key()) && !event->isAutoRepeat()) {
+        event->accept();
+        CancelBtnClick();
+        return;
+    }
+    QDialog::keyReleaseEvent(event);
+}
+
+void TCancelDlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    CentreCancelButton();
+    const int inner = width() - 2 * kLabelLeft;
+    Label1->resize(inner, Label1->height());
+    TxtLabel->resize(inner, TxtLabel->height());
+    ClockImage->move((width() - kClockSize) / 2, ClockImage->y());
+}
+
+void TCancelDlg::CentreCancelButton()
+{
+    if (CancelBtn->isVisibleTo(this))
+        CancelBtn->move(width() / 2 - CancelBtn->width() / 2, CancelBtn->y());
+}
+
+void TCancelDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    CentreCancelButton();
+    if (!m_placed) {
+        m_placed = true;
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    raise();
+    activateWindow();
+}
+
+void TCancelDlg::closeEvent(QCloseEvent* event)
+{
+    // The user closing the window through the window manager asks to cancel,
+    // like Esc; only the program closes it.
+    if (event->spontaneous()) {
+        event->ignore();
+        CancelBtnClick();
+        return;
+    }
+    event->accept();
+    if (CancelDlg == this) {
+        CancelDlg = nullptr;
+        deleteLater();
+    }
+}
+
+void TCancelDlg::SetBorderStyle(int style)
+{
+    m_borderStyle = style;
+    Qt::WindowFlags flags = Qt::WindowStaysOnTopHint;
+    switch (style) {
+    case cbNone:
+        flags |= Qt::Dialog | Qt::FramelessWindowHint;
+        break;
+    case cbToolWindow:
+    case cbSizeToolWin:
+        flags |= Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        break;
+    default:
+        // A title and no buttons: the window is closed by the program only.
+        flags |= Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        break;
+    }
+    if (windowFlags() != flags) {
+        const bool shown = isVisible();
+        setWindowFlags(flags);
+        if (shown)
+            show();
+    }
+    ApplyLimits();
+}
+
+void TCancelDlg::ApplyLimits()
+{
+    const int minWidth = kMinWidth - kFrameWidth;
+    const int minHeight = kMinHeight - kFrameHeight;
+    const int maxHeight = kMaxHeight - kFrameHeight;
+    if (IsSizeable(m_borderStyle)) {
+        setMinimumSize(minWidth, minHeight);
+        setMaximumSize(QWIDGETSIZE_MAX, maxHeight);
+    } else {
+        setFixedSize(std::max(width(), minWidth), std::clamp(height(), minHeight, maxHeight));
+    }
+}
+
+void TCancelDlg::SetOuterHeight(int outerHeight)
+{
+    // Through the sizeable limits, so that a fixed border still gets the
+    // height the limits allow.
+    setMinimumSize(kMinWidth - kFrameWidth, kMinHeight - kFrameHeight);
+    setMaximumSize(QWIDGETSIZE_MAX, kMaxHeight - kFrameHeight);
+    resize(width(), outerHeight - kFrameHeight);
+    ApplyLimits();
+}
+
+QColor TCancelDlg::GaugeColorFor(int percent)
+{
+    if (percent >= 90)
+        return QColor(0xD0, 0x20, 0x20);
+    if (percent >= 70)
+        return QColor(0xE0, 0xA0, 0x00);
+    return QColor(0x20, 0xA0, 0x20);
+}
+
+QColor TCancelDlg::GaugeColor() const
+{
+    const qint64 range = qint64(ParseGauge->maximum()) - ParseGauge->minimum();
+    const qint64 done = qint64(ParseGauge->value()) - ParseGauge->minimum();
+    const int percent = range > 0 && done > 0 ? int(done * 100 / range) : 0;
+    return GaugeColorFor(percent);
+}
+
+void TCancelDlg::UpdateGaugeColor()
+{
+    QPalette palette = ParseGauge->palette();
+    const QColor colour = GaugeColor();
+    if (palette.color(QPalette::Highlight) == colour)
+        return;
+    palette.setColor(QPalette::Highlight, colour);
+    ParseGauge->setPalette(palette);
+}
+
+void TCancelDlg::SetGaugeRange(int min, int max)
+{
+    ParseGauge->setRange(min, max);
+    UpdateGaugeColor();
+}
+
+// ---------------------------------------------------------------------------
+// The shared window
+
+TCancelDlg& EnsureCancelDlg()
+{
+    if (!CancelDlg)
+        CancelDlg = new TCancelDlg();
+    return *CancelDlg;
+}
+
+void ShowProgressDialog(const QString& caption, const QString& title, int borderStyle, bool cancelEnabled, int max,
+                        int min, bool gaugeVisible, const QString& text)
+{
+    if (!CanShowWindows())
+        return;
+    TCancelDlg& dialog = EnsureCancelDlg();
+    dialog.setWindowTitle(caption);
+    dialog.Label1->setText(title);
+    dialog.TxtLabel->setText(text);
+    dialog.ParseGauge->setVisible(gaugeVisible);
+    dialog.SetGaugeRange(min, max);
+    dialog.CancelBtn->setEnabled(cancelEnabled);
+    dialog.SetBorderStyle(borderStyle);
+    dialog.show();
+    PaintPending();
+}
+
+void ShowWaitMessage(const QString& caption, const QString& message)
+{
+    if (CanShowWindows()) {
+        TCancelDlg& dialog = EnsureCancelDlg();
+        dialog.setWindowTitle(caption);
+        // Room for a message of two lines above the clock.
+        dialog.Label1->setWordWrap(true);
+        dialog.Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        dialog.Label1->setGeometry(kLabelLeft, kWaitLabelTop, dialog.width() - 2 * kLabelLeft, kClockTop - kWaitLabelTop);
+        dialog.Label1->setText(QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        dialog.CancelBtn->hide();
+        dialog.SetOuterHeight(100);
+        dialog.ClockImage->show();
+        dialog.SetBorderStyle(cbDialog);
+        dialog.show();
+        PaintPending();
+    }
+    if (WaitStatusHook) {
+        QString status = message;
+        status.replace(u'\r', u' ').replace(u'\n', u' ');
+        WaitStatusHook(status);
+    }
+}
+
+void CloseWaitMessage()
+{
+    if (TCancelDlg* dialog = CancelDlg.data()) {
+        CancelDlg = nullptr;
+        dialog->hide();
+        dialog->deleteLater();
+    }
+    if (WaitStatusHook)
+        WaitStatusHook(QString());
+}

@@ -1,0 +1,127 @@
+#pragma once
+// The progress window of search in files and the program's wait window: a
+// small window that stays on top, with a title, a text, a gauge and a Cancel
+// button (or a clock while something cannot be cancelled).
+//
+// Cancelling never closes the window: it only sets Cancelled and says so
+// through CancelRequested, and whoever runs the work decides when the window
+// goes. Keys act on their release, so that a key held down while the window
+// appears does not cancel the work it was opened for.
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// Border styles, numbered as the callers pass them.
+enum TCancelDlgBorder : int {
+    cbNone = 0,
+    cbSingle = 1,
+    cbSizeable = 2,
+    cbDialog = 3,
+    cbToolWindow = 4,
+    cbSizeToolWin = 5,
+};
+
+class TCancelDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // The limits of the window's outer size, and the room its frame was laid
+    // out with (client 174 x 88 inside 182 x 122). Qt sizes the client, so
+    // the limits are applied to it less that room: the same window whatever
+    // the window manager draws around it.
+    static constexpr int kMinHeight = 120;
+    static constexpr int kMaxHeight = 122;
+    static constexpr int kMinWidth = 182;
+    static constexpr int kFrameWidth = 8;
+    static constexpr int kFrameHeight = 34;
+    static constexpr int kClientWidth = 174;
+    static constexpr int kClientHeight = 88;
+
+    explicit TCancelDlg(QWidget* parent = nullptr);
+    ~TCancelDlg() override;
+
+    QLabel* Label1 = nullptr;
+    QLabel* TxtLabel = nullptr;
+    QProgressBar* ParseGauge = nullptr;
+    QLabel* ClockImage = nullptr;
+    QPushButton* CancelBtn = nullptr;
+
+    QString SearchText;
+    bool Cancelled = false;
+
+    // Caption "Searching: " + SearchText, Label1 the file-name part of
+    // fileText with hintText as its tooltip, TxtLabel foundText. extraText is
+    // not shown.
+    void ShowProgress(const QString& fileText, const QString& hintText, const QString& foundText,
+                      const QString& extraText);
+
+    // Sets Cancelled and emits CancelRequested.
+    void CancelBtnClick();
+
+    int BorderStyle() const { return m_borderStyle; }
+    void SetBorderStyle(int style);
+
+    // The outer size the limits speak of: the client plus the frame's room.
+    int OuterWidth() const { return width() + kFrameWidth; }
+    int OuterHeight() const { return height() + kFrameHeight; }
+    // Asks for an outer height; the limits have the last word.
+    void SetOuterHeight(int outerHeight);
+
+    void SetGaugeRange(int min, int max);
+
+    // The gauge's colour for its current position: it changes at 70 % and at
+    // 90 % of its range.
+    QColor GaugeColor() const;
+    static QColor GaugeColorFor(int percent);
+
+signals:
+    void CancelRequested();
+
+public slots:
+    // Esc (and a window manager's close) cancels; it never closes by itself.
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void ApplyLimits();
+    void UpdateGaugeColor();
+    void CentreCancelButton();
+
+    int m_borderStyle = cbSizeable;
+    bool m_placed = false;
+};
+
+// The one shared window of the program: the wait window and the publishing
+// of search results. Null while there is none.
+extern QPointer<TCancelDlg> CancelDlg;
+
+// The shared window, made when there is none.
+TCancelDlg& EnsureCancelDlg();
+
+// Sets the shared window up and shows it.
+void ShowProgressDialog(const QString& caption, const QString& title, int borderStyle, bool cancelEnabled, int max,
+                        int min, bool gaugeVisible, const QString& text);
+
+// The wait window: the shared window with the message, a clock and no
+// Cancel button, painted before the long step begins. The message also goes
+// to WaitStatusHook, with its line breaks as blanks; CloseWaitMessage hands
+// it an empty text.
+void ShowWaitMessage(const QString& caption, const QString& message);
+void CloseWaitMessage();
+
+// Set by the application: shows a text in the status bar.
+extern std::function<void(const QString&)> WaitStatusHook;
