@@ -19,6 +19,7 @@
 #include "tools/bookmarks/BookMarkFrame.h"
 #include "tools/bookmarks/BookMarkHandlerU.h"
 #include "tools/search/SearchResultFrameU.h"
+#include "platform/ui/CancelDlgU.h"
 
 #include <QAction>
 #include <QApplication>
@@ -122,6 +123,7 @@ TBrnMainForm::TBrnMainForm(const TMainFormContext& context, QWidget* parent)
 
 TBrnMainForm::~TBrnMainForm()
 {
+    WaitStatusHook = nullptr;
     disconnect(m_clipboardLink);
     // Nothing may reach this window through the links or the key filter
     // once it is gone.
@@ -228,6 +230,10 @@ void TBrnMainForm::BuildLayout()
     SearchDP = DockSite(this, "SearchDP", Qt::BottomDockWidgetArea, SearchResultFrame);
     SearchDP->setWindowTitle(QStringLiteral("Search Results"));
     tabifyDockWidget(dxBottomDockSite, SearchDP);
+    // The wait window's message also stands in the status bar.
+    WaitStatusHook = [this](const QString& text) {
+        m_dispatcher.HandleViewEvent(nullptr, evSetStatusText, {.S1 = text});
+    };
     // The bookmark panel, a tab beside the Output panel.
     if (BookMarkHandler) {
         BookmarkFrame_ = new TBookmarker(*BookMarkHandler);
