@@ -19,6 +19,7 @@ class QComboBox;
 class QDateTime;
 class QWidget;
 class TBrnCustomMemo;
+class TCancelDlg;
 class TSearchResultFrame;
 struct TSearchSource;
 
@@ -164,6 +165,9 @@ public:
 
     // Names the temporary copies by the clock; tests set a fixed one.
     static std::function<QDateTime()> Clock;
+    // Called with the run's progress window each time hits have reached the
+    // panel (tests cancel from it).
+    std::function<void(TCancelDlg& dialog, int shown)> OnHitsShown;
 
     bool Prompting = false;
     bool SplitSearched = false;

@@ -228,6 +228,8 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
                 m_host->ShowBottomPanel(0);
                 panelShown = true;
             }
+            if (OnHitsShown)
+                OnHitsShown(dialog, shown);
         }
         if (!thread.CancelRequested()) {
             const TSearchProgress progress = thread.Progress();

@@ -21,6 +21,10 @@ public:
     }
     TSearchPage CurrentPage() override { return Current; }
     std::vector<TSearchPage> AllPages() override { return Pages; }
+    void ShowBottomPanel(int page) override { BottomPanel.push_back(page); }
+    void SetSearchResultsCaption(const QString& caption) override { Caption = caption; }
+    void AddTempFile(const QString& fileName) override { TempFiles << fileName; }
+    TSearchResultFrame* ResultFrame() override { return Frame; }
 
     struct TFindCall {
         TBrnCustomMemo* Target;
@@ -32,6 +36,10 @@ public:
     std::function<int(TBrnCustomMemo*, const TSearchRequest&)> FindAnswer;
     TSearchPage Current;
     std::vector<TSearchPage> Pages;
+    std::vector<int> BottomPanel;
+    QString Caption;
+    QStringList TempFiles;
+    TSearchResultFrame* Frame = nullptr;
 };
 
 inline std::unique_ptr<TBrnCustomMemo> MakeEditor(TBrnMemoKind kind)
