@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <random>
 
-#include <sys/resource.h>
 
 namespace {
 
@@ -175,12 +174,15 @@ double FirstHits(const TSearchJob& job)
     return seconds;
 }
 
-// Time from a cancel, 300 ms into a run, until the worker has ended.
+// Time from a cancel, 40 ms into a run, until the worker has ended; the run
+// must still be going then, else the figure says nothing.
 double CancelTime(const TSearchJob& job)
 {
     TRunThread run(job);
     run.start();
-    QThread::msleep(300);
+    QThread::msleep(40);
+    if (run.isFinished())
+        return -1;
     QElapsedTimer timer;
     timer.start();
     run.Cancel();
@@ -188,11 +190,17 @@ double CancelTime(const TSearchJob& job)
     return Seconds(timer);
 }
 
+// The process's own high-water mark (ru_maxrss would carry the parent's
+// over from the fork).
 long PeakKilobytes()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
 }
 
 } // namespace

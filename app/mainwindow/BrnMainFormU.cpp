@@ -18,6 +18,7 @@
 #include "platform/ui/Dialogs.h"
 #include "tools/bookmarks/BookMarkFrame.h"
 #include "tools/bookmarks/BookMarkHandlerU.h"
+#include "tools/search/BrnSearchManager.h"
 #include "tools/search/SearchResultFrameU.h"
 #include "platform/ui/CancelDlgU.h"
 
@@ -573,6 +574,14 @@ void TBrnMainForm::closeEvent(QCloseEvent* event)
 {
     if (m_closed) {
         event->accept();
+        return;
+    }
+    // A search in files waits inside an event loop of its own: it ends
+    // first, and the close comes again once it has returned.
+    if (BrnSearchManager && BrnSearchManager->SearchInFilesRuns() > 0) {
+        BrnSearchManager->AbandonSearchInFiles();
+        event->ignore();
+        QTimer::singleShot(50, this, [this] { close(); });
         return;
     }
     if (m_skipQuery) {

@@ -20,6 +20,7 @@ class QDateTime;
 class QWidget;
 class TBrnCustomMemo;
 class TCancelDlg;
+class TRunThread;
 class TSearchResultFrame;
 struct TSearchSource;
 
@@ -158,6 +159,9 @@ public:
     // Search in files runs (one at a time; the progress window's waits let
     // the dialog be used meanwhile).
     int SearchInFilesRuns() const { return m_runs; }
+    // Ends the running search in files at once and without the question
+    // about its hits (the program is closing).
+    void AbandonSearchInFiles();
 
     // The documents a scope-0 or scope-1 search reads: a file on disk, or for
     // a document without one a private copy of its text under its name.
@@ -177,6 +181,8 @@ public:
 private:
     ISearchHost* m_host;
     int m_runs = 0;
+    TRunThread* m_running = nullptr;
+    bool m_abandoned = false;
 };
 
 // Writes a document's text, as its save would, to a new file of its own in

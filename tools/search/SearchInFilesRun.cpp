@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -160,6 +161,14 @@ QString Trimmed(const QString& line)
 
 } // namespace
 
+void TBrnSearchManager::AbandonSearchInFiles()
+{
+    if (!m_running)
+        return;
+    m_abandoned = true;
+    m_running->Cancel();
+}
+
 int TBrnSearchManager::SearchInFiles(const QString& folder)
 {
     TBrnSearchForm* form = BrnSearchForm;
@@ -192,6 +201,12 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
         job.Files = DocumentSources(job.Scope);
 
     TRunThread thread(std::move(job));
+    m_running = &thread;
+    m_abandoned = false;
+    struct TForget {
+        TBrnSearchManager& Manager;
+        ~TForget() { Manager.m_running = nullptr; }
+    } forget{*this};
     TCancelDlg dialog;
     dialog.setObjectName(QStringLiteral("SearchProgressDlg"));
     dialog.SearchText = text;
@@ -204,7 +219,8 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
     dialog.SetBorderStyle(cbSizeable);
     Cancelled = false;
 
-    TSearchResultFrame* frame = m_host->ResultFrame();
+    // The panel goes with the main window, which may close meanwhile.
+    const QPointer<TSearchResultFrame> frame = m_host->ResultFrame();
     if (frame)
         frame->ClearResults();
     int shown = 0;
@@ -266,6 +282,10 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
     m_host->SetStatusText(QString());
     dialog.close();
 
+    if (m_abandoned) {
+        Cancelled = false;
+        return 1;
+    }
     const int count = thread.Progress().Count;
     bool keep = count > 0;
     if (keep && Cancelled)

@@ -201,14 +201,21 @@ struct TMatcher {
     int Anchor = 0; // the pattern byte candidates are looked for by
     uint8_t AnchorA = 0;
     uint8_t AnchorB = 0;
+    uint8_t LastA = 0; // the last byte's two folded forms
+    uint8_t LastB = 0;
 
     void Prepare()
     {
         Anchor = Unit == 2 && BigEndian ? 1 : 0;
         const uint8_t b = uint8_t(Pattern[Anchor]);
         AnchorA = AnchorB = b;
+        LastA = LastB = uint8_t(Pattern.back());
         if (!IgnoreCase)
             return;
+        if (Unit == 1)
+            for (int other = 0; other < 256; ++other)
+                if (other != LastA && (*Fold)[other] == (*Fold)[LastA])
+                    LastB = uint8_t(other);
         // The only other byte that folds alike: both tables pair letters.
         const bool foldable = Unit == 1 || (uint8_t(Pattern[Anchor ^ 1]) == 0 && IsAsciiLetter(b));
         if (!foldable)
@@ -255,10 +262,50 @@ struct TMatcher {
 
     // The first match that starts in [from, last] of a buffer of size bytes
     // whose first byte lies at an even file offset; -1 when none.
+    // Whether a place that matches is a hit: whole units, whole words.
+    bool Accept(const uint8_t* buffer, int64_t size, int64_t p) const
+    {
+        const int64_t length = Pattern.size();
+        if (Unit == 2 && (p & 1))
+            return false;
+        return !(WholeWord && ((p >= Unit && WordAt(buffer + p - Unit)) ||
+                               (p + length + Unit <= size && WordAt(buffer + p + length))));
+    }
+
+    // The first hit that starts in [from, last] of a buffer of size bytes
+    // whose first byte lies at an even file offset; -1 when none.
     int64_t Next(const uint8_t* buffer, int64_t size, int64_t from, int64_t last) const
     {
         const int64_t length = Pattern.size();
         last = std::min(last, size - length);
+        if (Unit == 1 && length >= 2) {
+            // Places where the first and the last byte both agree (folded),
+            // sixteen at a time: common letters then rarely reach the full
+            // comparison.
+            int64_t p = from;
+#ifdef __SSE2__
+            const int64_t k = length - 1;
+            const __m128i f1 = _mm_set1_epi8(char(AnchorA));
+            const __m128i f2 = _mm_set1_epi8(char(AnchorB));
+            const __m128i l1 = _mm_set1_epi8(char(LastA));
+            const __m128i l2 = _mm_set1_epi8(char(LastB));
+            for (; p + 15 <= last; p += 16) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + p));
+                const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + p + k));
+                const __m128i both = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(x, f1), _mm_cmpeq_epi8(x, f2)),
+                                                   _mm_or_si128(_mm_cmpeq_epi8(y, l1), _mm_cmpeq_epi8(y, l2)));
+                for (uint32_t mask = uint32_t(_mm_movemask_epi8(both)); mask; mask &= mask - 1) {
+                    const int64_t at = p + __builtin_ctz(mask);
+                    if (Equal(buffer + at) && Accept(buffer, size, at))
+                        return at;
+                }
+            }
+#endif
+            for (; p <= last; ++p)
+                if ((buffer[p] == AnchorA || buffer[p] == AnchorB) && Equal(buffer + p) && Accept(buffer, size, p))
+                    return p;
+            return -1;
+        }
         while (from <= last) {
             int64_t p;
             if (!IgnoreCase && Unit == 1) {
@@ -280,12 +327,7 @@ struct TMatcher {
                     continue;
                 }
             }
-            if (Unit == 2 && (p & 1)) {
-                from = p + 1;
-                continue;
-            }
-            if (WholeWord && ((p >= Unit && WordAt(buffer + p - Unit)) ||
-                              (p + length + Unit <= size && WordAt(buffer + p + length)))) {
+            if (!Accept(buffer, size, p)) {
                 from = p + 1;
                 continue;
             }
