@@ -244,14 +244,14 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
                 m_host->ShowBottomPanel(0);
                 panelShown = true;
             }
-            if (OnHitsShown)
-                OnHitsShown(dialog, shown);
         }
         if (!thread.CancelRequested()) {
             const TSearchProgress progress = thread.Progress();
             dialog.ShowProgress(progress.CurrentFile, QStringLiteral("Searching: ") + progress.CurrentFile,
                                 QStringLiteral("Found: ") + QString::number(progress.Count), QString());
         }
+        if (!hits.empty() && OnHitsShown)
+            OnHitsShown(dialog, shown);
     };
     QObject::connect(&dialog, &TCancelDlg::CancelRequested, &dialog, [&] {
         thread.Cancel();

@@ -90,10 +90,23 @@ public:
         // The fixed row height, unless the fonts need more: no text is cut.
         const int needed = std::max(QFontMetrics(option.font).height(), QFontMetrics(MarkFont()).height()) + 2;
         size.setHeight(std::max(kItemHeight, needed));
+        // The base hint measured the text in the plain font beside the icon;
+        // bold names and marked runs are wider.
         const QString text = index.data(Qt::DisplayRole).toString();
         QFont bold = option.font;
         bold.setBold(true);
-        size.setWidth(std::max(size.width(), QFontMetrics(bold).horizontalAdvance(text) + 8));
+        int drawn = 0;
+        if (index.data(kFileNodeRole).toBool()) {
+            drawn = QFontMetrics(bold).horizontalAdvance(text);
+        } else {
+            const QVariant hit = index.data(kHitRole);
+            const QFont mark = MarkFont();
+            for (const TTextSegment& segment :
+                 HitSegments(text, hit.isValid() ? hit.value<TSearchResults>().SearchText : QString()))
+                drawn += QFontMetrics(segment.Marked ? mark : option.font).horizontalAdvance(segment.Text);
+        }
+        const int extra = drawn - QFontMetrics(option.font).horizontalAdvance(text);
+        size.setWidth(size.width() + std::max(0, extra) + 8);
         return size;
     }
 };
