@@ -141,6 +141,10 @@ class TBrnSearchManager
 {
 public:
     explicit TBrnSearchManager(ISearchHost& host) : m_host(&host) {}
+    // Deletes the private copies of unsaved documents it made.
+    ~TBrnSearchManager();
+    TBrnSearchManager(const TBrnSearchManager&) = delete;
+    TBrnSearchManager& operator=(const TBrnSearchManager&) = delete;
 
     ISearchHost& Host() { return *m_host; }
     void SetHost(ISearchHost& host) { m_host = &host; }
@@ -182,6 +186,7 @@ private:
     ISearchHost* m_host;
     int m_runs = 0;
     TRunThread* m_running = nullptr;
+    QStringList m_copies;
     bool m_abandoned = false;
 };
 

@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -32,6 +33,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <deque>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,6 +94,12 @@ QString WriteTempCopy(TBrnCustomMemo& editor, const QDateTime& now)
     return {};
 }
 
+TBrnSearchManager::~TBrnSearchManager()
+{
+    for (const QString& copy : std::as_const(m_copies))
+        QFile::remove(copy);
+}
+
 std::vector<TSearchSource> TBrnSearchManager::DocumentSources(int scope)
 {
     std::vector<TBrnCustomMemo*> editors;
@@ -121,6 +129,7 @@ std::vector<TSearchSource> TBrnSearchManager::DocumentSources(int scope)
         if (copy.isEmpty())
             continue;
         m_host->AddTempFile(copy);
+        m_copies.append(copy);
         sources.push_back({copy, name});
     }
     return sources;
@@ -227,18 +236,35 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
     bool panelShown = false;
     // Hits reach the panel in batches, about twenty times a second, and the
     // progress window shows where the worker is.
-    const auto drain = [&] {
-        std::vector<TSearchResults> hits = thread.TakeHits();
-        if (frame) {
-            for (const TSearchResults& hit : hits) {
-                if (hit.FirstOfFile)
-                    frame->AddFile(hit.FileName);
-                if (!Trimmed(hit.LineText).isEmpty())
-                    frame->AddHit(hit);
+    // While the worker runs, each turn adds what fits in a short slice of
+    // time, so that the window and its Cancel button stay responsive however
+    // fast hits come; the rest waits for the next turn.
+    std::deque<TSearchResults> backlog;
+    const auto drain = [&](bool all) {
+        for (TSearchResults& hit : thread.TakeHits())
+            backlog.push_back(std::move(hit));
+        QElapsedTimer slice;
+        slice.start();
+        int added = 0;
+        if (frame)
+            frame->BeginUpdate();
+        while (!backlog.empty() && (all || slice.elapsed() < 30)) {
+            // A batch between looks at the clock.
+            for (int i = 0; i < 64 && !backlog.empty(); ++i, ++added) {
+                const TSearchResults& hit = backlog.front();
+                if (frame) {
+                    if (hit.FirstOfFile)
+                        frame->AddFile(hit.FileName);
+                    if (!Trimmed(hit.LineText).isEmpty())
+                        frame->AddHit(hit);
+                }
+                backlog.pop_front();
             }
         }
-        shown += int(hits.size());
-        if (!hits.empty()) {
+        if (frame)
+            frame->EndUpdate();
+        shown += added;
+        if (added > 0) {
             m_host->SetSearchResultsCaption(PanelCaption(text, shown));
             if (!panelShown) {
                 m_host->ShowBottomPanel(0);
@@ -250,7 +276,7 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
             dialog.ShowProgress(progress.CurrentFile, QStringLiteral("Searching: ") + progress.CurrentFile,
                                 QStringLiteral("Found: ") + QString::number(progress.Count), QString());
         }
-        if (!hits.empty() && OnHitsShown)
+        if (added > 0 && OnHitsShown)
             OnHitsShown(dialog, shown);
     };
     QObject::connect(&dialog, &TCancelDlg::CancelRequested, &dialog, [&] {
@@ -265,7 +291,7 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
     });
     QTimer batches;
     batches.setInterval(50);
-    QObject::connect(&batches, &QTimer::timeout, &dialog, drain);
+    QObject::connect(&batches, &QTimer::timeout, &dialog, [&] { drain(false); });
 
     dialog.show();
     m_host->SetStatusText(QStringLiteral("Searching, Please Wait..."));
@@ -277,7 +303,24 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
         loop.exec();
     thread.wait();
     batches.stop();
-    drain();
+    drain(false);
+    if (!backlog.empty()) {
+        // Many hits still to show: the window says so and counts them in,
+        // and the program stays painted meanwhile.
+        dialog.setWindowTitle(QStringLiteral("Publishing..."));
+        dialog.Label1->setText(QStringLiteral("Publishing Search Results"));
+        dialog.TxtLabel->setText(QStringLiteral("Please Wait..."));
+        dialog.CancelBtn->setEnabled(false);
+        dialog.SetGaugeRange(0, int(backlog.size()));
+        dialog.ParseGauge->setValue(0);
+        dialog.ParseGauge->show();
+        const int total = int(backlog.size());
+        while (!backlog.empty()) {
+            drain(false);
+            dialog.ParseGauge->setValue(total - int(backlog.size()));
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
     Cancelled = thread.CancelRequested();
     m_host->SetStatusText(QString());
     dialog.close();

@@ -207,7 +207,7 @@ TSearchResultFrame::TSearchResultFrame(ISearchHost& host, QWidget* parent) : QWi
     ResultTreeView->setIndentation(kIndent);
     ResultTreeView->setUniformRowHeights(true);
     ResultTreeView->setItemDelegate(new TSegmentDelegate(ResultTreeView));
-    ResultTreeView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ResultTreeView->header()->setSectionResizeMode(QHeaderView::Interactive);
     ResultTreeView->header()->setStretchLastSection(false);
     // Unfocused, the selection stays visible in silver.
     QPalette palette = ResultTreeView->palette();
@@ -253,18 +253,70 @@ bool TSearchResultFrame::IsFileNode(const QTreeWidgetItem* item)
     return item && item->data(0, kFileNodeRole).toBool();
 }
 
+void TSearchResultFrame::BeginUpdate()
+{
+    ++m_updating;
+}
+
+void TSearchResultFrame::EndUpdate()
+{
+    if (m_updating > 0 && --m_updating == 0)
+        FlushHits();
+}
+
+void TSearchResultFrame::FlushHits()
+{
+    if (m_pendingHits.isEmpty())
+        return;
+    if (CurrentFileNode)
+        CurrentFileNode->addChildren(m_pendingHits);
+    else
+        qDeleteAll(m_pendingHits);
+    m_pendingHits.clear();
+    Widen(m_pendingWidest, m_pendingSearchText, 1, false);
+    m_pendingWidest.clear();
+    m_pendingSearchText.clear();
+}
+
 void TSearchResultFrame::AddFile(const QString& fileName)
 {
     if (CurrentFileNode && fileName == CurrentFileName)
         return;
+    FlushHits();
     LastOffsetLow = LastOffsetHigh = -1;
     LastLineText.clear();
     CurrentFileName = fileName;
     auto* node = new QTreeWidgetItem(ResultTreeView, QStringList{fileName});
     node->setData(0, kFileNodeRole, true);
-    node->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
+    // One icon for every file node: fetching it each time decodes it anew.
+    if (m_fileIcon.isNull())
+        m_fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
+    node->setIcon(0, m_fileIcon);
     node->setToolTip(0, fileName);
     CurrentFileNode = node;
+    Widen(fileName, QString(), 0, true);
+}
+
+void TSearchResultFrame::Widen(const QString& text, const QString& searchText, int depth, bool fileNode)
+{
+    const int column = ResultTreeView->columnWidth(0);
+    const int fixed = (depth + 1) * ResultTreeView->indentation() + (fileNode ? ResultTreeView->iconSize().width() + 24 : 16);
+    if (!m_metrics || m_metricsFont != ResultTreeView->font()) {
+        m_metricsFont = ResultTreeView->font();
+        QFont bold = m_metricsFont;
+        bold.setBold(true);
+        m_metrics = std::make_unique<TMetrics>(TMetrics{QFontMetrics(m_metricsFont), QFontMetrics(bold),
+                                                        QFontMetrics(MarkFont())});
+    }
+    int width = 0;
+    if (fileNode) {
+        width = m_metrics->Bold.horizontalAdvance(text);
+    } else {
+        for (const TTextSegment& segment : HitSegments(text, searchText))
+            width += (segment.Marked ? m_metrics->Mark : m_metrics->Plain).horizontalAdvance(segment.Text);
+    }
+    if (fixed + width > column)
+        ResultTreeView->setColumnWidth(0, fixed + width);
 }
 
 void TSearchResultFrame::AddHit(const QString& fileName, const QString& searchText, std::uint8_t scope,
@@ -289,8 +341,21 @@ void TSearchResultFrame::AddHit(const QString& fileName, const QString& searchTe
     record.Offset = record.SplitOffset();
     const QVariant data = QVariant::fromValue(record);
 
-    auto* node = new QTreeWidgetItem(CurrentFileNode, QStringList{lineText.trimmed()});
+    const QString shown = lineText.trimmed();
+    auto* node = new QTreeWidgetItem(QStringList{shown});
     node->setData(0, kHitRole, data);
+    if (m_updating > 0) {
+        // Shaping every line costs the most: of a batch only the longest
+        // is measured.
+        m_pendingHits.append(node);
+        if (shown.size() > m_pendingWidest.size()) {
+            m_pendingWidest = shown;
+            m_pendingSearchText = searchText;
+        }
+    } else {
+        CurrentFileNode->addChild(node);
+        Widen(shown, searchText, 1, false);
+    }
     if (!CurrentFileNode->data(0, kHitRole).isValid())
         CurrentFileNode->setData(0, kHitRole, data);
 }
@@ -304,16 +369,21 @@ void TSearchResultFrame::AddHit(const TSearchResults& hit)
 
 void TSearchResultFrame::ClearResults()
 {
+    qDeleteAll(m_pendingHits);
+    m_pendingHits.clear();
+    m_pendingWidest.clear();
     LastOffsetLow = LastOffsetHigh = -1;
     LastLineText.clear();
     CurrentFileName.clear();
     CurrentFileNode = nullptr;
     ClickedNode = nullptr;
     ResultTreeView->clear();
+    ResultTreeView->setColumnWidth(0, 0);
 }
 
 void TSearchResultFrame::ExpandCurrentFile()
 {
+    FlushHits();
     if (!CurrentFileNode)
         return;
     const std::function<void(QTreeWidgetItem*)> expand = [&expand](QTreeWidgetItem* item) {

@@ -10,11 +10,15 @@
 
 #include "core/constants/BrnConstU.h"
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QIcon>
 #include <QList>
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class ISearchHost;
@@ -68,6 +72,11 @@ public:
     void AddHit(const TSearchResults& hit);
     void ClearResults();
     void ExpandCurrentFile();
+    // Between the two, hits of the current file are gathered and join the
+    // tree together at the end (or at the next file): one insertion per file
+    // instead of one per hit, for long result lists arriving in batches.
+    void BeginUpdate();
+    void EndUpdate();
 
     // Brings the document of a hit to the front: an open document by its
     // name or its file first, else (for the scopes other than the current
@@ -86,5 +95,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Widens the column for a new row. Measuring every row again on each
+    // insert (what resizing to contents does) would make a long result
+    // list quadratic.
+    void Widen(const QString& text, const QString& searchText, int depth, bool fileNode);
+    struct TMetrics {
+        QFontMetrics Plain;
+        QFontMetrics Bold;
+        QFontMetrics Mark;
+    };
+    void FlushHits();
+    int m_updating = 0;
+    QList<QTreeWidgetItem*> m_pendingHits;
+    std::unique_ptr<TMetrics> m_metrics;
+    QFont m_metricsFont;
+    QIcon m_fileIcon;
+    QString m_pendingWidest;
+    QString m_pendingSearchText;
+
     ISearchHost* m_host;
 };

@@ -158,8 +158,10 @@ TEST_F(SearchInFilesRunTest, UnsavedDocumentsInTheSameMillisecondGetCopiesOfThei
     EXPECT_EQ(hits[0].Offset, 0);
     EXPECT_EQ(hits[1].FileName, QStringLiteral("Document2"));
     EXPECT_EQ(hits[1].Offset, 11);
+    // The copies go with the search tools at the end of the program.
+    FreeSearchForm();
     for (const TSearchSource& source : sources)
-        QFile::remove(source.Path);
+        EXPECT_FALSE(QFile::exists(source.Path));
 }
 
 TEST_F(SearchInFilesRunTest, APlantedLinkIsNeverWrittenThrough)

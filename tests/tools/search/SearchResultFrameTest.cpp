@@ -146,6 +146,31 @@ TEST_F(SearchResultFrameTest, NodesFilesAndRepeats)
     EXPECT_EQ(frame.ResultTreeView->topLevelItemCount(), 1);
 }
 
+// Batched hits land under their own files, and the column fits the widest
+// line of a batch.
+TEST_F(SearchResultFrameTest, BatchedHitsJoinTheirFiles)
+{
+    frame.BeginUpdate();
+    frame.AddFile(u"a"_s);
+    frame.AddHit(Hit(u"a"_s, u"x"_s, 1, u"x"_s));
+    frame.AddHit(Hit(u"a"_s, u"x"_s, 2, u"a much longer line with x in it, wider than the rest"_s));
+    frame.AddFile(u"b"_s);
+    frame.AddHit(Hit(u"b"_s, u"x"_s, 3, u"x"_s));
+    EXPECT_EQ(frame.ResultTreeView->topLevelItem(1)->childCount(), 0); // still gathered
+    frame.EndUpdate();
+    EXPECT_EQ(frame.ResultTreeView->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(frame.ResultTreeView->topLevelItem(1)->childCount(), 1);
+    const QFontMetrics metrics(frame.ResultTreeView->font());
+    EXPECT_GT(frame.ResultTreeView->columnWidth(0),
+              metrics.horizontalAdvance(u"a much longer line with x in it, wider than the rest"_s));
+
+    frame.BeginUpdate();
+    frame.AddHit(Hit(u"b"_s, u"x"_s, 4, u"x again"_s));
+    frame.ClearResults();
+    frame.EndUpdate();
+    EXPECT_EQ(frame.ResultTreeView->topLevelItemCount(), 0);
+}
+
 TEST_F(SearchResultFrameTest, ExpandCurrentFileOpensTheSingleHit)
 {
     frame.ExpandCurrentFile(); // nothing yet: no fault
