@@ -334,7 +334,7 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
     if (keep && Cancelled)
         keep = ShowMessageDlg(QStringLiteral("Do you wish to see the search results?"), mtConfirmation, mbYes | mbNo,
                               0, QStringLiteral("Search Query!")) == mrYes;
-    m_host->SetSearchResultsCaption(PanelCaption(text, keep ? count : 0));
+    m_host->SetSearchResultsCaption(PanelCaption(text, count));
     if (keep) {
         if (frame && count == 1)
             frame->ExpandCurrentFile();
