@@ -102,6 +102,7 @@ void TIniData::Clear()
 {
     m_sections.clear();
     m_sections.push_back({QString(), false, {}});
+    Unindex();
     m_notUtf8 = false;
     m_binary = false;
 }
@@ -135,12 +136,22 @@ bool TIniData::SameSection(const QString& a, const QString& b) const
     return a.compare(b, m_options.CaseSensitiveSections ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
 }
 
+QString TIniData::IndexKey(const QString& name) const
+{
+    return m_options.CaseSensitiveSections ? name : name.toCaseFolded();
+}
+
 const TIniData::TSection* TIniData::FindSection(const QString& name) const
 {
-    for (const TSection& section : m_sections)
-        if (section.HasHeader && SameSection(section.Name, name))
-            return &section;
-    return nullptr;
+    if (!m_indexed) {
+        m_index.clear();
+        for (size_t i = 0; i < m_sections.size(); ++i)
+            if (m_sections[i].HasHeader)
+                m_index.emplace(IndexKey(m_sections[i].Name), i); // the first of a name wins
+        m_indexed = true;
+    }
+    const auto it = m_index.find(IndexKey(name));
+    return it == m_index.end() ? nullptr : &m_sections[it->second];
 }
 
 TIniData::TSection* TIniData::FindSection(const QString& name)
@@ -177,6 +188,7 @@ void TIniData::Parse(const QByteArray& bytes)
         if (trimmed.startsWith(u'[') && trimmed.contains(u']')) {
             const qsizetype close = trimmed.lastIndexOf(u']');
             m_sections.push_back({TrimBlanks(QStringView(trimmed).mid(1, close - 1)), true, {}});
+            Unindex();
             continue;
         }
         TLine entry;
@@ -226,6 +238,8 @@ bool TIniData::SetValue(const QString& section, const QString& key, const QStrin
             last.Lines.push_back({});
         m_sections.push_back({section, true, {}});
         s = &m_sections.back();
+        if (m_indexed)
+            m_index.emplace(IndexKey(section), m_sections.size() - 1);
     }
     for (TLine& line : s->Lines) {
         if (line.IsEntry && SameKey(line.Key, key)) {
@@ -265,6 +279,8 @@ bool TIniData::EraseSection(const QString& section)
     });
     const bool found = end != m_sections.end();
     m_sections.erase(end, m_sections.end());
+    if (found)
+        Unindex();
     return found;
 }
 

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 // INI files: "[Section]" lines followed by "Key=Value" lines.
@@ -77,8 +78,17 @@ private:
     const TSection* FindSection(const QString& name) const;
     TSection* FindSection(const QString& name);
 
+    // The index of the first section with each name (folded unless names
+    // compare exactly), made again on the first lookup after a change that
+    // moves sections. Files with thousands of sections (a bookmark file
+    // keeps one per document) would otherwise scan them all per lookup.
+    QString IndexKey(const QString& name) const;
+    void Unindex() { m_indexed = false; }
+
     TIniOptions m_options;
     std::vector<TSection> m_sections;
+    mutable std::unordered_map<QString, size_t> m_index;
+    mutable bool m_indexed = false;
     bool m_notUtf8 = false;
     bool m_binary = false;
 };

@@ -158,6 +158,7 @@ void TCancelDlg::keyPressEvent(QKeyEvent* event)
     // Swallowed here so that the dialog's own Esc and Enter handling never
     // closes the window; the release cancels.
     if (IsCancelKey(event->key())) {
+        m_pressedHere.insert(event->key());
         event->accept();
         return;
     }
@@ -166,9 +167,12 @@ void TCancelDlg::keyPressEvent(QKeyEvent* event)
 
 void TCancelDlg::keyReleaseEvent(QKeyEvent* event)
 {
+    // Only a key pressed in this window cancels: the release of the Enter
+    // that started the work (pressed in the window before) must not end it.
     if (IsCancelKey(event->key()) && !event->isAutoRepeat()) {
         event->accept();
-        CancelBtnClick();
+        if (m_pressedHere.remove(event->key()))
+            CancelBtnClick();
         return;
     }
     QDialog::keyReleaseEvent(event);

@@ -5,11 +5,12 @@
 //
 // Cancelling never closes the window: it only sets Cancelled and says so
 // through CancelRequested, and whoever runs the work decides when the window
-// goes. Keys act on their release, so that a key held down while the window
-// appears does not cancel the work it was opened for.
+// goes. Keys act on their release, and only when they were pressed here, so
+// that the key that started the work does not cancel it as it comes up.
 
 #include <QDialog>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -102,6 +103,7 @@ private:
     void CentreCancelButton();
 
     int m_borderStyle = cbSizeable;
+    QSet<int> m_pressedHere; // cancel keys pressed while this window had them
     bool m_placed = false;
 };
 

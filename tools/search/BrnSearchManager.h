@@ -176,6 +176,8 @@ public:
     // Called with the run's progress window each time hits have reached the
     // panel (tests cancel from it).
     std::function<void(TCancelDlg& dialog, int shown)> OnHitsShown;
+    // Given to the worker, which calls it after every file.
+    std::function<void()> WorkerAfterFile;
 
     bool Prompting = false;
     bool SplitSearched = false;

@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 
 #include <cerrno>
@@ -114,17 +115,34 @@ std::vector<TSearchSource> TBrnSearchManager::DocumentSources(int scope)
                 editors.push_back(page.Main);
     }
     std::vector<TSearchSource> sources;
-    for (TBrnCustomMemo* editor : editors) {
-        const QString name = editor->FileName.isEmpty() ? editor->DefaultName : editor->FileName;
+    // Waiting lets other work run, which may close a page: the editors are
+    // held so that a closed one is noticed.
+    std::vector<QPointer<QObject>> alive;
+    for (TBrnCustomMemo* editor : editors)
+        alive.emplace_back(&editor->Memo()); // the text control goes with its editor
+    for (size_t i = 0; i < editors.size(); ++i) {
+        TBrnCustomMemo* editor = editors[i];
+        const auto gone = [&] { return alive[i].isNull(); };
+        if (gone())
+            continue;
+        // A view without a document name of its own (a split view) goes by
+        // the name it shows.
+        QString name = editor->FileName.isEmpty() ? editor->DefaultName : editor->FileName;
+        if (name.isEmpty())
+            name = editor->DisplayName;
         if (!editor->FileName.isEmpty() && QFileInfo(editor->FileName).isFile()) {
             sources.push_back({editor->FileName, editor->FileName});
             continue;
         }
         // Never saved (or its file is gone): its text as it stands now,
-        // once a running load or save has let go of it.
-        QEventLoop wait;
-        for (int turns = 0; editor->Busy && turns < 100000; ++turns)
-            wait.processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 10);
+        // once a running load or save has let go of it; one that stays busy
+        // is left out rather than copied half loaded.
+        for (int turns = 0; !gone() && editor->Busy && turns < 500; ++turns) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QThread::msleep(10);
+        }
+        if (gone() || editor->Busy)
+            continue;
         const QString copy = WriteTempCopy(*editor, Clock());
         if (copy.isEmpty())
             continue;
@@ -172,10 +190,11 @@ QString Trimmed(const QString& line)
 
 void TBrnSearchManager::AbandonSearchInFiles()
 {
-    if (!m_running)
+    if (m_runs == 0)
         return;
     m_abandoned = true;
-    m_running->Cancel();
+    if (m_running)
+        m_running->Cancel();
 }
 
 int TBrnSearchManager::SearchInFiles(const QString& folder)
@@ -191,6 +210,7 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
     if (m_runs > 0)
         return 1;
     const TRunCount running(m_runs);
+    m_abandoned = false;
     AddToHistory(form->FindCombo, text);
     form->hide();
 
@@ -206,12 +226,14 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
     job.CaseSensitive = form->caseSensitiveBox2->isChecked();
     job.WholeWord = form->wholeWordBox2->isChecked();
     job.Complex = form->ComplexExCB->isChecked();
+    job.AfterFile = WorkerAfterFile;
     if (job.Scope == 0 || job.Scope == 1)
         job.Files = DocumentSources(job.Scope);
+    if (m_abandoned)
+        return 1;
 
     TRunThread thread(std::move(job));
     m_running = &thread;
-    m_abandoned = false;
     struct TForget {
         TBrnSearchManager& Manager;
         ~TForget() { Manager.m_running = nullptr; }
@@ -271,7 +293,7 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
                 panelShown = true;
             }
         }
-        if (!thread.CancelRequested()) {
+        if (!thread.isFinished() && !thread.CancelRequested()) {
             const TSearchProgress progress = thread.Progress();
             dialog.ShowProgress(progress.CurrentFile, QStringLiteral("Searching: ") + progress.CurrentFile,
                                 QStringLiteral("Found: ") + QString::number(progress.Count), QString());
@@ -303,6 +325,17 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
         loop.exec();
     thread.wait();
     batches.stop();
+    // The search is over: a cancel from here on (a close of the window while
+    // the rest is shown) changes nothing.
+    Cancelled = thread.CancelRequested();
+    QObject::disconnect(&dialog, &TCancelDlg::CancelRequested, nullptr, nullptr);
+    if (m_abandoned) {
+        // The program is closing: an unfinished list is not left behind.
+        if (frame)
+            frame->ClearResults();
+        Cancelled = false;
+        return 1;
+    }
     drain(false);
     if (!backlog.empty()) {
         // Many hits still to show: the window says so and counts them in,
@@ -321,14 +354,9 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
     }
-    Cancelled = thread.CancelRequested();
     m_host->SetStatusText(QString());
     dialog.close();
 
-    if (m_abandoned) {
-        Cancelled = false;
-        return 1;
-    }
     const int count = thread.Progress().Count;
     bool keep = count > 0;
     if (keep && Cancelled)

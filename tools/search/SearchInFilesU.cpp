@@ -138,12 +138,18 @@ bool TFileWalker::Enter(const QByteArray& path)
 
 std::optional<QString> TFileWalker::Next()
 {
+    const std::optional<QByteArray> raw = NextRaw();
+    return raw ? std::optional<QString>(QFile::decodeName(*raw)) : std::nullopt;
+}
+
+std::optional<QByteArray> TFileWalker::NextRaw()
+{
     while (!m_stack.empty()) {
         if (m_cancel && m_cancel->load(std::memory_order_relaxed))
             return std::nullopt;
         TLevel& level = *m_stack.back();
         if (level.NextFile < level.Files.size())
-            return QFile::decodeName(level.Path + level.Files[level.NextFile++]);
+            return level.Path + level.Files[level.NextFile++];
         if (level.NextFolder < level.Folders.size()) {
             const QByteArray sub = level.Path + level.Folders[level.NextFolder++] + '/';
             Enter(sub);
@@ -491,9 +497,9 @@ private:
 
 // Opens a regular file for reading; anything else (a FIFO would block the
 // search, a device never end) is refused.
-int OpenRegular(const QString& path)
+int OpenRegular(const QByteArray& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return -1;
     struct stat info {};
@@ -513,6 +519,7 @@ struct TFileSearcher::TImpl {
     qsizetype BlockSize = kDefaultBlock;
     std::vector<uint8_t> Buffer;
     std::unique_ptr<TComplexExpression> Expression;
+    std::function<void(std::vector<TSearchResults>&)> Sink;
     bool PatternAscii = true;
     // The pattern in each form, made once per run.
     std::optional<QByteArray> Forms[4];
@@ -541,12 +548,15 @@ struct TFileSearcher::TImpl {
     }
 
     // The form of a file without a mark, from the UTF-8 test of its start.
+    // The test sees a few bytes past its window when the file has them, so
+    // that a character cut by the window's end counts as text going on, as
+    // the editor's own detection has it.
     static int DetectForm(int fd, const uint8_t* start, qsizetype have, bool whole)
     {
-        if (have >= kDetectBytes || whole)
-            return TBrnStreamer::IsUTF8Stream(QByteArrayView(start, std::min(have, kDetectBytes))) ? fmUtf8 : fmAnsi;
-        QByteArray head(kDetectBytes, Qt::Uninitialized);
-        const ssize_t n = ::pread(fd, head.data(), size_t(kDetectBytes), 0);
+        if (have >= kDetectBytes + 3 || whole)
+            return TBrnStreamer::IsUTF8Stream(QByteArrayView(start, std::min(have, kDetectBytes + 3))) ? fmUtf8 : fmAnsi;
+        QByteArray head(kDetectBytes + 3, Qt::Uninitialized);
+        const ssize_t n = ::pread(fd, head.data(), size_t(head.size()), 0);
         if (n < 0)
             return fmAnsi;
         head.truncate(n);
@@ -569,6 +579,11 @@ TFileSearcher::TFileSearcher(const TSearchJob& job, const std::atomic<bool>* can
 
 TFileSearcher::~TFileSearcher() = default;
 
+void TFileSearcher::SetBlockSink(std::function<void(std::vector<TSearchResults>&)> sink)
+{
+    m_impl->Sink = std::move(sink);
+}
+
 void TFileSearcher::SetBlockSize(qsizetype size)
 {
     m_impl->BlockSize = size > 0 ? std::max<qsizetype>(size & ~qsizetype(1), 64) : kDefaultBlock;
@@ -580,7 +595,7 @@ bool TFileSearcher::Search(const TSearchSource& source, std::vector<TSearchResul
         return false;
     if (m_impl->Expression && !m_impl->Expression->Valid())
         return false;
-    const TFd fd(OpenRegular(source.Path));
+    const TFd fd(OpenRegular(source.RawPath.isEmpty() ? QFile::encodeName(source.Path) : source.RawPath));
     if (fd.Get() < 0)
         return false;
     return m_impl->Expression ? m_impl->SearchComplex(source, fd.Get(), hits)
@@ -647,6 +662,8 @@ bool TFileSearcher::TImpl::SearchPlain(const TSearchSource& source, int fd, std:
             }
             done = limit;
         }
+        if (Sink && !hits.empty())
+            Sink(hits);
         if (eof)
             return true;
         // Keep the context before the unreported part, read the next block
@@ -667,6 +684,9 @@ bool TFileSearcher::TImpl::SearchComplex(const TSearchSource& source, int fd, st
 {
     // The expression is true or false over the whole file (NOT, NEAR), so
     // the whole file is read; the read stops at a cancel.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_size > kComplexFileLimit)
+        return false;
     QByteArray bytes;
     while (true) {
         if (Cancelled())
@@ -706,7 +726,11 @@ bool TFileSearcher::TImpl::SearchComplex(const TSearchSource& source, int fd, st
             position = 2 + 2 * units;
         }
     } else {
-        positions = Expression->Match(bytes, encode, fold, Cancel);
+        // A UTF-8 mark is no text: its bytes would count as a word's.
+        const qsizetype mark = form == fmUtf8 && bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        positions = Expression->Match(QByteArrayView(bytes).sliced(mark), encode, fold, Cancel);
+        for (int64_t& position : positions)
+            position += mark;
     }
     if (Cancelled())
         return false;
@@ -749,8 +773,9 @@ void WalkRun(const TSearchJob& job, const std::atomic<bool>* cancel,
         if (k > 0 && masks.first(k).contains(masks[k]))
             continue;
         TFileWalker walker(job.Folder, job.Recursive, cancel);
-        while (const std::optional<QString> path = walker.Next()) {
-            const QString name = NamePart(*path);
+        while (const std::optional<QByteArray> raw = walker.NextRaw()) {
+            const QString path = QFile::decodeName(*raw);
+            const QString name = NamePart(path);
             if (!MatchesMask(name, masks[k]))
                 continue;
             bool earlier = false;
@@ -758,7 +783,7 @@ void WalkRun(const TSearchJob& job, const std::atomic<bool>* cancel,
                 earlier = MatchesMask(name, masks[j]);
             if (earlier)
                 continue;
-            search({*path, *path});
+            search({path, path, *raw});
             if (cancelled())
                 return;
         }
@@ -794,26 +819,48 @@ void TRunThread::run()
     TFileSearcher searcher(m_job, &m_cancel);
     if (m_blockSize > 0)
         searcher.SetBlockSize(m_blockSize);
+    bool first = true;
+    searcher.SetBlockSink([this, &first](std::vector<TSearchResults>& chunk) { Publish(chunk, first); });
     std::vector<TSearchResults> found;
-    WalkRun(m_job, &m_cancel, [&](const TSearchSource& source) { SearchOne(searcher, source, found); });
+    WalkRun(m_job, &m_cancel, [&](const TSearchSource& source) {
+        {
+            QMutexLocker lock(&m_lock);
+            m_progress.CurrentFile = source.Name;
+        }
+        first = true;
+        found.clear();
+        // A file too large for memory is left out like one that cannot be
+        // read; the run goes on with the next.
+        try {
+            searcher.Search(source, found);
+        } catch (const std::bad_alloc&) {
+            found.clear();
+        }
+        Publish(found, first);
+        {
+            QMutexLocker lock(&m_lock);
+            ++m_progress.Files;
+        }
+        if (m_job.AfterFile)
+            m_job.AfterFile();
+    });
 }
 
-void TRunThread::SearchOne(TFileSearcher& searcher, const TSearchSource& source, std::vector<TSearchResults>& found)
+// Hands a file's hits found so far to the user-interface thread; the first
+// of the file is marked so.
+void TRunThread::Publish(std::vector<TSearchResults>& chunk, bool& first)
 {
-    {
-        QMutexLocker lock(&m_lock);
-        m_progress.CurrentFile = source.Name;
-    }
-    found.clear();
-    searcher.Search(source, found);
-    QMutexLocker lock(&m_lock);
-    ++m_progress.Files;
-    if (found.empty())
+    if (chunk.empty())
         return;
-    found.front().FirstOfFile = 1;
-    m_progress.Count += int(found.size());
-    for (TSearchResults& hit : found)
+    if (first) {
+        chunk.front().FirstOfFile = 1;
+        first = false;
+    }
+    QMutexLocker lock(&m_lock);
+    m_progress.Count += int(chunk.size());
+    for (TSearchResults& hit : chunk)
         m_pending.push_back(std::move(hit));
+    chunk.clear();
 }
 
 std::vector<TSearchResults> RunSearch(const TSearchJob& job, const std::atomic<bool>* cancel, qsizetype blockSize)
@@ -823,13 +870,22 @@ std::vector<TSearchResults> RunSearch(const TSearchJob& job, const std::atomic<b
         searcher.SetBlockSize(blockSize);
     std::vector<TSearchResults> all;
     std::vector<TSearchResults> found;
+    bool first = true;
+    const auto publish = [&all, &first](std::vector<TSearchResults>& chunk) {
+        if (!chunk.empty() && first) {
+            chunk.front().FirstOfFile = 1;
+            first = false;
+        }
+        for (TSearchResults& hit : chunk)
+            all.push_back(std::move(hit));
+        chunk.clear();
+    };
+    searcher.SetBlockSink(publish);
     WalkRun(job, cancel, [&](const TSearchSource& source) {
+        first = true;
         found.clear();
         searcher.Search(source, found);
-        if (!found.empty())
-            found.front().FirstOfFile = 1;
-        for (TSearchResults& hit : found)
-            all.push_back(std::move(hit));
+        publish(found);
     });
     return all;
 }

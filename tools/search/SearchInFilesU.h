@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -46,6 +47,10 @@ public:
     ~TFileWalker();
     // The next file's path, or nothing at the end (or after a cancel).
     std::optional<QString> Next();
+    // The same as the bytes the system names it by: a name that is not
+    // valid in the locale's encoding would not survive the round trip
+    // through text.
+    std::optional<QByteArray> NextRaw();
 
 private:
     struct TLevel;
@@ -63,6 +68,7 @@ private:
 struct TSearchSource {
     QString Path;
     QString Name;
+    QByteArray RawPath; // the path as bytes when it came from a folder walk; else Path is used
 };
 
 struct TSearchJob {
@@ -75,6 +81,8 @@ struct TSearchJob {
     bool WholeWord = false;
     bool Complex = false;
     std::vector<TSearchSource> Files; // scopes 0 and 1
+    // Runs on the worker after every file (tests hold a run at a given point).
+    std::function<void()> AfterFile;
 };
 
 // How far a run has got, for the progress window.
@@ -83,6 +91,10 @@ struct TSearchProgress {
     int Count = 0; // hits so far
     int Files = 0; // files searched so far
 };
+
+// A complex expression is true or false over a whole file, which is read
+// whole for it: larger files are left out of such a search.
+inline constexpr qint64 kComplexFileLimit = qint64(512) << 20;
 
 // Bytes of a line kept with a hit on either side of the match: the
 // results show the neighbourhood of a hit, never a whole 50 MB line.
@@ -105,6 +117,9 @@ public:
 
     // The size of the read blocks (tests make it small to cross block ends).
     void SetBlockSize(qsizetype size);
+    // Takes the hits found so far after every block, so that a large file's
+    // hits leave the worker while it reads on; it empties the list.
+    void SetBlockSink(std::function<void(std::vector<TSearchResults>&)> sink);
 
 private:
     struct TImpl;
@@ -133,7 +148,7 @@ protected:
     void run() override;
 
 private:
-    void SearchOne(TFileSearcher& searcher, const TSearchSource& source, std::vector<TSearchResults>& found);
+    void Publish(std::vector<TSearchResults>& chunk, bool& first);
 
     const TSearchJob m_job;
     std::atomic<bool> m_cancel{false};

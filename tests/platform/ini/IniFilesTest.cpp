@@ -348,3 +348,28 @@ TEST_F(IniFiles, AMemoryFileWritesOnUpdateAndCanCompareSectionsExactly)
               QStringLiteral("first"))
         << "without the option the first matching section answers";
 }
+
+// Lookups stay right through every change that adds, removes or reorders
+// sections: the first section of a name answers, in any case.
+TEST(IniData, SectionLookupsFollowEveryChange)
+{
+    TIniData data;
+    data.Parse("[One]\na=1\n[two]\nb=2\n[ONE]\na=shadowed\n[\xC3\x84pfel]\nc=3\n");
+    EXPECT_EQ(data.Value(QStringLiteral("one"), QStringLiteral("a")), QStringLiteral("1"));
+    EXPECT_EQ(data.Value(QString::fromUtf8("\xC3\xA4PFEL"), QStringLiteral("c")), QStringLiteral("3"));
+    EXPECT_EQ(data.Sections(), (QStringList{"One", "two", QString::fromUtf8("\xC3\x84pfel")}));
+
+    ASSERT_TRUE(data.SetValue(QStringLiteral("Three"), QStringLiteral("d"), QStringLiteral("4")));
+    EXPECT_EQ(data.Value(QStringLiteral("THREE"), QStringLiteral("d")), QStringLiteral("4"));
+    EXPECT_TRUE(data.EraseSection(QStringLiteral("two")));
+    EXPECT_FALSE(data.SectionExists(QStringLiteral("two")));
+    EXPECT_EQ(data.Value(QStringLiteral("three"), QStringLiteral("d")), QStringLiteral("4"));
+    EXPECT_TRUE(data.EraseSection(QStringLiteral("one"))); // both sections of the name go
+    EXPECT_FALSE(data.SectionExists(QStringLiteral("One")));
+    ASSERT_TRUE(data.SetValue(QStringLiteral("two"), QStringLiteral("b"), QStringLiteral("again")));
+    EXPECT_EQ(data.Sections(), (QStringList{QString::fromUtf8("\xC3\x84pfel"), "Three", "two"}));
+
+    data.Parse("[x]\nk=v\n");
+    EXPECT_FALSE(data.SectionExists(QStringLiteral("Three")));
+    EXPECT_EQ(data.Value(QStringLiteral("X"), QStringLiteral("k")), QStringLiteral("v"));
+}

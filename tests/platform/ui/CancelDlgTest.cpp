@@ -56,7 +56,11 @@ TEST_F(CancelDlgTest, CancelKeysAndTheButtonCancelWithoutClosing)
     dialog.show();
     QSignalSpy spy(&dialog, &TCancelDlg::CancelRequested);
     QTest::keyRelease(&dialog, Qt::Key_A);
+    // The release of an Enter pressed elsewhere (the one that started the
+    // work) leaves the work going.
+    QTest::keyRelease(&dialog, Qt::Key_Return);
     EXPECT_FALSE(dialog.Cancelled);
+    EXPECT_EQ(spy.count(), 0);
     dialog.reject(); // what the dialog's own Esc handling would call
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(spy.count(), 1);

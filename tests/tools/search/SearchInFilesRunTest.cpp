@@ -21,6 +21,10 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <QThread>
+
+#include <atomic>
+
 #include <sys/stat.h>
 
 namespace {
@@ -91,10 +95,20 @@ TEST_F(SearchInFilesRunTest, CancelThenNoEmptiesTheTreeAndYesKeepsTheHits)
 {
     for (const int answer : {mrNo, mrYes}) {
         dialogs.QueueMessageAnswer(answer);
-        int batches = 0;
+        // The worker waits after its first file until the panel has shown
+        // that file's hits and the user has cancelled.
+        std::atomic<bool> cancelled{false};
+        std::atomic<int> files{0};
+        BrnSearchManager->WorkerAfterFile = [&] {
+            if (files++ == 0)
+                for (int i = 0; i < 5000 && !cancelled; ++i)
+                    QThread::msleep(1);
+        };
         BrnSearchManager->OnHitsShown = [&](TCancelDlg& dialog, int) {
-            if (batches++ == 0)
+            if (!cancelled) {
                 dialog.CancelBtnClick();
+                cancelled = true;
+            }
         };
         EXPECT_EQ(RunFolderSearch(QStringLiteral("foo")), 1);
         ASSERT_EQ(Messages().size(), answer == mrNo ? 1 : 2);
@@ -103,8 +117,8 @@ TEST_F(SearchInFilesRunTest, CancelThenNoEmptiesTheTreeAndYesKeepsTheHits)
             EXPECT_EQ(frame.ResultTreeView->topLevelItemCount(), 0);
             EXPECT_EQ(host.BottomPanel.back(), -2);
         } else {
-            // Every hit shown sits under its own file, with its line.
-            EXPECT_GT(HitNodes(), 0);
+            // The first file's hits, each under its file, with its line.
+            EXPECT_EQ(HitNodes(), 2);
             for (int i = 0; i < frame.ResultTreeView->topLevelItemCount(); ++i) {
                 const QTreeWidgetItem* file = frame.ResultTreeView->topLevelItem(i);
                 for (int j = 0; j < file->childCount(); ++j) {

@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -196,6 +199,11 @@ TEST_F(SearchInFilesTest, HitsAcrossBlockEnds)
         expected.push_back(at);
     for (const char* name : {"big.log", "big16.log"}) {
         const bool wide = QByteArray(name) == "big16.log";
+        TSearchJob job = Job("foo", name);
+        job.Folder = dir.path();
+        const std::vector<TSearchResults> results = RunSearch(job, nullptr, 1500);
+        // Handed over block by block, still one file: one first hit.
+        EXPECT_EQ(std::count_if(results.begin(), results.end(), [](const TSearchResults& h) { return h.FirstOfFile; }), 1);
         const std::vector<THit> hits = Run(Job("foo", name), 1500);
         ASSERT_EQ(hits.size(), expected.size()) << name;
         for (size_t i = 0; i < hits.size(); ++i) {
@@ -203,6 +211,33 @@ TEST_F(SearchInFilesTest, HitsAcrossBlockEnds)
             EXPECT_TRUE(hits[i].Line.startsWith("line ") && hits[i].Line.endsWith(" Foo")) << hits[i].Line.toStdString();
         }
     }
+}
+
+// The UTF-8 test of a file's start must not take a character cut by its
+// window for an error (the file would be searched as ANSI and "é" missed);
+// a name that is no valid text is still opened; a UTF-8 mark is no word.
+TEST_F(SearchInFilesTest, DetectionNamesAndMarks)
+{
+    QByteArray text = "x";
+    for (int i = 0; i < 10000; ++i)
+        text += "\xC3\xA9"; // the lead byte of one falls on the window's last byte
+    Write(dir.path() + "/cut.txt", text);
+    EXPECT_EQ(Run(Job(QStringLiteral("\u00E9"), "cut.txt")).size(), 10000u);
+
+    const QByteArray odd = QFile::encodeName(dir.path()) + "/caf\xE9.dat";
+    const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "odd foo\n", 8), 8);
+    ::close(fd);
+    EXPECT_EQ(Run(Job("foo", "*.dat")).size(), 1u);
+
+    Write(dir.path() + "/bom.txt", "\xEF\xBB\xBF" "foo bar\n");
+    TSearchJob complex = Job("foo AND bar", "bom.txt");
+    complex.Complex = true;
+    const std::vector<THit> hits = Run(complex);
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0], (THit{"bom.txt", 3, "foo bar"}));
+    EXPECT_EQ(hits[1].Offset, 7);
 }
 
 TEST_F(SearchInFilesTest, LongLineKeepsAWindowAboutTheHit)
