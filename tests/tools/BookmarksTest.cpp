@@ -26,6 +26,10 @@ TEST(BookmarkValue, FormatsAndParses)
 {
     EXPECT_EQ(FormatBookmarkValue(0, 0, 0, kFixedClock, QStringLiteral("a\x01" "b\x15" "c")),
               QStringLiteral("0:0:0:05032024;abc"));
+    // What a line of the file could not hold back as written.
+    EXPECT_EQ(FormatBookmarkValue(0, 0, 0, kFixedClock, QString::fromUtf16(u"  x\0y \t ", 8)),
+              QStringLiteral("0:0:0:05032024;  x y"));
+    EXPECT_EQ(FormatBookmarkValue(0, 0, 0, kFixedClock, QStringLiteral("   ")), QStringLiteral("0:0:0:05032024;"));
 
     struct TCase
     {

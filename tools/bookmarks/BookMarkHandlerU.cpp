@@ -103,8 +103,13 @@ TBookmarkValue ParseBookmarkValue(const QString& keyValueLine)
 QString FormatBookmarkValue(qint64 line, qint64 position, qint64 column, const QDateTime& when, QString lineText)
 {
     StripStyleCodes(lineText);
-    // A line of the file holds one value: a break in the text would start a new entry.
-    lineText.replace(u'\r', u' ').replace(u'\n', u' ');
+    // A line of the file holds one value: a break in the text would start a
+    // new entry, and a NUL would make the file read as binary.
+    lineText.replace(u'\r', u' ').replace(u'\n', u' ').replace(QChar(0), u' ');
+    // Blanks at the end are not part of a value once read back, so the file
+    // refuses them: a bookmark on a line ending in blanks would not be kept.
+    while (!lineText.isEmpty() && lineText.back().unicode() <= u' ')
+        lineText.chop(1);
     return QStringLiteral("%1:%2:%3:%4;%5")
         .arg(line)
         .arg(position)
