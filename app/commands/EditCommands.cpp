@@ -21,12 +21,14 @@
 #include "platform/ui/BarManager.h"
 #include "platform/ui/ImageRoutines.h"
 #include "syntax/manager/BrnMemoHilitManager.h"
+#include "tools/dialogs/BreakLineClassU.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QMimeData>
+#include <QPointer>
 
 namespace {
 
@@ -88,6 +90,45 @@ int SelectAll(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
         return 0;
     d.HandleViewEvent(SenderOf(editor), evRefreshCurrentLineHighlight);
     editor->Memo().SelectAll();
+    return 0;
+}
+
+// The break-line dialog: made on first use, kept until the program ends;
+// what it asks for comes back as the commands below.
+QPointer<TBreakLineForm> BreakLineForm;
+
+// 39: shows the break-line dialog.
+int ShowBreakLineDialog(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
+{
+    if (!BreakLineForm) {
+        BreakLineForm = new TBreakLineForm(d.MainWindow().Widget());
+        BreakLineForm->setWindowFlag(Qt::Tool);
+        BreakLineForm->OnBreakLines = [&d](const QString& character) {
+            d.HandleEvent(nullptr, evBreakLines, {.S = character});
+        };
+        BreakLineForm->OnIndentXML = [&d] { d.HandleEvent(nullptr, evIndentXML); };
+        BreakLineForm->OnFocusEditor = [&d] { d.HandleEvent(nullptr, evFocusEditor); };
+    }
+    BreakLineForm->show();
+    BreakLineForm->raise();
+    BreakLineForm->activateWindow();
+    return 0;
+}
+
+// 40: a line break after every occurrence of the character S in the
+// selection, or without one in the caret's line.
+int BreakLines(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
+{
+    if (TBrnCustomMemo* editor = SenderOrActiveMemo(d, sender))
+        BreakLinesInEditor(editor->Memo(), a.S);
+    return 0;
+}
+
+// 41: the selection, or the whole text, laid out as indented XML.
+int IndentXML(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
+{
+    if (TBrnCustomMemo* editor = SenderOrActiveMemo(d, sender))
+        IndentXMLInEditor(editor->Memo());
     return 0;
 }
 
@@ -398,4 +439,7 @@ void RegisterEditCommands(TCommandTable& table)
     table.AddMain(evSpellIgnoreAll, SpellWordAction);
     table.AddMain(evSpellIgnore, SpellWordAction);
     table.AddMain(evSpellReplaceWord, SpellReplaceWord);
+    table.AddMain(evShowBreakLineDialog, ShowBreakLineDialog);
+    table.AddMain(evBreakLines, BreakLines);
+    table.AddMain(evIndentXML, IndentXML);
 }

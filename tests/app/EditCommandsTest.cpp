@@ -102,3 +102,26 @@ TEST_F(EditCommandsTest, AReplacedWordIsTheWholeWordAroundTheCaret)
     EXPECT_EQ(Text(), QStringLiteral("one two") + Break() + QStringLiteral("three3 four") + Break() +
                           QStringLiteral("five"));
 }
+
+TEST_F(EditCommandsTest, BreakLinesAndIndentXmlReachTheEditor)
+{
+    Main()->Memo().SetText(QStringLiteral("alpha,beta,gamma"));
+    Main()->Memo().SetSelStart(3);
+    EXPECT_EQ(Run(evBreakLines, {.S = QStringLiteral(";")}), 0);
+    EXPECT_EQ(Text(), QStringLiteral("alpha,beta,gamma")); // the character is not there
+    EXPECT_EQ(Run(evBreakLines, {.S = QStringLiteral(",")}), 0);
+    EXPECT_EQ(Text(), QStringLiteral("alpha,") + Break() + QStringLiteral("beta,") + Break() + QStringLiteral("gamma"));
+
+    Main()->Memo().SetText(QStringLiteral("<a><b>x</b></a>"));
+    EXPECT_EQ(Run(evIndentXML), 0);
+    EXPECT_TRUE(Text().contains(Break())) << Text().toStdString();
+    EXPECT_EQ(Text().remove(u'\r').remove(u'\n').remove(u'\t'), QStringLiteral("<a><b>x</b></a>"));
+
+    EXPECT_EQ(Run(evShowBreakLineDialog), 0);
+    QWidget* dialog = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->inherits("TBreakLineForm") && widget->isVisible())
+            dialog = widget;
+    ASSERT_NE(dialog, nullptr);
+    dialog->close();
+}
