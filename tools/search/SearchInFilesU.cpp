@@ -384,7 +384,7 @@ QString Trimmed(const QString& line)
 
 // The text about a hit at p (length bytes) on its line; buffer holds the
 // file's bytes from file offset base on.
-QString HitLine(const uint8_t* buffer, int64_t size, int64_t base, int64_t p, int64_t length, int form)
+QString GetHitLine(const uint8_t* buffer, int64_t size, int64_t base, int64_t p, int64_t length, int form)
 {
     const int unit = form == fmUtf16LE || form == fmUtf16BE ? 2 : 1;
     const bool big = form == fmUtf16BE;
@@ -563,8 +563,8 @@ struct TFileSearcher::TImpl {
         return TBrnStreamer::IsUTF8Stream(head) ? fmUtf8 : fmAnsi;
     }
 
-    bool SearchPlain(const TSearchSource& source, int fd, std::vector<TSearchResults>& hits);
-    bool SearchComplex(const TSearchSource& source, int fd, std::vector<TSearchResults>& hits);
+    bool SearchFile(const TSearchSource& source, int fd, std::vector<TSearchResults>& hits);
+    bool SearchFileWildcard(const TSearchSource& source, int fd, std::vector<TSearchResults>& hits);
 };
 
 TFileSearcher::TFileSearcher(const TSearchJob& job, const std::atomic<bool>* cancel) : m_impl(std::make_unique<TImpl>())
@@ -598,11 +598,11 @@ bool TFileSearcher::Search(const TSearchSource& source, std::vector<TSearchResul
     const TFd fd(OpenRegular(source.RawPath.isEmpty() ? QFile::encodeName(source.Path) : source.RawPath));
     if (fd.Get() < 0)
         return false;
-    return m_impl->Expression ? m_impl->SearchComplex(source, fd.Get(), hits)
-                              : m_impl->SearchPlain(source, fd.Get(), hits);
+    return m_impl->Expression ? m_impl->SearchFileWildcard(source, fd.Get(), hits)
+                              : m_impl->SearchFile(source, fd.Get(), hits);
 }
 
-bool TFileSearcher::TImpl::SearchPlain(const TSearchSource& source, int fd, std::vector<TSearchResults>& hits)
+bool TFileSearcher::TImpl::SearchFile(const TSearchSource& source, int fd, std::vector<TSearchResults>& hits)
 {
     // The buffer holds the file from offset base on: the context kept from
     // the block before, then the new block. Matches are reported once they
@@ -655,7 +655,7 @@ bool TFileSearcher::TImpl::SearchPlain(const TSearchSource& source, int fd, std:
                     break;
                 if (form == fmUnknown)
                     form = DetectForm(fd, buffer, base == 0 ? have : 0, eof && base == 0);
-                hits.push_back(MakeHit(source, base + p, HitLine(buffer, have, base, p, length, form)));
+                hits.push_back(MakeHit(source, base + p, GetHitLine(buffer, have, base, p, length, form)));
                 from = p + 1;
                 if (Cancelled())
                     return false;
@@ -680,7 +680,7 @@ bool TFileSearcher::TImpl::SearchPlain(const TSearchSource& source, int fd, std:
     }
 }
 
-bool TFileSearcher::TImpl::SearchComplex(const TSearchSource& source, int fd, std::vector<TSearchResults>& hits)
+bool TFileSearcher::TImpl::SearchFileWildcard(const TSearchSource& source, int fd, std::vector<TSearchResults>& hits)
 {
     // The expression is true or false over the whole file (NOT, NEAR), so
     // the whole file is read; the read stops at a cancel.
@@ -736,7 +736,7 @@ bool TFileSearcher::TImpl::SearchComplex(const TSearchSource& source, int fd, st
         return false;
     const int unit = form == fmUtf16LE || form == fmUtf16BE ? 2 : 1;
     for (const int64_t position : positions)
-        hits.push_back(MakeHit(source, position, HitLine(data, bytes.size(), 0, position, unit, form)));
+        hits.push_back(MakeHit(source, position, GetHitLine(data, bytes.size(), 0, position, unit, form)));
     return true;
 }
 
