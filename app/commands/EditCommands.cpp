@@ -4,6 +4,9 @@
 // status bar shows (overwrite, clipboard catching, Paste+, read-only).
 
 #include "app/commands/BookmarkCommands.h"
+#include "platform/ui/Dialogs.h"
+#include "app/mainwindow/StatusBarU.h"
+#include "core/codec/BrnStreamer.h"
 #include "app/commands/Commands.h"
 #include "app/commands/DocumentRoutines.h"
 #include "app/dispatch/OvEventHandlerU.h"
@@ -27,8 +30,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QSaveFile>
+#include <QDir>
+#include <QDateTime>
 #include <QMimeData>
 #include <QPointer>
+
+#include <optional>
 
 namespace {
 
@@ -90,6 +98,138 @@ int SelectAll(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
         return 0;
     d.HandleViewEvent(SenderOf(editor), evRefreshCurrentLineHighlight);
     editor->Memo().SelectAll();
+    return 0;
+}
+
+// 37, 38: the print preview, or printing straight away, of the active
+// editor through the highlighting manager.
+int Print(TOvEventHandler& d, QObject*, TEventId id, TMainArgs&)
+{
+    TBrnCustomMemo* editor = ActiveMemo(d);
+    if (!editor || !BrnHilitManager)
+        return 0;
+    auto* wide = dynamic_cast<TBrnMemo*>(editor);
+    auto* ansi = wide ? nullptr : dynamic_cast<TBrnMemoAnsi*>(editor);
+    if (id == evPrint)
+        BrnHilitManager->PrintPreview(wide, ansi);
+    else
+        BrnHilitManager->Print(wide, ansi);
+    return 0;
+}
+
+// The spelling button shows whether live spelling is on.
+void ShowSpellButton(TOvEventHandler& d, bool on)
+{
+    if (IStatusBar* bar = d.MainWindow().StatusBar())
+        bar->SetButtonGlyph(spSpellChecker, DrawImageToGlyph(StatusBarImageList(), QSize(16, 16),
+                                                             on ? StatusImage::SpellOn : StatusImage::SpellOff));
+}
+
+// The live-spelling highlighter of the editor's kind follows the editor.
+void ApplyLiveSpelling(TBrnCustomMemo& editor)
+{
+    if (!BrnHilitManager)
+        return;
+    const auto& highlighter = editor.MemoKind == mkAnsi ? BrnHilitManager->LiveSpellAnsi : BrnHilitManager->LiveSpell;
+    if (highlighter)
+        highlighter->SetActive(editor.LiveSpelling);
+}
+
+// 43: live spelling on or off for the editor, its misspelt words marked
+// again or unmarked.
+int ToggleLiveSpelling(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
+{
+    TBrnCustomMemo* editor = SenderOrActiveMemo(d, sender);
+    if (!editor)
+        return 0;
+    TWaitMessage wait(QStringLiteral("Applying Changes..."), QStringLiteral("Applying Syntax Changes,\r\nPlease Wait..."));
+    editor->LiveSpelling = !editor->LiveSpelling;
+    ApplyLiveSpelling(*editor);
+    editor->ReApplyKeywords();
+    ShowSpellButton(d, editor->LiveSpelling);
+    return 0;
+}
+
+// 44: the spelling state and button follow the editor (a page change).
+int UpdateSpellButton(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
+{
+    TBrnCustomMemo* editor = SenderOrActiveMemo(d, sender);
+    if (!editor)
+        return 0;
+    ApplyLiveSpelling(*editor);
+    ShowSpellButton(d, editor->LiveSpelling);
+    return 0;
+}
+
+// 47: the data folder's "Temp" folder joins the list; the folder of its
+// first entry is made when missing.
+int EnsureTempFolder(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
+{
+    auto* list = static_cast<QStringList*>(a.I4);
+    if (!list)
+        return 0;
+    list->append(d.DataFolder() + QStringLiteral("Temp/"));
+    QDir().mkpath(list->first());
+    return 0;
+}
+
+// 46: the selection, trimmed, as an XML file of its own opened by the
+// desktop; the file goes when the program ends.
+int OpenSelectionAsXML(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
+{
+    TBrnCustomMemo* editor = ActiveMemo(d);
+    if (!editor)
+        return 0;
+    QStringList folders;
+    d.HandleEvent(nullptr, evEnsureTempFolder, {.I4 = &folders});
+    if (folders.isEmpty())
+        return 0;
+    const QString fileName =
+        folders.first() + QDateTime::currentDateTime().toString(QStringLiteral("hhmmssddMMyyyy")) + QStringLiteral(".xml");
+    const int kind = editor->EncodingKind;
+    const QByteArray bytes =
+        TBrnStreamer::EncodeText(editor->Memo().SelText().trimmed(), kind, editor->SaveWithBOM(kind));
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        ShowMessageDlg(QStringLiteral("Could not write ") + fileName + QStringLiteral(": ") + file.errorString(),
+                       mtError, mbOK);
+        return 0;
+    }
+    d.GetTempFileList().append(fileName);
+    d.Shell().OpenFile(fileName);
+    return 0;
+}
+
+// The tag of the menu item that sent a command; nothing for another sender.
+std::optional<int> MenuTag(QObject* sender)
+{
+    const auto* item = qobject_cast<QAction*>(sender);
+    return item ? std::optional<int>(item->property("tag").toInt()) : std::nullopt;
+}
+
+// 63: the page's main editor takes the encoding of the menu item's tag
+// (0 ANSI, 1 UTF-8, 2 UTF-16LE, 3 UTF-16BE, any other none).
+int SetEncoding(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
+{
+    TBrnCustomMemo* editor = MainMemo(d);
+    const std::optional<int> tag = MenuTag(sender);
+    if (!editor || !tag)
+        return 0;
+    editor->SetEncodingByIndex(*tag);
+    d.HandleViewEvent(SenderOf(editor), evShowDocumentStatus);
+    return 0;
+}
+
+// 64: the main editor's line break by the menu item's tag (0 Windows,
+// 1 Macintosh, 2 Unix).
+int SetLineBreak(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
+{
+    TBrnCustomMemo* editor = MainMemo(d);
+    const std::optional<int> tag = MenuTag(sender);
+    if (!editor || !tag)
+        return 0;
+    editor->CalculateLineBreakFormat(*tag);
+    d.HandleViewEvent(SenderOf(editor), evShowDocumentStatus);
     return 0;
 }
 
@@ -439,6 +579,14 @@ void RegisterEditCommands(TCommandTable& table)
     table.AddMain(evSpellIgnoreAll, SpellWordAction);
     table.AddMain(evSpellIgnore, SpellWordAction);
     table.AddMain(evSpellReplaceWord, SpellReplaceWord);
+    table.AddMain(evPrint, Print);
+    table.AddMain(evPrintDirect, Print);
+    table.AddMain(evToggleLiveSpelling, ToggleLiveSpelling);
+    table.AddMain(evUpdateSpellButton, UpdateSpellButton);
+    table.AddMain(evEnsureTempFolder, EnsureTempFolder);
+    table.AddMain(evOpenSelectionAsXML, OpenSelectionAsXML);
+    table.AddMain(evSetEncoding, SetEncoding);
+    table.AddMain(evSetLineBreak, SetLineBreak);
     table.AddMain(evShowBreakLineDialog, ShowBreakLineDialog);
     table.AddMain(evBreakLines, BreakLines);
     table.AddMain(evIndentXML, IndentXML);

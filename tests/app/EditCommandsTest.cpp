@@ -5,12 +5,18 @@
 #include "DocumentsFixture.h"
 
 #include "app/commands/DocumentRoutines.h"
+#include "core/codec/TextEncoding.h"
+#include "syntax/manager/BrnMemoHilitManager.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
 #include <QMimeData>
+#include <QFileInfo>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTimer>
 
 namespace {
 
@@ -124,4 +130,67 @@ TEST_F(EditCommandsTest, BreakLinesAndIndentXmlReachTheEditor)
             dialog = widget;
     ASSERT_NE(dialog, nullptr);
     dialog->close();
+}
+
+TEST_F(EditCommandsTest, EncodingAndLineBreakFollowTheMenuItemsTag)
+{
+    QAction item;
+    const auto run = [&](TEventId id, int tag) {
+        item.setProperty("tag", tag);
+        return Run(id, {}, &item);
+    };
+    const struct {
+        int Tag;
+        int Kind;
+    } encodings[] = {{0, ekAnsi}, {1, ekUTF8}, {2, ekUTF16LE}, {3, ekUTF16BE}, {7, ekNone}};
+    for (const auto& e : encodings) {
+        EXPECT_EQ(run(evSetEncoding, e.Tag), 0);
+        EXPECT_EQ(Main()->EncodingKind, e.Kind) << e.Tag;
+    }
+    const struct {
+        int Tag;
+        const char* Break;
+    } breaks[] = {{2, "\n"}, {1, "\r"}, {0, "\r\n"}};
+    for (const auto& b : breaks) {
+        EXPECT_EQ(run(evSetLineBreak, b.Tag), 0);
+        EXPECT_EQ(Break(), QLatin1String(b.Break)) << b.Tag;
+    }
+    // Without a menu item nothing changes.
+    EXPECT_EQ(Run(evSetEncoding), 0);
+    EXPECT_EQ(Main()->EncodingKind, ekNone); // as the last item left it
+}
+
+TEST_F(EditCommandsTest, LiveSpellingTogglesAndTheTempFolderIsMade)
+{
+    const bool before = Main()->LiveSpelling;
+    EXPECT_EQ(Run(evToggleLiveSpelling), 0);
+    EXPECT_NE(Main()->LiveSpelling, before);
+    EXPECT_EQ(Run(evToggleLiveSpelling), 0);
+    EXPECT_EQ(Main()->LiveSpelling, before);
+
+    QStringList folders;
+    EXPECT_EQ(Run(evEnsureTempFolder, {.I4 = &folders}), 0);
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_TRUE(QFileInfo(folders.first()).isDir());
+    EXPECT_EQ(Run(evEnsureTempFolder), 0); // no list: nothing
+}
+
+TEST_F(EditCommandsTest, PrintToPdfAndAPreviewOpenedAndClosed)
+{
+    InstallBrnHighlighting(Folders().DataDir());
+    const QString pdf = Folders().Path(QStringLiteral("out.pdf"));
+    BrnHilitManager->OnPreparePrinter = [&pdf](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+    };
+    bool previewed = false;
+    BrnHilitManager->OnPreview = [&previewed](QPrintPreviewDialog& dialog) {
+        previewed = true;
+        QTimer::singleShot(0, &dialog, &QDialog::reject);
+    };
+    EXPECT_EQ(Run(evPrintDirect), 0);
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    EXPECT_EQ(Run(evPrint), 0);
+    EXPECT_TRUE(previewed);
+    UninstallBrnHighlighting();
 }
