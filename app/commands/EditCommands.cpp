@@ -23,6 +23,7 @@
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/BarManager.h"
 #include "platform/ui/ImageRoutines.h"
+#include "syntax/manager/BrnEditorHighlighting.h"
 #include "syntax/manager/BrnMemoHilitManager.h"
 #include "tools/dialogs/BreakLineClassU.h"
 
@@ -501,13 +502,38 @@ int SpellCheckDialog(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
     return 0;
 }
 
+// "Ignore": the misspelt word at the caret, this occurrence only, is left
+// unmarked; it is marked again once it is changed.
+void IgnoreWordHere(TBrnCustomMemo& editor)
+{
+    TBrnEditorHighlighting* highlighting = HighlightingOf(editor);
+    if (!highlighting)
+        return;
+    TCustomPlusMemo& memo = editor.Memo();
+    const QString paragraph = memo.Paragraph(memo.CaretPar());
+    const qsizetype col = memo.CaretCol();
+    const qsizetype lineStart = memo.SelStart() - col;
+    // The word as live spelling cuts it: the caret inside it or just after it.
+    for (const auto& [start, end] : TLiveSpellHighlighterU::Words(paragraph, 0, paragraph.size())) {
+        if (col < start || col > end)
+            continue;
+        highlighting->LiveSpell.IgnoreOnce(memo.Document(), lineStart + start, paragraph.mid(start, end - start));
+        editor.ReApplyKeywords();
+        return;
+    }
+}
+
 // The word at the caret goes into the user's dictionary, or is ignored for
-// the run; the live spelling of every editor looks again.
+// the run, or here only; the live spelling of every editor looks again.
 int SpellWordAction(TOvEventHandler& d, QObject*, TEventId id, TMainArgs&)
 {
     TBrnCustomMemo* editor = ActiveMemo(d);
     if (!editor || !BrnHilitManager || !BrnHilitManager->Speller)
         return 0;
+    if (id == evSpellIgnore) {
+        IgnoreWordHere(*editor);
+        return 0;
+    }
     const QString word = editor->Memo().WordAtCaret();
     if (word.isEmpty())
         return 0;

@@ -152,6 +152,8 @@ void TLiveSpellHighlighterU::Refine(TPlusScanContext& context, qsizetype from, q
     for (const auto& [start, end] : Words(text, from, to)) {
         if (Skipped(text, start, end) || speller->IsCorrect(text.mid(start, end - start)))
             continue;
+        if (!m_ignored.empty() && IgnoredHere(context.Par(), start, text.mid(start, end - start)))
+            continue;
         // The word keeps its look and gets the underline; its kind says it is misspelt.
         TPlusRun look = context.RunAt(start);
         look.Kind = ContextNum();
@@ -159,6 +161,35 @@ void TLiveSpellHighlighterU::Refine(TPlusScanContext& context, qsizetype from, q
         look.Wavy = m_penColor;
         context.SetRun(start, end, look);
     }
+}
+
+void TLiveSpellHighlighterU::IgnoreOnce(TPlusDocument& document, qsizetype offset, const QString& word)
+{
+    if (word.isEmpty() || offset < 0)
+        return;
+    m_ignored.push_back({std::make_unique<TPlusAnchor>(document, offset), word});
+    Changed();
+}
+
+bool TLiveSpellHighlighterU::IgnoredHere(qsizetype par, qsizetype col, QStringView word)
+{
+    bool found = false;
+    for (auto it = m_ignored.begin(); it != m_ignored.end();) {
+        const TPlusAnchor& at = *it->At;
+        if (!at.Document()) {
+            it = m_ignored.erase(it);
+            continue;
+        }
+        if (at.Par() == par && at.Col() == col) {
+            if (word != it->Word) {
+                it = m_ignored.erase(it); // the word there was edited
+                continue;
+            }
+            found = true;
+        }
+        ++it;
+    }
+    return found;
 }
 
 void TLiveSpellHighlighterU::MouseHook(TPlusHighlightEngine& editor, unsigned flags, TPlusHilitMessage message)

@@ -10,6 +10,7 @@
 // editor's: a member reads the settings of the member it is bound to with
 // SetShared, or its own when it is bound to none.
 
+#include "platform/memo/PlusAnchor.h"
 #include "platform/memo/PlusHighlighter.h"
 
 #include <QString>
@@ -17,6 +18,8 @@
 #include <QStringView>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 // What decides whether a word is spelt right; the highlighting manager
 // connects the real spell checker.
@@ -64,6 +67,11 @@ public:
 
     TPlusSuggestPopupEvent OnSuggestPopup;
 
+    // Leaves this one occurrence of the word at the offset unmarked (the
+    // word stays misspelt everywhere else). The occurrence moves with the
+    // text around it and is forgotten once the word there is changed.
+    void IgnoreOnce(TPlusDocument& document, qsizetype offset, const QString& word);
+
     // The words of text: [start, end) pairs, letters with inner apostrophes,
     // digits and underscores holding them together.
     static std::vector<std::pair<qsizetype, qsizetype>> Words(QStringView text, qsizetype from, qsizetype to);
@@ -77,6 +85,15 @@ protected:
 private:
     const TLiveSpellHighlighterU& Settings() const { return m_shared ? *m_shared : *this; }
     bool Skipped(QStringView text, qsizetype start, qsizetype end) const;
+    // Whether the word at (par, col) is an occurrence left unmarked; drops
+    // the ones whose word has changed.
+    bool IgnoredHere(qsizetype par, qsizetype col, QStringView word);
+
+    struct TIgnored {
+        std::unique_ptr<TPlusAnchor> At;
+        QString Word;
+    };
+    std::vector<TIgnored> m_ignored;
 
     TLiveSpellHighlighterU* m_shared = nullptr;
     std::vector<TLiveSpellHighlighterU*> m_bound; // members reading this one's settings

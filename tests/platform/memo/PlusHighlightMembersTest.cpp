@@ -191,6 +191,29 @@ TEST(PlusHighlightMembers, LiveSpellingUnderlinesWhatTheSpellerDoesNotKnow)
     EXPECT_EQ(popups, QStringList{"dgo"});
 }
 
+// "Ignore" once: that occurrence stays unmarked as the text before it moves,
+// the same word elsewhere is still marked, and editing the word brings its
+// mark back.
+TEST(PlusHighlightMembers, AnOccurrenceIgnoredOnceStaysUnmarkedUntilItChanges)
+{
+    THighlightFixture f;
+    TWordList speller;
+    TLiveSpellHighlighterU spell;
+    spell.SetSpeller(&speller);
+    spell.SetActive(true);
+    f.Use(spell);
+    f.Memo.SetText(u"dgo and dgo");
+    EXPECT_EQ(Spans(f.Engine, 0), "0-3:2000 4-7:2000 8-11:2000");
+    spell.IgnoreOnce(f.Document(), 8, QStringLiteral("dgo"));
+    EXPECT_EQ(Spans(f.Engine, 0), "0-3:2000 4-7:2000");
+    f.Memo.SetSelStart(0);
+    f.Memo.TypeText(QStringLiteral("x "));
+    EXPECT_EQ(Spans(f.Engine, 0), "0-1:2000 2-5:2000 6-9:2000");
+    f.Memo.SetSelStart(12);
+    f.Memo.TypeText(QStringLiteral("q")); // "dgoq" now
+    EXPECT_EQ(Spans(f.Engine, 0), "0-1:2000 2-5:2000 6-9:2000 10-14:2000");
+}
+
 TEST(PlusHighlightMembers, RegularExpressionEntries)
 {
     THighlightFixture f;
