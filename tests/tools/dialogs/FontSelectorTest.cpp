@@ -11,6 +11,7 @@
 #include <QFontComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTest>
 #include <QToolButton>
 
 #include <set>
@@ -231,8 +232,8 @@ TEST_F(FontSelectorTest, ChosenSizesAndNames)
     // A size outside the list, typed and confirmed, joins it and is applied.
     QLineEdit* sizeEdit = form.FontSizeCB->lineEdit();
     sizeEdit->clear();
-    QTest::keyClicks(sizeEdit, QStringLiteral("1x3"));
-    QTest::keyClick(sizeEdit, Qt::Key_Return);
+    QTest::keyClicks(form.FontSizeCB, QStringLiteral("1x3"));
+    QTest::keyClick(form.FontSizeCB, Qt::Key_Return);
     EXPECT_EQ(raised, (QStringList{"223 Courier New 13", "224 Courier New 13"}));
     EXPECT_EQ(form.FontSizeCB->findText(QStringLiteral("13")), 0);
     EXPECT_EQ(form.SelectedFontSize(), 13);
@@ -255,6 +256,7 @@ TEST_F(FontSelectorTest, ChosenSizesAndNames)
 
 TEST_F(FontSelectorTest, StaticFormatToggleAsksFirst)
 {
+    editor->Memo().SetStaticFormat(false);
     form.show();
     ASSERT_FALSE(form.ToggleStaticFormatBtn->isChecked());
 
