@@ -2,20 +2,42 @@
 // tool output and the bookmarks).
 
 #include "app/commands/Commands.h"
+#include "app/commands/DocumentRoutines.h"
 #include "app/dispatch/CommandTable.h"
 #include "app/dispatch/OvEventHandlerU.h"
 #include "platform/ui/BarManager.h"
 #include "platform/ui/UpdateLock.h"
+#include "tools/dialogs/FontSelectorU.h"
 
 #include <QDockWidget>
+#include <QEvent>
 #include <QMainWindow>
 #include <QPointer>
 
 #include <array>
+#include <functional>
 
 using enum TEventId;
 
 namespace {
+
+// Releases the "Font Selector" button when the panel hides itself.
+class TFontSelectorHideWatch : public QObject
+{
+public:
+    TFontSelectorHideWatch(std::function<void(bool)> press, QObject* parent) : QObject(parent), m_press(std::move(press)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            m_press(false);
+        return false;
+    }
+
+private:
+    std::function<void(bool)> m_press;
+};
 
 // The page the bottom panel showed last: a request to close a panel that
 // is already closed opens it there.
@@ -86,9 +108,56 @@ int ShowBottomPanel(TOvEventHandler& d, QObject*, TEventId, TViewArgs& a)
     return 0;
 }
 
+// The font selector: made on first use, kept until the program ends.
+QPointer<TFontSelectorForm> FontSelector;
+
+// 232: I1 set shows the font selector over the editor, I1 clear hides it;
+// the "Font Selector" button follows.
+int ShowFontSelector(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs& a)
+{
+    TBarManager* bars = d.MainWindow().Bars();
+    const auto press = [bars](bool down) {
+        if (bars)
+            bars->SetDown(QStringLiteral("FontToolBtn"), down);
+    };
+    if (!a.I1) {
+        if (FontSelector)
+            FontSelector->hide();
+        press(false);
+        return 2;
+    }
+    if (!FontSelector) {
+        IStatusBar* bar = d.MainWindow().StatusBar();
+        const QString kept = bar ? bar->PanelText(6) : QString();
+        d.HandleViewEvent(nullptr, evSetStatusText, {.S1 = QStringLiteral("First Time Creation: Font Selector")});
+        // It goes with the main window, which a panel without an owner
+        // would outlive.
+        FontSelector = new TFontSelectorForm(d.MainWindow().Widget());
+        FontSelector->OnMainEvent = [&d](TEventId id, const TMainArgs& args) {
+            TMainArgs copy = args;
+            return d.HandleEvent(nullptr, id, copy);
+        };
+        FontSelector->OnViewEvent = [&d](TEventId id, const TViewArgs& args) {
+            return d.HandleViewEvent(nullptr, id, args);
+        };
+        FontSelector->ActiveEditor = [&d] { return ActiveMemo(d); };
+        // A click elsewhere closes the panel by itself: the button follows.
+        FontSelector->installEventFilter(new TFontSelectorHideWatch(press, FontSelector));
+        d.HandleViewEvent(nullptr, evSetStatusText, {.S1 = kept});
+    }
+    if (TBrnCustomMemo* editor = SenderOrActiveMemo(d, sender)) {
+        FontSelector->TakeEditor(*editor);
+        FontSelector->PlaceOver(*editor);
+        FontSelector->show();
+        press(true);
+    }
+    return 0;
+}
+
 } // namespace
 
 void RegisterPanelCommands(TCommandTable& table)
 {
     table.AddView(evShowBottomPanel, ShowBottomPanel);
+    table.AddView(evShowFontSelector, ShowFontSelector);
 }

@@ -194,3 +194,20 @@ TEST_F(EditCommandsTest, PrintToPdfAndAPreviewOpenedAndClosed)
     EXPECT_TRUE(previewed);
     UninstallBrnHighlighting();
 }
+
+TEST_F(EditCommandsTest, TheFontSelectorShowsOverTheEditorAndHides)
+{
+    EXPECT_EQ(D->HandleViewEvent(nullptr, evShowFontSelector, {.I1 = 1}), 0);
+    QWidget* selector = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == u"FontSelectorForm")
+            selector = widget;
+    ASSERT_NE(selector, nullptr);
+    EXPECT_TRUE(selector->isVisible());
+    EXPECT_EQ(D->HandleViewEvent(nullptr, evShowFontSelector, {.I1 = 0}), 2);
+    EXPECT_FALSE(selector->isVisible());
+    // Shown again, the same panel.
+    EXPECT_EQ(D->HandleViewEvent(nullptr, evShowFontSelector, {.I1 = 1}), 0);
+    EXPECT_TRUE(selector->isVisible());
+    selector->hide();
+}
