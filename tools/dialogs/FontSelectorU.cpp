@@ -16,11 +16,13 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -182,7 +184,16 @@ void TFontSelectorForm::TakeEditor(const TBrnCustomMemo& editor)
 void TFontSelectorForm::PlaceOver(const TBrnCustomMemo& editor)
 {
     const QWidget& memo = editor.Memo();
-    move(memo.mapToGlobal(QPoint(memo.width() - width(), 0)));
+    // The controls take what the application's font needs, which may be
+    // more than the panel's designed size: placed by the real width, the
+    // panel ends at the editor's right edge, and never off the screen.
+    resize(size().expandedTo(sizeHint()));
+    QPoint at = memo.mapToGlobal(QPoint(memo.width() - width(), 0));
+    if (const QScreen* screen = memo.screen()) {
+        const QRect area = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - width())));
+    }
+    move(at);
 }
 
 void TFontSelectorForm::SelectCharset(int code)
