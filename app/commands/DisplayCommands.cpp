@@ -153,7 +153,9 @@ int UseTerminalFont(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs& a)
     return 0;
 }
 
-// 222: J1 0 left, 1 centred, 2 right; the caret stays where it was.
+// 222: J1 0 left, 1 centred, 2 right; the caret and the selection stay as
+// they were (the command states send this on every change of focus, and a
+// selection must survive that).
 int SetAlignment(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs& a)
 {
     TBrnCustomMemo* editor = SenderOrActiveMemo(d, sender);
@@ -161,6 +163,7 @@ int SetAlignment(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs& a)
         return 0;
     TCustomPlusMemo& memo = editor->Memo();
     const qsizetype caret = memo.SelStart();
+    const qsizetype selected = memo.SelLength();
     static constexpr TPlusAlignment alignments[] = {taLeftJustify, taCenter, taRightJustify};
     if (a.J1 >= 0 && a.J1 <= 2) {
         memo.SetAlignment(alignments[a.J1]);
@@ -169,8 +172,13 @@ int SetAlignment(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs& a)
             bars->SetGlyph(QStringLiteral("AlignToolBtn"), MainIcon(MainImage::AlignLeft + a.J1));
     }
     memo.viewport()->update();
+    const QPointer<QWidget> alive = EditorWidget(*editor);
     d.HandleEvent(SenderOf(editor), evFocusEditor);
+    if (!alive || (memo.SelStart() == caret && memo.SelLength() == selected))
+        return 0;
     memo.SetSelStart(caret);
+    if (selected)
+        memo.SetSelLength(selected);
     return 0;
 }
 
@@ -373,10 +381,11 @@ int AlignSplitter(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs&)
     const int total = mode == 1 ? splitter->height() : splitter->width();
     const int usable = std::max(total - splitter->handleWidth(), 0);
     size = std::clamp(size, 0, usable);
-    // The pane may be made as small as the button asks, below its editor's
-    // own smallest size.
-    if (page->MainPanel)
-        page->MainPanel->setMinimumSize(1, 1);
+    // Either pane may be made as small as the buttons ask, below its
+    // editor's own smallest size.
+    for (QWidget* pane : {page->MainPanel, page->SplitPanel})
+        if (pane)
+            pane->setMinimumSize(1, 1);
     splitter->setSizes({size, usable - size});
     return 0;
 }

@@ -114,7 +114,10 @@ TEST_F(DisplayCommandsTest, TheSplitCommandsShowTheBarOnlyWhenAViewOpensOrCloses
             requests.push_back(seen.I);
         EXPECT_EQ(requests, c.BarRequests);
         EXPECT_EQ(Page()->SplitMode, c.End);
-        EXPECT_EQ(CalledIds(), std::vector<TEventId>{evUpdateCommandStates});
+        // The command states follow the new view last (the editors the
+        // split view gives the focus ask for them too).
+        ASSERT_FALSE(CalledIds().empty());
+        EXPECT_EQ(CalledIds().back(), evUpdateCommandStates);
         ASSERT_TRUE(SplitBar());
         EXPECT_EQ(!SplitBar()->isHidden(), c.End != 0 && c.Start == 0) << "shown only by an opening view";
         SplitBar()->hide();
@@ -358,7 +361,9 @@ TEST_F(DisplayCommandsTest, TheCurrentLineMarkFollowsTheCaretAndGoesWithSelectAl
     Type(QStringLiteral("one\ntwo\nthree"));
     TCustomPlusMemo& memo = Main()->Memo();
     const TPlusColor mark = Main()->GetCurrentLineColor();
-    const TPlusColor clear = Main()->GetClearLineColor();
+    // A paragraph given the clear-line colour has no colour of its own.
+    memo.SetParBackground(2, Main()->GetClearLineColor());
+    const TPlusColor clear = memo.ParBackground(2);
     ASSERT_NE(mark, clear);
     memo.SetCaretPar(1);
     View(evUpdateCurrentLineHighlight);
@@ -371,9 +376,12 @@ TEST_F(DisplayCommandsTest, TheCurrentLineMarkFollowsTheCaretAndGoesWithSelectAl
 
     // A jump's line colour; -1 colours nothing.
     memo.SetCaretPar(2);
+    const bool lineMarked = Main()->LineMarked;
     View(evGotoLine, {.J1 = -1});
+    EXPECT_EQ(memo.ParBackground(0), mark);
     EXPECT_EQ(memo.ParBackground(2), clear);
-    EXPECT_FALSE(Main()->LineMarked);
+    EXPECT_EQ(Main()->MarkedParagraph, 0);
+    EXPECT_EQ(Main()->LineMarked, lineMarked);
     View(evGotoLine, {.J1 = 0xB1AFFE});
     EXPECT_EQ(memo.ParBackground(2), 0xB1AFFE);
     EXPECT_TRUE(Main()->LineMarked);
@@ -427,7 +435,7 @@ TEST_F(DisplayCommandsTest, InformationFilesShowInTheTerminalFont)
     }
 }
 
-TEST_F(DisplayCommandsTest, AlignmentKeepsTheCaret)
+TEST_F(DisplayCommandsTest, AlignmentKeepsTheCaretAndTheSelection)
 {
     ASSERT_EQ(NewDocument(pkUnicode), 0);
     Type(QStringLiteral("one\ntwo"));
@@ -444,6 +452,28 @@ TEST_F(DisplayCommandsTest, AlignmentKeepsTheCaret)
         EXPECT_EQ(memo.Alignment(), c.Alignment);
         EXPECT_EQ(memo.SelStart(), 5);
     }
+    // The command states send it whenever an editor takes the focus.
+    memo.SetSelStart(6);
+    memo.SetSelLength(-4);
+    View(evSetAlignment, {.J1 = 1});
+    EXPECT_EQ(memo.SelStart(), 6);
+    EXPECT_EQ(memo.SelLength(), -4);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DisplayCommandsTest, TheCommandStatesShowTheSplitBarWithTheSplitView)
+{
+    ASSERT_EQ(NewDocument(pkUnicode), 0);
+    View(evShowSplitBar, {.I1 = 1});
+    ASSERT_TRUE(SplitBar());
+    View(evUpdateCommandStates);
+    EXPECT_TRUE(SplitBar()->isHidden());
+    Page()->ToggleSplit(2);
+    View(evUpdateCommandStates);
+    EXPECT_FALSE(SplitBar()->isHidden());
 }
 
 } // namespace
