@@ -477,3 +477,54 @@ TEST_F(DisplayCommandsTest, TheCommandStatesShowTheSplitBarWithTheSplitView)
 }
 
 } // namespace
+
+namespace {
+
+class TChoice : public IFontSelectorChoice
+{
+public:
+    QString FontName() const override { return Name; }
+    int FontSize() const override { return Size; }
+    QString Name;
+    int Size = 0;
+};
+
+TEST_F(DisplayCommandsTest, TheEditorTakesTheFontSelectorsNameAndSize)
+{
+    ASSERT_EQ(NewDocument(pkUnicode), 0);
+    TCustomPlusMemo& memo = Main()->Memo();
+    const QFont start = memo.Font();
+    // Without a font selector nothing changes.
+    View(evSetFontName);
+    View(evSetFontSize);
+    EXPECT_EQ(memo.Font(), start);
+
+    TChoice choice;
+    FontSelectorChoice = &choice;
+    const struct TForget {
+        ~TForget() { FontSelectorChoice = nullptr; }
+    } forget;
+    choice.Name = QStringLiteral("Noto Mono");
+    choice.Size = 17;
+    View(evSetFontName);
+    EXPECT_EQ(memo.Font().family(), choice.Name);
+    EXPECT_EQ(memo.Font().pointSize(), start.pointSize()) << "the name command leaves the size";
+    View(evSetFontSize);
+    EXPECT_EQ(memo.Font().pointSize(), 17);
+    // A selector that shows nothing leaves the font.
+    choice.Name.clear();
+    choice.Size = 0;
+    View(evSetFontName);
+    View(evSetFontSize);
+    EXPECT_EQ(memo.Font().family(), QStringLiteral("Noto Mono"));
+    EXPECT_EQ(memo.Font().pointSize(), 17);
+}
+
+TEST_F(DisplayCommandsTest, TheTerminalFontIsAFixedWidthOne)
+{
+    ASSERT_EQ(NewDocument(pkUnicode), 0);
+    View(evUseTerminalFont, {.S1 = QStringLiteral("x.nfo")});
+    EXPECT_TRUE(QFontInfo(Main()->Memo().Font()).fixedPitch()) << QFontInfo(Main()->Memo().Font()).family().toStdString();
+}
+
+} // namespace
