@@ -524,7 +524,8 @@ TEST_F(DisplayCommandsTest, TheTerminalFontIsAFixedWidthOne)
 {
     ASSERT_EQ(NewDocument(pkUnicode), 0);
     View(evUseTerminalFont, {.S1 = QStringLiteral("x.nfo")});
-    EXPECT_TRUE(QFontInfo(Main()->Memo().Font()).fixedPitch()) << QFontInfo(Main()->Memo().Font()).family().toStdString();
+    const QFontInfo shown(Main()->Memo().Font());
+    EXPECT_TRUE(shown.fixedPitch()) << shown.family().toStdString();
 }
 
 } // namespace
