@@ -38,8 +38,6 @@
 
 using enum TEventId;
 
-IFontSelectorChoice* FontSelectorChoice = nullptr;
-
 QString TerminalFontFamily()
 {
     static const QString family = [] {
@@ -182,32 +180,31 @@ int SetAlignment(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs& a)
     return 0;
 }
 
-// 223: the font selector's font name.
-int SetFontName(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs&)
+// 223: S1, the font name the font selector shows.
+int SetFontName(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs& a)
 {
     TBrnCustomMemo* editor = SenderOrActiveMemo(d, sender);
-    if (!editor || !FontSelectorChoice)
+    if (!editor)
         return 0;
-    const QString name = FontSelectorChoice->FontName();
     QFont font = editor->Memo().Font();
-    if (name.isEmpty() || name == font.family())
+    // No name would leave the editor a font the system picks at random.
+    if (a.S1.trimmed().isEmpty() || a.S1 == font.family())
         return 0;
-    font.setFamily(name);
+    font.setFamily(a.S1);
     editor->Memo().SetFont(font);
     return 0;
 }
 
-// 224: the font selector's font size.
-int SetFontSize(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs&)
+// 224: I1, the font size the font selector shows.
+int SetFontSize(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs& a)
 {
     TBrnCustomMemo* editor = SenderOrActiveMemo(d, sender);
-    if (!editor || !FontSelectorChoice)
+    if (!editor)
         return 0;
-    const int size = FontSelectorChoice->FontSize();
     QFont font = editor->Memo().Font();
-    if (size <= 0 || size == font.pointSize())
+    if (a.I1 <= 0 || a.I1 == font.pointSize())
         return 0;
-    font.setPointSize(size);
+    font.setPointSize(a.I1);
     editor->Memo().SetFont(font);
     return 0;
 }

@@ -480,42 +480,21 @@ TEST_F(DisplayCommandsTest, TheCommandStatesShowTheSplitBarWithTheSplitView)
 
 namespace {
 
-class TChoice : public IFontSelectorChoice
-{
-public:
-    QString FontName() const override { return Name; }
-    int FontSize() const override { return Size; }
-    QString Name;
-    int Size = 0;
-};
-
 TEST_F(DisplayCommandsTest, TheEditorTakesTheFontSelectorsNameAndSize)
 {
     ASSERT_EQ(NewDocument(pkUnicode), 0);
     TCustomPlusMemo& memo = Main()->Memo();
     const QFont start = memo.Font();
-    // Without a font selector nothing changes.
-    View(evSetFontName);
-    View(evSetFontSize);
-    EXPECT_EQ(memo.Font(), start);
-
-    TChoice choice;
-    FontSelectorChoice = &choice;
-    const struct TForget {
-        ~TForget() { FontSelectorChoice = nullptr; }
-    } forget;
-    choice.Name = QStringLiteral("Noto Mono");
-    choice.Size = 17;
-    View(evSetFontName);
-    EXPECT_EQ(memo.Font().family(), choice.Name);
+    // The selector sends both commands with its name in S1 and its size in I1.
+    const TViewArgs chosen = {.I1 = 17, .S1 = QStringLiteral("Noto Mono")};
+    View(evSetFontName, chosen);
+    EXPECT_EQ(memo.Font().family(), QStringLiteral("Noto Mono"));
     EXPECT_EQ(memo.Font().pointSize(), start.pointSize()) << "the name command leaves the size";
-    View(evSetFontSize);
+    View(evSetFontSize, chosen);
     EXPECT_EQ(memo.Font().pointSize(), 17);
-    // A selector that shows nothing leaves the font.
-    choice.Name.clear();
-    choice.Size = 0;
-    View(evSetFontName);
-    View(evSetFontSize);
+    // No name and no size leave the font.
+    View(evSetFontName, {.I1 = 0, .S1 = QStringLiteral(" ")});
+    View(evSetFontSize, {.I1 = 0});
     EXPECT_EQ(memo.Font().family(), QStringLiteral("Noto Mono"));
     EXPECT_EQ(memo.Font().pointSize(), 17);
 }
