@@ -1,6 +1,6 @@
 #pragma once
 
-// What the editor display commands read from elsewhere.
+// What the editor display commands share with the rest of the program.
 
 #include <QString>
 
