@@ -324,6 +324,9 @@ public:
     // The same in a colour of the caller's (a jump's landing line): the
     // line counts as coloured (LineMarked) until the mark moves on.
     void MarkCaretParagraph(TPlusColor color);
+    // The caret's paragraph and the marked one lose the current-line mark:
+    // both take the clear-line colour (a selection shows without it).
+    void ClearCurrentLineMark();
     bool IsModified() const { return m_memo.ChangeCount() != SavedChangeCount; }
 
     // --- Encoding and line break ----------------------------------------------

@@ -151,6 +151,13 @@ void TBrnCustomMemo::MarkCaretParagraph(TPlusColor color)
     LineMarked = true;
 }
 
+void TBrnCustomMemo::ClearCurrentLineMark()
+{
+    const TPlusColor clear = GetClearLineColor();
+    ClearLine(m_memo.CaretPar(), clear);
+    ClearLine(MarkedParagraph, clear);
+}
+
 void TBrnCustomMemo::drawParagraphLine(std::uint16_t key)
 {
     if (CompareMode)

@@ -308,8 +308,9 @@ int UpdateCommandStates(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs
     TPageCollectionManager* pages = PageList(d);
     const int split = pages ? pages->GetSplitMode() : 0;
     c.Show("AttachSplitDocBtn", split == 1 || split == 2);
-    if (c.Bars() && c.Bars()->Bar(QStringLiteral("Split Bar")))
-        c.Bars()->SetVisible(QStringLiteral("Split Bar"), split == 1 || split == 2);
+    // A bar is no named control: it is shown and hidden itself.
+    if (QToolBar* bar = c.Bars() ? c.Bars()->Bar(QStringLiteral("Split Bar")) : nullptr)
+        bar->setVisible(split == 1 || split == 2);
 
     d.HandleViewEvent(nullptr, evUpdateHighlightLevelButton, {.J1 = level});
     d.HandleEvent(nullptr, evToggleOverwrite, {.I2 = 1, .I3 = 1});

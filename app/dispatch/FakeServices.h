@@ -72,6 +72,7 @@ public:
     QString Caption() const override { return CaptionText; }
     void SetTrayTip(const QString& tip) override { TrayTip = tip; }
     void SetDropEditor(QObject* editor) override { DropEditor = editor; }
+    QMainWindow* Widget() override { return WindowWidget; }
 
     struct TSyntaxButton
     {
@@ -96,6 +97,8 @@ public:
     QString CaptionText;
     QString TrayTip;
     QObject* DropEditor = nullptr;
+    // The window the bars are laid out in, when a test gives one.
+    QMainWindow* WindowWidget = nullptr;
 
 private:
     TMainWindowFlags m_flags;

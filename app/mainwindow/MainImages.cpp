@@ -50,6 +50,10 @@ constexpr TGlyph kMainGlyphs[] = {
     {MainImage::AlignCenter, u"\u2263", 0xFF37474F}, {MainImage::AlignRight, u"\u2261", 0xFF37474F},
     {MainImage::AttachSplit, u"\u2295", 0xFF455A64}, {MainImage::WrapAtMargin, u"\u21B2", 0xFF00695C},
     {MainImage::Tool, u"\u2692", 0xFF455A64},
+    {MainImage::ScrollLock, u"\u21C5", 0xFF1565C0},  {MainImage::LineCompare, u"\u2194", 0xFF00695C},
+    {MainImage::CenterSplitter, u"\u2503", 0xFF455A64}, {MainImage::MaximizeLeft, u"\u25E7", 0xFF455A64},
+    {MainImage::MaximizeRight, u"\u25E8", 0xFF455A64}, {MainImage::CompareDocuments, u"\u2260", 0xFFC62828},
+    {MainImage::RestoreCompare, u"\u21BA", 0xFF2E7D32},
 };
 
 constexpr TGlyph kStatusGlyphs[] = {

@@ -72,6 +72,14 @@ enum : int {
     AttachSplit,
     WrapAtMargin,
     Tool = 84, // an external tool without a picture of its own
+    // The Split Bar's buttons.
+    ScrollLock = 85,
+    LineCompare,
+    CenterSplitter,
+    MaximizeLeft = 97,
+    MaximizeRight = 98,
+    CompareDocuments = 99,
+    RestoreCompare = 100,
     Count
 };
 }

@@ -897,6 +897,16 @@ QString TBarManager::Hint(const QString& name) const
     return {};
 }
 
+bool TBarManager::SetScreenTip(const QString& name, const char* tip)
+{
+    TItem* item = Find(name);
+    if (!item)
+        return false;
+    item->Def.ScreenTip = Keep(tip);
+    RefreshTexts(*item);
+    return true;
+}
+
 bool TBarManager::SetGlyph(const QString& name, const QIcon& glyph)
 {
     if (QAction* action = ActionOf(name))

@@ -198,6 +198,9 @@ public:
     bool SetHint(const QString& name, const QString& hint);
     QString Hint(const QString& name) const;
     bool SetGlyph(const QString& name, const QIcon& glyph);
+    // An item's screen tip by the tip's name (null for none); false for a name
+    // that is no item.
+    bool SetScreenTip(const QString& name, const char* tip);
 
     // --- Pictures and screen tips -------------------------------------------
     // Enabled and disabled pictures by index.

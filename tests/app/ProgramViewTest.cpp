@@ -8,6 +8,7 @@
 #include "platform/ui/Colors.h"
 
 #include <QFile>
+#include <QToolBar>
 
 #include <cstdlib>
 
@@ -140,4 +141,29 @@ TEST_F(ProgramViewTest, TheGutterNumbersParagraphsOrLines)
     EXPECT_EQ(d.HandleEvent(nullptr, TEventId::evShowLineNumbersInGutter), 0);
     EXPECT_FALSE(gutter->ParagraphNumbers());
     EXPECT_TRUE(gutter->LineNumbers());
+}
+
+// The split buttons of the window open the split view with its bar; the
+// bar's centre button halves the pages' panel; the second click closes both.
+TEST_F(ProgramViewTest, TheSplitButtonBringsItsBarAndTheBarPlacesTheSplitter)
+{
+    auto* page = qobject_cast<TEditorParentFrm*>(Services->Pages().CurrentPage());
+    ASSERT_TRUE(page);
+    TBarManager& bars = Window->Bars();
+    bars.Click(QStringLiteral("SplitVerToolBtn"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->SplitMode, 2);
+    QToolBar* bar = bars.Bar(QStringLiteral("Split Bar"));
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bars.BarItemNames(QStringLiteral("Split Bar")).size(), 6);
+
+    bars.Click(QStringLiteral("SplitCenterBtn"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->MainPanel->width(), Window->TopPanel->width() / 2);
+
+    bars.Click(QStringLiteral("SplitVerToolBtn"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->SplitMode, 0);
+    EXPECT_FALSE(bar->isVisible());
 }
