@@ -24,6 +24,7 @@
 #include "platform/ui/BarManager.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/UpdateLock.h"
+#include "tools/dialogs/FontSelectorU.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -40,13 +41,9 @@ using enum TEventId;
 
 QString TerminalFontFamily()
 {
-    static const QString family = [] {
-        const QString name = QStringLiteral("Terminal");
-        if (!QFontDatabase::families().contains(name, Qt::CaseInsensitive))
-            QFont::insertSubstitution(name, QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
-        return name;
-    }();
-    return family;
+    // The font selector keeps the one substitution for the name.
+    SubstituteTerminalFont();
+    return QStringLiteral("Terminal");
 }
 
 namespace {
