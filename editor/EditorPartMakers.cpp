@@ -7,6 +7,7 @@
 #include "editor/BrnPlusGutter.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QEvent>
 #include <QPointer>
 
@@ -144,6 +145,13 @@ public:
         ruler->SetMemo(&memo);
         m_ruler = ruler;
         m_placement = std::make_unique<TPlacement>(ruler);
+        // The ruler stands above the text in the editor's panel: left
+        // outside the panel's layout it would lie over the first lines.
+        if (auto* box = qobject_cast<QBoxLayout*>(parent ? parent->layout() : nullptr)) {
+            const int at = box->indexOf(&memo);
+            if (at >= 0)
+                box->insertWidget(at, ruler);
+        }
     }
 
     TbrnCustomMemoRuler* Ruler() const { return m_ruler; }

@@ -7,6 +7,7 @@
 #include "editor/BrnMemoRuler.h"
 
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <QStyle>
 
 namespace {
@@ -145,4 +146,31 @@ TEST_F(RulerTest, ARulerForgetsItsEditorAndItsMarkerLinesGoWithIt)
     EXPECT_FALSE(marker);
     part->SetLeftMargin(30); // nothing to push into
     EXPECT_EQ(part->LeftMargin(), 30);
+}
+
+// In a panel that lays its editor out, the ruler takes its place above the
+// text instead of lying over the first lines.
+TEST_F(RulerTest, TheRulerStandsAboveTheTextInItsPanel)
+{
+    auto* panel = new QWidget(&window);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    panel->setGeometry(0, 0, 600, 400);
+    auto* editor = new TBrnMemo(panel);
+    editors.emplace_back(editor);
+    column->addWidget(&editor->Memo());
+    window.show();
+    QApplication::processEvents();
+    const int top = editor->Memo().geometry().top();
+    editor->ToggleRuler();
+    QApplication::processEvents();
+    TbrnCustomMemoRuler* ruler = RulerOf(*editor);
+    ASSERT_NE(ruler, nullptr);
+    EXPECT_TRUE(ruler->isVisible());
+    EXPECT_LE(ruler->geometry().bottom(), editor->Memo().geometry().top());
+    EXPECT_GT(editor->Memo().geometry().top(), top);
+    editor->ToggleRuler();
+    QApplication::processEvents();
+    EXPECT_EQ(editor->Memo().geometry().top(), top);
 }
