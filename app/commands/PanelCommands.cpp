@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -21,21 +22,28 @@ using enum TEventId;
 
 namespace {
 
-// Releases the "Font Selector" button when the panel hides itself.
+// Releases the "Font Selector" button when the panel hides itself (a click
+// elsewhere closes a popup). The release waits for the event loop and is
+// dropped with the main window: a panel closed while the window is being
+// destroyed must not reach its half-destroyed bars.
 class TFontSelectorHideWatch : public QObject
 {
 public:
-    TFontSelectorHideWatch(std::function<void(bool)> press, QObject* parent) : QObject(parent), m_press(std::move(press)) {}
+    TFontSelectorHideWatch(QWidget* window, std::function<void(bool)> press, QObject* parent)
+        : QObject(parent), m_window(window), m_press(std::move(press))
+    {
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Hide)
-            m_press(false);
+        if (event->type() == QEvent::Hide && m_window)
+            QTimer::singleShot(0, m_window.data(), [press = m_press] { press(false); });
         return false;
     }
 
 private:
+    QPointer<QWidget> m_window;
     std::function<void(bool)> m_press;
 };
 
@@ -142,7 +150,7 @@ int ShowFontSelector(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs& a
         };
         FontSelector->ActiveEditor = [&d] { return ActiveMemo(d); };
         // A click elsewhere closes the panel by itself: the button follows.
-        FontSelector->installEventFilter(new TFontSelectorHideWatch(press, FontSelector));
+        FontSelector->installEventFilter(new TFontSelectorHideWatch(d.MainWindow().Widget(), press, FontSelector));
         d.HandleViewEvent(nullptr, evSetStatusText, {.S1 = kept});
     }
     if (TBrnCustomMemo* editor = SenderOrActiveMemo(d, sender)) {
