@@ -8,6 +8,7 @@
 #include "platform/ui/Colors.h"
 
 #include <QFile>
+#include <QScreen>
 #include <QToolBar>
 
 #include <cstdlib>
@@ -166,4 +167,25 @@ TEST_F(ProgramViewTest, TheSplitButtonBringsItsBarAndTheBarPlacesTheSplitter)
     QCoreApplication::processEvents();
     EXPECT_EQ(page->SplitMode, 0);
     EXPECT_FALSE(bar->isVisible());
+}
+
+// The font selector from its button; the window then goes with the panel
+// still open, as when the program is closed over it.
+TEST_F(ProgramViewTest, TheFontSelectorOpensFromItsButtonAndTheWindowGoesWithIt)
+{
+    TBarManager& bars = Window->Bars();
+    bars.Click(QStringLiteral("FontToolBtn"));
+    QCoreApplication::processEvents();
+    auto* selector = Window->findChild<QWidget*>(QStringLiteral("FontSelectorForm"));
+    ASSERT_TRUE(selector);
+    EXPECT_TRUE(selector->isVisible());
+    EXPECT_TRUE(bars.IsDown(QStringLiteral("FontToolBtn")));
+    // At the editor's right edge, unless the screen ends first.
+    const int editorRight = Editor()->Memo().mapToGlobal(QPoint(Editor()->Memo().width(), 0)).x() - 1;
+    EXPECT_EQ(selector->geometry().right(),
+              std::min(editorRight, selector->screen()->availableGeometry().right()));
+    Services->WindowLink().Attach(nullptr);
+    if (MessageHandler)
+        MessageHandler->Remove();
+    Window.reset(); // must not touch the bars being taken down
 }
