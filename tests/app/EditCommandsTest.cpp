@@ -211,3 +211,24 @@ TEST_F(EditCommandsTest, TheFontSelectorShowsOverTheEditorAndHides)
     EXPECT_TRUE(selector->isVisible());
     selector->hide();
 }
+
+TEST_F(EditCommandsTest, ALongOperationAsksFromItsLimitOn)
+{
+    // A document without a file: two bytes a character.
+    const int size = int(Main()->Memo().TextLength()) * 2;
+    const auto asks = [this] {
+        int count = 0;
+        for (const auto& shown : Dialogs.Shown())
+            count += shown.Kind == TFakeDialogService::dkTask;
+        return count;
+    };
+    EXPECT_EQ(Run(evConfirmLongOperation, {.S = QStringLiteral("Text Formatting"), .J1 = size + 1}), 0);
+    EXPECT_EQ(asks(), 0);
+    Dialogs.QueueTaskAnswer(0);
+    EXPECT_EQ(Run(evConfirmLongOperation, {.S = QStringLiteral("Text Formatting"), .J1 = size}), 0);
+    Dialogs.QueueTaskAnswer(1);
+    EXPECT_EQ(Run(evConfirmLongOperation, {.S = QStringLiteral("Text Formatting"), .J1 = size}), 2);
+    Dialogs.QueueTaskAnswer(-98);
+    EXPECT_EQ(Run(evConfirmLongOperation, {.S = QStringLiteral("Text Formatting"), .J1 = size}), 2);
+    EXPECT_EQ(asks(), 3);
+}
