@@ -134,6 +134,10 @@ int ShowFontSelector(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs& a
         press(false);
         return 2;
     }
+    // One panel for the main window it was made for (the program has one;
+    // a new window gets a panel of its own).
+    if (FontSelector && FontSelector->parentWidget() != d.MainWindow().Widget())
+        delete FontSelector.data();
     if (!FontSelector) {
         IStatusBar* bar = d.MainWindow().StatusBar();
         const QString kept = bar ? bar->PanelText(6) : QString();
