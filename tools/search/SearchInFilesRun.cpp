@@ -175,17 +175,6 @@ QString PanelCaption(const QString& text, int count)
     return QStringLiteral(" Search for '") + text + QStringLiteral("', Found: ") + QString::number(count);
 }
 
-QString Trimmed(const QString& line)
-{
-    qsizetype first = 0;
-    qsizetype last = line.size();
-    while (first < last && line[first].unicode() <= u' ')
-        ++first;
-    while (last > first && line[last - 1].unicode() <= u' ')
-        --last;
-    return line.mid(first, last - first);
-}
-
 } // namespace
 
 void TBrnSearchManager::AbandonSearchInFiles()
@@ -277,7 +266,8 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
                 if (frame) {
                     if (hit.FirstOfFile)
                         frame->AddFile(hit.FileName);
-                    if (!Trimmed(hit.LineText).isEmpty())
+                    // The worker trims each line: a hit on a blank line shows nothing.
+                    if (!hit.LineText.isEmpty())
                         frame->AddHit(hit);
                 }
                 backlog.pop_front();
