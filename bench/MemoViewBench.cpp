@@ -153,10 +153,78 @@ void BM_LongParagraphSetAndDraw(benchmark::State& state)
     }
 }
 
+// A minified JSON file of about `units` characters on one line.
+QString MinifiedJson(qsizetype units)
+{
+    QString text;
+    text.reserve(units + 256);
+    text.append(u'[');
+    for (qint64 i = 0; text.size() < units; ++i)
+        text.append(QStringLiteral("{\"id\":%1,\"name\":\"item%2\",\"tags\":[\"a\",\"b%3\"],\"price\":%4.5,"
+                                   "\"ok\":%5},")
+                        .arg(i)
+                        .arg(i * 7919 % 100000)
+                        .arg(i % 13)
+                        .arg(i % 997)
+                        .arg(i % 2 ? QStringLiteral("true") : QStringLiteral("false")));
+    text.append(u']');
+    return text;
+}
+
+TParagraphBuffer g_json; // one paragraph, built once
+qsizetype g_jsonUnits = 0;
+
+void AdoptJson(TPlusMemoU& memo, qsizetype units)
+{
+    if (g_jsonUnits != units) {
+        g_json = TParagraphBuilder::Build(MinifiedJson(units));
+        g_jsonUnits = units;
+    }
+    TParagraphBuffer copy = g_json;
+    memo.Document().AdoptParagraphs(std::move(copy));
+}
+
+// A one-line file as the editor opens it (the paragraphs adopted, as a
+// load does) to its first screen. Arguments: size, word wrap (0 off, 1 on).
+void BM_LongParagraphOpenAndDraw(benchmark::State& state)
+{
+    auto memo = MakeMemo(state.range(1));
+    AdoptJson(*memo, state.range(0)); // builds the text outside the figure
+    for (auto _ : state) {
+        AdoptJson(*memo, state.range(0));
+        Draw(*memo);
+    }
+}
+
+// A character typed at the middle of that line and drawn; the first draw of
+// the middle and the first keystroke are outside the figure.
+void BM_LongParagraphTypeAtMiddle(benchmark::State& state)
+{
+    auto memo = MakeMemo(state.range(1));
+    AdoptJson(*memo, state.range(0));
+    Draw(*memo);
+    memo->SetSelStart(memo->TextLength() / 2);
+    memo->ScrollCaretToMiddle();
+    Draw(*memo);
+    // The first edit copies the block the loaded text shares with g_json.
+    QKeyEvent first(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+    QApplication::sendEvent(memo.get(), &first);
+    Draw(*memo);
+    int typed = 0;
+    for (auto _ : state) {
+        const QChar c(u'a' + typed++ % 26);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (c.unicode() - u'a'), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(memo.get(), &press);
+        Draw(*memo);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_LongParagraphOpenAndDraw)->Unit(benchmark::kMillisecond)->ArgsProduct({{50 << 20}, {0, 1}})->Iterations(3);
+BENCHMARK(BM_LongParagraphTypeAtMiddle)->Unit(benchmark::kMillisecond)->ArgsProduct({{50 << 20}, {0, 1}})->Iterations(50);
 BENCHMARK(BM_LongParagraphSetAndDraw)->Unit(benchmark::kMillisecond)->ArgsProduct({{100000, 1000000}, {0, 1}})->Iterations(3);
-// Once each: with word wrap on, the whole 50 MB paragraph is laid out to draw it.
+// Once each: setting 50 MB as one edit (undo included), then both ends drawn.
 BENCHMARK(BM_LongParagraphSetAndDraw)->Unit(benchmark::kMillisecond)->ArgsProduct({{50 << 20}, {0, 1}})->Iterations(1);
 BENCHMARK(BM_AdoptAndDrawFirstScreen)->Unit(benchmark::kMillisecond)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(20);
 BENCHMARK(BM_JumpToEndAndBackAndDraw)->Unit(benchmark::kMillisecond)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(20);

@@ -178,6 +178,7 @@ void TCustomPlusMemo::LookChanged(bool relayout)
 {
     if (relayout) {
         m_layouts.clear();
+        m_sliced.clear();
         m_maxWidth = 0;
         m_layoutWidth = WrapWidth();
         if (m_wordWrap)
@@ -474,6 +475,7 @@ int TCustomPlusMemo::EstimateLines(qsizetype length) const
 
 void TCustomPlusMemo::RebuildLineMap()
 {
+    m_sliced.clear(); // their counts restart as estimates
     const qsizetype count = ParagraphCount();
     // Blocks whose paragraphs carry no flags hold no hidden paragraph: this
     // costs a look at each block, not at each paragraph.
@@ -535,8 +537,21 @@ void TCustomPlusMemo::RefineWrapCounts()
     clock.start();
     qsizetype par = m_lines.NextEstimate(m_refineFrom);
     while (par >= 0 && clock.elapsed() < 4) {
-        TParLayout entry;
-        BuildLayout(entry, par, 0);
+        if (Sliced(par)) {
+            // A long paragraph a slice at a time, so that a tick stays short.
+            TSliced& sliced = SlicesOf(par);
+            const qsizetype slice = sliced.Slices.NextEstimate(0);
+            if (slice >= 0) {
+                TParLayout entry;
+                const qsizetype start = sliced.Slices.Start(size_t(slice));
+                BuildLayoutOf(entry, par, start, sliced.Slices.End(size_t(slice)), 0, true);
+                SetSliceLines(par, sliced, size_t(slice), entry.Lines, true);
+                continue;
+            }
+        } else {
+            TParLayout entry;
+            BuildLayout(entry, par, 0);
+        }
         par = m_lines.NextEstimate(par + 1);
     }
     m_refineFrom = par < 0 ? 0 : par;
@@ -589,14 +604,172 @@ TCustomPlusMemo::TParLayout& TCustomPlusMemo::Layout(qsizetype par, std::uint8_t
     return *slot;
 }
 
+bool TCustomPlusMemo::Sliced(qsizetype par) const
+{
+    return m_wordWrap && Document().ParagraphLength(par) > kLongParagraph;
+}
+
+TCustomPlusMemo::TSliced& TCustomPlusMemo::SlicesOf(qsizetype par) const
+{
+    std::unique_ptr<TSliced>& slot = m_sliced[par];
+    const QStringView text = Document().ParagraphView(par);
+    if (!slot || slot->Slices.Length() != text.size()) {
+        slot = std::make_unique<TSliced>();
+        slot->Slices.Build(text, std::max<qsizetype>(WrapWidth() / m_avgCharWidth, 1));
+    }
+    // The paragraph counts its slices' lines.
+    if (!m_lines.IsIdentity() && m_lines.Count(par) != 0) {
+        const int total = int(std::min<qint64>(slot->Slices.Total(), std::numeric_limits<int>::max()));
+        if (m_lines.Count(par) != total || m_lines.Exact(par) != slot->Slices.AllExact()) {
+            m_lines.Set(par, total, slot->Slices.AllExact());
+            if (par == m_topPar)
+                m_topSub = std::min(m_topSub, total - 1);
+        }
+    }
+    return *slot;
+}
+
+std::uint8_t TCustomPlusMemo::SliceStartState(qsizetype par, TSliced& sliced, size_t slice,
+                                              std::uint8_t parState) const
+{
+    if (!m_staticFormat)
+        return 0;
+    const QStringView text = Document().ParagraphView(par);
+    std::uint8_t state = parState;
+    for (size_t i = 0; i < slice; ++i) {
+        std::uint8_t parity = sliced.Slices.Parity(i);
+        if (parity == 0xFF) {
+            const qsizetype start = sliced.Slices.Start(i);
+            parity = PlusCodeParity(text.mid(start, sliced.Slices.End(i) - start));
+            sliced.Slices.SetParity(i, parity);
+        }
+        state ^= parity;
+    }
+    return state;
+}
+
+void TCustomPlusMemo::SetSliceLines(qsizetype par, TSliced& sliced, size_t slice, int lines, bool exact) const
+{
+    TPlusWrapSlices& slices = sliced.Slices;
+    const int old = slices.Lines(slice);
+    // A slice above the top line in the top paragraph: keep the same text at the top.
+    if (par == m_topPar && slices.Before(slice) + old <= m_topSub)
+        m_topSub += std::max(lines, 1) - old;
+    slices.SetLines(slice, lines, exact);
+    if (!m_lines.IsIdentity() && m_lines.Count(par) != 0) {
+        const int total = int(std::min<qint64>(slices.Total(), std::numeric_limits<int>::max()));
+        m_lines.Set(par, total, slices.AllExact());
+        if (par == m_topPar)
+            m_topSub = std::clamp(m_topSub, 0, total - 1);
+    }
+}
+
+TCustomPlusMemo::TParLayout& TCustomPlusMemo::SliceLayout(qsizetype par, TSliced& sliced, size_t slice,
+                                                          std::uint8_t parState, bool checkState) const
+{
+    std::unique_ptr<TParLayout>& slot = sliced.Layouts[slice];
+    if (!slot)
+        slot = std::make_unique<TParLayout>();
+    TParLayout& entry = *slot;
+    const TPlusWrapSlices& slices = sliced.Slices;
+    const qsizetype start = slices.Start(slice);
+    const qsizetype end = slices.End(slice);
+    bool valid = entry.Valid && entry.Window == start && entry.Text.size() == end - start;
+    std::uint8_t startState = 0;
+    if (valid && checkState && m_staticFormat) {
+        startState = SliceStartState(par, sliced, slice, parState);
+        valid = entry.StaticState == startState;
+    }
+    if (!valid) {
+        if (!checkState && m_staticFormat)
+            startState = SliceStartState(par, sliced, slice, parState);
+        entry.StaticState = startState;
+        entry.StaticEnd = startState;
+        BuildLayoutOf(entry, par, start, end, startState, false);
+        entry.Slice = true;
+        entry.Shift = 0;
+        if (!slices.Exact(slice) || slices.Lines(slice) != entry.Lines)
+            SetSliceLines(par, sliced, slice, entry.Lines, true);
+    }
+    entry.FirstSub = int(std::min<qint64>(slices.Before(slice), std::numeric_limits<int>::max()));
+    return entry;
+}
+
+TCustomPlusMemo::TParLayout& TCustomPlusMemo::LayoutAtCol(qsizetype par, qsizetype col) const
+{
+    if (!Sliced(par))
+        return Layout(par);
+    TSliced& sliced = SlicesOf(par);
+    const std::uint8_t parState = m_staticFormat ? StaticStateAt(par) : 0;
+    return SliceLayout(par, sliced, sliced.Slices.SliceOfCol(std::max<qsizetype>(col, 0)), parState, false);
+}
+
+TCustomPlusMemo::TParLayout& TCustomPlusMemo::LayoutAtSub(qsizetype par, qint64 sub) const
+{
+    if (!Sliced(par))
+        return Layout(par);
+    TSliced& sliced = SlicesOf(par);
+    const std::uint8_t parState = m_staticFormat ? StaticStateAt(par) : 0;
+    // Laying a slice out can change its count and so which slice holds the
+    // line: a second look settles it.
+    size_t slice = sliced.Slices.SliceOfSub(sub).first;
+    TParLayout* entry = &SliceLayout(par, sliced, slice, parState, false);
+    const size_t again = sliced.Slices.SliceOfSub(sub).first;
+    if (again != slice)
+        entry = &SliceLayout(par, sliced, again, parState, false);
+    return *entry;
+}
+
+void TCustomPlusMemo::SlicedEdited(qsizetype par, TSliced& sliced, qsizetype from, qsizetype oldEnd, qsizetype newEnd)
+{
+    const QStringView text = Document().ParagraphView(par);
+    const TPlusWrapSlices::TEditResult result = sliced.Slices.Edit(
+        text, from, oldEnd, newEnd, std::max<qsizetype>(WrapWidth() / m_avgCharWidth, 1));
+    // Layouts of later slices keep their lines; their columns move.
+    std::map<size_t, std::unique_ptr<TParLayout>> kept;
+    for (auto& [slice, entry] : sliced.Layouts) {
+        if (slice < result.First) {
+            kept.emplace(slice, std::move(entry));
+        } else if (slice >= result.First + result.Removed) {
+            entry->Window += result.Delta;
+            entry->Length += result.Delta;
+            kept.emplace(slice - result.Removed + result.Inserted, std::move(entry));
+        }
+    }
+    sliced.Layouts.swap(kept);
+    for (auto& [slice, entry] : sliced.Layouts)
+        entry->Length = text.size();
+}
+
 void TCustomPlusMemo::BuildLayout(TParLayout& entry, qsizetype par, std::uint8_t staticState) const
 {
-    const TPlusDocument& document = Document();
-    const QStringView whole = document.ParagraphView(par);
+    const QStringView whole = Document().ParagraphView(par);
     const auto cached = m_layouts.find(par);
     // The idle pass lays out on a scratch entry: it only counts lines.
     const bool counting = cached == m_layouts.end() || cached->second.get() != &entry;
     const auto [window, windowEnd] = WindowFor(whole);
+    entry.StaticState = staticState;
+    entry.StaticEnd = m_staticFormat ? std::uint8_t(staticState ^ PlusCodeParity(whole)) : 0;
+    // The state where the laid-out text starts.
+    if (m_staticFormat && window > 0)
+        staticState ^= PlusCodeParity(whole.left(window));
+    BuildLayoutOf(entry, par, window, windowEnd, staticState, counting);
+    entry.Slice = false;
+    entry.FirstSub = 0;
+    entry.Shift = qreal(entry.Window) * m_spaceWidth;
+    if (entry.Windowed())
+        m_maxWidth = int(std::min<qreal>(std::max<qreal>(m_maxWidth, entry.Indent + entry.Length * m_spaceWidth), 1e9));
+    else if (!m_wordWrap)
+        m_maxWidth = std::max(m_maxWidth, entry.Indent + int(std::ceil(entry.Layout.maximumWidth())));
+    else
+        NoteLineCount(par, entry.Lines);
+}
+
+void TCustomPlusMemo::BuildLayoutOf(TParLayout& entry, qsizetype par, qsizetype window, qsizetype windowEnd,
+                                    std::uint8_t staticState, bool counting) const
+{
+    const TPlusDocument& document = Document();
+    const QStringView whole = document.ParagraphView(par);
     const QStringView text = whole.mid(window, windowEnd - window);
     entry.Window = window;
     entry.Length = whole.size();
@@ -604,11 +777,6 @@ void TCustomPlusMemo::BuildLayout(TParLayout& entry, qsizetype par, std::uint8_t
     if (NeedsDisplayForm(text))
         for (QChar& c : entry.Text)
             c = QChar(PlusDisplayChar(c.unicode(), m_staticFormat));
-    entry.StaticState = staticState;
-    entry.StaticEnd = m_staticFormat ? std::uint8_t(staticState ^ PlusCodeParity(whole)) : 0;
-    // The state where the laid-out text starts.
-    if (m_staticFormat && window > 0)
-        staticState ^= PlusCodeParity(whole.left(window));
     const qint32 leftIndent = document.ParLeftIndent(par);
     const qint32 rightIndent = document.ParRightIndent(par);
     entry.Indent = std::max(leftIndent, 0) * m_indentUnit;
@@ -726,18 +894,15 @@ void TCustomPlusMemo::BuildLayout(TParLayout& entry, qsizetype par, std::uint8_t
     layout.endLayout();
     entry.Lines = std::max(lines, 1);
     entry.Valid = true;
-    if (entry.Windowed())
-        m_maxWidth = int(std::min<qreal>(std::max<qreal>(m_maxWidth, entry.Indent + entry.Length * m_spaceWidth), 1e9));
-    else if (!m_wordWrap)
-        m_maxWidth = std::max(m_maxWidth, entry.Indent + int(std::ceil(layout.maximumWidth())));
-    else
-        NoteLineCount(par, entry.Lines);
 }
 
 void TCustomPlusMemo::DropLayouts(qsizetype first, qsizetype last) const
 {
     for (auto it = m_layouts.lower_bound(first); it != m_layouts.end() && it->first <= last; ++it)
         it->second->Valid = false;
+    for (auto it = m_sliced.lower_bound(first); it != m_sliced.end() && it->first <= last; ++it)
+        for (auto& [slice, entry] : it->second->Layouts)
+            entry->Valid = false;
 }
 
 void TCustomPlusMemo::PruneLayouts() const
@@ -746,6 +911,19 @@ void TCustomPlusMemo::PruneLayouts() const
     const qsizetype span = std::max(VisibleLines(), 1) + 8;
     const qsizetype from = m_topPar - span;
     const qsizetype to = m_topPar + 2 * span;
+    // A long paragraph keeps the slices around the top line and the caret.
+    const TPlusPos caret = Document().Caret();
+    for (auto& [par, sliced] : m_sliced) {
+        if (sliced->Layouts.size() <= 12)
+            continue;
+        const size_t top = par == m_topPar ? sliced->Slices.SliceOfSub(m_topSub).first : 0;
+        const size_t caretSlice = par == caret.Par ? sliced->Slices.SliceOfCol(caret.Col) : top;
+        for (auto it = sliced->Layouts.begin(); it != sliced->Layouts.end();) {
+            const size_t slice = it->first;
+            const bool near = (slice + 2 >= top && slice <= top + 6) || (slice + 1 >= caretSlice && slice <= caretSlice + 1);
+            it = near ? std::next(it) : sliced->Layouts.erase(it);
+        }
+    }
     if (qsizetype(m_layouts.size()) <= 3 * span)
         return;
     for (auto it = m_layouts.begin(); it != m_layouts.end();)
@@ -771,12 +949,37 @@ void TCustomPlusMemo::DocumentEdited(TPlusDocument& document, const TPlusEdit& e
     }
     m_layouts.swap(moved);
 
+    // A long paragraph edited within itself keeps its slices; others start afresh.
+    std::unique_ptr<TSliced> editedSlices;
+    if (removed == 1 && inserted == 1 && Sliced(edit.From.Par)) {
+        const auto it = m_sliced.find(edit.From.Par);
+        if (it != m_sliced.end())
+            editedSlices = std::move(it->second);
+    }
+    std::map<qsizetype, std::unique_ptr<TSliced>> movedSlices;
+    for (auto& [par, sliced] : m_sliced) {
+        if (par < edit.From.Par)
+            movedSlices.emplace(par, std::move(sliced));
+        else if (par > edit.OldEnd.Par)
+            movedSlices.emplace(par + delta, std::move(sliced));
+    }
+    m_sliced.swap(movedSlices);
+    if (editedSlices) {
+        SlicedEdited(edit.From.Par, *editedSlices, edit.From.Col, edit.OldEnd.Col, edit.NewEnd.Col);
+        m_sliced.emplace(edit.From.Par, std::move(editedSlices));
+    }
+
     m_lines.Replace(edit.From.Par, removed, inserted);
     if (!m_lines.IsIdentity())
         for (qsizetype par = edit.From.Par; par <= edit.NewEnd.Par; ++par) {
             const bool hidden = document.ParHidden(par);
-            m_lines.Set(par, hidden ? 0 : m_wordWrap ? EstimateLines(document.ParagraphLength(par)) : 1,
-                        hidden || !m_wordWrap);
+            const auto sliced = m_sliced.find(par);
+            if (!hidden && sliced != m_sliced.end())
+                m_lines.Set(par, int(std::min<qint64>(sliced->second->Slices.Total(), std::numeric_limits<int>::max())),
+                            sliced->second->Slices.AllExact());
+            else
+                m_lines.Set(par, hidden ? 0 : m_wordWrap ? EstimateLines(document.ParagraphLength(par)) : 1,
+                            hidden || !m_wordWrap);
         }
 
     if (m_topPar > edit.OldEnd.Par)
@@ -794,6 +997,7 @@ void TCustomPlusMemo::DocumentReset(TPlusDocument& document)
 {
     TPlusMemoCore::DocumentReset(document);
     m_layouts.clear();
+    m_sliced.clear();
     m_maxWidth = 0;
     m_topPar = 0;
     m_topSub = 0;
@@ -817,6 +1021,7 @@ void TCustomPlusMemo::DocumentAttributesChanged(TPlusDocument& document, qsizety
         } else {
             for (qsizetype par = first; par <= last; ++par) {
                 const bool hidden = document.ParHidden(par);
+                m_sliced.erase(par); // made again, with their counts, when shown
                 m_lines.Set(par, hidden ? 0 : m_wordWrap ? EstimateLines(document.ParagraphLength(par)) : 1,
                             hidden || !m_wordWrap);
             }
@@ -938,10 +1143,10 @@ qsizetype TCustomPlusMemo::LineOfPos(TPlusPos pos) const
     const qsizetype first = m_lines.LineOf(pos.Par);
     if (!m_wordWrap || m_lines.Count(pos.Par) == 0)
         return first;
-    const TParLayout& entry = Layout(pos.Par);
-    const QTextLine line =
-        entry.Layout.lineForTextPosition(int(std::min<qsizetype>(pos.Col, entry.Text.size())));
-    return first + (line.isValid() ? line.lineNumber() : entry.Lines - 1);
+    const TParLayout& entry = LayoutAtCol(pos.Par, pos.Col);
+    const QTextLine line = entry.Layout.lineForTextPosition(
+        int(std::clamp<qsizetype>(pos.Col - entry.Window, 0, entry.Text.size())));
+    return first + entry.FirstSub + (line.isValid() ? line.lineNumber() : entry.Lines - 1);
 }
 
 qsizetype TCustomPlusMemo::LineOfOffset(qsizetype offset) const
@@ -954,9 +1159,9 @@ qsizetype TCustomPlusMemo::LineStart(qsizetype line) const
     const auto [par, sub] = m_lines.ParOf(line);
     qsizetype col = 0;
     if (sub > 0) {
-        const TParLayout& entry = Layout(par);
-        const QTextLine textLine = entry.Layout.lineAt(std::min(sub, entry.Lines - 1));
-        col = textLine.isValid() ? textLine.textStart() : 0;
+        const TParLayout& entry = LayoutAtSub(par, sub);
+        const QTextLine textLine = entry.Layout.lineAt(std::clamp(sub - entry.FirstSub, 0, entry.Lines - 1));
+        col = entry.Window + (textLine.isValid() ? textLine.textStart() : 0);
     }
     return Document().OffsetOf({par, col});
 }
@@ -971,11 +1176,11 @@ void TCustomPlusMemo::SetCaretLine(qsizetype line)
 QPoint TCustomPlusMemo::PointOfPos(TPlusPos pos) const
 {
     pos.Par = std::clamp<qsizetype>(pos.Par, 0, ParagraphCount() - 1);
-    const TParLayout& entry = Layout(pos.Par);
     const qsizetype length = Document().ParagraphLength(pos.Par);
     const qsizetype col = std::min(pos.Col, length);
+    const TParLayout& entry = LayoutAtCol(pos.Par, col);
     int x = m_leftMargin - m_hOffset + entry.Indent;
-    int sub = 0;
+    int sub = entry.FirstSub;
     if (col < entry.Window || col > entry.Window + entry.Text.size()) {
         x += int(std::lround(col * m_spaceWidth)); // outside the laid-out window of a long paragraph
     } else {
@@ -984,8 +1189,8 @@ QPoint TCustomPlusMemo::PointOfPos(TPlusPos pos) const
         if (!line.isValid())
             line = entry.Layout.lineAt(entry.Lines - 1);
         if (line.isValid()) {
-            x += int(std::lround(entry.Window * m_spaceWidth + line.cursorToX(local)));
-            sub = line.lineNumber();
+            x += int(std::lround(entry.Shift + line.cursorToX(local)));
+            sub += line.lineNumber();
         }
     }
     x += int(std::lround(std::max<qsizetype>(pos.Col - length, 0) * m_spaceWidth));
@@ -1001,33 +1206,35 @@ TPlusPos TCustomPlusMemo::PosAtPoint(QPoint point) const
 {
     const qsizetype line = std::clamp<qsizetype>(LineAtY(point.y()), 0, std::max<qsizetype>(LineCount() - 1, 0));
     const auto [par, sub] = m_lines.ParOf(line);
-    const TParLayout& entry = Layout(par);
+    const TParLayout& entry = LayoutAtSub(par, sub);
     const qsizetype length = Document().ParagraphLength(par);
-    const QTextLine textLine = entry.Layout.lineAt(std::min(sub, entry.Lines - 1));
+    const QTextLine textLine = entry.Layout.lineAt(std::clamp(sub - entry.FirstSub, 0, entry.Lines - 1));
     if (!textLine.isValid())
-        return {par, 0};
-    const qreal x = point.x() - (m_leftMargin - m_hOffset + entry.Indent) - qreal(entry.Window) * m_spaceWidth;
+        return {par, entry.Window};
+    const qreal x = point.x() - (m_leftMargin - m_hOffset + entry.Indent) - entry.Shift;
     const qsizetype windowEnd = entry.Window + entry.Text.size();
+    const bool lastLine = textLine.lineNumber() == entry.Lines - 1 && entry.EndsParagraph();
     qsizetype col;
-    if (x < 0 && entry.Window > 0)
+    if (x < 0 && entry.Window > 0 && !entry.Slice)
         col = std::max<qsizetype>(entry.Window + qsizetype(std::lround(x / m_spaceWidth)), 0);
     else
         col = entry.Window + textLine.xToCursor(x);
-    if (col >= windowEnd && windowEnd < length) {
+    if (col >= windowEnd && windowEnd < length && !entry.Slice) {
         // Beyond the laid-out window: blank widths.
         const qreal end = textLine.cursorToX(int(entry.Text.size()));
         col = std::min(windowEnd + qsizetype(std::lround((x - end) / m_spaceWidth)), length);
     }
     // Past the end of a paragraph's last line lies virtual space.
-    if (VirtualSpace() && textLine.lineNumber() == entry.Lines - 1 && windowEnd == length) {
+    if (VirtualSpace() && lastLine) {
         const qreal end = textLine.cursorToX(int(entry.Text.size()));
         if (x > end + m_spaceWidth / 2.0)
             col = length + qsizetype(std::lround((x - end) / m_spaceWidth));
     }
     // A wrapped line's end is the next line's start: stay on the clicked line.
-    if (m_wordWrap && textLine.lineNumber() < entry.Lines - 1 &&
-        col >= textLine.textStart() + textLine.textLength() && col > textLine.textStart())
-        col = textLine.textStart() + textLine.textLength() - 1;
+    const qsizetype lineStart = entry.Window + textLine.textStart();
+    const qsizetype lineEnd = lineStart + textLine.textLength();
+    if (m_wordWrap && !lastLine && col >= lineEnd && col > lineStart)
+        col = lineEnd - 1;
     return {par, std::min(col, VirtualSpace() ? col : length)};
 }
 

@@ -290,6 +290,7 @@ protected:
 
 private:
     struct TParLayout;
+    struct TSliced;
     struct TPaintState;
 
     // Layout.
@@ -304,6 +305,24 @@ private:
     TParLayout& Layout(qsizetype par) const;
     TParLayout& Layout(qsizetype par, std::uint8_t staticState) const;
     void BuildLayout(TParLayout& entry, qsizetype par, std::uint8_t staticState) const;
+    // Lays out columns [from, to) of a paragraph; startState is the static
+    // state at `from`. Counting skips the formats: only lines are wanted.
+    void BuildLayoutOf(TParLayout& entry, qsizetype par, qsizetype from, qsizetype to, std::uint8_t startState,
+                       bool counting) const;
+    // Long paragraphs under word wrap go by slices: the layout holding a
+    // column or a display line of the paragraph, its FirstSub up to date.
+    bool Sliced(qsizetype par) const;
+    TSliced& SlicesOf(qsizetype par) const;
+    TParLayout& LayoutAtCol(qsizetype par, qsizetype col) const;
+    TParLayout& LayoutAtSub(qsizetype par, qint64 sub) const;
+    // parState: the static state at the paragraph's start.
+    TParLayout& SliceLayout(qsizetype par, TSliced& sliced, size_t slice, std::uint8_t parState,
+                            bool checkState) const;
+    std::uint8_t SliceStartState(qsizetype par, TSliced& sliced, size_t slice, std::uint8_t parState) const;
+    // A slice's count became known: the paragraph's count follows, and the
+    // view keeps its text in place when the slice lies above its top.
+    void SetSliceLines(qsizetype par, TSliced& sliced, size_t slice, int lines, bool exact) const;
+    void SlicedEdited(qsizetype par, TSliced& sliced, qsizetype from, qsizetype oldEnd, qsizetype newEnd);
     void DropLayouts(qsizetype first, qsizetype last) const;
     void PruneLayouts() const;
     int WrapWidth() const;
@@ -318,7 +337,9 @@ private:
 
     // Painting.
     void Paint(QPainter& painter, const QRect& rect);
-    void PaintParagraph(QPainter& painter, TPaintState& state, qsizetype par, int firstSub, int y);
+    // Paints a layout of paragraph par from its line firstSub at y; the lines
+    // painted.
+    int PaintParagraph(QPainter& painter, TPaintState& state, qsizetype par, TParLayout& entry, int firstSub, int y);
     void PaintNonPrinting(QPainter& painter, const TParLayout& entry, QStringView text, QPointF origin,
                           int firstSub, int lastSub, bool lastParagraph);
     void PaintCaret(QPainter& painter);
@@ -401,6 +422,7 @@ private:
 
     // Layout and lines.
     mutable std::map<qsizetype, std::unique_ptr<TParLayout>> m_layouts;
+    mutable std::map<qsizetype, std::unique_ptr<TSliced>> m_sliced;
     mutable TPlusLineMap m_lines;
     mutable int m_maxWidth = 0; // the widest line laid out, for the horizontal range
     QTimer m_refineTimer;
@@ -410,7 +432,7 @@ private:
     // View position: the top display line as a paragraph and a line in it, so
     // refined counts above it do not move the view.
     qsizetype m_topPar = 0;
-    int m_topSub = 0;
+    mutable int m_topSub = 0; // moved when a slice above it gets its count
     int m_hOffset = 0;
     bool m_settingBars = false;
 

@@ -476,9 +476,10 @@ TPlusPos TCustomPlusMemo::HomeOf(TPlusPos pos) const
 {
     if (!m_wordWrap)
         return {pos.Par, 0};
-    const TParLayout& entry = Layout(pos.Par);
-    const QTextLine line = entry.Layout.lineForTextPosition(int(std::min<qsizetype>(pos.Col, entry.Text.size())));
-    return {pos.Par, line.isValid() ? line.textStart() : 0};
+    const TParLayout& entry = LayoutAtCol(pos.Par, pos.Col);
+    const QTextLine line =
+        entry.Layout.lineForTextPosition(int(std::clamp<qsizetype>(pos.Col - entry.Window, 0, entry.Text.size())));
+    return {pos.Par, entry.Window + (line.isValid() ? line.textStart() : 0)};
 }
 
 TPlusPos TCustomPlusMemo::EndOf(TPlusPos pos) const
@@ -486,15 +487,20 @@ TPlusPos TCustomPlusMemo::EndOf(TPlusPos pos) const
     const qsizetype length = Document().ParagraphLength(pos.Par);
     if (!m_wordWrap)
         return {pos.Par, length};
-    const TParLayout& entry = Layout(pos.Par);
-    const QTextLine line = entry.Layout.lineForTextPosition(int(std::min(pos.Col, length)));
-    if (!line.isValid() || line.lineNumber() == entry.Lines - 1)
+    const TParLayout& entry = LayoutAtCol(pos.Par, std::min(pos.Col, length));
+    const QTextLine line =
+        entry.Layout.lineForTextPosition(int(std::clamp<qsizetype>(pos.Col - entry.Window, 0, entry.Text.size())));
+    if (!line.isValid() || (line.lineNumber() == entry.Lines - 1 && entry.EndsParagraph()))
         return {pos.Par, length};
-    // Before the blank the line was broken at.
+    // Before the blank the line was broken at, else before its last
+    // character: the end of a wrapped line is the next line's start, and the
+    // caret would show there.
     qsizetype end = line.textStart() + line.textLength();
-    if (end > line.textStart() && entry.Text[end - 1].isSpace())
+    if (end > line.textStart())
         --end;
-    return {pos.Par, end};
+    if (end > line.textStart() && entry.Text[end].isLowSurrogate() && entry.Text[end - 1].isHighSurrogate())
+        --end;
+    return {pos.Par, entry.Window + end};
 }
 
 // --- Input methods -------------------------------------------------------------

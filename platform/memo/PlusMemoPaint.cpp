@@ -117,10 +117,22 @@ void TCustomPlusMemo::Paint(QPainter& painter, const QRect& rect)
             sub = 0;
             continue;
         }
-        const int lines = Layout(par, state.Static).Lines;
-        PaintParagraph(painter, state, par, sub, y);
-        state.Static = Layout(par, state.Static).StaticEnd;
-        y += (lines - sub) * m_lineHeight;
+        if (Sliced(par)) {
+            // Slice after slice from the one holding the top line.
+            TSliced& sliced = SlicesOf(par);
+            auto [slice, local] = sliced.Slices.SliceOfSub(sub);
+            const std::uint8_t parState = state.Static;
+            for (; slice < sliced.Slices.Count() && y < height; ++slice, local = 0) {
+                TParLayout& entry = SliceLayout(par, sliced, slice, parState, true);
+                y += PaintParagraph(painter, state, par, entry, std::min(local, entry.Lines - 1), y) * m_lineHeight;
+            }
+            if (y < height)
+                state.Static = SliceStartState(par, sliced, sliced.Slices.Count(), parState);
+        } else {
+            TParLayout& entry = Layout(par, state.Static);
+            y += PaintParagraph(painter, state, par, entry, sub, y) * m_lineHeight;
+            state.Static = entry.StaticEnd;
+        }
         ++par;
         sub = 0;
     }
@@ -150,14 +162,14 @@ void TCustomPlusMemo::SetCharMarks(std::vector<TPlusCharMark> marks)
     viewport()->update();
 }
 
-void TCustomPlusMemo::PaintParagraph(QPainter& painter, TPaintState& state, qsizetype par, int firstSub, int y)
+int TCustomPlusMemo::PaintParagraph(QPainter& painter, TPaintState& state, qsizetype par, TParLayout& entry,
+                                    int firstSub, int y)
 {
-    TParLayout& entry = Layout(par, state.Static);
     const TPlusDocument& document = Document();
     const int lastSub = std::min(entry.Lines - 1, firstSub + (state.Height - y + m_lineHeight - 1) / m_lineHeight);
     const int shown = lastSub - firstSub + 1;
-    const int top = y - firstSub * m_lineHeight; // where the paragraph's first line would be
-    const QPointF origin(m_leftMargin - m_hOffset + entry.Indent + qreal(entry.Window) * m_spaceWidth, top);
+    const int top = y - firstSub * m_lineHeight; // where the layout's first line would be
+    const QPointF origin(m_leftMargin - m_hOffset + entry.Indent + entry.Shift, top);
 
     if (state.Bands) {
         const QColor band = Resolve(document.ParBackground(par));
@@ -205,6 +217,7 @@ void TCustomPlusMemo::PaintParagraph(QPainter& painter, TPaintState& state, qsiz
 
     if (m_nonPrintChars)
         PaintNonPrinting(painter, entry, text, origin, firstSub, lastSub, par == ParagraphCount() - 1);
+    const int painted = entry.Lines - firstSub;
 
     if (!m_collapseHandlers.empty() && !m_wordWrap) {
         const qsizetype line = m_lines.LineOf(par);
@@ -219,6 +232,7 @@ void TCustomPlusMemo::PaintParagraph(QPainter& painter, TPaintState& state, qsiz
             painter.restore();
         }
     }
+    return painted;
 }
 
 void TCustomPlusMemo::PaintNonPrinting(QPainter& painter, const TParLayout& entry, QStringView text, QPointF origin,

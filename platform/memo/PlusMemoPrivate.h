@@ -3,6 +3,7 @@
 // guarded dispatch of events.
 
 #include "platform/memo/PlusMemo.h"
+#include "platform/memo/PlusWrapSlices.h"
 
 #include <QTextLayout>
 #include <QtDebug>
@@ -22,8 +23,22 @@ struct TCustomPlusMemo::TParLayout {
     // Length columns, placed as if every column before were a blank wide.
     qsizetype Window = 0;
     qsizetype Length = 0;
+    // A slice of a long wrapped paragraph (see TPlusWrapSlices) also holds
+    // columns [Window, Window + Text.size()), but starts at the left edge as a
+    // line of its own, FirstSub lines into its paragraph.
+    bool Slice = false;
+    int FirstSub = 0;
+    // What the layout's x positions add to: a window's skipped blanks.
+    qreal Shift = 0;
 
     bool Windowed() const { return Window > 0 || Text.size() < Length; }
+    bool EndsParagraph() const { return Window + Text.size() >= Length; }
+};
+
+// The slices of a long wrapped paragraph and the layouts of those shown.
+struct TCustomPlusMemo::TSliced {
+    TPlusWrapSlices Slices;
+    std::map<size_t, std::unique_ptr<TParLayout>> Layouts;
 };
 
 // A handler that throws is caught and logged; a copy runs, so that a handler

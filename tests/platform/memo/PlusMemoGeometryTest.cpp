@@ -188,6 +188,79 @@ TEST_F(Geometry, LongParagraphsAreLaidOutAroundWhatIsShown)
     EXPECT_EQ(memo.PosAtPoint(QPoint(X(4) + 1, Y(0) + 2)), (TPlusPos{0, 4}));
 }
 
+TEST_F(Geometry, LongWrappedParagraphsGoBySlices)
+{
+    // 60,000 columns on one line under word wrap: laid out a slice at a time,
+    // yet lines, positions, keys and typing agree with the text throughout.
+    const QString unit = QStringLiteral("alpha, beta gamma; {\"k\":[1,2]} ");
+    const QString longPar = unit.repeated(int(60000 / unit.size()));
+    QString expected = longPar + u"\r\nnext";
+    memo.SetColumnWrap(int(std::ceil(40.5 * charWidth)));
+    memo.SetWordWrap(true);
+    memo.SetText(expected);
+    int progress = -1;
+    memo.OnProgress = [&](TPlusMemoCore*, int percent) { progress = percent; };
+
+    // The middle of the paragraph shown while its counts are still estimates;
+    // the text at the top stays there as the counts above it are refined.
+    memo.SetTopLine(memo.LineCount() / 2);
+    Render();
+    const qsizetype topOffset = memo.LineStart(memo.TopLine());
+    for (int i = 0; i < 400 && progress != 100; ++i)
+        QTest::qWait(5);
+    ASSERT_EQ(progress, 100);
+    EXPECT_EQ(memo.LineStart(memo.TopLine()), topOffset);
+
+    // Every display line of the paragraph: consecutive, within the width,
+    // found again from its start.
+    const qsizetype lines = memo.LineOfParagraph(1);
+    ASSERT_GT(lines, 60000 / 41);
+    qsizetype previous = -1;
+    for (qsizetype line = 0; line < lines; ++line) {
+        const qsizetype start = memo.LineStart(line);
+        const qsizetype end = line + 1 < lines ? memo.LineStart(line + 1) : longPar.size();
+        ASSERT_GT(start, previous) << line;
+        ASSERT_LE(end - start, 41) << line;
+        ASSERT_EQ(memo.LineOfOffset(start), line);
+        previous = start;
+    }
+    EXPECT_EQ(memo.LineStart(lines), memo.Document().OffsetOf({1, 0}));
+
+    // Points and positions, Home and End, across the slices.
+    for (qsizetype col = 5; col < longPar.size(); col += 4999) {
+        memo.SetSelStart(col);
+        memo.ScrollInView();
+        const qsizetype line = memo.CaretLine();
+        EXPECT_EQ(memo.PosAtPoint(memo.CaretPoint() + QPoint(1, 2)), (TPlusPos{0, col})) << col;
+        Key(Qt::Key_Home);
+        EXPECT_EQ(memo.SelStart(), memo.LineStart(line)) << col;
+        Key(Qt::Key_End);
+        EXPECT_EQ(memo.CaretLine(), line) << col;
+        Key(Qt::Key_Down);
+        EXPECT_EQ(memo.CaretLine(), line + 1) << col;
+    }
+
+    // Typing at the middle and at a cut keeps the text exact.
+    const qsizetype middle = longPar.size() / 2;
+    memo.SetSelStart(middle);
+    memo.ScrollInView();
+    Keys(QStringLiteral("xyz"));
+    expected.insert(middle, QStringLiteral("xyz"));
+    EXPECT_EQ(memo.Text(), expected);
+    EXPECT_EQ(memo.CaretLine(), memo.LineOfOffset(middle + 3));
+    const QPoint caret = memo.CaretPoint();
+    EXPECT_TRUE(memo.viewport()->rect().contains(caret)) << caret.x() << "," << caret.y();
+    Render();
+    memo.SetSelStart(8191);
+    Key(Qt::Key_Backspace);
+    Keys(QStringLiteral("QQ"));
+    expected.replace(8190, 1, QStringLiteral("QQ"));
+    EXPECT_EQ(memo.Text(), expected);
+    memo.SetSelStart(0);
+    Render();
+    EXPECT_EQ(memo.LineStart(memo.LineOfParagraph(1)), memo.Document().OffsetOf({1, 0}));
+}
+
 TEST_F(Geometry, HiddenParagraphsTakeNoLines)
 {
     memo.SetText(NumberedLines(10));
