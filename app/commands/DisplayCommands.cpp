@@ -337,8 +337,13 @@ int ShowSplitBar(TOvEventHandler& d, QObject*, TEventId, TViewArgs& a)
     if (a.I1)
         BuildSplitBar(d);
     TBarManager* bars = d.MainWindow().Bars();
-    if (QToolBar* bar = bars ? bars->Bar(QString::fromLatin1(SplitBarName)) : nullptr)
+    if (QToolBar* bar = bars ? bars->Bar(QString::fromLatin1(SplitBarName)) : nullptr) {
+        // It shares its row with the bars before it.
+        QMainWindow* window = d.MainWindow().Widget();
+        if (a.I1 && window && window->toolBarArea(bar) != Qt::NoToolBarArea && window->toolBarBreak(bar))
+            window->removeToolBarBreak(bar);
         bar->setVisible(a.I1 != 0);
+    }
     return 0;
 }
 

@@ -1,5 +1,5 @@
 // The panel commands: the pages of the bottom dock (the search results, the
-// tool output and the bookmarks).
+// tool output and the bookmarks), the font selector and bars made at run time.
 
 #include "app/commands/Commands.h"
 #include "app/commands/DocumentRoutines.h"
@@ -166,10 +166,28 @@ int ShowFontSelector(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs& a
     return 0;
 }
 
+// 238: a new bar docked at the top, named S2 (else S1) with caption S1; I1
+// gives it a row of its own, I2 shows it. J1 and J2 (its place in pixels)
+// only order it: Qt docks bars in the order they come.
+int SetupToolbar(TOvEventHandler& d, QObject*, TEventId, TViewArgs& a)
+{
+    TBarManager* bars = d.MainWindow().Bars();
+    QMainWindow* window = d.MainWindow().Widget();
+    const QString name = a.S2.isEmpty() ? a.S1 : a.S2;
+    if (!bars || !window || name.isEmpty() || bars->Bar(name))
+        return 0;
+    const QByteArray nameText = name.toUtf8();
+    const QByteArray captionText = a.S1.toUtf8();
+    bars->AddBar(window, {.Name = nameText.constData(), .Caption = captionText.constData(),
+                          .Area = Qt::TopToolBarArea, .BreakBefore = a.I1 != 0, .Visible = a.I2 != 0});
+    return 0;
+}
+
 } // namespace
 
 void RegisterPanelCommands(TCommandTable& table)
 {
     table.AddView(evShowBottomPanel, ShowBottomPanel);
     table.AddView(evShowFontSelector, ShowFontSelector);
+    table.AddView(evSetupToolbar, SetupToolbar);
 }

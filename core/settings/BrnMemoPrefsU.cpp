@@ -21,9 +21,11 @@ const std::vector<M::TRow>& AllRows()
         OV_MEMO(BackgroundBmpPath, QString(), sfCreate),
         OV_MEMO(DefaultSyntax, QStringLiteral("TXT"), sfNone),
         OV_MEMO(OverwriteSyntaxSettings, true, sfCreate),
-        OV_MEMO(ShowTrailingSpaces, false, sfCreate),
-        OV_MEMO(ShowTabs, false, sfCreate),
-        OV_MEMO(ShowReturns, false, sfCreate),
+        // On by default: with all three off "Show White Space" would show
+        // nothing until the user found the three settings.
+        OV_MEMO(ShowTrailingSpaces, true, sfCreate),
+        OV_MEMO(ShowTabs, true, sfCreate),
+        OV_MEMO(ShowReturns, true, sfCreate),
         OV_MEMO(TabStops, 2, sfCreate),
         OV_MEMO(ShowLineNrs, false, sfCreate),
         OV_MEMO(AutoSave, false, sfCreate),

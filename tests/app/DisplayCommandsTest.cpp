@@ -153,7 +153,12 @@ TEST_F(DisplayCommandsTest, TheSplitBarIsBuiltOnceWithItsSixButtons)
     EXPECT_FALSE(SplitBar()->isHidden());
     View(evShowSplitBar, {.I1 = 0});
     EXPECT_TRUE(SplitBar()->isHidden());
+    // A stored layout that put it on a row of its own: shown, it shares the row.
+    if (QMainWindow* window = qobject_cast<QMainWindow*>(SplitBar()->parentWidget()))
+        window->insertToolBarBreak(SplitBar());
     View(evShowSplitBar, {.I1 = 1});
+    if (QMainWindow* window = qobject_cast<QMainWindow*>(SplitBar()->parentWidget()))
+        EXPECT_FALSE(window->toolBarBreak(SplitBar()));
     const QStringList expected = {SplitCompareBtn,      SplitLineCompareBtn, SplitScrollLockBtn,
                                   SplitMaximizeLeftBtn, SplitCenterBtn,      SplitMaximizeRightBtn};
     EXPECT_EQ(Ui->Bars().BarItemNames(QString::fromLatin1(SplitBarName)), expected);
@@ -508,3 +513,26 @@ TEST_F(DisplayCommandsTest, TheTerminalFontIsAFixedWidthOne)
 }
 
 } // namespace
+
+TEST_F(DisplayCommandsTest, BarsMadeAtRunTimeDockAtTheTop)
+{
+    View(evSetupToolbar, {.I1 = 0, .I2 = 1, .S1 = QStringLiteral("Tool Bar"), .J1 = 250, .J2 = 0});
+    QToolBar* tools = Ui->Bars().Bar(QStringLiteral("Tool Bar"));
+    ASSERT_TRUE(tools);
+    auto* window = qobject_cast<QMainWindow*>(tools->parentWidget());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->toolBarArea(tools), Qt::TopToolBarArea);
+    EXPECT_FALSE(window->toolBarBreak(tools));
+    EXPECT_FALSE(tools->isHidden());
+    EXPECT_EQ(tools->windowTitle(), QStringLiteral("Tool Bar"));
+    // Asked again, the bar stays the one made first.
+    View(evSetupToolbar, {.I1 = 1, .I2 = 0, .S1 = QStringLiteral("Tool Bar")});
+    EXPECT_EQ(Ui->Bars().Bar(QStringLiteral("Tool Bar")), tools);
+    EXPECT_FALSE(tools->isHidden());
+    // A whole row, hidden, named apart from its caption.
+    View(evSetupToolbar, {.I1 = 1, .I2 = 0, .S1 = QStringLiteral("Extension Bar"), .S2 = QStringLiteral("ExtBar")});
+    QToolBar* extensions = Ui->Bars().Bar(QStringLiteral("ExtBar"));
+    ASSERT_TRUE(extensions);
+    EXPECT_TRUE(window->toolBarBreak(extensions));
+    EXPECT_TRUE(extensions->isHidden());
+}

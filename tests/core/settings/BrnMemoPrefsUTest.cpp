@@ -41,6 +41,15 @@ TEST_F(BrnMemoPrefsTest, ValuesBeforeTheFirstLoad)
     EXPECT_TRUE(prefs.LockBuddyScroll);
 }
 
+TEST_F(BrnMemoPrefsTest, WhiteSpaceMarksAreOnWhenNothingIsStored)
+{
+    // A first run: "Show White Space" must have something to show.
+    TBrnMemoPrefs prefs;
+    prefs.LoadFromRegistry();
+    EXPECT_TRUE(prefs.Loaded);
+    EXPECT_TRUE(prefs.ShowTrailingSpaces && prefs.ShowTabs && prefs.ShowReturns);
+}
+
 TEST_F(BrnMemoPrefsTest, EveryRowSurvivesASaveAndALoad)
 {
     TBrnMemoPrefs saved;
