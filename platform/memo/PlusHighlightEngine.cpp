@@ -265,7 +265,8 @@ quint32 TPlusHighlightEngine::Step(qsizetype par, QStringView text, quint32 star
 {
     m_scanning = true;
     m_context.Begin(par, text, start, needRuns);
-    for (size_t i = 0; i < m_chain.size(); ++i) {
+    const bool tooLong = text.size() > MaxScanUnits;
+    for (size_t i = 0; i < m_chain.size() && !tooLong; ++i) {
         TPlusHighlighter* member = m_chain[i];
         if (i > 0 && (!needRuns || member->KeepsState()))
             continue; // only the head keeps a stack; later members refine

@@ -84,6 +84,10 @@ public:
     qsizetype PaintScanUnits = 1 << 21;
     // How many paragraphs keep their runs.
     qsizetype RunCacheSize = 1024;
+    // Longer paragraphs (a minified file's one line) show as plain text and
+    // pass the state they start in on unchanged: scanning tens of megabytes
+    // again on every keystroke would stall typing.
+    qsizetype MaxScanUnits = 1 << 15;
     // Asks for IdleWork() to be called soon. Unset: a zero timer does.
     std::function<void()> RequestIdle;
     // Scans for up to budgetMs; true while work is left.

@@ -88,6 +88,26 @@ TEST(PlusHighlightEngine, NestedBlocksCarryAcrossParagraphs)
     EXPECT_EQ(states.FrameAt(f.Engine.StartState(2), 1).Kind, tkBrace);
 }
 
+TEST(PlusHighlightEngine, AParagraphTooLongToScanIsPlainAndPassesItsStateOn)
+{
+    THighlightFixture f;
+    TCustomExtHighlighterU h;
+    DefineC(h);
+    f.Use(h);
+    f.Engine.MaxScanUnits = 20;
+    // The comment opened before the long paragraph still holds after it: the
+    // stop key in it is not seen.
+    f.Memo.SetText(u"int /* a\nint x; int y; int z; int w; */\nint */ int\nint");
+    EXPECT_EQ(Spans(f.Engine, 0), "0-3:1 4-8:3");
+    EXPECT_EQ(Spans(f.Engine, 1), "0-30:3"); // the comment it lies in, nothing of its own
+    EXPECT_EQ(Spans(f.Engine, 2), "0-6:3 7-10:1");
+    EXPECT_EQ(Spans(f.Engine, 3), "0-3:1");
+    // Short again after an edit: scanned as ever.
+    f.Memo.SetText(u"int /* a\nint x; */\nint");
+    EXPECT_EQ(Spans(f.Engine, 1), "0-9:3");
+    EXPECT_EQ(Spans(f.Engine, 2), "0-3:1");
+}
+
 TEST(PlusHighlightEngine, WordOptionsDecideWhereEntriesMatch)
 {
     struct TCase {
