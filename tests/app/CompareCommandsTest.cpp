@@ -16,6 +16,7 @@
 
 #include <QMainWindow>
 #include <QMenu>
+#include <QRegularExpression>
 
 namespace {
 
@@ -109,7 +110,8 @@ TEST_F(CompareCommandsTest, DifferencesAreAlignedAndColoured)
     EXPECT_TRUE(PlusIsNoColor(Split()->Memo().ParBackground(2)));
     // Stepping goes to the difference in both editors.
     D->HandleEvent(nullptr, evNextDifference);
-    EXPECT_EQ(Main()->Memo().CaretPar(), 1);
+    ASSERT_TRUE(Pages.GetActiveMemo());
+    EXPECT_EQ(Pages.GetActiveMemo()->Memo().CaretPar(), 1);
 }
 
 TEST_F(CompareCommandsTest, CancelKeepsBothTextsAndTheNextCompareShowsTheBar)
@@ -223,8 +225,8 @@ TEST_F(CompareCommandsTest, ChoosingADocumentFillsTheSplitViewThroughTheCodePage
     EXPECT_EQ(Pages.GetSplitMode(), 2);
     ASSERT_TRUE(Split());
     EXPECT_EQ(Split()->Memo().Lines().ToStringList(), (QStringList{"x?y", "z"}));
-    ASSERT_EQ(status.size(), 1);
-    EXPECT_TRUE(status[0].startsWith(QStringLiteral("1 ")));
+    // The one replaced character is counted in the status text.
+    EXPECT_EQ(status.filter(QRegularExpression(QStringLiteral("^1 .*code page"))).size(), 1);
     EXPECT_TRUE(dialogs.Shown().empty());
 
     // A split view with text asks first; No leaves it.

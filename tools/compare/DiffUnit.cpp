@@ -34,11 +34,15 @@ private:
 
 bool TDiff::FindChanges(THashArray left, THashArray right)
 {
+    // A run started from inside a running one's pump would take its arrays
+    // and records away: it is refused and the running one goes on.
+    if (m_running)
+        return false;
     m_changes.clear();
     m_pendingAdd.reset();
     m_pendingDelete.reset();
     m_pendingModify.reset();
-    if (!left || !right || m_running)
+    if (!left || !right)
         return false;
     if (left->size() > std::size_t(INT32_MAX) || right->size() > std::size_t(INT32_MAX))
         return false;
