@@ -204,8 +204,9 @@ TEST(CompareFrame, CancelFromThePumpAndTheBar)
     int pumps = 0;
     frame.Pump = [&] {
         // A second compare asked for during the run is refused.
-        if (++pumps == 2)
+        if (++pumps == 2) {
             EXPECT_FALSE(frame.CompareLists({"a"}, {"b"}));
+        }
         if (pumps == 3)
             frame.CancelCompare();
     };
