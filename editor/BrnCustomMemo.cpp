@@ -660,6 +660,11 @@ TBrnCustomMemo::TWaitScope::~TWaitScope()
         QTimer::singleShot(0, &m_editor.m_memo, std::move(action));
 }
 
+std::shared_ptr<void> TBrnCustomMemo::HoldDuringWait()
+{
+    return std::make_shared<TWaitScope>(*this, false);
+}
+
 void TBrnCustomMemo::RunWhenIdle(std::function<void()> action)
 {
     if (!action)

@@ -132,6 +132,10 @@ public:
     QString BulletText;
     QString BulletChoice;
     QStringList CompareBackup;
+    // Whether the document counted as modified, and showed it, when compare
+    // mode began: leaving it gives that state back with the text.
+    bool CompareBackupModified = false;
+    bool CompareBackupMarkShown = false;
     // The progress of the running load or save, else null.
     std::shared_ptr<TStreamProgress> FileStream;
     // The watch of a running bracket match, else null.
@@ -355,6 +359,10 @@ public:
     bool Waiting() const { return m_waits > 0; }
     // Runs action now, or after the running load or save has returned.
     void RunWhenIdle(std::function<void()> action);
+    // Counts a wait of the caller's (one that hands the event loop a turn
+    // while it works on this editor) until the result is let go: the editor
+    // and its page stay until then. A second load or save is not refused.
+    [[nodiscard]] std::shared_ptr<void> HoldDuringWait();
 
     // --- Document class -------------------------------------------------------
     void SetDocClass(const QString& className);

@@ -142,8 +142,11 @@ void TBrnCustomMemo::SetCompareMode(bool value)
         if (value) {
             // A second call keeps the text from before the comparison, not
             // the lines it has padded since.
-            if (!wasCompare)
+            if (!wasCompare) {
                 CompareBackup = m_memo.Lines().ToStringList();
+                CompareBackupModified = IsModified();
+                CompareBackupMarkShown = ModifiedMarkShown;
+            }
             if (SplitMemo && PartnerMemo) {
                 const TCustomPlusMemo& partner = PartnerMemo->Memo();
                 QFont font = m_memo.Font();
@@ -162,6 +165,13 @@ void TBrnCustomMemo::SetCompareMode(bool value)
             if (m_memo.Lines().ToStringList() != CompareBackup)
                 m_memo.Lines().Assign(CompareBackup);
             CompareBackup.clear();
+            // The document is as modified as it was before: the rewrite and
+            // its undoing are no change of the user's.
+            if (!CompareBackupModified)
+                SavedChangeCount = m_memo.ChangeCount();
+            else if (SavedChangeCount == m_memo.ChangeCount())
+                SavedChangeCount = -1;
+            ModifiedMarkShown = CompareBackupMarkShown;
             // The comparison's colours go with it.
             TPlusDocument& document = m_memo.Document();
             for (qsizetype par = 0; par < document.ParagraphCount(); ++par) {

@@ -5,6 +5,7 @@
 #include "app/mainwindow/BrnMainFormU.h"
 #include "app/mainwindow/StatusBarU.h"
 #include "platform/ui/BarManager.h"
+#include "tools/compare/CompareFrameU.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -137,6 +138,8 @@ void TMainWindowLink::ReleaseAtShutdown(TShutdownStep step)
 {
     if (step == TShutdownStep::FreeSearchForm)
         FreeSearchTools();
+    if (step == TShutdownStep::DoneCompare && m_window && m_window->CompareFrame_)
+        m_window->CompareFrame_->DoneCompare();
 }
 
 QRect TMainWindowLink::Bounds() const

@@ -1,4 +1,5 @@
 #include "app/mainwindow/BrnMainFormU.h"
+#include "tools/compare/CompareFrameU.h"
 
 #include "app/commands/SearchCommands.h"
 
@@ -201,6 +202,9 @@ void TBrnMainForm::BuildLayout()
     TopPanel = new QStackedWidget(RightPanel);
     TopPanel->setObjectName(QStringLiteral("TopPanel"));
     document->addWidget(TopPanel, 1);
+    CompareFrame_ = new TCompareFrame(RightPanel);
+    CompareFrame_->hide();
+    document->addWidget(CompareFrame_);
     column->addWidget(RightPanel, 1);
     setCentralWidget(central);
     m_ui->Bindings().SetTopPanel(TopPanel);
@@ -832,4 +836,26 @@ void TBrnMainForm::SetBulletButtonDown(bool down)
 QIcon TBrnMainForm::TabIcon(int imageIndex) const
 {
     return SyntaxIcon(imageIndex);
+}
+
+// ---------------------------------------------------------------------------
+// The compare bar
+
+void TBrnMainForm::SetCompareLeftLine(const QString& text, int paragraph)
+{
+    if (CompareFrame_)
+        CompareFrame_->SetLeftLine(text, paragraph);
+}
+
+void TBrnMainForm::SetCompareRightLine(const QString& text, int paragraph)
+{
+    if (CompareFrame_)
+        CompareFrame_->SetRightLine(text, paragraph);
+}
+
+void TBrnMainForm::RepaintCompareOverview()
+{
+    // The overview strips stay hidden; the bar itself repaints.
+    if (CompareFrame_ && CompareFrame_->isVisible())
+        CompareFrame_->update();
 }

@@ -40,6 +40,7 @@ class QImage;
 class QMenu;
 class QDockWidget;
 class TBookmarker;
+class TCompareFrame;
 class TSearchResultFrame;
 class QLabel;
 class QPlainTextEdit;
@@ -108,6 +109,8 @@ public:
     TDocTabBar* oTabSet = nullptr;
     QStackedWidget* TopPanel = nullptr;
     QLabel* EmbededCompanyLogo = nullptr;
+    // The compare bar under the document pages (hidden until a compare).
+    TCompareFrame* CompareFrame_ = nullptr;
     TOvStatusBar* dxMainStatusBar = nullptr;
     QDockWidget* dxLeftDockSite = nullptr;
     QDockWidget* dxRightDockSite = nullptr;
@@ -143,9 +146,9 @@ public:
     void SetBulletButtonDown(bool down) override;
     void SetCancelAltFocus(bool) override {}
     void MarkProcedureListStale() override {}
-    void SetCompareLeftLine(const QString&, int) override {}
-    void SetCompareRightLine(const QString&, int) override {}
-    void RepaintCompareOverview() override {}
+    void SetCompareLeftLine(const QString& text, int paragraph) override;
+    void SetCompareRightLine(const QString& text, int paragraph) override;
+    void RepaintCompareOverview() override;
     QIcon TabIcon(int imageIndex) const override;
 
     // --- Creation and closing ---------------------------------------------

@@ -1,5 +1,6 @@
 #include "app/mainwindow/MainBindings.h"
 
+#include "app/commands/CompareCommands.h"
 #include "app/commands/DocumentRoutines.h"
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/mainwindow/MainImages.h"
@@ -105,6 +106,10 @@ TMainBindings::TMainBindings(TBarManager& bars, TBindingContext context)
     };
     open("ProjectPopup", projects, false);
     open("ProjectFilePopup", projects, false);
+    m_bars.SetOpenHook(QStringLiteral("CompareWithPopupItem"), [&d](QMenu* menu) {
+        if (menu)
+            d.RunGuarded("TBrnMainForm", "CompareWithPopupItemClick", [&] { FillCompareWithMenu(d, *menu); });
+    });
 }
 
 TMainBindings::~TMainBindings() = default;

@@ -1,8 +1,10 @@
 #include "app/mainwindow/SplitBar.h"
 
+#include "app/commands/CompareCommands.h"
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/mainwindow/MainImages.h"
 #include "platform/ui/BarManager.h"
+#include "tools/compare/CompareFrameU.h"
 
 #include <QAction>
 #include <QPointer>
@@ -98,7 +100,11 @@ void BuildSplitBar(TOvEventHandler& d)
     bind(SplitCompareBtn, [](TOvEventHandler& h, QAction* action) {
         h.HandleEvent(nullptr, action->property(kCompareProperty).toBool() ? evCompareDocuments : evRestoreCompare);
     });
-    bind(SplitLineCompareBtn, [](TOvEventHandler& h, QAction*) { h.HandleEvent(nullptr, evFocusEditor); });
+    bind(SplitLineCompareBtn, [](TOvEventHandler& h, QAction*) {
+        if (TCompareFrame* frame = CompareFrameOf(h))
+            frame->SetCompareBarVisible(!frame->isVisible());
+        h.HandleEvent(nullptr, evFocusEditor);
+    });
     bind(SplitScrollLockBtn, [](TOvEventHandler& h, QAction* action) {
         h.HandleEvent(action, evToggleLockBuddyScroll, {.I2 = 1});
         h.HandleEvent(nullptr, evFocusEditor);

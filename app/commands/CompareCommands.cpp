@@ -1,0 +1,324 @@
+// Comparing the two sides of a split page line by line, leaving the
+// comparison, the open documents offered under "Compare with", and stepping
+// through the differences. The search and the rewrite belong to the compare
+// frame (tools/compare); these commands drive it.
+
+#include "app/commands/CompareCommands.h"
+
+#include "app/commands/Commands.h"
+#include "app/commands/DocumentRoutines.h"
+#include "app/dispatch/OvEventHandlerU.h"
+#include "app/mainwindow/SplitBar.h"
+#include "app/pages/PageCollectionU.h"
+#include "app/pages/PageManagerU.h"
+#include "core/log/BrnLoggerU.h"
+#include "editor/BrnMemo.h"
+#include "platform/memo/PlusMemo.h"
+#include "app/mainwindow/MainImages.h"
+#include "platform/codepage/CodePage.h"
+#include "platform/ui/BarManager.h"
+#include "platform/ui/Dialogs.h"
+#include "tools/compare/CompareFrameU.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
+
+namespace {
+
+using enum TEventId;
+
+const QString kComparing = QStringLiteral("Comparing the two sides, Please Wait!");
+
+// The text colour of each row colour the frame writes.
+std::optional<TPlusColor> TextColorOf(std::uint32_t rowColor)
+{
+    switch (TColor(rowColor)) {
+    case CompareAddColor:
+    case CompareDeleteColor:
+        return TPlusColor(CompareOverviewBlue);
+    case CompareModifyColor:
+        return TPlusColor(CompareOverviewRed);
+    default:
+        return std::nullopt;
+    }
+}
+
+// Every marked row gets its background and its text colour; the ANSI
+// editor colours the text only of rows that carry notes.
+void ColourRows(TBrnCustomMemo& editor)
+{
+    TPlusMemoCore& memo = editor.Memo();
+    const qsizetype count = std::min<qsizetype>(qsizetype(editor.ParseItems.size()), memo.ParagraphCount());
+    for (qsizetype i = 0; i < count; ++i) {
+        const TLineObj& mark = editor.ParseItems[std::size_t(i)];
+        const std::optional<TPlusColor> text = TextColorOf(mark.MarkColor);
+        if (!text)
+            continue;
+        memo.SetParBackground(i, TPlusColor(mark.MarkColor));
+        if (editor.MemoKind != mkAnsi || !mark.Notes.isEmpty())
+            memo.Document().SetParForeground(i, *text);
+    }
+}
+
+void Log(const QString& text, const QString& method)
+{
+    if (BrnLogger)
+        BrnLogger->LogError(text, QStringLiteral("Exception"), QStringLiteral("TOvEventHandler"), method);
+}
+
+// 159: the main view against the split view of the current page.
+int CompareDocuments(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
+{
+    TPageCollectionManager* pages = PageList(d);
+    TBrnCustomMemo* main = MainMemo(d);
+    TBrnCustomMemo* split = pages ? pages->GetSplitMemo() : nullptr;
+    TCompareFrame* frame = CompareFrameOf(d);
+    // Nothing to compare without a shown split view; and one comparison at
+    // a time (a second would start from inside the first one's pump).
+    if (!main || !split || !frame || frame->Comparing())
+        return 0;
+    if (main->MemoKind != split->MemoKind)
+        return 0;
+
+    // The editors (and their page) stay while the search hands the event
+    // loop its turns; they are still checked afterwards.
+    const QPointer<QWidget> mainAlive = EditorWidget(*main);
+    const QPointer<QWidget> splitAlive = EditorWidget(*split);
+    const std::shared_ptr<void> mainHeld = main->HoldDuringWait();
+    const std::shared_ptr<void> splitHeld = split->HoldDuringWait();
+    const QPointer<TCompareFrame> frameAlive = frame;
+    const QPointer<TOvEventHandler> dispatcher = &d;
+
+    TDispatcherState& state = d.State();
+    frame->OnCancelled = [dispatcher] {
+        if (dispatcher)
+            dispatcher->State().CompareCancelled = true;
+    };
+    state.CancelCallback = [frameAlive] {
+        if (frameAlive)
+            frameAlive->CancelCompare();
+    };
+    state.CompareCancelled = false;
+
+    d.HandleViewEvent(nullptr, evShowReloadButton, {.J1 = 3});
+    int progressLeft = 0;
+    if (IStatusBar* bar = d.MainWindow().StatusBar())
+        progressLeft = bar->PanelLeft(6) + bar->PanelWidth(6) / 2 - 100;
+    d.HandleEvent(nullptr, evShowProgress, {.S = kComparing, .J1 = progressLeft});
+
+    // Whatever way the comparison ends, the status bar is cleaned up and a
+    // cancelled one gives the compare button back.
+    struct TCleanUp
+    {
+        TOvEventHandler& D;
+        const QPointer<QWidget>& MainAlive;
+        const QPointer<QWidget>& SplitAlive;
+        TBrnCustomMemo* Main;
+        TBrnCustomMemo* Split;
+        ~TCleanUp()
+        {
+            try {
+                D.State().CancelCallback = nullptr;
+                D.HandleEvent(nullptr, evShowProgress);
+                D.HandleViewEvent(nullptr, evSetStatusText, {.S1 = QString()});
+                D.HandleViewEvent(nullptr, evShowReloadButton, {.J1 = -1});
+                for (auto [alive, editor] : {std::pair{MainAlive.data(), Main}, std::pair{SplitAlive.data(), Split}})
+                    if (alive && editor && editor->MarkedParagraph >= 0 &&
+                        editor->MarkedParagraph < editor->Memo().ParagraphCount())
+                        editor->CompareBlockColor = editor->Memo().ParBackground(editor->MarkedParagraph);
+                if (D.State().CompareCancelled) {
+                    SetCompareButtonMode(D, true);
+                    D.HandleEvent(nullptr, evFocusEditor);
+                }
+            } catch (const std::exception& error) {
+                Log(QString::fromLocal8Bit(error.what()), QStringLiteral("evCompareDocuments"));
+            }
+        }
+    } cleanUp{d, mainAlive, splitAlive, main, split};
+
+    frame->InitCompare();
+    d.HandleViewEvent(nullptr, evRefreshRulers);
+    const bool differences =
+        frame->CompareLists(main->Memo().Lines().ToStringList(), split->Memo().Lines().ToStringList());
+    if (!frameAlive || !mainAlive || !splitAlive)
+        return 0;
+    if (differences && !state.CompareCancelled) {
+        SetCompareButtonMode(d, false);
+        d.HandleEvent(SenderOf(main), evSetHighlightLevel, {.J1 = 1});
+        d.HandleEvent(SenderOf(split), evSetHighlightLevel, {.J1 = 1});
+        if (!mainAlive || !splitAlive)
+            return 0;
+        split->SetDocClass(main->DocClass);
+        main->SetCompareMode(true);
+        split->SetCompareMode(true);
+        TMemoCompareEditor left(*main);
+        TMemoCompareEditor right(*split);
+        frame->ShowDifferences(left, right);
+        ColourRows(*main);
+        ColourRows(*split);
+    }
+    if (!state.CompareCancelled) {
+        frame->SetCompareBarVisible(true);
+        if (TBarManager* bars = d.MainWindow().Bars())
+            bars->SetDown(QString::fromLatin1(SplitLineCompareBtn), true);
+    }
+    return 0;
+}
+
+// 160: both sides get their texts back.
+int RestoreCompare(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
+{
+    TPageCollectionManager* pages = PageList(d);
+    TBrnCustomMemo* main = MainMemo(d);
+    TBrnCustomMemo* split = pages ? pages->GetSplitMemo() : nullptr;
+    if (main) {
+        // The caption and tab stay as they are while the texts come back;
+        // each editor keeps the modified state it had before the compare.
+        main->LeavingCompare = true;
+        struct TLeaving
+        {
+            TBrnCustomMemo& Editor;
+            ~TLeaving() { Editor.LeavingCompare = false; }
+        } leaving{*main};
+        main->SetCompareMode(false);
+        if (split)
+            split->SetCompareMode(false);
+    }
+    SetCompareButtonMode(d, true);
+    d.HandleViewEvent(nullptr, evSplitRestored);
+    return 0;
+}
+
+// 162: one entry per page, in page order: the main editor's display name,
+// or nothing for a page without editors.
+int CompareWith(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
+{
+    TPageCollectionManager* pages = PageList(d);
+    if (!a.I4 || !pages)
+        return 0;
+    for (int i = 0; i < pages->Count(); ++i) {
+        QString name;
+        const int kind = pages->GetPageKindAt(i);
+        if (kind == pkUnicode) {
+            if (TBrnCustomMemo* editor = pages->GetMemoAt(i))
+                name = editor->DisplayName;
+        } else if (kind == pkAnsi) {
+            if (TBrnCustomMemo* editor = pages->GetAnsiMemoAt(i))
+                name = editor->DisplayName;
+        }
+        a.I4->append(name);
+    }
+    return 0;
+}
+
+int StepDifference(TOvEventHandler& d, QObject*, TEventId id, TMainArgs&)
+{
+    if (TBrnCustomMemo* editor = ActiveMemo(d)) {
+        if (id == evNextDifference)
+            editor->NextDifference();
+        else
+            editor->PreviousDifference();
+    }
+    return 0;
+}
+
+} // namespace
+
+void FillCompareWithMenu(TOvEventHandler& d, QMenu& menu)
+{
+    menu.clear();
+    const TBrnCustomMemo* main = MainMemo(d);
+    const QString current = main ? main->DisplayName : QString();
+    QStringList names;
+    d.HandleEvent(nullptr, evCompareWith, {.I4 = &names});
+    // Reading another file into the split view is not offered (yet): the
+    // item stays, disabled.
+    QAction* fromFile = menu.addAction(MainIcon(1), QStringLiteral("From File..."));
+    fromFile->setEnabled(false);
+    bool first = true;
+    const QPointer<TOvEventHandler> dispatcher = &d;
+    for (int i = 0; i < names.size(); ++i) {
+        if (names[i].isEmpty() || names[i] == current)
+            continue;
+        if (first)
+            menu.addSeparator();
+        first = false;
+        QAction* item = menu.addAction(MainIcon(17), names[i]);
+        item->setData(i);
+        QObject::connect(item, &QAction::triggered, item, [dispatcher, i] {
+            if (dispatcher)
+                dispatcher->RunGuarded("TBrnMainForm", "CompareItemClick", [&] { CompareItemClick(*dispatcher, i); });
+        });
+    }
+}
+
+void CompareItemClick(TOvEventHandler& d, int pageIndex)
+{
+    TPageCollectionManager* pages = PageList(d);
+    if (!pages || !MainMemo(d))
+        return;
+    if (pages->GetSplitMode() != 0) {
+        const TBrnCustomMemo* split = pages->GetSplitMemo();
+        if (split && !split->Memo().Text().isEmpty() &&
+            ShowMessageDlg(QStringLiteral("The current split document contains text that will be ereased if you "
+                                          "continue! Continue?"),
+                           mtWarning, mbYes | mbNo) != mrYes)
+            return;
+    }
+    if (pages->GetSplitMode() != 2)
+        d.HandleViewEvent(nullptr, evSplitVertical);
+
+    TBrnCustomMemo* target = pages->GetSplitMemo();
+    TBrnCustomMemo* source = nullptr;
+    switch (pages->GetPageKindAt(pageIndex)) {
+    case pkUnicode:
+        source = pages->GetMemoAt(pageIndex);
+        break;
+    case pkAnsi:
+        source = pages->GetAnsiMemoAt(pageIndex);
+        break;
+    default:
+        break;
+    }
+    if (!target || !source)
+        return;
+    QString text = source->Memo().Text();
+    qsizetype replaced = 0;
+    // The ANSI editor holds only what the code page can hold: the others
+    // become "?", and the user is told how many.
+    if (target->MemoKind == mkAnsi && source->MemoKind != mkAnsi) {
+        const TCodePage& page = TCodePage::System();
+        text = page.Decode(page.Encode(text, &replaced));
+    }
+    {
+        TCustomPlusMemo& memo = target->Memo();
+        memo.BeginUpdate();
+        struct TEnd
+        {
+            TCustomPlusMemo& Memo;
+            ~TEnd() { Memo.EndUpdate(); }
+        } end{memo};
+        memo.SetText(text);
+    }
+    if (replaced > 0)
+        d.HandleViewEvent(nullptr, evSetStatusText,
+                          {.S1 = QStringLiteral("%1 characters could not be held by the code page and became \"?\"")
+                                     .arg(replaced)});
+}
+
+TCompareFrame* CompareFrameOf(TOvEventHandler& d)
+{
+    QMainWindow* window = d.MainWindow().Widget();
+    return window ? window->findChild<TCompareFrame*>() : nullptr;
+}
+
+void RegisterCompareCommands(TCommandTable& table)
+{
+    table.AddMain(evCompareDocuments, CompareDocuments);
+    table.AddMain(evRestoreCompare, RestoreCompare);
+    table.AddMain(evCompareWith, CompareWith);
+    table.AddMain(evNextDifference, StepDifference);
+    table.AddMain(evPreviousDifference, StepDifference);
+}

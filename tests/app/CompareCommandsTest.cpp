@@ -1,0 +1,240 @@
+// Comparing the two sides of a split page through the dispatcher, on real
+// pages and editors, the real bars and status bar and a compare frame in the
+// window: the compare, its cancel, the restore, and "Compare with".
+
+#include "DocumentsFixture.h"
+
+#include "app/commands/CompareCommands.h"
+#include "app/commands/DocumentRoutines.h"
+#include "app/mainwindow/MainUi.h"
+#include "app/mainwindow/SplitBar.h"
+#include "editor/BrnMemo.h"
+#include "editor/EditorPartMakers.h"
+#include "platform/ui/BarManager.h"
+#include "platform/ui/FakeDialogService.h"
+#include "tools/compare/CompareFrameU.h"
+
+#include <QMainWindow>
+#include <QMenu>
+#include <QRegularExpression>
+
+namespace {
+
+using enum TEventId;
+
+class CompareCommandsTest : public DocumentsTest
+{
+protected:
+    CompareCommandsTest()
+    {
+        InstallEditorParts();
+        TBindingContext context;
+        context.Dispatcher = D.get();
+        context.Form = &Window;
+        Ui = std::make_unique<TMainUi>(&Window, context);
+        Ui->BuildBars(&Window);
+        Fakes.MainWindow.BarsOf = &Ui->Bars();
+        Fakes.MainWindow.StatusOf = &Ui->StatusBar();
+        Fakes.MainWindow.WindowWidget = &Window;
+        Frame = new TCompareFrame(&Window);
+        Frame->hide();
+        Frame->OverviewHeight = 600;
+        SplitOnRequest();
+        BuildSplitBar(*D);
+        // The progress is another command's: here it is only recorded.
+        D->Commands().ReplaceMain(evShowProgress, [this](TOvEventHandler&, QObject*, TEventId, TMainArgs& a) {
+            Progress << a.S;
+            return 0;
+        });
+    }
+    ~CompareCommandsTest() override { RemoveEditorParts(); }
+
+    // A Unicode page whose two sides hold the lines.
+    void SplitPage(const QStringList& left, const QStringList& right)
+    {
+        ASSERT_EQ(NewDocument(pkUnicode), 0);
+        Main()->Memo().Lines().Assign(left);
+        D->HandleViewEvent(nullptr, evSplitVertical);
+        ASSERT_TRUE(Split());
+        Split()->Memo().Lines().Assign(right);
+    }
+    TBrnCustomMemo* Split() const { return Pages.GetSplitMemo(); }
+    int Compare() { return D->HandleEvent(nullptr, evCompareDocuments); }
+    QString CompareButton() const { return Ui->Bars().Caption(QString::fromLatin1(SplitCompareBtn)); }
+
+    QMainWindow Window;
+    std::unique_ptr<TMainUi> Ui;
+    TCompareFrame* Frame = nullptr;
+    QStringList Progress;
+};
+
+QStringList Numbered(const QString& prefix, int count)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << prefix + QString::number(i);
+    return lines;
+}
+
+} // namespace
+
+TEST_F(CompareCommandsTest, EqualHalvesEnterCompareModeWithTheBar)
+{
+    SplitPage({"one", "two"}, {"one", "two"});
+    EXPECT_EQ(Compare(), 0);
+    EXPECT_TRUE(Main()->CompareMode);
+    EXPECT_TRUE(Split()->CompareMode);
+    EXPECT_FALSE(Frame->isHidden());
+    EXPECT_EQ(CompareButton(), QStringLiteral("Restore Previous Documents"));
+    EXPECT_TRUE(Ui->Bars().IsDown(QString::fromLatin1(SplitLineCompareBtn)));
+    EXPECT_EQ(Progress, (QStringList{"Comparing the two sides, Please Wait!", ""}));
+    EXPECT_FALSE(D->State().CancelCallback);
+    for (TBrnCustomMemo* editor : {Main(), Split()}) {
+        ASSERT_EQ(editor->ParseItems.size(), 2u);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(editor->ParseItems[std::size_t(i)].LineNumber, i + 1);
+            EXPECT_TRUE(PlusIsNoColor(editor->Memo().ParBackground(i)));
+        }
+    }
+}
+
+TEST_F(CompareCommandsTest, DifferencesAreAlignedAndColoured)
+{
+    SplitPage({"a", "b", "c"}, {"a", "X", "b", "c"});
+    Compare();
+    EXPECT_EQ(Main()->Memo().Lines().ToStringList(), (QStringList{"a", "", "b", "c"}));
+    EXPECT_EQ(Split()->Memo().Lines().ToStringList(), (QStringList{"a", "X", "b", "c"}));
+    EXPECT_EQ(Main()->Memo().ParBackground(1), TPlusColor(CompareAddColor));
+    EXPECT_EQ(Main()->Memo().Document().ParForeground(1), TPlusColor(CompareOverviewBlue));
+    EXPECT_EQ(Split()->Memo().ParBackground(1), TPlusColor(CompareDeleteColor));
+    EXPECT_TRUE(PlusIsNoColor(Split()->Memo().ParBackground(2)));
+    // Stepping goes to the difference in both editors.
+    D->HandleEvent(nullptr, evNextDifference);
+    ASSERT_TRUE(Pages.GetActiveMemo());
+    EXPECT_EQ(Pages.GetActiveMemo()->Memo().CaretPar(), 1);
+}
+
+TEST_F(CompareCommandsTest, CancelKeepsBothTextsAndTheNextCompareShowsTheBar)
+{
+    const QStringList left = Numbered("left ", 300);
+    const QStringList right = Numbered("right ", 300);
+    SplitPage(left, right);
+    int pumps = 0;
+    Frame->Pump = [&] {
+        // The status bar's Cancel, as the user presses it meanwhile.
+        if (++pumps == 2)
+            D->HandleEvent(nullptr, evReloadQueryCancel);
+    };
+    EXPECT_EQ(Compare(), 0);
+    EXPECT_TRUE(D->State().CompareCancelled);
+    EXPECT_FALSE(Main()->CompareMode);
+    EXPECT_FALSE(Split()->CompareMode);
+    EXPECT_TRUE(Frame->isHidden());
+    EXPECT_EQ(CompareButton(), QStringLiteral("Compare Documents"));
+    EXPECT_EQ(Main()->Memo().Lines().ToStringList(), left);
+    EXPECT_EQ(Split()->Memo().Lines().ToStringList(), right);
+    EXPECT_FALSE(D->State().CancelCallback);
+    EXPECT_EQ(Progress.last(), QString());
+
+    Frame->Pump = nullptr;
+    EXPECT_EQ(Compare(), 0);
+    EXPECT_FALSE(D->State().CompareCancelled);
+    EXPECT_TRUE(Main()->CompareMode);
+    EXPECT_FALSE(Frame->isHidden());
+}
+
+TEST_F(CompareCommandsTest, RestoreGivesBothTextsBackAndTheModifiedState)
+{
+    struct Case
+    {
+        bool modifiedBefore;
+    };
+    for (const Case c : {Case{false}, Case{true}}) {
+        const QStringList left{"same", "left only", "Tail \u0416"};
+        const QStringList right{"same", "right only", "tail \u0417", "more"};
+        SplitPage(left, right);
+        if (c.modifiedBefore)
+            Main()->SavedChangeCount = -1;
+        else
+            Main()->SavedChangeCount = Main()->Memo().ChangeCount();
+        Main()->ModifiedMarkShown = c.modifiedBefore;
+        const QString leftText = Main()->Memo().Text();
+        const QString rightText = Split()->Memo().Text();
+
+        Compare();
+        ASSERT_TRUE(Main()->CompareMode);
+        EXPECT_NE(Main()->Memo().Text(), leftText);
+        EXPECT_EQ(D->HandleEvent(nullptr, evRestoreCompare), 0);
+        EXPECT_FALSE(Main()->CompareMode);
+        EXPECT_EQ(Main()->Memo().Text(), leftText);
+        EXPECT_EQ(Split()->Memo().Text(), rightText);
+        EXPECT_EQ(Main()->IsModified(), c.modifiedBefore);
+        EXPECT_EQ(DocumentModified(*Main()), c.modifiedBefore);
+        EXPECT_EQ(CompareButton(), QStringLiteral("Compare Documents"));
+        EXPECT_FALSE(Main()->LeavingCompare);
+    }
+}
+
+TEST_F(CompareCommandsTest, WithoutASplitViewNothingHappens)
+{
+    ASSERT_EQ(NewDocument(pkUnicode), 0);
+    Main()->Memo().Lines().Assign({"a", "b"});
+    EXPECT_EQ(Compare(), 0);
+    EXPECT_FALSE(Main()->CompareMode);
+    EXPECT_TRUE(Frame->isHidden());
+    EXPECT_TRUE(Progress.isEmpty());
+    EXPECT_FALSE(Frame->Initialized());
+}
+
+TEST_F(CompareCommandsTest, CompareWithListsEveryPageAndTheMenuTheOthers)
+{
+    ASSERT_EQ(NewDocument(pkUnicode), 0);
+    Main()->DisplayName = QStringLiteral("d1");
+    NewPage(pkExtension, QStringLiteral("extension"));
+    ASSERT_EQ(NewDocument(pkAnsi), 0);
+    Main()->DisplayName = QStringLiteral("d3");
+    QStringList names;
+    EXPECT_EQ(D->HandleEvent(nullptr, evCompareWith, {.I4 = &names}), 0);
+    EXPECT_EQ(names, (QStringList{"d1", "", "d3"}));
+
+    // The menu: "From File..." disabled, a separator, the other document.
+    QMenu menu;
+    FillCompareWithMenu(*D, menu);
+    const QList<QAction*> items = menu.actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("From File..."));
+    EXPECT_FALSE(items[0]->isEnabled());
+    EXPECT_TRUE(items[1]->isSeparator());
+    EXPECT_EQ(items[2]->text(), QStringLiteral("d1"));
+    EXPECT_EQ(items[2]->data().toInt(), 0);
+}
+
+TEST_F(CompareCommandsTest, ChoosingADocumentFillsTheSplitViewThroughTheCodePage)
+{
+    ASSERT_EQ(NewDocument(pkUnicode), 0);
+    Main()->Memo().Lines().Assign({"x\u0416y", "z"});
+    ASSERT_EQ(NewDocument(pkAnsi), 0);
+    QStringList status;
+    D->Commands().ReplaceView(evSetStatusText, [&](TOvEventHandler&, QObject*, TEventId, TViewArgs& a) {
+        status << a.S1;
+        return 0;
+    });
+    TFakeDialogService dialogs;
+    TScopedDialogService scoped(&dialogs);
+    CompareItemClick(*D, 0);
+    EXPECT_EQ(Pages.GetSplitMode(), 2);
+    ASSERT_TRUE(Split());
+    EXPECT_EQ(Split()->Memo().Lines().ToStringList(), (QStringList{"x?y", "z"}));
+    // The one replaced character is counted in the status text.
+    EXPECT_EQ(status.filter(QRegularExpression(QStringLiteral("^1 .*code page"))).size(), 1);
+    EXPECT_TRUE(dialogs.Shown().empty());
+
+    // A split view with text asks first; No leaves it.
+    dialogs.QueueMessageAnswer(mrNo);
+    Pages.GetMemoAt(0)->Memo().Lines().Assign({"other"});
+    CompareItemClick(*D, 0);
+    ASSERT_EQ(dialogs.Shown().size(), 1u);
+    EXPECT_EQ(dialogs.Shown()[0].Message.Message,
+              QStringLiteral("The current split document contains text that will be ereased if you continue! Continue?"));
+    EXPECT_EQ(Split()->Memo().Lines().ToStringList(), (QStringList{"x?y", "z"}));
+}

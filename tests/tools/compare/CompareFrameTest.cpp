@@ -1,0 +1,243 @@
+// The compare frame over fake editors: the aligned rewrite with its marks and
+// notes, the overview, a failing editor, and an empty side.
+
+#include "tools/compare/CompareFrameU.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+
+#include <stdexcept>
+
+namespace {
+
+// An editor as the frame sees it, recording what happens to it.
+class TFakeCompareEditor : public ICompareEditor
+{
+public:
+    TFakeCompareEditor(bool split, QStringList lines) : Split(split), Lines(std::move(lines)) {}
+
+    int Kind() const override { return EditorKind; }
+    bool IsSplit() const override { return Split; }
+    int LineCount() const override { return int(Lines.size()); }
+    void StoreBackup() override { Backup = Lines; }
+    void BeginUpdate() override { ++Locks; }
+    void EndUpdate() override { --Locks; }
+    void ClearLines() override
+    {
+        Lines.clear();
+        Marks.clear();
+    }
+    void AppendLine(const QString& text, const TLineObj& mark) override
+    {
+        if (++Appends == ThrowOnAppend)
+            throw std::runtime_error("append failed");
+        Lines.append(text);
+        Marks.push_back(mark);
+    }
+    std::vector<TLineObj>& LineMarks() override { return Marks; }
+
+    int EditorKind = 1;
+    bool Split = false;
+    QStringList Lines;
+    QStringList Backup;
+    std::vector<TLineObj> Marks;
+    int Locks = 0;
+    int Appends = 0;
+    int ThrowOnAppend = 0;
+};
+
+struct TRow
+{
+    QString Text;
+    TColor Color;
+    int Number;
+    QString Notes;
+
+    friend bool operator==(const TRow&, const TRow&) = default;
+    friend void PrintTo(const TRow& row, std::ostream* out)
+    {
+        *out << '"' << row.Text.toStdString() << "\" " << std::hex << row.Color << std::dec << " #" << row.Number
+             << " \"" << row.Notes.toStdString() << '"';
+    }
+};
+
+std::vector<TRow> Rows(const TFakeCompareEditor& editor)
+{
+    std::vector<TRow> rows;
+    for (qsizetype i = 0; i < editor.Lines.size(); ++i) {
+        const TLineObj& mark = editor.Marks.at(std::size_t(i));
+        rows.push_back({editor.Lines[i], TColor(mark.MarkColor), mark.LineNumber, mark.Notes});
+    }
+    return rows;
+}
+
+constexpr TColor W = clWindow;
+constexpr TColor Grey = CompareAddColor;
+constexpr TColor Pink = CompareModifyColor;
+constexpr TColor Blue = CompareDeleteColor;
+
+} // namespace
+
+TEST(CompareFrame, ShowDifferencesTable)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList left;
+        QStringList right;
+        std::vector<TRow> main;
+        std::vector<TRow> split;
+    };
+    const QString u1 = QStringLiteral("x\u0416");
+    const QString u2 = QStringLiteral("x\u0417");
+    const Case cases[] = {
+        {"equal", {"a", "b"}, {"a", "b"}, {{"a", W, 1, ""}, {"b", W, 2, ""}}, {{"a", W, 1, ""}, {"b", W, 2, ""}}},
+        {"inserted on the right",
+         {"a", "b"},
+         {"a", "X", "b"},
+         {{"a", W, 1, ""}, {"", Grey, 0, " <> X, "}, {"b", W, 2, ""}},
+         {{"a", W, 1, ""}, {"X", Blue, 2, "X <> , "}, {"b", W, 3, ""}}},
+        {"deleted on the right",
+         {"a", "X", "b"},
+         {"a", "b"},
+         {{"a", W, 1, ""}, {"X", Blue, 2, "X <> , "}, {"b", W, 3, ""}},
+         {{"a", W, 1, ""}, {"", Grey, 0, " <> X, "}, {"b", W, 2, ""}}},
+        {"case only",
+         {"a", "Word", "b"},
+         {"a", "WORD", "b"},
+         {{"a", W, 1, ""}, {"Word", Pink, 2, ""}, {"b", W, 3, ""}},
+         {{"a", W, 1, ""}, {"WORD", Pink, 2, ""}, {"b", W, 3, ""}}},
+        // Characters no 8-bit code page holds: still a difference, both
+        // texts intact.
+        {"outside the code page",
+         {u1},
+         {u2},
+         {{u1, Pink, 1, u1 + " <> " + u2 + ", "}},
+         {{u2, Pink, 1, u2 + " <> " + u1 + ", "}}},
+    };
+    for (const Case& c : cases) {
+        TCompareFrame frame;
+        frame.OverviewHeight = 100;
+        TFakeCompareEditor main(false, c.left);
+        TFakeCompareEditor split(true, c.right);
+        ASSERT_TRUE(frame.CompareLists(c.left, c.right)) << c.name;
+        frame.ShowDifferences(main, split);
+        EXPECT_EQ(Rows(main), c.main) << c.name;
+        EXPECT_EQ(Rows(split), c.split) << c.name;
+        EXPECT_EQ(main.Backup, c.left) << c.name;
+        EXPECT_EQ(split.Backup, c.right) << c.name;
+        EXPECT_EQ(main.Locks, 0) << c.name;
+        EXPECT_EQ(split.Locks, 0) << c.name;
+    }
+}
+
+TEST(CompareFrame, OverviewMarksRoundHalvesToEven)
+{
+    TCompareFrame frame;
+    frame.InitCompare();
+    frame.OverviewHeight = 1004;
+    TFakeCompareEditor main(false, {});
+    TFakeCompareEditor split(true, {});
+    for (int i = 0; i < 8; ++i) {
+        const TColor color = (i == 1 || i == 3) ? CompareModifyColor : clWindow;
+        main.Lines << QStringLiteral("line");
+        main.Marks.push_back({.MarkColor = std::uint32_t(color), .LineNumber = i + 1});
+        split.Lines << QStringLiteral("line");
+    }
+    frame.DrawOverview(main, split);
+    ASSERT_EQ(frame.OverviewMarks().size(), 2u);
+    EXPECT_EQ(frame.OverviewMarks()[0].Y, 126);
+    EXPECT_EQ(frame.OverviewMarks()[1].Y, 376);
+    EXPECT_EQ(frame.OverviewMarks()[0].Color, CompareOverviewRed);
+    EXPECT_EQ(frame.OverviewPicture().height(), 1004);
+    EXPECT_EQ(frame.OverviewPicture().pixelColor(3, 126), QColor(255, 0, 0));
+
+    // A line beyond the marks counts as changed; an editor without lines
+    // draws nothing.
+    main.Lines << QStringLiteral("extra");
+    frame.DrawOverview(main, split);
+    EXPECT_EQ(frame.OverviewMarks().size(), 3u);
+    TFakeCompareEditor empty(false, {});
+    frame.DrawOverview(empty, split);
+    EXPECT_EQ(frame.OverviewMarks().size(), 3u);
+}
+
+TEST(CompareFrame, AFailingEditorStillReleasesBothLocks)
+{
+    TCompareFrame frame;
+    frame.OverviewHeight = 100;
+    const QStringList left{"a", "b", "c", "d"};
+    const QStringList right{"a", "x", "c", "d"};
+    TFakeCompareEditor main(false, left);
+    TFakeCompareEditor split(true, right);
+    main.ThrowOnAppend = 3;
+    ASSERT_TRUE(frame.CompareLists(left, right));
+    EXPECT_THROW(frame.ShowDifferences(main, split), std::runtime_error);
+    EXPECT_EQ(main.Locks, 0);
+    EXPECT_EQ(split.Locks, 0);
+    // The overview was drawn over the two rows made before the failure.
+    EXPECT_EQ(frame.OverviewMarks().size(), 1u);
+}
+
+TEST(CompareFrame, AnEmptySideOrAnotherKindChangesNothing)
+{
+    TCompareFrame frame;
+    EXPECT_FALSE(frame.CompareLists({}, {"a"}));
+    EXPECT_FALSE(frame.CompareLists({"a"}, {}));
+
+    ASSERT_TRUE(frame.CompareLists({"a"}, {"b"}));
+    TFakeCompareEditor main(false, {"a"});
+    TFakeCompareEditor split(true, {"b"});
+    split.EditorKind = 2;
+    frame.ShowDifferences(main, split);
+    EXPECT_EQ(main.Lines, QStringList{"a"});
+    EXPECT_TRUE(main.Marks.empty());
+    EXPECT_EQ(main.Locks, 0);
+}
+
+TEST(CompareFrame, CancelFromThePumpAndTheBar)
+{
+    TCompareFrame frame;
+    int cancelled = 0;
+    frame.OnCancelled = [&] { ++cancelled; };
+    int pumps = 0;
+    frame.Pump = [&] {
+        // A second compare asked for during the run is refused.
+        if (++pumps == 2) {
+            EXPECT_FALSE(frame.CompareLists({"a"}, {"b"}));
+        }
+        if (pumps == 3)
+            frame.CancelCompare();
+    };
+    QStringList left;
+    QStringList right;
+    for (int i = 0; i < 300; ++i) {
+        left << QString::number(i);
+        right << QStringLiteral("r%1").arg(i);
+    }
+    EXPECT_FALSE(frame.CompareLists(left, right));
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(frame.Diff()->GetChangeCount(), 0);
+    EXPECT_FALSE(frame.Comparing());
+
+    // The bar: lines set and cleared, the overlay edit copies a side.
+    frame.SetLeftLine(QStringLiteral("left text"), 4);
+    frame.SetRightLine(QStringLiteral("right text"), 5);
+    EXPECT_EQ(frame.LeftText(), QStringLiteral("left text"));
+    EXPECT_EQ(frame.RightLineNumber(), 5);
+    frame.PaintBoxDblClick(frame.RightPaintBox);
+    EXPECT_EQ(frame.FEdit->text(), QStringLiteral("right text"));
+    EXPECT_EQ(frame.FEdit->geometry(), frame.RightPaintBox->geometry());
+    frame.FEdit->setText(QStringLiteral("edited"));
+    frame.FEditExit();
+    EXPECT_EQ(frame.RightText(), QStringLiteral("edited"));
+    EXPECT_EQ(frame.LeftText(), QStringLiteral("left text"));
+    frame.SetCompareBarVisible(true);
+    EXPECT_TRUE(frame.LeftText().isEmpty());
+    EXPECT_TRUE(frame.RightText().isEmpty());
+    EXPECT_FALSE(frame.isHidden());
+
+    frame.DoneCompare();
+    EXPECT_FALSE(frame.Initialized());
+}

@@ -1,0 +1,214 @@
+// The line hash and the difference search over hash arrays.
+
+#include "tools/compare/DiffUnit.h"
+#include "tools/compare/HashUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::uint32_t> Hashes(const std::string& letters)
+{
+    return {letters.begin(), letters.end()};
+}
+
+// The script applied to the left side: what it must give is the right side.
+std::vector<std::uint32_t> Apply(const std::vector<std::uint32_t>& left, const std::vector<std::uint32_t>& right,
+                                 const std::vector<TDiffChange>& changes, int& cost)
+{
+    std::vector<std::uint32_t> out;
+    std::size_t l = 0;
+    cost = 0;
+    for (const TDiffChange& c : changes) {
+        EXPECT_GE(c.Count, 1);
+        EXPECT_GE(std::size_t(c.LeftIndex), l) << "runs out of order";
+        while (l < std::size_t(c.LeftIndex) && l < left.size())
+            out.push_back(left[l++]);
+        switch (c.Kind) {
+        case dkAdd:
+            for (int i = 0; i < c.Count; ++i)
+                out.push_back(right.at(std::size_t(c.RightIndex + i)));
+            cost += c.Count;
+            break;
+        case dkDelete:
+            l += std::size_t(c.Count);
+            cost += c.Count;
+            break;
+        case dkModify:
+            for (int i = 0; i < c.Count; ++i)
+                out.push_back(right.at(std::size_t(c.RightIndex + i)));
+            l += std::size_t(c.Count);
+            cost += 2 * c.Count;
+            break;
+        }
+    }
+    while (l < left.size())
+        out.push_back(left[l++]);
+    return out;
+}
+
+int Lcs(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
+{
+    std::vector<int> row(b.size() + 1, 0);
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        int diagonal = 0;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const int above = row[j];
+            row[j] = a[i - 1] == b[j - 1] ? diagonal + 1 : std::max(row[j], row[j - 1]);
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+} // namespace
+
+TEST(LineHash, Crc32AndItsOptions)
+{
+    const QByteArray check("123456789");
+    EXPECT_EQ(BufferCRC32(check.constData(), check.size()), 0xCBF43926u);
+    EXPECT_EQ(BufferCRC32(check.constData(), 0), 0u);
+    EXPECT_EQ(LineCRC32(u"", false, false), 0u);
+    EXPECT_EQ(LineCRC32(u"123456789", false, false), 0xCBF43926u);
+    // The line is hashed as UTF-8.
+    const QByteArray utf8 = QStringLiteral("Grüße \u20AC \U0001F600").toUtf8();
+    EXPECT_EQ(LineCRC32(QStringLiteral("Grüße \u20AC \U0001F600"), false, false),
+              BufferCRC32(utf8.constData(), utf8.size()));
+
+    struct Pair
+    {
+        const char16_t* a;
+        const char16_t* b;
+        bool ignoreCase;
+        bool ignoreBlanks;
+        bool equal;
+    };
+    const Pair pairs[] = {
+        {u"a b\tc", u"abc", false, true, true},   {u"ABC", u"abc", true, false, true},
+        {u"A b\tC", u"abc", true, true, true},    {u"a b\tc", u"abc", false, false, false},
+        {u"ABC", u"abc", false, false, false},    {u" \t ", u"", false, true, true},
+        // Characters beyond any 8-bit code page stay apart.
+        {u"x\u0416", u"x\u0417", false, false, false},
+    };
+    for (const Pair& p : pairs)
+        EXPECT_EQ(LineCRC32(p.a, p.ignoreCase, p.ignoreBlanks) == LineCRC32(p.b, p.ignoreCase, p.ignoreBlanks),
+                  p.equal)
+            << QString::fromUtf16(p.a).toStdString() << " / " << QString::fromUtf16(p.b).toStdString();
+}
+
+TEST(Diff, Cases)
+{
+    struct Case
+    {
+        const char* left;
+        const char* right;
+        std::vector<TDiffChange> changes;
+    };
+    const Case cases[] = {
+        {"ABCDE", "ABCDE", {}},
+        {"ABC", "AXC", {{dkModify, 1, 1, 1}}},
+        {"AB", "AXB", {{dkAdd, 1, 1, 1}}},
+        {"AXB", "AB", {{dkDelete, 1, 0, 1}}},
+        {"ABCD", "AXYD", {{dkModify, 1, 1, 2}}},
+        {"", "XYZ", {{dkAdd, 0, 0, 3}}},
+        {"XYZ", "", {{dkDelete, 0, 0, 3}}},
+        {"", "", {}},
+    };
+    TDiff diff;
+    for (const Case& c : cases) {
+        const auto left = Hashes(c.left);
+        const auto right = Hashes(c.right);
+        EXPECT_TRUE(diff.FindChanges(std::span(left), std::span(right))) << c.left << " / " << c.right;
+        EXPECT_EQ(diff.Changes(), c.changes) << c.left << " / " << c.right;
+    }
+
+    // The backward pass of a box as tall as the run reads one diagonal
+    // below the lowest: the guard entry makes it a valid, minimal script.
+    const auto ac = Hashes("AC");
+    const auto eebbcdeb = Hashes("EEBBCDEB");
+    ASSERT_TRUE(diff.FindChanges(std::span(ac), std::span(eebbcdeb)));
+    int cost = 0;
+    EXPECT_EQ(Apply(ac, eebbcdeb, diff.Changes(), cost), eebbcdeb);
+    EXPECT_EQ(cost, 2 + 8 - 2 * Lcs(ac, eebbcdeb));
+
+    // A missing array fails and leaves no records; two different lines with
+    // one hash are equal.
+    const auto abc = Hashes("ABC");
+    ASSERT_TRUE(diff.FindChanges(std::span(abc), std::span(ac)));
+    EXPECT_FALSE(diff.FindChanges(std::nullopt, std::span(abc)));
+    EXPECT_EQ(diff.GetChangeCount(), 0);
+    EXPECT_FALSE(diff.FindChanges(std::span(abc), std::nullopt));
+    EXPECT_FALSE(diff.Running());
+    EXPECT_FALSE(diff.ProgressActive());
+}
+
+TEST(Diff, RandomPairsGiveAShortestScript)
+{
+    std::mt19937 random(20261214);
+    TDiff diff;
+    for (int round = 0; round < 10000; ++round) {
+        const int alphabet = 2 + round % 4;
+        std::uniform_int_distribution<int> letter(0, alphabet - 1);
+        std::uniform_int_distribution<int> length(0, 60);
+        std::vector<std::uint32_t> left(std::size_t(length(random)));
+        std::vector<std::uint32_t> right(std::size_t(length(random)));
+        for (auto& h : left)
+            h = std::uint32_t(letter(random));
+        for (auto& h : right)
+            h = std::uint32_t(letter(random));
+        // Half the pairs share most of their lines, as versions of a file do.
+        if (round % 2 && !left.empty()) {
+            right = left;
+            for (int edits = 1 + round % 5; edits > 0; --edits) {
+                std::uniform_int_distribution<std::size_t> at(0, right.size());
+                const std::size_t i = at(random);
+                if (round % 3 == 0 && i < right.size())
+                    right.erase(right.begin() + std::ptrdiff_t(i));
+                else
+                    right.insert(right.begin() + std::ptrdiff_t(i), std::uint32_t(letter(random)));
+            }
+        }
+        ASSERT_TRUE(diff.FindChanges(std::span(left), std::span(right))) << round;
+        int cost = 0;
+        ASSERT_EQ(Apply(left, right, diff.Changes(), cost), right) << round;
+        ASSERT_EQ(cost, int(left.size() + right.size()) - 2 * Lcs(left, right)) << round;
+    }
+}
+
+TEST(Diff, CancelFromThePumpStopsTheRun)
+{
+    TDiff diff;
+    std::vector<std::uint32_t> left(400);
+    std::vector<std::uint32_t> right(400);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        left[i] = std::uint32_t(i);
+        right[i] = std::uint32_t(i + 1000);
+    }
+    int calls = 0;
+    int ticks = 0;
+    diff.Pump = [&] {
+        if (++calls == 3)
+            diff.CancelRun();
+    };
+    diff.ProgressInterval = 0;
+    diff.OnDiffProgress = [&](TDiff*, int) { ++ticks; };
+    EXPECT_FALSE(diff.FindChanges(std::span(left), std::span(right)));
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(diff.GetChangeCount(), 0);
+    EXPECT_GT(ticks, 0);
+    EXPECT_FALSE(diff.ProgressActive());
+    EXPECT_FALSE(diff.Running());
+
+    // A second run is not refused by the first one's cancel.
+    diff.Pump = nullptr;
+    const int ticksBefore = ticks;
+    EXPECT_TRUE(diff.FindChanges(std::span(left), std::span(right)));
+    EXPECT_EQ(diff.Changes(), (std::vector<TDiffChange>{{dkModify, 0, 0, 400}}));
+    EXPECT_GT(ticks, ticksBefore);
+}

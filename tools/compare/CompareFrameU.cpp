@@ -1,0 +1,513 @@
+#include "tools/compare/CompareFrameU.h"
+
+#include "editor/BrnCustomMemo.h"
+#include "platform/memo/PlusMemo.h"
+#include "platform/ui/Colors.h"
+#include "tools/compare/HashUnit.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include <cmath>
+
+namespace {
+
+// Lines equal but for the case of ASCII letters carry no note.
+bool SameIgnoringAsciiCase(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x >= u'A' && x <= u'Z')
+            x = char16_t(x + 32);
+        if (y >= u'A' && y <= u'Z')
+            y = char16_t(y + 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+std::vector<std::uint32_t> HashLines(const QStringList& lines)
+{
+    std::vector<std::uint32_t> hashes;
+    hashes.reserve(std::size_t(lines.size()));
+    for (const QString& line : lines)
+        hashes.push_back(LineCRC32(line, false, false));
+    return hashes;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TMemoCompareEditor
+
+int TMemoCompareEditor::Kind() const
+{
+    return m_editor.MemoKind;
+}
+
+bool TMemoCompareEditor::IsSplit() const
+{
+    return m_editor.SplitMemo;
+}
+
+int TMemoCompareEditor::LineCount() const
+{
+    if (m_building)
+        return int(m_rows.size());
+    return int(m_editor.Memo().Lines().Count());
+}
+
+void TMemoCompareEditor::StoreBackup()
+{
+    // Entering compare mode has kept the text already; this is the text it
+    // shows, so the copy is only made for an editor outside compare mode.
+    if (!m_editor.CompareMode || m_editor.CompareBackup.isEmpty())
+        m_editor.CompareBackup = m_editor.Memo().Lines().ToStringList();
+}
+
+void TMemoCompareEditor::BeginUpdate()
+{
+    m_editor.Memo().BeginUpdate();
+    m_rows.clear();
+    m_building = true;
+}
+
+void TMemoCompareEditor::EndUpdate()
+{
+    // The rows gathered so far become the text, even after a failure, and
+    // the lock goes in any case.
+    try {
+        if (m_building) {
+            m_building = false;
+            m_editor.Memo().Lines().Assign(m_rows);
+            m_rows.clear();
+        }
+    } catch (...) {
+        m_editor.Memo().EndUpdate();
+        throw;
+    }
+    m_editor.Memo().EndUpdate();
+}
+
+void TMemoCompareEditor::ClearLines()
+{
+    m_rows.clear();
+    m_editor.ParseItems.clear();
+}
+
+void TMemoCompareEditor::AppendLine(const QString& text, const TLineObj& mark)
+{
+    m_rows.append(text);
+    m_editor.ParseItems.push_back(mark);
+}
+
+std::vector<TLineObj>& TMemoCompareEditor::LineMarks()
+{
+    return m_editor.ParseItems;
+}
+
+// ---------------------------------------------------------------------------
+// TCompareFrame
+
+TCompareFrame::TCompareFrame(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("CompareFrame_"));
+    resize(763, 58);
+    setMinimumHeight(58);
+    setMaximumHeight(58);
+    cxGroupBox1 = new QWidget(this);
+    cxGroupBox1->setObjectName(QStringLiteral("cxGroupBox1"));
+    cxGroupBox1->setGeometry(0, 0, 763, 58);
+    LeftPaintBox = new TComparePaintBox(*this, true, cxGroupBox1);
+    LeftPaintBox->setObjectName(QStringLiteral("LeftPaintBox"));
+    LeftPaintBox->setGeometry(6, 8, 750, 21);
+    RightPaintBox = new TComparePaintBox(*this, false, cxGroupBox1);
+    RightPaintBox->setObjectName(QStringLiteral("RightPaintBox"));
+    RightPaintBox->setGeometry(6, 33, 750, 21);
+    FEdit = new QLineEdit(cxGroupBox1);
+    FEdit->setObjectName(QStringLiteral("FEdit"));
+    FEdit->setGeometry(3, 16, 121, 21);
+    FEdit->hide();
+    FEdit->installEventFilter(this);
+    Pump = [this] { DefaultPump(); };
+}
+
+TCompareFrame::~TCompareFrame()
+{
+    // A run still under way (the window closes from inside its pump) stops
+    // at its next step; the search object must outlive it, so it is let go.
+    if (m_diff && m_diff->Running()) {
+        m_diff->CancelRun();
+        m_diff->Pump = nullptr;
+        m_diff->OnDiffProgress = nullptr;
+        (void)m_diff.release();
+    }
+}
+
+void TCompareFrame::DefaultPump()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    const qint64 now = clock.elapsed();
+    if (now - m_lastPump < 30 && m_lastPump != 0)
+        return;
+    m_lastPump = now;
+    QCoreApplication::processEvents();
+}
+
+void TCompareFrame::InitCompare()
+{
+    if (m_diff)
+        return;
+    m_diff = std::make_unique<TDiff>();
+    m_diff->OnDiffProgress = [this](TDiff* sender, int percent) { DiffProgress(sender, percent); };
+    m_diff->Pump = [this] {
+        if (Pump)
+            Pump();
+    };
+    m_leftLines.clear();
+    m_rightLines.clear();
+    // The strips have nowhere to show yet: they stay hidden.
+    if (QWidget* host = parentWidget()) {
+        m_strip3 = new QWidget(host);
+        m_strip3->setObjectName(QStringLiteral("CompareStrip3"));
+        m_strip3->setFixedWidth(3);
+        m_strip3->hide();
+        m_strip7 = new QWidget(host);
+        m_strip7->setObjectName(QStringLiteral("CompareStrip7"));
+        m_strip7->setFixedWidth(7);
+        m_strip7->hide();
+    }
+    m_overview = QImage();
+}
+
+void TCompareFrame::DiffProgress(TDiff*, int) {}
+
+bool TCompareFrame::CompareLists(const QStringList& left, const QStringList& right)
+{
+    InitCompare();
+    if (m_diff->Running())
+        return false;
+    m_leftLines = left;
+    m_rightLines = right;
+    if (m_leftLines.isEmpty() || m_rightLines.isEmpty())
+        return false;
+    const std::vector<std::uint32_t> leftHashes = HashLines(m_leftLines);
+    const std::vector<std::uint32_t> rightHashes = HashLines(m_rightLines);
+    m_lastPump = 0;
+    bool result = false;
+    try {
+        result = m_diff->FindChanges(std::span(leftHashes), std::span(rightHashes));
+    } catch (...) {
+        if (m_doneAfterRun)
+            FreeCompareObjects();
+        throw;
+    }
+    if (m_doneAfterRun) {
+        FreeCompareObjects();
+        return false;
+    }
+    return result;
+}
+
+void TCompareFrame::ShowDifferences(ICompareEditor& e1, ICompareEditor& e2)
+{
+    const int kind = e1.Kind();
+    if ((kind != 1 && kind != 2) || e2.Kind() != kind || !m_diff)
+        return;
+    m_lastLeft = &e1;
+
+    // Whatever happens from here on: the overview is drawn, the locks that
+    // were taken are released and the strip repainted.
+    struct TRelease
+    {
+        TCompareFrame& Frame;
+        ICompareEditor& Left;
+        ICompareEditor& Right;
+        int Locked = 0;
+        ~TRelease()
+        {
+            try {
+                Frame.DrawOverview(Left, Right);
+            } catch (...) {
+            }
+            if (Locked >= 1)
+                try {
+                    Left.EndUpdate();
+                } catch (...) {
+                }
+            if (Locked >= 2)
+                try {
+                    Right.EndUpdate();
+                } catch (...) {
+                }
+            if (Frame.m_strip3)
+                Frame.m_strip3->update();
+        }
+    } release{*this, e1, e2};
+
+    e1.StoreBackup();
+    e1.BeginUpdate();
+    release.Locked = 1;
+    e1.ClearLines();
+    e2.StoreBackup();
+    e2.BeginUpdate();
+    release.Locked = 2;
+    e2.ClearLines();
+
+    const QStringList& leftLines = m_leftLines;
+    const QStringList& rightLines = m_rightLines;
+    const auto leftAt = [&](qsizetype i) { return i >= 0 && i < leftLines.size() ? leftLines[i] : QString(); };
+    const auto rightAt = [&](qsizetype i) { return i >= 0 && i < rightLines.size() ? rightLines[i] : QString(); };
+    const auto append = [](ICompareEditor& editor, const QString& text, TColor color, int number) {
+        editor.AppendLine(text, TLineObj{.MarkColor = std::uint32_t(color), .LineNumber = number});
+    };
+
+    int l = 0;
+    int r = 0;
+    for (int index = 0; index < m_diff->GetChangeCount(); ++index) {
+        const TDiffChange change = m_diff->GetChange(index);
+        while (l < change.LeftIndex) {
+            append(e1, leftAt(l), clWindow, l + 1);
+            append(e2, rightAt(r), clWindow, r + 1);
+            ++l;
+            ++r;
+        }
+        switch (change.Kind) {
+        case dkAdd:
+            for (int i = 0; i < change.Count; ++i) {
+                const QString right = rightAt(r);
+                append(e1, QString(), CompareAddColor, 0);
+                AddLineNote(e1, QString(), right, CompareAddColor);
+                append(e2, right, CompareAddColor, r + 1);
+                AddLineNote(e2, QString(), right, CompareAddColor);
+                ++r;
+            }
+            l = change.LeftIndex;
+            r = change.RightIndex + change.Count;
+            break;
+        case dkModify:
+            for (int i = 0; i < change.Count; ++i) {
+                const QString left = leftAt(change.LeftIndex + i);
+                const QString right = rightAt(r + i);
+                append(e1, left, CompareModifyColor, change.LeftIndex + i + 1);
+                AddLineNote(e1, left, right, CompareModifyColor);
+                append(e2, right, CompareModifyColor, r + i + 1);
+                AddLineNote(e2, left, right, CompareModifyColor);
+            }
+            l = change.LeftIndex + change.Count;
+            r = change.RightIndex + change.Count;
+            break;
+        case dkDelete:
+            for (int x = change.LeftIndex; x < change.LeftIndex + change.Count; ++x) {
+                const QString left = leftAt(x);
+                append(e1, left, CompareDeleteColor, x + 1);
+                AddLineNote(e1, left, QString(), CompareDeleteColor);
+                append(e2, QString(), CompareDeleteColor, 0);
+                AddLineNote(e2, left, QString(), CompareDeleteColor);
+            }
+            l = change.LeftIndex + change.Count;
+            break;
+        }
+    }
+    while (l < leftLines.size()) {
+        append(e1, leftAt(l), clWindow, l + 1);
+        append(e2, rightAt(r), clWindow, r + 1);
+        ++l;
+        ++r;
+    }
+}
+
+void TCompareFrame::AddLineNote(ICompareEditor& editor, const QString& leftText, const QString& rightText, TColor color)
+{
+    std::vector<TLineObj>& marks = editor.LineMarks();
+    if (marks.empty())
+        return;
+    TLineObj& mark = marks.back();
+    const bool split = editor.IsSplit();
+    // The split side shows the other colour of a one-sided run: its added
+    // lines are the main side's deleted ones.
+    if (color == CompareAddColor || color == CompareDeleteColor) {
+        const TColor other = color == CompareAddColor ? CompareDeleteColor : CompareAddColor;
+        mark.MarkColor = std::uint32_t(split ? other : color);
+    }
+    if (!SameIgnoringAsciiCase(leftText, rightText)) {
+        const QString note = split ? rightText + QStringLiteral(" <> ") + leftText
+                                   : leftText + QStringLiteral(" <> ") + rightText;
+        mark.Notes += note + QStringLiteral(", ");
+        mark.KindColor = std::uint32_t(color);
+    }
+}
+
+void TCompareFrame::DrawOverview(ICompareEditor& e1, ICompareEditor& e2)
+{
+    const int lines = e1.LineCount();
+    if (lines <= 0 || e2.LineCount() <= 0)
+        return;
+    int height = OverviewHeight;
+    if (height <= 0) {
+        const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        height = screen ? screen->geometry().height() : 768;
+    }
+    const float scale = float(height) / float(lines);
+    const int width = m_strip7 ? std::max(m_strip7->contentsRect().width(), 1) : 7;
+    m_overview = QImage(width, height, QImage::Format_RGB32);
+    m_overview.fill(ColorToQColor(clWindow, palette()));
+    m_marks.clear();
+    QPainter painter(&m_overview);
+    const std::vector<TLineObj>& marks = e1.LineMarks();
+    for (int i = 0; i < lines; ++i) {
+        TColor color = CompareOverviewBlue;
+        if (std::size_t(i) < marks.size()) {
+            const TColor mark = TColor(marks[std::size_t(i)].MarkColor);
+            if (mark == CompareAddColor || mark == CompareDeleteColor)
+                color = CompareOverviewBlue;
+            else if (mark == CompareModifyColor)
+                color = CompareOverviewRed;
+            else
+                color = mark;
+        }
+        if (color == clWindow)
+            continue;
+        const int y = int(std::nearbyint(static_cast<long double>(i) * scale));
+        painter.setPen(QPen(ColorToQColor(color, palette()), 2));
+        painter.drawLine(0, y, width, y);
+        m_marks.push_back({y, color});
+    }
+    painter.end();
+    if (m_strip7)
+        m_strip7->update();
+}
+
+void TCompareFrame::CancelCompare()
+{
+    if (!m_diff)
+        return;
+    m_diff->CancelRun();
+    if (OnCancelled)
+        OnCancelled();
+}
+
+void TCompareFrame::SetCompareBarVisible(bool visible)
+{
+    SetLeftLine(QString(), 0);
+    SetRightLine(QString(), 0);
+    setVisible(visible);
+}
+
+void TCompareFrame::SetLeftLine(const QString& text, int lineNumber)
+{
+    m_leftText = text;
+    m_leftNumber = lineNumber;
+    LeftPaintBox->update();
+}
+
+void TCompareFrame::SetRightLine(const QString& text, int lineNumber)
+{
+    m_rightText = text;
+    m_rightNumber = lineNumber;
+    RightPaintBox->update();
+}
+
+void TCompareFrame::DoneCompare()
+{
+    if (!m_diff)
+        return;
+    if (m_diff->Running()) {
+        // Freed once the run has stopped, by the compare that runs it.
+        m_doneAfterRun = true;
+        m_diff->CancelRun();
+        return;
+    }
+    FreeCompareObjects();
+}
+
+void TCompareFrame::FreeCompareObjects()
+{
+    m_doneAfterRun = false;
+    m_diff.reset();
+    m_leftLines.clear();
+    m_rightLines.clear();
+    delete m_strip3.data();
+    delete m_strip7.data();
+    m_overview = QImage();
+    m_marks.clear();
+    m_lastLeft = nullptr;
+}
+
+void TCompareFrame::PaintBoxDblClick(TComparePaintBox* box)
+{
+    if (!box)
+        return;
+    m_editingLeft = box->IsLeft();
+    FEdit->setGeometry(box->geometry());
+    FEdit->setText(m_editingLeft ? m_leftText : m_rightText);
+    FEdit->show();
+    FEdit->raise();
+    FEdit->setFocus();
+}
+
+void TCompareFrame::FEditExit()
+{
+    if (m_editingLeft) {
+        m_leftText = FEdit->text();
+        LeftPaintBox->update();
+    } else {
+        m_rightText = FEdit->text();
+        RightPaintBox->update();
+    }
+    FEdit->hide();
+}
+
+void TCompareFrame::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The two lines follow the frame's width.
+    cxGroupBox1->setGeometry(rect());
+    const int boxWidth = std::max(width() - 13, 10);
+    LeftPaintBox->setGeometry(6, 8, boxWidth, 21);
+    RightPaintBox->setGeometry(6, 33, boxWidth, 21);
+}
+
+bool TCompareFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FEdit && event->type() == QEvent::FocusOut && FEdit->isVisible())
+        FEditExit();
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// TComparePaintBox
+
+TComparePaintBox::TComparePaintBox(TCompareFrame& frame, bool left, QWidget* parent)
+    : QWidget(parent), m_frame(frame), m_left(left)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void TComparePaintBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), ColorToQColor(clWindow, palette()));
+    painter.setPen(ColorToQColor(CompareBarFrameColor));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.setPen(ColorToQColor(clWindowText, palette()));
+    const QString text = m_left ? m_frame.m_leftText : m_frame.m_rightText;
+    painter.drawText(rect().adjusted(4, 4, -4, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+}
+
+void TComparePaintBox::mouseDoubleClickEvent(QMouseEvent*)
+{
+    m_frame.PaintBoxDblClick(this);
+}

@@ -1,0 +1,193 @@
+#pragma once
+// The compare frame: the main window's small two-line bar that shows the
+// current line of each side of a compared page, and the owner of the
+// difference search. It turns the search's runs into two rewritten editors
+// whose rows are aligned one for one, each row with a line mark (colour,
+// number in its document, notes), and draws an overview picture with one
+// mark per marked row.
+//
+// All of it runs on the user-interface thread; the search hands the event
+// loop a turn now and then (Pump), through which CancelCompare arrives.
+
+#include "core/constants/BrnConstU.h"
+#include "platform/ui/ColorValues.h"
+#include "tools/compare/DiffUnit.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QLineEdit;
+class TBrnCustomMemo;
+
+// The row colours ($BBGGRR) of a compared page.
+inline constexpr TColor CompareAddColor = 0xE0E0E0; // filler, or a line of an added run
+inline constexpr TColor CompareModifyColor = 0xF7F3FF;
+inline constexpr TColor CompareDeleteColor = 0xFFF3ED; // a line or filler of a deleted run
+inline constexpr TColor CompareOverviewBlue = 0xFF0000;
+inline constexpr TColor CompareOverviewRed = 0x0000FF;
+inline constexpr TColor CompareBarFrameColor = 0xC0C0C0;
+
+// What the frame needs of an editor it rewrites.
+class ICompareEditor
+{
+public:
+    virtual ~ICompareEditor() = default;
+    // 1 the Unicode editor, 2 the ANSI editor; anything else is not rewritten.
+    virtual int Kind() const = 0;
+    virtual bool IsSplit() const = 0;
+    virtual int LineCount() const = 0;
+    // The text now shown becomes the one leaving compare mode restores.
+    virtual void StoreBackup() = 0;
+    virtual void BeginUpdate() = 0;
+    virtual void EndUpdate() = 0;
+    // No lines and no line marks.
+    virtual void ClearLines() = 0;
+    // One more line, with its mark.
+    virtual void AppendLine(const QString& text, const TLineObj& mark) = 0;
+    virtual std::vector<TLineObj>& LineMarks() = 0;
+};
+
+// An editor of the program as the frame rewrites it. The rows are gathered
+// while the update lock is held and become the editor's text in one step
+// when it is released: the editor is not changed line by line.
+class TMemoCompareEditor : public ICompareEditor
+{
+public:
+    explicit TMemoCompareEditor(TBrnCustomMemo& editor) : m_editor(editor) {}
+    int Kind() const override;
+    bool IsSplit() const override;
+    int LineCount() const override;
+    void StoreBackup() override;
+    void BeginUpdate() override;
+    void EndUpdate() override;
+    void ClearLines() override;
+    void AppendLine(const QString& text, const TLineObj& mark) override;
+    std::vector<TLineObj>& LineMarks() override;
+
+private:
+    TBrnCustomMemo& m_editor;
+    QStringList m_rows;
+    bool m_building = false;
+};
+
+class TComparePaintBox;
+
+class TCompareFrame : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TCompareFrame(QWidget* parent = nullptr);
+    ~TCompareFrame() override;
+
+    // The search, the line lists, the overview strips and picture: made by
+    // the first compare, kept for the next.
+    void InitCompare();
+    bool Initialized() const { return m_diff != nullptr; }
+    // Hashes both lists and runs the search. False for a side without lines,
+    // a cancelled run, or while a run is already under way (a compare
+    // started from inside the pump).
+    bool CompareLists(const QStringList& left, const QStringList& right);
+    bool Comparing() const { return m_diff && m_diff->Running(); }
+    // Rewrites both editors from the runs, row for row. An exception while
+    // rewriting still draws the overview and releases both update locks.
+    void ShowDifferences(ICompareEditor& left, ICompareEditor& right);
+    void AddLineNote(ICompareEditor& editor, const QString& leftText, const QString& rightText, TColor color);
+    void DrawOverview(ICompareEditor& left, ICompareEditor& right);
+    // Stops a running search and tells the dispatcher (OnCancelled).
+    void CancelCompare();
+    void SetCompareBarVisible(bool visible);
+    void SetLeftLine(const QString& text, int lineNumber);
+    void SetRightLine(const QString& text, int lineNumber);
+    // Frees what InitCompare made; during a run, once the run is over.
+    void DoneCompare();
+    // The search's progress handler: it shows nothing.
+    void DiffProgress(TDiff* sender, int percent);
+
+    TDiff* Diff() const { return m_diff.get(); }
+    const QStringList& LeftLines() const { return m_leftLines; }
+    const QStringList& RightLines() const { return m_rightLines; }
+
+    // Called when CancelCompare runs (the dispatcher's cancelled flag).
+    std::function<void()> OnCancelled;
+    // Run at every step of the search; the default hands the event loop a
+    // turn at most every 30 ms.
+    std::function<void()> Pump;
+    // The height the overview is scaled to; 0: the screen's.
+    int OverviewHeight = 0;
+
+    // The overview: the picture, and its marks (row y and colour) in order.
+    const QImage& OverviewPicture() const { return m_overview; }
+    struct TOverviewMark
+    {
+        int Y = 0;
+        TColor Color = 0;
+    };
+    const std::vector<TOverviewMark>& OverviewMarks() const { return m_marks; }
+
+    // The bar's state.
+    QString LeftText() const { return m_leftText; }
+    QString RightText() const { return m_rightText; }
+    int LeftLineNumber() const { return m_leftNumber; }
+    int RightLineNumber() const { return m_rightNumber; }
+
+    QWidget* cxGroupBox1 = nullptr;
+    TComparePaintBox* LeftPaintBox = nullptr;
+    TComparePaintBox* RightPaintBox = nullptr;
+    QLineEdit* FEdit = nullptr;
+
+    // The bar's handlers.
+    void PaintBoxDblClick(TComparePaintBox* box);
+    void FEditExit();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void DefaultPump();
+    void FreeCompareObjects();
+
+    std::unique_ptr<TDiff> m_diff;
+    QStringList m_leftLines;
+    QStringList m_rightLines;
+    QPointer<QWidget> m_strip3;
+    QPointer<QWidget> m_strip7;
+    QImage m_overview;
+    std::vector<TOverviewMark> m_marks;
+    ICompareEditor* m_lastLeft = nullptr;
+    bool m_doneAfterRun = false;
+    qint64 m_lastPump = 0;
+
+    QString m_leftText;
+    QString m_rightText;
+    int m_leftNumber = 0;
+    int m_rightNumber = 0;
+    bool m_editingLeft = true;
+
+    friend class TComparePaintBox;
+};
+
+// One line of the compare bar.
+class TComparePaintBox : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TComparePaintBox(TCompareFrame& frame, bool left, QWidget* parent);
+    bool IsLeft() const { return m_left; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    TCompareFrame& m_frame;
+    bool m_left;
+};

@@ -1,0 +1,112 @@
+#pragma once
+// The difference search of the document compare: a shortest edit script
+// between two arrays of line hashes (the linear-space middle-snake form of
+// the O(ND) algorithm: each box is split where a forward and a backward
+// search meet, and the halves are solved the same way, top left first).
+// The script comes out as runs of added, deleted and modified lines.
+//
+// A run stays on the user-interface thread: at every step of every box it
+// calls Pump, through which the window goes on handling events (and through
+// which CancelRun arrives), and it reports progress about once a second.
+
+#include <QElapsedTimer>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+enum TDiffKind : std::uint8_t {
+    dkAdd = 0, // right lines RightIndex.. inserted before left line LeftIndex
+    dkDelete = 1, // left lines LeftIndex.. removed; RightIndex 0
+    dkModify = 2, // left lines LeftIndex.. replaced one for one by right lines RightIndex..
+};
+
+struct TDiffChange
+{
+    TDiffKind Kind = dkAdd;
+    std::int32_t LeftIndex = 0;
+    std::int32_t RightIndex = 0;
+    std::int32_t Count = 1;
+
+    friend bool operator==(const TDiffChange&, const TDiffChange&) = default;
+};
+
+// A side's hashes. An absent array is "missing" (the run fails); an empty
+// one is a document without lines, which the run compares as such.
+using THashArray = std::optional<std::span<const std::uint32_t>>;
+
+class TDiff
+{
+public:
+    using TDiffProgressEvent = std::function<void(TDiff* sender, int percent)>;
+
+    // The longest box side a run searches.
+    static constexpr std::int32_t MaxDLimit = 0xFFFFFF;
+
+    TDiff() = default;
+    TDiff(const TDiff&) = delete;
+    TDiff& operator=(const TDiff&) = delete;
+
+    // Empties the change list, runs the search and fills the list. False
+    // when an array is missing or the run was cancelled (the list is then
+    // empty); true otherwise, with an empty list for equal sequences.
+    // Must not be called again while a run is under way (from the pump).
+    bool FindChanges(THashArray left, THashArray right);
+    // The running search stops at its next step.
+    void CancelRun() { m_cancel = true; }
+    bool Running() const { return m_running; }
+    // Whether the progress clock runs (only during a run).
+    bool ProgressActive() const { return m_progressClock.isValid(); }
+
+    int GetChangeCount() const { return int(m_changes.size()); }
+    TDiffChange GetChange(int index) const { return m_changes.at(std::size_t(index)); }
+    const std::vector<TDiffChange>& Changes() const { return m_changes; }
+    void ClearChanges() { m_changes.clear(); }
+
+    // Called at every step of a run. Without one the run handles no events.
+    std::function<void()> Pump;
+    // About once a second while a run is under way (checked after the pump).
+    TDiffProgressEvent OnDiffProgress;
+    // The interval of the progress, in milliseconds.
+    int ProgressInterval = 1000;
+
+private:
+    bool CompareBox(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+    bool Step();
+    void ProgressTick();
+
+    void RecordAdd(std::int32_t x, std::int32_t y);
+    void RecordDelete(std::int32_t x);
+    void FlushModify();
+    void FlushAdd();
+    void FlushDelete();
+
+    // Diagonal k of a box lives at index k + m_maxD + 1: one zero entry at
+    // each end, because the backward pass of a box as tall as MaxD reads
+    // the diagonal below the lowest.
+    std::int32_t& Forward(std::int32_t k) { return m_forward[std::size_t(k + m_maxD + 1)]; }
+    std::int32_t& Backward(std::int32_t k) { return m_backward[std::size_t(k + m_maxD + 1)]; }
+
+    std::vector<TDiffChange> m_changes;
+    std::optional<TDiffChange> m_pendingAdd;
+    std::optional<TDiffChange> m_pendingDelete;
+    std::optional<TDiffChange> m_pendingModify;
+
+    const std::uint32_t* m_left = nullptr;
+    const std::uint32_t* m_right = nullptr;
+    std::int32_t m_maxD = 0;
+    std::vector<std::int32_t> m_forward;
+    std::vector<std::int32_t> m_backward;
+    bool m_cancel = false;
+    bool m_running = false;
+
+    // Progress: how far the fronts have come and when they met.
+    QElapsedTimer m_progressClock;
+    qint64 m_lastTick = 0;
+    qint64 m_metAt = 0;
+    std::int32_t m_leftLength = 0;
+    std::int32_t m_furthestForward = 0;
+    std::int32_t m_nearestBackward = 0;
+};
