@@ -530,10 +530,13 @@ int ToggleBullets(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
 
 int SaveBullets(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
 {
-    if (!BulletMenu(d))
+    const QStringList bullets = BulletCaptions(d, false);
+    // A drop-down that was never filled holds no bullets: storing that would
+    // wipe the user's list.
+    if (bullets.isEmpty())
         return 0;
     TRegistryUse registry;
-    registry->SaveBullets(BulletCaptions(d, false));
+    registry->SaveBullets(bullets);
     return 0;
 }
 

@@ -22,6 +22,49 @@ int Sign(int value)
     return (value > 0) - (value < 0);
 }
 
+// Whether the collator's sort keys order exactly as its comparison does.
+// That holds for the locale collation; the C locale's fallback compares
+// without case but keeps the case in its keys.
+bool KeysAgree(const QCollator& collator)
+{
+    return collator.locale().language() != QLocale::C;
+}
+
+// The order of the lines' indices under the collator, stable: comparing
+// precomputed sort keys is much faster than collating two strings again for
+// every comparison.
+std::vector<qsizetype> SortedOrder(const QStringList& lines, const QCollator& collator, bool descending)
+{
+    std::vector<qsizetype> order;
+    order.resize(size_t(lines.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    if (KeysAgree(collator)) {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(size_t(lines.size()));
+        for (const QString& line : lines)
+            keys.push_back(collator.sortKey(line));
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+            const int c = keys[size_t(a)].compare(keys[size_t(b)]);
+            return descending ? c > 0 : c < 0;
+        });
+    } else {
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+            const int c = collator.compare(lines.at(a), lines.at(b));
+            return descending ? c > 0 : c < 0;
+        });
+    }
+    return order;
+}
+
+void ApplyOrder(QStringList& lines, const std::vector<qsizetype>& order)
+{
+    QStringList sorted;
+    sorted.reserve(lines.size());
+    for (qsizetype index : order)
+        sorted.append(std::move(lines[index]));
+    lines = std::move(sorted);
+}
+
 } // namespace
 
 int CompareLinesDescending(const QStringList& list, qsizetype index1, qsizetype index2, const QCollator& collator)
@@ -31,16 +74,12 @@ int CompareLinesDescending(const QStringList& list, qsizetype index1, qsizetype 
 
 void SortLinesAscending(QStringList& lines, const QCollator& collator)
 {
-    const QCollator noCase = WithCase(collator, Qt::CaseInsensitive);
-    std::stable_sort(lines.begin(), lines.end(),
-                     [&noCase](const QString& a, const QString& b) { return noCase.compare(a, b) < 0; });
+    ApplyOrder(lines, SortedOrder(lines, WithCase(collator, Qt::CaseInsensitive), false));
 }
 
 void SortLinesDescending(QStringList& lines, const QCollator& collator)
 {
-    const QCollator withCase = WithCase(collator, Qt::CaseSensitive);
-    std::stable_sort(lines.begin(), lines.end(),
-                     [&withCase](const QString& a, const QString& b) { return withCase.compare(a, b) > 0; });
+    ApplyOrder(lines, SortedOrder(lines, WithCase(collator, Qt::CaseSensitive), true));
 }
 
 qsizetype RemoveDuplicateLines(QStringList& lines, const QCollator& collator)
@@ -50,12 +89,7 @@ qsizetype RemoveDuplicateLines(QStringList& lines, const QCollator& collator)
     // Equal lines end up side by side in a stable sort of their indices, the
     // first of them in front: every later one of a run goes. A search for
     // each line's first occurrence would take quadratic time.
-    std::vector<qsizetype> order;
-    order.resize(size_t(count));
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        return noCase.compare(lines.at(a), lines.at(b)) < 0;
-    });
+    const std::vector<qsizetype> order = SortedOrder(lines, noCase, false);
     std::vector<bool> drop(size_t(count), false);
     qsizetype removed = 0;
     for (size_t i = 1; i < order.size(); ++i) {

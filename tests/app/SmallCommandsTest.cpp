@@ -10,12 +10,16 @@
 #include "app/dialogs/FileTypes.h"
 #include "app/mainwindow/StatusBarU.h"
 #include "core/text/LineCollate.h"
+#include "core/settings/RegistryHandlerU.h"
 #include "platform/memo/PlusMemo.h"
+#include "platform/ui/BarManager.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QMainWindow>
+#include <QMenu>
 #include <QResource>
 
 namespace {
@@ -494,4 +498,57 @@ TEST_F(SmallCommandsTest, TheResourceFileIsRegisteredOnceAndRetriedWhileMissing)
     Run(evLoadResourceLibrary);
     UnloadResourceLibrary(*D);
     EXPECT_FALSE(QFile::exists(QStringLiteral(":/orvanta-test/marker.txt"))) << "registered more than once";
+}
+
+TEST_F(SmallCommandsTest, TheSearchFolderIsChosenOnlyWithAnOwnerAndAList)
+{
+    QWidget owner;
+    QStringList list{QStringLiteral("/start"), QStringLiteral("Search in"), QString()};
+    EXPECT_EQ(Run(evBrowseSearchFolder, {}, &owner), 2) << "no list";
+    EXPECT_EQ(Run(evBrowseSearchFolder, {.I4 = &list}), 2) << "no owner";
+    EXPECT_TRUE(Dialogs.Shown().empty());
+
+    Dialogs.QueueFolderCancel();
+    EXPECT_EQ(Run(evBrowseSearchFolder, {.I4 = &list}, &owner), 2);
+    EXPECT_EQ(list.at(0), QStringLiteral("/start"));
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(Dialogs.Shown()[0].Folder.Title, QStringLiteral("Search in"));
+
+    Dialogs.QueueFolderAnswer(Folders().Root());
+    EXPECT_EQ(Run(evBrowseSearchFolder, {.I4 = &list}, &owner), 0);
+    EXPECT_EQ(list.at(0), Folders().Root());
+}
+
+TEST_F(SmallCommandsTest, TheBulletDropDownOffersTheStoredBulletsAndTheChosenOneIsWritten)
+{
+    QMainWindow window;
+    TBarManager bars(&window);
+    QMenu* menu = bars.AddPopup(QStringLiteral("dxBulletDropDown"));
+    bars.AddItem({.Name = "CustomizePopupItem", .Caption = "Customize"});
+    Fakes.MainWindow.BarsOf = &bars;
+    D->State().BulletIndex = 1;
+
+    const auto captions = [menu] {
+        QStringList texts;
+        for (const QAction* action : menu->actions())
+            texts << (action->isSeparator() ? QStringLiteral("|") : action->text() + (action->isChecked() ? "+" : ""));
+        return texts;
+    };
+    Run(evFillBulletMenu);
+    Run(evFillBulletMenu);
+    EXPECT_EQ(captions(), (QStringList{"*", "-+", "o", "|", "Customize"}));
+
+    Document(pkUnicode, QStringLiteral("item"));
+    Run(evToggleBullets);
+    EXPECT_EQ(Main()->Memo().Paragraph(0), QStringLiteral("\t- item"));
+
+    menu->actions().at(2)->trigger();
+    EXPECT_EQ(D->State().BulletIndex, 2);
+    EXPECT_EQ(captions(), (QStringList{"*", "-", "o+", "|", "Customize"}));
+
+    menu->actions().at(0)->setText(QStringLiteral("»"));
+    Run(evSaveBullets);
+    QStringList stored;
+    TRegistryUse()->LoadBullets(stored);
+    EXPECT_EQ(stored, (QStringList{"»", "-", "o"}));
 }
