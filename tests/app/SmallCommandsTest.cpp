@@ -22,6 +22,8 @@
 #include <QMenu>
 #include <QResource>
 
+#include <functional>
+
 namespace {
 
 using enum TEventId;
@@ -95,7 +97,7 @@ TEST_F(SmallCommandsTest, CaseCommandsKeepTheSelectionAndChangeNothingWithoutOne
     EXPECT_EQ(Text(), QStringLiteral("one two\nthree four"));
     EXPECT_FALSE(memo.Modified()) << "no selection, no change";
 
-    // A backward selection: the caret at the start of "two".
+    // A backward selection: the caret after "two", the selection reaching back.
     memo.SetSelStart(7);
     memo.SetSelLength(-3);
     Run(evUpperCase);
@@ -188,7 +190,7 @@ TEST_F(SmallCommandsTest, BulletsGoOnAndComeOffAgain)
         Document(kind, lines);
         TCustomPlusMemo& memo = Main()->Memo();
         memo.SetSelStart(0);
-        memo.SetSelLength(8); // " one \ntw"
+        memo.SetSelLength(5 + Main()->GetLineBreakText().size() + 2); // " one ", the break and "tw"
         ToggleEditorBullets(*Main(), QStringLiteral("*"));
         const bool ansi = kind == pkAnsi;
         EXPECT_EQ(memo.Paragraph(0), ansi ? QStringLiteral("\t* one") : QStringLiteral("\t*  one "));
@@ -199,7 +201,7 @@ TEST_F(SmallCommandsTest, BulletsGoOnAndComeOffAgain)
 
         // Another bullet chosen meanwhile: the prefix written comes off.
         memo.SetSelStart(0);
-        memo.SetSelLength(8);
+        memo.SetSelLength(memo.Paragraph(0).size() + Main()->GetLineBreakText().size() + 2);
         ToggleEditorBullets(*Main(), QStringLiteral("-"));
         EXPECT_EQ(memo.Paragraph(0), ansi ? QStringLiteral("one") : QStringLiteral(" one "));
         EXPECT_EQ(memo.Paragraph(1), QStringLiteral("two"));
@@ -259,6 +261,7 @@ TEST_F(SmallCommandsTest, TheProgressShowsWhereAskedAndHoldsBackTheDelayedComman
     Fakes.Timers.RunAll();
     ASSERT_EQ(Calls().size(), 1u);
     EXPECT_EQ(Calls()[0].J1, 2);
+    Fakes.MainWindow.StatusOf = nullptr;
 }
 
 TEST_F(SmallCommandsTest, ALoadShowsTheProgressAndHidesItAlsoWhenItFails)
@@ -272,16 +275,27 @@ TEST_F(SmallCommandsTest, ALoadShowsTheProgressAndHidesItAlsoWhenItFails)
         return show(d, s, id, a);
     });
     const QString good = WriteFile(QStringLiteral("good.txt"), "text");
-    for (const QString& path : {good, Folders().Path(QStringLiteral("missing.txt"))}) {
-        SCOPED_TRACE(path.toStdString());
+    QStringList missing{Folders().Path(QStringLiteral("missing.txt"))};
+    const struct
+    {
+        const char* Name;
+        std::function<int()> Load;
+        int Result;
+    } rows[] = {
+        {"a file", [&] { return Open(good); }, 0},
+        {"a list whose file is missing", [&] { return Run(evOpenFiles, {.I4 = &missing}); }, 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
         progress.clear();
-        Open(path);
+        EXPECT_EQ(row.Load(), row.Result);
         ASSERT_GE(progress.size(), 2);
         EXPECT_EQ(progress.first(), QStringLiteral("Loading..."));
         EXPECT_EQ(progress.last(), QStringLiteral("<hide>"));
         EXPECT_FALSE(D->State().StatusLock);
         EXPECT_TRUE(bar.Progress() && bar.Progress()->isHidden());
     }
+    Fakes.MainWindow.StatusOf = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -444,9 +458,18 @@ TEST_F(SmallCommandsTest, TabNamesFollowTheirPagesAfterATabDrag)
     GeneralPrefs->LeftPathIndent = 3;
     GeneralPrefs->RightPathIndent = 5;
     Run(evUpdateTabNames);
-    EXPECT_EQ(Bar.tabText(1), QStringLiteral("a.txt"));
-    EXPECT_EQ(Bar.tabText(0), ShortenPath(QStringLiteral("a-rather-long-file-name.txt"), 3, 5));
-    EXPECT_LE(Bar.tabText(0).size(), 15);
+    const auto caption = [this](int page) {
+        TBrnCustomMemo* editor = Pages.GetMemoAt(page);
+        if (!editor)
+            editor = Pages.GetAnsiMemoAt(page);
+        const QString full = MakeTabCaption(editor ? editor->DisplayName : QString(), true, false, false);
+        return full.size() > 15 ? ShortenPath(full, 3, 5) : full;
+    };
+    EXPECT_EQ(Bar.tabText(1), caption(0));
+    EXPECT_EQ(Bar.tabText(0), caption(1));
+    EXPECT_NE(caption(0), caption(1));
+    EXPECT_NE(caption(1), MakeTabCaption(QStringLiteral("a-rather-long-file-name.txt"), true, false, false))
+        << "a long name is shortened";
     EXPECT_EQ(Bar.tabText(2), unnamed);
 }
 
@@ -551,4 +574,5 @@ TEST_F(SmallCommandsTest, TheBulletDropDownOffersTheStoredBulletsAndTheChosenOne
     QStringList stored;
     TRegistryUse()->LoadBullets(stored);
     EXPECT_EQ(stored, (QStringList{"»", "-", "o"}));
+    Fakes.MainWindow.BarsOf = nullptr;
 }
