@@ -457,19 +457,24 @@ TEST_F(SmallCommandsTest, TabNamesFollowTheirPagesAfterATabDrag)
     GeneralPrefs->ShowFullTabPath = false;
     GeneralPrefs->LeftPathIndent = 3;
     GeneralPrefs->RightPathIndent = 5;
+    // The page list in yet another order than the tabs.
+    QList<int> tags = PageTags();
+    std::reverse(tags.begin(), tags.end());
+    Pages.OrderByTags(tags);
+    ASSERT_NE(PageTags(), BarTags());
     Run(evUpdateTabNames);
-    const auto caption = [this](int page) {
-        TBrnCustomMemo* editor = Pages.GetMemoAt(page);
+    const auto caption = [this](int tab) {
+        const int tag = Bar.TabTag(tab);
+        TBrnCustomMemo* editor = Pages.GetMemoViaTag(tag);
         if (!editor)
-            editor = Pages.GetAnsiMemoAt(page);
+            editor = Pages.GetAnsiMemoViaTag(tag);
         const QString full = MakeTabCaption(editor ? editor->DisplayName : QString(), true, false, false);
         return full.size() > 15 ? ShortenPath(full, 3, 5) : full;
     };
-    EXPECT_EQ(Bar.tabText(1), caption(0));
-    EXPECT_EQ(Bar.tabText(0), caption(1));
+    for (int tab = 0; tab < 2; ++tab)
+        EXPECT_EQ(Bar.tabText(tab), caption(tab)) << tab;
     EXPECT_NE(caption(0), caption(1));
-    EXPECT_NE(caption(1), MakeTabCaption(QStringLiteral("a-rather-long-file-name.txt"), true, false, false))
-        << "a long name is shortened";
+    EXPECT_TRUE(Bar.tabText(0).size() < 27 && Bar.tabText(1).size() < 27) << "a long name is shortened";
     EXPECT_EQ(Bar.tabText(2), unnamed);
 }
 
