@@ -4,6 +4,7 @@
 // objects at shutdown.
 
 #include "app/commands/Commands.h"
+#include "app/commands/SmallCommandRoutines.h"
 #include "app/commands/DocumentRoutines.h"
 #include "app/commands/SplitAttachment.h"
 #include "app/dialogs/DialogHandlerU.h"
@@ -587,6 +588,7 @@ int Shutdown(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
     if (MemoPrefs)
         MemoPrefs->SaveToRegistry();
     window.ReleaseAtShutdown(TShutdownStep::UnloadResourceLibrary);
+    UnloadResourceLibrary(d);
     return 0;
 }
 

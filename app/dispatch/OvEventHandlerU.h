@@ -45,6 +45,8 @@ struct TDispatcherState
     // Bold 1, italic 2, underline 4, highlight 8, alternate font 16.
     int MarkerStyle = 0;
     int BulletIndex = 0;
+    // The resource file registered by evLoadResourceLibrary; empty until then.
+    QString ResourceLibrary;
     // The shortcuts of the Tools menu's entries.
     std::array<int, 10> ToolShortcuts{};
     int StatusBarPaintStyle = 0;

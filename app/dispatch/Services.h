@@ -128,6 +128,11 @@ public:
     // The circular progress: made on first use, hidden until the progress
     // is shown.
     virtual void SetProgressPosition(int position) = 0;
+    // Shows the circular progress (made on first use) with its left edge at
+    // left, in the status bar's coordinates; HideProgress hides it and puts
+    // its position back to 0.
+    virtual void ShowProgress(int /*left*/) {}
+    virtual void HideProgress() {}
 };
 
 // What shutdown releases, in this order, of the objects the main window and

@@ -108,7 +108,32 @@ void TCircularProgress::paintEvent(QPaintEvent*)
     painter.setPen(QPen(palette().color(QPalette::Mid), 3));
     painter.drawEllipse(ring);
     painter.setPen(QPen(palette().color(QPalette::Highlight), 3));
-    painter.drawArc(ring, 90 * 16, -m_position * 360 * 16 / 100);
+    if (m_position > 0)
+        painter.drawArc(ring, 90 * 16, -m_position * 360 * 16 / 100);
+    else
+        painter.drawArc(ring, (90 - m_phase * 30) * 16, -90 * 16);
+}
+
+void TCircularProgress::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_timer)
+        m_timer = startTimer(100);
+}
+
+void TCircularProgress::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (m_timer)
+        killTimer(m_timer);
+    m_timer = 0;
+}
+
+void TCircularProgress::timerEvent(QTimerEvent*)
+{
+    m_phase = (m_phase + 1) % 12;
+    if (m_position == 0)
+        update();
 }
 
 // ---------------------------------------------------------------------------
@@ -376,6 +401,25 @@ void TOvStatusBar::SetProgressPosition(int position)
         m_progress->move(PanelLeft(6) + m_widths[6] / 2 - 40, 0);
     }
     m_progress->SetPosition(position);
+}
+
+void TOvStatusBar::ShowProgress(int left)
+{
+    if (!m_progress)
+        SetProgressPosition(0);
+    m_progress->setEnabled(true);
+    m_progress->move(left, 1);
+    m_progress->show();
+    m_progress->raise();
+}
+
+void TOvStatusBar::HideProgress()
+{
+    if (!m_progress)
+        return;
+    m_progress->setEnabled(false);
+    m_progress->hide();
+    m_progress->SetPosition(0);
 }
 
 // --- Clicks -----------------------------------------------------------------

@@ -59,9 +59,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     int m_position = 0;
+    // Without a position to show, a short arc turns every 100 ms, so that a
+    // long load or save is seen to be working.
+    int m_phase = 0;
+    int m_timer = 0;
 };
 
 class TOvStatusBar : public QStatusBar, public IStatusBar
@@ -110,6 +117,8 @@ public:
     void RepaintNow() override;
     void Invalidate() override;
     void SetProgressPosition(int position) override;
+    void ShowProgress(int left) override;
+    void HideProgress() override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -1,7 +1,8 @@
 // Starts the program on a real X server (run it under xvfb-run), opens the
 // file named on the command line and saves a picture of the screen to the
 // file named by ORVANTA_SHOT_FILE, then closes the program. ORVANTA_SHOT_LINE_NUMBERS
-// shows the line numbers instead of an open menu.
+// shows the line numbers instead of an open menu; ORVANTA_SHOT_BULLETS shows
+// the circular progress in the status bar and the bullet drop-down open.
 
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/entry/AppServices.h"
@@ -22,13 +23,43 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <cstdio>
+
+namespace {
+
+TOvEventHandler* g_dispatcher = nullptr;
+
+// The progress as a load shows it, and the bullet drop-down opened under its
+// tool button.
+void ShowProgressAndBullets(TBrnMainForm& window)
+{
+    if (g_dispatcher)
+        g_dispatcher->HandleEvent(nullptr, TEventId::evShowProgress, {.S = QStringLiteral("Loading...")});
+    TBarManager& bars = window.Bars();
+    QMenu* menu = bars.Popup(QStringLiteral("dxBulletDropDown"));
+    QAction* button = bars.Item(QStringLiteral("dxBulletToggleBtn"));
+    if (!menu || !button)
+        return;
+    QPoint at = window.mapToGlobal(QPoint(300, 80));
+    for (QToolBar* bar : window.findChildren<QToolBar*>())
+        if (bar->isVisible())
+            if (auto* tool = qobject_cast<QToolButton*>(bar->widgetForAction(button))) {
+                at = tool->mapToGlobal(QPoint(0, tool->height()));
+                break;
+            }
+    menu->popup(at);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     TProgramHooks hooks;
     hooks.ServicesReady = [](TAppServices& services) {
+        g_dispatcher = &services.Dispatcher();
         // Until the document commands are there, a file opens in a plain
         // Unicode page.
         if (services.Dispatcher().Commands().FindMain(TEventId::evOpenFile))
@@ -50,8 +81,13 @@ int main(int argc, char* argv[])
         // on with the window's button; otherwise the View menu is opened
         // under its title, to show the menus as well.
         const bool lineNumbers = qEnvironmentVariableIsSet("ORVANTA_SHOT_LINE_NUMBERS");
-        QTimer::singleShot(2000, &window, [&window, lineNumbers] {
+        const bool bullets = qEnvironmentVariableIsSet("ORVANTA_SHOT_BULLETS");
+        QTimer::singleShot(2000, &window, [&window, lineNumbers, bullets] {
             TBarManager& bars = window.Bars();
+            if (bullets) {
+                ShowProgressAndBullets(window);
+                return;
+            }
             if (lineNumbers) {
                 bars.Click(QStringLiteral("LineNoToolBtn"));
                 return;

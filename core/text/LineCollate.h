@@ -1,0 +1,26 @@
+#pragma once
+
+// Sorting the lines of a document and removing its duplicate lines, in the
+// order of a collator the caller passes in (the user's locale in the program,
+// a fixed one in tests: QCollator in the C locale falls back to code-point
+// order).
+
+#include <QCollator>
+#include <QString>
+#include <QStringList>
+
+// The comparison of the descending sort: 1 when the entry at index1 sorts
+// before the one at index2 in the collator's own order (case counts), 0 when
+// they are equal, -1 when it sorts after; a list sorted by it runs from the
+// last line down to the first.
+int CompareLinesDescending(const QStringList& list, qsizetype index1, qsizetype index2, const QCollator& collator);
+
+// Lines in ascending order without regard to case; lines equal without case
+// keep their order.
+void SortLinesAscending(QStringList& lines, const QCollator& collator);
+// Lines in descending order; case counts, so lines that differ only in case
+// are ordered by case.
+void SortLinesDescending(QStringList& lines, const QCollator& collator);
+// Removes every line equal (without regard to case) to an earlier line; the
+// first of equal lines stays where it was. Returns how many were removed.
+qsizetype RemoveDuplicateLines(QStringList& lines, const QCollator& collator);

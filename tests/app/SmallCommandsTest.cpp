@@ -1,0 +1,583 @@
+// The small commands on real editors and pages: case, sorting and duplicate
+// lines, bullets, the circular progress with its status lock, exports, the
+// browser view, help, tab names, wrapping, the file path and the resource
+// file.
+
+#include "DocumentsFixture.h"
+
+#include "app/commands/DocumentRoutines.h"
+#include "app/commands/SmallCommandRoutines.h"
+#include "app/dialogs/FileTypes.h"
+#include "app/mainwindow/StatusBarU.h"
+#include "core/text/LineCollate.h"
+#include "core/settings/RegistryHandlerU.h"
+#include "platform/memo/PlusMemo.h"
+#include "platform/ui/BarManager.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenu>
+#include <QResource>
+
+#include <functional>
+
+namespace {
+
+using enum TEventId;
+
+class SmallCommandsTest : public DocumentsTest
+{
+protected:
+    TBrnCustomMemo* Document(int kind, const QString& text)
+    {
+        NewDocument(kind);
+        Main()->Memo().SetText(text);
+        Main()->Memo().SetModified(false);
+        return Main();
+    }
+    int Run(TEventId id, TMainArgs args = {}, QObject* sender = nullptr) { return D->HandleEvent(sender, id, args); }
+    QString Text() const { return Main()->Memo().Text(); }
+    // The status texts given since the last ClearCalls, when evSetStatusText is spied.
+    QStringList StatusTexts() const
+    {
+        QStringList texts;
+        for (const TCall& call : Calls())
+            if (call.Id == evSetStatusText)
+                texts << call.S;
+        return texts;
+    }
+    static QCollator English() { return QCollator(QLocale(QLocale::English, QLocale::UnitedStates)); }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Case
+
+TEST(ChangeCaseTest, ConvertsPerCharacterAndKeepsTheLength)
+{
+    const struct
+    {
+        TCaseChange Change;
+        bool Ansi;
+        QString Input;
+        QString Expected;
+    } rows[] = {
+        {TCaseChange::Upper, false, QStringLiteral("àb"), QStringLiteral("ÀB")},
+        {TCaseChange::Upper, true, QStringLiteral("àb"), QStringLiteral("àB")},
+        {TCaseChange::Lower, false, QStringLiteral("ÀB"), QStringLiteral("àb")},
+        {TCaseChange::Lower, true, QStringLiteral("ÀB"), QStringLiteral("Àb")},
+        {TCaseChange::Upper, false, QStringLiteral("straße"), QStringLiteral("STRAßE")},
+        {TCaseChange::Invert, false, QStringLiteral("Привет"), QStringLiteral("пРИВЕТ")},
+        {TCaseChange::Invert, true, QStringLiteral("aBé1"), QStringLiteral("Abé1")},
+        {TCaseChange::Capitalize, false, QStringLiteral("ab  cd"), QStringLiteral("Ab  Cd")},
+        {TCaseChange::Capitalize, false, QStringLiteral("ab\ncd"), QStringLiteral("Ab\ncd")},
+        {TCaseChange::Capitalize, false, QStringLiteral("ab\tcd"), QStringLiteral("Ab\tcd")},
+        {TCaseChange::Capitalize, false, QStringLiteral("AB CD"), QStringLiteral("Ab Cd")},
+        // A letter outside the basic plane keeps its two units.
+        {TCaseChange::Upper, false, QString::fromUcs4(U"\U00010428x"), QString::fromUcs4(U"\U00010400X")},
+    };
+    for (const auto& row : rows) {
+        const QString out = ChangeCase(row.Input, row.Change, row.Ansi);
+        EXPECT_EQ(out, row.Expected) << row.Input.toStdString() << " ansi " << row.Ansi;
+        EXPECT_EQ(out.size(), row.Input.size());
+    }
+}
+
+TEST_F(SmallCommandsTest, CaseCommandsKeepTheSelectionAndChangeNothingWithoutOne)
+{
+    Document(pkUnicode, QStringLiteral("one two\nthree four"));
+    TCustomPlusMemo& memo = Main()->Memo();
+    memo.SetSelStart(3);
+    for (TEventId id : {evUpperCase, evLowerCase, evInvertCase, evCapitalize})
+        EXPECT_EQ(Run(id), 0);
+    EXPECT_EQ(Text(), QStringLiteral("one two\nthree four"));
+    EXPECT_FALSE(memo.Modified()) << "no selection, no change";
+
+    // A backward selection: the caret after "two", the selection reaching back.
+    memo.SetSelStart(7);
+    memo.SetSelLength(-3);
+    Run(evUpperCase);
+    EXPECT_EQ(Text(), QStringLiteral("one TWO\nthree four"));
+    EXPECT_EQ(memo.SelStart(), 7);
+    EXPECT_EQ(memo.SelLength(), -3);
+    Run(evInvertCase);
+    EXPECT_EQ(Text(), QStringLiteral("one two\nthree four"));
+
+    // A column block over "ne"/"hr" keeps its bounds.
+    memo.SetBlockBounds({1, 0, 3, 1});
+    ASSERT_TRUE(memo.ColumnSelection());
+    Run(evUpperCase);
+    EXPECT_EQ(Text(), QStringLiteral("oNE two\ntHRee four"));
+    EXPECT_TRUE(memo.ColumnSelection());
+    EXPECT_EQ(memo.BlockBounds(), (TPlusBlockBounds{1, 0, 3, 1}));
+}
+
+// ---------------------------------------------------------------------------
+// Sorting
+
+TEST(LineCollateTest, SortsAndRemovesDuplicatesInTheCollatorsOrder)
+{
+    const QCollator english(QLocale(QLocale::English, QLocale::UnitedStates));
+    QStringList lines{QStringLiteral("b"), QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("é")};
+    SortLinesAscending(lines, english);
+    EXPECT_EQ(lines.mid(0, 2).join(QString()).toLower(), QStringLiteral("aa"));
+    EXPECT_EQ(lines.mid(2), (QStringList{QStringLiteral("b"), QStringLiteral("é")}));
+    SortLinesDescending(lines, english);
+    EXPECT_EQ(lines.first(), QStringLiteral("é"));
+    EXPECT_EQ(lines.at(1), QStringLiteral("b"));
+    EXPECT_EQ(CompareLinesDescending(lines, 1, 2, english), -1) << "b sorts after a";
+    EXPECT_EQ(CompareLinesDescending(lines, 2, 1, english), 1);
+    EXPECT_EQ(CompareLinesDescending(lines, 1, 1, english), 0);
+
+    const struct
+    {
+        QStringList Input;
+        QStringList Kept;
+        qsizetype Removed;
+    } rows[] = {
+        {{"x", "X", "y", "x"}, {"x", "y"}, 2},
+        {{"b", "a", "B"}, {"b", "a"}, 1},
+        {{"a", "b", "c"}, {"a", "b", "c"}, 0},
+        {{}, {}, 0},
+    };
+    for (const auto& row : rows) {
+        QStringList list = row.Input;
+        EXPECT_EQ(RemoveDuplicateLines(list, english), row.Removed) << row.Input.join(u',').toStdString();
+        EXPECT_EQ(list, row.Kept);
+    }
+    EXPECT_EQ(LinesRemovedText(1), QStringLiteral("1 Line Removed"));
+    EXPECT_EQ(LinesRemovedText(0), QStringLiteral("0 Lines Removed"));
+    EXPECT_EQ(LinesRemovedText(2), QStringLiteral("2 Lines Removed"));
+}
+
+TEST_F(SmallCommandsTest, SortingWorksOnTheSelectionOrTheWholeText)
+{
+    Document(pkUnicode, QStringLiteral("b\nA\na\nz\n"));
+    const QString br = Main()->GetLineBreakText();
+    ProcessEditorLines(*Main(), TLineOperation::SortDescending, English());
+    EXPECT_EQ(Text(), QStringLiteral("z\nb\nA\na\n").replace(u'\n', br)) << "the last empty paragraph stays last";
+
+    // The selection "b\nA" (no break at its end) sorts alone and gains one.
+    Main()->Memo().SetText(QStringLiteral("q\nb\nA\nc"));
+    Main()->Memo().SetSelStart(1 + br.size());
+    Main()->Memo().SetSelLength(2 + br.size());
+    ProcessEditorLines(*Main(), TLineOperation::SortAscending, English());
+    EXPECT_EQ(Text(), QStringLiteral("q\nA\nb\n\nc").replace(u'\n', br));
+
+    // Through the command: the count is reported in the status bar.
+    Spy(evSetStatusText);
+    Main()->Memo().SetText(QStringLiteral("x\ny\nx\nx"));
+    EXPECT_EQ(Run(evRemoveDuplicateLines), 0);
+    EXPECT_EQ(Text(), QStringLiteral("x\ny").replace(u'\n', br));
+    const QStringList texts = StatusTexts();
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_EQ(texts.mid(texts.size() - 2), (QStringList{QStringLiteral("Finding and Removing Duplicates, Please Wait..."),
+                                                        QStringLiteral("2 Lines Removed")}));
+}
+
+// ---------------------------------------------------------------------------
+// Bullets
+
+TEST_F(SmallCommandsTest, BulletsGoOnAndComeOffAgain)
+{
+    const QString lines = QStringLiteral(" one \ntwo\nthree");
+    for (int kind : {pkUnicode, pkAnsi}) {
+        SCOPED_TRACE(kind);
+        Document(kind, lines);
+        TCustomPlusMemo& memo = Main()->Memo();
+        memo.SetSelStart(0);
+        memo.SetSelLength(5 + Main()->GetLineBreakText().size() + 2); // " one ", the break and "tw"
+        ToggleEditorBullets(*Main(), QStringLiteral("*"));
+        const bool ansi = kind == pkAnsi;
+        EXPECT_EQ(memo.Paragraph(0), ansi ? QStringLiteral("\t* one") : QStringLiteral("\t*  one "));
+        EXPECT_EQ(memo.Paragraph(1), QStringLiteral("\t* two"));
+        EXPECT_EQ(memo.Paragraph(2), QStringLiteral("three"));
+        EXPECT_EQ(memo.CaretPar(), 0) << "the caret was at the selection's start";
+        EXPECT_EQ(memo.CaretCol(), 3);
+
+        // Another bullet chosen meanwhile: the prefix written comes off.
+        memo.SetSelStart(0);
+        memo.SetSelLength(memo.Paragraph(0).size() + Main()->GetLineBreakText().size() + 2);
+        ToggleEditorBullets(*Main(), QStringLiteral("-"));
+        EXPECT_EQ(memo.Paragraph(0), ansi ? QStringLiteral("one") : QStringLiteral(" one "));
+        EXPECT_EQ(memo.Paragraph(1), QStringLiteral("two"));
+        EXPECT_EQ(memo.Paragraph(2), QStringLiteral("three"));
+        EXPECT_FALSE(Main()->BulletActive);
+    }
+}
+
+TEST_F(SmallCommandsTest, ABlankCaretLineGetsThePrefixOnce)
+{
+    Document(pkUnicode, QStringLiteral("a\n\nb"));
+    TCustomPlusMemo& memo = Main()->Memo();
+    memo.SetCaretPar(1);
+    ToggleEditorBullets(*Main(), QStringLiteral("o"));
+    EXPECT_EQ(memo.Paragraph(1), QStringLiteral("\to "));
+    EXPECT_EQ(memo.CaretCol(), 3);
+    ToggleEditorBullets(*Main(), QStringLiteral("o"));
+    EXPECT_EQ(memo.Paragraph(1), QString());
+    EXPECT_EQ(memo.CaretCol(), 0);
+    EXPECT_EQ(Text(), QStringLiteral("a\n\nb").replace(u'\n', Main()->GetLineBreakText()));
+}
+
+// ---------------------------------------------------------------------------
+// Progress and status lock
+
+TEST_F(SmallCommandsTest, TheProgressShowsWhereAskedAndHoldsBackTheDelayedCommands)
+{
+    TOvStatusBar bar;
+    bar.resize(1000, 22);
+    Fakes.MainWindow.StatusOf = &bar;
+    Spy(evGotoLine);
+
+    Run(evShowProgress, {.S = QStringLiteral("Loading...")});
+    ASSERT_TRUE(bar.Progress());
+    EXPECT_FALSE(bar.Progress()->isHidden());
+    TStatusPanelWidths widths{};
+    for (int i = 0; i < StatusPanelCount; ++i)
+        widths[size_t(i)] = bar.PanelWidth(i);
+    EXPECT_EQ(bar.Progress()->x(), ComputeStatusPanelEdges(widths)[5] + bar.PanelWidth(6) / 2 - 40);
+    EXPECT_TRUE(D->State().StatusLock);
+    EXPECT_EQ(bar.PanelText(6), QStringLiteral("Loading..."));
+
+    D->HandleEvent(nullptr, evGotoLineDeferred, {.J1 = 5});
+    Fakes.Timers.RunAll();
+    EXPECT_TRUE(Calls().empty()) << "nothing fires under the lock";
+    EXPECT_NE(D->StoredLineColor(), 5) << "nothing is stored under the lock";
+
+    Run(evShowProgress, {.S = QStringLiteral("Saving..."), .J1 = 200});
+    EXPECT_EQ(bar.Progress()->x(), 200);
+
+    Run(evShowProgress);
+    EXPECT_TRUE(bar.Progress()->isHidden());
+    EXPECT_FALSE(D->State().StatusLock);
+    D->HandleEvent(nullptr, evGotoLineDeferred, {.J1 = 1});
+    Fakes.Timers.Advance(50);
+    D->HandleEvent(nullptr, evGotoLineDeferred, {.J1 = 2});
+    Fakes.Timers.RunAll();
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0].J1, 2);
+    Fakes.MainWindow.StatusOf = nullptr;
+}
+
+TEST_F(SmallCommandsTest, ALoadShowsTheProgressAndHidesItAlsoWhenItFails)
+{
+    TOvStatusBar bar;
+    Fakes.MainWindow.StatusOf = &bar;
+    QStringList progress;
+    const TMainHandler show = *D->Commands().FindMain(evShowProgress);
+    D->Commands().ReplaceMain(evShowProgress, [&](TOvEventHandler& d, QObject* s, TEventId id, TMainArgs& a) {
+        progress << (a.S.isEmpty() ? QStringLiteral("<hide>") : a.S);
+        return show(d, s, id, a);
+    });
+    const QString good = WriteFile(QStringLiteral("good.txt"), "text");
+    QStringList missing{Folders().Path(QStringLiteral("missing.txt"))};
+    const struct
+    {
+        const char* Name;
+        std::function<int()> Load;
+        int Result;
+    } rows[] = {
+        {"a file", [&] { return Open(good); }, 0},
+        {"a list whose file is missing", [&] { return Run(evOpenFiles, {.I4 = &missing}); }, 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        progress.clear();
+        EXPECT_EQ(row.Load(), row.Result);
+        ASSERT_GE(progress.size(), 2);
+        EXPECT_EQ(progress.first(), QStringLiteral("Loading..."));
+        EXPECT_EQ(progress.last(), QStringLiteral("<hide>"));
+        EXPECT_FALSE(D->State().StatusLock);
+        EXPECT_TRUE(bar.Progress() && bar.Progress()->isHidden());
+    }
+    Fakes.MainWindow.StatusOf = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Export
+
+TEST_F(SmallCommandsTest, TheExportDialogProposesTheNameAndKindAndAsksBeforeOverwriting)
+{
+    Document(pkUnicode, QStringLiteral("<a> & b"));
+    Main()->DisplayName = QStringLiteral("notes.txt *");
+    Main()->ModifiedMarkShown = true;
+
+    QStringList names;
+    Dialogs.QueueFileCancel();
+    EXPECT_EQ(Run(evSaveExport, {.I4 = &names, .J1 = 101}), 2);
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(Dialogs.Shown()[0].File.FileName, QStringLiteral("notes.html"));
+    EXPECT_EQ(Dialogs.Shown()[0].File.FilterIndex, 13);
+
+    Dialogs.Clear();
+    Dialogs.QueueFileCancel();
+    Run(evSaveExport, {.I4 = &names, .J1 = 102});
+    EXPECT_EQ(Dialogs.Shown()[0].File.FileName, QStringLiteral("notes.rtf"));
+    EXPECT_EQ(Dialogs.Shown()[0].File.FilterIndex, 12);
+
+    // An existing file answered No: nothing written, nothing listed.
+    const QString existing = WriteFile(QStringLiteral("out.html"), "keep");
+    Dialogs.Clear();
+    Dialogs.QueueFileAnswer({existing}, 13);
+    Dialogs.QueueMessageAnswer(mrNo);
+    EXPECT_EQ(Run(evExportHTML), 0);
+    EXPECT_EQ(ReadFile(existing), QByteArray("keep"));
+    ASSERT_EQ(Dialogs.Shown().size(), 2u);
+    EXPECT_EQ(Dialogs.Shown()[1].Message.Caption, QStringLiteral("File Overwrite Warning!"));
+    Dialogs.Clear();
+    Dialogs.QueueFileAnswer({existing}, 13);
+    Dialogs.QueueMessageAnswer(mrNo);
+    EXPECT_EQ(Run(evSaveExport, {.I4 = &names, .J1 = 101}), 2);
+    EXPECT_TRUE(names.isEmpty());
+
+    // A name without extension gets the file type's; the page is written.
+    const QString target = Folders().Path(QStringLiteral("exported"));
+    Dialogs.Clear();
+    Dialogs.QueueFileAnswer({target}, 13);
+    EXPECT_EQ(Run(evExportHTML), 0);
+    const QByteArray page = ReadFile(target + QLatin1Char('.') + ExtensionOfFilterIndex(13));
+    EXPECT_TRUE(page.contains("&lt;a&gt; &amp; b")) << page.toStdString();
+
+    // A folder that is not there: the user is told, and 2.
+    Dialogs.Clear();
+    Dialogs.QueueFileAnswer({Folders().Path(QStringLiteral("no/such/folder/x.rtf"))}, 12);
+    EXPECT_EQ(Run(evExportRTF), 2);
+    ASSERT_EQ(Dialogs.Shown().size(), 2u);
+    EXPECT_TRUE(Dialogs.Shown()[1].Message.Message.contains(QStringLiteral("could not be written")));
+}
+
+// ---------------------------------------------------------------------------
+// Browser view and help
+
+TEST(BrowserTargetTest, NeverReplacesAFileThatIsNotOurs)
+{
+    TTempFolders folders;
+    const QString folder = folders.Path(QStringLiteral("docs"));
+    QDir().mkpath(folder);
+    const QString page = folder + QStringLiteral("/page.html");
+    const QString data = folders.DataDir();
+    const QString stamp = QStringLiteral("120000010120");
+    const QString clash = folder + QStringLiteral("/") + stamp + QStringLiteral(".xml");
+    QFile file(clash);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    const struct
+    {
+        const char* Name;
+        QString FileName;
+        bool Modified;
+        QString DocClass;
+        QStringList Temp;
+        TBrowserTarget Expected;
+    } rows[] = {
+        {"saved", page, false, QStringLiteral("HTML"), {}, {page, false}},
+        {"unnamed", QString(), true, QStringLiteral("HTML"), {},
+         {QDir(data).filePath(QStringLiteral("Temp/")) + stamp + QStringLiteral(".html"), true}},
+        {"modified xml clashes", folder + QStringLiteral("/a.xml"), true, QStringLiteral("xml"), {},
+         {folder + QStringLiteral("/") + stamp + QStringLiteral("_1.xml"), true}},
+        {"our own file again", folder + QStringLiteral("/a.xml"), true, QStringLiteral("XML"), {clash}, {clash, true}},
+    };
+    for (const auto& row : rows) {
+        const TBrowserTarget target = BrowserTarget(row.FileName, row.Modified, row.DocClass, data, stamp, row.Temp);
+        EXPECT_EQ(target.Path, row.Expected.Path) << row.Name;
+        EXPECT_EQ(target.Write, row.Expected.Write) << row.Name;
+    }
+}
+
+TEST_F(SmallCommandsTest, TheBrowserViewOfAnUnnamedDocumentIsATemporaryFile)
+{
+    Document(pkUnicode, QStringLiteral("<p>hi</p>"));
+    EXPECT_EQ(Run(evOpenInBrowser), 0);
+    ASSERT_EQ(D->GetTempFileList().size(), 1);
+    const QString written = D->GetTempFileList().first();
+    EXPECT_TRUE(written.startsWith(D->DataFolder() + QStringLiteral("Temp/")));
+    EXPECT_TRUE(written.endsWith(QStringLiteral(".html")));
+    EXPECT_EQ(ReadFile(written), QByteArray("<p>hi</p>"));
+    ASSERT_EQ(Fakes.Shell.Calls().size(), 1u);
+    EXPECT_EQ(Fakes.Shell.Calls()[0].Target, written);
+}
+
+TEST(QuickHelpUrlTest, OpensOnlyWebAddressesAndLocalPages)
+{
+    TTempFolders folders;
+    const QString data = folders.DataDir();
+    const QString page = folders.Path(QStringLiteral("help.htm"));
+    const QString text = folders.Path(QStringLiteral("help.txt"));
+    for (const QString& path : {page, text}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const struct
+    {
+        QString Setting;
+        QString Expected; // empty: nothing is opened
+    } rows[] = {
+        {QStringLiteral("https://example.org/help"), QStringLiteral("https://example.org/help")},
+        {QStringLiteral("HTTP://example.org"), QStringLiteral("http://example.org")},
+        {QStringLiteral("javascript:alert(1)"), QString()},
+        {QStringLiteral("ftp://example.org/help.html"), QString()},
+        {QStringLiteral("/bin/sh"), QString()},
+        {text, QString()},
+        {page, QUrl::fromLocalFile(page).toString()},
+        {QUrl::fromLocalFile(page).toString(), QUrl::fromLocalFile(page).toString()},
+        {folders.Path(QStringLiteral("missing.html")), QString()},
+        {QString(), QString()}, // the data folder has no help pages
+    };
+    for (const auto& row : rows) {
+        const QUrl url = QuickHelpUrl(row.Setting, data);
+        EXPECT_EQ(url.isValid() ? url.toString() : QString(), row.Expected) << row.Setting.toStdString();
+    }
+    QDir().mkpath(data + QStringLiteral("HelpFiles"));
+    QFile index(data + QStringLiteral("HelpFiles/index.html"));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.close();
+    EXPECT_EQ(QuickHelpUrl(QString(), data), QUrl::fromLocalFile(QFileInfo(index).absoluteFilePath()));
+}
+
+// ---------------------------------------------------------------------------
+// Tabs, wrapping, file path, resources
+
+TEST_F(SmallCommandsTest, TabNamesFollowTheirPagesAfterATabDrag)
+{
+    const QString a = WriteFile(QStringLiteral("a.txt"), "a");
+    const QString b = WriteFile(QStringLiteral("a-rather-long-file-name.txt"), "b");
+    Open(a);
+    Open(b);
+    NewDocument(pkUnicode); // unnamed: its tab stays as it is
+    ASSERT_EQ(Bar.count(), 3);
+    const QString unnamed = Bar.tabText(2);
+    Bar.moveTab(0, 1);
+    GeneralPrefs->ShortenTabNames = true;
+    GeneralPrefs->ShowFullTabPath = false;
+    GeneralPrefs->LeftPathIndent = 3;
+    GeneralPrefs->RightPathIndent = 5;
+    // The page list in yet another order than the tabs.
+    QList<int> tags = PageTags();
+    std::reverse(tags.begin(), tags.end());
+    Pages.OrderByTags(tags);
+    ASSERT_NE(PageTags(), BarTags());
+    Run(evUpdateTabNames);
+    const auto caption = [this](int tab) {
+        const int tag = Bar.TabTag(tab);
+        TBrnCustomMemo* editor = Pages.GetMemoViaTag(tag);
+        if (!editor)
+            editor = Pages.GetAnsiMemoViaTag(tag);
+        const QString full = MakeTabCaption(editor ? editor->DisplayName : QString(), true, false, false);
+        return full.size() > 15 ? ShortenPath(full, 3, 5) : full;
+    };
+    for (int tab = 0; tab < 2; ++tab)
+        EXPECT_EQ(Bar.tabText(tab), caption(tab)) << tab;
+    EXPECT_NE(caption(0), caption(1));
+    EXPECT_TRUE(Bar.tabText(0).size() < 27 && Bar.tabText(1).size() < 27) << "a long name is shortened";
+    EXPECT_EQ(Bar.tabText(2), unnamed);
+}
+
+TEST_F(SmallCommandsTest, WrapAtTheRightMarginTwiceRestoresEveryEditor)
+{
+    Document(pkUnicode, QStringLiteral("one"));
+    auto* page = qobject_cast<TEditorParentFrm*>(Pages.CurrentPage());
+    ASSERT_TRUE(page);
+    page->ToggleSplit(2);
+    ASSERT_TRUE(page->SplitEditor());
+    Document(pkAnsi, QStringLiteral("two"));
+    std::vector<TBrnCustomMemo*> editors{Pages.GetMemoAt(0), page->SplitEditor(), Pages.GetAnsiMemoAt(1)};
+    std::vector<int> before;
+    for (TBrnCustomMemo* editor : editors)
+        before.push_back(editor->Memo().ColumnWrap());
+    Run(evToggleWrapAtRightMargin);
+    for (TBrnCustomMemo* editor : editors)
+        EXPECT_EQ(editor->Memo().ColumnWrap(), EditorPrefs().RightMarginWrap ? EditorPrefs().RightMarginLine : 0);
+    Run(evToggleWrapAtRightMargin);
+    for (size_t i = 0; i < editors.size(); ++i)
+        EXPECT_EQ(editors[i]->Memo().ColumnWrap(), before[i]) << i;
+}
+
+TEST_F(SmallCommandsTest, TheFilePathIsCopiedFromTheTabWithALineBreak)
+{
+    const QString path = WriteFile(QStringLiteral("copy me.txt"), "x");
+    Open(path);
+    Tabs.SetTabHint(Tabs.GetTabIndex_via_Tag(Main()->Tag), path);
+    QGuiApplication::clipboard()->clear();
+    Run(evCopyFilePath);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), path + QLatin1Char('\n'));
+}
+
+TEST_F(SmallCommandsTest, TheResourceFileIsRegisteredOnceAndRetriedWhileMissing)
+{
+    const QString target = QCoreApplication::applicationDirPath() + QStringLiteral("/BrnResources.rcc");
+    QFile::remove(target);
+    Run(evLoadResourceLibrary);
+    EXPECT_TRUE(D->State().ResourceLibrary.isEmpty());
+
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OV_TEST_RCC), target));
+    const TFinally removeCopy([&] {
+        UnloadResourceLibrary(*D);
+        QFile::remove(target);
+    });
+    Run(evLoadResourceLibrary);
+    EXPECT_EQ(D->State().ResourceLibrary, target);
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/orvanta-test/marker.txt")));
+    Run(evLoadResourceLibrary);
+    UnloadResourceLibrary(*D);
+    EXPECT_FALSE(QFile::exists(QStringLiteral(":/orvanta-test/marker.txt"))) << "registered more than once";
+}
+
+TEST_F(SmallCommandsTest, TheSearchFolderIsChosenOnlyWithAnOwnerAndAList)
+{
+    QWidget owner;
+    QStringList list{QStringLiteral("/start"), QStringLiteral("Search in"), QString()};
+    EXPECT_EQ(Run(evBrowseSearchFolder, {}, &owner), 2) << "no list";
+    EXPECT_EQ(Run(evBrowseSearchFolder, {.I4 = &list}), 2) << "no owner";
+    EXPECT_TRUE(Dialogs.Shown().empty());
+
+    Dialogs.QueueFolderCancel();
+    EXPECT_EQ(Run(evBrowseSearchFolder, {.I4 = &list}, &owner), 2);
+    EXPECT_EQ(list.at(0), QStringLiteral("/start"));
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(Dialogs.Shown()[0].Folder.Title, QStringLiteral("Search in"));
+
+    Dialogs.QueueFolderAnswer(Folders().Root());
+    EXPECT_EQ(Run(evBrowseSearchFolder, {.I4 = &list}, &owner), 0);
+    EXPECT_EQ(list.at(0), Folders().Root());
+}
+
+TEST_F(SmallCommandsTest, TheBulletDropDownOffersTheStoredBulletsAndTheChosenOneIsWritten)
+{
+    QMainWindow window;
+    TBarManager bars(&window);
+    QMenu* menu = bars.AddPopup(QStringLiteral("dxBulletDropDown"));
+    bars.AddItem({.Name = "CustomizePopupItem", .Caption = "Customize"});
+    Fakes.MainWindow.BarsOf = &bars;
+    D->State().BulletIndex = 1;
+
+    const auto captions = [menu] {
+        QStringList texts;
+        for (const QAction* action : menu->actions())
+            texts << (action->isSeparator() ? QStringLiteral("|") : action->text() + (action->isChecked() ? "+" : ""));
+        return texts;
+    };
+    Run(evFillBulletMenu);
+    Run(evFillBulletMenu);
+    EXPECT_EQ(captions(), (QStringList{"*", "-+", "o", "|", "Customize"}));
+
+    Document(pkUnicode, QStringLiteral("item"));
+    Run(evToggleBullets);
+    EXPECT_EQ(Main()->Memo().Paragraph(0), QStringLiteral("\t- item"));
+
+    menu->actions().at(2)->trigger();
+    EXPECT_EQ(D->State().BulletIndex, 2);
+    EXPECT_EQ(captions(), (QStringList{"*", "-", "o+", "|", "Customize"}));
+
+    menu->actions().at(0)->setText(QStringLiteral("»"));
+    Run(evSaveBullets);
+    QStringList stored;
+    TRegistryUse()->LoadBullets(stored);
+    EXPECT_EQ(stored, (QStringList{"»", "-", "o"}));
+    Fakes.MainWindow.BarsOf = nullptr;
+}
