@@ -1,5 +1,6 @@
 #include "app/mainwindow/BrnMainFormU.h"
 
+#include "app/commands/ProjectCommands.h"
 #include "app/commands/SearchCommands.h"
 
 #include "app/dispatch/OvEventHandlerU.h"
@@ -832,4 +833,10 @@ void TBrnMainForm::SetBulletButtonDown(bool down)
 QIcon TBrnMainForm::TabIcon(int imageIndex) const
 {
     return SyntaxIcon(imageIndex);
+}
+
+// The document changed: the procedure list no longer matches it.
+void TBrnMainForm::MarkProcedureListStale()
+{
+    MarkProcedureBarStale(this);
 }

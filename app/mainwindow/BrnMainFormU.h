@@ -142,7 +142,7 @@ public:
     void EnableHistoryButton(THistoryButton button, bool enabled) override;
     void SetBulletButtonDown(bool down) override;
     void SetCancelAltFocus(bool) override {}
-    void MarkProcedureListStale() override {}
+    void MarkProcedureListStale() override;
     void SetCompareLeftLine(const QString&, int) override {}
     void SetCompareRightLine(const QString&, int) override {}
     void RepaintCompareOverview() override {}

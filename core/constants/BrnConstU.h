@@ -83,4 +83,5 @@ struct TLineProcData
     int Column = 0;
     int BeforeEnd = 0;
     bool IsStart = false;
+    bool Set = false; // a line without a mark holds an entry with this clear
 };
