@@ -223,15 +223,20 @@ void SetBlockMarks(std::vector<TLineProcData>& marks, const QString& parseResult
     if (start.size() != 2 || end.size() != 2)
         throw std::invalid_argument(QStringLiteral("'%1' is not a block position").arg(position).toStdString());
     const int l1 = Number(start[0]), c1 = Number(start[1]), l2 = Number(end[0]), c2 = Number(end[1]);
+    // A position outside the document's lines, or a block that ends before
+    // it starts, marks nothing.
     const int count = int(marks.size());
-    // A position outside the document's lines marks nothing.
-    const auto valid = [count](int line) { return line >= 1 && line < count; };
-    if (valid(l1))
-        marks[size_t(l1)] = {.BlockFirst = l1 - 1, .BlockLast = l2 - 1, .Column = c1, .IsStart = true, .Set = true};
-    if (valid(l2))
-        marks[size_t(l2)] = {.BlockFirst = l1 - 1, .BlockLast = l2 - 1, .Column = c2, .Set = true};
-    if (valid(l2 - 1) && !marks[size_t(l2 - 1)].Set)
-        marks[size_t(l2 - 1)] = {.BlockFirst = l1 - 1, .BlockLast = l2 - 1, .Column = c1, .BeforeEnd = 1, .Set = true};
+    if (l1 < 1 || l2 < l1 || l2 >= count)
+        return;
+    marks[size_t(l1)] = {.BlockFirst = l1 - 1, .BlockLast = l2 - 1, .Column = c1, .IsStart = true};
+    marks[size_t(l2)] = {.BlockFirst = l1 - 1, .BlockLast = l2 - 1, .Column = c2};
+    if (!IsBlockMark(marks[size_t(l2 - 1)]))
+        marks[size_t(l2 - 1)] = {.BlockFirst = l1 - 1, .BlockLast = l2 - 1, .Column = c1, .BeforeEnd = 1};
+}
+
+std::vector<TLineProcData> NoBlockMarks(size_t count)
+{
+    return std::vector<TLineProcData>(count, TLineProcData{.BlockFirst = -1});
 }
 
 namespace {
@@ -269,7 +274,7 @@ int ParseDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
         }
         editor->SetProject(project);
         editor->ClearParseItems();
-        std::vector<TLineProcData> marks(size_t(editor->Memo().ParagraphCount() + 10001));
+        std::vector<TLineProcData> marks = NoBlockMarks(size_t(editor->Memo().ParagraphCount() + 10001));
         for (const QString& result : project->ParseResult3)
             if (!result.isEmpty())
                 SetBlockMarks(marks, result);
@@ -293,12 +298,12 @@ int JumpToMatchingBlock(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs
     const std::vector<TLineProcData>& marks = editor->ParseObjects;
     const qsizetype par = editor->Memo().CaretPar();
     qsizetype at = qMin<qsizetype>(par + 1, qsizetype(marks.size()) - 1);
-    if (!marks[size_t(at)].Set) {
+    if (!IsBlockMark(marks[size_t(at)])) {
         at = qMin<qsizetype>(par, qsizetype(marks.size()) - 1);
-        while (at > 0 && !marks[size_t(at)].Set)
+        while (at > 0 && !IsBlockMark(marks[size_t(at)]))
             --at;
     }
-    if (!marks[size_t(at)].Set)
+    if (!IsBlockMark(marks[size_t(at)]))
         return 0;
     const TLineProcData mark = marks[size_t(at)];
     if (mark.BeforeEnd)
@@ -430,7 +435,7 @@ int ShowProjectPanel(TOvEventHandler& d, QObject*, TEventId, TViewArgs& a)
         dock->setWindowTitle(QStringLiteral("Projects"));
         dock->show();
         dock->raise();
-    } else {
+    } else if (site) {
         bool other = false;
         for (QWidget* child : site->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             other = other || (child != panel && child->isVisible());
@@ -731,19 +736,15 @@ int ToggleProcedureBar(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs&
             d.HandleEvent(nullptr, evFocusEditor);
     } else if (editor->ProcedureBarShown && bar.Bar && bar.Bar->isVisible()) {
         hideBar();
-        d.HandleEvent(nullptr, evFocusControlDeferred, {});
+        d.HandleEvent(bar.Search, evFocusControlDeferred);
     } else if (bar.Bar) {
         // Above the editor, inside its page.
-        QWidget* page = EditorWidget(*editor) ? EditorWidget(*editor)->parentWidget() : nullptr;
-        if (page) {
-            QWidget* holder = page->parentWidget() ? page->parentWidget() : page;
-            if (auto* box = qobject_cast<QBoxLayout*>(holder->layout())) {
-                bar.Bar->setParent(holder);
+        if (QWidget* page = PageOfMemo(d, *editor)) {
+            bar.Bar->setParent(page);
+            if (auto* box = qobject_cast<QBoxLayout*>(page->layout()))
                 box->insertWidget(0, bar.Bar);
-            } else {
-                bar.Bar->setParent(holder);
-                bar.Bar->setGeometry(0, 0, holder->width(), 28);
-            }
+            else
+                bar.Bar->setGeometry(0, 0, page->width(), 28);
         }
         bar.Bar->show();
         bar.Editor = editor;

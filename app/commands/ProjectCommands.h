@@ -15,7 +15,6 @@ class QWidget;
 class TOvEventHandler;
 class TProjectGUIClass;
 class TBrnCustomMemo;
-struct TLineProcData;
 
 // The open projects and the project tree behind IProjectAccess.
 class TProjectAccess : public IProjectAccess
@@ -53,10 +52,19 @@ private:
 
 std::unique_ptr<IProjectAccess> NewProjectAccess(TOvEventHandler& dispatcher);
 
-// The marks of one parse result's position text ("<name>%L1:C1#L2:C2%"),
-// set into marks (one entry per line, 1-based, as many as the document's
-// paragraphs + 10,001). Positions below 1 or past the list are skipped.
-// Throws std::invalid_argument when a number is not one.
+#include "core/constants/BrnConstU.h"
+
+// The procedure-block marks of a document: one entry per line, 1-based, as
+// many as the document's paragraphs + 10,001; a line without a mark holds an
+// entry with BlockFirst -1.
+std::vector<TLineProcData> NoBlockMarks(size_t count);
+inline bool IsBlockMark(const TLineProcData& mark)
+{
+    return mark.BlockFirst >= 0;
+}
+// Sets the marks of one parse result's position text ("<name>%L1:C1#L2:C2%").
+// A position below 1 or past the list marks nothing. Throws
+// std::invalid_argument when a number is not one.
 void SetBlockMarks(std::vector<TLineProcData>& marks, const QString& parseResult);
 
 // The procedure list greys out after the document changed.

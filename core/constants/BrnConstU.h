@@ -83,5 +83,4 @@ struct TLineProcData
     int Column = 0;
     int BeforeEnd = 0;
     bool IsStart = false;
-    bool Set = false; // a line without a mark holds an entry with this clear
 };

@@ -212,26 +212,27 @@ TEST_F(ProjectCommandsTest, TheCurrentDocumentJoinsAndLeavesItsProject)
 
 TEST_F(ProjectCommandsTest, BlockMarksFromPositions)
 {
-    std::vector<TLineProcData> marks(40);
+    std::vector<TLineProcData> marks = NoBlockMarks(40);
     SetBlockMarks(marks, QStringLiteral("TFoo.Run%12:3#20:5%"));
-    EXPECT_TRUE(marks[12].Set && marks[12].IsStart);
+    EXPECT_TRUE(IsBlockMark(marks[12]) && marks[12].IsStart);
     EXPECT_EQ(marks[12].Column, 3);
     EXPECT_EQ(marks[20].Column, 5);
     EXPECT_FALSE(marks[20].IsStart);
     EXPECT_TRUE(marks[19].BeforeEnd);
+    EXPECT_EQ(marks[19].Column, 3);
     EXPECT_EQ(marks[19].BlockFirst, 11);
     EXPECT_EQ(marks[19].BlockLast, 19);
 
-    std::vector<TLineProcData> one(40);
+    std::vector<TLineProcData> one = NoBlockMarks(40);
     SetBlockMarks(one, QStringLiteral("X%7:2%"));
-    EXPECT_TRUE(one[7].Set && !one[7].IsStart && !one[7].BeforeEnd);
+    EXPECT_TRUE(IsBlockMark(one[7]) && !one[7].IsStart && !one[7].BeforeEnd);
     EXPECT_TRUE(one[6].BeforeEnd);
 
-    std::vector<TLineProcData> outside(40);
-    SetBlockMarks(outside, QStringLiteral("X%0:1#40:2%"));
-    SetBlockMarks(outside, QStringLiteral("X%-5:1#2000000000:2%"));
+    std::vector<TLineProcData> outside = NoBlockMarks(40);
+    for (const char* text : {"X%0:1#5:2%", "X%3:1#40:2%", "X%-5:1#2000000000:2%", "X%9:1#4:0%"})
+        SetBlockMarks(outside, QString::fromLatin1(text));
     for (size_t i = 0; i < outside.size(); ++i)
-        EXPECT_EQ(outside[i].Set, i == 39) << i; // only the line before the end
+        EXPECT_FALSE(IsBlockMark(outside[i])) << i;
     EXPECT_THROW(SetBlockMarks(outside, QStringLiteral("X%x:y%")), std::invalid_argument);
 }
 
@@ -245,7 +246,7 @@ TEST_F(ProjectCommandsTest, APascalParseMarksBlocksAndTheJumpFollowsThem)
     EXPECT_EQ(D->HandleEvent(nullptr, evParseDocument), 0);
     ASSERT_GE(Main()->ParseObjects.size(), 8u);
     EXPECT_TRUE(Main()->ParseObjects[4].IsStart);
-    EXPECT_TRUE(Main()->ParseObjects[7].Set);
+    EXPECT_TRUE(IsBlockMark(Main()->ParseObjects[7]));
     EXPECT_TRUE(Main()->ParseObjects[6].BeforeEnd);
     ASSERT_FALSE(Calls().empty());
     EXPECT_EQ(Calls().front().S, QStringLiteral("Parsing..."));
