@@ -9,6 +9,7 @@
 #include "app/commands/OpenDecision.h"
 #include "app/dispatch/CommandTable.h"
 #include "app/dispatch/OvEventHandlerU.h"
+#include "app/pages/PageCollectionU.h"
 #include "app/pages/PageManagerU.h"
 #include "core/log/BrnLoggerU.h"
 #include "editor/BrnCustomMemo.h"
@@ -308,10 +309,10 @@ int JumpToMatchingBlock(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs
     const TLineProcData mark = marks[size_t(at)];
     if (mark.BeforeEnd)
         return 0;
-    editor->ClearLine(par, editor->GetClearLineColor());
+    editor->Memo().SetParBackground(par, editor->GetClearLineColor());
     // The jump stays inside the document.
     const qsizetype last = editor->Memo().ParagraphCount() - 1;
-    const qsizetype target = qBound<qsizetype>(0, par == mark.BlockFirst ? mark.BlockLast : mark.BlockFirst, last);
+    const qsizetype target = qBound<qsizetype>(0, qsizetype(par == mark.BlockFirst ? mark.BlockLast : mark.BlockFirst), last);
     editor->Memo().SetCaretPar(target);
     editor->Memo().SetCaretCol(qMax(0, mark.Column));
     if (target != par)
@@ -531,7 +532,6 @@ struct TProcBar
     std::atomic<bool> Abort{false};
     int Generation = 0;
     bool Typing = false;
-    QPointer<TBrnCustomMemo> Editor;
 };
 
 // The bar of the main window; a window that went took its controls along,
@@ -573,7 +573,7 @@ void GotoSelected(TOvEventHandler& d)
         return;
     editor->ClearLineMarker();
     const qsizetype last = editor->Memo().ParagraphCount() - 1;
-    editor->Memo().SetCaretPar(qBound<qsizetype>(0, line - 1, last));
+    editor->Memo().SetCaretPar(qBound<qsizetype>(0, qsizetype(line - 1), last));
     editor->Memo().SetCaretCol(0);
     editor->ScrollToMiddle();
     d.HandleEvent(nullptr, evFocusEditor);
@@ -747,7 +747,6 @@ int ToggleProcedureBar(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs&
                 bar.Bar->setGeometry(0, 0, page->width(), 28);
         }
         bar.Bar->show();
-        bar.Editor = editor;
         press(true);
         shown = true;
     }

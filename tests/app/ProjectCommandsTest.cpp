@@ -5,6 +5,7 @@
 
 #include "DocumentsFixture.h"
 
+#include "app/commands/OpenDecision.h"
 #include "app/commands/ProjectCommands.h"
 #include "tools/projects/ProjectGUIClassU.h"
 #include "tools/projects/ProjectIntf.h"

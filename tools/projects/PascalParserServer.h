@@ -8,7 +8,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 
