@@ -89,6 +89,16 @@ void BM_ParsePascal50kLines(benchmark::State& state)
     RunParse(state, text, QStringLiteral(".PAS"));
 }
 
+// The scan and the sort and filter alone, without a list to fill.
+void BM_ScanAndFilterCpp100kLines(benchmark::State& state)
+{
+    static const QString text = CppFile(100000);
+    for (auto _ : state) {
+        const std::vector<TProcInfo> entries = ScanProcedures(text, QStringLiteral(".CPP"));
+        benchmark::DoNotOptimize(TProcParser::Filter(entries, 1, true, QString(), nullptr).size());
+    }
+}
+
 void BM_FilterPascal50kLines(benchmark::State& state)
 {
     static const QString text = PascalUnit(50000);
@@ -105,6 +115,7 @@ void BM_FilterPascal50kLines(benchmark::State& state)
 
 BENCHMARK(BM_ParseCpp100kLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ParsePascal50kLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanAndFilterCpp100kLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FilterPascal50kLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
