@@ -6,6 +6,7 @@
 
 #include "app/commands/Commands.h"
 #include "app/commands/DocumentRoutines.h"
+#include "tools/projects/ProjectIntf.h"
 #include "app/commands/SearchCommands.h"
 #include "app/commands/OpenDecision.h"
 #include "app/commands/SplitAttachment.h"
@@ -30,10 +31,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStackedWidget>
 #include <QTemporaryFile>
-#include <QXmlStreamWriter>
 
 #include <optional>
 
@@ -605,33 +604,17 @@ int LoadSplitDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
     return 0;
 }
 
-// A project file of the program's own format listing the files.
+// A project file of the program's own format listing the files, written
+// through a temporary file renamed over the old one.
 bool WriteProjectFile(const QString& fileName, const QStringList& files, QString& error)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
+    try {
+        ::WriteProjectFile(fileName, files);
+        return true;
+    } catch (const EProjectFileError& e) {
+        error = e.Reason.isEmpty() ? e.Message : e.Reason;
         return false;
     }
-    QXmlStreamWriter xml(&file);
-    xml.setAutoFormatting(true);
-    xml.writeStartDocument(QStringLiteral("1.0"));
-    xml.writeStartElement(QStringLiteral("Project"));
-    xml.writeStartElement(QStringLiteral("Files"));
-    xml.writeAttribute(QStringLiteral("Count"), QString::number(files.size()));
-    for (const QString& path : files) {
-        xml.writeStartElement(QStringLiteral("File"));
-        xml.writeAttribute(QStringLiteral("Path"), QDir::toNativeSeparators(path));
-        xml.writeEndElement();
-    }
-    xml.writeEndElement();
-    xml.writeEndElement();
-    xml.writeEndDocument();
-    if (xml.hasError() || !file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 int OpenProject(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)

@@ -1,5 +1,7 @@
 #include "app/dispatch/OvEventHandlerU.h"
 
+#include "app/commands/ProjectCommands.h"
+
 #include "app/commands/Commands.h"
 #include "app/dialogs/DialogHandlerU.h"
 #include "core/docclasses/BrnMemoFileHandlerU.h"
@@ -85,7 +87,11 @@ TOvEventHandler::TOvEventHandler(TDispatchServices services, QObject* parent) : 
     UseOrOwn<TNoMainWindow>(m_services.MainWindow, m_ownMainWindow);
     UseOrOwn<TNoPages>(m_services.Pages, m_ownPages);
     UseOrOwn<TNoHighlighting>(m_services.Highlighting, m_ownHighlighting);
-    UseOrOwn<TNoProjects>(m_services.Projects, m_ownProjects);
+    // The program's own projects: the list of open projects and their tree.
+    if (!m_services.Projects) {
+        m_ownProjects = NewProjectAccess(*this);
+        m_services.Projects = m_ownProjects.get();
+    }
 
     m_dataFolder = GetAppDataFolder();
     RegisterAllCommands(m_commands);

@@ -1,6 +1,7 @@
 #include "app/mainwindow/BrnMainFormU.h"
 #include "tools/compare/CompareFrameU.h"
 
+#include "app/commands/ProjectCommands.h"
 #include "app/commands/SearchCommands.h"
 
 #include "app/dispatch/OvEventHandlerU.h"
@@ -858,4 +859,10 @@ void TBrnMainForm::RepaintCompareOverview()
     // The overview strips stay hidden; the bar itself repaints.
     if (CompareFrame_ && CompareFrame_->isVisible())
         CompareFrame_->update();
+}
+
+// The document changed: the procedure list no longer matches it.
+void TBrnMainForm::MarkProcedureListStale()
+{
+    MarkProcedureBarStale(this);
 }

@@ -145,7 +145,7 @@ public:
     void EnableHistoryButton(THistoryButton button, bool enabled) override;
     void SetBulletButtonDown(bool down) override;
     void SetCancelAltFocus(bool) override {}
-    void MarkProcedureListStale() override {}
+    void MarkProcedureListStale() override;
     void SetCompareLeftLine(const QString& text, int paragraph) override;
     void SetCompareRightLine(const QString& text, int paragraph) override;
     void RepaintCompareOverview() override;

@@ -469,9 +469,13 @@ TEST_F(DocumentsTest, AProjectFileGoesToTheProjectsAndANewProjectIsWritten)
     Dialogs.QueueTaskAnswer(0);
     Dialogs.QueueFileAnswer({member});
     EXPECT_EQ(D->HandleEvent(nullptr, evNewProject), 0);
-    const QByteArray written = ReadFile(Folders().Path(QStringLiteral("new.ovp")));
-    EXPECT_TRUE(written.contains("<Files Count=\"1\">")) << written.constData();
-    EXPECT_TRUE(written.contains("m&lt;1&gt;.txt")) << written.constData();
+    // UTF-16LE after its byte-order mark.
+    const QByteArray bytes = ReadFile(Folders().Path(QStringLiteral("new.ovp")));
+    ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
+    const QString written =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    EXPECT_TRUE(written.contains(QStringLiteral("<Files Count=\"1\">"))) << written.toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("m&lt;1&gt;.txt"))) << written.toStdString();
     EXPECT_TRUE(Dialogs.Shown()[0].File.OverwritePrompt);
     EXPECT_FALSE(D->GetDialogHandler().SaveDialog()->Options & ofOverwritePrompt);
     EXPECT_EQ(Fakes.Projects.Projects.back().FileName, Folders().Path(QStringLiteral("new.ovp")));

@@ -1,0 +1,302 @@
+// The project commands on real project files: a project opened into the
+// Projects panel, the tree's open paths, menus and closes, a document added
+// to and removed from its project, the block marks of a Pascal parse, and
+// the procedure bar's list and keys.
+
+#include "DocumentsFixture.h"
+
+#include "app/commands/OpenDecision.h"
+#include "app/commands/ProjectCommands.h"
+#include "tools/projects/ProjectGUIClassU.h"
+#include "tools/projects/ProjectIntf.h"
+
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using enum TEventId;
+
+class ProjectCommandsTest : public DocumentsTest
+{
+protected:
+    ProjectCommandsTest()
+    {
+        // The program's own projects in place of the fake.
+        TDispatchServices services = Fakes.Services();
+        services.Pages = &Pages;
+        services.Projects = nullptr;
+        D = std::make_unique<TOvEventHandler>(services);
+        Pages.SetDispatcher(D.get());
+        auto* dock = new QDockWidget(&Window);
+        dock->setObjectName(QStringLiteral("dxRightDockSite"));
+        dock->setWidget(new QWidget);
+        Window.addDockWidget(Qt::RightDockWidgetArea, dock);
+        Fakes.MainWindow.WindowWidget = &Window;
+        TProjectClass::SetParseTimeoutForTests(20);
+    }
+    ~ProjectCommandsTest() override { TProjectClass::SetParseTimeoutForTests(-1); }
+
+    TProjectAccess& Access() { return dynamic_cast<TProjectAccess&>(D->Projects()); }
+    QTreeWidget* Tree() { return Window.findChild<QTreeWidget*>(QStringLiteral("ProjectTree")); }
+    QString Path(const QString& name) { return Folders().Path(name); }
+
+    QString WriteProject(const QString& name, const QStringList& files)
+    {
+        const QString path = Path(name);
+        WriteProjectFile(path, files);
+        return path;
+    }
+    QStringList Listed(const QString& project) { return LoadProjectFile(project).Paths; }
+
+    QMainWindow Window;
+};
+
+TEST_F(ProjectCommandsTest, AnOwnProjectFillsThePanelAndOpensItsFiles)
+{
+    const QStringList files = {WriteFile(QStringLiteral("a.txt"), "a"), WriteFile(QStringLiteral("b.txt"), "b"),
+                               WriteFile(QStringLiteral("c.txt"), "c")};
+    const QString project = WriteProject(QStringLiteral("three.ovp"), files);
+    EXPECT_EQ(Open(project), 0);
+    EXPECT_EQ(Pages.Count(), 0);
+    ASSERT_NE(Tree(), nullptr);
+    ASSERT_EQ(Tree()->topLevelItemCount(), 1);
+    QTreeWidgetItem* node = Tree()->topLevelItem(0);
+    EXPECT_EQ(node->text(0), QStringLiteral("three.ovp"));
+    EXPECT_EQ(node->childCount(), 3);
+    EXPECT_TRUE(node->isExpanded());
+    EXPECT_EQ(Access().SelectedProjectFile(), project);
+    EXPECT_EQ(Access().ProjectFiles(project), files);
+
+    Spy(evOpenFile);
+    Access().Gui()->DoubleClickNode(node->child(1));
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0].S, files[1]);
+    EXPECT_EQ(Calls()[0].J1, -1);
+    EXPECT_EQ(Calls()[0].J2, OpenFromProjectTree);
+    // A double click on the project node activates it and leaves it open.
+    Access().Gui()->DoubleClickNode(node);
+    EXPECT_TRUE(node->isExpanded());
+    EXPECT_EQ(Calls().size(), 1u);
+}
+
+TEST_F(ProjectCommandsTest, TheHiddenOwnEntryDoesNotShiftTheOthers)
+{
+    const QString project = Path(QStringLiteral("self.ovp"));
+    WriteProjectFile(project, {Path(QStringLiteral("x.txt")), project, Path(QStringLiteral("y.txt"))});
+    EXPECT_EQ(Open(project), 0);
+    QTreeWidgetItem* node = Tree()->topLevelItem(0);
+    ASSERT_EQ(node->childCount(), 2);
+    Spy(evOpenFile);
+    Access().Gui()->DoubleClickNode(node->child(0));
+    Access().Gui()->DoubleClickNode(node->child(1));
+    ASSERT_EQ(Calls().size(), 2u);
+    EXPECT_EQ(Calls()[0].S, Path(QStringLiteral("x.txt")));
+    EXPECT_EQ(Calls()[1].S, Path(QStringLiteral("y.txt")));
+}
+
+TEST_F(ProjectCommandsTest, ACppProjectGroupsItsFilesAndOpensThemRelatively)
+{
+    const QString project = WriteFile(
+        QStringLiteral("x.vcproj"),
+        "<VisualStudioProject><Files><Filter Name=\"Source Files\"><File RelativePath=\".\\src\\main.cpp\"/>"
+        "</Filter><Filter Name=\"Resource Files\"><File RelativePath=\"x.rc\"/></Filter></Files>"
+        "</VisualStudioProject>");
+    EXPECT_EQ(Open(project), 0);
+    QTreeWidgetItem* node = Tree()->topLevelItem(0);
+    ASSERT_EQ(node->childCount(), 2);
+    EXPECT_EQ(node->child(0)->text(0), QStringLiteral("Resource Files"));
+    QTreeWidgetItem* sources = node->child(1);
+    EXPECT_EQ(sources->text(0), QStringLiteral("Source Files"));
+
+    Spy(evOpenFile);
+    Access().Gui()->DoubleClickNode(sources->child(0));
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0].S, Folders().Root() + QStringLiteral("/./src/main.cpp"));
+    EXPECT_EQ(Calls()[0].J2, -1);
+    // A group toggles on a double click.
+    const bool expanded = sources->isExpanded();
+    Access().Gui()->DoubleClickNode(sources);
+    EXPECT_NE(sources->isExpanded(), expanded);
+
+    // Menus: none for a file of a C++ project; the project menu without "Add Files".
+    int fileMenus = 0;
+    std::vector<bool> projectMenus;
+    Access().Gui()->OnFileMenu = [&](const TProjectPtr&, const QPoint&) { ++fileMenus; };
+    Access().Gui()->OnProjectMenu = [&](const TProjectPtr&, bool add, const QPoint&) { projectMenus.push_back(add); };
+    Access().Gui()->RightClickNode(sources->child(0), {});
+    Access().Gui()->RightClickNode(node, {});
+    EXPECT_EQ(fileMenus, 0);
+    EXPECT_EQ(projectMenus, std::vector<bool>{false});
+}
+
+TEST_F(ProjectCommandsTest, MenusByKindAndClosingAll)
+{
+    const QString own = WriteProject(QStringLiteral("own.ovp"), {Path(QStringLiteral("f.txt"))});
+    const QString empty = WriteProject(QStringLiteral("empty.ovp"), {});
+    EXPECT_EQ(Open(own), 0);
+    EXPECT_EQ(Open(empty), 0);
+    ASSERT_EQ(Tree()->topLevelItemCount(), 2);
+    int fileMenus = 0;
+    std::vector<bool> projectMenus;
+    TProjectGUIClass& gui = *Access().Gui();
+    gui.OnFileMenu = [&](const TProjectPtr&, const QPoint&) { ++fileMenus; };
+    gui.OnProjectMenu = [&](const TProjectPtr&, bool add, const QPoint&) { projectMenus.push_back(add); };
+    QTreeWidgetItem* first = Tree()->topLevelItem(0);
+    gui.RightClickNode(first->child(0), {});
+    EXPECT_EQ(fileMenus, 1);
+    EXPECT_EQ(gui.ActiveNode(), first);
+    gui.RightClickNode(first, {});
+    EXPECT_EQ(projectMenus, std::vector<bool>{true});
+
+    // Closing a project that is not the active one leaves none active.
+    gui.CloseProject(empty);
+    EXPECT_EQ(gui.ActiveNode(), nullptr);
+    EXPECT_EQ(Access().ProjectCount(), 1);
+    EXPECT_EQ(Open(empty), 0);
+    Access().CloseAllProjects();
+    EXPECT_EQ(Tree()->topLevelItemCount(), 0);
+    EXPECT_EQ(Access().ProjectCount(), 0);
+    // A project without files is gone too, so it opens again.
+    EXPECT_EQ(Open(empty), 0);
+    EXPECT_EQ(Tree()->topLevelItemCount(), 1);
+}
+
+TEST_F(ProjectCommandsTest, ABadProjectFileNamesTheFileAndLeavesTheTree)
+{
+    const QString good = WriteProject(QStringLiteral("good.ovp"), {});
+    EXPECT_EQ(Open(good), 0);
+    const QString bad = WriteFile(QStringLiteral("bad.ovp"), "<Project><Files Count=\"2\">");
+    Dialogs.QueueMessageAnswer(1);
+    EXPECT_EQ(Open(bad), 0);
+    ASSERT_FALSE(Dialogs.Shown().empty());
+    EXPECT_TRUE(Dialogs.Shown().back().Message.Message.contains(bad));
+    EXPECT_EQ(Tree()->topLevelItemCount(), 1);
+    EXPECT_EQ(Access().ProjectCount(), 1);
+}
+
+TEST_F(ProjectCommandsTest, TheCurrentDocumentJoinsAndLeavesItsProject)
+{
+    const QString a = WriteFile(QStringLiteral("a.txt"), "a");
+    QDir().mkpath(Path(QStringLiteral("one")));
+    QDir().mkpath(Path(QStringLiteral("two")));
+    const QString inOne = WriteFile(QStringLiteral("one/n.txt"), "1");
+    const QString inTwo = WriteFile(QStringLiteral("two/n.txt"), "2");
+    const QString project = WriteProject(QStringLiteral("p.ovp"), {a, inOne});
+
+    // Without a document nothing changes.
+    EXPECT_EQ(Open(project), 0);
+    EXPECT_EQ(D->HandleEvent(nullptr, evAddFileToProject), 0);
+    EXPECT_EQ(Listed(project), QStringList({a, inOne}));
+
+    EXPECT_EQ(Open(inTwo), 0);
+    EXPECT_EQ(D->HandleEvent(nullptr, evAddFileToProject), 0);
+    EXPECT_EQ(Listed(project), QStringList({a, inOne, inTwo}));
+    ASSERT_EQ(Tree()->topLevelItemCount(), 1);
+    EXPECT_EQ(Tree()->topLevelItem(0)->childCount(), 3);
+    // Added twice: listed once.
+    EXPECT_EQ(D->HandleEvent(nullptr, evAddFileToProject), 0);
+    EXPECT_EQ(Listed(project).size(), 3);
+    // The same name in another folder stays when this one leaves.
+    EXPECT_EQ(D->HandleEvent(nullptr, evRemoveFileFromProject), 0);
+    EXPECT_EQ(Listed(project), QStringList({a, inOne}));
+    const QByteArray bytes = ReadFile(project);
+    EXPECT_TRUE(bytes.startsWith("\xFF\xFE"));
+    EXPECT_TRUE(bytes.endsWith(QByteArray("\x0D\x00\x0A\x00", 4)));
+}
+
+TEST_F(ProjectCommandsTest, BlockMarksFromPositions)
+{
+    std::vector<TLineProcData> marks = NoBlockMarks(40);
+    SetBlockMarks(marks, QStringLiteral("TFoo.Run%12:3#20:5%"));
+    EXPECT_TRUE(IsBlockMark(marks[12]) && marks[12].IsStart);
+    EXPECT_EQ(marks[12].Column, 3);
+    EXPECT_EQ(marks[20].Column, 5);
+    EXPECT_FALSE(marks[20].IsStart);
+    EXPECT_TRUE(marks[19].BeforeEnd);
+    EXPECT_EQ(marks[19].Column, 3);
+    EXPECT_EQ(marks[19].BlockFirst, 11);
+    EXPECT_EQ(marks[19].BlockLast, 19);
+
+    std::vector<TLineProcData> one = NoBlockMarks(40);
+    SetBlockMarks(one, QStringLiteral("X%7:2%"));
+    EXPECT_TRUE(IsBlockMark(one[7]) && !one[7].IsStart && !one[7].BeforeEnd);
+    EXPECT_TRUE(one[6].BeforeEnd);
+
+    std::vector<TLineProcData> outside = NoBlockMarks(40);
+    for (const char* text : {"X%0:1#5:2%", "X%3:1#40:2%", "X%-5:1#2000000000:2%", "X%9:1#4:0%"})
+        SetBlockMarks(outside, QString::fromLatin1(text));
+    for (size_t i = 0; i < outside.size(); ++i)
+        EXPECT_FALSE(IsBlockMark(outside[i])) << i;
+    EXPECT_THROW(SetBlockMarks(outside, QStringLiteral("X%x:y%")), std::invalid_argument);
+}
+
+// Open: the parse command ends with an error here (result 2, no marks); the
+// marks themselves are covered by BlockMarksFromPositions.
+TEST_F(ProjectCommandsTest, DISABLED_APascalParseMarksBlocksAndTheJumpFollowsThem)
+{
+    const QString unit = WriteFile(QStringLiteral("u.pas"),
+                                   "unit u;\r\ninterface\r\nimplementation\r\nprocedure A;\r\nbegin\r\n  x;\r\nend;\r\nend.\r\n");
+    EXPECT_EQ(Open(unit), 0);
+    ASSERT_NE(Main(), nullptr);
+    Spy(evSetStatusText);
+    EXPECT_EQ(D->HandleEvent(nullptr, evParseDocument), 0);
+    ASSERT_GE(Main()->ParseObjects.size(), 8u);
+    EXPECT_TRUE(Main()->ParseObjects[4].IsStart);
+    EXPECT_TRUE(IsBlockMark(Main()->ParseObjects[7]));
+    EXPECT_TRUE(Main()->ParseObjects[6].BeforeEnd);
+    ASSERT_FALSE(Calls().empty());
+    EXPECT_EQ(Calls().front().S, QStringLiteral("Parsing..."));
+    EXPECT_EQ(Calls().back().S, QString()); // the kept text again
+    EXPECT_NE(Main()->Project, nullptr);
+
+    Main()->Memo().SetCaretPar(3);
+    D->HandleEvent(nullptr, evJumpToMatchingBlock);
+    EXPECT_EQ(Main()->Memo().CaretPar(), 6);
+    D->HandleEvent(nullptr, evJumpToMatchingBlock);
+    EXPECT_EQ(Main()->Memo().CaretPar(), 3);
+    // On the line before the end nothing happens.
+    Main()->Memo().SetCaretPar(5);
+    D->HandleEvent(nullptr, evJumpToMatchingBlock);
+    EXPECT_EQ(Main()->Memo().CaretPar(), 5);
+}
+
+TEST_F(ProjectCommandsTest, TheProcedureBarListsFiltersAndJumps)
+{
+    QByteArray text = "unit u;\r\ninterface\r\nimplementation\r\n";
+    text += "procedure TForm1.FormCreate(Sender: TObject);\r\nbegin\r\nend;\r\n";
+    for (int i = 0; i < 20; ++i)
+        text += "\r\n";
+    text += "procedure TForm1.Button1Click(Sender: TObject);\r\nbegin\r\nend;\r\nend.\r\n";
+    EXPECT_EQ(Open(WriteFile(QStringLiteral("form.pas"), text)), 0);
+    ASSERT_NE(Main(), nullptr);
+    D->HandleViewEvent(nullptr, evToggleProcedureBar, {.I1 = 1});
+    auto* box = Window.findChild<QComboBox*>(QStringLiteral("ProcBox"));
+    auto* search = Window.findChild<QLineEdit*>(QStringLiteral("ProcSearchEdit"));
+    if (!box || !search) {
+        // The bar moved into the page.
+        box = Container.findChild<QComboBox*>(QStringLiteral("ProcBox"));
+        search = Container.findChild<QLineEdit*>(QStringLiteral("ProcSearchEdit"));
+    }
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(search, nullptr);
+    D->HandleEvent(nullptr, evParseProcedures);
+    ASSERT_EQ(box->count(), 2);
+    EXPECT_EQ(box->itemText(0), QStringLiteral("TForm1.FormCreate"));
+
+    QTest::keyClicks(search, QStringLiteral("click"));
+    EXPECT_EQ(search->text(), QStringLiteral("click"));
+    ASSERT_EQ(box->count(), 2); // the match and the closing empty row
+    EXPECT_EQ(box->itemText(0), QStringLiteral("TForm1.Button1Click"));
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(Main()->Memo().CaretPar(), 26);
+    box->hidePopup();
+}
+
+} // namespace

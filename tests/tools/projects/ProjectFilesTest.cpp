@@ -1,0 +1,198 @@
+// The project file formats: the own format byte for byte and back, and the
+// C++ project format's filters, on small fixtures.
+
+#include "support/TempFolders.h"
+#include "tools/projects/ProjectClassU.h"
+#include "tools/projects/ProjectIntf.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray Utf16Le(const QString& text, bool bom = true)
+{
+    QByteArray out = bom ? QByteArray("\xFF\xFE", 2) : QByteArray();
+    for (QChar c : text) {
+        out.append(char(c.unicode() & 0xFF));
+        out.append(char(c.unicode() >> 8));
+    }
+    return out;
+}
+
+TEST(OwnProjectFile, IsWrittenAsOneUtf16LineWithMarkAndCrLf)
+{
+    const QByteArray bytes = ProjectFileBytes({QStringLiteral("/src/a.pas"), QStringLiteral("/a&b/x.txt")});
+    ASSERT_GE(bytes.size(), 6);
+    EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xFE", 2));
+    EXPECT_EQ(bytes.right(4), QByteArray("\x0D\x00\x0A\x00", 4));
+    const QString text = QString(reinterpret_cast<const QChar*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    EXPECT_EQ(text, QStringLiteral("<Project><Files Count=\"2\"><File Path=\"/src/a.pas\"/>"
+                                   "<File Path=\"/a&amp;b/x.txt\"/></Files></Project>\r\n"));
+}
+
+TEST(OwnProjectFile, RoundTripsPathsAndEmptyProjects)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("p.ovp"));
+    const QStringList paths = {JoinProjectPath(QStringLiteral("/src/"), QStringLiteral("a.pas")),
+                               QStringLiteral("/a&b/x.txt"), QStringLiteral("/q/\"<odd>'.txt")};
+    EXPECT_EQ(paths[0], QStringLiteral("/src/a.pas"));
+    WriteProjectFile(file, paths);
+    TProjectClass project;
+    project.LoadFromFile(file, false);
+    EXPECT_EQ(project.ProjectKind, 5);
+    EXPECT_EQ(project.Files(), paths);
+    EXPECT_EQ(project.FolderList[0], QStringLiteral("/src/"));
+    EXPECT_EQ(project.NameList[1], QStringLiteral("x.txt"));
+
+    WriteProjectFile(file, {});
+    TProjectClass empty;
+    empty.LoadFromFile(file, false);
+    EXPECT_TRUE(empty.FolderList.isEmpty());
+    EXPECT_TRUE(empty.NameList.isEmpty());
+}
+
+TEST(OwnProjectFile, JoinsNeverDoubleASeparator)
+{
+    const struct {
+        const char* folder;
+        const char* name;
+        const char* path;
+    } cases[] = {
+        {"/src/", "a.pas", "/src/a.pas"},
+        {"/src", "a.pas", "/src/a.pas"},
+        {"/src//", "a.pas", "/src/a.pas"},
+        {"C:\\Src\\", "a.pas", "C:\\Src\\a.pas"},
+        {"C:\\Src", "a.pas", "C:\\Src\\a.pas"},
+        {"", "a.pas", "a.pas"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JoinProjectPath(QString::fromUtf8(c.folder), QString::fromUtf8(c.name)), QString::fromUtf8(c.path))
+            << c.folder;
+    QString folder, name;
+    SplitProjectPath(QStringLiteral("/p/a:b.txt"), folder, name);
+    EXPECT_EQ(folder, QStringLiteral("/p/"));
+    EXPECT_EQ(name, QStringLiteral("a:b.txt"));
+    SplitProjectPath(QStringLiteral("C:x.txt"), folder, name);
+    EXPECT_EQ(folder, QStringLiteral("C:"));
+}
+
+TEST(OwnProjectFile, CountBoundsTheReadingAndAShortListFails)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("c.ovp"));
+    const auto withCount = [&](const char* count) {
+        WriteBytes(file, QByteArray("<Project><Files Count=\"") + count +
+                             "\"><File Path=\"/a/1.txt\"/><File Path=\"/a/2.txt\"/></Files></Project>");
+    };
+    withCount("1");
+    TProjectClass fewer;
+    fewer.LoadFromFile(file, false);
+    EXPECT_EQ(fewer.NameList, QStringList{QStringLiteral("1.txt")});
+
+    // A huge Count sizes nothing: the present files are read, then the load fails.
+    for (const char* count : {"3", "2000000000"}) {
+        withCount(count);
+        TProjectClass more;
+        try {
+            more.LoadFromFile(file, false);
+            ADD_FAILURE() << "no error for Count " << count;
+        } catch (const EProjectFileError& e) {
+            EXPECT_TRUE(e.Message.contains(file)) << e.Message.toStdString();
+        }
+        EXPECT_EQ(more.NameList.size(), 2);
+    }
+}
+
+TEST(OwnProjectFile, BadFilesFailNamingTheFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("bad.ovp"));
+    for (const char* content : {"<Project><Files Count=\"1\">", "<Other><Files Count=\"0\"/></Other>",
+                                "<Project><Files/></Project>", "<Project><Files Count=\"x\"/></Project>",
+                                "<Project><Files Count=\"-1\"/></Project>", ""}) {
+        WriteBytes(file, content);
+        TProjectClass project;
+        try {
+            project.LoadFromFile(file, false);
+            ADD_FAILURE() << "accepted: " << content;
+        } catch (const EProjectFileError& e) {
+            EXPECT_TRUE(e.Message.contains(file)) << content;
+        }
+    }
+    // A missing file loads nothing and is no error.
+    TProjectClass missing;
+    EXPECT_NO_THROW(missing.LoadFromFile(dir.filePath(QStringLiteral("none.ovp")), false));
+    EXPECT_TRUE(missing.NameList.isEmpty());
+}
+
+TEST(OwnProjectFile, AnExternalEntityIsNeitherExpandedNorRead)
+{
+    QTemporaryDir dir;
+    const QString secret = dir.filePath(QStringLiteral("secret.txt"));
+    WriteBytes(secret, "TOPSECRET");
+    const QString file = dir.filePath(QStringLiteral("x.ovp"));
+    WriteBytes(file, QByteArray("<!DOCTYPE Project [<!ENTITY e SYSTEM \"file://") + secret.toUtf8() +
+                         "\">]><Project><Files Count=\"1\"><File Path=\"/a/&e;\"/></Files></Project>");
+    TProjectClass project;
+    try {
+        project.LoadFromFile(file, false);
+    } catch (const EProjectFileError&) {
+    }
+    for (const QString& name : project.NameList)
+        EXPECT_FALSE(name.contains(QStringLiteral("TOPSECRET")));
+}
+
+TEST(VCProjFile, ReadsTheThreeFiltersAsWritten)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("x.vcproj"));
+    const QString xml = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?>"
+        "<VisualStudioProject Name=\"x\"><Configurations/><Files>"
+        "<Filter Name=\"source files\" Filter=\"cpp\"><File RelativePath=\".\\src\\main.cpp\">"
+        "<FileConfiguration Name=\"Debug\"/></File>"
+        "<Filter Name=\"Nested\"><File RelativePath=\".\\deep.cpp\"/></Filter>"
+        "<File RelativePath=\"b.cpp\"/></Filter>"
+        "<Filter Name=\"Docs\"><File RelativePath=\"readme.txt\"/></Filter>"
+        "<Filter Name=\"Resource Files\"><File RelativePath=\"x.rc\"/></Filter>"
+        "<File RelativePath=\"outside.cpp\"/></Files></VisualStudioProject>");
+    for (const QByteArray& bytes : {Utf16Le(xml), QString(xml).replace(QStringLiteral("UTF-16"), QStringLiteral("UTF-8")).toUtf8()}) {
+        WriteBytes(file, bytes);
+        TProjectClass project;
+        project.LoadFromFile(file, false);
+        EXPECT_EQ(project.ProjectKind, 1);
+        EXPECT_EQ(project.SourceFiles, QStringList({QStringLiteral(".\\src\\main.cpp"), QStringLiteral("b.cpp")}));
+        EXPECT_TRUE(project.HeaderFiles.isEmpty());
+        EXPECT_EQ(project.ResourceFiles, QStringList{QStringLiteral("x.rc")});
+    }
+}
+
+TEST(VCProjFile, WrongRootOrMalformedFails)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("y.vcproj"));
+    for (const char* content : {"<Project/>", "<VisualStudioProject><Files>"}) {
+        WriteBytes(file, content);
+        TProjectClass project;
+        EXPECT_THROW(project.LoadFromFile(file, false), EProjectFileError) << content;
+    }
+    // .dsp and .cpp project kinds read nothing, even from a readable file.
+    const QString dsp = dir.filePath(QStringLiteral("y.dsp"));
+    WriteBytes(dsp, "not xml at all");
+    TProjectClass project;
+    EXPECT_NO_THROW(project.LoadFromFile(dsp, false));
+    EXPECT_EQ(project.ProjectKind, 1);
+}
+
+} // namespace

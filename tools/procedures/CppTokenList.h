@@ -1,0 +1,26 @@
+#pragma once
+
+// A C/C++ and C# tokenizer over UTF-16 text for the procedure list: "()"
+// and "::" are single tokens, a preprocessor directive is one token to its
+// line end (with "\" continuation), strings and characters keep escapes.
+
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+enum class TCppTokenKind { Identifier, Number, String, Comment, Directive, Blank, LineBreak, Symbol };
+
+struct TCppToken
+{
+    TCppTokenKind Kind = TCppTokenKind::Blank;
+    QStringView Text;
+    int Line = 0; // 0-based
+};
+
+std::vector<TCppToken> TokenizeCpp(const QString& text);
+
+inline bool IsCppJunk(const TCppToken& t)
+{
+    return t.Kind == TCppTokenKind::Blank || t.Kind == TCppTokenKind::LineBreak || t.Kind == TCppTokenKind::Comment;
+}

@@ -1,0 +1,230 @@
+#include "tools/projects/ProjectIntf.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <memory>
+
+namespace {
+
+const xmlChar* X(const char* text)
+{
+    return reinterpret_cast<const xmlChar*>(text);
+}
+
+QString XmlText(const xmlChar* text)
+{
+    return text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QString();
+}
+
+QString Attribute(xmlNode* node, const char* name, bool* present = nullptr)
+{
+    xmlChar* value = xmlGetNoNsProp(node, X(name));
+    if (present)
+        *present = value != nullptr;
+    const QString result = XmlText(value);
+    xmlFree(value);
+    return result;
+}
+
+bool IsElement(xmlNode* node, const char* name)
+{
+    return node && node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, X(name)) == 0;
+}
+
+void IgnoreError(void*, xmlErrorPtr) {}
+
+using TDocPtr = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
+
+// Parses with no network, no entity substitution and no DTD: an entity
+// that names a file stays unexpanded and nothing is fetched.
+TDocPtr ParseSafely(const QByteArray& bytes, const QString& fileName)
+{
+    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    if (!context)
+        throw EProjectFileError(QStringLiteral("%1: the XML parser could not be started.").arg(fileName));
+    context->sax->serror = &IgnoreError;
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    xmlDoc* doc = xmlCtxtReadMemory(context, bytes.constData(), int(bytes.size()), nullptr, nullptr, options);
+    QString problem;
+    if (!doc || !context->wellFormed) {
+        const xmlError* error = xmlCtxtGetLastError(context);
+        problem = error && error->message
+                      ? QStringLiteral("line %1: %2").arg(error->line).arg(XmlText(X(error->message)).trimmed())
+                      : QStringLiteral("the file is not well-formed XML");
+        if (doc)
+            xmlFreeDoc(doc);
+        doc = nullptr;
+    }
+    xmlFreeParserCtxt(context);
+    if (!doc)
+        throw EProjectFileError(QStringLiteral("%1: %2").arg(fileName, problem));
+    return TDocPtr(doc, &xmlFreeDoc);
+}
+
+xmlNode* Root(xmlDoc* doc, const char* name, const QString& fileName)
+{
+    xmlNode* root = xmlDocGetRootElement(doc);
+    if (!IsElement(root, name))
+        throw EProjectFileError(QStringLiteral("%1: the document element is not \"%2\".")
+                                    .arg(fileName, QString::fromLatin1(name)));
+    return root;
+}
+
+xmlNode* FirstChild(xmlNode* parent, const char* name)
+{
+    for (xmlNode* child = parent->children; child; child = child->next)
+        if (IsElement(child, name))
+            return child;
+    return nullptr;
+}
+
+QByteArray ReadWhole(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EProjectFileError(QStringLiteral("%1: the file cannot be read: %2").arg(fileName, file.errorString()));
+    return file.readAll();
+}
+
+QString Escaped(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        case '\t': out += QLatin1String("&#9;"); break;
+        case '\n': out += QLatin1String("&#10;"); break;
+        case '\r': out += QLatin1String("&#13;"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+bool IsSeparator(QChar c)
+{
+    return c == u'/' || c == u'\\';
+}
+
+} // namespace
+
+QByteArray ProjectFileBytes(const QStringList& paths)
+{
+    QString markup = QStringLiteral("<Project><Files Count=\"%1\">").arg(paths.size());
+    for (const QString& path : paths)
+        markup += QStringLiteral("<File Path=\"%1\"/>").arg(Escaped(path));
+    markup += QStringLiteral("</Files></Project>\r\n");
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes.reserve(2 + markup.size() * 2);
+    for (QChar c : markup) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+void WriteProjectFile(const QString& fileName, const QStringList& paths)
+{
+    QSaveFile file(fileName);
+    const QByteArray bytes = ProjectFileBytes(paths);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EProjectFileError(
+            QStringLiteral("The project \"%1\" could not be written:\r\n%2").arg(fileName, file.errorString()),
+            file.errorString());
+}
+
+TOvpContent ParseProjectBytes(const QByteArray& bytes, const QString& fileName)
+{
+    const TDocPtr doc = ParseSafely(bytes, fileName);
+    xmlNode* root = Root(doc.get(), "Project", fileName);
+    xmlNode* files = FirstChild(root, "Files");
+    bool present = false;
+    const QString countText = files ? Attribute(files, "Count", &present) : QString();
+    bool numeric = false;
+    const int count = countText.trimmed().toInt(&numeric);
+    if (!files || !present || !numeric || count < 0)
+        throw EProjectFileError(QStringLiteral("%1: the Files element has no valid Count.").arg(fileName));
+    TOvpContent content;
+    content.Count = count;
+    // Count is the file's own claim: it bounds the reading, never an
+    // allocation.
+    for (xmlNode* child = files->children; child && content.Paths.size() < count; child = child->next)
+        if (IsElement(child, "File"))
+            content.Paths << Attribute(child, "Path");
+    return content;
+}
+
+TOvpContent LoadProjectFile(const QString& fileName)
+{
+    return ParseProjectBytes(ReadWhole(fileName), fileName);
+}
+
+TVCProjContent ParseVCProjBytes(const QByteArray& bytes, const QString& fileName)
+{
+    const TDocPtr doc = ParseSafely(bytes, fileName);
+    xmlNode* root = Root(doc.get(), "VisualStudioProject", fileName);
+    TVCProjContent content;
+    xmlNode* files = FirstChild(root, "Files");
+    if (!files)
+        return content;
+    for (xmlNode* filter = files->children; filter; filter = filter->next) {
+        if (!IsElement(filter, "Filter"))
+            continue;
+        const QString name = Attribute(filter, "Name");
+        QStringList* list = nullptr;
+        if (name.compare(QLatin1String("Source Files"), Qt::CaseInsensitive) == 0)
+            list = &content.SourceFiles;
+        else if (name.compare(QLatin1String("Header Files"), Qt::CaseInsensitive) == 0)
+            list = &content.HeaderFiles;
+        else if (name.compare(QLatin1String("Resource Files"), Qt::CaseInsensitive) == 0)
+            list = &content.ResourceFiles;
+        if (!list)
+            continue;
+        // Only the filter's own File children: nested filters are skipped.
+        for (xmlNode* file = filter->children; file; file = file->next)
+            if (IsElement(file, "File"))
+                *list << Attribute(file, "RelativePath");
+    }
+    return content;
+}
+
+TVCProjContent LoadVCProjFile(const QString& fileName)
+{
+    return ParseVCProjBytes(ReadWhole(fileName), fileName);
+}
+
+QString JoinProjectPath(const QString& folder, const QString& name)
+{
+    if (folder.isEmpty())
+        return name;
+    QString base = folder;
+    // The folder's own kind of separator, "/" unless it is a Windows path.
+    QChar separator = IsSeparator(base.back()) ? base.back()
+                      : (base.contains(u'\\') && !base.contains(u'/')) ? QChar(u'\\') : QChar(u'/');
+    while (!base.isEmpty() && IsSeparator(base.back()))
+        base.chop(1);
+    return base + separator + name;
+}
+
+void SplitProjectPath(const QString& path, QString& folder, QString& name)
+{
+    qsizetype cut = -1;
+    for (qsizetype i = path.size() - 1; i >= 0; --i)
+        if (IsSeparator(path[i])) {
+            cut = i;
+            break;
+        }
+    // A ":" counts only as the drive of a Windows path (it is legal in Linux names).
+    if (cut < 0 && path.size() >= 2 && path[1] == u':' && path[0].isLetter())
+        cut = 1;
+    folder = path.left(cut + 1);
+    name = path.mid(cut + 1);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+// The project file formats: the program's own project file (.ovp), written
+// and read, and the C++ project file (.vcproj), read. Both are outside input:
+// they are parsed without network, entity expansion or DTD loading.
+
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+// A project file that cannot be read or written; the message names the file.
+class EProjectFileError : public std::runtime_error
+{
+public:
+    explicit EProjectFileError(const QString& message, const QString& reason = QString())
+        : std::runtime_error(message.toStdString()), Message(message), Reason(reason)
+    {
+    }
+    QString Message;
+    QString Reason; // a write's cause alone, for callers that word their own message
+};
+
+// What an own project file says: its Count and the Path of each File
+// element, in document order.
+struct TOvpContent
+{
+    int Count = 0;
+    QStringList Paths;
+};
+
+// The bytes of an own project file listing the paths: the byte-order mark
+// FF FE, the Project element on one line in UTF-16LE, then CR LF.
+QByteArray ProjectFileBytes(const QStringList& paths);
+
+// Writes the project file through a temporary file renamed over the old
+// one, so that a failed write leaves the old file whole. Throws
+// EProjectFileError.
+void WriteProjectFile(const QString& fileName, const QStringList& paths);
+
+// Parses an own project file. Throws EProjectFileError for a file that is
+// not well-formed, has another root or no numeric Count.
+TOvpContent LoadProjectFile(const QString& fileName);
+TOvpContent ParseProjectBytes(const QByteArray& bytes, const QString& fileName);
+
+// The three lists of a C++ project file: the RelativePath of the File
+// elements in the filters "Source Files", "Header Files" and "Resource
+// Files" (names compared without case), as written.
+struct TVCProjContent
+{
+    QStringList SourceFiles;
+    QStringList HeaderFiles;
+    QStringList ResourceFiles;
+};
+
+TVCProjContent LoadVCProjFile(const QString& fileName);
+TVCProjContent ParseVCProjBytes(const QByteArray& bytes, const QString& fileName);
+
+// A full path from a folder and a name: the folder's trailing separator is
+// not doubled; a folder without one gets the separator it already uses
+// ("/" when it has none).
+QString JoinProjectPath(const QString& folder, const QString& name);
+
+// Splits a path after its last "/" or "\" (or after a drive's ":" of a
+// Windows path), the folder keeping its separator.
+void SplitProjectPath(const QString& path, QString& folder, QString& name);
