@@ -4,6 +4,7 @@
 // search hooks.
 
 #include "app/commands/SearchCommands.h"
+#include "app/commands/ToolCommands.h"
 
 #include "app/commands/Commands.h"
 #include "app/commands/DocumentRoutines.h"
@@ -523,4 +524,11 @@ void FreeSearchTools()
 {
     EndTypeAheadSearch();
     FreeSearchForm();
+}
+
+std::unique_ptr<IToolRunner> TSearchMessageTools::CreateToolRunner(const TToolRunRequest& request)
+{
+    if (!m_dispatcher)
+        return nullptr;
+    return CreateExternalToolRunner(*m_dispatcher, request);
 }

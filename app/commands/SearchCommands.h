@@ -27,6 +27,7 @@ public:
     bool FastSearchActive() const override;
     bool FastSearchProcessKey(int msg, int key, TShiftState shift) override;
     void FastSearchEnd() override;
+    std::unique_ptr<IToolRunner> CreateToolRunner(const TToolRunRequest& request) override;
 
 private:
     TOvEventHandler* m_dispatcher;

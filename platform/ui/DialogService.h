@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -150,4 +151,6 @@ public:
     // Show replaces the text. Close does nothing when none shows.
     virtual void ShowWaitMessage(const QString& caption, const QString& text) = 0;
     virtual void CloseWaitMessage() = 0;
+    // The colour chosen, or nothing when the user cancelled.
+    virtual std::optional<QColor> ColorDialog(QWidget* /*owner*/, const QColor& /*initial*/) { return std::nullopt; }
 };

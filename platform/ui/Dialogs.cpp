@@ -90,6 +90,11 @@ TFileDialogAnswer ShowFileDialog(const TFileDialogRequest& request)
     return OnUiThread<TFileDialogAnswer>([&] { return Dialogs().FileDialog(request); });
 }
 
+std::optional<QColor> ShowColorDialog(QWidget* owner, const QColor& initial)
+{
+    return OnUiThread<std::optional<QColor>>([&] { return Dialogs().ColorDialog(owner, initial); });
+}
+
 bool BrowseForFolder(QWidget* owner, QString& folder, const QString& title, const QString& root, int extraFlags)
 {
     const std::optional<QString> chosen = OnUiThread<std::optional<QString>>(

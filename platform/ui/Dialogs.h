@@ -21,6 +21,9 @@ TTaskDialogAnswer ShowTaskDialog(const TTaskDialogRequest& request);
 
 TFileDialogAnswer ShowFileDialog(const TFileDialogRequest& request);
 
+// The colour dialog: the colour chosen, or nothing when cancelled.
+std::optional<QColor> ShowColorDialog(QWidget* owner, const QColor& initial);
+
 // Lets the user choose a folder (or a file, with BrowseIncludeFiles among the
 // flags), starting at folder. True and the choice in folder when one was
 // made; false with folder unchanged otherwise.

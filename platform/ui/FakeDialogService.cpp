@@ -115,3 +115,20 @@ void TFakeDialogService::CloseWaitMessage()
 {
     m_waitShown = false;
 }
+
+void TFakeDialogService::QueueColorAnswer(std::optional<QColor> color)
+{
+    m_colorAnswers.push_back(color);
+}
+
+std::optional<QColor> TFakeDialogService::ColorDialog(QWidget*, const QColor&)
+{
+    ++m_colorDialogs;
+    if (m_colorAnswers.empty()) {
+        ++m_unscripted;
+        return std::nullopt;
+    }
+    std::optional<QColor> answer = m_colorAnswers.front();
+    m_colorAnswers.pop_front();
+    return answer;
+}

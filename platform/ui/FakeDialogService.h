@@ -38,6 +38,9 @@ public:
     void QueueFileCancel(const QStringList& comboChoices = {});
     void QueueFolderAnswer(const QString& folder);
     void QueueFolderCancel();
+    // Colour dialogs: the colour chosen, or nothing for a cancel.
+    void QueueColorAnswer(std::optional<QColor> color);
+    int ColorDialogs() const { return m_colorDialogs; }
 
     const std::vector<TShown>& Shown() const { return m_shown; }
     int Unscripted() const { return m_unscripted; }
@@ -51,6 +54,7 @@ public:
     std::optional<QString> BrowseForFolder(const TBrowseFolderRequest& request) override;
     void ShowWaitMessage(const QString& caption, const QString& text) override;
     void CloseWaitMessage() override;
+    std::optional<QColor> ColorDialog(QWidget* owner, const QColor& initial) override;
 
     // The wait messages shown so far ("caption|text"), and whether one shows.
     const QStringList& WaitMessages() const { return m_waitMessages; }
@@ -64,6 +68,8 @@ private:
     std::deque<TTaskDialogAnswer> m_taskAnswers;
     std::deque<TFileDialogAnswer> m_fileAnswers;
     std::deque<std::optional<QString>> m_folderAnswers;
+    std::deque<std::optional<QColor>> m_colorAnswers;
+    int m_colorDialogs = 0;
     int m_unscripted = 0;
     QStringList m_waitMessages;
     bool m_waitShown = false;

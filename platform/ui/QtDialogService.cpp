@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -278,4 +279,14 @@ void TQtDialogService::ShowWaitMessage(const QString& caption, const QString& te
 void TQtDialogService::CloseWaitMessage()
 {
     ::CloseWaitMessage();
+}
+
+std::optional<QColor> TQtDialogService::ColorDialog(QWidget* owner, const QColor& initial)
+{
+    if (!CanShowWidgets("colour dialog"))
+        return std::nullopt;
+    QColorDialog dialog(initial, owner);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.selectedColor();
 }

@@ -14,6 +14,7 @@ public:
     std::optional<QString> BrowseForFolder(const TBrowseFolderRequest& request) override;
     void ShowWaitMessage(const QString& caption, const QString& text) override;
     void CloseWaitMessage() override;
+    std::optional<QColor> ColorDialog(QWidget* owner, const QColor& initial) override;
 
     // A filter of descriptions and patterns ("C# (*.cs)|*.cs|...") as the
     // widget file dialog takes it: "C# (*.cs)", one entry each.

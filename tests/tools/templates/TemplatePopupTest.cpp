@@ -1,0 +1,95 @@
+#include "tools/templates/TemplatePopupClass.h"
+
+#include "platform/memo/PlusMemo.h"
+#include "support/TempFolders.h"
+
+#include <QFile>
+#include <QTreeWidget>
+
+namespace {
+
+const QChar Etx(3);
+
+struct TCase
+{
+    const char* Name;
+    QString Line; // the one paragraph before
+    qsizetype Column;
+    QString Stored; // the template as stored
+    QString Expected; // with "\n" for the document's break
+    qsizetype ExpectedCaret; // in Expected
+};
+
+QString WithBreak(QString text, const QString& lineBreak)
+{
+    return text.replace(QStringLiteral("\n"), lineBreak);
+}
+
+TEST(TemplateInsert, CaretLandsOnTheMarkWhateverTheLineBreak)
+{
+    const TCase cases[] = {
+        {"three lines mid-line, mark ends the second", QStringLiteral("abcdef"), 3,
+         QStringLiteral("if x then") + Etx + QStringLiteral("  go|") + Etx + QStringLiteral("end"),
+         QStringLiteral("abcif x then\n  go\nenddef"), 3 + 10 + 4},
+        {"a comma before the mark", QStringLiteral("xy"), 1, QStringLiteral("f(a,|b)"),
+         QStringLiteral("xf(a\nb)y"), 1 + 4},
+        {"caret past the line's end", QStringLiteral("ab"), 6, QStringLiteral("T|"), QStringLiteral("abT"), 3},
+        {"no mark: after the whole text", QStringLiteral(""), 0, QStringLiteral("one") + Etx + QStringLiteral("two"),
+         QStringLiteral("one\ntwo"), 7},
+    };
+    for (const QString& lineBreak : {QStringLiteral("\n"), QStringLiteral("\r\n")}) {
+        for (const TCase& c : cases) {
+            TPlusMemoU memo;
+            memo.SetLineBreak(lineBreak == u"\n" ? pbLF : pbCRLF);
+            memo.SetText(c.Line);
+            memo.SetCaretPar(0);
+            memo.SetCaretCol(c.Column);
+            InsertTemplate(memo, c.Stored);
+            const QString expected = WithBreak(c.Expected, memo.LineBreakText());
+            EXPECT_EQ(memo.Text(), expected) << c.Name << " " << lineBreak.size();
+            const qsizetype extra = (memo.LineBreakText().size() - 1) *
+                                    c.Expected.left(c.ExpectedCaret).count(u'\n');
+            EXPECT_EQ(memo.SelStart(), c.ExpectedCaret + extra) << c.Name << " " << lineBreak.size();
+        }
+    }
+}
+
+class TemplatePopupTest : public TempFoldersTest
+{
+};
+
+TEST_F(TemplatePopupTest, ListsTheTemplatesAndInsertsTheSelectedOne)
+{
+    const QString file = Folders().Path(QStringLiteral("C.tpl"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[while|a loop]\nTemplate=while (|)\x03{\x03}\n[for|counted]\nTemplate=for (;;)\n");
+    }
+    TPlusMemoU memo;
+    memo.SetLineBreak(pbLF);
+    memo.SetText(QStringLiteral("x"));
+    memo.SetCaretCol(1);
+    TTemplatePopupForm popup;
+    int inserted = 0;
+    popup.Inserted = [&] { ++inserted; };
+    popup.ShowFor(&memo, file, QPoint(0, 0));
+    ASSERT_EQ(popup.List()->topLevelItemCount(), 2);
+    EXPECT_EQ(popup.List()->topLevelItem(0)->text(0), QStringLiteral("for")); // sorted by name
+    EXPECT_EQ(popup.List()->topLevelItem(1)->toolTip(0), QStringLiteral("while ()\n{\n}"));
+    popup.List()->setCurrentItem(popup.List()->topLevelItem(1));
+    popup.InsertSelected();
+    EXPECT_EQ(memo.Text(), QStringLiteral("xwhile ()\n{\n}"));
+    EXPECT_EQ(memo.SelStart(), 8);
+    EXPECT_EQ(inserted, 1);
+    EXPECT_FALSE(popup.isVisible());
+
+    // A file without sections: an empty list, no selection.
+    QFile(file).resize(0);
+    popup.ShowFor(&memo, file, QPoint(0, 0));
+    EXPECT_EQ(popup.List()->topLevelItemCount(), 0);
+    EXPECT_EQ(popup.List()->currentItem(), nullptr);
+    popup.hide();
+}
+
+} // namespace
