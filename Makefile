@@ -1,7 +1,7 @@
 # make run   installs what is missing, builds and starts the editor (ARGS are passed on)
 # make test  the same, then runs every test
 # make bench builds and runs the benchmarks
-# make sanitize builds the search and highlighting tests with AddressSanitizer and
+# make sanitize builds the core, highlighting, search, diff and project tests with AddressSanitizer and
 #               UndefinedBehaviorSanitizer in build-asan and runs them (not part of `make test`)
 # make sanitize-thread builds test_memo with ThreadSanitizer in build-tsan and runs
 #               its snapshot tests
@@ -41,7 +41,7 @@ bench: build
 # The checking builds live in folders of their own and build only what they run.
 # Qt's one-time allocations at exit are not ours, so leak reports are off.
 ASAN_DIR ?= build-asan
-ASAN_TESTS ?= test_core test_hilitemanager test_search_in_files
+ASAN_TESTS ?= test_core test_hilitemanager test_search_in_files test_diff test_projects
 TSAN_DIR ?= build-tsan
 TSAN_FILTER ?= PlusSnapshot.*
 SANITIZE_CONFIGURE = -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Debug -DOV_BUILD_BENCH=OFF

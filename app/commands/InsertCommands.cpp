@@ -20,6 +20,7 @@
 #include "core/settings/RegistryHandlerU.h"
 #include "core/text/FormatSettings.h"
 #include "core/docclasses/FileHandlerU.h"
+#include "tools/dialogs/CommentU.h"
 #include "tools/externaltools/ToolHandlerU.h"
 #include "core/docclasses/FileExtManagerU.h"
 #include "tools/templates/TemplatePopupClass.h"
@@ -398,13 +399,21 @@ int LoadClassTools(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs&)
     return 0;
 }
 
-// The tool bar of the class's tools; made the first time, on the window.
-QToolBar* ToolBarOf(QMainWindow* window)
+// The tool bar of the class's tools; made the first time, as every bar made
+// at run time is (on the window itself where there is no bar manager).
+QToolBar* ToolBarOf(TOvEventHandler& d, QMainWindow* window)
 {
     if (!window)
         return nullptr;
     if (auto* bar = window->findChild<QToolBar*>(QStringLiteral("ToolBar"), Qt::FindDirectChildrenOnly))
         return bar;
+    if (TBarManager* bars = d.MainWindow().Bars()) {
+        d.HandleViewEvent(nullptr, evSetupToolbar,
+                          {.I1 = 0, .I2 = 1, .S1 = QStringLiteral("Tool Bar"), .S2 = QStringLiteral("ToolBar"),
+                           .J1 = 250, .J2 = 0});
+        if (QToolBar* bar = bars->Bar(QStringLiteral("ToolBar")))
+            return bar;
+    }
     auto* bar = new QToolBar(QStringLiteral("Tool Bar"), window);
     bar->setObjectName(QStringLiteral("ToolBar"));
     window->addToolBar(Qt::TopToolBarArea, bar);
@@ -435,7 +444,7 @@ int BuildToolsMenu(TOvEventHandler& d, QObject*, TEventId, TViewArgs&)
     TBarManager* bars = d.MainWindow().Bars();
     QMenu* menu = bars ? bars->Popup(QStringLiteral("ToolsMenu")) : nullptr;
     QMainWindow* window = d.MainWindow().Widget();
-    QToolBar* bar = ToolBarOf(window);
+    QToolBar* bar = ToolBarOf(d, window);
     QObject* owner = window ? static_cast<QObject*>(window) : static_cast<QObject*>(menu);
     if (owner)
         for (QAction* old : owner->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
@@ -529,6 +538,17 @@ private:
     std::function<void()> m_savedCancel;
 };
 
+// 74: the comment dialog on the editor's selection; I2 asks to uncomment.
+int CommentDialog(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
+{
+    TBrnCustomMemo* editor = SenderOrActiveMemo(d, sender);
+    if (!editor)
+        return 0;
+    ShowCommentDialog(editor->Memo(), editor->FileName, a.I2 != 0, d.MainWindow().Widget());
+    d.HandleEvent(nullptr, evFocusEditor);
+    return 0;
+}
+
 } // namespace
 
 QString FormatColorText(const QColor& color)
@@ -547,6 +567,7 @@ std::unique_ptr<IToolRunner> CreateExternalToolRunner(TOvEventHandler& d, const 
 
 void RegisterInsertCommands(TCommandTable& table)
 {
+    table.AddMain(evCommentDialog, CommentDialog);
     table.AddMain(evConfirmLongOperation, ConfirmLongOperation);
     table.AddMain(evInsertTime, InsertMoment);
     table.AddMain(evInsertShortDate, InsertMoment);

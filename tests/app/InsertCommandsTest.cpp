@@ -7,11 +7,16 @@
 #include "core/docclasses/FileHandlerU.h"
 #include "core/text/FormatSettings.h"
 #include "platform/registry/Registry.h"
+#include "tools/dialogs/CommentU.h"
 #include "tools/externaltools/ToolHandlerU.h"
 
 #include "platform/ui/BarManager.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QRadioButton>
+#include <QPushButton>
+#include <QTimer>
 #include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
@@ -257,4 +262,31 @@ TEST_F(InsertCommandsTest, ColourIsInsertedRedFirstAndNothingOnCancel)
     EXPECT_EQ(Insert(evInsertColor), QStringLiteral("$0000FF"));
     Dialogs.QueueColorAnswer(std::nullopt);
     EXPECT_EQ(Insert(evInsertColor), QString());
+}
+
+TEST_F(InsertCommandsTest, TheCommentDialogWorksOnTheSelectionOfTheActiveEditor)
+{
+    TPlusMemoCore& memo = Main()->Memo();
+    const QString br = Main()->GetLineBreakText();
+    memo.SetText(QString(u"keep" + br + u"x" + br + u"y" + br + u"keep"));
+    memo.SetSelStart(4 + br.size());
+    memo.SetSelLength(2 + br.size()); // "x", the break, "y"
+    // Cancel changes nothing; OK writes what the preview showed.
+    QTimer::singleShot(0, [] {
+        if (auto* form = qobject_cast<TCommentForm*>(QApplication::activeModalWidget()))
+            form->CancelBtn->click();
+    });
+    EXPECT_EQ(D->HandleEvent(nullptr, evCommentDialog), 0);
+    EXPECT_EQ(memo.Text(), QString(u"keep" + br + u"x" + br + u"y" + br + u"keep"));
+    QString preview;
+    QTimer::singleShot(0, [&preview] {
+        if (auto* form = qobject_cast<TCommentForm*>(QApplication::activeModalWidget())) {
+            form->SlashCommentCB->click();
+            preview = form->PreviewText();
+            form->OKBtn->click();
+        }
+    });
+    EXPECT_EQ(D->HandleEvent(nullptr, evCommentDialog), 0);
+    EXPECT_EQ(memo.Text(), QString(u"keep" + br + u"//x" + br + u"//y" + br + u"keep"));
+    EXPECT_EQ(preview, QStringLiteral("//x\n//y"));
 }

@@ -196,6 +196,12 @@ bool ShowCommentDialog(TPlusMemoCore& memo, const QString& fileName, bool uncomm
     form.Uncomment = uncommentMode;
     if (form.exec() != QDialog::Accepted)
         return false;
-    memo.SetSelText(form.ResultText);
+    // The lines come back each with its break; a selection that did not end
+    // with one must not gain an empty line.
+    QString result = form.ResultText;
+    const bool endedWithBreak = form.InputText.endsWith(u'\n') || form.InputText.endsWith(u'\r');
+    if (!endedWithBreak && result.endsWith(QStringLiteral("\r\n")))
+        result.chop(2);
+    memo.SetSelText(result);
     return true;
 }

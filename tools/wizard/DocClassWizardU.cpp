@@ -190,7 +190,10 @@ bool TDocClassWizard::AddDocClass(const QString& className, const QString& membe
 void TDocClassWizard::RemoveDocClass(const QString& className)
 {
     try {
-        const qsizetype i = m_types.UserClasses.indexOf(className, 0, Qt::CaseInsensitive);
+        qsizetype i = -1;
+        for (qsizetype k = 0; k < m_types.UserClasses.size() && i < 0; ++k)
+            if (m_types.UserClasses[k].compare(className, Qt::CaseInsensitive) == 0)
+                i = k;
         if (i < 0) {
             // Built-in classes and names that are no user class stay as they
             // are, whoever asked.

@@ -114,7 +114,19 @@ TEST_F(CommentFormTest, DialogReplacesTheSelectionOnOkOnly)
         }
     });
     EXPECT_TRUE(ShowCommentDialog(memo, "/tmp/a.cpp", false));
-    EXPECT_EQ(memo.Text(), "keep\r\n/*x\r\ny*/\r\n\r\nkeep");
+    EXPECT_EQ(memo.Text(), "keep\r\n/*x\r\ny*/\r\nkeep"); // no empty line gained
+    // A selection of whole lines, break included, keeps its break.
+    memo.SetText(u"a\r\nb\r\n");
+    memo.SetSelStart(0);
+    memo.SetSelLength(3); // "a\r\n"
+    QTimer::singleShot(0, [] {
+        if (auto* form = qobject_cast<TCommentForm*>(QApplication::activeModalWidget())) {
+            form->SlashCommentCB->click();
+            form->OKBtn->click();
+        }
+    });
+    EXPECT_TRUE(ShowCommentDialog(memo, "/tmp/a.cpp", false));
+    EXPECT_EQ(memo.Text(), "//a\r\nb\r\n");
 }
 
 TEST(BreakLinesInEditor, SelectionOrCaretLine)

@@ -44,7 +44,7 @@ TEST(DocClassWizardInput, ChecksInOrderWithTheirMessages)
     const QString membersMissing = QStringLiteral("The Class members are compulsary!");
     const QString badName = QStringLiteral("The Class name may not contain blanks, double quotes or any of / \\ [ ] , ; =");
     const QString supported = QStringLiteral("This Extension is already supported!");
-    const auto wrong = [](const char* member) {
+    const auto wrong = [](const char* member) -> QString {
         return QStringLiteral("Wrong member defined!\n\r") + QString::fromUtf8(member) +
                QStringLiteral(" is not a valid Document Member!");
     };
