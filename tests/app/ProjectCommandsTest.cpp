@@ -239,7 +239,7 @@ TEST_F(ProjectCommandsTest, BlockMarksFromPositions)
 
 // Open: the parse command ends with an error here (result 2, no marks); the
 // marks themselves are covered by BlockMarksFromPositions.
-TEST_F(ProjectCommandsTest, DISABLED_APascalParseMarksBlocksAndTheJumpFollowsThem)
+TEST_F(ProjectCommandsTest, APascalParseMarksBlocksAndTheJumpFollowsThem)
 {
     const QString unit = WriteFile(QStringLiteral("u.pas"),
                                    "unit u;\r\ninterface\r\nimplementation\r\nprocedure A;\r\nbegin\r\n  x;\r\nend;\r\nend.\r\n");

@@ -279,12 +279,10 @@ private:
         if (k >= m_t.size())
             return k;
         const TPasToken& end = m_t[k];
-        m_out.Bodies << QStringLiteral("%1%%2:%3#%4:%5%")
-                            .arg(name)
-                            .arg(keyword.Line + 1)
-                            .arg(keyword.Column)
-                            .arg(end.Line + 1)
-                            .arg(end.Column);
+        // Put together piece by piece: chained arg() calls would read a
+        // number put in earlier as a placeholder of its own.
+        m_out.Bodies << name + u'%' + QString::number(keyword.Line + 1) + u':' + QString::number(keyword.Column) +
+                            u'#' + QString::number(end.Line + 1) + u':' + QString::number(end.Column) + u'%';
         return k;
     }
 

@@ -119,6 +119,11 @@ TEST(PascalParser, GivesTypesHeadersBodiesAndUnits)
     // 1-based, columns 0-based, from the keyword to the body's "end".
     EXPECT_EQ(project.ParseResult3, QStringList({QStringLiteral("Inner%17:2#19:2%"), QStringLiteral("TFoo.Run%16:0#24:0%"),
                                                  QStringLiteral("TFoo.Get%26:0#29:0%")}));
+    // Line numbers that look like the positions' own placeholders stay as they are.
+    TProjectClass small;
+    small.ParsePascalSource(QString(), QStringLiteral("unit u;\r\ninterface\r\nimplementation\r\nprocedure A;\r\n"
+                                                      "begin\r\n  x;\r\nend;\r\nend.\r\n"));
+    EXPECT_EQ(small.ParseResult3, QStringList{QStringLiteral("A%4:0#7:0%")});
     EXPECT_EQ(FromCommaText(project.GetNames()), QStringList{QStringLiteral("TFoo")});
     EXPECT_EQ(FromCommaText(project.GetMembers(QStringLiteral("tfoo"), QStringLiteral("all"))),
               QStringList({QStringLiteral("FCount"), QStringLiteral("FSize"), QStringLiteral("Run"),
