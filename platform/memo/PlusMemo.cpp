@@ -914,6 +914,11 @@ void TCustomPlusMemo::PruneLayouts() const
     // A long paragraph keeps the slices around the top line and the caret.
     const TPlusPos caret = Document().Caret();
     for (auto& [par, sliced] : m_sliced) {
+        // Far from the view a long paragraph keeps its counts only.
+        if (par < from || par > to) {
+            sliced->Layouts.clear();
+            continue;
+        }
         if (sliced->Layouts.size() <= 12)
             continue;
         const size_t top = par == m_topPar ? sliced->Slices.SliceOfSub(m_topSub).first : 0;
