@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTemporaryFile>
 
@@ -764,6 +765,48 @@ int QueryPage(TOvEventHandler& d, TPageManager* page)
     return d.HandleEvent(SenderOf(editorPage->MainEditor()), evQuerySaveDocument);
 }
 
+// A close asked for while a page's editor waits (a comparison handing the
+// event loop its turns) runs once the wait is over, with its save question
+// then; the page is looked up again by its tag, since it may have gone.
+void CloseAfterWait(TOvEventHandler& d, TEditorParentFrm& page)
+{
+    // A second click on the close button meanwhile asks nothing twice.
+    static QSet<int> queued;
+    const int tag = page.PageTag;
+    if (queued.contains(tag))
+        return;
+    queued.insert(tag);
+    const QPointer<TOvEventHandler> dispatcher = &d;
+    TBrnCustomMemo* waiting = page.MainEditor()->Waiting() ? page.MainEditor() : page.SplitEditor();
+    if (!waiting) {
+        queued.remove(tag);
+        return;
+    }
+    waiting->RunWhenIdle([dispatcher, tag] {
+        queued.remove(tag);
+        if (!dispatcher)
+            return;
+        TPageCollectionManager* pages = PageList(*dispatcher);
+        TTabSetHandler* tabs = TabStrip();
+        auto* waited = pages ? qobject_cast<TEditorParentFrm*>(pages->PageViaTag(tag)) : nullptr;
+        if (!waited || !tabs)
+            return;
+        if (waited->Waiting()) {
+            CloseAfterWait(*dispatcher, *waited);
+            return;
+        }
+        const QPointer<TPageManager> alive = waited;
+        if (QueryPage(*dispatcher, waited) > 0 || !alive)
+            return;
+        waited->MainEditor()->SetFileName(QString());
+        RemovePageWithTag(*pages, *tabs, tag);
+        if (pages->Count() > 0)
+            ShowRemainingPage(*dispatcher, *tabs);
+        else
+            ShowNoPage(*dispatcher);
+    });
+}
+
 int ClosePage(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
 {
     TPageCollectionManager* pages = PageList(d);
@@ -781,6 +824,10 @@ int ClosePage(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
                                                 : pages->CurrentPage();
             if (!page)
                 return 0;
+            if (auto* editorPage = qobject_cast<TEditorParentFrm*>(page); editorPage && editorPage->Waiting()) {
+                CloseAfterWait(d, *editorPage);
+                return 2;
+            }
             const QPointer<TPageManager> alive = page;
             result = QueryPage(d, page);
             step = 5;

@@ -238,3 +238,28 @@ TEST_F(CompareCommandsTest, ChoosingADocumentFillsTheSplitViewThroughTheCodePage
               QStringLiteral("The current split document contains text that will be ereased if you continue! Continue?"));
     EXPECT_EQ(Split()->Memo().Lines().ToStringList(), (QStringList{"x?y", "z"}));
 }
+
+TEST_F(CompareCommandsTest, ACloseAskedDuringTheCompareRunsAfterItWithItsQuestion)
+{
+    SplitPage(Numbered("left ", 300), Numbered("right ", 300));
+    int questions = 0;
+    D->Commands().ReplaceMain(evQuerySaveDocument, [&](TOvEventHandler&, QObject*, TEventId, TMainArgs&) {
+        ++questions;
+        return 0;
+    });
+    int pumps = 0;
+    QList<int> closeResults;
+    Frame->Pump = [&] {
+        // The tab's close button, pressed twice while the comparison runs.
+        if (++pumps == 2 || pumps == 3)
+            closeResults << D->HandleEvent(nullptr, evClosePage, {.J1 = -1});
+    };
+    EXPECT_EQ(Compare(), 0);
+    EXPECT_EQ(closeResults, (QList<int>{2, 2}));
+    EXPECT_EQ(questions, 0);
+    EXPECT_EQ(Pages.Count(), 1);
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(Pages.Count(), 0);
+}
