@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -296,6 +297,67 @@ TEST_F(ProjectCommandsTest, TheProcedureBarListsFiltersAndJumps)
     EXPECT_EQ(box->itemText(0), QStringLiteral("TForm1.Button1Click"));
     QTest::keyClick(search, Qt::Key_Return);
     EXPECT_EQ(Main()->Memo().CaretPar(), 26);
+    box->hidePopup();
+}
+
+TEST_F(ProjectCommandsTest, TheSearchBoxKeysAndASecondScanDuringTheWait)
+{
+    QByteArray text = "unit u;\r\ninterface\r\nimplementation\r\n";
+    for (const char* name : {"Alpha", "Beta", "Gamma"})
+        text += QByteArray("procedure ") + name + "(Sender: TObject);\r\nbegin\r\nend;\r\n";
+    text += "end.\r\n";
+    EXPECT_EQ(Open(WriteFile(QStringLiteral("keys.pas"), text)), 0);
+    ASSERT_NE(Main(), nullptr);
+    D->HandleViewEvent(nullptr, evToggleProcedureBar, {.I1 = 1});
+    auto* box = Window.findChild<QComboBox*>(QStringLiteral("ProcBox"));
+    auto* search = Window.findChild<QLineEdit*>(QStringLiteral("ProcSearchEdit"));
+    if (!box || !search) {
+        box = Container.findChild<QComboBox*>(QStringLiteral("ProcBox"));
+        search = Container.findChild<QLineEdit*>(QStringLiteral("ProcSearchEdit"));
+    }
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(search, nullptr);
+
+    // A second scan asked for while the first waits for its worker: the
+    // first gives way and the list is the second's, filled once.
+    bool outerReturned = false;
+    bool nestedDuringWait = false;
+    QTimer::singleShot(0, [&] {
+        nestedDuringWait = !outerReturned;
+        D->HandleEvent(nullptr, evParseProcedures);
+    });
+    EXPECT_EQ(D->HandleEvent(nullptr, evParseProcedures), 0);
+    outerReturned = true;
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(nestedDuringWait);
+    ASSERT_EQ(box->count(), 3);
+    EXPECT_TRUE(box->isEnabled());
+
+    int focused = 0;
+    D->Commands().ReplaceMain(evFocusEditor, [&](TOvEventHandler&, QObject*, TEventId, TMainArgs&) {
+        ++focused;
+        return 0;
+    });
+    box->setCurrentIndex(0);
+    // Up and Down move the selection and stop at the ends.
+    const struct
+    {
+        Qt::Key Key;
+        int Index;
+    } steps[] = {{Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Down, 2}, {Qt::Key_Up, 1},
+                 {Qt::Key_Up, 0},   {Qt::Key_Up, 0}};
+    for (const auto& step : steps) {
+        QTest::keyClick(search, step.Key);
+        EXPECT_EQ(box->currentIndex(), step.Index) << step.Key;
+    }
+    // Esc gives the focus back to the editor and leaves the text alone.
+    QTest::keyClick(search, Qt::Key_Escape);
+    EXPECT_EQ(focused, 1);
+    EXPECT_EQ(Main()->Memo().CaretPar(), 0);
+    // A key while the box shows its hint clears the hint first.
+    search->setText(QStringLiteral("Search..."));
+    QTest::keyClicks(search, QStringLiteral("g"));
+    EXPECT_EQ(search->text(), QStringLiteral("g"));
     box->hidePopup();
 }
 
