@@ -1,15 +1,15 @@
 // The procedure list on large documents: a 100,000-line C++ file and a
 // 50,000-line Pascal unit, from the scan to the filled list (scan, sort by
-// line, filter, rows into a four-column model), and the refill of a typed
+// line, filter, rows into the list's model), and the refill of a typed
 // search text.
 
+#include "tools/procedures/ProcListModel.h"
 #include "tools/procedures/ProcParserU.h"
 #include "tools/projects/ProjectClassU.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QStandardItemModel>
 
 namespace {
 
@@ -41,18 +41,16 @@ QString PascalUnit(int lines)
     return text + QStringLiteral("end.\n");
 }
 
+// The program's list model behind the bar's box, without the box.
 class TModelView : public IProcListView
 {
 public:
-    TModelView() : m_model(0, 4) {}
-    void BeginUpdate() override {}
-    void EndUpdate() override {}
-    void ClearRows() override { m_model.removeRows(0, m_model.rowCount()); }
-    void AddRow(int entry, int, const QString& name, const QString& kind, const QString& line) override
+    void BeginUpdate() override { m_model.BeginUpdate(); }
+    void EndUpdate() override { m_model.EndUpdate(); }
+    void ClearRows() override { m_model.ClearRows(); }
+    void AddRow(int entry, int picture, const QString& name, const QString& kind, const QString& line) override
     {
-        auto* first = new QStandardItem;
-        first->setData(entry, Qt::UserRole);
-        m_model.appendRow({first, new QStandardItem(name), new QStandardItem(kind), new QStandardItem(line)});
+        m_model.AddRow(entry, picture, name, kind, line);
     }
     int RowCount() const override { return m_model.rowCount(); }
     int SelectedEntry() const override { return -1; }
@@ -62,7 +60,7 @@ public:
     QString Search = QStringLiteral("Search...");
 
 private:
-    QStandardItemModel m_model;
+    TProcListModel m_model;
 };
 
 void RunParse(benchmark::State& state, const QString& text, const QString& ext)

@@ -15,6 +15,7 @@
 #include "editor/BrnCustomMemo.h"
 #include "platform/ui/BarManager.h"
 #include "platform/ui/Dialogs.h"
+#include "tools/procedures/ProcListModel.h"
 #include "tools/procedures/ProcParserU.h"
 #include "tools/projects/ProjectGUIClassU.h"
 #include "tools/projects/ProjectIntf.h"
@@ -30,7 +31,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
-#include <QStandardItemModel>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -467,11 +467,12 @@ class TProcBoxView : public IProcListView
 public:
     TProcBoxView(QComboBox* box, QLineEdit* search) : m_box(box), m_search(search)
     {
-        m_model = new QStandardItemModel(0, 4, box);
+        m_model = new TProcListModel(box);
         auto* view = new QTreeView(box);
         view->setRootIsDecorated(false);
         view->setHeaderHidden(true);
         view->setAllColumnsShowFocus(true);
+        view->setUniformRowHeights(true);
         box->setModel(m_model);
         box->setView(view);
         box->setModelColumn(1);
@@ -480,45 +481,31 @@ public:
             view->setColumnWidth(c, widths[c]);
         view->setMinimumWidth(56 + 225 + 75 + 60);
     }
-    void BeginUpdate() override { m_box->setUpdatesEnabled(false); }
-    void EndUpdate() override { m_box->setUpdatesEnabled(true); }
-    void ClearRows() override { m_model->removeRows(0, m_model->rowCount()); }
+    void BeginUpdate() override
+    {
+        m_box->setUpdatesEnabled(false);
+        m_model->BeginUpdate();
+    }
+    void EndUpdate() override
+    {
+        m_model->EndUpdate();
+        m_box->setUpdatesEnabled(true);
+    }
+    void ClearRows() override { m_model->ClearRows(); }
     void AddRow(int entry, int picture, const QString& name, const QString& kind, const QString& line) override
     {
-        QList<QStandardItem*> row;
-        auto* icon = new QStandardItem;
-        icon->setData(entry, Qt::UserRole);
-        if (picture >= 0)
-            icon->setIcon(PictureIcon(picture));
-        row << icon << new QStandardItem(name) << new QStandardItem(kind) << new QStandardItem(line);
-        for (QStandardItem* item : row)
-            item->setEditable(false);
-        m_model->appendRow(row);
+        m_model->AddRow(entry, picture, name, kind, line);
     }
     int RowCount() const override { return m_model->rowCount(); }
-    int SelectedEntry() const override
-    {
-        const int row = m_box->currentIndex();
-        if (row < 0 || row >= m_model->rowCount())
-            return -1;
-        const QVariant entry = m_model->item(row, 0)->data(Qt::UserRole);
-        return entry.isValid() ? entry.toInt() : -1;
-    }
+    int SelectedEntry() const override { return m_model->Entry(m_box->currentIndex()); }
     bool HasSelection() const override { return m_box->currentIndex() >= 0; }
     void SelectRow(int row) override { m_box->setCurrentIndex(row); }
     QString SearchText() const override { return m_search ? m_search->text() : QString(); }
 
 private:
-    static QIcon PictureIcon(int picture)
-    {
-        QPixmap pixmap(12, 12);
-        const QColor colours[] = {Qt::darkGreen, Qt::darkBlue, Qt::darkYellow, Qt::darkRed};
-        pixmap.fill(colours[qBound(0, picture, 3)]);
-        return QIcon(pixmap);
-    }
     QComboBox* m_box;
     QPointer<QLineEdit> m_search;
-    QStandardItemModel* m_model;
+    TProcListModel* m_model;
 };
 
 struct TProcBar

@@ -3,12 +3,15 @@
 std::vector<TCppToken> TokenizeCpp(const QString& text)
 {
     std::vector<TCppToken> tokens;
+    // Reserved once: only the pages written are touched, while a regrown
+    // array copies and touches everything again.
+    tokens.reserve(size_t(text.size() / 2 + 16));
     const qsizetype n = text.size();
     qsizetype i = 0;
     int line = 0;
     bool lineStart = true; // only blanks so far on this line
     const auto push = [&](TCppTokenKind kind, qsizetype from, int tokenLine) {
-        tokens.push_back({kind, QStringView(text).mid(from, i - from), tokenLine});
+        tokens.push_back({QStringView(text).mid(from, i - from), tokenLine, kind});
     };
     const auto isBreak = [&](qsizetype k) { return text[k] == u'\n' || text[k] == u'\r'; };
     const auto stepBreak = [&](qsizetype k) -> qsizetype {

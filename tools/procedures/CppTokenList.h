@@ -7,15 +7,18 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdint>
 #include <vector>
 
-enum class TCppTokenKind { Identifier, Number, String, Comment, Directive, Blank, LineBreak, Symbol };
+enum class TCppTokenKind : uint8_t { Identifier, Number, String, Comment, Directive, Blank, LineBreak, Symbol };
 
+// A large file makes about one token for every two or three characters, so
+// the token is kept to 24 bytes.
 struct TCppToken
 {
-    TCppTokenKind Kind = TCppTokenKind::Blank;
     QStringView Text;
     int Line = 0; // 0-based
+    TCppTokenKind Kind = TCppTokenKind::Blank;
 };
 
 std::vector<TCppToken> TokenizeCpp(const QString& text);
