@@ -1,8 +1,9 @@
 // A tool that writes 10 MB of text lines, from its start to its last line in
-// an output panel like the main window's (a read-only QPlainTextEdit fed one
-// decoded record at a time and scrolled to its end), the window shown and
-// painting meanwhile.
+// an output panel like the main window's (a read-only QPlainTextEdit fed the
+// decoded records through the window's appender and scrolled to its end),
+// the window shown and painting meanwhile.
 
+#include "tools/externaltools/OutputAppender.h"
 #include "tools/externaltools/ToolHandlerU.h"
 
 #include <benchmark/benchmark.h>
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
@@ -34,6 +34,7 @@ void BM_ToolOutputToPanel(benchmark::State& state)
     panel.setReadOnly(true);
     panel.resize(900, 200);
     panel.show();
+    TOutputAppender output(&panel);
     qint64 bytes = 0;
     for (auto _ : state) {
         TToolHandler handler;
@@ -42,18 +43,16 @@ void BM_ToolOutputToPanel(benchmark::State& state)
         handler.CatchOutput = true;
         QStringDecoder decoder(QStringConverter::System);
         handler.BeginRun = [&] {
-            panel.clear();
+            output.Clear();
             decoder.resetState();
         };
         handler.Output = [&](int, const QByteArray& data) {
             bytes += data.size();
-            QTextCursor cursor = panel.textCursor();
-            cursor.movePosition(QTextCursor::End);
-            cursor.insertText(decoder.decode(data));
-            panel.verticalScrollBar()->setValue(panel.verticalScrollBar()->maximum());
+            output.Append(decoder.decode(data));
+            output.ScrollToEnd();
         };
         handler.Run();
-        QCoreApplication::processEvents();
+        output.Flush();
         benchmark::DoNotOptimize(panel.document()->blockCount());
     }
     state.SetBytesProcessed(bytes);

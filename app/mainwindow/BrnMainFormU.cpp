@@ -19,6 +19,7 @@
 #include "platform/ui/BarManager.h"
 #include "platform/ui/Dialogs.h"
 #include "tools/bookmarks/BookMarkFrame.h"
+#include "tools/externaltools/OutputAppender.h"
 #include "tools/bookmarks/BookMarkHandlerU.h"
 #include "tools/search/BrnSearchManager.h"
 #include "tools/search/SearchResultFrameU.h"
@@ -230,6 +231,7 @@ void TBrnMainForm::BuildLayout()
     CMDMemo = new QPlainTextEdit;
     CMDMemo->setObjectName(QStringLiteral("CMDMemo"));
     CMDMemo->setReadOnly(true);
+    new TOutputAppender(CMDMemo);
     dxBottomDockSite = DockSite(this, "dxBottomDockSite", Qt::BottomDockWidgetArea, CMDMemo);
     SearchResultFrame = new TSearchResultFrame(SearchHostOf(m_dispatcher));
     SearchResultFrame->setObjectName(QStringLiteral("SearchResultFrame"));
@@ -778,21 +780,25 @@ void TBrnMainForm::OnClipboardChanged()
 // ---------------------------------------------------------------------------
 // Output panel
 
+// A tool's records reach the panel once per turn of the event loop.
+static TOutputAppender& OutputOf(QPlainTextEdit* panel)
+{
+    return *panel->findChild<TOutputAppender*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
 void TBrnMainForm::ClearOutput()
 {
-    CMDMemo->clear();
+    OutputOf(CMDMemo).Clear();
 }
 
 void TBrnMainForm::AppendOutput(const QString& text)
 {
-    QTextCursor cursor = CMDMemo->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text);
+    OutputOf(CMDMemo).Append(text);
 }
 
 void TBrnMainForm::ScrollOutputToEnd()
 {
-    CMDMemo->verticalScrollBar()->setValue(CMDMemo->verticalScrollBar()->maximum());
+    OutputOf(CMDMemo).ScrollToEnd();
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "core/text/FormatSettings.h"
 #include "platform/registry/Registry.h"
 #include "tools/dialogs/CommentU.h"
+#include "tools/externaltools/OutputAppender.h"
 #include "tools/externaltools/ToolHandlerU.h"
 
 #include "platform/ui/BarManager.h"
@@ -21,6 +22,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QToolBar>
 
 namespace {
@@ -289,4 +291,28 @@ TEST_F(InsertCommandsTest, TheCommentDialogWorksOnTheSelectionOfTheActiveEditor)
     EXPECT_EQ(D->HandleEvent(nullptr, evCommentDialog), 0);
     EXPECT_EQ(memo.Text(), QString(u"keep" + br + u"//x" + br + u"//y" + br + u"keep"));
     EXPECT_EQ(preview, QStringLiteral("//x\n//y"));
+}
+
+TEST(ToolOutputPanel, OneTurnsRecordsGoInTogetherInOrderAndAClearDropsWhatWaits)
+{
+    auto* panel = new QPlainTextEdit;
+    auto* output = new TOutputAppender(panel);
+    output->Append(QStringLiteral("first\n"));
+    output->Append(QStringLiteral("second\n"));
+    output->ScrollToEnd();
+    EXPECT_TRUE(panel->toPlainText().isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->toPlainText(), QStringLiteral("first\nsecond\n"));
+
+    // A new run empties the panel, also of what had not reached it yet.
+    output->Append(QStringLiteral("old"));
+    output->Clear();
+    output->Append(QStringLiteral("new"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->toPlainText(), QStringLiteral("new"));
+
+    // The panel going with records still waiting takes its appender along.
+    output->Append(QStringLiteral("late"));
+    delete panel;
+    QCoreApplication::processEvents();
 }
