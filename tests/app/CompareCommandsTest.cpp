@@ -3,10 +3,10 @@
 // window: the compare, its cancel, the restore, and "Compare with".
 
 #include "DocumentsFixture.h"
+#include "WindowBarsFixture.h"
 
 #include "app/commands/CompareCommands.h"
 #include "app/commands/DocumentRoutines.h"
-#include "app/mainwindow/MainUi.h"
 #include "app/mainwindow/SplitBar.h"
 #include "editor/BrnMemo.h"
 #include "editor/EditorPartMakers.h"
@@ -28,13 +28,7 @@ protected:
     CompareCommandsTest()
     {
         InstallEditorParts();
-        TBindingContext context;
-        context.Dispatcher = D.get();
-        context.Form = &Window;
-        Ui = std::make_unique<TMainUi>(&Window, context);
-        Ui->BuildBars(&Window);
-        Fakes.MainWindow.BarsOf = &Ui->Bars();
-        Fakes.MainWindow.StatusOf = &Ui->StatusBar();
+        Ui = BuildWindowBars(Window, *D, Fakes);
         Fakes.MainWindow.WindowWidget = &Window;
         Frame = new TCompareFrame(&Window);
         Frame->hide();

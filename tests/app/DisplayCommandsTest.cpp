@@ -2,11 +2,11 @@
 // and the real named controls and bars of a main window.
 
 #include "DocumentsFixture.h"
+#include "WindowBarsFixture.h"
 
 #include "app/commands/DisplayCommands.h"
 #include "app/commands/DocumentRoutines.h"
 #include "app/mainwindow/MainImages.h"
-#include "app/mainwindow/MainUi.h"
 #include "app/mainwindow/SplitBar.h"
 #include "core/settings/RegistryHandlerU.h"
 #include "editor/EditorPartMakers.h"
@@ -30,13 +30,7 @@ protected:
     DisplayCommandsTest()
     {
         InstallEditorParts();
-        TBindingContext context;
-        context.Dispatcher = D.get();
-        context.Form = &Window;
-        Ui = std::make_unique<TMainUi>(&Window, context);
-        Ui->BuildBars(&Window);
-        Fakes.MainWindow.BarsOf = &Ui->Bars();
-        Fakes.MainWindow.StatusOf = &Ui->StatusBar();
+        Ui = BuildWindowBars(Window, *D, Fakes);
         Fakes.MainWindow.WindowWidget = &Window;
     }
     ~DisplayCommandsTest() override { RemoveEditorParts(); }

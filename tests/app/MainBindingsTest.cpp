@@ -2,6 +2,7 @@
 // a whole, and the clicks that do more than send one event.
 
 #include "DispatcherFixture.h"
+#include "WindowBarsFixture.h"
 
 #include "app/mainwindow/MainBindings.h"
 #include "app/mainwindow/MainUi.h"
@@ -142,13 +143,8 @@ protected:
     MainBindingsTest()
     {
         TBindingContext context;
-        context.Dispatcher = D.get();
-        context.Form = &Window;
         context.WindowActions[QStringLiteral("SearchAgain")] = [this](QAction*) { ++SearchAgainCalls; };
-        Ui = std::make_unique<TMainUi>(&Window, context);
-        Ui->BuildBars(&Window);
-        Fakes.MainWindow.BarsOf = &Ui->Bars();
-        Fakes.MainWindow.StatusOf = &Ui->StatusBar();
+        Ui = BuildWindowBars(Window, *D, Fakes, context);
         for (int id = 0; id < EventIdCount; ++id)
             Record(static_cast<TEventId>(id));
         General.ShortenTabNames = false;

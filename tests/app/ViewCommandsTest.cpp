@@ -2,9 +2,9 @@
 // and editors and the real named controls of the main window.
 
 #include "DocumentsFixture.h"
+#include "WindowBarsFixture.h"
 
 #include "app/commands/DocumentRoutines.h"
-#include "app/mainwindow/MainUi.h"
 #include "core/routines/BrnRoutines.h"
 #include "core/settings/PreferencesHandlerU.h"
 
@@ -21,17 +21,11 @@ class ViewCommandsTest : public DocumentsTest
 protected:
     ViewCommandsTest()
     {
-        TBindingContext context;
-        context.Dispatcher = D.get();
-        context.Form = &Window;
-        Ui = std::make_unique<TMainUi>(&Window, context);
-        Ui->BuildBars(&Window);
+        Ui = BuildWindowBars(Window, *D, Fakes);
         Bar.setObjectName(QStringLiteral("oTabSet"));
         Logo.setObjectName(QStringLiteral("EmbededCompanyLogo"));
         Ui->Bars().RegisterControl(&Bar);
         Ui->Bars().RegisterControl(&Logo);
-        Fakes.MainWindow.BarsOf = &Ui->Bars();
-        Fakes.MainWindow.StatusOf = &Ui->StatusBar();
     }
 
     bool Enabled(const char* name) { return Ui->Bars().IsEnabled(QString::fromLatin1(name)); }
