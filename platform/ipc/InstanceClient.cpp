@@ -1,4 +1,5 @@
 #include "platform/ipc/InstanceClient.h"
+#include "platform/posix/UniqueFd.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -24,23 +25,6 @@ const QString kSocketPrefix = QStringLiteral("inst-");
 const QString kSocketSuffix = QStringLiteral(".sock");
 
 // Closes a descriptor when it goes.
-class TFd
-{
-public:
-    explicit TFd(int fd) : m_fd(fd) {}
-    ~TFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 qint64 PidOfSocket(const QString& fileName)
 {
     if (!fileName.startsWith(kSocketPrefix) || !fileName.endsWith(kSocketSuffix))

@@ -2,6 +2,7 @@
 
 #include "core/codec/BrnStreamer.h"
 #include "platform/codepage/CodePage.h"
+#include "platform/posix/UniqueFd.h"
 #include "tools/search/ComplexExpression.h"
 
 #include <QFile>
@@ -477,23 +478,6 @@ qsizetype ReadFull(int fd, uint8_t* into, qsizetype wanted)
     }
     return got;
 }
-
-class TFd
-{
-public:
-    explicit TFd(int fd) : m_fd(fd) {}
-    ~TFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // Opens a regular file for reading; anything else (a FIFO would block the
 // search, a device never end) is refused.
