@@ -8,6 +8,7 @@
 #include "platform/ui/Colors.h"
 
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QToolBar>
 
@@ -188,4 +189,18 @@ TEST_F(ProgramViewTest, TheFontSelectorOpensFromItsButtonAndTheWindowGoesWithIt)
     if (MessageHandler)
         MessageHandler->Remove();
     Window.reset(); // must not touch the bars being taken down
+}
+
+TEST_F(ProgramViewTest, ToolOutputReachesTheOutputPanelInOrderOnceTheTurnEnds)
+{
+    auto* panel = Window->findChild<QPlainTextEdit*>(QStringLiteral("CMDMemo"));
+    ASSERT_NE(panel, nullptr);
+    Window->AppendOutput(QStringLiteral("left over"));
+    Window->ClearOutput();
+    for (const char* line : {"first\n", "second\n", "third\n"}) {
+        Window->AppendOutput(QString::fromLatin1(line));
+        Window->ScrollOutputToEnd();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->toPlainText(), QStringLiteral("first\nsecond\nthird\n"));
 }

@@ -14,6 +14,8 @@ class QPlainTextEdit;
 
 class TOutputAppender : public QObject
 {
+    Q_OBJECT
+
 public:
     explicit TOutputAppender(QPlainTextEdit* panel);
 
