@@ -54,7 +54,7 @@ int main(int argc, char* argv[])
                 reg.WriteInteger(QStringLiteral("ToolCount"), 1);
             if (reg.OpenKey(kProductKey + QStringLiteral("Tools\\") + docClass + QStringLiteral("\\Count"), true)) {
                 reg.WriteString(QStringLiteral("Executable"), script);
-                reg.WriteString(QStringLiteral("Shortcut"), QStringLiteral("F9"));
+                reg.WriteString(QStringLiteral("Shortcut"), QStringLiteral("F10"));
                 reg.WriteBool(QStringLiteral("CatchOutput"), true);
             }
             TIniFile templates(TFileHandler(dispatcher->DataFolder()).GetTemplateFileName(docClass));
