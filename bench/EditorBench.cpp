@@ -139,6 +139,19 @@ void BM_SaveLoadedDocumentAsUtf8(benchmark::State& state)
 BENCHMARK(BM_LoadPeakMemoryAgainstFileSize)->Iterations(1);
 BENCHMARK(BM_LoadUtf8FileIntoTBrnMemo)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_LoadFileIntoTBrnMemoAnsi)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+// The first load of a fresh process: its memory is new to the process, and
+// the system's zeroing of it is part of what a user waits for when opening a
+// large file. Run these alone (--benchmark_filter) for that to hold.
+BENCHMARK(BM_LoadUtf8FileIntoTBrnMemo)
+    ->Name("BM_FirstLoadUtf8FileIntoTBrnMemo")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_LoadFileIntoTBrnMemoAnsi)
+    ->Name("BM_FirstLoadFileIntoTBrnMemoAnsi")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 BENCHMARK(BM_SaveLoadedDocumentAsUtf8)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 int main(int argc, char** argv)

@@ -14,6 +14,9 @@ has painted the loaded file's text. The program is then ended and its peak
 resident size read. The reference is an empty start (until the first editor
 paint) plus bench_editor's load of the same file into the same editor kind;
 the aim is a ratio of at most 1.5, and a peak of at most 2.2 times the file.
+The load benchmark's repeated loads reuse memory the process already has; a
+second reference takes its first load in a fresh process, as the program's
+open is, so that the cost of new memory on the machine shows on both sides.
 The generated files are deleted at the end unless --keep is given.
 """
 
@@ -100,9 +103,13 @@ def launch(program, args, marker, xvfb, settle):
         return seen[0], seen[1], usage.ru_maxrss / 1024.0
 
 
-def load_benchmark(build, path, kind):
-    """bench_editor's load of the file into the editor kind, in seconds."""
+def load_benchmark(build, path, kind, first=False):
+    """bench_editor's load of the file into the editor kind, in seconds: the
+    mean of repeated loads, or with first the one load of a fresh process,
+    whose memory the system still has to hand over."""
     name = "BM_LoadFileIntoTBrnMemoAnsi" if kind == "ansi" else "BM_LoadUtf8FileIntoTBrnMemo"
+    if first:
+        name = name.replace("BM_Load", "BM_FirstLoad")
     env = dict(os.environ, ORVANTA_BENCH_FILE=path, QT_QPA_PLATFORM="offscreen")
     out = subprocess.run([os.path.join(build, "bench", "bench_editor"), "--benchmark_filter=^%s/" % name,
                           "--benchmark_format=json"], env=env, check=True, capture_output=True).stdout
@@ -147,9 +154,12 @@ def main():
                     mb, ext, kind, best, " ".join("%.3f" % r[0] for r in runs), peak, peak / mb)
                 if not options.no_bench:
                     if kind not in references:
-                        references[kind] = load_benchmark(options.build, path, kind)
-                    reference = empty + references[kind]
-                    line += "; empty start + load bench %.3f s, ratio %.2f" % (reference, best / reference)
+                        references[kind] = (load_benchmark(options.build, path, kind),
+                                            load_benchmark(options.build, path, kind, first=True))
+                    warm, first = references[kind]
+                    line += "; empty start + load bench %.3f s, ratio %.2f" % (empty + warm, best / (empty + warm))
+                    line += "; with the first load of a fresh process %.3f s, ratio %.2f" % (
+                        empty + first, best / (empty + first))
                 print(line, flush=True)
     finally:
         if not options.keep:
