@@ -166,7 +166,12 @@ TMacroRecorder* TBrnMainForm::GetMacroRecorder()
         };
         m_macroRecorder = recorder;
     }
-    return m_macroRecorder;
+    return MacroRecorderIfMade();
+}
+
+TMacroRecorder* TBrnMainForm::MacroRecorderIfMade() const
+{
+    return static_cast<TMacroRecorder*>(m_macroRecorder.data());
 }
 
 void TBrnMainForm::Guarded(const char* methodName, const std::function<void()>& code)

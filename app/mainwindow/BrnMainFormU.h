@@ -217,7 +217,7 @@ public:
     // filter. It goes with the window.
     TMacroRecorder* GetMacroRecorder();
     // The recorder when it has been made, else nullptr.
-    TMacroRecorder* MacroRecorderIfMade() const { return m_macroRecorder; }
+    TMacroRecorder* MacroRecorderIfMade() const;
 
     // --- IOutputPanel -----------------------------------------------------
     void ClearOutput() override;
@@ -268,5 +268,5 @@ private:
     bool m_changingState = false;
     QString m_activationToken;
     QMetaObject::Connection m_clipboardLink;
-    QPointer<TMacroRecorder> m_macroRecorder;
+    QPointer<QObject> m_macroRecorder; // a TMacroRecorder
 };

@@ -312,6 +312,7 @@ TEST_F(MacroRecorderTest, AClickPlaysAtTheSameWidgetPointAndMovesOnlyWithTheOpti
         Recorder.SetOptions(moves ? roMouseMove | roMouseRelative : TRecordOptions(roMouseRelative));
         Recorder.SetFileName(File);
         ASSERT_TRUE(Recorder.StartRecording());
+        QTest::mouseMove(Win(), QPoint(2, 2));
         QTest::mouseMove(Win(), inWindow);
         QTest::mouseDClick(Win(), Qt::LeftButton, {}, inWindow);
         Key(Qt::Key_Pause, Qt::ControlModifier);
@@ -319,8 +320,9 @@ TEST_F(MacroRecorderTest, AClickPlaysAtTheSameWidgetPointAndMovesOnlyWithTheOpti
         EXPECT_EQ(text.contains("MOUSEMOVE=512"), moves) << text.constData();
         EXPECT_EQ(text.count("LBUTTONDOWN=513"), 2) << "a double click is its two presses";
         EXPECT_FALSE(text.contains("DBLCLK"));
-        EXPECT_TRUE(text.contains("LBUTTONDOWN=513,ParamL=" + QByteArray::number(inWindow.x()) +
-                                  ",ParamH=" + QByteArray::number(inWindow.y())))
+        const QByteArray down = "LBUTTONDOWN=513,ParamL=" + QByteArray::number(inWindow.x()) + ",ParamH=" +
+                                QByteArray::number(inWindow.y());
+        EXPECT_TRUE(text.contains(down))
             << text.constData();
     }
 
