@@ -21,6 +21,8 @@ protected:
         Recorder = Window->GetMacroRecorder();
         Editor()->Memo().setFocus();
         QCoreApplication::processEvents();
+        // What the program's start asked is no concern here.
+        Dialogs.Clear();
     }
 
     int Send(TEventId id, TMainArgs args = {}) { return Services->Dispatcher().HandleEvent(nullptr, id, args); }
@@ -192,6 +194,7 @@ TEST_F(MacroCommandsTest, StopAndCtrlEscEndAPlaybackAndCtrlEscCancelsARecording)
     Type(QStringLiteral("w"));
     Key(Qt::Key_Escape, Qt::ControlModifier);
     EXPECT_FALSE(Recorder->Recording());
-    EXPECT_EQ(Buttons(), std::make_tuple(true, false, false));
+    // Cancelled, then finished: the keys so far are in the file to play.
+    EXPECT_EQ(Buttons(), std::make_tuple(true, true, false));
     EXPECT_TRUE(Read(file).startsWith("MessageCount=3\r\nKEYDOWN=256,ParamL=w,")) << "the keys so far are kept";
 }
