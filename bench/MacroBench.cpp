@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                                    const QString& text, bool autorep, ushort count);
+
 namespace {
 
 QString g_folder;
@@ -80,8 +83,37 @@ void BM_Replay20000KeysIntoTheEditor(benchmark::State& state)
     state.counters["chars"] = double(editor->Memo().Text().size());
 }
 
+// The same keys typed through the window system's entry, one per event-loop
+// turn, without the recorder: what the editor itself costs.
+void BM_Type20000KeysDirectly(benchmark::State& state)
+{
+    QWidget window;
+    window.resize(800, 600);
+    auto* layout = new QVBoxLayout(&window);
+    auto* editor = new TBrnMemo;
+    layout->addWidget(editor);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    editor->Memo().setFocus();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor->Memo().SetText(u"");
+        state.ResumeTiming();
+        for (int i = 0; i < 10000; ++i) {
+            const QChar c = QChar('a' + i % 26);
+            const int key = c.toUpper().unicode();
+            qt_handleKeyEvent(window.windowHandle(), QEvent::KeyPress, key, {}, QString(c), false, 1);
+            QCoreApplication::processEvents();
+            qt_handleKeyEvent(window.windowHandle(), QEvent::KeyRelease, key, {}, QString(c), false, 1);
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_Type20000KeysDirectly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ReadFullMacroFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Replay20000KeysIntoTheEditor)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
