@@ -15,6 +15,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FakeDialogService.h"
 #include "tools/macros/BrnMacroRecorder.h"
+#include "app/mainwindow/StatusBarU.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -42,6 +43,9 @@ int main(int argc, char* argv[])
             TBrnCustomMemo* editor = services ? services->Pages().GetMainMemo() : nullptr;
             if (!editor)
                 return;
+            // The tool strip holds the macro buttons.
+            if (window.SeparatorPanel)
+                window.SeparatorPanel->show();
             TMacroRecorder* recorder = window.GetMacroRecorder();
             recorder->SetFileName(services->Dispatcher().DataFolder() + QStringLiteral("Macros/shot.mcr"));
             dialogs.QueueMessageAnswer(mrNo);
