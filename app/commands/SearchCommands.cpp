@@ -4,6 +4,7 @@
 // search hooks.
 
 #include "app/commands/SearchCommands.h"
+#include "app/commands/MacroCommands.h"
 #include "app/commands/ToolCommands.h"
 
 #include "app/commands/Commands.h"
@@ -531,4 +532,10 @@ std::unique_ptr<IToolRunner> TSearchMessageTools::CreateToolRunner(const TToolRu
     if (!m_dispatcher)
         return nullptr;
     return CreateExternalToolRunner(*m_dispatcher, request);
+}
+
+void TSearchMessageTools::MacroKey(const TKeyInput& key, bool& handled)
+{
+    if (m_dispatcher)
+        MacroRecorderKey(*m_dispatcher, key, handled);
 }

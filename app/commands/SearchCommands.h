@@ -28,6 +28,8 @@ public:
     bool FastSearchProcessKey(int msg, int key, TShiftState shift) override;
     void FastSearchEnd() override;
     std::unique_ptr<IToolRunner> CreateToolRunner(const TToolRunRequest& request) override;
+    // Passed on to the macro recorder.
+    void MacroKey(const TKeyInput& key, bool& handled) override;
 
 private:
     TOvEventHandler* m_dispatcher;

@@ -23,6 +23,7 @@
 #include "tools/bookmarks/BookMarkHandlerU.h"
 #include "tools/search/BrnSearchManager.h"
 #include "tools/search/SearchResultFrameU.h"
+#include "tools/macros/BrnMacroRecorder.h"
 #include "platform/ui/CancelDlgU.h"
 
 #include <QAction>
@@ -137,6 +138,41 @@ TBrnMainForm::~TBrnMainForm()
         MessageHandler->Remove();
         MessageHandler->SetContext({});
     }
+    // A recording or playback must not outlive the window it feeds.
+    delete m_macroRecorder.data();
+}
+
+TMacroRecorder* TBrnMainForm::GetMacroRecorder()
+{
+    if (!m_macroRecorder) {
+        auto* recorder = new TMacroRecorder(QCoreApplication::instance());
+        recorder->SetOptions(roMouseRelative);
+        recorder->SetPlaybackSpeed(pbFast);
+        recorder->SetRecordingRange(rrApplication);
+        recorder->OnPlaybackFinished = [](int) {
+            if (MessageHandler)
+                MessageHandler->MacroPlaybackFinished();
+        };
+        recorder->OnPlaybackCancelled = [](QObject*) {
+            if (MessageHandler)
+                MessageHandler->MacroPlaybackCancelled();
+        };
+        recorder->OnRecordFinished = [](QObject*) {
+            if (MessageHandler)
+                MessageHandler->MacroRecordFinished();
+        };
+        recorder->OnRecordCancelled = [](QObject*) {
+            if (MessageHandler)
+                MessageHandler->MacroRecordCancelled();
+        };
+        m_macroRecorder = recorder;
+    }
+    return MacroRecorderIfMade();
+}
+
+TMacroRecorder* TBrnMainForm::MacroRecorderIfMade() const
+{
+    return static_cast<TMacroRecorder*>(m_macroRecorder.data());
 }
 
 void TBrnMainForm::Guarded(const char* methodName, const std::function<void()>& code)

@@ -50,6 +50,7 @@ class ISessionEnd;
 class TDocTabBar;
 class TInstanceRequestQueue;
 class TMainUi;
+class TMacroRecorder;
 class TOvEventHandler;
 class TOvStatusBar;
 class TToolStrip;
@@ -211,6 +212,13 @@ public:
     // panel exists).
     std::function<void(bool isPicture, const QString& text)> ClipboardHistory;
 
+    // The macro recorder, made on the first call: relative mouse points, fast
+    // playback, this program's input only; its ends go to the message
+    // filter. It goes with the window.
+    TMacroRecorder* GetMacroRecorder();
+    // The recorder when it has been made, else nullptr.
+    TMacroRecorder* MacroRecorderIfMade() const;
+
     // --- IOutputPanel -----------------------------------------------------
     void ClearOutput() override;
     void AppendOutput(const QString& text) override;
@@ -260,4 +268,5 @@ private:
     bool m_changingState = false;
     QString m_activationToken;
     QMetaObject::Connection m_clipboardLink;
+    QPointer<QObject> m_macroRecorder; // a TMacroRecorder
 };

@@ -217,3 +217,96 @@ QString KeyEventChars(const QKeyEvent& event)
             chars.append(c);
     return chars;
 }
+
+namespace {
+
+struct TScanRow {
+    std::uint16_t Vk;
+    std::uint8_t Scan;
+    bool Extended;
+};
+
+// Set 1 scan codes; the letters and digits are handled below.
+constexpr TScanRow kScanCodes[] = {
+    {VK_ESCAPE, 0x01, false},     {VK_OEM_MINUS, 0x0C, false}, {VK_OEM_PLUS, 0x0D, false},
+    {VK_BACK, 0x0E, false},       {VK_TAB, 0x0F, false},       {VK_OEM_4, 0x1A, false},
+    {VK_OEM_6, 0x1B, false},      {VK_RETURN, 0x1C, false},    {VK_CONTROL, 0x1D, false},
+    {VK_OEM_1, 0x27, false},      {VK_OEM_7, 0x28, false},     {VK_OEM_3, 0x29, false},
+    {VK_SHIFT, 0x2A, false},      {VK_OEM_5, 0x2B, false},     {VK_OEM_COMMA, 0x33, false},
+    {VK_OEM_PERIOD, 0x34, false}, {VK_OEM_2, 0x35, false},     {VK_MULTIPLY, 0x37, false},
+    {VK_MENU, 0x38, false},       {VK_SPACE, 0x39, false},     {VK_CAPITAL, 0x3A, false},
+    {VK_NUMLOCK, 0x45, false},    {VK_SCROLL, 0x46, false},    {VK_SUBTRACT, 0x4A, false},
+    {VK_ADD, 0x4E, false},        {VK_DECIMAL, 0x53, false},   {VK_OEM_102, 0x56, false},
+    {VK_PAUSE, 0x45, false},      {VK_CANCEL, 0x46, true},     {VK_SNAPSHOT, 0x37, true},
+    {VK_DIVIDE, 0x35, true},      {VK_HOME, 0x47, true},       {VK_UP, 0x48, true},
+    {VK_PRIOR, 0x49, true},       {VK_LEFT, 0x4B, true},       {VK_RIGHT, 0x4D, true},
+    {VK_END, 0x4F, true},         {VK_DOWN, 0x50, true},       {VK_NEXT, 0x51, true},
+    {VK_INSERT, 0x52, true},      {VK_DELETE, 0x53, true},     {VK_LWIN, 0x5B, true},
+    {VK_RWIN, 0x5C, true},        {VK_APPS, 0x5D, true},
+};
+
+// The letters in alphabetical order, and the digits 1 to 9 then 0.
+constexpr std::uint8_t kLetterScans[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                           0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                           0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+constexpr std::uint8_t kKeypadScans[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+
+struct TTextRow {
+    std::uint16_t Vk;
+    char Plain;
+    char Shifted;
+};
+
+constexpr TTextRow kTexts[] = {
+    {VK_SPACE, ' ', ' '},      {VK_OEM_1, ';', ':'},      {VK_OEM_PLUS, '=', '+'}, {VK_OEM_COMMA, ',', '<'},
+    {VK_OEM_MINUS, '-', '_'},  {VK_OEM_PERIOD, '.', '>'}, {VK_OEM_2, '/', '?'},    {VK_OEM_3, '`', '~'},
+    {VK_OEM_4, '[', '{'},      {VK_OEM_5, '\\', '|'},     {VK_OEM_6, ']', '}'},    {VK_OEM_7, '\'', '"'},
+    {VK_OEM_102, '\\', '|'},   {VK_MULTIPLY, '*', '*'},   {VK_ADD, '+', '+'},      {VK_SUBTRACT, '-', '-'},
+    {VK_DECIMAL, '.', '.'},    {VK_DIVIDE, '/', '/'},     {VK_BACK, '\b', '\b'},   {VK_TAB, '\t', '\t'},
+    {VK_RETURN, '\r', '\r'},   {VK_ESCAPE, '\x1b', '\x1b'},
+};
+
+} // namespace
+
+std::uint8_t VirtualKeyToScanCode(std::uint16_t vk, bool* extended)
+{
+    if (extended)
+        *extended = false;
+    if (vk >= 'A' && vk <= 'Z')
+        return kLetterScans[vk - 'A'];
+    if (vk >= '1' && vk <= '9')
+        return std::uint8_t(0x02 + (vk - '1'));
+    if (vk == '0')
+        return 0x0B;
+    if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9)
+        return kKeypadScans[vk - VK_NUMPAD0];
+    if (vk >= VK_F1 && vk <= VK_F1 + 9)
+        return std::uint8_t(0x3B + (vk - VK_F1));
+    if (vk == VK_F1 + 10)
+        return 0x57;
+    if (vk == VK_F1 + 11)
+        return 0x58;
+    for (const TScanRow& row : kScanCodes)
+        if (row.Vk == vk) {
+            if (extended)
+                *extended = row.Extended;
+            return row.Scan;
+        }
+    return 0;
+}
+
+QString VirtualKeyText(std::uint16_t vk, bool shift)
+{
+    if (vk >= 'A' && vk <= 'Z')
+        return QString(QChar(shift ? vk : vk + ('a' - 'A')));
+    if (vk >= '0' && vk <= '9') {
+        static constexpr char kShiftedDigits[] = ")!@#$%^&*(";
+        return QString(QChar(shift ? kShiftedDigits[vk - '0'] : char(vk)));
+    }
+    if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9)
+        return QString(QChar('0' + (vk - VK_NUMPAD0)));
+    for (const TTextRow& row : kTexts)
+        if (row.Vk == vk)
+            return QString(QChar(shift ? row.Shifted : row.Plain));
+    return {};
+}

@@ -115,3 +115,14 @@ TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons butto
 // Backspace 8, Tab 9, Enter 13, Ctrl+Enter 10, Esc 27. Empty for keys that
 // send none (arrows, Delete, function keys, Ctrl+digit, Alt+letter).
 QString KeyEventChars(const QKeyEvent& event);
+
+// The scan code (set 1 of the standard keyboard) of a virtual key, for the
+// macro files, which store keys as scan code x 256 + virtual key; *extended
+// is set for the keys that come with the E0 prefix (the navigation block,
+// the right-hand Ctrl and Alt, keypad Enter and /). 0 for a key without one.
+std::uint8_t VirtualKeyToScanCode(std::uint16_t vk, bool* extended = nullptr);
+
+// The text a virtual key types on the US layout, with or without Shift:
+// letters, digits, punctuation, the keypad's digits and operators, and the
+// control characters of Backspace, Tab, Enter and Esc. Empty for the others.
+QString VirtualKeyText(std::uint16_t vk, bool shift);

@@ -4,6 +4,8 @@
 
 #include <QKeyEvent>
 
+#include <set>
+
 namespace {
 
 struct TKeyCase {
@@ -74,4 +76,35 @@ TEST(KeyTable, ShiftStateCombinesKeysAndButtons)
     EXPECT_EQ(ShiftStateOf(Qt::ShiftModifier | Qt::ControlModifier, Qt::LeftButton), ssShift | ssCtrl | ssLeft);
     EXPECT_EQ(ShiftStateOf(Qt::AltModifier | Qt::KeypadModifier, Qt::RightButton | Qt::MiddleButton),
               ssAlt | ssRight | ssMiddle);
+}
+
+TEST(KeyTable, ScanCodesAndUsLayoutTextForMacroFiles)
+{
+    struct TCase {
+        std::uint16_t Vk;
+        std::uint8_t Scan;
+        bool Extended;
+        const char* Plain;
+        const char* Shifted;
+    };
+    const TCase cases[] = {
+        {'A', 0x1E, false, "a", "A"},       {'1', 0x02, false, "1", "!"},        {'0', 0x0B, false, "0", ")"},
+        {VK_RETURN, 0x1C, false, "\r", "\r"}, {VK_CONTROL, 0x1D, false, "", ""},  {VK_OEM_2, 0x35, false, "/", "?"},
+        {VK_DIVIDE, 0x35, true, "/", "/"},  {VK_LEFT, 0x4B, true, "", ""},       {VK_NUMPAD0 + 4, 0x4B, false, "4", "4"},
+        {VK_DELETE, 0x53, true, "", ""},    {VK_F1 + 11, 0x58, false, "", ""},   {VK_CANCEL, 0x46, true, "", ""},
+    };
+    for (const TCase& c : cases) {
+        bool extended = !c.Extended;
+        EXPECT_EQ(VirtualKeyToScanCode(c.Vk, &extended), c.Scan) << c.Vk;
+        EXPECT_EQ(extended, c.Extended) << c.Vk;
+        EXPECT_EQ(VirtualKeyText(c.Vk, false), QString::fromLatin1(c.Plain)) << c.Vk;
+        EXPECT_EQ(VirtualKeyText(c.Vk, true), QString::fromLatin1(c.Shifted)) << c.Vk;
+    }
+    // Every main-block key the table knows has its own scan code.
+    std::set<int> seen;
+    for (int vk = 'A'; vk <= 'Z'; ++vk)
+        EXPECT_TRUE(seen.insert(VirtualKeyToScanCode(std::uint16_t(vk))).second) << vk;
+    for (int vk = '0'; vk <= '9'; ++vk)
+        EXPECT_TRUE(seen.insert(VirtualKeyToScanCode(std::uint16_t(vk))).second) << vk;
+    EXPECT_EQ(VirtualKeyToScanCode(0xFF), 0);
 }

@@ -1,0 +1,200 @@
+// The macro buttons' commands in the whole program: typing recorded into a
+// macro file and played back into the editor, the file questions and dialogs
+// with scripted answers, and the buttons' states.
+
+#include "ProgramFixture.h"
+
+#include "tools/macros/BrnMacroRecorder.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+using enum TEventId;
+
+class MacroCommandsTest : public ProgramTest
+{
+protected:
+    MacroCommandsTest()
+    {
+        Recorder = Window->GetMacroRecorder();
+        Editor()->Memo().setFocus();
+        QCoreApplication::processEvents();
+        // What the program's start asked is no concern here.
+        Dialogs.Clear();
+    }
+
+    int Send(TEventId id, TMainArgs args = {}) { return Services->Dispatcher().HandleEvent(nullptr, id, args); }
+    bool Enabled(const char* name) const { return Window->Bars().IsEnabled(QString::fromLatin1(name)); }
+    // Record, play, stop.
+    std::tuple<bool, bool, bool> Buttons() const
+    {
+        return {Enabled("MacroRecordBtn"), Enabled("MacroPlayBtn"), Enabled("MacroStopBtn")};
+    }
+    static QByteArray Read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static void Write(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QString MacroFolder() const { return Folders().DataDir() + QStringLiteral("Macros/"); }
+    bool WaitForPlayback()
+    {
+        return QTest::qWaitFor([this] { return !Recorder->Playing(); }, 5000);
+    }
+
+    TMacroRecorder* Recorder = nullptr;
+};
+
+} // namespace
+
+TEST_F(MacroCommandsTest, TypingIsRecordedAndPlayedBackIntoTheEditor)
+{
+    EXPECT_EQ(Buttons(), std::make_tuple(true, false, false));
+    EXPECT_FALSE(Recorder->FilterInstalled()) << "nothing costs while nothing runs";
+    const QString chosen = MacroFolder() + QStringLiteral("typing");
+    Dialogs.QueueFileAnswer({chosen});
+    // No file yet: no question, the save dialog straight away.
+    ASSERT_EQ(Send(evMacroRecord), 0);
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(Dialogs.Shown()[0].Kind, TFakeDialogService::dkFile);
+    EXPECT_EQ(Dialogs.Shown()[0].File.Filter, u"Macro (*.mcr)|*.mcr");
+    EXPECT_EQ(QDir::cleanPath(Dialogs.Shown()[0].File.InitialDir), QDir::cleanPath(MacroFolder()));
+    EXPECT_EQ(Recorder->FileName(), chosen + QStringLiteral(".mcr"));
+    EXPECT_TRUE(Recorder->Recording());
+    EXPECT_EQ(Buttons(), std::make_tuple(false, false, true));
+
+    Type(QStringLiteral("ab"));
+    Key(Qt::Key_Pause, Qt::ControlModifier);
+    EXPECT_FALSE(Recorder->Recording());
+    EXPECT_EQ(Buttons(), std::make_tuple(true, true, false));
+    const QByteArray file = Read(Recorder->FileName());
+    EXPECT_TRUE(file.contains("\r\nKEYDOWN=256,ParamL=a,ParamH=1,")) << file.constData();
+    EXPECT_EQ(Editor()->Memo().Text(), u"ab");
+
+    Editor()->Memo().SetText(u"");
+    ASSERT_EQ(Send(evMacroPlay), 0);
+    EXPECT_EQ(Dialogs.Shown().size(), 1u) << "a file is chosen: no load dialog";
+    EXPECT_EQ(Buttons(), std::make_tuple(false, false, true));
+    ASSERT_TRUE(WaitForPlayback());
+    EXPECT_EQ(Editor()->Memo().Text(), u"ab") << "the last Ctrl press is not played";
+    EXPECT_EQ(Buttons(), std::make_tuple(true, true, false));
+    EXPECT_FALSE(Recorder->FilterInstalled());
+    EXPECT_EQ(Read(Recorder->FileName()), file);
+}
+
+TEST_F(MacroCommandsTest, AShortcutKeyIsRecordedAndPlayedAsAShortcut)
+{
+    Recorder->SetFileName(MacroFolder() + QStringLiteral("select.mcr"));
+    Dialogs.QueueMessageAnswer(mrNo);
+    ASSERT_EQ(Send(evMacroRecord), 0);
+    Key(Qt::Key_A, Qt::ControlModifier); // select all: a menu shortcut
+    Type(QStringLiteral("x"));
+    Key(Qt::Key_Pause, Qt::ControlModifier);
+    EXPECT_EQ(Editor()->Memo().Text(), u"x");
+
+    Editor()->Memo().SetText(u"some text");
+    ASSERT_EQ(Send(evMacroPlay), 0);
+    ASSERT_TRUE(WaitForPlayback());
+    EXPECT_EQ(Editor()->Memo().Text(), u"x");
+}
+
+TEST_F(MacroCommandsTest, TheQuestionAndTheFileDialogs)
+{
+    const QString present = MacroFolder() + QStringLiteral("present.mcr");
+    Recorder->SetFileName(present);
+
+    // Cancel: nothing records.
+    Dialogs.QueueMessageAnswer(mrCancel);
+    EXPECT_EQ(Send(evMacroRecord), 2);
+    EXPECT_EQ(Dialogs.Shown().back().Message.Message, u"Do you want to start a new Macro?");
+    EXPECT_FALSE(Recorder->Recording());
+    EXPECT_EQ(Buttons(), std::make_tuple(true, false, false));
+
+    // No: the present file.
+    Dialogs.Clear();
+    Dialogs.QueueMessageAnswer(mrNo);
+    EXPECT_EQ(Send(evMacroRecord), 0);
+    EXPECT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_TRUE(Recorder->Recording());
+    EXPECT_EQ(Recorder->FileName(), present);
+    Type(QStringLiteral("q"));
+    EXPECT_EQ(Send(evMacroStop), 0);
+    EXPECT_TRUE(Read(present).startsWith("MessageCount=2\r\nKEYDOWN=256,ParamL=q,"));
+
+    // Save: the chosen name takes ".mcr"; an existing file is asked about,
+    // and No keeps the old name.
+    Dialogs.Clear();
+    Dialogs.QueueFileAnswer({MacroFolder() + QStringLiteral("other.txt")});
+    EXPECT_EQ(Send(evMacroSave), 0);
+    EXPECT_EQ(Recorder->FileName(), MacroFolder() + QStringLiteral("other.mcr"));
+    Dialogs.QueueFileAnswer({MacroFolder() + QStringLiteral("present")});
+    Dialogs.QueueMessageAnswer(mrNo);
+    EXPECT_EQ(Send(evMacroSave), 2);
+    EXPECT_EQ(Dialogs.Shown().back().Message.Caption, u"File Overwrite Warning!");
+    EXPECT_EQ(Recorder->FileName(), MacroFolder() + QStringLiteral("other.mcr"));
+    Dialogs.QueueFileCancel();
+    EXPECT_EQ(Send(evMacroSave), 2);
+
+    // Play without a file opens the load dialog; a cancel plays nothing.
+    Recorder->SetFileName(QString());
+    Dialogs.Clear();
+    Dialogs.QueueFileCancel();
+    EXPECT_EQ(Send(evMacroPlay), 2);
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(Dialogs.Shown()[0].File.Title, u"Open Macro");
+    EXPECT_FALSE(Recorder->Playing());
+    EXPECT_FALSE(Enabled("MacroStopBtn"));
+
+    // A file that is no macro: told, nothing plays, the buttons come back.
+    const QString bad = MacroFolder() + QStringLiteral("bad.mcr");
+    Write(bad, "MessageCount=2\r\nKEYDOWN=256\r\n");
+    Dialogs.Clear();
+    Dialogs.QueueFileAnswer({bad});
+    EXPECT_EQ(Send(evMacroPlay), 0);
+    EXPECT_EQ(Recorder->FileName(), bad);
+    EXPECT_EQ(Dialogs.Shown().back().Message.Message, u"The macro file could not be read.");
+    EXPECT_FALSE(Recorder->Playing());
+    EXPECT_EQ(Buttons(), std::make_tuple(true, true, false));
+}
+
+TEST_F(MacroCommandsTest, StopAndCtrlEscEndAPlaybackAndCtrlEscCancelsARecording)
+{
+    const QString file = MacroFolder() + QStringLiteral("long.mcr");
+    QByteArray text = "MessageCount=4000\r\n";
+    for (int i = 0; i < 2000; ++i)
+        text += "KEYDOWN=256,ParamL=a,ParamH=1,Time=0,hwnd=0\r\nKEYUP=257,ParamL=a,ParamH=1,Time=0,hwnd=0\r\n";
+    Write(file, text);
+    Recorder->SetFileName(file);
+
+    ASSERT_EQ(Send(evMacroPlay), 0);
+    QTest::qWait(5);
+    ASSERT_TRUE(Recorder->Playing());
+    EXPECT_EQ(Send(evMacroStop), 0);
+    EXPECT_FALSE(Recorder->Playing());
+    EXPECT_EQ(Read(file), text);
+    EXPECT_EQ(Buttons(), std::make_tuple(true, true, false));
+
+    ASSERT_EQ(Send(evMacroPlay), 0);
+    QTest::qWait(5);
+    Key(Qt::Key_Escape, Qt::ControlModifier);
+    EXPECT_FALSE(Recorder->Playing());
+    EXPECT_FALSE(Recorder->FilterInstalled());
+    EXPECT_EQ(Buttons(), std::make_tuple(true, true, false));
+
+    // During a recording the program's message filter passes Ctrl+Esc on.
+    Dialogs.QueueMessageAnswer(mrNo);
+    ASSERT_EQ(Send(evMacroRecord), 0);
+    Type(QStringLiteral("w"));
+    Key(Qt::Key_Escape, Qt::ControlModifier);
+    EXPECT_FALSE(Recorder->Recording());
+    // Cancelled, then finished: the keys so far are in the file to play.
+    EXPECT_EQ(Buttons(), std::make_tuple(true, true, false));
+    EXPECT_TRUE(Read(file).startsWith("MessageCount=3\r\nKEYDOWN=256,ParamL=w,")) << "the keys so far are kept";
+}

@@ -1,0 +1,598 @@
+#include "tools/macros/BrnMacroRecorder.h"
+
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/KeyTable.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSaveFile>
+#include <QTimer>
+#include <QWindow>
+
+#include <chrono>
+#include <memory>
+
+// The window system's own entry for input: replayed input takes the road real
+// input takes (shortcut check, then delivery), and is seen by every filter.
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                                    const QString& text, bool autorep, ushort count);
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
+
+const char* const MacroFileUnreadable = "The macro file could not be read.";
+
+namespace {
+
+// What the recording or playback of the process works with: one recorder at
+// a time records or plays.
+struct TModuleState
+{
+    // The events while a recording or playback runs, else none.
+    std::unique_ptr<std::vector<TMacroEvent>> Events;
+    int EventCount = 0;
+    int PlayPos = 0;
+    std::uint32_t StartTick = 0;
+    bool SkipMouseMoves = false;
+    bool RelativeMouse = false;
+    bool Recording = false;
+    TMacroRecorder* RecordingRecorder = nullptr;
+    TMacroRecorder* PlaybackRecorder = nullptr;
+};
+
+TModuleState S;
+
+// The longest wait between two events of a normal-speed playback.
+constexpr std::uint32_t kMaxGapMs = 5000;
+
+std::uint32_t TickCount()
+{
+    using namespace std::chrono;
+    return std::uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+std::uint32_t HandleOf(const QWindow* window)
+{
+    return window ? std::uint32_t(window->winId()) : 0;
+}
+
+bool IsTopWindow(QObject* object)
+{
+    if (!object->isWindowType())
+        return false;
+    auto* window = static_cast<QWindow*>(object);
+    return !window->parent();
+}
+
+bool IsInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsMouse(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+           type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
+}
+
+Qt::KeyboardModifier ModifierOfKey(std::uint16_t vk)
+{
+    switch (vk) {
+    case VK_SHIFT:
+        return Qt::ShiftModifier;
+    case VK_CONTROL:
+        return Qt::ControlModifier;
+    case VK_MENU:
+        return Qt::AltModifier;
+    default:
+        return Qt::NoModifier;
+    }
+}
+
+} // namespace
+
+TMacroRecorder::TMacroRecorder(QObject* owner) : QObject(owner), m_timer(new QTimer(this))
+{
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &TMacroRecorder::PlayStep);
+    // While the program is not the active one, nothing it gets is recorded.
+    if (qGuiApp)
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) { m_appInactive = state != Qt::ApplicationActive; });
+}
+
+TMacroRecorder::~TMacroRecorder()
+{
+    RemoveFilter();
+    if (S.RecordingRecorder == this) {
+        if (S.Recording)
+            S.Events.reset();
+        S.Recording = false;
+        S.RecordingRecorder = nullptr;
+    }
+    if (S.PlaybackRecorder == this) {
+        if (m_playing)
+            S.Events.reset();
+        S.PlaybackRecorder = nullptr;
+    }
+}
+
+void TMacroRecorder::SetFileName(const QString& fileName)
+{
+    if (Recording())
+        throw EMacroError("Can not modify file name while recording Macro.");
+    m_fileName = fileName;
+}
+
+void TMacroRecorder::SetRecordingRange(TRecordingRange range)
+{
+    if (Recording())
+        throw EMacroError("Can not change property while recording macro.");
+    m_range = range;
+}
+
+bool TMacroRecorder::Recording() const
+{
+    return S.Recording && S.RecordingRecorder == this;
+}
+
+int TMacroRecorder::EventCount() const
+{
+    return S.Events ? S.EventCount : 0;
+}
+
+void TMacroRecorder::InstallFilter()
+{
+    if (!m_filterInstalled && QCoreApplication::instance()) {
+        QCoreApplication::instance()->installEventFilter(this);
+        m_filterInstalled = true;
+    }
+}
+
+void TMacroRecorder::RemoveFilter()
+{
+    if (m_filterInstalled && QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+    m_filterInstalled = false;
+}
+
+void TMacroRecorder::ReleaseEvents()
+{
+    S.Events.reset();
+    S.EventCount = 0;
+    S.PlayPos = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Recording
+
+bool TMacroRecorder::StartRecording()
+{
+    if (S.Recording) {
+        ShowMessageDlg(QStringLiteral("Mouse is already being Journaled, can not restart"), mtInformation, mbOK);
+        return false;
+    }
+    S.RecordingRecorder = this;
+    if (m_fileName.isEmpty())
+        throw EMacroError("Invalid FileName");
+    if (S.Events)
+        return false;
+    S.Events = std::make_unique<std::vector<TMacroEvent>>();
+    S.Events->reserve(MacroBufferSize);
+    S.EventCount = 0;
+    S.StartTick = TickCount();
+    S.SkipMouseMoves = !(m_options & roMouseMove);
+    S.RelativeMouse = bool(m_options & roMouseRelative);
+    m_overrideKey = 0;
+    InstallFilter();
+    S.Recording = true;
+    return true;
+}
+
+void TMacroRecorder::StopRecording()
+{
+    // A stop during a playback ends the playback; the macro file is the
+    // user's and stays as it is.
+    if (m_playing && S.Events && S.PlaybackRecorder == this) {
+        EndPlayback();
+        return;
+    }
+    S.Recording = false;
+    if (!S.Events)
+        return;
+    RemoveFilter();
+    SaveMacroFile();
+    ReleaseEvents();
+    if (OnRecordFinished)
+        OnRecordFinished(this);
+}
+
+void TMacroRecorder::Record(const TMacroEvent& event)
+{
+    if (!S.Recording || !S.Events)
+        return;
+    if (S.Events->size() >= std::size_t(MacroBufferSize))
+        return;
+    if (m_appInactive)
+        return;
+    S.Events->push_back(event);
+    S.EventCount = int(S.Events->size());
+}
+
+// True when the key ended the recording.
+bool TMacroRecorder::RecordKey(QWindow* window, const QKeyEvent& key, bool press)
+{
+    if (S.Events && S.Events->size() >= std::size_t(MacroBufferSize))
+        return false;
+    const bool ctrl = key.modifiers() & Qt::ControlModifier;
+    const bool alt = key.modifiers() & Qt::AltModifier;
+    std::uint16_t vk = VirtualKeyOf(key);
+    if (ctrl && (key.key() == Qt::Key_Pause || key.key() == Qt::Key_Cancel))
+        vk = VK_CANCEL;
+    if (!vk)
+        return false;
+    if (press && vk == VK_CANCEL) {
+        // Ctrl+Break ends the recording and is no part of it.
+        StopRecording();
+        return true;
+    }
+    // Ctrl+Esc cancels; the program's message filter passes it on.
+    if (press && vk == VK_ESCAPE && ctrl && !alt)
+        return false;
+    bool extended = false;
+    const std::uint8_t scan = VirtualKeyToScanCode(vk, &extended);
+    const bool sys = (alt && !ctrl) || vk == VK_F1 + 9;
+    TMacroEvent e;
+    e.Message = press ? (sys ? MacroMsg::SysKeyDown : MacroMsg::KeyDown) : (sys ? MacroMsg::SysKeyUp : MacroMsg::KeyUp);
+    e.ParamL = std::uint32_t(scan) * 256 + vk;
+    e.ParamH = 1 + (extended ? 0x8000 : 0);
+    e.Time = TickCount();
+    e.Hwnd = HandleOf(window);
+    Record(e);
+    return false;
+}
+
+void TMacroRecorder::RecordMouse(QWindow* window, const QMouseEvent& mouse)
+{
+    if (S.Events && S.Events->size() >= std::size_t(MacroBufferSize))
+        return;
+    std::uint32_t message = 0;
+    const int base = mouse.button() == Qt::RightButton ? 3 : mouse.button() == Qt::MiddleButton ? 6 : 0;
+    switch (mouse.type()) {
+    case QEvent::MouseMove:
+        if (S.SkipMouseMoves)
+            return;
+        message = MacroMsg::MouseMove;
+        break;
+    case QEvent::MouseButtonPress:
+        message = MacroMsg::LButtonDown + base;
+        break;
+    case QEvent::MouseButtonRelease:
+        message = MacroMsg::LButtonUp + base;
+        break;
+    default:
+        return;
+    }
+    if (mouse.type() != QEvent::MouseMove && mouse.button() != Qt::LeftButton && mouse.button() != Qt::RightButton &&
+        mouse.button() != Qt::MiddleButton)
+        return;
+    QPoint point = mouse.globalPosition().toPoint();
+    if (S.RelativeMouse) {
+        QWindow* active = QGuiApplication::focusWindow();
+        point = (active ? active : window)->mapFromGlobal(point);
+    }
+    TMacroEvent e;
+    e.Message = message;
+    e.ParamL = std::uint32_t(point.x());
+    e.ParamH = point.y();
+    e.Time = TickCount();
+    e.Hwnd = HandleOf(window);
+    Record(e);
+}
+
+bool TMacroRecorder::SaveMacroFile()
+{
+    if (!S.Events || S.Events->empty())
+        return true;
+    QSaveFile file(m_fileName);
+    QString error;
+    if (file.open(QIODevice::WriteOnly)) {
+        const QByteArray text = FormatMacroFile(*S.Events);
+        if (file.write(text) == text.size() && file.commit())
+            return true;
+    }
+    error = file.errorString();
+    file.cancelWriting();
+    ShowMessageDlg(QStringLiteral("The macro could not be written to %1:\n%2").arg(m_fileName, error), mtError, mbOK);
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Playback
+
+bool TMacroRecorder::ReadMacroFile(std::vector<TMacroEvent>& events) const
+{
+    events.clear();
+    QFile file(m_fileName);
+    // The size is checked before anything is read: the file is anybody's.
+    if (!file.exists() || file.size() > MacroFileMaxBytes || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = file.read(MacroFileMaxBytes + 1);
+    return ParseMacroFile(data, events);
+}
+
+bool TMacroRecorder::StartPlayback()
+{
+    if (m_fileName.isEmpty())
+        throw EMacroError("Invalid FileName");
+    if (S.Events)
+        return false;
+    std::vector<TMacroEvent> events;
+    if (!ReadMacroFile(events)) {
+        ShowMessageDlg(QString::fromLatin1(MacroFileUnreadable), mtError, mbOK);
+        return false;
+    }
+    S.Events = std::make_unique<std::vector<TMacroEvent>>(std::move(events));
+    S.EventCount = int(S.Events->size());
+    S.PlayPos = 0;
+    S.StartTick = TickCount();
+    S.PlaybackRecorder = this;
+    m_modifiers = {};
+    m_buttons = {};
+    m_playing = true;
+    ++m_generation;
+    InstallFilter();
+    m_timer->start(0);
+    return true;
+}
+
+void TMacroRecorder::ScheduleNext()
+{
+    int wait = 0;
+    if (m_speed == pbNormal && S.Events && S.PlayPos > 0 && S.PlayPos < S.EventCount) {
+        // Stored times are only compared with each other: a macro from an
+        // earlier run plays at its own pace.
+        const std::uint32_t gap = (*S.Events)[S.PlayPos].Time - (*S.Events)[S.PlayPos - 1].Time;
+        wait = gap > 0x7FFFFFFFu ? 0 : int(std::min(gap, kMaxGapMs));
+    }
+    m_timer->start(wait);
+}
+
+void TMacroRecorder::PlayStep()
+{
+    if (!m_playing || !S.Events || S.PlaybackRecorder != this || S.PlayPos >= S.EventCount)
+        return;
+    const TMacroEvent event = (*S.Events)[S.PlayPos];
+    ++S.PlayPos;
+    // The last recorded event (the Ctrl of Ctrl+Break or the click on the
+    // stop button) is not played.
+    const bool last = S.PlayPos >= S.EventCount - 1;
+    const unsigned generation = m_generation;
+    if (last) {
+        // The filter goes first: the last event may open a dialog that
+        // needs the user's input.
+        m_timer->stop();
+        RemoveFilter();
+        ReleaseEvents();
+    } else {
+        ScheduleNext();
+    }
+    Play(event);
+    if (last && m_generation == generation && m_playing) {
+        ++m_generation;
+        PlaybackDone();
+    }
+}
+
+void TMacroRecorder::Play(const TMacroEvent& event)
+{
+    switch (event.Message) {
+    case MacroMsg::KeyDown:
+    case MacroMsg::KeyUp:
+    case MacroMsg::SysKeyDown:
+    case MacroMsg::SysKeyUp:
+        PlayKey(event);
+        break;
+    default:
+        // The wheel's direction has no place in a file: a wheel line is
+        // passed over, as is every message that is no key or mouse input.
+        if (event.Message >= MacroMsg::MouseFirst && event.Message < MacroMsg::MouseWheel)
+            PlayMouse(event);
+        break;
+    }
+}
+
+void TMacroRecorder::PlayKey(const TMacroEvent& event)
+{
+    QWindow* window = QGuiApplication::focusWindow();
+    const auto vk = std::uint16_t(event.ParamL & 0xFF);
+    bool keypad = false;
+    int qtKey = vk == VK_CANCEL ? int(Qt::Key_Cancel) : VirtualKeyToQtKey(vk, &keypad);
+    if (qtKey == Qt::Key_unknown || !vk)
+        return;
+    const bool press = event.Message == MacroMsg::KeyDown || event.Message == MacroMsg::SysKeyDown;
+    Qt::KeyboardModifiers modifiers = m_modifiers;
+    if (const Qt::KeyboardModifier own = ModifierOfKey(vk))
+        m_modifiers.setFlag(own, press);
+    if (!window)
+        return;
+    QString text;
+    if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier)))
+        text = VirtualKeyText(vk, modifiers & Qt::ShiftModifier);
+    // A shifted key is the key of the character it types, as the window
+    // system reports it.
+    if (text.size() == 1 && text[0].unicode() > 0x20 && text[0].unicode() < 0x7F)
+        qtKey = text[0].toUpper().unicode();
+    if (keypad)
+        modifiers |= Qt::KeypadModifier;
+    const TInjected saved = m_injected;
+    m_injected = {true, true, qtKey};
+    qt_handleKeyEvent(window, press ? QEvent::KeyPress : QEvent::KeyRelease, qtKey, modifiers, text, false, 1);
+    m_injected = saved;
+}
+
+void TMacroRecorder::PlayMouse(const TMacroEvent& event)
+{
+    QEvent::Type type = QEvent::MouseMove;
+    Qt::MouseButton button = Qt::NoButton;
+    const std::uint32_t m = event.Message;
+    if (m != MacroMsg::MouseMove) {
+        const std::uint32_t index = (m - MacroMsg::LButtonDown) / 3;
+        const std::uint32_t kind = (m - MacroMsg::LButtonDown) % 3;
+        button = index == 0 ? Qt::LeftButton : index == 1 ? Qt::RightButton : Qt::MiddleButton;
+        // A stored double click is a second press; the toolkit makes the
+        // double click of two presses close in time and place.
+        type = kind == 1 ? QEvent::MouseButtonRelease : QEvent::MouseButtonPress;
+    }
+    const QPoint point(std::int32_t(event.ParamL), event.ParamH);
+    QWindow* active = QGuiApplication::focusWindow();
+    const QPoint global = active ? active->mapToGlobal(point) : point;
+    QWindow* target = active && active->isVisible() && active->geometry().contains(global)
+                          ? active
+                          : QGuiApplication::topLevelAt(global);
+    // A point outside every window of the program goes nowhere.
+    if (!target || !target->isVisible())
+        return;
+    if (type == QEvent::MouseButtonPress)
+        m_buttons |= button;
+    else if (type == QEvent::MouseButtonRelease)
+        m_buttons &= ~button;
+    const TInjected saved = m_injected;
+    m_injected = {true, false, 0};
+    qt_handleMouseEvent(target, QPointF(target->mapFromGlobal(global)), QPointF(global), m_buttons, button, type,
+                        m_modifiers, int(event.Time));
+    m_injected = saved;
+}
+
+void TMacroRecorder::CancelPlayback()
+{
+    m_timer->stop();
+    RemoveFilter();
+    ReleaseEvents();
+    m_playing = false;
+    ++m_generation;
+    if (OnPlaybackCancelled)
+        OnPlaybackCancelled(this);
+}
+
+void TMacroRecorder::EndPlayback()
+{
+    m_timer->stop();
+    RemoveFilter();
+    ReleaseEvents();
+    ++m_generation;
+    PlaybackDone();
+}
+
+void TMacroRecorder::PlaybackDone()
+{
+    m_playing = false;
+    if (OnPlaybackFinished)
+        OnPlaybackFinished(0);
+}
+
+void TMacroRecorder::HandleAppMessage(const TMacroEvent& message, bool& handled)
+{
+    handled = false;
+    if (message.Message != MacroMsg::CancelJournal || m_injected.Active)
+        return;
+    if (m_playing && S.PlaybackRecorder == this && S.Events)
+        CancelPlayback();
+    if (Recording()) {
+        if (OnRecordCancelled)
+            OnRecordCancelled(this);
+        StopRecording();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The filter
+
+bool TMacroRecorder::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (!IsInput(type))
+        return false;
+    if (m_playing) {
+        if (m_injected.Active) {
+            if (m_injected.Key ? (type == QEvent::KeyPress || type == QEvent::KeyRelease ||
+                                  type == QEvent::ShortcutOverride) &&
+                                     static_cast<QKeyEvent*>(event)->key() == m_injected.QtKey
+                               : IsMouse(type))
+                return false;
+        }
+        if (!event->spontaneous())
+            return false;
+        // The user's own input waits for the end of the playback; Ctrl+Esc
+        // cancels it.
+        if (type == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape &&
+                (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) ==
+                    Qt::ControlModifier &&
+                S.PlaybackRecorder == this && S.Events) {
+                CancelPlayback();
+                return true;
+            }
+        }
+        // A swallowed key must not reach a shortcut either.
+        event->accept();
+        return true;
+    }
+    if (!S.Recording || S.RecordingRecorder != this || !event->spontaneous() || !IsTopWindow(watched))
+        return false;
+    auto* window = static_cast<QWindow*>(watched);
+    switch (type) {
+    case QEvent::ShortcutOverride: {
+        // A key that a shortcut takes never arrives as a press: it is
+        // recorded at its shortcut check, and its press is then passed over.
+        auto* key = static_cast<QKeyEvent*>(event);
+        m_overrideKey = key->key();
+        RecordKey(window, *key, true);
+        break;
+    }
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (m_overrideKey && m_overrideKey == key->key()) {
+            m_overrideKey = 0;
+            break;
+        }
+        m_overrideKey = 0;
+        RecordKey(window, *key, true);
+        break;
+    }
+    case QEvent::KeyRelease:
+        m_overrideKey = 0;
+        RecordKey(window, *static_cast<QKeyEvent*>(event), false);
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+        // A double click comes after its second press, which is recorded.
+        RecordMouse(window, *static_cast<QMouseEvent*>(event));
+        break;
+    default:
+        break;
+    }
+    return false;
+}

@@ -1,0 +1,154 @@
+#pragma once
+// The macro recorder: records the user's keys and mouse buttons into a macro
+// file and plays such a file back into the program's windows.
+//
+// Recording and playing go through an application-wide event filter that is
+// installed only while one of them runs, so that otherwise input costs
+// nothing. Only input to the program's own windows can be seen or played:
+// there is no capture of other programs' input here.
+
+#include "tools/macros/MacroFile.h"
+
+#include <QFlags>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <stdexcept>
+
+class QKeyEvent;
+class QMouseEvent;
+class QTimer;
+class QWindow;
+
+enum TRecordOption : unsigned {
+    roMouseMove = 0x1, // mouse moves are recorded
+    roMouseRelative = 0x2, // points are kept relative to the active window
+};
+Q_DECLARE_FLAGS(TRecordOptions, TRecordOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TRecordOptions)
+
+enum TPlaybackSpeed {
+    pbNormal, // the recorded gaps between events, each at most 5 s
+    pbFast, // one event per turn of the event loop
+};
+
+// rrSystem cannot reach beyond the program here and records as
+// rrApplication does.
+enum TRecordingRange { rrSystem, rrApplication };
+
+class EMacroError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The recorder's own error for a file that cannot be played.
+extern const char* const MacroFileUnreadable;
+
+class TMacroRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TMacroRecorder(QObject* owner = nullptr);
+    ~TMacroRecorder() override;
+
+    QString FileName() const { return m_fileName; }
+    // Throws EMacroError while a recording runs; the name stays.
+    void SetFileName(const QString& fileName);
+    TPlaybackSpeed PlaybackSpeed() const { return m_speed; }
+    void SetPlaybackSpeed(TPlaybackSpeed speed) { m_speed = speed; }
+    TRecordingRange RecordingRange() const { return m_range; }
+    // Throws EMacroError while a recording runs; the value stays.
+    void SetRecordingRange(TRecordingRange range);
+    // Read when a recording starts.
+    TRecordOptions Options() const { return m_options; }
+    void SetOptions(TRecordOptions options) { m_options = options; }
+    QString Version() const { return {}; }
+    void SetVersion(const QString&) {}
+
+    std::function<void(int appData)> OnPlaybackFinished;
+    std::function<void(QObject* sender)> OnPlaybackCancelled;
+    std::function<void(QObject* sender)> OnRecordFinished;
+    std::function<void(QObject* sender)> OnRecordCancelled;
+
+    // Starts recording into FileName; false when it did not start (a
+    // recording or playback runs already). Throws EMacroError without a file
+    // name.
+    bool StartRecording();
+    // Ends a recording: the events go to FileName and OnRecordFinished
+    // fires. During a playback it ends the playback instead (the file stays
+    // as it is) and OnPlaybackFinished fires.
+    void StopRecording();
+    // Reads FileName and starts playing it; false when it did not start: a
+    // recording or playback runs, or the file cannot be read (the user is
+    // told). Throws EMacroError without a file name.
+    bool StartPlayback();
+    // A message of the program's message filter: the cancellation
+    // (MacroMsg::CancelJournal) ends a playback or recording; everything else
+    // is left alone. handled is always false.
+    void HandleAppMessage(const TMacroEvent& message, bool& handled);
+
+    // Writes the recorded events to FileName (nothing without any); false
+    // when the file could not be written.
+    bool SaveMacroFile();
+    // Reads FileName into events; false when it is missing or no macro file.
+    bool ReadMacroFile(std::vector<TMacroEvent>& events) const;
+
+    static QString LetterForCode(std::uint32_t code) { return MacroLetterForCode(code); }
+    static std::uint32_t CodeForLetter(const QString& text) { return MacroCodeForLetter(text); }
+
+    // The end of a playback: Playing false, then OnPlaybackFinished(0).
+    void PlaybackDone();
+
+    bool Recording() const;
+    bool Playing() const { return m_playing; }
+    // The events recorded or read, while a recording or playback runs.
+    int EventCount() const;
+    // Whether the input filter is in place.
+    bool FilterInstalled() const { return m_filterInstalled; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void InstallFilter();
+    void RemoveFilter();
+    void ReleaseEvents();
+    void Record(const TMacroEvent& event);
+    bool RecordKey(QWindow* window, const QKeyEvent& key, bool press);
+    void RecordMouse(QWindow* window, const QMouseEvent& mouse);
+    void ScheduleNext();
+    void PlayStep();
+    void Play(const TMacroEvent& event);
+    void PlayKey(const TMacroEvent& event);
+    void PlayMouse(const TMacroEvent& event);
+    void CancelPlayback();
+    void EndPlayback();
+
+    QString m_fileName;
+    TPlaybackSpeed m_speed = pbNormal;
+    TRecordingRange m_range = rrSystem;
+    TRecordOptions m_options = roMouseMove | roMouseRelative;
+    bool m_playing = false;
+    bool m_filterInstalled = false;
+    // A key press taken at its shortcut check, whose press event (when it
+    // comes) is the same key.
+    int m_overrideKey = 0;
+    bool m_appInactive = false;
+    // Counts the playbacks started and ended, so that a playback's end
+    // never ends the next one.
+    unsigned m_generation = 0;
+    // The event being played: what it delivers is not the user's input.
+    struct TInjected
+    {
+        bool Active = false;
+        bool Key = false;
+        int QtKey = 0;
+    } m_injected;
+    // Replay state: held modifiers and buttons.
+    Qt::KeyboardModifiers m_modifiers;
+    Qt::MouseButtons m_buttons;
+    QTimer* m_timer = nullptr;
+};
