@@ -25,6 +25,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -92,6 +94,10 @@ public:
     // BookmarkImageList.
     virtual bool BookmarkTreeHasImages() const { return true; }
     virtual void GiveBookmarkTreeImages() {}
+
+    // Runs a button's click so that no error leaves the slot: the program
+    // reports it the way every command error is reported; the default logs it.
+    virtual void RunGuarded(const char* methodName, const std::function<void()>& code);
 };
 
 class TExtensionManagerFrm : public QDialog
@@ -164,7 +170,10 @@ protected:
 
 private:
     bool CreateGUI();
-    void InstallButton(QAction* button);
+    // Where the two built-in controls' files and button pictures lie.
+    bool ReadBuiltInBitmap(const QString& moduleFile, const QString& resource, QImage& bitmap) const;
+    // Keeps the texts the bar manager's item definitions point at.
+    const char* Keep(const QString& text);
 
     IExtensionManagerHost& m_host;
     ComPtr<ICoGUI> m_gui;
@@ -178,6 +187,8 @@ private:
     QListWidget* m_includedList = nullptr;
     QCheckBox* m_extensionBarCheckBox = nullptr;
     QPushButton* m_closeBtn = nullptr;
+    std::list<QByteArray> m_keptTexts;
+    int m_buttonCount = 0;
 };
 
 // The one instance, made on first call with the host set below; nullptr when
