@@ -406,7 +406,9 @@ void TExtensionManagerFrm::AddBarButton(const TVariant& icon, const QString& cap
     const QImage glyph = bitmap ? bitmap->copy() : VariantToBitmap(*icon.Get());
     const int tag = index == -1 ? BuiltInButtonTag : index;
     const bool builtIn = index == -1;
-    const QString name = QStringLiteral("ExtensionButton%1").arg(++m_buttonCount);
+    // Names stay unique in the process, whichever manager made the button.
+    static int s_buttonCount = 0;
+    const QString name = QStringLiteral("ExtensionButton%1").arg(++s_buttonCount);
     const QString barName = QString::fromLatin1(ExtensionBarName);
 
     const auto click = [this, builtIn](QAction* action) {

@@ -188,7 +188,6 @@ private:
     QCheckBox* m_extensionBarCheckBox = nullptr;
     QPushButton* m_closeBtn = nullptr;
     std::list<QByteArray> m_keptTexts;
-    int m_buttonCount = 0;
 };
 
 // The one instance, made on first call with the host set below; nullptr when
