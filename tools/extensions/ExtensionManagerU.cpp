@@ -204,8 +204,9 @@ void TExtensionManagerFrm::GetGUI(ComPtr<ICoGUI>& gui)
 void TExtensionManagerFrm::ShowGUIForm(int kind, int tabIndex)
 {
     if (!ConnectGUI()) {
-        ShowMessageDlg(QStringLiteral("brnGUI MISSING!!!"), mtError, mbOK, 0,
-                       QStringLiteral("Application DLL missing..."));
+        // The message box takes no caption of its own here, as every
+        // ShowMessageDlg of the program.
+        ShowMessageDlg(QStringLiteral("brnGUI MISSING!!!"), mtError, mbOK);
         return;
     }
     // Hold the object for the call: a modal dialog may run the shutdown.
@@ -411,12 +412,15 @@ void TExtensionManagerFrm::AddBarButton(const TVariant& icon, const QString& cap
     const QString name = QStringLiteral("ExtensionButton%1").arg(++s_buttonCount);
     const QString barName = QString::fromLatin1(ExtensionBarName);
 
-    const auto click = [this, builtIn](QAction* action) {
-        m_host.RunGuarded(builtIn ? "BuiltInButtonClick" : "ExtensionButtonClick", [&] {
+    // The buttons stay on the bar after the manager is freed at shutdown.
+    const auto click = [self = QPointer<TExtensionManagerFrm>(this), builtIn](QAction* action) {
+        if (!self)
+            return;
+        self->m_host.RunGuarded(builtIn ? "BuiltInButtonClick" : "ExtensionButtonClick", [&] {
             if (builtIn)
-                BuiltInButtonClick(action);
+                self->BuiltInButtonClick(action);
             else
-                ExtensionButtonClick(action);
+                self->ExtensionButtonClick(action);
         });
     };
 

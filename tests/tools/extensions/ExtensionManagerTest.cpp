@@ -447,25 +447,27 @@ TEST_F(ExtensionManager, EditSyntaxAppliesOnlyAnOkAndClosesTheWaitWindowWhatever
         Host.ApplyThrows = c.ApplyThrows;
         Dialogs.Clear();
         program.ClearJournal();
+        const QStringList waitsBefore = Dialogs.WaitMessages();
         int result = 0;
         const auto edit = [&] {
             result = Manager->EditSyntax(QStringLiteral("<SyntaxDoc/>"), QStringLiteral("PAS"), QStringLiteral("."));
         };
-        if (c.ApplyThrows)
+        if (c.ApplyThrows) {
             EXPECT_THROW(edit(), std::runtime_error);
-        else
+        } else {
             EXPECT_NO_THROW(edit());
-        if (!c.ApplyThrows)
             EXPECT_EQ(result, QByteArray(c.Result).toInt());
+        }
+        const QStringList waits = Dialogs.WaitMessages().mid(waitsBefore.size());
         EXPECT_EQ(Host.Ids(), c.Events);
         ASSERT_EQ(program.Journal().size(), 1);
         EXPECT_TRUE(program.Journal()[0].startsWith(QStringLiteral("syntax:ShowEdit:PAS:<SyntaxDoc/>:.:")));
         if (c.Events.isEmpty()) {
-            EXPECT_TRUE(Dialogs.WaitMessages().isEmpty());
+            EXPECT_TRUE(waits.isEmpty());
         } else {
             EXPECT_EQ(Host.Calls[0].Out, QStringLiteral("<SyntaxDoc/><!--edited-->"));
             EXPECT_EQ(Host.Calls[0].Ext.S, QStringLiteral("."));
-            EXPECT_EQ(Dialogs.WaitMessages(),
+            EXPECT_EQ(waits,
                       QStringList({QStringLiteral("Applying Changes...|Applying Syntax Changes,\r\nPlease Wait...")}));
         }
         EXPECT_FALSE(Dialogs.WaitMessageShown());
