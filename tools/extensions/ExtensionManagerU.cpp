@@ -454,6 +454,12 @@ void TExtensionManagerFrm::AddBarButton(const TVariant& icon, const QString& cap
         if (!bars->Bar(barName) && m_host.MainWindow())
             bars->AddBar(m_host.MainWindow(), {.Name = ExtensionBarName, .Caption = ExtensionBarName,
                                                .Area = Qt::TopToolBarArea, .BreakBefore = true, .Visible = visible});
+        // The bar goes on a row of its own, below the main bars, where a
+        // full first row cannot push it out of sight.
+        QToolBar* bar = bars->Bar(barName);
+        QMainWindow* window = m_host.MainWindow();
+        if (bar && window && window->toolBarArea(bar) == Qt::TopToolBarArea && !window->toolBarBreak(bar))
+            window->insertToolBarBreak(bar);
     }
     if (bars->Bar(barName))
         bars->AddItemToBar(barName, name, -1, true);

@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -520,6 +522,34 @@ TEST_F(ExtensionManager, HivescopeWarnsAboutLongDocumentsOnlyBetweenItsThreshold
         }
         EXPECT_EQ(program.Journal().contains(QStringLiteral("Hivescope:Execute:Hivescope")), c.Executes);
     }
+}
+
+TEST_F(ExtensionManager, TheFormSwitchesTheBarAndKeepsTheChoiceInThePreferences)
+{
+    TExtProgramFolder program({});
+    WriteList({{"1", QStringLiteral("Brn_HexEdit")}});
+    GeneralPrefs->ShowExtensionToolbar = true;
+    MakeManager();
+    Manager->LoadExtensionBar();
+    QToolBar* bar = Host.BarManager.Bar(QStringLiteral("Extension Bar"));
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(bar->isHidden());
+
+    Manager->show();
+    EXPECT_EQ(Manager->windowTitle(), QStringLiteral("ExtensionManagerFrm"));
+    EXPECT_TRUE(Manager->windowFlags() & Qt::WindowStaysOnTopHint);
+    auto* box = Manager->findChild<QCheckBox*>(QStringLiteral("ExtensionBarCheckBox"));
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isChecked());
+    box->click();
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_FALSE(GeneralPrefs->ShowExtensionToolbar);
+
+    Manager->findChild<QPushButton*>(QStringLiteral("CloseBtn"))->click();
+    EXPECT_FALSE(Manager->isVisible());
+    GeneralPrefs->ShowExtensionToolbar = true;
+    Manager->show();
+    EXPECT_TRUE(box->isChecked());
 }
 
 TEST(ExtensionBitmaps, PicturesCrossAsBmpBytesAndAnythingElseIsNoPicture)
