@@ -4,6 +4,7 @@
 #include "app/dispatch/HighlightingAdapter.h"
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/entry/ContextFormU.h"
+#include "app/entry/ExtensionHostU.h"
 #include "app/mainwindow/MessageHandlerU.h"
 #include "app/pages/PageCollectionU.h"
 #include "app/pages/PageManagerU.h"
@@ -143,8 +144,14 @@ TAppServices::TAppServices(TAppServicesOptions options) : m_options(std::move(op
                 TDispatchServices{.MainWindow = &m_windowLink, .Pages = m_pages.get(), .Highlighting = m_highlighting.get()});
             m_pages->SetDispatcher(m_dispatcher.get());
             m_bookmarks->SetServices(BookmarkServicesFor(*m_dispatcher));
+            m_extensionHost = std::make_unique<TExtensionManagerHost>(*m_dispatcher);
+            SetExtensionManagerHost(m_extensionHost.get());
         },
         [this] {
+            // The manager goes before its host and the dispatcher it calls.
+            FreeExtensionManagerFrm();
+            SetExtensionManagerHost(nullptr);
+            m_extensionHost.reset();
             m_bookmarks->SetServices({});
             m_pages->SetDispatcher(nullptr);
             m_dispatcher.reset();

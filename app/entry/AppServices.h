@@ -37,6 +37,7 @@ class TBrnLogger;
 class TBrnMemoFileHandler;
 class TBrnMemoPrefs;
 class TContextForm;
+class TExtensionManagerHost;
 class TFileExtManager;
 class TFileHandler;
 class TOvEventHandler;
@@ -98,6 +99,7 @@ private:
     std::unique_ptr<TRegistryHandler> m_registry;
     std::unique_ptr<TBookMarkHandler> m_bookmarks;
     std::unique_ptr<TPageCollectionManager> m_pages;
+    std::unique_ptr<TExtensionManagerHost> m_extensionHost;
     std::unique_ptr<TTabSetHandler> m_tabs;
     std::unique_ptr<TRecentFileHandler> m_recentFiles;
     std::unique_ptr<TMessageHandler> m_messageHandler;

@@ -1,6 +1,7 @@
 #include "app/entry/WindowLinks.h"
 
 #include "app/commands/SearchCommands.h"
+#include "app/entry/ExtensionHostU.h"
 
 #include "app/mainwindow/BrnMainFormU.h"
 #include "app/mainwindow/StatusBarU.h"
@@ -136,6 +137,8 @@ QMainWindow* TMainWindowLink::Widget()
 
 void TMainWindowLink::ReleaseAtShutdown(TShutdownStep step)
 {
+    if (step == TShutdownStep::UnloadExtensions)
+        UnloadExtensionManager();
     if (step == TShutdownStep::FreeSearchForm)
         FreeSearchTools();
     if (step == TShutdownStep::DoneCompare && m_window && m_window->CompareFrame_)

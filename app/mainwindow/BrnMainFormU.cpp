@@ -11,6 +11,7 @@
 #include "app/mainwindow/MessageHandlerU.h"
 #include "app/mainwindow/RequestQueue.h"
 #include "app/mainwindow/SessionEnd.h"
+#include "app/mainwindow/StatusBarU.h"
 #include "app/pages/PageCollectionU.h"
 #include "app/pages/PageManagerU.h"
 #include "app/pages/TabSetHandlerU.h"
@@ -855,6 +856,11 @@ void TBrnMainForm::SetCaption(const QString& caption)
 void TBrnMainForm::ShowClipboardPanel()
 {
     // The clipboard history lives in the left dock once it exists.
+}
+
+TCircularProgress* TBrnMainForm::GetCircularProgress()
+{
+    return dxMainStatusBar ? dxMainStatusBar->CircularProgress() : nullptr;
 }
 
 void TBrnMainForm::PopupEditorMenu(bool compareMenu, QPoint globalPos)

@@ -40,6 +40,7 @@ class QImage;
 class QMenu;
 class QDockWidget;
 class TBookmarker;
+class TCircularProgress;
 class TCompareFrame;
 class TSearchResultFrame;
 class QLabel;
@@ -140,6 +141,8 @@ public:
     QObject* DropEditor() const { return m_dropEditor; }
     // Shows the clipboard history (once it exists).
     Q_INVOKABLE void ShowClipboardPanel();
+    // The status bar's circular progress, made on the first call.
+    TCircularProgress* GetCircularProgress();
 
     // --- IPagesWindow -------------------------------------------------------
     void PopupEditorMenu(bool compareMenu, QPoint globalPos) override;

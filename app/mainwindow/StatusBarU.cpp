@@ -394,13 +394,18 @@ void TOvStatusBar::Invalidate()
     update();
 }
 
-void TOvStatusBar::SetProgressPosition(int position)
+TCircularProgress* TOvStatusBar::CircularProgress()
 {
     if (!m_progress) {
         m_progress = new TCircularProgress(this);
         m_progress->move(PanelLeft(6) + m_widths[6] / 2 - 40, 0);
     }
-    m_progress->SetPosition(position);
+    return m_progress;
+}
+
+void TOvStatusBar::SetProgressPosition(int position)
+{
+    CircularProgress()->SetPosition(position);
 }
 
 void TOvStatusBar::ShowProgress(int left)

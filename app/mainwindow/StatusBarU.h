@@ -87,6 +87,8 @@ public:
     QToolButton* Button(int panel) const;
     QLabel* Label(int panel) const;
     TCircularProgress* Progress() const { return m_progress; }
+    // The circular progress, made (hidden) on the first call.
+    TCircularProgress* CircularProgress();
     // The edges the popups are placed by.
     TStatusPanelEdges Edges() const { return ComputeStatusPanelEdges(m_widths); }
 

@@ -227,6 +227,19 @@ TEST_F(SmallCommandsTest, ABlankCaretLineGetsThePrefixOnce)
 // ---------------------------------------------------------------------------
 // Progress and status lock
 
+TEST(CircularProgress, IsMadeHiddenOnTheFirstCallAndHandedOutAfterwards)
+{
+    TOvStatusBar bar;
+    EXPECT_FALSE(bar.Progress());
+    TCircularProgress* progress = bar.CircularProgress();
+    ASSERT_TRUE(progress);
+    EXPECT_TRUE(progress->isHidden());
+    EXPECT_EQ(progress->parentWidget(), &bar);
+    EXPECT_EQ(bar.CircularProgress(), progress);
+    bar.ShowProgress(10);
+    EXPECT_EQ(bar.Progress(), progress);
+}
+
 TEST_F(SmallCommandsTest, TheProgressShowsWhereAskedAndHoldsBackTheDelayedCommands)
 {
     TOvStatusBar bar;
