@@ -3,6 +3,7 @@
 
 #include "app/commands/Commands.h"
 #include "app/commands/DocumentRoutines.h"
+#include "app/commands/DocClassAccess.h"
 #include "app/commands/ToolCommands.h"
 #include "app/entry/ContextFormU.h"
 #include "app/mainwindow/MainImages.h"
@@ -618,4 +619,14 @@ void RegisterInsertCommands(TCommandTable& table)
     });
     table.AddView(evLoadClassTools, LoadClassTools);
     table.AddView(evBuildToolsMenu, BuildToolsMenu);
+}
+
+TDocClassWizard& SharedDocClassWizard(TOvEventHandler& d)
+{
+    return Wizard(d);
+}
+
+TFileHandler& SharedClassStore(TOvEventHandler& d)
+{
+    return ClassStore(d);
 }

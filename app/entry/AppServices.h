@@ -18,6 +18,7 @@
 //   recent files
 //   dispatcher                   hooks the log, becomes the event sink
 //   message window
+//   extension port               its class served to the libraries and extensions
 //
 // The main window is made after all of them and goes before them.
 
@@ -37,6 +38,7 @@ class TBrnLogger;
 class TBrnMemoFileHandler;
 class TBrnMemoPrefs;
 class TContextForm;
+class TDispatcherExtensionHost;
 class TFileExtManager;
 class TFileHandler;
 class TOvEventHandler;
@@ -103,4 +105,5 @@ private:
     std::unique_ptr<TMessageHandler> m_messageHandler;
     std::unique_ptr<TOvEventHandler> m_dispatcher;
     std::unique_ptr<TContextForm> m_contextForm;
+    std::unique_ptr<TDispatcherExtensionHost> m_extensionHost;
 };

@@ -1,0 +1,16 @@
+#pragma once
+
+// What the extension commands check of the names that extensions hand in.
+
+#include <QString>
+
+class TOvEventHandler;
+
+// Whether a name can be part of a file name in a folder of ours: not blank,
+// no "/", "\", ".." or control characters.
+bool IsSafeFileNamePart(const QString& name);
+
+// The document class a name means, as the store spells it (found without
+// regard to case); userOnly leaves out the built-in classes. Throws
+// EOleSysError (E_INVALIDARG) for an unsafe or unknown name.
+QString KnownDocClass(TOvEventHandler& d, const QString& name, bool userOnly);

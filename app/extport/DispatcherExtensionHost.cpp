@@ -1,0 +1,54 @@
+#include "app/extport/DispatcherExtensionHost.h"
+
+#include "app/commands/DocumentRoutines.h"
+#include "app/dispatch/OvEventHandlerU.h"
+#include "editor/BrnCustomMemo.h"
+#include "platform/memo/PlusMemo.h"
+
+int TDispatcherExtensionHost::HandleEvent(QObject* sender, TEventId id, const TMainArgs& args)
+{
+    return m_dispatcher.HandleEvent(sender, id, args);
+}
+
+int TDispatcherExtensionHost::HandleViewEvent(QObject* sender, TEventId id, const TViewArgs& args)
+{
+    return m_dispatcher.HandleViewEvent(sender, id, args);
+}
+
+int TDispatcherExtensionHost::HandleExtensionEvent(QObject* sender, TEventId id, QString& out, const TExtArgs& args)
+{
+    return m_dispatcher.HandleExtensionEvent(sender, id, out, args);
+}
+
+std::optional<QString> TDispatcherExtensionHost::EditorText()
+{
+    TBrnCustomMemo* editor = TargetMemo(m_dispatcher, nullptr);
+    if (!editor)
+        return std::nullopt;
+    const TCustomPlusMemo& memo = editor->Memo();
+    const qsizetype count = memo.ParagraphCount();
+    QString text;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i > 0)
+            text.append(u'\n');
+        text.append(memo.Paragraph(i));
+    }
+    return text;
+}
+
+QObject* TDispatcherExtensionHost::ReplaceEditorText(const QString& text)
+{
+    TBrnCustomMemo* editor = TargetMemo(m_dispatcher, nullptr);
+    if (!editor)
+        return nullptr;
+    TCustomPlusMemo& memo = editor->Memo();
+    memo.BeginUpdate();
+    TFinally end([&memo] { memo.EndUpdate(); });
+    memo.SetText(text);
+    // The text came from outside as the document's content: it counts as
+    // unmodified, though the change count moved on.
+    editor->SavedChangeCount = memo.ChangeCount();
+    editor->ModifiedMarkShown = false;
+    editor->SetLineCounts();
+    return SenderOf(editor);
+}
