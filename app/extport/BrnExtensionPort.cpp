@@ -62,8 +62,7 @@ QByteArray DocLinesBytes(const QString& text, qsizetype* replaced)
         return {};
     QString lines = text;
     lines.replace(u'\n', QStringLiteral("\r\n"));
-    if (!lines.endsWith(u'\n'))
-        lines.append(QStringLiteral("\r\n"));
+    lines.append(QStringLiteral("\r\n"));
     return TCodePage::System().Encode(lines, replaced);
 }
 
