@@ -289,7 +289,7 @@ HRESULT InvokeMethod(void* self, DISPPARAMS* params, VARIANT* result, uint32_t* 
         if (params->cArgs != count && !withResult)
             return DISP_E_BADPARAMCOUNT;
         HRESULT bindError = S_OK;
-        auto bind = [&](auto& slot, std::size_t index) {
+        [[maybe_unused]] auto bind = [&](auto& slot, std::size_t index) {
             if (FAILED(bindError))
                 return;
             if constexpr (requires { slot.AsResult(); }) {
