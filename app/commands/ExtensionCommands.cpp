@@ -28,6 +28,8 @@
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/BarManager.h"
 #include "syntax/doc/IXMLSyntax.h"
+#include "libs/gui/brnGUI_TLB.h"
+#include "tools/extensions/ExtensionManagerU.h"
 #include "tools/wizard/DocClassWizardU.h"
 
 #include <QDir>
@@ -314,9 +316,117 @@ int ApplySyntaxChanges(TOvEventHandler& d, QObject*, TEventId, QString& out, TEx
     return 0;
 }
 
+// ---------------------------------------------------------------------------
+// The extension manager
+
+int ShowExtensionManager(TOvEventHandler&, QObject*, TEventId, QString&, TExtArgs&)
+{
+    // A manager made here stays hidden; the load timer loads its extensions.
+    if (TExtensionManagerFrm* manager = ExistingExtensionManagerFrm())
+        manager->show();
+    else
+        ExtensionManagerFrm();
+    return 0;
+}
+
+int LoadExtensions(TOvEventHandler&, QObject*, TEventId, QString&, TExtArgs&)
+{
+    if (TExtensionManagerFrm* manager = ExistingExtensionManagerFrm())
+        manager->LoadExtensionBar();
+    return 0;
+}
+
+int AddDocClass(TOvEventHandler& d, QObject*, TEventId, QString&, TExtArgs&)
+{
+    SharedDocClassWizard(d).exec();
+    if (TExtensionManagerFrm* manager = ExistingExtensionManagerFrm())
+        manager->RefreshGUIDocClassList();
+    return 0;
+}
+
+// Packs the files of the comma list Out into a new archive in the data
+// folder's Temp/, named after the base name S and the time; Out receives the
+// archive's name. 0 when every step succeeded, 1 otherwise; nothing is shown.
+int ZipFiles(TOvEventHandler& d, QObject*, TEventId, QString& out, TExtArgs& a)
+{
+    const QString files = out;
+    try {
+        if (!IsSafeFileNamePart(a.S))
+            return 1;
+        out = UniqueArchiveName(d.DataFolder() + QStringLiteral("Temp/"), a.S, d.Clock().Now());
+        ComPtr<ICoGUI> gui;
+        if (TExtensionManagerFrm* manager = ExistingExtensionManagerFrm())
+            manager->GetGUI(gui);
+        if (!gui)
+            return 1;
+        QDir().mkpath(d.DataFolder() + QStringLiteral("Temp"));
+        TBstr archive(out);
+        int32_t started = 0;
+        if (FAILED(gui->Zip_Start(archive.InOut(), 1, &started)) || !started) {
+            out = archive.ToQString();
+            return 1;
+        }
+        // brnGUI may have changed the name.
+        out = archive.ToQString();
+        int32_t added = 0;
+        int32_t ended = 0;
+        const bool addOk = SUCCEEDED(gui->Zip_Add(TBstr(files).Get(), &added)) && added;
+        const bool endOk = SUCCEEDED(gui->Zip_End(&ended)) && ended;
+        return addOk && endOk ? 0 : 1;
+    } catch (...) {
+        return 1;
+    }
+}
+
+// Encrypts (279) or decrypts (280) the editor's whole text through the
+// encoder library; an empty answer (cancelled, blank) changes nothing. Into
+// an ANSI editor, characters the code page cannot hold become "?", and the
+// status text says how many.
+int CryptDocument(TOvEventHandler& d, QObject* sender, TEventId id, QString&, TExtArgs&)
+{
+    TExtensionManagerFrm* manager = ExistingExtensionManagerFrm();
+    TBrnCustomMemo* editor = TargetMemo(d, sender);
+    if (!manager || !editor)
+        return 0;
+    const QPointer<QWidget> alive = EditorWidget(*editor);
+    const QString text = editor->Memo().Text();
+    QString result;
+    if (id == evEncryptDocument)
+        manager->EncodeString(text, result);
+    else
+        manager->DecodeString(text, result);
+    // The key dialog ran its own loop: the page may have gone meanwhile.
+    if (result.isEmpty() || !alive)
+        return 0;
+    qsizetype replaced = 0;
+    if (editor->MemoKind == mkAnsi)
+        TCodePage::System().Encode(result, &replaced);
+    TCustomPlusMemo& memo = editor->Memo();
+    memo.BeginUpdate();
+    {
+        TFinally end([&memo] { memo.EndUpdate(); });
+        memo.SetText(result);
+    }
+    if (replaced > 0)
+        d.HandleViewEvent(nullptr, evSetStatusText,
+                          {.S1 = QStringLiteral("%1 characters could not be held by the code page and became \"?\"")
+                                     .arg(replaced)});
+    return 0;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
+
+QString UniqueArchiveName(const QString& folder, const QString& baseName, const QDateTime& time)
+{
+    // Two archives asked for within one second must not end up in one file.
+    const QString stem = folder + baseName + u'_' + time.toString(QStringLiteral("ddMMyyyy_HHmmss"));
+    QString name = stem + QStringLiteral(".zip");
+    for (int n = 1; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = stem + u'_' + QString::number(n) + QStringLiteral(".zip");
+    return name;
+}
 
 bool IsSafeFileNamePart(const QString& name)
 {
@@ -345,6 +455,8 @@ QString KnownDocClass(TOvEventHandler& d, const QString& name, bool userOnly)
 
 void RegisterExtensionCommands(TCommandTable& table)
 {
+    table.AddExt(evShowExtensionManager, ShowExtensionManager);
+    table.AddExt(evLoadExtensions, LoadExtensions);
     table.AddExt(evGetDocFileName, GetDocFileName);
     table.AddExt(evGetDocText, GetDocText);
     table.AddExt(evSetDocText, SetDocText);
@@ -356,6 +468,10 @@ void RegisterExtensionCommands(TCommandTable& table)
     table.AddExt(evApplyGeneralPrefs, ApplyGeneralPrefs);
     table.AddExt(evApplyEditorPrefs, ApplyEditorPrefs);
     table.AddExt(evRemoveDocClass, RemoveDocClass);
+    table.AddExt(evAddDocClass, AddDocClass);
+    table.AddExt(evZipFiles, ZipFiles);
     table.AddExt(evSetPageCaption, SetPageCaption);
+    table.AddExt(evEncryptDocument, CryptDocument);
+    table.AddExt(evDecryptDocument, CryptDocument);
     table.AddExt(evApplySyntaxChanges, ApplySyntaxChanges);
 }

@@ -2,6 +2,7 @@
 
 // What the extension commands check of the names that extensions hand in.
 
+#include <QDateTime>
 #include <QString>
 
 class TOvEventHandler;
@@ -14,3 +15,7 @@ bool IsSafeFileNamePart(const QString& name);
 // regard to case); userOnly leaves out the built-in classes. Throws
 // EOleSysError (E_INVALIDARG) for an unsafe or unknown name.
 QString KnownDocClass(TOvEventHandler& d, const QString& name, bool userOnly);
+
+// The archive name for packing files: <folder><baseName>_<ddmmyyyy_hhnnss>.zip,
+// with "_1", "_2"... before ".zip" while a file of that name exists.
+QString UniqueArchiveName(const QString& folder, const QString& baseName, const QDateTime& time);
