@@ -42,6 +42,13 @@ int Extension(TEventId id, QString& out, const TExtArgs& args = {})
     return Host().HandleExtensionEvent(nullptr, id, out, args);
 }
 
+// A call that hands no text of its own gives the command an empty one.
+int Extension(TEventId id, const TExtArgs& args = {})
+{
+    QString none;
+    return Extension(id, none, args);
+}
+
 } // namespace
 
 IExtensionHost* ExtensionHost()
@@ -69,9 +76,9 @@ QByteArray DocLinesBytes(const QString& text, qsizetype* replaced)
 QString DocLinesText(const QByteArray& bytes)
 {
     QString text = TCodePage::System().Decode(bytes);
-    if (text.endsWith(QStringLiteral("\r\n")))
-        text.chop(2);
-    else if (text.endsWith(u'\n') || text.endsWith(u'\r'))
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    if (text.endsWith(u'\n'))
         text.chop(1);
     return text;
 }
@@ -211,7 +218,7 @@ HRESULT TBrnExtensionPort::IsDocDirty(int32_t* Value)
 {
     return Serve([&] {
         Require(Value);
-        *Value = Extension(evIsDocModified, m_buffer);
+        *Value = Extension(evIsDocModified);
     });
 }
 
@@ -249,22 +256,22 @@ HRESULT TBrnExtensionPort::SetCaptionName(BSTR aCaption, int32_t aParentTag)
 
 HRESULT TBrnExtensionPort::ReloadGeneralPreferences()
 {
-    return Serve([&] { Extension(evReloadGeneralPrefs, m_buffer); });
+    return Serve([&] { Extension(evReloadGeneralPrefs); });
 }
 
 HRESULT TBrnExtensionPort::ReloadMemoPreferences()
 {
-    return Serve([&] { Extension(evReloadEditorPrefs, m_buffer); });
+    return Serve([&] { Extension(evReloadEditorPrefs); });
 }
 
 HRESULT TBrnExtensionPort::ApplyMemoPreferences()
 {
-    return Serve([&] { Extension(evApplyEditorPrefs, m_buffer); });
+    return Serve([&] { Extension(evApplyEditorPrefs); });
 }
 
 HRESULT TBrnExtensionPort::ApplyGeneralPreferences()
 {
-    return Serve([&] { Extension(evApplyGeneralPrefs, m_buffer); });
+    return Serve([&] { Extension(evApplyGeneralPrefs); });
 }
 
 HRESULT TBrnExtensionPort::RemoveDocClass(BSTR aDocClassName, int32_t aRemoveSystemFiles, int32_t* Value)
@@ -272,14 +279,14 @@ HRESULT TBrnExtensionPort::RemoveDocClass(BSTR aDocClassName, int32_t aRemoveSys
     return Serve([&] {
         Require(Value);
         *Value = 0;
-        Extension(evRemoveDocClass, m_buffer,
+        Extension(evRemoveDocClass,
                   {.S = BstrToQString(aDocClassName), .I1 = aRemoveSystemFiles != 0 ? 1 : 0});
     });
 }
 
 HRESULT TBrnExtensionPort::AddDocClass()
 {
-    return Serve([&] { Extension(evAddDocClass, m_buffer); });
+    return Serve([&] { Extension(evAddDocClass); });
 }
 
 HRESULT TBrnExtensionPort::ApplySyntaxChanges(BSTR aSyntaxXML, BSTR aCCTriggers)

@@ -53,7 +53,7 @@ private:
 
     std::unique_ptr<TSingleSinkConnectionPoint> m_connectionPoint;
     ComPtr<IBrnExtensionPortEvents> m_events;
-    // The text handed to the commands that take no text of their own.
+    // The caption and the syntax text on their way to the commands.
     QString m_buffer;
 };
 
@@ -62,7 +62,7 @@ private:
 // the code page could not hold (they became "?").
 QByteArray DocLinesBytes(const QString& text, qsizetype* replaced = nullptr);
 // The text SetDocLines puts into the editor: the bytes read through the
-// system code page, one closing line break dropped.
+// system code page, line breaks as "\n", one closing line break dropped.
 QString DocLinesText(const QByteArray& bytes);
 
 // The port's class in the process's class-object table, from start-up to

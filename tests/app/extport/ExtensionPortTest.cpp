@@ -137,7 +137,7 @@ TEST_F(ExtensionPort, EachMethodForwardsItsCommandAndAnswers)
     auto str = [](BSTR b) { return BstrToQString(b); };
     const std::vector<TRow> rows = {
         {"GetDocFilename",
-         [&](IBrnExtensionPort& p) {
+         [&](IBrnExtensionPort& p) -> QString {
              BSTR name = BstrFromQString(u"given");
              int32_t v = -1;
              EXPECT_EQ(p.GetDocFilename(&name, &v), S_OK);
@@ -147,14 +147,14 @@ TEST_F(ExtensionPort, EachMethodForwardsItsCommandAndAnswers)
          },
          {{'X', evGetDocFileName, false, {}, QStringLiteral("given"), 0, -1}}},
         {"GetDocLines",
-         [&](IBrnExtensionPort& p) {
+         [&](IBrnExtensionPort& p) -> QString {
              TVariant v;
              EXPECT_EQ(p.GetDocLines(v.Receive()), S_OK);
              return QString::fromLatin1(v.ToBytes());
          },
          {}},
         {"SetDocLines",
-         [&](IBrnExtensionPort& p) {
+         [&](IBrnExtensionPort& p) -> QString {
              const TVariant bytes = TVariant::FromBytes("x\r\ny\r\n");
              int32_t v = -1;
              EXPECT_EQ(p.SetDocLines(bytes.Get(), &v), S_OK);
@@ -162,35 +162,35 @@ TEST_F(ExtensionPort, EachMethodForwardsItsCommandAndAnswers)
          },
          {{'V', evDocumentChanged, false, {}, {}, 0, -1}, {'V', evUpdateCommandStates, true, {}, {}, 0, -1}}},
         {"DocLoadFile",
-         [&](IBrnExtensionPort& p) {
+         [&](IBrnExtensionPort& p) -> QString {
              int32_t v = -1;
              EXPECT_EQ(p.DocLoadFile(TBstr(u"/tmp/a.txt").Get(), &v), S_OK);
              return QString::number(v);
          },
          {{'M', evOpenFile, false, QStringLiteral("/tmp/a.txt"), {}, 0, -1}}},
         {"NewDocUnicode",
-         [&](IBrnExtensionPort& p) {
+         [&](IBrnExtensionPort& p) -> QString {
              int32_t v = -1;
              EXPECT_EQ(p.NewDocUnicode(TBstr(u"Doc").Get(), &v), S_OK);
              return QString::number(v);
          },
          {{'M', evNewDocument, false, QStringLiteral("Doc"), {}, 0, 1}}},
         {"NewDocAnsi",
-         [&](IBrnExtensionPort& p) {
+         [&](IBrnExtensionPort& p) -> QString {
              int32_t v = -1;
              EXPECT_EQ(p.NewDocAnsi(TBstr(u"Doc").Get(), &v), S_OK);
              return QString::number(v);
          },
          {{'M', evNewDocument, false, QStringLiteral("Doc"), {}, 0, 2}}},
         {"IsDocDirty",
-         [&](IBrnExtensionPort& p) {
+         [&](IBrnExtensionPort& p) -> QString {
              int32_t v = -1;
              EXPECT_EQ(p.IsDocDirty(&v), S_OK);
              return QString::number(v);
          },
          {{'X', evIsDocModified, false, {}, {}, 0, -1}}},
         {"GetStatusbarText",
-         [&](IBrnExtensionPort& p) {
+         [&](IBrnExtensionPort& p) -> QString {
              BSTR v = nullptr;
              EXPECT_EQ(p.GetStatusbarText(&v), S_OK);
              const QString r = str(v);
@@ -199,7 +199,7 @@ TEST_F(ExtensionPort, EachMethodForwardsItsCommandAndAnswers)
          },
          {{'X', evGetStatusText, false, {}, {}, 0, -1}}},
         {"SetStatusbarText",
-         [&](IBrnExtensionPort& p) {
+         [&](IBrnExtensionPort& p) -> QString {
              BSTR previous = BstrFromQString(u"old");
              int32_t v = -1;
              EXPECT_EQ(p.SetStatusbarText(TBstr(u"New").Get(), &previous, &v), S_OK);
@@ -210,30 +210,30 @@ TEST_F(ExtensionPort, EachMethodForwardsItsCommandAndAnswers)
          {{'X', evGetStatusText, false, {}, QStringLiteral("old"), 0, -1},
           {'V', evSetStatusText, false, QStringLiteral("New"), {}, 0, -1}}},
         {"SetCaptionName",
-         [&](IBrnExtensionPort& p) {
+         [&](IBrnExtensionPort& p) -> QString {
              EXPECT_EQ(p.SetCaptionName(TBstr(u"FTP 1").Get(), 7), S_OK);
              return QString();
          },
          {{'X', evSetPageCaption, false, {}, QStringLiteral("FTP 1"), 0, 7}}},
-        {"ReloadGeneralPreferences", [&](IBrnExtensionPort& p) { EXPECT_EQ(p.ReloadGeneralPreferences(), S_OK); return QString(); },
+        {"ReloadGeneralPreferences", [&](IBrnExtensionPort& p) -> QString { EXPECT_EQ(p.ReloadGeneralPreferences(), S_OK); return QString(); },
          {{'X', evReloadGeneralPrefs, false, {}, {}, 0, -1}}},
-        {"ReloadMemoPreferences", [&](IBrnExtensionPort& p) { EXPECT_EQ(p.ReloadMemoPreferences(), S_OK); return QString(); },
+        {"ReloadMemoPreferences", [&](IBrnExtensionPort& p) -> QString { EXPECT_EQ(p.ReloadMemoPreferences(), S_OK); return QString(); },
          {{'X', evReloadEditorPrefs, false, {}, {}, 0, -1}}},
-        {"ApplyMemoPreferences", [&](IBrnExtensionPort& p) { EXPECT_EQ(p.ApplyMemoPreferences(), S_OK); return QString(); },
+        {"ApplyMemoPreferences", [&](IBrnExtensionPort& p) -> QString { EXPECT_EQ(p.ApplyMemoPreferences(), S_OK); return QString(); },
          {{'X', evApplyEditorPrefs, false, {}, {}, 0, -1}}},
-        {"ApplyGeneralPreferences", [&](IBrnExtensionPort& p) { EXPECT_EQ(p.ApplyGeneralPreferences(), S_OK); return QString(); },
+        {"ApplyGeneralPreferences", [&](IBrnExtensionPort& p) -> QString { EXPECT_EQ(p.ApplyGeneralPreferences(), S_OK); return QString(); },
          {{'X', evApplyGeneralPrefs, false, {}, {}, 0, -1}}},
         {"RemoveDocClass",
-         [&](IBrnExtensionPort& p) {
+         [&](IBrnExtensionPort& p) -> QString {
              int32_t v = -1;
              EXPECT_EQ(p.RemoveDocClass(TBstr(u"Mine").Get(), 5, &v), S_OK);
              return QString::number(v);
          },
          {{'X', evRemoveDocClass, false, QStringLiteral("Mine"), {}, 1, -1}}},
-        {"AddDocClass", [&](IBrnExtensionPort& p) { EXPECT_EQ(p.AddDocClass(), S_OK); return QString(); },
+        {"AddDocClass", [&](IBrnExtensionPort& p) -> QString { EXPECT_EQ(p.AddDocClass(), S_OK); return QString(); },
          {{'X', evAddDocClass, false, {}, {}, 0, -1}}},
         {"ApplySyntaxChanges",
-         [&](IBrnExtensionPort& p) {
+         [&](IBrnExtensionPort& p) -> QString {
              EXPECT_EQ(p.ApplySyntaxChanges(TBstr(u"<SyntaxDoc/>").Get(), TBstr(u".,->").Get()), S_OK);
              return QString();
          },
@@ -249,7 +249,7 @@ TEST_F(ExtensionPort, EachMethodForwardsItsCommandAndAnswers)
         SCOPED_TRACE(rows[i].Method);
         Host.Calls.clear();
         Host.Text.clear();
-        EXPECT_EQ(rows[i].Call(*Port), answers[i]);
+        EXPECT_EQ(rows[i].Call(*Port.Get()), answers[i]);
         EXPECT_EQ(Host.Calls, rows[i].Expected);
     }
 }
@@ -321,17 +321,20 @@ TEST_F(ExtensionPort, SetDocLinesRefusesAnythingButAByteArrayFromZero)
     shifted.Get()->parray->rgsabound[0].lLbound = 1;
     TVariant twoDims = TVariant::FromBytes("abc");
     twoDims.Get()->parray->cDims = 2;
-    const std::vector<std::pair<const char*, TVariant>> cases = {
-        {"empty", TVariant()},
-        {"text", TVariant(QStringLiteral("abc"))},
-        {"number", TVariant(int32_t(3))},
-        {"lower bound 1", shifted},
-        {"two dimensions", twoDims},
+    const TVariant empty;
+    const TVariant text(QStringLiteral("abc"));
+    const TVariant number(int32_t(3));
+    const std::vector<std::pair<const char*, const VARIANT*>> cases = {
+        {"empty", empty.Get()},
+        {"text", text.Get()},
+        {"number", number.Get()},
+        {"lower bound 1", shifted.Get()},
+        {"two dimensions", twoDims.Get()},
     };
     for (const auto& [name, value] : cases) {
         SCOPED_TRACE(name);
         int32_t v = -1;
-        EXPECT_EQ(Port->SetDocLines(value.Get(), &v), E_INVALIDARG);
+        EXPECT_EQ(Port->SetDocLines(value, &v), E_INVALIDARG);
     }
     int32_t v = -1;
     EXPECT_EQ(Port->SetDocLines(nullptr, &v), E_INVALIDARG);
