@@ -182,7 +182,7 @@ void ApplyPrefsToEditor(TOvEventHandler& d, TBrnCustomMemo& editor, bool split)
     }
     editor.ClearLineColor = pcClNone;
     memo.SetTabStops(prefs.TabStops);
-    TPlusNonPrintChars chars;
+    TPlusNonPrintChars chars{};
     if (prefs.ShowTrailingSpaces)
         chars |= npSpace;
     if (prefs.ShowTabs)
