@@ -111,7 +111,7 @@ void BM_EncryptThenDecryptDocument(benchmark::State& state)
     bool same = true;
     for (auto _ : state) {
         TModalDriver driver;
-        driver.Key(QStringLiteral("bench secret")).Key(QStringLiteral("bench secret")).Key(QStringLiteral("bench secret"));
+        driver.Key(QStringLiteral("bench secret")).Key(QStringLiteral("bench secret"));
         QString sealed;
         manager.EncodeString(memo.Text(), sealed);
         memo.SetText(sealed);

@@ -21,6 +21,7 @@
 #include "core/settings/BrnMemoPrefsU.h"
 #include "core/settings/PreferencesHandlerU.h"
 #include "editor/BrnCustomMemo.h"
+#include "editor/BrnMemo.h"
 #include "editor/BrnPlusGutter.h"
 #include "editor/EditorPrefs.h"
 #include "platform/codepage/CodePage.h"
@@ -362,7 +363,7 @@ int ZipFiles(TOvEventHandler& d, QObject*, TEventId, QString& out, TExtArgs& a)
         QDir().mkpath(d.DataFolder() + QStringLiteral("Temp"));
         TBstr archive(out);
         int32_t started = 0;
-        if (FAILED(gui->Zip_Start(archive.InOut(), 1, &started)) || !started) {
+        if (FAILED(gui->Zip_Start(archive.InOut(), -1, &started)) || !started) {
             out = archive.ToQString();
             return 1;
         }

@@ -609,14 +609,9 @@ void RegisterInsertCommands(TCommandTable& table)
         return 0;
     });
     table.AddMain(evRemoveClassSpellFiles, RemoveClassSpellFiles);
-    table.AddExt(evAddDocClass, [](TOvEventHandler& d, QObject*, TEventId, QString&, TExtArgs&) {
-        Wizard(d).exec();
-        return 0;
-    });
-    table.AddExt(evRemoveDocClass, [](TOvEventHandler& d, QObject*, TEventId, QString&, TExtArgs& a) {
-        Wizard(d).RemoveDocClass(a.S);
-        return 0;
-    });
+    // evAddDocClass and evRemoveDocClass, which extensions ask for, are the
+    // extension commands' (ExtensionCommands.cpp): they check the class name
+    // and reach the wizard through SharedDocClassWizard.
     table.AddView(evLoadClassTools, LoadClassTools);
     table.AddView(evBuildToolsMenu, BuildToolsMenu);
 }

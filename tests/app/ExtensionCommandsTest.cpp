@@ -212,7 +212,7 @@ TEST_F(ExtensionCommands, ZipFilesNamesAnArchiveOfItsOwn)
     QString out = QStringLiteral("\"/tmp/a.png\",/tmp/b.png");
     EXPECT_EQ(Ext(evZipFiles, out, {.S = QStringLiteral("SnapShot")}), 0);
     EXPECT_EQ(out, temp + QStringLiteral("SnapShot_") + stamp + QStringLiteral(".zip"));
-    EXPECT_EQ(Gui.Calls, (QStringList{QStringLiteral("Start ") + out + QStringLiteral(" 1"),
+    EXPECT_EQ(Gui.Calls, (QStringList{QStringLiteral("Start ") + out + QStringLiteral(" -1"),
                                       QStringLiteral("Add \"/tmp/a.png\",/tmp/b.png"), QStringLiteral("End")}));
 
     // Two archives in one second.
@@ -315,7 +315,7 @@ TEST_F(ExtensionCommands, EncryptAndDecryptThroughTheEncoder)
     QString out;
     {
         TModalDriver driver;
-        driver.Key(QStringLiteral("secret")).Key(QStringLiteral("secret"));
+        driver.Key(QStringLiteral("secret"));
         Ext(evEncryptDocument, out);
         EXPECT_TRUE(driver.Done());
     }
