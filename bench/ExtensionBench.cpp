@@ -69,13 +69,10 @@ public:
     int HandleExtensionEvent(QObject*, TEventId, QString&, const TExtArgs&) override { return 0; }
     std::optional<QString> EditorText() override
     {
-        const TCustomPlusMemo& memo = m_editor.Memo();
-        QString text;
-        for (qsizetype i = 0; i < memo.ParagraphCount(); ++i) {
-            if (i > 0)
-                text.append(u'\n');
-            text.append(memo.Paragraph(i));
-        }
+        QString text = m_editor.Memo().Text();
+        const QString lineBreak = m_editor.Memo().LineBreakText();
+        if (!lineBreak.isEmpty() && lineBreak != QStringLiteral("\n"))
+            text.replace(lineBreak, QStringLiteral("\n"));
         return text;
     }
     QObject* ReplaceEditorText(const QString& text) override

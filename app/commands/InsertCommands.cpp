@@ -238,7 +238,8 @@ int LoadToolSettings(TOvEventHandler&, QObject* sender, TEventId, TMainArgs&)
 // for a command run without them, ones of the dispatcher's data folder.
 TFileHandler& ClassStore(TOvEventHandler& d)
 {
-    if (FileHandler)
+    // The program's store, when it is the one of this dispatcher's folder.
+    if (FileHandler && FileHandler->DataFolder() == d.DataFolder())
         return *FileHandler;
     static std::unique_ptr<TFileHandler> own;
     if (!own || own->DataFolder() != d.DataFolder())
@@ -248,7 +249,7 @@ TFileHandler& ClassStore(TOvEventHandler& d)
 
 TFileExtManager& TypeList(TOvEventHandler& d)
 {
-    if (FileExtManager)
+    if (FileExtManager && FileHandler && &ClassStore(d) == FileHandler)
         return *FileExtManager;
     static std::unique_ptr<TFileExtManager> own;
     static const TFileHandler* ownStore = nullptr;

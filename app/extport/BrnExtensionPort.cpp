@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <cstring>
+
 using enum TEventId;
 
 namespace {
@@ -67,20 +69,44 @@ QByteArray DocLinesBytes(const QString& text, qsizetype* replaced)
         *replaced = 0;
     if (text.isEmpty())
         return {};
-    QString lines = text;
-    lines.replace(u'\n', QStringLiteral("\r\n"));
-    lines.append(QStringLiteral("\r\n"));
-    return TCodePage::System().Encode(lines, replaced);
+    // One pass through the code page, then the line breaks widened to CR LF
+    // in the bytes: a large document is copied twice, not converted twice.
+    QByteArray narrow(text.size(), Qt::Uninitialized);
+    qsizetype lost = 0;
+    narrow.resize(TCodePage::System().Encode(text, narrow.data(), lost));
+    if (replaced)
+        *replaced = lost;
+    const qsizetype breaks = narrow.count('\n') + 1;
+    QByteArray bytes(narrow.size() + breaks, Qt::Uninitialized);
+    char* to = bytes.data();
+    const char* from = narrow.constData();
+    const char* end = from + narrow.size();
+    while (from < end) {
+        const char* stop = static_cast<const char*>(std::memchr(from, '\n', size_t(end - from)));
+        const char* last = stop ? stop : end;
+        std::memcpy(to, from, size_t(last - from));
+        to += last - from;
+        if (!stop)
+            break;
+        *to++ = '\r';
+        *to++ = '\n';
+        from = stop + 1;
+    }
+    *to++ = '\r';
+    *to++ = '\n';
+    bytes.resize(to - bytes.constData());
+    return bytes;
 }
 
 QString DocLinesText(const QByteArray& bytes)
 {
-    QString text = TCodePage::System().Decode(bytes);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    if (text.endsWith(u'\n'))
-        text.chop(1);
-    return text;
+    // The editor takes CR LF, LF and CR alike as line breaks.
+    QByteArrayView view(bytes);
+    if (view.endsWith("\r\n"))
+        view.chop(2);
+    else if (view.endsWith('\n') || view.endsWith('\r'))
+        view.chop(1);
+    return TCodePage::System().Decode(view);
 }
 
 // ---------------------------------------------------------------------------

@@ -25,14 +25,12 @@ std::optional<QString> TDispatcherExtensionHost::EditorText()
     TBrnCustomMemo* editor = TargetMemo(m_dispatcher, nullptr);
     if (!editor)
         return std::nullopt;
-    const TCustomPlusMemo& memo = editor->Memo();
-    const qsizetype count = memo.ParagraphCount();
-    QString text;
-    for (qsizetype i = 0; i < count; ++i) {
-        if (i > 0)
-            text.append(u'\n');
-        text.append(memo.Paragraph(i));
-    }
+    // The whole text at once: reading paragraph by paragraph copies far more
+    // on a large document.
+    QString text = editor->Memo().Text();
+    const QString lineBreak = editor->Memo().LineBreakText();
+    if (!lineBreak.isEmpty() && lineBreak != QStringLiteral("\n"))
+        text.replace(lineBreak, QStringLiteral("\n"));
     return text;
 }
 

@@ -25,7 +25,7 @@ public:
     // The text of the current page's focused editor, paragraphs joined by
     // "\n"; nothing when the current page has no editor.
     virtual std::optional<QString> EditorText() = 0;
-    // Replaces that editor's whole text in one step and leaves the document
+    // Replaces that editor's whole text (line breaks CR LF, LF or CR) in one step and leaves the document
     // unmodified, its line counts shown again. Returns the editor (as the
     // Sender commands take), nullptr when there is none and nothing changed.
     virtual QObject* ReplaceEditorText(const QString& text) = 0;

@@ -158,7 +158,7 @@ TEST_F(ExtensionPort, EachMethodForwardsItsCommandAndAnswers)
              const TVariant bytes = TVariant::FromBytes("x\r\ny\r\n");
              int32_t v = -1;
              EXPECT_EQ(p.SetDocLines(bytes.Get(), &v), S_OK);
-             return Host.Text + u'|' + QString::number(v);
+             return QString(Host.Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) + u'|' + QString::number(v);
          },
          {{'V', evDocumentChanged, false, {}, {}, 0, -1}, {'V', evUpdateCommandStates, true, {}, {}, 0, -1}}},
         {"DocLoadFile",
@@ -309,7 +309,7 @@ TEST_F(ExtensionPort, DocumentLinesTravelAsCodePageBytes)
     ASSERT_EQ(Port->GetDocLines(lines.Receive()), S_OK);
     int32_t v = -1;
     ASSERT_EQ(Port->SetDocLines(lines.Get(), &v), S_OK);
-    EXPECT_EQ(Host.Text, QStringLiteral("one\ntwo ") + euro);
+    EXPECT_EQ(Host.Text, QStringLiteral("one\r\ntwo ") + euro);
 }
 
 // Only a one-dimensional byte array from 0 is taken; anything else fails
