@@ -41,9 +41,12 @@ QObject* TDispatcherExtensionHost::ReplaceEditorText(const QString& text)
         return nullptr;
     TCustomPlusMemo& memo = editor->Memo();
     memo.BeginUpdate();
-    TFinally end([&memo] { memo.EndUpdate(); });
-    memo.SetText(text);
-    // The text came from outside as the document's content: it counts as
+    {
+        TFinally end([&memo] { memo.EndUpdate(); });
+        memo.SetText(text);
+    }
+    // After the update has ended, when the editor has heard of the change:
+    // the text came from outside as the document's content and counts as
     // unmodified, though the change count moved on.
     editor->SavedChangeCount = memo.ChangeCount();
     editor->ModifiedMarkShown = false;

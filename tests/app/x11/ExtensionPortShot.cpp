@@ -32,6 +32,13 @@ int main(int argc, char* argv[])
             const TVariant lines = TVariant::FromBytes("Written by an extension through the port.\r\n"
                                                        "Second line, as code-page bytes.\r\n");
             port->SetDocLines(lines.Get(), &value);
+        });
+        // Status messages go after a while: this one is set just before the picture.
+        QTimer::singleShot(2700, &window, [] {
+            ComPtr<IBrnExtensionPort> port;
+            if (FAILED(CoCreateInstance(CLASS_BrnExtensionPort, &port)))
+                return;
+            int32_t value = 0;
             BSTR previous = nullptr;
             port->SetStatusbarText(TBstr(u"Status text set by an extension").Get(), &previous, &value);
             SysFreeString(previous);
