@@ -5,7 +5,10 @@
 
 #include "DocumentsFixture.h"
 
+#include "app/commands/DocumentRoutines.h"
 #include "app/commands/ExtensionCommands.h"
+#include "app/extport/BrnExtensionPort.h"
+#include "app/extport/DispatcherExtensionHost.h"
 #include "editor/EditorPrefs.h"
 #include "libs/encoder/ModalDriver.h"
 #include "libs/gui/brnGUI_TLB.h"
@@ -351,6 +354,34 @@ TEST_F(ExtensionCommands, EncryptAndDecryptThroughTheEncoder)
     ASSERT_EQ(Calls().size(), 1u);
     EXPECT_TRUE(Calls()[0].S.startsWith(QStringLiteral("1 characters"))) << Calls()[0].S.toStdString();
     qunsetenv("ORVANTA_PROGRAM_DIR");
+}
+
+// The port on the program's host: the current page's editor is read and
+// replaced, and a replaced document counts as unmodified.
+TEST_F(ExtensionCommands, ThePortReadsAndReplacesTheCurrentDocument)
+{
+    TDispatcherExtensionHost host(*D);
+    SetExtensionHost(&host);
+    ComPtr<IBrnExtensionPort> port = MakeComObject<TBrnExtensionPort, IBrnExtensionPort>();
+    TEditorParentFrm* page = NewEditorPage(pkUnicode);
+    ASSERT_NE(page, nullptr);
+
+    TVariant lines;
+    ASSERT_EQ(port->GetDocLines(lines.Receive()), S_OK);
+    EXPECT_EQ(lines.Type(), VT_ARRAY | VT_UI1);
+    EXPECT_TRUE(lines.ToBytes().isEmpty());
+
+    Type(QStringLiteral("typed"));
+    int32_t value = -1;
+    ASSERT_EQ(port->IsDocDirty(&value), S_OK);
+    EXPECT_EQ(value, 2);
+    ASSERT_EQ(port->SetDocLines(TVariant::FromBytes("one\r\ntwo\r\n").Get(), &value), S_OK);
+    EXPECT_EQ(page->MainEditor()->Memo().ParagraphCount(), 2);
+    EXPECT_EQ(page->MainEditor()->Memo().Paragraph(1), QStringLiteral("two"));
+    EXPECT_FALSE(DocumentModified(*page->MainEditor()));
+    ASSERT_EQ(port->GetDocLines(lines.Receive()), S_OK);
+    EXPECT_EQ(lines.ToBytes(), QByteArray("one\r\ntwo\r\n"));
+    SetExtensionHost(nullptr);
 }
 
 } // namespace
