@@ -41,7 +41,7 @@ bench: build
 # The checking builds live in folders of their own and build only what they run.
 # Qt's one-time allocations at exit are not ours, so leak reports are off.
 ASAN_DIR ?= build-asan
-ASAN_TESTS ?= test_core test_hilitemanager test_search_in_files test_diff test_projects
+ASAN_TESTS ?= test_core test_hilitemanager test_search_in_files test_diff test_projects test_extport
 TSAN_DIR ?= build-tsan
 TSAN_FILTER ?= PlusSnapshot.*
 SANITIZE_CONFIGURE = -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Debug -DOV_BUILD_BENCH=OFF

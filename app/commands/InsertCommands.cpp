@@ -3,6 +3,7 @@
 
 #include "app/commands/Commands.h"
 #include "app/commands/DocumentRoutines.h"
+#include "app/commands/DocClassAccess.h"
 #include "app/commands/ToolCommands.h"
 #include "app/entry/ContextFormU.h"
 #include "app/mainwindow/MainImages.h"
@@ -237,7 +238,8 @@ int LoadToolSettings(TOvEventHandler&, QObject* sender, TEventId, TMainArgs&)
 // for a command run without them, ones of the dispatcher's data folder.
 TFileHandler& ClassStore(TOvEventHandler& d)
 {
-    if (FileHandler)
+    // The program's store, when it is the one of this dispatcher's folder.
+    if (FileHandler && FileHandler->DataFolder() == d.DataFolder())
         return *FileHandler;
     static std::unique_ptr<TFileHandler> own;
     if (!own || own->DataFolder() != d.DataFolder())
@@ -247,7 +249,7 @@ TFileHandler& ClassStore(TOvEventHandler& d)
 
 TFileExtManager& TypeList(TOvEventHandler& d)
 {
-    if (FileExtManager)
+    if (FileExtManager && FileHandler && &ClassStore(d) == FileHandler)
         return *FileExtManager;
     static std::unique_ptr<TFileExtManager> own;
     static const TFileHandler* ownStore = nullptr;
@@ -608,14 +610,19 @@ void RegisterInsertCommands(TCommandTable& table)
         return 0;
     });
     table.AddMain(evRemoveClassSpellFiles, RemoveClassSpellFiles);
-    table.AddExt(evAddDocClass, [](TOvEventHandler& d, QObject*, TEventId, QString&, TExtArgs&) {
-        Wizard(d).exec();
-        return 0;
-    });
-    table.AddExt(evRemoveDocClass, [](TOvEventHandler& d, QObject*, TEventId, QString&, TExtArgs& a) {
-        Wizard(d).RemoveDocClass(a.S);
-        return 0;
-    });
+    // evAddDocClass and evRemoveDocClass, which extensions ask for, are the
+    // extension commands' (ExtensionCommands.cpp): they check the class name
+    // and reach the wizard through SharedDocClassWizard.
     table.AddView(evLoadClassTools, LoadClassTools);
     table.AddView(evBuildToolsMenu, BuildToolsMenu);
+}
+
+TDocClassWizard& SharedDocClassWizard(TOvEventHandler& d)
+{
+    return Wizard(d);
+}
+
+TFileHandler& SharedClassStore(TOvEventHandler& d)
+{
+    return ClassStore(d);
 }

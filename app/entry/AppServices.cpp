@@ -5,6 +5,8 @@
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/entry/ContextFormU.h"
 #include "app/entry/ExtensionHostU.h"
+#include "app/extport/BrnExtensionPort.h"
+#include "app/extport/DispatcherExtensionHost.h"
 #include "app/mainwindow/MessageHandlerU.h"
 #include "app/pages/PageCollectionU.h"
 #include "app/pages/PageManagerU.h"
@@ -159,6 +161,20 @@ TAppServices::TAppServices(TAppServicesOptions options) : m_options(std::move(op
     Make(
         QStringLiteral("message window"), [this] { m_contextForm = std::make_unique<TContextForm>(*m_dispatcher); },
         [this] { m_contextForm.reset(); });
+    // The libraries and outside extensions reach the program through its port
+    // class, served from here until shutdown.
+    Make(
+        QStringLiteral("extension port"),
+        [this] {
+            m_portHost = std::make_unique<TDispatcherExtensionHost>(*m_dispatcher);
+            SetExtensionHost(m_portHost.get());
+            RegisterExtensionPortClass();
+        },
+        [this] {
+            RevokeExtensionPortClass();
+            SetExtensionHost(nullptr);
+            m_portHost.reset();
+        });
 }
 
 TAppServices::~TAppServices()

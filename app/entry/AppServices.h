@@ -18,6 +18,7 @@
 //   recent files
 //   dispatcher                   hooks the log, becomes the event sink
 //   message window
+//   extension port               its class served to the libraries and extensions
 //
 // The main window is made after all of them and goes before them.
 
@@ -38,6 +39,7 @@ class TBrnMemoFileHandler;
 class TBrnMemoPrefs;
 class TContextForm;
 class TExtensionManagerHost;
+class TDispatcherExtensionHost;
 class TFileExtManager;
 class TFileHandler;
 class TOvEventHandler;
@@ -105,4 +107,5 @@ private:
     std::unique_ptr<TMessageHandler> m_messageHandler;
     std::unique_ptr<TOvEventHandler> m_dispatcher;
     std::unique_ptr<TContextForm> m_contextForm;
+    std::unique_ptr<TDispatcherExtensionHost> m_portHost;
 };

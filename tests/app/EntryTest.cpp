@@ -213,7 +213,8 @@ TEST(EntryServices, SingleInstancesAreMadeInOrderAndFreedInReverse)
                                QStringLiteral("message filter"),
                                QStringLiteral("COM"),
                                QStringLiteral("dispatcher"),
-                               QStringLiteral("message window")};
+                               QStringLiteral("message window"),
+                               QStringLiteral("extension port")};
     EXPECT_EQ(made, order);
     QStringList reversed = order;
     std::reverse(reversed.begin(), reversed.end());
