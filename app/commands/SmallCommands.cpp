@@ -29,6 +29,8 @@
 #include "platform/ui/BarManager.h"
 #include "platform/ui/Dialogs.h"
 #include "syntax/manager/BrnMemoHilitManager.h"
+#include "tools/extensions/ExtensionManagerU.h"
+#include "libs/gui/brnGUI_TLB.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -121,6 +123,29 @@ int ShowProgress(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
         bar->ShowProgress(left);
     }
     d.State().StatusLock = true;
+    return 0;
+}
+
+// 118: the dialog library's lookup table.
+int ShowAsciiTable(TOvEventHandler&, QObject*, TEventId, TMainArgs&)
+{
+    if (TExtensionManagerFrm* manager = ExtensionManagerFrm())
+        manager->ShowGUIForm(0, -1);
+    return 0;
+}
+
+// 172: the dialog library's bullet dialog; what it answers is not used.
+int CustomizeBullets(TOvEventHandler&, QObject*, TEventId, TMainArgs&)
+{
+    TExtensionManagerFrm* manager = ExtensionManagerFrm();
+    if (!manager)
+        return 0;
+    ComPtr<ICoGUI> gui;
+    manager->GetGUI(gui);
+    if (gui) {
+        int32_t changed = 0;
+        OleCheck(gui->CustomizeBullets(&changed));
+    }
     return 0;
 }
 
@@ -655,6 +680,8 @@ void RegisterSmallCommands(TCommandTable& table)
     table.AddMain(evToggleWrapAtRightMargin, ToggleWrapAtRightMargin);
     table.AddMain(evShowProgress, ShowProgress);
     table.AddMain(evUpdateTabNames, UpdateTabNames);
+    table.AddMain(evShowAsciiTable, ShowAsciiTable);
+    table.AddMain(evCustomizeBullets, CustomizeBullets);
     table.AddMain(evOpenContainingFolder, OpenContainingFolder);
     table.AddMain(evShowFileProperties, ShowFileProperties);
     table.AddMain(evUpperCase, ChangeCaseCommand);

@@ -7,6 +7,7 @@
 #include "core/docclasses/BrnMemoFileHandlerU.h"
 #include "core/routines/BrnRoutines.h"
 #include "platform/ui/Dialogs.h"
+#include "tools/extensions/ExtensionManagerU.h"
 
 #include <QWidget>
 
@@ -319,7 +320,9 @@ void TOvEventHandler::StatusTimerTimer()
 
 void TOvEventHandler::ExtensionTimerTimer()
 {
-    // evLoadExtensions makes the extension manager when there is none yet.
+    // The extension manager is made here, once the window is up, and then
+    // loads the extensions and their bar.
+    ExtensionManagerFrm();
     HandleExtensionEvent(nullptr, TEventId::evLoadExtensions);
 }
 

@@ -47,9 +47,10 @@ QObject* TDispatcherExtensionHost::ReplaceEditorText(const QString& text)
     }
     // After the update has ended, when the editor has heard of the change:
     // the text came from outside as the document's content and counts as
-    // unmodified, though the change count moved on.
+    // unmodified, though the change count moved on. The modified mark the
+    // change put up stays flagged as shown, so that the caption update that
+    // follows takes it down again.
     editor->SavedChangeCount = memo.ChangeCount();
-    editor->ModifiedMarkShown = false;
     editor->SetLineCounts();
     return SenderOf(editor);
 }

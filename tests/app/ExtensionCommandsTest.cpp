@@ -30,6 +30,7 @@ struct TGuiScript
     int32_t StartResult = -1;
     int32_t AddResult = -1;
     int32_t EndResult = -1;
+    HRESULT BulletsResult = S_OK;
     QStringList Calls;
 };
 TGuiScript* g_gui = nullptr;
@@ -37,7 +38,11 @@ TGuiScript* g_gui = nullptr;
 class TFakeGui final : public TComDispatchObject<ICoGUI>
 {
 public:
-    HRESULT ShowAsciiForm() override { return S_OK; }
+    HRESULT ShowAsciiForm() override
+    {
+        g_gui->Calls << QStringLiteral("Ascii");
+        return S_OK;
+    }
     HRESULT ShowAboutForm() override { return S_OK; }
     HRESULT ShowPreferenceForm(int32_t) override { return S_OK; }
     HRESULT Init() override { return S_OK; }
@@ -63,8 +68,9 @@ public:
     }
     HRESULT CustomizeBullets(int32_t* Value) override
     {
-        *Value = 0;
-        return S_OK;
+        g_gui->Calls << QStringLiteral("Bullets");
+        *Value = -1;
+        return g_gui->BulletsResult;
     }
 };
 
@@ -375,13 +381,45 @@ TEST_F(ExtensionCommands, ThePortReadsAndReplacesTheCurrentDocument)
     int32_t value = -1;
     ASSERT_EQ(port->IsDocDirty(&value), S_OK);
     EXPECT_EQ(value, 2);
+    D->HandleViewEvent(nullptr, evDocumentChanged);
+    EXPECT_TRUE(page->MainEditor()->DisplayName.endsWith(QStringLiteral(" *")));
     ASSERT_EQ(port->SetDocLines(TVariant::FromBytes("one\r\ntwo\r\n").Get(), &value), S_OK);
     EXPECT_EQ(page->MainEditor()->Memo().ParagraphCount(), 2);
     EXPECT_EQ(page->MainEditor()->Memo().Paragraph(1), QStringLiteral("two"));
     EXPECT_FALSE(DocumentModified(*page->MainEditor()));
+    // The modified mark the typing put up is gone again.
+    EXPECT_FALSE(page->MainEditor()->DisplayName.endsWith(QStringLiteral(" *")));
     ASSERT_EQ(port->GetDocLines(lines.Receive()), S_OK);
     EXPECT_EQ(lines.ToBytes(), QByteArray("one\r\ntwo\r\n"));
     SetExtensionHost(nullptr);
 }
 
 } // namespace
+
+// The lookup table and the bullet dialog come from the dialog library; a
+// failing bullet call reaches the caller as its error.
+TEST_F(ExtensionCommands, LookupTableAndBulletDialogGoToTheDialogLibrary)
+{
+    // Without the extension manager nothing happens.
+    EXPECT_EQ(D->HandleEvent(nullptr, evShowAsciiTable), 0);
+    EXPECT_EQ(D->HandleEvent(nullptr, evCustomizeBullets), 0);
+
+    WithManagerAndGui();
+    EXPECT_EQ(D->HandleEvent(nullptr, evShowAsciiTable), 0);
+    EXPECT_EQ(D->HandleEvent(nullptr, evCustomizeBullets), 0);
+    EXPECT_EQ(Gui.Calls, (QStringList{"Ascii", "Bullets"}));
+    Gui.BulletsResult = E_FAIL;
+    EXPECT_THROW(D->HandleEvent(nullptr, evCustomizeBullets), EOleSysError);
+}
+
+// After the window's first activation the extension-load timer makes the
+// extension manager, which then loads the extensions.
+TEST_F(ExtensionCommands, TheExtensionLoadTimerMakesTheManager)
+{
+    SetExtensionManagerHost(&ManagerHost);
+    QString out;
+    Ext(evLoadExtensionsDeferred, out);
+    EXPECT_EQ(ExistingExtensionManagerFrm(), nullptr);
+    Fakes.Timers.Advance(800);
+    EXPECT_NE(ExistingExtensionManagerFrm(), nullptr);
+}
