@@ -408,6 +408,8 @@ int CryptDocument(TOvEventHandler& d, QObject* sender, TEventId id, QString&, TE
         TFinally end([&memo] { memo.EndUpdate(); });
         memo.SetText(result);
     }
+    // The status bar's line count follows the new text.
+    editor->SetLineCounts();
     if (replaced > 0)
         d.HandleViewEvent(nullptr, evSetStatusText,
                           {.S1 = QStringLiteral("%1 characters could not be held by the code page and became \"?\"")
