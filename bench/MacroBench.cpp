@@ -51,9 +51,9 @@ void BM_ReadFullMacroFile(benchmark::State& state)
     }
 }
 
-void BM_Replay20000KeysIntoTheEditor(benchmark::State& state)
+// An editor filling a shown window that has the focus.
+TBrnMemo* ShowEditorIn(QWidget& window)
 {
-    QWidget window;
     window.resize(800, 600);
     auto* layout = new QVBoxLayout(&window);
     auto* editor = new TBrnMemo;
@@ -62,6 +62,13 @@ void BM_Replay20000KeysIntoTheEditor(benchmark::State& state)
     QApplication::setActiveWindow(&window);
     editor->Memo().setFocus();
     QCoreApplication::processEvents();
+    return editor;
+}
+
+void BM_Replay20000KeysIntoTheEditor(benchmark::State& state)
+{
+    QWidget window;
+    TBrnMemo* editor = ShowEditorIn(window);
 
     TMacroRecorder recorder;
     recorder.SetPlaybackSpeed(pbFast);
@@ -88,14 +95,7 @@ void BM_Replay20000KeysIntoTheEditor(benchmark::State& state)
 void BM_Type20000KeysDirectly(benchmark::State& state)
 {
     QWidget window;
-    window.resize(800, 600);
-    auto* layout = new QVBoxLayout(&window);
-    auto* editor = new TBrnMemo;
-    layout->addWidget(editor);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    editor->Memo().setFocus();
-    QCoreApplication::processEvents();
+    TBrnMemo* editor = ShowEditorIn(window);
     for (auto _ : state) {
         state.PauseTiming();
         editor->Memo().SetText(u"");

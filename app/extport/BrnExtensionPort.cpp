@@ -133,21 +133,12 @@ void TBrnExtensionPort::EventSinkChanged(IUnknown* sink)
 
 HRESULT TBrnExtensionPort::EnumConnectionPoints(void** enumerator)
 {
-    if (enumerator)
-        *enumerator = nullptr;
-    return E_NOTIMPL;
+    return NoConnectionPointEnumerator(enumerator);
 }
 
 HRESULT TBrnExtensionPort::FindConnectionPoint(const IID& iid, IConnectionPoint** point)
 {
-    if (!point)
-        return E_POINTER;
-    *point = nullptr;
-    if (!m_connectionPoint || iid != m_connectionPoint->EventIid())
-        return CONNECT_E_NOCONNECTION;
-    *point = m_connectionPoint.get();
-    (*point)->AddRef();
-    return S_OK;
+    return FindSingleConnectionPoint(m_connectionPoint.get(), iid, point);
 }
 
 template <class Body>

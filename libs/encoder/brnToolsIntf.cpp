@@ -51,21 +51,12 @@ void TbrnToolsObj::EventSinkChanged(IUnknown* sink)
 
 HRESULT TbrnToolsObj::EnumConnectionPoints(void** enumerator)
 {
-    if (enumerator)
-        *enumerator = nullptr;
-    return E_NOTIMPL;
+    return NoConnectionPointEnumerator(enumerator);
 }
 
 HRESULT TbrnToolsObj::FindConnectionPoint(const IID& iid, IConnectionPoint** point)
 {
-    if (!point)
-        return E_POINTER;
-    *point = nullptr;
-    if (!m_connectionPoint || iid != m_connectionPoint->EventIid())
-        return CONNECT_E_NOCONNECTION;
-    *point = m_connectionPoint.get();
-    (*point)->AddRef();
-    return S_OK;
+    return FindSingleConnectionPoint(m_connectionPoint.get(), iid, point);
 }
 
 HRESULT TbrnToolsObj::EncodeFile(BSTR aText, int32_t, BSTR aFileName, int32_t, int32_t* Value)

@@ -90,3 +90,25 @@ private:
     std::function<void(IUnknown*)> m_sinkChanged;
     ComPtr<IUnknown> m_sink;
 };
+
+// The container side of an object whose one connection point is `only`: the
+// point for its event interface, else CONNECT_E_NOCONNECTION.
+inline HRESULT FindSingleConnectionPoint(TSingleSinkConnectionPoint* only, const IID& iid, IConnectionPoint** point)
+{
+    if (!point)
+        return E_POINTER;
+    *point = nullptr;
+    if (!only || iid != only->EventIid())
+        return CONNECT_E_NOCONNECTION;
+    *point = only;
+    (*point)->AddRef();
+    return S_OK;
+}
+
+// Such an object offers no enumerator of its points.
+inline HRESULT NoConnectionPointEnumerator(void** enumerator)
+{
+    if (enumerator)
+        *enumerator = nullptr;
+    return E_NOTIMPL;
+}

@@ -55,6 +55,19 @@ protected:
         return path;
     }
     QStringList Listed(const QString& project) { return LoadProjectFile(project).Paths; }
+    // Shows the procedure bar and finds its box and search box, in the window
+    // or, when the bar moved there, in the page.
+    std::pair<QComboBox*, QLineEdit*> ShowProcedureBar()
+    {
+        D->HandleViewEvent(nullptr, evToggleProcedureBar, {.I1 = 1});
+        for (QWidget* holder : {static_cast<QWidget*>(&Window), static_cast<QWidget*>(&Container)}) {
+            auto* box = holder->findChild<QComboBox*>(QStringLiteral("ProcBox"));
+            auto* search = holder->findChild<QLineEdit*>(QStringLiteral("ProcSearchEdit"));
+            if (box && search)
+                return {box, search};
+        }
+        return {nullptr, nullptr};
+    }
 
     QMainWindow Window;
 };
@@ -277,14 +290,7 @@ TEST_F(ProjectCommandsTest, TheProcedureBarListsFiltersAndJumps)
     text += "procedure TForm1.Button1Click(Sender: TObject);\r\nbegin\r\nend;\r\nend.\r\n";
     EXPECT_EQ(Open(WriteFile(QStringLiteral("form.pas"), text)), 0);
     ASSERT_NE(Main(), nullptr);
-    D->HandleViewEvent(nullptr, evToggleProcedureBar, {.I1 = 1});
-    auto* box = Window.findChild<QComboBox*>(QStringLiteral("ProcBox"));
-    auto* search = Window.findChild<QLineEdit*>(QStringLiteral("ProcSearchEdit"));
-    if (!box || !search) {
-        // The bar moved into the page.
-        box = Container.findChild<QComboBox*>(QStringLiteral("ProcBox"));
-        search = Container.findChild<QLineEdit*>(QStringLiteral("ProcSearchEdit"));
-    }
+    auto [box, search] = ShowProcedureBar();
     ASSERT_NE(box, nullptr);
     ASSERT_NE(search, nullptr);
     D->HandleEvent(nullptr, evParseProcedures);
@@ -308,13 +314,7 @@ TEST_F(ProjectCommandsTest, TheSearchBoxKeysAndASecondScanDuringTheWait)
     text += "end.\r\n";
     EXPECT_EQ(Open(WriteFile(QStringLiteral("keys.pas"), text)), 0);
     ASSERT_NE(Main(), nullptr);
-    D->HandleViewEvent(nullptr, evToggleProcedureBar, {.I1 = 1});
-    auto* box = Window.findChild<QComboBox*>(QStringLiteral("ProcBox"));
-    auto* search = Window.findChild<QLineEdit*>(QStringLiteral("ProcSearchEdit"));
-    if (!box || !search) {
-        box = Container.findChild<QComboBox*>(QStringLiteral("ProcBox"));
-        search = Container.findChild<QLineEdit*>(QStringLiteral("ProcSearchEdit"));
-    }
+    auto [box, search] = ShowProcedureBar();
     ASSERT_NE(box, nullptr);
     ASSERT_NE(search, nullptr);
 
