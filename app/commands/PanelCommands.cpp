@@ -190,4 +190,11 @@ void RegisterPanelCommands(TCommandTable& table)
     table.AddView(evShowBottomPanel, ShowBottomPanel);
     table.AddView(evShowFontSelector, ShowFontSelector);
     table.AddView(evSetupToolbar, SetupToolbar);
+    // 250: the tool strip beside the tabs (navigation and macro buttons)
+    // shows or hides.
+    table.AddView(evToggleSeparatorPanel, [](TOvEventHandler& d, QObject*, TEventId, TViewArgs&) {
+        if (TBarManager* bars = d.MainWindow().Bars())
+            bars->SetVisible(QStringLiteral("SeparatorPanel"), !bars->IsVisible(QStringLiteral("SeparatorPanel")));
+        return 0;
+    });
 }

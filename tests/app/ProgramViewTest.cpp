@@ -204,3 +204,19 @@ TEST_F(ProgramViewTest, ToolOutputReachesTheOutputPanelInOrderOnceTheTurnEnds)
     QCoreApplication::processEvents();
     EXPECT_EQ(panel->toPlainText(), QStringLiteral("first\nsecond\nthird\n"));
 }
+
+TEST_F(ProgramViewTest, TheToolStripWithTheMacroButtonsShowsAfterTheStart)
+{
+    auto* strip = Window->findChild<QWidget*>(QStringLiteral("SeparatorPanel"));
+    ASSERT_NE(strip, nullptr);
+    // The window asks for it shortly after its first activation.
+    for (int i = 0; i < 40 && !strip->isVisible(); ++i)
+        QTest::qWait(50);
+    ASSERT_TRUE(strip->isVisible());
+    auto* record = strip->findChild<QWidget*>(QStringLiteral("MacroRecordBtn"));
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->isVisible());
+    // The command switches it.
+    Services->Dispatcher().HandleViewEvent(nullptr, TEventId::evToggleSeparatorPanel);
+    EXPECT_FALSE(strip->isVisible());
+}
