@@ -111,7 +111,9 @@ TExtensionManagerFrm::TExtensionManagerFrm(IExtensionManagerHost& host, QWidget*
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(lists);
     layout->addLayout(bottom);
-    setFixedSize(313, 274);
+    // The form's own size, grown where this desktop's font needs more room
+    // for the headings.
+    setFixedSize(sizeHint().expandedTo(QSize(313, 274)));
 
     connect(m_extensionBarCheckBox, &QCheckBox::clicked, this, [this] {
         m_host.RunGuarded("ExtensionBarCheckBoxClick", [this] { ExtensionBarCheckBoxClick(); });
