@@ -1,7 +1,7 @@
 # make run   installs what is missing, builds and starts the editor (ARGS are passed on)
 # make test  the same, then runs every test
 # make bench builds and runs the benchmarks
-# make sanitize builds the core, highlighting, search, diff and project tests with AddressSanitizer and
+# make sanitize builds the core, highlighting, search, diff, project and extension-port tests with AddressSanitizer and
 #               UndefinedBehaviorSanitizer in build-asan and runs them (not part of `make test`)
 # make sanitize-thread builds test_memo with ThreadSanitizer in build-tsan and runs
 #               its snapshot tests
