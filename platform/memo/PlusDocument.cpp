@@ -197,9 +197,9 @@ TPlusPos TPlusDocument::ReplaceNow(TPlusPos from, TPlusPos to, QStringView text,
     }
     // The undo record is taken before the change and kept only once it is
     // made, so that a change that fails leaves no step behind.
-    QString removed;
-    QString inserted;
-    const bool recording = record && TakeUndoTexts(from, to, pieces, insertedUnits, removed, inserted);
+    QString undoTexts;
+    qsizetype removedSize = 0;
+    const bool recording = record && TakeUndoTexts(from, to, pieces, insertedUnits, undoTexts, removedSize);
 
     // Whole paragraphs inserted or removed in front of a paragraph leave it
     // itself in place: its slots and what is anchored at its start go with it.
@@ -217,7 +217,7 @@ TPlusPos TPlusDocument::ReplaceNow(TPlusPos from, TPlusPos to, QStringView text,
     }
 
     if (recording) {
-        m_undo.Record(from, removed, inserted, kind, m_opSelection);
+        m_undo.Record(from, std::move(undoTexts), removedSize, kind, m_opSelection);
         m_opRecorded = true;
     }
     ++m_changeCount;
@@ -232,7 +232,7 @@ TPlusPos TPlusDocument::ReplaceNow(TPlusPos from, TPlusPos to, QStringView text,
 }
 
 bool TPlusDocument::TakeUndoTexts(TPlusPos from, TPlusPos to, const std::vector<QStringView>& pieces,
-                                  qsizetype insertedUnits, QString& removed, QString& inserted)
+                                  qsizetype insertedUnits, QString& texts, qsizetype& removedSize)
 {
     if (!m_undo.Recording()) {
         m_undo.Clear(); // its steps would no longer fit the text
@@ -244,20 +244,20 @@ bool TPlusDocument::TakeUndoTexts(TPlusPos from, TPlusPos to, const std::vector<
         m_undo.Discard();
         return false;
     }
-    removed.reserve(removedUnits);
+    texts.reserve(removedUnits + insertedUnits);
     m_buffer.VisitForward(from.Par, [&](qsizetype par, QStringView paragraph) {
         const qsizetype start = par == from.Par ? from.Col : 0;
         const qsizetype end = par == to.Par ? to.Col : paragraph.size();
         if (par > from.Par)
-            removed.append(u'\n');
-        removed.append(paragraph.mid(start, end - start));
+            texts.append(u'\n');
+        texts.append(paragraph.mid(start, end - start));
         return par < to.Par;
     });
-    inserted.reserve(insertedUnits);
+    removedSize = texts.size();
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (i > 0)
-            inserted.append(u'\n');
-        inserted.append(pieces[i]);
+            texts.append(u'\n');
+        texts.append(pieces[i]);
     }
     return true;
 }

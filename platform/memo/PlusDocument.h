@@ -184,8 +184,10 @@ private:
     void CheckPar(qsizetype par) const;
     void CheckPos(TPlusPos pos) const;
     TPlusPos ReplaceNow(TPlusPos from, TPlusPos to, QStringView text, TPlusUndoKind kind, bool record);
+    // The removed text followed by the inserted one, each with one unit per
+    // break; false when the change is not to be recorded.
     bool TakeUndoTexts(TPlusPos from, TPlusPos to, const std::vector<QStringView>& pieces, qsizetype insertedUnits,
-                       QString& removed, QString& inserted);
+                       QString& texts, qsizetype& removedSize);
     void ApplyStep(const TPlusUndoHistory::TStep& step, bool undo);
     void ChangeAttributes(qsizetype par, const std::function<void(TParAttributes&)>& change);
     TPlusSelection Clamped(TPlusSelection selection) const;

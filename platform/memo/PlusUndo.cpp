@@ -2,6 +2,8 @@
 
 #include "platform/memo/PlusEdit.h"
 
+#include <algorithm>
+
 namespace {
 
 // What a step costs beside its replacements and their text.
@@ -53,6 +55,19 @@ void TPlusUndoHistory::Discard()
 void TPlusUndoHistory::Record(TPlusPos from, QStringView removed, QStringView inserted, TPlusUndoKind kind,
                               const TPlusSelection& before)
 {
+    RecordTexts(from, removed, inserted, nullptr, kind, before);
+}
+
+void TPlusUndoHistory::Record(TPlusPos from, QString&& texts, qsizetype removedSize, TPlusUndoKind kind,
+                              const TPlusSelection& before)
+{
+    const QStringView both(texts);
+    RecordTexts(from, both.first(removedSize), both.sliced(removedSize), &texts, kind, before);
+}
+
+void TPlusUndoHistory::RecordTexts(TPlusPos from, QStringView removed, QStringView inserted, QString* owned,
+                                   TPlusUndoKind kind, const TPlusSelection& before)
+{
     if (!Recording()) {
         Clear();
         return;
@@ -74,12 +89,22 @@ void TPlusUndoHistory::Record(TPlusPos from, QStringView removed, QStringView in
     }
     TStep& step = m_steps.back();
     step.Actions.push_back({from, removed.size(), inserted.size(), step.Text.size()});
-    step.Text.append(removed);
-    step.Text.append(inserted);
+    const bool endsLine = inserted.endsWith(u'\n');
+    if (owned && step.Text.isEmpty()) {
+        // owned holds exactly removed followed by inserted.
+        step.Text = std::move(*owned);
+    } else {
+        // One allocation for both texts, growing as a string grows.
+        const qsizetype needed = step.Text.size() + removed.size() + inserted.size();
+        if (needed > step.Text.capacity())
+            step.Text.reserve(std::max(needed, step.Text.capacity() + step.Text.capacity() / 2));
+        step.Text.append(removed);
+        step.Text.append(inserted);
+    }
     const qsizetype bytes = kActionBytes + 2 * (removed.size() + inserted.size());
     step.Bytes += bytes;
     m_space += bytes;
-    m_typingOpen = m_depth == 0 && kind != ukEdit && !(kind == ukTyping && inserted.endsWith(u'\n'));
+    m_typingOpen = m_depth == 0 && kind != ukEdit && !(kind == ukTyping && endsLine);
     Enforce();
 }
 

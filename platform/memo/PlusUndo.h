@@ -89,6 +89,11 @@ public:
     // One replacement at from; before is the selection as the step began.
     void Record(TPlusPos from, QStringView removed, QStringView inserted, TPlusUndoKind kind,
                 const TPlusSelection& before);
+    // The same with the removed text followed by the inserted one in texts,
+    // which a new step takes over as it is: a whole-text change is kept
+    // without copying it once more.
+    void Record(TPlusPos from, QString&& texts, qsizetype removedSize, TPlusUndoKind kind,
+                const TPlusSelection& before);
     // The selection after the newest step, restored by its redo.
     void SetSelectionAfter(const TPlusSelection& selection);
     void Clear();
@@ -103,6 +108,8 @@ public:
     qint64 SpaceUsed() const { return m_space; }
 
 private:
+    void RecordTexts(TPlusPos from, QStringView removed, QStringView inserted, QString* owned, TPlusUndoKind kind,
+                     const TPlusSelection& before);
     bool Continues(const TStep& step, TPlusPos from, QStringView removed, QStringView inserted,
                    TPlusUndoKind kind) const;
     void DropRedo();

@@ -1,0 +1,87 @@
+#include "core/text/LineCollate.h"
+
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Enough lines that keys and sort are made in three parts and merged (two,
+// then the odd one out): the parts must come together in the order one
+// stable sort gives.
+QStringList ManyLines()
+{
+    QRandomGenerator random(7);
+    QStringList distinct;
+    for (int i = 0; i < 60000; ++i) {
+        QString word;
+        for (int n = 2 + int(random.bounded(4)); n > 0; --n)
+            word += QChar(u'a' + char16_t(random.bounded(6)));
+        distinct << word;
+    }
+    QStringList lines;
+    for (int i = 0; i < 150000; ++i) {
+        QString line = distinct[int(random.bounded(int(distinct.size())))];
+        if (random.bounded(3) == 0)
+            line = line.toUpper();
+        lines << line;
+    }
+    return lines;
+}
+
+// One stable sort on one thread, by the collator's keys.
+QStringList StableSorted(const QStringList& lines, const QCollator& collator, bool descending)
+{
+    std::vector<std::pair<QCollatorSortKey, QString>> keyed;
+    keyed.reserve(size_t(lines.size()));
+    for (const QString& line : lines)
+        keyed.emplace_back(collator.sortKey(line), line);
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+        const int c = a.first.compare(b.first);
+        return descending ? c > 0 : c < 0;
+    });
+    QStringList sorted;
+    for (const auto& [key, line] : keyed)
+        sorted << line;
+    return sorted;
+}
+
+TEST(LineCollateTest, ManyLinesSortAndDeduplicateAsOneStableSort)
+{
+    const QCollator english(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QStringList lines = ManyLines();
+
+    QCollator noCase(english);
+    noCase.setCaseSensitivity(Qt::CaseInsensitive);
+    QStringList expected = StableSorted(lines, noCase, false);
+    QStringList ascending = lines;
+    SortLinesAscending(ascending, english);
+    EXPECT_TRUE(ascending == expected);
+
+    QCollator withCase(english);
+    withCase.setCaseSensitivity(Qt::CaseSensitive);
+    expected = StableSorted(lines, withCase, true);
+    QStringList descending = lines;
+    SortLinesDescending(descending, english);
+    EXPECT_TRUE(descending == expected);
+
+    // The letters are ASCII, so equal without case means equal in lower case;
+    // the first of equal lines stays, in its place.
+    QStringList firsts;
+    QSet<QString> seen;
+    for (const QString& line : lines)
+        if (!seen.contains(line.toLower())) {
+            seen.insert(line.toLower());
+            firsts << line;
+        }
+    QStringList deduplicated = lines;
+    EXPECT_EQ(RemoveDuplicateLines(deduplicated, english), lines.size() - firsts.size());
+    EXPECT_TRUE(deduplicated == firsts);
+}
+
+} // namespace
