@@ -1,8 +1,12 @@
 #include "core/text/LineCollate.h"
 
+#include <unicode/ucol.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <limits>
 #include <numeric>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -32,17 +36,6 @@ bool KeysAgree(const QCollator& collator)
     return collator.locale().language() != QLocale::C;
 }
 
-// A collator of the same settings as the given one, made afresh: a collator
-// is not to be shared between threads, and a copy shares its state.
-QCollator FreshCopy(const QCollator& collator)
-{
-    QCollator copy(collator.locale());
-    copy.setCaseSensitivity(collator.caseSensitivity());
-    copy.setNumericMode(collator.numericMode());
-    copy.setIgnorePunctuation(collator.ignorePunctuation());
-    return copy;
-}
-
 // How many threads a job over count items is worth: one for a small job,
 // where starting threads would cost more than it saves.
 size_t WorkerCount(qsizetype count)
@@ -69,8 +62,8 @@ void ForEachPart(size_t count, size_t parts, const Job& job)
 // Sorts order stably by less, in parts on several threads that are then
 // merged pairwise; each merge keeps the left part's items in front of equal
 // ones of the right, so the whole stays stable.
-template<typename Less>
-void ParallelStableSort(std::vector<qsizetype>& order, size_t parts, const Less& less)
+template<typename T, typename Less>
+void ParallelStableSort(std::vector<T>& order, size_t parts, const Less& less)
 {
     if (parts <= 1) {
         std::stable_sort(order.begin(), order.end(), less);
@@ -88,7 +81,7 @@ void ParallelStableSort(std::vector<qsizetype>& order, size_t parts, const Less&
     for (std::thread& thread : threads)
         thread.join();
 
-    std::vector<qsizetype> buffer(count);
+    std::vector<T> buffer(count);
     while (bounds.size() > 2) {
         std::vector<size_t> merged;
         threads.clear();
@@ -114,43 +107,147 @@ void ParallelStableSort(std::vector<qsizetype>& order, size_t parts, const Less&
     }
 }
 
-// The lines' indices in the collator's order, stable, and, where the sort
-// keys order as the collator does, those keys: comparing precomputed keys
-// is much faster than collating two strings again for every comparison.
-// Both the keys and the sort are made on several threads for a long list.
-struct TSortedLines {
-    std::vector<qsizetype> Order;
-    std::vector<QCollatorSortKey> Keys; // by line index; empty without agreeing keys
+// One line's collation key, packed: its first eight bytes as a number
+// compare most pairs at once; the key itself, terminated by a zero byte as
+// every key of the library is, decides the rest.
+struct TPackedKey {
+    quint64 Prefix = 0;
+    const char* Key = nullptr;
+    qsizetype Line = 0;
 };
 
-TSortedLines SortedOrder(const QStringList& lines, const QCollator& collator, bool descending)
+int ComparePacked(const TPackedKey& a, const TPackedKey& b)
+{
+    if (a.Prefix != b.Prefix)
+        return a.Prefix < b.Prefix ? -1 : 1;
+    // Equal prefixes that hold a key's end hold both ends: equal keys.
+    if ((a.Prefix & 0xFF) == 0)
+        return 0;
+    return Sign(std::strcmp(a.Key + 8, b.Key + 8));
+}
+
+// The library's own collator of the same settings as a QCollator: the keys
+// it gives order exactly as that collator's comparison does.
+struct TIcuCollator {
+    UCollator* Collator = nullptr;
+    explicit TIcuCollator(const QCollator& collator)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        const QByteArray name = collator.locale().bcp47Name().replace('-', '_').toLatin1();
+        Collator = ucol_open(name.constData(), &status);
+        if (U_FAILURE(status)) {
+            Close();
+            return;
+        }
+        ucol_setAttribute(Collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+        ucol_setAttribute(Collator, UCOL_STRENGTH,
+                          collator.caseSensitivity() == Qt::CaseSensitive ? UCOL_DEFAULT_STRENGTH : UCOL_SECONDARY,
+                          &status);
+        ucol_setAttribute(Collator, UCOL_NUMERIC_COLLATION, collator.numericMode() ? UCOL_ON : UCOL_OFF, &status);
+        ucol_setAttribute(Collator, UCOL_ALTERNATE_HANDLING,
+                          collator.ignorePunctuation() ? UCOL_SHIFTED : UCOL_NON_IGNORABLE, &status);
+        if (U_FAILURE(status))
+            Close();
+    }
+    ~TIcuCollator() { Close(); }
+    TIcuCollator(const TIcuCollator&) = delete;
+    TIcuCollator& operator=(const TIcuCollator&) = delete;
+    void Close()
+    {
+        if (Collator)
+            ucol_close(Collator);
+        Collator = nullptr;
+    }
+};
+
+// The keys of lines [first, last) one after the other into arena, packed
+// into keys; the pointers are set once the arena no longer moves.
+void MakeKeys(const QStringList& lines, const QCollator& collator, size_t first, size_t last,
+              std::vector<char>& arena, std::vector<TPackedKey>& keys)
+{
+    const TIcuCollator own(collator);
+    std::vector<size_t> offsets(last - first);
+    arena.resize(std::max<size_t>(64, (last - first) * 32));
+    size_t used = 0;
+    for (size_t i = first; i < last; ++i) {
+        const QString& line = lines.at(qsizetype(i));
+        const auto text = reinterpret_cast<const UChar*>(line.utf16());
+        const auto length = int32_t(std::min<qsizetype>(line.size(), std::numeric_limits<int32_t>::max()));
+        for (;;) {
+            const size_t room = arena.size() - used;
+            const int32_t needed = ucol_getSortKey(own.Collator, text, length,
+                                                   reinterpret_cast<uint8_t*>(arena.data() + used),
+                                                   int32_t(std::min<size_t>(room, std::numeric_limits<int32_t>::max())));
+            if (needed > 0 && size_t(needed) <= room) {
+                offsets[i - first] = used;
+                used += size_t(needed);
+                break;
+            }
+            arena.resize(arena.size() * 2 + size_t(std::max(needed, 0)));
+        }
+    }
+    for (size_t i = first; i < last; ++i) {
+        const char* key = arena.data() + offsets[i - first];
+        // The bytes up to the key's end; the next key follows at once.
+        quint64 prefix = 0;
+        for (int b = 0; b < 8; ++b) {
+            prefix = (prefix << 8) | quint8(key[b]);
+            if (key[b] == 0) {
+                prefix <<= 8 * (7 - b);
+                break;
+            }
+        }
+        keys[i] = {prefix, key, qsizetype(i)};
+    }
+}
+
+// The lines' indices in the collator's order, stable, and for each place of
+// that order whether its line equals the one before. Where the collation
+// library's keys order as the collator does, the keys are made once, on
+// several threads for a long list, and sorted as packed numbers; comparing
+// them is much faster than collating two strings again for every comparison.
+struct TSortedLines {
+    std::vector<qsizetype> Order;
+    std::vector<bool> SameAsPrevious;
+};
+
+TSortedLines SortedOrder(const QStringList& lines, const QCollator& collator, bool descending, bool findEqual)
 {
     TSortedLines sorted;
     std::vector<qsizetype>& order = sorted.Order;
-    order.resize(size_t(lines.size()));
-    std::iota(order.begin(), order.end(), qsizetype(0));
+    const size_t count = size_t(lines.size());
     const size_t workers = WorkerCount(lines.size());
-    if (KeysAgree(collator)) {
-        // QCollatorSortKey has no empty state: the slots are filled in place.
-        std::vector<std::optional<QCollatorSortKey>> keys(size_t(lines.size()));
-        ForEachPart(size_t(lines.size()), workers, [&](size_t first, size_t last) {
-            const QCollator own = FreshCopy(collator);
-            for (size_t i = first; i < last; ++i)
-                keys[i].emplace(own.sortKey(lines.at(qsizetype(i))));
+    if (KeysAgree(collator) && TIcuCollator(collator).Collator) {
+        std::vector<TPackedKey> keys(count);
+        std::vector<std::vector<char>> arenas(workers);
+        std::atomic<size_t> part{0};
+        ForEachPart(count, workers, [&](size_t first, size_t last) {
+            MakeKeys(lines, collator, first, last, arenas[part++], keys);
         });
-        sorted.Keys.reserve(keys.size());
-        for (std::optional<QCollatorSortKey>& key : keys)
-            sorted.Keys.push_back(std::move(*key));
-        const std::vector<QCollatorSortKey>& ready = sorted.Keys;
-        ParallelStableSort(order, workers, [&](qsizetype a, qsizetype b) {
-            const int c = ready[size_t(a)].compare(ready[size_t(b)]);
+        ParallelStableSort(keys, workers, [&](const TPackedKey& a, const TPackedKey& b) {
+            const int c = ComparePacked(a, b);
             return descending ? c > 0 : c < 0;
         });
-    } else {
-        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-            const int c = collator.compare(lines.at(a), lines.at(b));
-            return descending ? c > 0 : c < 0;
-        });
+        order.reserve(count);
+        for (const TPackedKey& key : keys)
+            order.push_back(key.Line);
+        if (findEqual) {
+            sorted.SameAsPrevious.resize(count, false);
+            for (size_t i = 1; i < count; ++i)
+                sorted.SameAsPrevious[i] = ComparePacked(keys[i - 1], keys[i]) == 0;
+        }
+        return sorted;
+    }
+    order.resize(count);
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const int c = collator.compare(lines.at(a), lines.at(b));
+        return descending ? c > 0 : c < 0;
+    });
+    if (findEqual) {
+        sorted.SameAsPrevious.resize(count, false);
+        for (size_t i = 1; i < count; ++i)
+            sorted.SameAsPrevious[i] = collator.compare(lines.at(order[i - 1]), lines.at(order[i])) == 0;
     }
     return sorted;
 }
@@ -173,12 +270,12 @@ int CompareLinesDescending(const QStringList& list, qsizetype index1, qsizetype 
 
 void SortLinesAscending(QStringList& lines, const QCollator& collator)
 {
-    ApplyOrder(lines, SortedOrder(lines, WithCase(collator, Qt::CaseInsensitive), false).Order);
+    ApplyOrder(lines, SortedOrder(lines, WithCase(collator, Qt::CaseInsensitive), false, false).Order);
 }
 
 void SortLinesDescending(QStringList& lines, const QCollator& collator)
 {
-    ApplyOrder(lines, SortedOrder(lines, WithCase(collator, Qt::CaseSensitive), true).Order);
+    ApplyOrder(lines, SortedOrder(lines, WithCase(collator, Qt::CaseSensitive), true, false).Order);
 }
 
 qsizetype RemoveDuplicateLines(QStringList& lines, const QCollator& collator)
@@ -188,18 +285,14 @@ qsizetype RemoveDuplicateLines(QStringList& lines, const QCollator& collator)
     // Equal lines end up side by side in a stable sort of their indices, the
     // first of them in front: every later one of a run goes. A search for
     // each line's first occurrence would take quadratic time.
-    const TSortedLines sorted = SortedOrder(lines, noCase, false);
+    const TSortedLines sorted = SortedOrder(lines, noCase, false, true);
     const std::vector<qsizetype>& order = sorted.Order;
-    const auto same = [&](qsizetype a, qsizetype b) {
-        return sorted.Keys.empty() ? noCase.compare(lines.at(a), lines.at(b)) == 0
-                                   : sorted.Keys[size_t(a)].compare(sorted.Keys[size_t(b)]) == 0;
-    };
     std::vector<bool> drop(size_t(count), false);
     qsizetype removed = 0;
     for (size_t i = 1; i < order.size(); ++i) {
         // Equality is transitive within a run of the sorted order, so each
         // line is compared with its neighbour only.
-        if (same(order[i - 1], order[i])) {
+        if (sorted.SameAsPrevious[i]) {
             drop[size_t(order[i])] = true;
             ++removed;
         }
