@@ -25,14 +25,6 @@ namespace {
 
 using enum TEventId;
 
-const TMainItemRow* FindRow(const QString& name)
-{
-    for (const TMainItemRow& row : MainItemRows())
-        if (name == QLatin1String(row.Item.Name))
-            return &row;
-    return nullptr;
-}
-
 TEventEntry EntryOf(TCommandTarget target)
 {
     switch (target) {
@@ -74,12 +66,15 @@ TEST(MainBindingsTable, LinksItemsIdsShortcutsGroupsAndTipsHoldTogether)
         SCOPED_TRACE(name.toStdString());
         EXPECT_TRUE(names.insert(name).second) << "item made twice";
         EXPECT_TRUE(categories.contains(QString::fromLatin1(row.Item.Category)));
-        if (row.Item.Kind == TBarItemKind::SubItem)
+        if (row.Item.Kind == TBarItemKind::SubItem) {
             EXPECT_TRUE(popups.count(name)) << "a submenu without its popup";
-        if (row.Item.DropDown)
+        }
+        if (row.Item.DropDown) {
             EXPECT_TRUE(popups.count(QString::fromLatin1(row.Item.DropDown)));
-        if (row.Item.ScreenTip)
+        }
+        if (row.Item.ScreenTip) {
             EXPECT_TRUE(tips.count(QString::fromLatin1(row.Item.ScreenTip)));
+        }
 
         const TItemCommand& command = row.Command;
         if (command.Target == TCommandTarget::Custom) {
@@ -100,8 +95,9 @@ TEST(MainBindingsTable, LinksItemsIdsShortcutsGroupsAndTipsHoldTogether)
                 EXPECT_TRUE(filterKeys.count(key)) << key.toStdString() << " is not the key filter's";
             }
         }
-        if (row.Item.Group != 0 && (row.Item.Flags & bfDown))
+        if (row.Item.Group != 0 && (row.Item.Flags & bfDown)) {
             EXPECT_LE(++downInGroup[row.Item.Group], 1) << "two items down in group " << row.Item.Group;
+        }
     }
 
     for (const TMainPopupRow& popup : MainPopupRows())
