@@ -267,7 +267,13 @@ bool SetUserDefaultApplication(const QString& mimeType, const QString& desktopId
         apps.RemoveKey(kDefaultAppsGroup, mimeType);
     else
         apps.SetValue(kDefaultAppsGroup, mimeType, JoinDesktopList({desktopId}));
-    return apps.Save(OvUserMimeAppsFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // The user's file keeps its mode; a new one is readable as the desktop writes it.
+    const QString file = OvUserMimeAppsFile();
+    const QFileDevice::Permissions mode = QFile::exists(file)
+                                            ? QFile::permissions(file)
+                                            : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                  | QFileDevice::ReadOther;
+    return apps.Save(file, mode);
 }
 
 bool WriteMimePackage(const QString& ext, const QString& mimeType)

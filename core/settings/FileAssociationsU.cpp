@@ -19,6 +19,20 @@
 namespace {
 
 bool g_databaseUpdates = true;
+int g_batchDepth = 0;
+bool g_pendingMime = false;
+bool g_pendingDesktop = false;
+
+void UpdateDatabases(bool mime)
+{
+    g_pendingMime |= mime;
+    g_pendingDesktop = true;
+    if (g_batchDepth > 0)
+        return;
+    if (g_databaseUpdates)
+        RunDesktopDatabaseUpdates(g_pendingMime, g_pendingDesktop);
+    g_pendingMime = g_pendingDesktop = false;
+}
 
 const QString kProgIdPrefix = QStringLiteral("Orvanta.");
 const QString kOwnTypePrefix = QStringLiteral("text/x-orvanta-");
@@ -183,6 +197,14 @@ QStringList AssociationFamilies()
 
 void SetDesktopDatabaseUpdates(bool enabled) { g_databaseUpdates = enabled; }
 
+TAssociationBatch::TAssociationBatch() { ++g_batchDepth; }
+
+TAssociationBatch::~TAssociationBatch()
+{
+    if (--g_batchDepth == 0 && g_pendingDesktop)
+        UpdateDatabases(false);
+}
+
 // ---------------------------------------------------------------------------
 
 bool TRegistryHandler::RegisterFileType(const QString& ext)
@@ -229,8 +251,7 @@ bool TRegistryHandler::RegisterFileType(const QString& ext)
         ok &= SetUserDefaultApplication(type, kDesktopFileId);
         ok &= UpdateEntryTypes(type, QString());
     }
-    if (g_databaseUpdates)
-        RunDesktopDatabaseUpdates(ownTypes, true);
+    UpdateDatabases(ownTypes);
     return ok;
 }
 
@@ -242,12 +263,14 @@ bool TRegistryHandler::UnregisterFileType(const QString& ext)
     TRegistryStore& store = Store();
     bool ok = true;
     bool ownTypes = false;
+    bool changed = false;
     for (const QString& member : members) {
         const QStringList extKey{u'.' + member};
         // Another program's association (the members of "ascii" included)
         // is not ours to take away.
         if (!NamesProgram(ClassesRead(store, extKey, QString())))
             continue;
+        changed = true;
         const QString progId = AssociationProgId(member);
         QString type = ClassesRead(store, {progId}, kMimeTypeValue);
         if (type.isEmpty())
@@ -276,8 +299,8 @@ bool TRegistryHandler::UnregisterFileType(const QString& ext)
             ownTypes = true;
         }
     }
-    if (g_databaseUpdates)
-        RunDesktopDatabaseUpdates(ownTypes, true);
+    if (changed)
+        UpdateDatabases(ownTypes);
     return ok;
 }
 
@@ -288,6 +311,7 @@ bool TRegistryHandler::IsExtensionAssociated(const QString& ext)
 
 void TRegistryHandler::SetFamilyAssociation(const QString& family, bool doRegister)
 {
+    const TAssociationBatch batch;
     for (const QString& ext : FamilyExtensions(family, doRegister)) {
         if (doRegister)
             RegisterFileType(ext);

@@ -39,3 +39,14 @@ QStringList AssociationFamilies();
 // Whether to run update-mime-database and update-desktop-database after a
 // change (tests that look only at the record switch them off).
 void SetDesktopDatabaseUpdates(bool enabled);
+
+// Holds the database updates back until the outermost batch ends, so that
+// a family or a page of associations runs them once.
+class TAssociationBatch
+{
+public:
+    TAssociationBatch();
+    ~TAssociationBatch();
+    TAssociationBatch(const TAssociationBatch&) = delete;
+    TAssociationBatch& operator=(const TAssociationBatch&) = delete;
+};

@@ -640,11 +640,10 @@ bool TPreferenceForm::ApplyBtnClick()
 
 void TPreferenceForm::OkBtnClick()
 {
-    if (!StorePage(m_tabs->currentIndex()))
-        return; // the dialog stays open on a bad number
-    m_memo.SaveToRegistry();
-    m_handler.SaveGeneralPreferences(m_general, m_internet);
-    CallProgram();
+    // A bad number or a program that could not take the change keeps the
+    // dialog open, with its message shown.
+    if (!ApplyBtnClick())
+        return;
     m_handler.TrimRecentList(false);
     m_handler.TrimRecentList(true);
     accept();

@@ -380,3 +380,25 @@ TEST(DesktopEntryValues, EscapesReadBack)
     EXPECT_EQ(QuoteExecArgument("/opt/a$b"), "\"/opt/a\\$b\"");
     EXPECT_EQ(QuoteExecArgument("/opt/50%"), "/opt/50%%");
 }
+
+// OK trims both recent lists to the counts it stored, and closes.
+TEST_F(PreferenceFormTest, OkTrimsTheRecentListsToTheNewCounts)
+{
+    TRegistry files = ProductKey("Recent Files");
+    TRegistry projects = ProductKey("Recent Projects");
+    for (int n = 1; n <= 6; ++n) {
+        files.WriteString(QString::number(n), QStringLiteral("/tmp/f%1").arg(n));
+        projects.WriteString(QString::number(n), QStringLiteral("/tmp/p%1").arg(n));
+    }
+    auto form = Open(ppGeneral);
+    form->show();
+    Get<QSpinBox>(*form, "RecentFileUpDown")->setValue(3);
+    Get<QSpinBox>(*form, "RecentProjectUpDown")->setValue(4);
+    form->OkBtnClick();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_TRUE(files.ValueExists("3"));
+    EXPECT_FALSE(files.ValueExists("4"));
+    EXPECT_TRUE(projects.ValueExists("4"));
+    EXPECT_FALSE(projects.ValueExists("5"));
+}
