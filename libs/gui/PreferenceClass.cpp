@@ -258,6 +258,8 @@ void TPreferenceForm::BuildPages()
     auto* main = new QVBoxLayout(this);
     m_tabs = new QTabWidget;
     m_tabs->setObjectName(QStringLiteral("PrefTabs"));
+    // Every page's tab in sight: the dialog is as wide as its seven tabs.
+    m_tabs->setUsesScrollButtons(false);
     main->addWidget(m_tabs);
     auto page = [this](const char* name, const QString& caption) {
         auto* widget = new QWidget;
