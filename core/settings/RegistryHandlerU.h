@@ -142,6 +142,23 @@ public:
     void AddRecentFile(const QString& fileName, bool isProject);
     void RemoveRecentFile(const QString& fileName, bool isProject);
 
+    // File associations (FileAssociationsU.cpp). Register writes the record
+    // in the classes root and makes the program the user's default for the
+    // extension's type; Unregister takes away only an association that names
+    // the program and gives the user's earlier default back. Both refuse an
+    // extension that IsValidAssociationExtension rejects (false, nothing
+    // written); "ascii" stands for .nfo, .diz and .1st.
+    bool RegisterFileType(const QString& ext);
+    bool UnregisterFileType(const QString& ext);
+    // The record of ".ext" (ext without the dot) names the program.
+    bool IsExtensionAssociated(const QString& ext);
+    // Registers or unregisters every extension of a family; an unknown family does nothing.
+    void SetFamilyAssociation(const QString& family, bool doRegister);
+    // Deletes the recent entries beyond the holder's count, up to entry 15.
+    void TrimRecentList(bool isProject);
+    // The four remembered answers back to "ask" (-1, false), in store and holder.
+    void ResetDialogAnswers();
+
 private:
     const TGeneralRow* FindGeneralRow(const QString& name) const;
     TSettingValue ReadGeneralRow(const QString& name);

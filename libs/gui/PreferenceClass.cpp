@@ -1,0 +1,767 @@
+#include "libs/gui/PreferenceClass.h"
+
+#include "app/extport/Orvanta_TLB.h"
+#include "core/settings/DesktopEntryU.h"
+#include "core/settings/RegistryHandlerU.h"
+#include "core/routines/ExeVersionU.h"
+#include "platform/com/ComError.h"
+#include "platform/ui/ColorValues.h"
+#include "platform/ui/Colors.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr unsigned P(int page) { return 1u << page; }
+
+using C = TPrefConversion;
+using G = TGeneralPersistent;
+using E = TBrnMemoPrefs;
+
+// Every control bound to a setting. Page 0 stores the Editor page's block as
+// well, and page 3 the Editor page's virtual spacing box.
+const TPrefBinding kBindings[] = {
+    // General page
+    {"ToolTipCheckBox", &G::ShowToolTip, P(0), C::Check, nullptr, true, P(0)},
+    {"ThemeCombo", &G::ThemeIndex, P(0), C::ItemIndex},
+    {"ClosingPosBox", &G::SaveGUIpos, P(0), C::Check, nullptr, true, P(0)},
+    {"TrayIconCheckbox", &G::ShowTrayIcon, P(0), C::Check, nullptr, true, P(0)},
+    {"OutsideCatchBox", &G::WebOutsideCLipboard, P(0), C::Check, nullptr, true, P(0)},
+    {"OwnCatchBox", &G::WebOwnCLipboard, P(0), C::Check, nullptr, true, P(0)},
+    {"RecentFileUpDown", &G::NoRecentFiles, P(0), C::Position, nullptr, 10, P(0)},
+    {"RecentProjectUpDown", &G::NoRecentProjects, P(0), C::Position, nullptr, 5, P(0)},
+    {"LeftIndentUD", &G::LeftPathIndent, P(0), C::Position},
+    {"RightIndentUD", &G::RightPathIndent, P(0), C::Position},
+    {"CloseToTrayCB", &G::CloseToTray, P(0), C::Check},
+    {"HideTaskbarIcon", &G::HideTaskbarIcon_CloseToTray, P(0), C::Check},
+    {"AllowMultipleInstances", &G::AllowMultipleInstances, P(0), C::Check},
+    {"ShowSplashscreenCB", &G::ShowSplashScreen, P(0), C::Check},
+    {"XMLParsingCB", &G::NoXMLParsing, P(0), C::CheckInverted},
+    // Editor page
+    {"SpacesBox", &E::ShowTrailingSpaces, P(0) | P(1), C::Check, nullptr, false, P(1)},
+    {"TabsBox", &E::ShowTabs, P(0) | P(1), C::Check, nullptr, false, P(1)},
+    {"ReturnsBox", &E::ShowReturns, P(0) | P(1), C::Check, nullptr, false, P(1)},
+    {"LineNrBox", &E::ShowLineNrs, P(0) | P(1), C::Check, nullptr, false, P(1)},
+    {"AutoSaveBox", &E::AutoSave, P(0) | P(1), C::Check, nullptr, false, P(1)},
+    {"SaveIntervalEdit", &E::AutoSaveInterval, P(0) | P(1), C::Decimal},
+    {"SpecialPasteBox", &E::SpecialPaste, P(0) | P(1), C::Check},
+    {"InternalCopyCB", &E::InternalCopy, P(0) | P(1), C::Check},
+    {"SearchTrailBox", &E::LeaveSearchTrail, P(0) | P(1), C::Check},
+    {"TabSpaceUD", &E::TabStops, P(0) | P(1), C::Position, nullptr, 4, P(1)},
+    {"LineBreakCombo", &E::DefaultLineBreak, P(0) | P(1), C::ItemIndex},
+    {"SaveSplitOnSaveCB", &E::SaveSplitOnSave, P(0) | P(1), C::Check},
+    {"DefaultSyntaxCombo", &E::DefaultSyntax, P(0) | P(1), C::ComboText},
+    {"SelTextPopupCB", &E::ShowSelectionPopup, P(1), C::Check},
+    {"EndOfLineCB", &E::ShowEndOfLine, P(1), C::Check},
+    {"BackgroundBmpPath", &E::BackgroundBmpPath, P(1), C::Text},
+    {"UpdateModeCombo", &E::UpdateMode, P(1), C::ItemIndex},
+    {"VirtualSpacing", &E::UseVirtualSpacing, P(1) | P(3), C::Check},
+    {"RightMarginLinePosEdit", &E::RightMarginLine, P(1), C::DecimalNegated, "600", QStringLiteral("600"), P(1)},
+    {"RightMarginPanel", &E::RightMarginLineColor, P(1), C::Color, nullptr, int(clBtnFace), P(1)},
+    {"RightMarginWrap", &E::RightMarginWrap, P(1), C::Check},
+    {"LeftMarginEdit", &E::LeftMargin, P(1), C::Decimal, "12", QStringLiteral("12"), P(1)},
+    {"RightLineStyleCombo", &E::RightLineStyleIndex, P(1), C::ItemIndex},
+    // Tabs page
+    {"FullPathOnTabsBox", &G::ShowFullTabPath, P(2), C::Check},
+    {"CutTabNamesBox", &G::ShortenTabNames, P(2), C::Check},
+    {"TabAlignmentCombo", &G::TabAlignmentIndex, P(2), C::ItemIndex},
+    {"TabThemeCombo", &G::TabThemeIndex, P(2), C::ItemIndex},
+    {"TabShapeCombo", &G::TabShapeIndex, P(2), C::ItemIndex},
+    // Visual Styling page
+    {"OverwriteSyntaxSettings", &E::OverwriteSyntaxSettings, P(3), C::Check},
+    {"MemoColorPanel", &E::MemoColor, P(3), C::Color, nullptr, 0xFFFFFF, P(3)},
+    {"GutterColorPanel", &E::GutterColor, P(3), C::Color, nullptr, int(clBtnFace), P(3)},
+    {"GutterTextColorPanel", &E::GutterTextColor, P(3), C::Color, nullptr, 0xFFFFFF, P(3)},
+    {"MainFontColorPanel", &E::MainFontColor, P(3), C::Color, nullptr, 0, P(3)},
+    {"SplitFontColorPanel", &E::SplitFontColor, P(3), C::Color, nullptr, 0, P(3)},
+    {"AltFontColorPanel", &E::AltFontColor, P(3), C::Color, nullptr, 0, P(3)},
+    {"FontBox", &E::DefaultFont, P(3), C::FontName, nullptr, QStringLiteral("Courier New"), P(3)},
+    {"FontSizeBox", &E::DefaultFontSize, P(3), C::FontSize, nullptr, 10, P(3), "FontBox"},
+    {"SplitFontBox", &E::DefaultSplitFontName, P(3), C::FontName, nullptr, QStringLiteral("Arial"), P(3)},
+    {"SplitFontSizeBox", &E::DefaultSplitFontSize, P(3), C::FontSize, nullptr, 10, P(3), "SplitFontBox"},
+    {"AltFontBox", &E::AltFont, P(3), C::FontName, nullptr, QStringLiteral("Tahoma"), P(3)},
+    {"AltFontSizeBox", &E::AltFontSize, P(3), C::FontSize, nullptr, 10, P(3), "AltFontBox"},
+    {"HighLightFGPanel", &E::HighlightColorFG, P(3), C::Color, nullptr, 0, P(3)},
+    {"HighLightBGPanel", &E::HighlightColorBG, P(3), C::Color, nullptr, 0x00FFFF, P(3)},
+    {"MarkerColorPanel", &E::LineColor, P(3), C::Color, nullptr, 0xE8F9FF, P(1) | P(3)},
+    // Performance page
+    {"ProcParserTimeoutEdit", &G::ProcParserTimeout, P(6), C::Decimal},
+    {"ParsePASOnLoadCB", &E::ParsePASOnLoad, P(6), C::Check},
+    {"UseMaxHighlightingOnFileSizeCB", &E::HighLightLevelMaxUsage, P(6), C::Check},
+    {"MaxHighlightingOnFileSizeEdit", &E::HighlightLevelMax, P(6), C::Decimal},
+    {"SaveIconPositionsCB", &G::ReorderIconbars, P(6), C::Check},
+    {"MaxUndoSpaceEdit", &E::MaxUndoSpace, P(6), C::Decimal},
+};
+
+const char* const kColorGroups[] = {"HighLightGroup", "OtherColoringsGroup", "DefaultFontGroup", "SplitFontGroup",
+                                    "AltFontGroup"};
+
+bool IsNumeric(C c) { return c == C::Decimal || c == C::DecimalNegated; }
+
+// The page's own builder: labelled rows in a form layout.
+class TPageBuilder
+{
+public:
+    TPageBuilder(QWidget* page) : m_layout(new QFormLayout(page)) {}
+    explicit TPageBuilder(QGroupBox* group) : m_layout(new QFormLayout(group)) {}
+
+    template <class W>
+    W* Add(const char* name, const QString& label, W* widget)
+    {
+        widget->setObjectName(QLatin1String(name));
+        if (label.isEmpty())
+            m_layout->addRow(widget);
+        else
+            m_layout->addRow(new QLabel(label), widget);
+        return widget;
+    }
+    QCheckBox* Check(const char* name, const QString& caption) { return Add(name, {}, new QCheckBox(caption)); }
+    QComboBox* Combo(const char* name, const QString& label, const QStringList& items)
+    {
+        auto* combo = new QComboBox;
+        combo->addItems(items);
+        return Add(name, label, combo);
+    }
+    QSpinBox* UpDown(const char* name, const QString& label, int min, int max)
+    {
+        auto* box = new QSpinBox;
+        box->setRange(min, max);
+        // The count is chosen with the arrows only, as the read-only edit beside an up-down.
+        if (auto* edit = box->findChild<QLineEdit*>())
+            edit->setReadOnly(true);
+        return Add(name, label, box);
+    }
+    QLineEdit* Digits(const char* name, const QString& label)
+    {
+        auto* edit = new QLineEdit;
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        return Add(name, label, edit);
+    }
+    QGroupBox* Group(const char* name, const QString& caption)
+    {
+        auto* group = new QGroupBox(caption);
+        group->setObjectName(QLatin1String(name));
+        m_layout->addRow(group);
+        return group;
+    }
+    QFormLayout* Layout() const { return m_layout; }
+
+private:
+    QFormLayout* m_layout;
+};
+
+QComboBox* FontSelector()
+{
+    auto* box = new QComboBox;
+    box->setEditable(true);
+    box->addItems(QFontDatabase::families());
+    return box;
+}
+
+void SetFieldValue(const TPrefField& field, TGeneralPersistent& g, TBrnMemoPrefs& e, const TPrefDefault& value)
+{
+    std::visit(
+        [&](auto member) {
+            using M = decltype(member);
+            if constexpr (std::is_same_v<M, bool G::*>)
+                g.*member = std::get<bool>(value);
+            else if constexpr (std::is_same_v<M, int G::*>)
+                g.*member = std::get<int>(value);
+            else if constexpr (std::is_same_v<M, bool E::*>)
+                e.*member = std::get<bool>(value);
+            else if constexpr (std::is_same_v<M, int E::*>)
+                e.*member = std::get<int>(value);
+            else if constexpr (std::is_same_v<M, QString E::*>)
+                e.*member = std::get<QString>(value);
+        },
+        field);
+}
+
+TPrefDefault FieldValue(const TPrefField& field, const TGeneralPersistent& g, const TBrnMemoPrefs& e)
+{
+    return std::visit(
+        [&](auto member) -> TPrefDefault {
+            using M = decltype(member);
+            if constexpr (std::is_same_v<M, std::monostate>)
+                return {};
+            else if constexpr (std::is_same_v<M, bool G::*> || std::is_same_v<M, int G::*>)
+                return g.*member;
+            else
+                return e.*member;
+        },
+        field);
+}
+
+} // namespace
+
+std::span<const TPrefBinding> PreferenceBindings() { return kBindings; }
+
+// ---------------------------------------------------------------------------
+
+TColorPanel::TColorPanel(QWidget* parent) : QPushButton(parent)
+{
+    setMinimumWidth(60);
+    connect(this, &QPushButton::clicked, this, &TColorPanel::Choose);
+}
+
+void TColorPanel::SetColor(int color)
+{
+    m_color = color;
+    const QColor shown = ColorToQColor(TColor(color));
+    setStyleSheet(QStringLiteral("background-color: %1").arg(shown.name()));
+}
+
+void TColorPanel::Choose()
+{
+    if (const auto chosen = ShowColorDialog(this, ColorToQColor(TColor(m_color))))
+        SetColor(int(QColorToColor(*chosen)));
+}
+
+// ---------------------------------------------------------------------------
+
+TPreferenceForm::TPreferenceForm(TRegistryHandler& handler, TGeneralPersistent& general,
+                                 TInternetPersistent& internet, TBrnMemoPrefs& memo, IBrnExtensionPort* port,
+                                 QWidget* parent)
+    : QDialog(parent), m_handler(handler), m_general(general), m_internet(internet), m_memo(memo), m_port(port)
+{
+    setObjectName(QStringLiteral("PreferenceForm"));
+    setWindowTitle(QStringLiteral("Preferences"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    BuildPages();
+    // Every showing starts from the registry.
+    m_handler.LoadGeneralPreferences(m_general, m_internet);
+    m_memo.LoadFromRegistry();
+    FormShow();
+}
+
+QWidget* TPreferenceForm::Control(const char* name) const { return findChild<QWidget*>(QLatin1String(name)); }
+
+void TPreferenceForm::BuildPages()
+{
+    auto* main = new QVBoxLayout(this);
+    m_tabs = new QTabWidget;
+    m_tabs->setObjectName(QStringLiteral("PrefTabs"));
+    // Every page's tab in sight: the dialog is as wide as its seven tabs.
+    m_tabs->setUsesScrollButtons(false);
+    main->addWidget(m_tabs);
+    auto page = [this](const char* name, const QString& caption) {
+        auto* widget = new QWidget;
+        widget->setObjectName(QLatin1String(name));
+        m_tabs->addTab(widget, caption);
+        return widget;
+    };
+
+    // General
+    {
+        TPageBuilder b(page("GeneralTab", QStringLiteral("  General ")));
+        b.Check("ToolTipCheckBox", QStringLiteral("Show Tool tips"))->setVisible(false);
+        Control("ToolTipCheckBox")->setEnabled(false);
+        b.Combo("ThemeCombo", QStringLiteral("Theme:"),
+                {QStringLiteral("Standard"), QStringLiteral("Flat"), QStringLiteral("Windows XP"),
+                 QStringLiteral("Office 11"), QStringLiteral("Windows Theme")});
+        b.Check("ClosingPosBox", QStringLiteral("Remember closing position of application"));
+        auto* tray = b.Check("TrayIconCheckbox", QStringLiteral("Show Tray Icon"));
+        connect(tray, &QCheckBox::clicked, this, &TPreferenceForm::TrayIconClick);
+        b.Check("CloseToTrayCB", QStringLiteral("Close Application to Tray"));
+        b.Check("HideTaskbarIcon", QStringLiteral("Hide Taskbar icon"));
+        b.Check("OutsideCatchBox", QStringLiteral("Catch outside clipboard cut && copy"))->setEnabled(false);
+        b.Check("OwnCatchBox", QStringLiteral("Catch own clipboard cut && copy"))->setEnabled(false);
+        b.UpDown("RecentFileUpDown", QStringLiteral("No. Recent Files:"), 1, 10);
+        b.UpDown("RecentProjectUpDown", QStringLiteral("No. Recent Projects:"), 1, 10);
+        b.UpDown("LeftIndentUD", QStringLiteral("Left Path Indent:"), 0, 10);
+        b.UpDown("RightIndentUD", QStringLiteral("Right Path Indent:"), 0, 10);
+        b.Check("AllowMultipleInstances", QStringLiteral("Allow Multiple Instances of Orvanta"));
+        auto* splash = b.Check("ShowSplashscreenCB", QStringLiteral("Show Splash Screen"));
+        splash->setVisible(false);
+        splash->setEnabled(false);
+        TPageBuilder shortcuts(b.Group("ShortcutGroup", QStringLiteral("Orvanta Shortcuts: ")));
+        const std::pair<const char*, std::pair<const char*, int>> buttons[] = {
+            {"Program Menu", {"ProgramMenuBtn", slProgramMenu}},
+            {"Desktop", {"DesktopBtn", slDesktop}},
+            {"Send to Menu", {"SendToBtn", slSendTo}},
+            {"Quick Launch", {"QuickLaunchBtn", slQuickLaunch}},
+        };
+        for (const auto& [label, button] : buttons) {
+            auto* create = shortcuts.Add(button.first, QString::fromLatin1(label), new QPushButton(QStringLiteral("Create")));
+            const int location = button.second;
+            connect(create, &QPushButton::clicked, this, [this, location] { ShortcutBtnClick(location); });
+            // Send-to and quick-launch folders have no counterpart on this desktop.
+            if (location == slSendTo || location == slQuickLaunch) {
+                create->setVisible(false);
+                shortcuts.Layout()->labelForField(create)->setVisible(false);
+            }
+        }
+        auto* reset = b.Add("ResetAutoDlgResponseBtn", QStringLiteral("Reset Auto response for Dialogs"),
+                            new QPushButton(QStringLiteral("Reset")));
+        reset->setToolTip(QStringLiteral("This will clear all the 'Auto Response Answers' for all the Dialogs"));
+        connect(reset, &QPushButton::clicked, this, &TPreferenceForm::ResetAutoDlgResponseBtnClick);
+    }
+    // Editor
+    {
+        TPageBuilder b(page("EditorTab", QStringLiteral("  Editor ")));
+        TPageBuilder white(b.Group("WhiteSpaceGroup", QStringLiteral(" WhiteSpace: ")));
+        white.Check("SpacesBox", QStringLiteral("Spaces"));
+        white.Check("TabsBox", QStringLiteral("Tab Spaces"));
+        white.Check("ReturnsBox", QStringLiteral("Returns"));
+        b.Check("LineNrBox", QStringLiteral("Show line numbers"));
+        auto* autoSave = b.Check("AutoSaveBox", QStringLiteral("Auto Save"));
+        autoSave->setEnabled(false);
+        auto* interval = b.Digits("SaveIntervalEdit", QStringLiteral("Interval (seconds)"));
+        interval->setEnabled(false);
+        connect(autoSave, &QCheckBox::toggled, interval, &QWidget::setEnabled);
+        connect(interval, &QLineEdit::editingFinished, interval, [interval] {
+            if (interval->text().isEmpty())
+                interval->setText(QStringLiteral("10"));
+        });
+        auto* paste = b.Check("SpecialPasteBox", QStringLiteral("Use Paste+"));
+        paste->setVisible(false);
+        paste->setEnabled(false);
+        b.Check("InternalCopyCB", QStringLiteral("Internal Copy"));
+        b.Check("SearchTrailBox", QStringLiteral("Leave Search Trail"));
+        b.UpDown("TabSpaceUD", QStringLiteral("Tab stops:"), 1, 10);
+        TPageBuilder margins(b.Group("MarginsGroup", QStringLiteral(" Margins: ")));
+        margins.Digits("RightMarginLinePosEdit", QStringLiteral("Right Margin Pos:"));
+        margins.Add("RightMarginPanel", QStringLiteral("Right Margin Color:"), new TColorPanel);
+        margins.Combo("RightLineStyleCombo", QStringLiteral("Right Margin Line:"),
+                      {QStringLiteral("Dash"), QStringLiteral("Dash Dots"), QStringLiteral("Long Dash Dot Dot"),
+                       QStringLiteral("Square Dots"), QStringLiteral("Solid")});
+        margins.Check("RightMarginWrap", QStringLiteral("Wrap at Right Margin"));
+        margins.Digits("LeftMarginEdit", QStringLiteral("Left Margin Pos:"));
+        b.Check("EndOfLineCB", QStringLiteral("Show End of Line Marker"));
+        b.Combo("LineBreakCombo", QStringLiteral("Default Line Break:"),
+                {QStringLiteral("Windows (CRLF)"), QStringLiteral("Macintosh (CR)"), QStringLiteral("Unix (LF)"),
+                 QStringLiteral("Other (LFCR)")});
+        auto* split = b.Check("SaveSplitOnSaveCB", QStringLiteral("On Save, Save split document"));
+        split->setVisible(false);
+        split->setEnabled(false);
+        auto* bmpRow = new QWidget;
+        auto* bmpLayout = new QHBoxLayout(bmpRow);
+        bmpLayout->setContentsMargins(0, 0, 0, 0);
+        auto* bmp = new QLineEdit;
+        bmp->setObjectName(QStringLiteral("BackgroundBmpPath"));
+        auto* browse = new QPushButton(QStringLiteral("..."));
+        browse->setToolTip(QStringLiteral("Browser for Image"));
+        bmpLayout->addWidget(bmp);
+        bmpLayout->addWidget(browse);
+        b.Layout()->addRow(new QLabel(QStringLiteral("Background Image:")), bmpRow);
+        connect(browse, &QPushButton::clicked, this, [bmp, this] {
+            TFileDialogRequest request;
+            request.Filter = QStringLiteral("Bitmaps (*.bmp)|*.bmp");
+            request.FileMustExist = true;
+            const TFileDialogAnswer answer = ShowFileDialog(request);
+            if (answer.Accepted && !answer.Files.isEmpty())
+                bmp->setText(answer.Files.first());
+        });
+        b.Check("VirtualSpacing", QStringLiteral("Use Virtual Spacing"));
+        b.Combo("UpdateModeCombo", QStringLiteral("Default Update Mode:"),
+                {QStringLiteral("Immediate"), QStringLiteral("On Need"), QStringLiteral("Background")});
+        b.Check("SelTextPopupCB", QStringLiteral("Show Text Selection popup"));
+        b.Combo("DefaultSyntaxCombo", QStringLiteral("Default Syntax:"),
+                {QStringLiteral("TXT"), QStringLiteral("C++"), QStringLiteral("C#"), QStringLiteral("PAS"),
+                 QStringLiteral("JAVA"), QStringLiteral("VB"), QStringLiteral("ASM"), QStringLiteral("HTML"),
+                 QStringLiteral("XML"), QStringLiteral("SQL"), QStringLiteral("JS"), QStringLiteral("VBS"),
+                 QStringLiteral("PHP"), QStringLiteral("X"), QStringLiteral("PYTHON"), QStringLiteral("PERL")});
+    }
+    // Tabs
+    {
+        TPageBuilder b(page("TabsTab", QStringLiteral("Tabs")));
+        b.Check("FullPathOnTabsBox", QStringLiteral("Show Full Path Names on Tabs"));
+        b.Check("CutTabNamesBox", QStringLiteral("Shorten Tab captions to 15 Characters"));
+        b.Combo("TabAlignmentCombo", QStringLiteral("Tab Alignment:"),
+                {QStringLiteral("Top"), QStringLiteral("Bottom"), QStringLiteral("Left"), QStringLiteral("Right")});
+        b.Combo("TabThemeCombo", QStringLiteral("Theme:"),
+                {QStringLiteral("Application Theme"), QStringLiteral("Office2003 Blue"),
+                 QStringLiteral("Office2003 Classic"), QStringLiteral("Office2003 Olive"),
+                 QStringLiteral("Office2003 Silver"), QStringLiteral("Office2007 Luna"),
+                 QStringLiteral("Office2007 Obsidian"), QStringLiteral("Office2007 Silver"),
+                 QStringLiteral("Whidbey"), QStringLiteral("WindowsXP")});
+        b.Combo("TabShapeCombo", QStringLiteral("Shape:"),
+                {QStringLiteral("Rectangle"), QStringLiteral("Right Ramp"), QStringLiteral("Left Ramp"),
+                 QStringLiteral("Left/Right Ramp")});
+    }
+    // Visual Styling
+    {
+        TPageBuilder b(page("VisualStyling", QStringLiteral("  Visual Styling ")));
+        auto* overwrite = b.Check("OverwriteSyntaxSettings", QStringLiteral("Use Global Color Settings:"));
+        overwrite->setToolTip(
+            QStringLiteral("When not using Global Colors, \r\neach Document Class can have its own style for the shown features."));
+        connect(overwrite, &QCheckBox::clicked, this, [this](bool on) { EnableColorSettings(on); });
+        TPageBuilder high(b.Group("HighLightGroup", QStringLiteral("HighLight: (Ctrl + H) ")));
+        high.Add("HighLightFGPanel", QStringLiteral("Highlight (Forground)"), new TColorPanel);
+        high.Add("HighLightBGPanel", QStringLiteral("Highlight (Background)"), new TColorPanel);
+        TPageBuilder other(b.Group("OtherColoringsGroup", QStringLiteral("Other Colorings: ")));
+        other.Add("MarkerColorPanel", QStringLiteral("Selected Line Color"), new TColorPanel);
+        auto* spell = other.Add("SpellCheckColorPanel", QStringLiteral("Spell Check Color"), new TColorPanel);
+        spell->SetColor(0x0000FF);
+        other.Add("MemoColorPanel", QStringLiteral("Memo Color"), new TColorPanel);
+        other.Add("GutterColorPanel", QStringLiteral("Gutter Color"), new TColorPanel);
+        other.Add("GutterTextColorPanel", QStringLiteral("Gutter Text Color"), new TColorPanel);
+        const std::tuple<const char*, QString, const char*, const char*, const char*> fonts[] = {
+            {"DefaultFontGroup", QStringLiteral("Default Font: "), "FontBox", "FontSizeBox", "MainFontColorPanel"},
+            {"SplitFontGroup", QStringLiteral("Default Split-Memo Font: "), "SplitFontBox", "SplitFontSizeBox",
+             "SplitFontColorPanel"},
+            {"AltFontGroup", QStringLiteral("Alternative Font: (Ctrl + D) "), "AltFontBox", "AltFontSizeBox",
+             "AltFontColorPanel"},
+        };
+        for (const auto& [group, caption, font, size, color] : fonts) {
+            TPageBuilder g(b.Group(group, caption));
+            g.Add(font, QStringLiteral("Font:"), FontSelector());
+            auto* sizeBox = new QSpinBox;
+            sizeBox->setRange(1, 200);
+            g.Add(size, QStringLiteral("Size:"), sizeBox);
+            g.Add(color, QStringLiteral("Color:"), new TColorPanel);
+        }
+    }
+    // eMail: the mail settings live in the program and its keyring only.
+    {
+        TPageBuilder b(page("eMailTab", QStringLiteral("  eMail ")));
+        TPageBuilder smtp(b.Group("SmtpGroup", QStringLiteral(" SMTP Settings: ")));
+        for (const auto& [name, label] : {std::pair{"SenderEdit", "Senders address:"}, std::pair{"ServerEdit", "Server:"},
+                                          std::pair{"LoginEdit", "Login name:"},
+                                          std::pair{"PasswordEdit", "Login password:"}}) {
+            auto* edit = smtp.Add(name, QString::fromLatin1(label), new QLineEdit);
+            edit->setEnabled(false);
+            if (QLatin1String(name) == QLatin1String("PasswordEdit"))
+                edit->setEchoMode(QLineEdit::Password);
+        }
+    }
+    page("AssoTab", QStringLiteral("  Associated Files "));
+    // Performance
+    {
+        TPageBuilder b(page("PerformanceTab", QStringLiteral("  Preformance  ")));
+        b.Digits("ProcParserTimeoutEdit", QStringLiteral("Procedure Parser Timeout: (seconds)"));
+        b.Check("ParsePASOnLoadCB", QStringLiteral("Parse PAS files on load"));
+        b.Check("UseMaxHighlightingOnFileSizeCB", QStringLiteral("Max Highlighting below file size:"));
+        b.Digits("MaxHighlightingOnFileSizeEdit", QStringLiteral("KB"));
+        b.Check("SaveIconPositionsCB", QStringLiteral("Save Toolbar Icon Positions"))
+            ->setToolTip(QStringLiteral("This will delay the startup of the application."));
+        b.Digits("MaxUndoSpaceEdit", QStringLiteral("Max Undo Space (bytes)"));
+        b.Check("XMLParsingCB", QStringLiteral("Parse XML files on load"))->setVisible(false);
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    const std::pair<const char*, const char*> names[] = {
+        {"DefaultBtn", "Default"}, {"OkBtn", "Ok"}, {"ApplyBtn", "Apply"}, {"CancelBtn", "Cancel"}};
+    for (const auto& [name, caption] : names) {
+        auto* button = new QPushButton(QString::fromLatin1(caption));
+        button->setObjectName(QLatin1String(name));
+        button->setAutoDefault(false);
+        buttons->addWidget(button);
+    }
+    main->addLayout(buttons);
+    connect(findChild<QPushButton*>(QStringLiteral("DefaultBtn")), &QPushButton::clicked, this,
+            &TPreferenceForm::DefaultBtnClick);
+    connect(findChild<QPushButton*>(QStringLiteral("OkBtn")), &QPushButton::clicked, this,
+            &TPreferenceForm::OkBtnClick);
+    connect(findChild<QPushButton*>(QStringLiteral("ApplyBtn")), &QPushButton::clicked, this,
+            [this] { ApplyBtnClick(); });
+    connect(findChild<QPushButton*>(QStringLiteral("CancelBtn")), &QPushButton::clicked, this,
+            &TPreferenceForm::CancelBtnClick);
+}
+
+void TPreferenceForm::ShowBinding(const TPrefBinding& binding)
+{
+    QWidget* control = Control(binding.Control);
+    const TPrefDefault value = FieldValue(binding.Field, m_general, m_memo);
+    switch (binding.Conversion) {
+    case C::Check:
+        static_cast<QCheckBox*>(control)->setChecked(std::get<bool>(value));
+        break;
+    case C::CheckInverted:
+        static_cast<QCheckBox*>(control)->setChecked(!std::get<bool>(value));
+        break;
+    case C::Position:
+    case C::FontSize:
+        static_cast<QSpinBox*>(control)->setValue(std::get<int>(value));
+        break;
+    case C::ItemIndex: {
+        auto* combo = static_cast<QComboBox*>(control);
+        const int index = std::get<int>(value);
+        combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+        break;
+    }
+    case C::ComboText: {
+        auto* combo = static_cast<QComboBox*>(control);
+        const QString text = std::get<QString>(value);
+        int found = -1;
+        for (int i = 0; i < combo->count() && found < 0; ++i)
+            if (combo->itemText(i).compare(text, Qt::CaseInsensitive) == 0)
+                found = i;
+        combo->setCurrentIndex(found);
+        break;
+    }
+    case C::Decimal:
+        static_cast<QLineEdit*>(control)->setText(QString::number(std::get<int>(value)));
+        break;
+    case C::DecimalNegated:
+        static_cast<QLineEdit*>(control)->setText(QString::number(-std::get<int>(value)));
+        break;
+    case C::Text:
+        static_cast<QLineEdit*>(control)->setText(std::get<QString>(value));
+        break;
+    case C::Color:
+        static_cast<TColorPanel*>(control)->SetColor(std::get<int>(value));
+        break;
+    case C::FontName: {
+        auto* combo = static_cast<QComboBox*>(control);
+        const int found = combo->findText(std::get<QString>(value), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        combo->setCurrentIndex(found);
+        if (found < 0)
+            combo->setEditText(QString());
+        break;
+    }
+    }
+}
+
+void TPreferenceForm::FormShow()
+{
+    for (const TPrefBinding& binding : kBindings)
+        ShowBinding(binding);
+    TrayIconClick();
+    EnableColorSettings(m_memo.OverwriteSyntaxSettings);
+}
+
+void TPreferenceForm::StoreBinding(const TPrefBinding& binding)
+{
+    QWidget* control = Control(binding.Control);
+    TPrefDefault value;
+    switch (binding.Conversion) {
+    case C::Check:
+        value = static_cast<QCheckBox*>(control)->isChecked();
+        break;
+    case C::CheckInverted:
+        value = !static_cast<QCheckBox*>(control)->isChecked();
+        break;
+    case C::Position:
+        value = static_cast<QSpinBox*>(control)->value();
+        break;
+    case C::FontSize:
+        if (static_cast<QComboBox*>(Control(binding.FontControl))->currentText().isEmpty())
+            return;
+        value = static_cast<QSpinBox*>(control)->value();
+        break;
+    case C::ItemIndex:
+        value = static_cast<QComboBox*>(control)->currentIndex();
+        break;
+    case C::ComboText:
+        value = static_cast<QComboBox*>(control)->currentText();
+        break;
+    case C::Decimal:
+    case C::DecimalNegated: {
+        auto* edit = static_cast<QLineEdit*>(control);
+        if (edit->text().isEmpty() && binding.Refill)
+            edit->setText(QString::fromLatin1(binding.Refill));
+        const int number = edit->text().toInt(); // checked by StorePage before
+        value = binding.Conversion == C::DecimalNegated ? -number : number;
+        break;
+    }
+    case C::Text:
+        value = static_cast<QLineEdit*>(control)->text();
+        break;
+    case C::Color:
+        value = static_cast<TColorPanel*>(control)->Color();
+        break;
+    case C::FontName: {
+        const QString text = static_cast<QComboBox*>(control)->currentText();
+        if (text.isEmpty())
+            return;
+        value = text;
+        break;
+    }
+    }
+    SetFieldValue(binding.Field, m_general, m_memo, value);
+}
+
+bool TPreferenceForm::StorePage(int page)
+{
+    if (page < 0 || page > 6)
+        return true;
+    // Every numeric edit first: a half-stored page would be written by the
+    // closing of the dialog even after Cancel.
+    for (const TPrefBinding& binding : kBindings) {
+        if (!(binding.StorePages & P(page)) || !IsNumeric(binding.Conversion))
+            continue;
+        const QString text = static_cast<QLineEdit*>(Control(binding.Control))->text();
+        if (text.isEmpty() && binding.Refill)
+            continue;
+        bool ok = false;
+        text.toInt(&ok, 10);
+        if (!ok) {
+            ShowMessageDlg(QStringLiteral("'%1' is not a valid integer value").arg(text), mtError, mbOK);
+            return false;
+        }
+    }
+    for (const TPrefBinding& binding : kBindings)
+        if (binding.StorePages & P(page))
+            StoreBinding(binding);
+    return true;
+}
+
+bool TPreferenceForm::CallProgram()
+{
+    try {
+        if (!m_port)
+            throw EOleSysError(E_POINTER, QStringLiteral("The program cannot be reached to apply the preferences."));
+        OleCheck(m_port->ReloadGeneralPreferences());
+        OleCheck(m_port->ReloadMemoPreferences());
+        OleCheck(m_port->ApplyGeneralPreferences());
+        OleCheck(m_port->ApplyMemoPreferences());
+        return true;
+    } catch (const std::exception& error) {
+        ShowMessageDlg(QString::fromUtf8(error.what()), mtError, mbOK);
+        return false;
+    }
+}
+
+bool TPreferenceForm::ApplyBtnClick()
+{
+    if (!StorePage(m_tabs->currentIndex()))
+        return false;
+    m_memo.SaveToRegistry();
+    m_handler.SaveGeneralPreferences(m_general, m_internet);
+    return CallProgram();
+}
+
+void TPreferenceForm::OkBtnClick()
+{
+    // A bad number or a program that could not take the change keeps the
+    // dialog open, with its message shown.
+    if (!ApplyBtnClick())
+        return;
+    m_handler.TrimRecentList(false);
+    m_handler.TrimRecentList(true);
+    accept();
+}
+
+void TPreferenceForm::CancelBtnClick() { reject(); }
+
+void TPreferenceForm::done(int result)
+{
+    // The holder goes back to the registry once more: the values read at
+    // creation with what every Apply stored since.
+    if (!m_closed) {
+        m_closed = true;
+        m_memo.SaveToRegistry();
+    }
+    QDialog::done(result);
+}
+
+void TPreferenceForm::SetDefault(const TPrefBinding& binding)
+{
+    QWidget* control = Control(binding.Control);
+    const TPrefDefault& value = binding.Default;
+    switch (binding.Conversion) {
+    case C::Check:
+        static_cast<QCheckBox*>(control)->setChecked(std::get<bool>(value));
+        break;
+    case C::CheckInverted:
+        static_cast<QCheckBox*>(control)->setChecked(!std::get<bool>(value));
+        break;
+    case C::Position:
+    case C::FontSize:
+        static_cast<QSpinBox*>(control)->setValue(std::get<int>(value));
+        break;
+    case C::ItemIndex:
+        static_cast<QComboBox*>(control)->setCurrentIndex(std::get<int>(value));
+        break;
+    case C::ComboText:
+    case C::FontName:
+        static_cast<QComboBox*>(control)->setCurrentText(std::get<QString>(value));
+        break;
+    case C::Decimal:
+    case C::DecimalNegated:
+    case C::Text:
+        static_cast<QLineEdit*>(control)->setText(std::get<QString>(value));
+        break;
+    case C::Color:
+        static_cast<TColorPanel*>(control)->SetColor(std::get<int>(value));
+        break;
+    }
+}
+
+void TPreferenceForm::DefaultBtnClick()
+{
+    const int page = m_tabs->currentIndex();
+    if (page < 0)
+        return;
+    for (const TPrefBinding& binding : kBindings)
+        if ((binding.DefaultPages & P(page)) && !std::holds_alternative<std::monostate>(binding.Default))
+            SetDefault(binding);
+    if (page == ppGeneral)
+        TrayIconClick();
+}
+
+void TPreferenceForm::TrayIconClick()
+{
+    const bool on = static_cast<QCheckBox*>(Control("TrayIconCheckbox"))->isChecked();
+    auto* closeToTray = static_cast<QCheckBox*>(Control("CloseToTrayCB"));
+    auto* hideTaskbar = static_cast<QCheckBox*>(Control("HideTaskbarIcon"));
+    closeToTray->setChecked(on && m_general.CloseToTray);
+    hideTaskbar->setChecked(on && m_general.HideTaskbarIcon_CloseToTray);
+    closeToTray->setEnabled(on);
+    hideTaskbar->setEnabled(on);
+}
+
+void TPreferenceForm::EnableColorSettings(bool enabled)
+{
+    for (const char* group : kColorGroups)
+        if (QWidget* widget = Control(group))
+            widget->setEnabled(enabled);
+}
+
+void TPreferenceForm::ResetAutoDlgResponseBtnClick() { m_handler.ResetDialogAnswers(); }
+
+bool TPreferenceForm::CreateShortcut(const QString& target, int location, const QString& description)
+{
+    const QString programFolder = QFileInfo(target).absolutePath();
+    const QString userEntry = OvUserDesktopEntryFile();
+    const auto readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                        | QFileDevice::ReadOther;
+    switch (location) {
+    case slProgramMenu:
+        // The same entry the associations list their types in: its MimeType= stays.
+        return WriteProgramEntry(userEntry, description, programFolder, nullptr, readable);
+    case slDesktop: {
+        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        if (desktop.isEmpty() || !QFileInfo(desktop).isDir() || QDir(desktop) == QDir::home())
+            return false;
+        const QStringList types = ProgramEntryMimeTypes();
+        return WriteProgramEntry(desktop + u'/' + kDesktopFileId, description, programFolder, &types,
+                                 readable | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    }
+    default:
+        return false;
+    }
+}
+
+void TPreferenceForm::ShortcutBtnClick(int location)
+{
+    const QString description = QStringLiteral("Orvanta ") + QStringLiteral("(BUILD %1)").arg(GetExeVersionString());
+    const QString target = QCoreApplication::applicationFilePath();
+    if (location == slProgramMenu || location == slDesktop) {
+        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        // No desktop folder: no shortcut, as without the folder's setting.
+        if (location == slDesktop && (desktop.isEmpty() || !QFileInfo(desktop).isDir() || QDir(desktop) == QDir::home()))
+            return;
+        if (!CreateShortcut(target, location, description))
+            ShowMessageDlg(QStringLiteral("The shortcut could not be written."), mtError, mbOK);
+    }
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+// The preferences dialog of the dialog library: seven pages over the general
+// and editor preferences, driven by one binding table, and the calls that
+// have the running program reload and apply what Apply stored.
+
+#include "core/settings/BrnMemoPrefsU.h"
+#include "core/settings/PreferencesHandlerU.h"
+
+#include <QDialog>
+#include <QPushButton>
+
+#include <optional>
+#include <span>
+#include <variant>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QSpinBox;
+class QTabWidget;
+class TRegistryHandler;
+struct IBrnExtensionPort;
+
+// A colour panel: shows a stored colour value (system colours included) and
+// lets the user choose another through the colour dialog.
+class TColorPanel : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit TColorPanel(QWidget* parent = nullptr);
+    int Color() const { return m_color; }
+    void SetColor(int color);
+
+private:
+    void Choose();
+    int m_color = 0;
+};
+
+// How a control shows and stores its setting.
+enum class TPrefConversion
+{
+    Check, // a check box, as is
+    CheckInverted, // a check box showing the opposite of the value
+    Position, // an up-down's position
+    ItemIndex, // a combo's item index
+    ComboText, // a combo's item equal to the value (without case); stored as its text
+    Decimal, // a numeric edit: decimal text
+    DecimalNegated, // a numeric edit showing minus the value
+    Text, // an edit's text
+    Color, // a colour panel
+    FontName, // a font selector; stored only when it is not empty
+    FontSize, // a font's size; stored only when its font selector is not empty
+};
+
+using TPrefField = std::variant<std::monostate, bool TGeneralPersistent::*, int TGeneralPersistent::*,
+                                bool TBrnMemoPrefs::*, int TBrnMemoPrefs::*, QString TBrnMemoPrefs::*>;
+using TPrefDefault = std::variant<std::monostate, bool, int, QString>;
+
+// One row: the control (by object name), its setting, the pages whose
+// StorePage writes it (bit n for page n), the conversion, the text an empty
+// numeric edit is refilled with when stored, the value Default sets and the
+// pages whose Default button sets it.
+struct TPrefBinding
+{
+    const char* Control;
+    TPrefField Field;
+    unsigned StorePages;
+    TPrefConversion Conversion;
+    const char* Refill = nullptr;
+    TPrefDefault Default = {};
+    unsigned DefaultPages = 0;
+    const char* FontControl = nullptr; // FontSize: its font selector
+};
+
+std::span<const TPrefBinding> PreferenceBindings();
+
+enum TPreferencePage
+{
+    ppGeneral = 0,
+    ppEditor,
+    ppTabs,
+    ppVisualStyling,
+    ppEMail,
+    ppAssociatedFiles,
+    ppPerformance,
+};
+
+// Where CreateShortcut puts an entry; the numbers are the shortcut buttons'.
+enum TShortcutLocation
+{
+    slDesktop = 0,
+    slQuickLaunch = 1,
+    slSendTo = 2,
+    slProgramMenu = 4,
+};
+
+class TPreferenceForm : public QDialog
+{
+    Q_OBJECT
+public:
+    // Reads the preferences from the registry into the holders given; the
+    // port is the back channel into the program (may be null: Apply then
+    // reports that the program cannot be reached, after writing the registry).
+    TPreferenceForm(TRegistryHandler& handler, TGeneralPersistent& general, TInternetPersistent& internet,
+                    TBrnMemoPrefs& memo, IBrnExtensionPort* port, QWidget* parent = nullptr);
+
+    QTabWidget* PrefTabs() const { return m_tabs; }
+    QWidget* Control(const char* name) const;
+
+    // Fills every control from the holders.
+    void FormShow();
+    // Copies the controls of one page into the holders; false (with the
+    // message shown and nothing stored) when a numeric edit of the page does
+    // not hold an integer.
+    bool StorePage(int page);
+    bool ApplyBtnClick();
+    void OkBtnClick();
+    void CancelBtnClick();
+    void DefaultBtnClick();
+    void TrayIconClick();
+    void EnableColorSettings(bool enabled);
+    void ResetAutoDlgResponseBtnClick();
+    // Writes the program's desktop entry into a location; false when there
+    // is no such folder or the entry could not be written.
+    bool CreateShortcut(const QString& target, int location, const QString& description);
+    void ShortcutBtnClick(int location);
+
+    void done(int result) override;
+
+private:
+    void BuildPages();
+    void ShowBinding(const TPrefBinding& binding);
+    void StoreBinding(const TPrefBinding& binding);
+    void SetDefault(const TPrefBinding& binding);
+    bool CallProgram();
+
+    TRegistryHandler& m_handler;
+    TGeneralPersistent& m_general;
+    TInternetPersistent& m_internet;
+    TBrnMemoPrefs& m_memo;
+    IBrnExtensionPort* m_port;
+    QTabWidget* m_tabs = nullptr;
+    bool m_closed = false;
+};

@@ -1,0 +1,404 @@
+// The preferences dialog over a temporary store, with a fake program behind
+// its back channel that counts what it is asked.
+
+#include "SettingsFixture.h"
+
+#include "app/extport/Orvanta_TLB.h"
+#include "core/settings/DesktopEntryU.h"
+#include "core/settings/RegistryHandlerU.h"
+#include "libs/gui/PreferenceClass.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FakeDialogService.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTabWidget>
+
+#include <functional>
+#include <set>
+
+namespace {
+
+class TFakePort final : public TComDispatchObject<IBrnExtensionPort>
+{
+public:
+    QStringList Calls;
+    HRESULT Failure = S_OK;
+
+    HRESULT GetDocFilename(BSTR*, int32_t*) override { return E_NOTIMPL; }
+    HRESULT GetDocLines(VARIANT*) override { return E_NOTIMPL; }
+    HRESULT SetDocLines(const VARIANT*, int32_t*) override { return E_NOTIMPL; }
+    HRESULT DocLoadFile(BSTR, int32_t*) override { return E_NOTIMPL; }
+    HRESULT NewDocUnicode(BSTR, int32_t*) override { return E_NOTIMPL; }
+    HRESULT NewDocAnsi(BSTR, int32_t*) override { return E_NOTIMPL; }
+    HRESULT IsDocDirty(int32_t*) override { return E_NOTIMPL; }
+    HRESULT GetStatusbarText(BSTR*) override { return E_NOTIMPL; }
+    HRESULT SetStatusbarText(BSTR, BSTR*, int32_t*) override { return E_NOTIMPL; }
+    HRESULT SetCaptionName(BSTR, int32_t) override { return E_NOTIMPL; }
+    HRESULT ReloadGeneralPreferences() override { return Note("ReloadGeneral"); }
+    HRESULT ReloadMemoPreferences() override { return Note("ReloadMemo"); }
+    HRESULT ApplyMemoPreferences() override { return Note("ApplyMemo"); }
+    HRESULT ApplyGeneralPreferences() override { return Note("ApplyGeneral"); }
+    HRESULT RemoveDocClass(BSTR, int32_t, int32_t*) override { return E_NOTIMPL; }
+    HRESULT AddDocClass() override { return E_NOTIMPL; }
+    HRESULT ApplySyntaxChanges(BSTR, BSTR) override { return E_NOTIMPL; }
+
+private:
+    HRESULT Note(const char* call)
+    {
+        Calls << QString::fromLatin1(call);
+        return Failure;
+    }
+};
+
+const QStringList kPortOrder{"ReloadGeneral", "ReloadMemo", "ApplyGeneral", "ApplyMemo"};
+
+} // namespace
+
+class PreferenceFormTest : public SettingsTest
+{
+protected:
+    PreferenceFormTest() : m_port(new TFakePort), m_use(&Dialogs) {}
+
+    // A dialog as the library makes it: reading the store anew.
+    std::unique_ptr<TPreferenceForm> Open(int page)
+    {
+        auto form = std::make_unique<TPreferenceForm>(Handler, *GeneralPrefs, *InternetPrefs, Memo, m_port.Get());
+        form->PrefTabs()->setCurrentIndex(page);
+        return form;
+    }
+    // What a later reader of the store sees.
+    static std::unique_ptr<TBrnMemoPrefs> StoredMemo()
+    {
+        auto memo = std::make_unique<TBrnMemoPrefs>(TPrefsBuild::Program);
+        memo->LoadFromRegistry();
+        return memo;
+    }
+    template <class W>
+    static W* Get(TPreferenceForm& form, const char* name)
+    {
+        auto* widget = qobject_cast<W*>(form.Control(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    TFakePort& Port() { return *static_cast<TFakePort*>(m_port.Get()); }
+
+    TRegistryHandler Handler{nullptr, &m_secrets};
+    TBrnMemoPrefs Memo{TPrefsBuild::DialogLibrary};
+    TFakeDialogService Dialogs;
+
+private:
+    ComPtr<IBrnExtensionPort> m_port;
+    TScopedDialogService m_use;
+};
+
+// Every row names a control of the kind its conversion needs, a field of the
+// type it converts, and a default of that type.
+TEST_F(PreferenceFormTest, TheBindingTableFitsTheControls)
+{
+    auto form = Open(0);
+    std::set<std::string> controls;
+    for (const TPrefBinding& b : PreferenceBindings()) {
+        SCOPED_TRACE(b.Control);
+        EXPECT_TRUE(controls.insert(b.Control).second) << "bound twice";
+        EXPECT_NE(b.StorePages, 0u);
+        EXPECT_EQ(b.StorePages & (1u << ppEMail | 1u << ppAssociatedFiles), 0u);
+        QWidget* control = form->Control(b.Control);
+        ASSERT_NE(control, nullptr);
+        using C = TPrefConversion;
+        switch (b.Conversion) {
+        case C::Check:
+        case C::CheckInverted:
+            EXPECT_NE(qobject_cast<QCheckBox*>(control), nullptr);
+            EXPECT_TRUE((std::holds_alternative<bool TGeneralPersistent::*>(b.Field)
+                         || std::holds_alternative<bool TBrnMemoPrefs::*>(b.Field)));
+            EXPECT_TRUE(b.DefaultPages == 0 || std::holds_alternative<bool>(b.Default));
+            break;
+        case C::Position:
+        case C::FontSize:
+        case C::ItemIndex:
+        case C::Color:
+            EXPECT_TRUE((std::holds_alternative<int TGeneralPersistent::*>(b.Field)
+                         || std::holds_alternative<int TBrnMemoPrefs::*>(b.Field)));
+            EXPECT_TRUE(b.DefaultPages == 0 || std::holds_alternative<int>(b.Default));
+            if (b.Conversion == C::ItemIndex)
+                EXPECT_NE(qobject_cast<QComboBox*>(control), nullptr);
+            else if (b.Conversion == C::Color)
+                EXPECT_NE(qobject_cast<TColorPanel*>(control), nullptr);
+            else
+                EXPECT_NE(qobject_cast<QSpinBox*>(control), nullptr);
+            if (b.Conversion == C::FontSize)
+                EXPECT_NE(qobject_cast<QComboBox*>(form->Control(b.FontControl)), nullptr);
+            break;
+        case C::Decimal:
+        case C::DecimalNegated:
+            EXPECT_NE(qobject_cast<QLineEdit*>(control), nullptr);
+            EXPECT_TRUE((std::holds_alternative<int TGeneralPersistent::*>(b.Field)
+                         || std::holds_alternative<int TBrnMemoPrefs::*>(b.Field)));
+            EXPECT_TRUE(b.DefaultPages == 0 || std::holds_alternative<QString>(b.Default));
+            break;
+        case C::Text:
+        case C::ComboText:
+        case C::FontName:
+            EXPECT_TRUE(std::holds_alternative<QString TBrnMemoPrefs::*>(b.Field));
+            EXPECT_TRUE(b.DefaultPages == 0 || std::holds_alternative<QString>(b.Default));
+            break;
+        }
+    }
+    // The page captions, as the users know them.
+    const QStringList captions{"  General ", "  Editor ", "Tabs", "  Visual Styling ", "  eMail ",
+                               "  Associated Files ", "  Preformance  "};
+    for (int i = 0; i < captions.size(); ++i)
+        EXPECT_EQ(form->PrefTabs()->tabText(i), captions[i]);
+}
+
+// What Apply, OK and Cancel store and ask of the program.
+TEST_F(PreferenceFormTest, StoreTable)
+{
+    struct TCase
+    {
+        const char* Name;
+        int Page;
+        std::function<void(TPreferenceForm&)> Change;
+        enum { Apply, Ok, Cancel } Button;
+        std::function<void(const TBrnMemoPrefs&, const TGeneralPersistent&)> Check;
+        int PortCalls;
+    };
+    auto edit = [](const char* name, const char* text) {
+        return [name, text](TPreferenceForm& f) { Get<QLineEdit>(f, name)->setText(QString::fromLatin1(text)); };
+    };
+    const TCase cases[] = {
+        {"right margin 800", ppEditor, edit("RightMarginLinePosEdit", "800"), TCase::Apply,
+         [](const TBrnMemoPrefs& m, const TGeneralPersistent&) { EXPECT_EQ(m.RightMarginLine, -800); }, 4},
+        {"right margin empty", ppEditor, edit("RightMarginLinePosEdit", ""), TCase::Apply,
+         [](const TBrnMemoPrefs& m, const TGeneralPersistent&) { EXPECT_EQ(m.RightMarginLine, -600); }, 4},
+        {"left margin empty", ppEditor, edit("LeftMarginEdit", ""), TCase::Apply,
+         [](const TBrnMemoPrefs& m, const TGeneralPersistent&) { EXPECT_EQ(m.LeftMargin, 12); }, 4},
+        {"tab stops, OK on General", ppGeneral, [](TPreferenceForm& f) { Get<QSpinBox>(f, "TabSpaceUD")->setValue(7); },
+         TCase::Ok, [](const TBrnMemoPrefs& m, const TGeneralPersistent&) { EXPECT_EQ(m.TabStops, 7); }, 4},
+        {"Tabs page box, OK on General", ppGeneral,
+         [](TPreferenceForm& f) { Get<QCheckBox>(f, "CutTabNamesBox")->setChecked(true); }, TCase::Ok,
+         [this](const TBrnMemoPrefs&, const TGeneralPersistent&) {
+             TGeneralPersistent general;
+             TInternetPersistent internet;
+             Handler.LoadGeneralPreferences(general, internet);
+             EXPECT_FALSE(general.ShortenTabNames);
+         },
+         4},
+        {"parser time-out abc", ppPerformance,
+         [](TPreferenceForm& f) {
+             Get<QLineEdit>(f, "MaxUndoSpaceEdit")->setText("123");
+             Get<QLineEdit>(f, "ProcParserTimeoutEdit")->setText("abc");
+         },
+         TCase::Apply,
+         [this](const TBrnMemoPrefs& m, const TGeneralPersistent&) {
+             EXPECT_NE(m.MaxUndoSpace, 123);
+             EXPECT_NE(Memo.MaxUndoSpace, 123); // not even in the holder
+             ASSERT_EQ(Dialogs.Shown().size(), 1u);
+             EXPECT_EQ(Dialogs.Shown()[0].Message.Message, "'abc' is not a valid integer value");
+         },
+         0},
+        {"Cancel at once keeps Paste+", ppEditor, [](TPreferenceForm&) {}, TCase::Cancel,
+         [](const TBrnMemoPrefs& m, const TGeneralPersistent&) { EXPECT_TRUE(m.SpecialPaste); }, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        {
+            TBrnMemoPrefs stored(TPrefsBuild::Program);
+            stored.LoadFromRegistry();
+            stored.SpecialPaste = true;
+            stored.TabStops = 2;
+            stored.SaveToRegistry();
+        }
+        Port().Calls.clear();
+        Dialogs.Clear();
+        auto form = Open(c.Page);
+        c.Change(*form);
+        switch (c.Button) {
+        case TCase::Apply: form->ApplyBtnClick(); form->CancelBtnClick(); break;
+        case TCase::Ok: form->OkBtnClick(); break;
+        case TCase::Cancel: form->CancelBtnClick(); break;
+        }
+        c.Check(*StoredMemo(), *GeneralPrefs);
+        EXPECT_EQ(Port().Calls, c.PortCalls ? kPortOrder : QStringList());
+    }
+}
+
+// An emptied right margin shows its refill; a bad number keeps OK's dialog open.
+TEST_F(PreferenceFormTest, RefillsAndABadNumberOnOk)
+{
+    auto form = Open(ppEditor);
+    form->show();
+    Get<QLineEdit>(*form, "RightMarginLinePosEdit")->setText("");
+    EXPECT_TRUE(form->ApplyBtnClick());
+    EXPECT_EQ(Get<QLineEdit>(*form, "RightMarginLinePosEdit")->text(), "600");
+
+    form->PrefTabs()->setCurrentIndex(ppPerformance);
+    Get<QLineEdit>(*form, "MaxUndoSpaceEdit")->setText("");
+    form->OkBtnClick();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(Dialogs.Shown().back().Message.Message, "'' is not a valid integer value");
+
+    // A program that fails a call: the message tells, the store is written.
+    Port().Failure = E_FAIL;
+    form->PrefTabs()->setCurrentIndex(ppEditor);
+    Get<QLineEdit>(*form, "RightMarginLinePosEdit")->setText("700");
+    EXPECT_FALSE(form->ApplyBtnClick());
+    EXPECT_EQ(StoredMemo()->RightMarginLine, -700);
+    EXPECT_EQ(Dialogs.Shown().back().Message.DlgType, mtError);
+}
+
+// Default sets its page's column and nothing else; nothing is stored by it.
+TEST_F(PreferenceFormTest, DefaultPerPage)
+{
+    auto form = Open(ppEditor);
+    Get<QSpinBox>(*form, "TabSpaceUD")->setValue(8);
+    Get<TColorPanel>(*form, "MarkerColorPanel")->SetColor(0x123456);
+    Get<QLineEdit>(*form, "RightMarginLinePosEdit")->setText("90");
+    Get<QCheckBox>(*form, "InternalCopyCB")->setChecked(true);
+    Get<QCheckBox>(*form, "CutTabNamesBox")->setChecked(true);
+    Get<QSpinBox>(*form, "RecentFileUpDown")->setValue(3);
+
+    form->PrefTabs()->setCurrentIndex(ppTabs);
+    form->DefaultBtnClick();
+    EXPECT_EQ(Get<QSpinBox>(*form, "TabSpaceUD")->value(), 8);
+    EXPECT_TRUE(Get<QCheckBox>(*form, "CutTabNamesBox")->isChecked());
+
+    form->PrefTabs()->setCurrentIndex(ppEditor);
+    form->DefaultBtnClick();
+    EXPECT_EQ(Get<QSpinBox>(*form, "TabSpaceUD")->value(), 4);
+    EXPECT_EQ(Get<TColorPanel>(*form, "MarkerColorPanel")->Color(), 0xE8F9FF);
+    EXPECT_EQ(Get<QLineEdit>(*form, "RightMarginLinePosEdit")->text(), "600");
+    EXPECT_TRUE(Get<QCheckBox>(*form, "InternalCopyCB")->isChecked()); // no default of its own
+    EXPECT_EQ(Get<QSpinBox>(*form, "RecentFileUpDown")->value(), 3);
+
+    form->PrefTabs()->setCurrentIndex(ppGeneral);
+    form->DefaultBtnClick();
+    EXPECT_EQ(Get<QSpinBox>(*form, "RecentFileUpDown")->value(), 10);
+    EXPECT_TRUE(Get<QCheckBox>(*form, "TrayIconCheckbox")->isChecked());
+
+    form->PrefTabs()->setCurrentIndex(ppVisualStyling);
+    form->DefaultBtnClick();
+    EXPECT_EQ(Get<TColorPanel>(*form, "HighLightBGPanel")->Color(), 0x00FFFF);
+    EXPECT_EQ(Get<QSpinBox>(*form, "SplitFontSizeBox")->value(), 10);
+    EXPECT_EQ(Get<QComboBox>(*form, "SplitFontBox")->currentText(), "Arial");
+
+    EXPECT_NE(StoredMemo()->TabStops, 4); // nothing written by Default
+    EXPECT_TRUE(Port().Calls.isEmpty());
+}
+
+// The tray box decides over the two boxes that depend on a tray icon.
+TEST_F(PreferenceFormTest, TheTrayBoxGuardsItsTwoBoxes)
+{
+    GeneralPrefs->CloseToTray = true;
+    GeneralPrefs->HideTaskbarIcon_CloseToTray = true;
+    GeneralPrefs->ShowTrayIcon = true;
+    Handler.SaveGeneralPreferences(*GeneralPrefs, *InternetPrefs);
+    auto form = Open(ppGeneral);
+    auto* tray = Get<QCheckBox>(*form, "TrayIconCheckbox");
+    auto* close = Get<QCheckBox>(*form, "CloseToTrayCB");
+    auto* hide = Get<QCheckBox>(*form, "HideTaskbarIcon");
+    EXPECT_TRUE(close->isChecked() && hide->isChecked() && close->isEnabled());
+
+    tray->click(); // off
+    EXPECT_FALSE(close->isChecked() || hide->isChecked() || close->isEnabled() || hide->isEnabled());
+    tray->click(); // on: from the holder
+    EXPECT_TRUE(close->isChecked() && hide->isChecked() && close->isEnabled() && hide->isEnabled());
+}
+
+// ---------------------------------------------------------------------------
+
+class ShortcutTest : public PreferenceFormTest
+{
+protected:
+    ShortcutTest()
+    {
+        m_oldData = qgetenv("XDG_DATA_HOME");
+        m_oldHome = qgetenv("HOME");
+        qputenv("XDG_DATA_HOME", Folders().Path("data home").toUtf8());
+        qputenv("HOME", Folders().Path("home").toUtf8());
+        QDir().mkpath(Folders().Path("home"));
+    }
+    ~ShortcutTest() override
+    {
+        qputenv("XDG_DATA_HOME", m_oldData);
+        qputenv("HOME", m_oldHome);
+    }
+    static QString Read(const QString& file, const char* key)
+    {
+        TDesktopFile entry;
+        entry.Load(file);
+        return UnescapeDesktopValue(entry.Value(kDesktopGroup, QString::fromLatin1(key)));
+    }
+
+private:
+    QByteArray m_oldData;
+    QByteArray m_oldHome;
+};
+
+TEST_F(ShortcutTest, DesktopEntriesCarryTheBuildAndTheFolder)
+{
+    auto form = Open(ppGeneral);
+    // An entry the associations made: its types stay.
+    TDesktopFile existing;
+    existing.Lines = {"[Desktop Entry]", "Name=Orvanta", "MimeType=text/css;", "X-Kept=yes"};
+    ASSERT_TRUE(existing.Save(OvUserDesktopEntryFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
+    const QString target = Folders().Path("my tools 100%/orvanta");
+    ASSERT_TRUE(form->CreateShortcut(target, slProgramMenu, "Orvanta (BUILD 1.2.3.4)"));
+    const QString entry = OvUserDesktopEntryFile();
+    EXPECT_EQ(Read(entry, "Comment"), "Orvanta (BUILD 1.2.3.4)");
+    EXPECT_EQ(Read(entry, "Path"), Folders().Path("my tools 100%"));
+    EXPECT_EQ(Read(entry, "MimeType"), "text/css;");
+    EXPECT_EQ(Read(entry, "X-Kept"), "yes");
+    EXPECT_EQ(Read(entry, "Exec"), "orvanta %F");
+
+    // No desktop folder: no entry and no error.
+    EXPECT_FALSE(form->CreateShortcut(target, slDesktop, "Orvanta (BUILD 1.2.3.4)"));
+    form->ShortcutBtnClick(slDesktop);
+    EXPECT_TRUE(Dialogs.Shown().empty());
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    EXPECT_FALSE(QFile::exists(desktop + "/orvanta.desktop"));
+
+    ASSERT_TRUE(QDir().mkpath(desktop));
+    ASSERT_TRUE(form->CreateShortcut(target, slDesktop, "Orvanta (BUILD 1.2.3.4)"));
+    const QString copy = desktop + "/orvanta.desktop";
+    EXPECT_TRUE(QFileInfo(copy).permissions() & QFileDevice::ExeOwner);
+    EXPECT_EQ(Read(copy, "Path"), Folders().Path("my tools 100%"));
+    EXPECT_EQ(Read(copy, "MimeType"), "text/css;");
+}
+
+TEST(DesktopEntryValues, EscapesReadBack)
+{
+    for (const QString value : {" lead", "a\\b", "two\nlines", "tab\there", "100% sure", ""})
+        EXPECT_EQ(UnescapeDesktopValue(EscapeDesktopValue(value)), value) << value.toStdString();
+    EXPECT_EQ(QuoteExecArgument("/opt/my app/orvanta"), "\"/opt/my app/orvanta\"");
+    EXPECT_EQ(QuoteExecArgument("/opt/a$b"), "\"/opt/a\\$b\"");
+    EXPECT_EQ(QuoteExecArgument("/opt/50%"), "/opt/50%%");
+}
+
+// OK trims both recent lists to the counts it stored, and closes.
+TEST_F(PreferenceFormTest, OkTrimsTheRecentListsToTheNewCounts)
+{
+    TRegistry files = ProductKey("Recent Files");
+    TRegistry projects = ProductKey("Recent Projects");
+    for (int n = 1; n <= 6; ++n) {
+        files.WriteString(QString::number(n), QStringLiteral("/tmp/f%1").arg(n));
+        projects.WriteString(QString::number(n), QStringLiteral("/tmp/p%1").arg(n));
+    }
+    auto form = Open(ppGeneral);
+    form->show();
+    Get<QSpinBox>(*form, "RecentFileUpDown")->setValue(3);
+    Get<QSpinBox>(*form, "RecentProjectUpDown")->setValue(4);
+    form->OkBtnClick();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_TRUE(files.ValueExists("3"));
+    EXPECT_FALSE(files.ValueExists("4"));
+    EXPECT_TRUE(projects.ValueExists("4"));
+    EXPECT_FALSE(projects.ValueExists("5"));
+}
