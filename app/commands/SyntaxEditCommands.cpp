@@ -25,5 +25,5 @@ int EditSyntax(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
 
 void RegisterSyntaxEditCommands(TCommandTable& table)
 {
-    table.AddMain(evEditSyntax, EditSyntax);
+    table.AddMain(TEventId::evEditSyntax, EditSyntax);
 }

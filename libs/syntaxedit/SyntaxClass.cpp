@@ -23,6 +23,13 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+// The pictures live in a static library: nothing else would pull their
+// registration into the module.
+static void InitSyntaxEditResources()
+{
+    Q_INIT_RESOURCE(SyntaxEdit);
+}
+
 namespace {
 
 const QString kFormClass = QStringLiteral("TSyntaxForm");
@@ -85,6 +92,7 @@ void TSyntaxForm::FormCreate()
     setFixedSize(535, 421);
     m_sectionTimer = new QTimer(this);
     m_sectionTimer->setInterval(200);
+    InitSyntaxEditResources();
     for (const char* name : {"FS_BOLD", "FS_ITALIC", "FS_UNDERLINE", "ALT"})
         m_fontImages << FontPicture(name);
     BuildPages();

@@ -48,6 +48,7 @@ TSyntaxTemplateSubForm::TSyntaxTemplateSubForm(QWidget* parent) : QDialog(parent
         Cancelled = true;
         done(2);
     });
+    UpdateOkBtn();
 }
 
 bool TSyntaxTemplateSubForm::IsAcceptable(const QString& name, const QString& description)

@@ -8,6 +8,7 @@
 #include "app/entry/ProgramEntry.h"
 #include "app/mainwindow/BrnMainFormU.h"
 #include "app/pages/PageCollectionU.h"
+#include "app/pages/PageManagerU.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FakeDialogService.h"
 

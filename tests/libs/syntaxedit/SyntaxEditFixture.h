@@ -41,6 +41,7 @@ protected:
 
     QString SyntaxFile(const QString& name) const { return Folders().DataDir() + QStringLiteral("SyntaxDocs/") + name; }
 
+public:
     static QByteArray Bytes(const QString& path)
     {
         QFile file(path);
@@ -53,6 +54,7 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
+protected:
     // The class file's text as the program hands it over.
     QString ClassXml(const QString& name) const
     {

@@ -8,6 +8,7 @@
 #include "libs/syntaxedit/SyntaxEditLibrary.h"
 #include "libs/syntaxedit/brnSyntaxEditIntf.h"
 #include "libs/syntaxedit/brnSyntaxEdit_TLB.h"
+#include "platform/com/ComError.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/ComVariant.h"
 
@@ -158,6 +159,7 @@ protected:
         int32_t Value;
         QString Xml;
         QString Triggers;
+        QString Error;
     };
     TResult ShowEdit(ISyntaxEdit& edit, const QString& className, const QString& xml, const QString& triggers,
                      const TVariant& icon)
@@ -168,7 +170,10 @@ protected:
         int32_t value = 77;
         const HRESULT hr = edit.ShowEdit(inXml.InOut(), icon.Get(), TBstr(className), TBstr(u"PAS,JS"),
                                          inTriggers.InOut(), &value);
-        return {hr, value, inXml.ToQString(), inTriggers.ToQString()};
+        QString error;
+        if (FAILED(hr))
+            ComTakeErrorInfo(hr, &error);
+        return {hr, value, inXml.ToQString(), inTriggers.ToQString(), error};
     }
 
     TPortLog Port;
@@ -196,8 +201,8 @@ TEST_F(SyntaxEditLibrary, ShowEditThroughTheBuiltModule)
             triggers << combo->itemText(i);
         Press(form, "OKBtn");
     });
-    TResult r = ShowEdit(*edit, QStringLiteral("PAS"), pasXml, QStringLiteral("->."), icon);
-    EXPECT_EQ(r.Hr, S_OK);
+    TResult r = ShowEdit(*edit.Get(), QStringLiteral("PAS"), pasXml, QStringLiteral("->."), icon);
+    EXPECT_EQ(r.Hr, S_OK) << r.Error.toStdString();
     EXPECT_EQ(r.Value, 1);
     EXPECT_EQ(r.Xml, pasXml);
     EXPECT_EQ(r.Triggers, QStringLiteral("->."));
@@ -213,7 +218,7 @@ TEST_F(SyntaxEditLibrary, ShowEditThroughTheBuiltModule)
         Press(form, "ApplyBtn");
         Press(form, "cancelBtn");
     });
-    r = ShowEdit(*edit, QStringLiteral("PAS"), pasXml, QStringLiteral("->."), icon);
+    r = ShowEdit(*edit.Get(), QStringLiteral("PAS"), pasXml, QStringLiteral("->."), icon);
     EXPECT_EQ(r.Hr, S_OK);
     EXPECT_EQ(r.Value, 2);
     ASSERT_EQ(Port.Calls.size(), 1u);
@@ -226,7 +231,7 @@ TEST_F(SyntaxEditLibrary, ShowEditThroughTheBuiltModule)
     // A bad icon fails before the form shows; nothing is touched.
     const int shown = Driver.Shown();
     for (const TVariant& bad : {TVariant::FromBytes({}), TVariant(int32_t(5)), TVariant::FromBytes("no bitmap")}) {
-        r = ShowEdit(*edit, QStringLiteral("PAS"), pasXml, QStringLiteral("->."), bad);
+        r = ShowEdit(*edit.Get(), QStringLiteral("PAS"), pasXml, QStringLiteral("->."), bad);
         EXPECT_TRUE(FAILED(r.Hr));
         EXPECT_EQ(r.Value, 77);
         EXPECT_EQ(r.Xml, pasXml);
@@ -246,7 +251,7 @@ TEST_F(SyntaxEditLibrary, ShowEditThroughTheBuiltModule)
         form.close();
     });
     const QString jsXml = ClassXml(QStringLiteral("JS_Syntax.xml"));
-    r = ShowEdit(*second, QStringLiteral("JS"), jsXml, QStringLiteral("."), icon);
+    r = ShowEdit(*second.Get(), QStringLiteral("JS"), jsXml, QStringLiteral("."), icon);
     EXPECT_EQ(r.Hr, S_OK);
     EXPECT_EQ(r.Value, 2);
     EXPECT_EQ(r.Xml, jsXml);
