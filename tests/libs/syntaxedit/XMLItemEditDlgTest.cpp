@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 class XMLItemEditDlg : public SyntaxEditFolders
@@ -28,6 +30,24 @@ protected:
     TScopedDialogService UseDialogs{&Dialogs};
     TXMLSyntaxDoc Doc;
 };
+
+// Acts on the dialog once it is the modal window.
+void WhenModal(std::function<void(TXMLItemEditDlg&)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        auto* dlg = qobject_cast<TXMLItemEditDlg*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(*dlg);
+        // A check that refused keeps the dialog open: close it so the test fails, not hangs.
+        QTimer::singleShot(2000, dlg, [dlg] { dlg->done(3); });
+    });
+    timer->start();
+}
 
 const QString kExists = QStringLiteral("The Section name you entered already exists.\r\nPlease re-enter a valid name");
 const QString kNoName = QStringLiteral("You need to enter a name for the new section.");
@@ -128,18 +148,17 @@ TEST_F(XMLItemEditDlg, TemplatesAndTheFoldingContext)
 TEST_F(XMLItemEditDlg, ANewStartStopSectionHasExactlyOneKey)
 {
     const int before = Doc.StartStopKeys().Count();
-    QTimer::singleShot(0, [] {
-        auto* dlg = qobject_cast<TXMLItemEditDlg*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(dlg);
-        dlg->TemplateComboSelect(0);
-        dlg->StartKeyEdit->setText(QStringLiteral("(*"));
-        dlg->StopKeyEdit->setText(QStringLiteral("*)"));
-        dlg->OKBtn->click();
+    WhenModal([](TXMLItemEditDlg& dlg) {
+        dlg.TemplateComboSelect(0);
+        dlg.ItemNameEdit->setText(QStringLiteral("Block Comments")); // PAS has "Comments"
+        dlg.StartKeyEdit->setText(QStringLiteral("(*"));
+        dlg.StopKeyEdit->setText(QStringLiteral("*)"));
+        dlg.OKBtn->click();
     });
     ASSERT_TRUE(ShowAddSectionDialog(2, Doc));
     ASSERT_EQ(Doc.StartStopKeys().Count(), before + 1);
     const TXMLStartStopKeys added = Doc.StartStopKeys().Item(before);
-    EXPECT_EQ(added.ItemName(), QStringLiteral("Comments"));
+    EXPECT_EQ(added.ItemName(), QStringLiteral("Block Comments"));
     EXPECT_EQ(added.ContextID(), 3);
     EXPECT_EQ(added.ItemIndex(), before + 1);
     ASSERT_EQ(added.StartStopItems().Count(), 1);
@@ -147,7 +166,7 @@ TEST_F(XMLItemEditDlg, ANewStartStopSectionHasExactlyOneKey)
     EXPECT_EQ(added.StartStopItems().Item(0).StopKey(), QStringLiteral("*)"));
 
     // Cancel writes nothing.
-    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->findChild<QPushButton*>(QStringLiteral("cancelBtn"))->click(); });
+    WhenModal([](TXMLItemEditDlg& dlg) { dlg.cancelBtn->click(); });
     EXPECT_FALSE(ShowAddSectionDialog(1, Doc));
     EXPECT_EQ(Doc.StartStopKeys().Count(), before + 1);
 }
