@@ -128,13 +128,13 @@ void TSyntaxForm::BuildPages()
     ItemGroupBox = Named(new QGroupBox(XMLSyntaxPage), "ItemGroupBox");
     ItemGroupBox->setGeometry(4, 4, 148, 296);
     CollapseEnabledBox = Named(new QCheckBox(QStringLiteral("Code Folding"), XMLSyntaxPage), "CollapseEnabledBox");
-    CollapseEnabledBox->setGeometry(160, 8, 140, 20);
+    CollapseEnabledBox->setGeometry(160, 8, 180, 20);
     URLHighlighterActive = Named(new QCheckBox(QStringLiteral("URL Highlighting"), XMLSyntaxPage), "URLHighlighterActive");
-    URLHighlighterActive->setGeometry(160, 30, 140, 20);
+    URLHighlighterActive->setGeometry(160, 30, 180, 20);
     RegularExCB = Named(new QCheckBox(QStringLiteral("Regular Expressions"), XMLSyntaxPage), "RegularExCB");
-    RegularExCB->setGeometry(160, 52, 140, 20);
+    RegularExCB->setGeometry(160, 52, 180, 20);
     NumHighlightingCB = Named(new QCheckBox(QStringLiteral("Number Highlighting"), XMLSyntaxPage), "NumHighlightingCB");
-    NumHighlightingCB->setGeometry(160, 74, 140, 20);
+    NumHighlightingCB->setGeometry(160, 74, 180, 20);
     DefaultHighlightLevelCombo = Named(new QComboBox(XMLSyntaxPage), "DefaultHighlightLevelCombo");
     DefaultHighlightLevelCombo->addItems({QStringLiteral("Minimum"), QStringLiteral("Medium"), QStringLiteral("Maximum")});
     DefaultHighlightLevelCombo->setGeometry(160, 100, 120, 22);
