@@ -58,7 +58,30 @@ public:
     // (CR LF), trimmed again; the first "|" marks the caret and is removed. The
     // caret lands at insertPos + its position, or after the whole text.
     QString ExpandTemplate(const QString& storedText, int insertPos);
+
+    // The writers the syntax editor library uses (FileHandlerWritersU.cpp).
+    // A file inside the data folder is stored relative to it with "/", any
+    // other absolute; they throw EDocClassError when the store cannot be written.
+    void SetCCTriggers(const QString& className, const QStringList& triggers) const;
+    // Stored with its extension replaced by ".tpl"; nothing for a blank path or class.
+    void SetTemplateFileName(const QString& path, const QString& className) const;
+    // Nothing for a blank class or path.
+    void SetSyntaxDocFileName(const QString& className, const QString& path) const;
+    // A relative name (as "SyntaxDocs/PAS.cc") is stored as it is.
+    void SetCCDocFileName(const QString& className, const QString& path) const;
 };
+
+// The name without the extension of its last path component: "x.tpl" gives
+// "x", "a.b/c" stays "a.b/c".
+QString RemoveFileExt(const QString& name);
+// A stored template value as text: trimmed, every #3 a line break (CR LF), trimmed again.
+QString TemplateValueToText(const QString& value);
+// Replaces the template "name|description" (description trimmed) of the file
+// with the text, in one write. Throws EDocClassError when it cannot be written.
+void WriteTemplateText(const QString& templateFile, const QString& name, const QString& description,
+                       const QString& text);
+// Removes one section ("name|description") of a template file.
+void DeleteTemplate(const QString& templateFile, const QString& section);
 
 // The text of the template "name|description" of a template file.
 QString ReadTemplateText(const QString& name, const QString& description, const QString& templateFile);

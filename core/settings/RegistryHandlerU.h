@@ -126,6 +126,13 @@ public:
 #undef OV_TOOL_GETTER
 #undef OV_TOOL_GETTER_bool
 #undef OV_TOOL_GETTER_QString
+    // The tool writers of the syntax editor library (RegistryToolWritersU.cpp):
+    // the eleven values of the tool's key and, on add and delete, "ToolCount"
+    // set to the number of tool keys. They throw std::runtime_error when a
+    // name cannot be a key or the settings cannot be written.
+    void AddTool(const QString& docClass, const QString& tool, const TToolSettings& values);
+    void UpdateTool(const QString& docClass, const QString& tool, const TToolSettings& values);
+    void DeleteTool(const QString& docClass, const QString& tool);
 
     // Bullet characters: the value names of EditorPreferences\Bullets, in order;
     // "*", "-", "o" when there are none.
@@ -163,6 +170,8 @@ private:
     const TGeneralRow* FindGeneralRow(const QString& name) const;
     TSettingValue ReadGeneralRow(const QString& name);
     void ReadToolValue(const QString& docClass, const QString& tool, const QString& name, TFieldRef field);
+    void WriteToolValues(const QString& docClass, const QString& tool, const TToolSettings& values);
+    void WriteToolCountFromKeys(const QString& docClass);
     bool WriteGeneralRow(const QString& name, TSettingValue value);
     int RecentMax(bool isProject) const;
     int ReadRecentCounter(const QString& key, bool canCreate);

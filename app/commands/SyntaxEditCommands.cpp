@@ -1,0 +1,29 @@
+// 80: the syntax editor for the current editor's document class.
+
+#include "app/commands/Commands.h"
+#include "app/commands/DocumentRoutines.h"
+#include "app/dispatch/OvEventHandlerU.h"
+#include "editor/BrnCustomMemo.h"
+#include "tools/extensions/ExtensionManagerU.h"
+
+namespace {
+
+int EditSyntax(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
+{
+    // Only an editor page has a class to edit; an extension page has none.
+    TBrnCustomMemo* editor = ActiveMemo(d);
+    if (!editor)
+        return 0;
+    TExtensionManagerFrm* manager = ExtensionManagerFrm();
+    if (!manager)
+        return 0;
+    manager->EditSyntax(SenderOf(editor));
+    return 0;
+}
+
+} // namespace
+
+void RegisterSyntaxEditCommands(TCommandTable& table)
+{
+    table.AddMain(TEventId::evEditSyntax, EditSyntax);
+}

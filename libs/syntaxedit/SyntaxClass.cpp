@@ -1,0 +1,410 @@
+#include "libs/syntaxedit/SyntaxClass.h"
+
+#include "libs/syntaxedit/SharedHilitMemo.h"
+#include "libs/syntaxedit/SyntaxItemDialogs.h"
+
+#include "core/docclasses/FileHandlerU.h"
+#include "core/log/BrnLoggerU.h"
+#include "core/settings/BrnMemoPrefsU.h"
+#include "editor/BrnMemo.h"
+#include "syntax/manager/BrnEditorHighlighting.h"
+#include "syntax/manager/BrnMemoHilitManager.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+// The pictures live in a static library: nothing else would pull their
+// registration into the module.
+static void InitSyntaxEditResources()
+{
+    Q_INIT_RESOURCE(SyntaxEdit);
+}
+
+namespace {
+
+const QString kFormClass = QStringLiteral("TSyntaxForm");
+
+template <class T>
+T* Named(T* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QPixmap FontPicture(const char* name)
+{
+    // Compiled into the library: nothing is looked up by name on disk.
+    const QImage image(QStringLiteral(":/syntaxedit/") + QString::fromLatin1(name));
+    if (image.isNull())
+        throw std::runtime_error(QStringLiteral("The picture %1 is missing from the library.").arg(QString::fromLatin1(name)).toStdString());
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setMask(pixmap.createMaskFromColor(QColor(0xFF, 0x00, 0xD8)));
+    return pixmap;
+}
+
+} // namespace
+
+TSyntaxForm::TSyntaxForm(TFileHandler& fileHandler, TBrnMemoPrefs& prefs, TBrnMemoHilitManager* highlighting,
+                         std::function<std::unique_ptr<ISyntaxBackChannel>()> makeBackChannel, QWidget* parent)
+    : QDialog(parent), m_fileHandler(fileHandler), m_prefs(prefs), m_highlighting(highlighting)
+{
+    setObjectName(QStringLiteral("SyntaxForm"));
+    m_model = std::make_unique<TSyntaxEditModel>(fileHandler, prefs, std::move(makeBackChannel));
+    FormCreate();
+}
+
+TSyntaxForm::~TSyntaxForm()
+{
+    // FormDestroy: the editors let go of the working document first, so that
+    // freeing them never writes it to the class file.
+    try {
+        FreeMemos();
+        m_model->EditDoc.reset();
+    } catch (const std::exception& error) {
+        if (BrnLogger)
+            BrnLogger->LogException(error, kFormClass, QStringLiteral("FormDestroy"));
+    }
+}
+
+void TSyntaxForm::Guarded(const char* method, const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const std::exception& error) {
+        if (BrnLogger)
+            BrnLogger->LogException(error, kFormClass, QString::fromLatin1(method));
+    }
+}
+
+void TSyntaxForm::FormCreate()
+{
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(535, 421);
+    m_sectionTimer = new QTimer(this);
+    m_sectionTimer->setInterval(200);
+    InitSyntaxEditResources();
+    for (const char* name : {"FS_BOLD", "FS_ITALIC", "FS_UNDERLINE", "ALT"})
+        m_fontImages << FontPicture(name);
+    BuildPages();
+
+    m_model->AfterApply = [this] { RePaintLocalMemos(); };
+    m_model->OnClose = [this] {
+        // The viewers keep no highlighter that the next class would not own.
+        if (CodeCompletionMemo)
+            CodeCompletionMemo->ShareHighlighter(nullptr);
+        if (TemplateMemo)
+            TemplateMemo->ShareHighlighter(nullptr);
+        for (TBrnMemo* memo : {KeywordMemo, PreviewMemo})
+            if (memo)
+                memo->SyntaxDoc.reset();
+    };
+}
+
+void TSyntaxForm::BuildPages()
+{
+    SyntaxPageControl = Named(new QTabWidget(this), "SyntaxPageControl");
+    SyntaxPageControl->setGeometry(4, 4, 527, 372);
+    XMLSyntaxPage = Named(new QWidget, "XMLSyntaxPage");
+    CCTabSheet = Named(new QWidget, "CCTabSheet");
+    ExecuteToolPage = Named(new QWidget, "ExecuteToolPage");
+    MoreColorTab = Named(new QWidget, "MoreColorTab");
+    SyntaxPageControl->addTab(XMLSyntaxPage, QStringLiteral(" Syntax Configuration "));
+    SyntaxPageControl->addTab(CCTabSheet, QStringLiteral(" Code Completion && Templates "));
+    SyntaxPageControl->addTab(ExecuteToolPage, QStringLiteral(" Execute Tools "));
+    SyntaxPageControl->addTab(MoreColorTab, QStringLiteral(" Editor Styling"));
+
+    // Syntax Configuration: the section editor's keyword list, the flags,
+    // the level and the "Try it out:" editor.
+    ItemGroupBox = Named(new QGroupBox(XMLSyntaxPage), "ItemGroupBox");
+    ItemGroupBox->setGeometry(4, 4, 148, 296);
+    CollapseEnabledBox = Named(new QCheckBox(QStringLiteral("Code Folding"), XMLSyntaxPage), "CollapseEnabledBox");
+    CollapseEnabledBox->setGeometry(160, 8, 180, 20);
+    URLHighlighterActive = Named(new QCheckBox(QStringLiteral("URL Highlighting"), XMLSyntaxPage), "URLHighlighterActive");
+    URLHighlighterActive->setGeometry(160, 30, 180, 20);
+    RegularExCB = Named(new QCheckBox(QStringLiteral("Regular Expressions"), XMLSyntaxPage), "RegularExCB");
+    RegularExCB->setGeometry(160, 52, 180, 20);
+    NumHighlightingCB = Named(new QCheckBox(QStringLiteral("Number Highlighting"), XMLSyntaxPage), "NumHighlightingCB");
+    NumHighlightingCB->setGeometry(160, 74, 180, 20);
+    DefaultHighlightLevelCombo = Named(new QComboBox(XMLSyntaxPage), "DefaultHighlightLevelCombo");
+    DefaultHighlightLevelCombo->addItems({QStringLiteral("Minimum"), QStringLiteral("Medium"), QStringLiteral("Maximum")});
+    DefaultHighlightLevelCombo->setGeometry(160, 100, 120, 22);
+    auto* tryLabel = new QLabel(QStringLiteral("Try it out:"), XMLSyntaxPage);
+    tryLabel->setGeometry(303, 212, 120, 18);
+    for (QCheckBox* box : {CollapseEnabledBox, URLHighlighterActive, RegularExCB, NumHighlightingCB})
+        connect(box, &QCheckBox::toggled, this, [this] {
+            if (!m_model->Loading)
+                m_model->PendingChanges = true;
+        });
+    connect(DefaultHighlightLevelCombo, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_model->Loading)
+            m_model->PendingChanges = true;
+    });
+
+    // Code Completion & Templates.
+    auto* triggerLabel = new QLabel(QStringLiteral("Triggers:"), CCTabSheet);
+    triggerLabel->setGeometry(8, 8, 60, 20);
+    TriggerCombo = Named(new QComboBox(CCTabSheet), "TriggerCombo");
+    TriggerCombo->setGeometry(70, 8, 90, 22);
+    CodeCompletionMemo = Named(new TSharedHilitMemo(CCTabSheet), "CodeCompletionMemo");
+    CodeCompletionMemo->setGeometry(8, 36, 160, 300);
+    CodeCompletionMemo->installEventFilter(this);
+    CodeCompletionMemo->viewport()->installEventFilter(this);
+    TemplateEdit = Named(new QLineEdit(CCTabSheet), "TemplateEdit");
+    TemplateEdit->setGeometry(176, 8, 337, 22);
+    CCEdit = Named(new QLineEdit(CCTabSheet), "CCEdit");
+    CCEdit->setGeometry(176, 34, 337, 22);
+    SyntaxFileEdit = Named(new QLineEdit(CCTabSheet), "SyntaxFileEdit");
+    SyntaxFileEdit->setGeometry(176, 60, 337, 22);
+    for (QLineEdit* edit : {TemplateEdit, CCEdit, SyntaxFileEdit})
+        edit->setReadOnly(true);
+    TemplateList = Named(new QTreeWidget(CCTabSheet), "TemplateList");
+    TemplateList->setGeometry(176, 88, 337, 104);
+    TemplateList->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Description")});
+    TemplateList->setRootIsDecorated(false);
+    TemplateList->header()->resizeSection(0, 110);
+    TemplateList->header()->resizeSection(1, 170);
+    TemplateMemo = Named(new TSharedHilitMemo(CCTabSheet), "TemplateMemo");
+    TemplateMemo->setGeometry(176, 196, 337, 161);
+    TemplateMemo->SetReadOnly(true);
+    TemplateMemo->SetFont(QFont(QStringLiteral("Courier New"), 10));
+    TemplateMemo->SetLeftMargin(8);
+    TemplateMemo->SetTabStops(4);
+    TemplateMemo->SetLineHeight(14);
+    connect(TemplateList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        Guarded("TemplateListChange", [&] {
+            TemplateMemo->SetText(item ? TemplateValueToText(ReadTemplateText(item->text(0), item->text(1),
+                                                                                m_model->TemplateFileName))
+                                       : QString());
+        });
+    });
+
+    // Editor Styling: the one choice that does not go into the class's file.
+    OverwriteSyntaxSettingsBox = Named(new QCheckBox(QStringLiteral("Use the class's own colours"), MoreColorTab),
+                                       "OverwriteSyntaxSettings");
+    OverwriteSyntaxSettingsBox->setGeometry(8, 8, 300, 20);
+
+    OKBtn = Named(new QPushButton(QStringLiteral("Ok"), this), "OKBtn");
+    OKBtn->setGeometry(287, 388, 75, 25);
+    ApplyBtn = Named(new QPushButton(QStringLiteral("Apply"), this), "ApplyBtn");
+    ApplyBtn->setGeometry(370, 388, 75, 25);
+    cancelBtn = Named(new QPushButton(QStringLiteral("Cancel"), this), "cancelBtn");
+    cancelBtn->setGeometry(453, 388, 75, 25);
+    WhitespacePanel = Named(new QWidget(this), "WhitespacePanel");
+    WhitespacePanel->setGeometry(8, 386, 240, 28);
+    tabsBox = Named(new QCheckBox(QStringLiteral("Tabs"), WhitespacePanel), "tabsBox");
+    tabsBox->setGeometry(0, 4, 70, 20);
+    returnsBox = Named(new QCheckBox(QStringLiteral("Returns"), WhitespacePanel), "returnsBox");
+    returnsBox->setGeometry(72, 4, 80, 20);
+    spacesBox = Named(new QCheckBox(QStringLiteral("Spaces"), WhitespacePanel), "spacesBox");
+    spacesBox->setGeometry(154, 4, 80, 20);
+    for (QCheckBox* box : {tabsBox, returnsBox, spacesBox})
+        box->setChecked(true);
+    // Takes the focus whenever a page changes; never seen.
+    FocusEdit = Named(new QLineEdit(this), "FocusEdit");
+    FocusEdit->setGeometry(-100, -100, 10, 10);
+
+    connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+    connect(ApplyBtn, &QPushButton::clicked, this, [this] { ApplySyntax(); });
+    connect(cancelBtn, &QPushButton::clicked, this, [this] { cancelBtnClick(); });
+    connect(SyntaxPageControl, &QTabWidget::currentChanged, this, [this] { SyntaxPageControlChange(); });
+}
+
+bool TSyntaxForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && CodeCompletionMemo &&
+        (watched == CodeCompletionMemo || watched == CodeCompletionMemo->viewport()))
+        m_model->CompletionListTouched = true;
+    return QDialog::eventFilter(watched, event);
+}
+
+int TSyntaxForm::ShowModalFor(const QString& syntaxXml, const QString& currentSyntax, const QString& extensionList,
+                              const QString& ccTriggers)
+{
+    m_model->SyntaxXML = syntaxXml;
+    m_model->CurrentSyntax = currentSyntax;
+    m_model->ExtensionList = extensionList;
+    m_model->CCTriggers = ccTriggers;
+    FormShow();
+    m_closed = false;
+    const int result = exec();
+    if (!m_closed)
+        FormClose();
+    return result == 1 ? 1 : 2;
+}
+
+void TSyntaxForm::FormShow()
+{
+    TSyntaxEditModel& model = *m_model;
+    struct TLoadingEnd
+    {
+        TSyntaxEditModel& Model;
+        ~TLoadingEnd() { Model.Loading = false; }
+    } loadingEnd{model};
+    // Reads the preferences again, splits the triggers, and loads the class
+    // file and the completion list; what cannot be read fails the call.
+    model.Load();
+    if (!TemplateDialog)
+        TemplateDialog = new TSyntaxTemplateSubForm(this);
+    setWindowTitle(SyntaxFormCaption(model.CurrentSyntax));
+    FillFromModel();
+    CreateMemos();
+    RePaintLocalMemos();
+    SyntaxPageControl->setCurrentWidget(XMLSyntaxPage);
+    SyntaxPageControlChange();
+}
+
+void TSyntaxForm::FillFromModel()
+{
+    const TSyntaxEditModel& model = *m_model;
+    TriggerCombo->clear();
+    TriggerCombo->addItems(model.TriggerList);
+    CollapseEnabledBox->setChecked(model.CodeFoldingTick);
+    URLHighlighterActive->setChecked(model.URLHighlightingTick);
+    RegularExCB->setChecked(model.RegularExpressionsTick);
+    NumHighlightingCB->setChecked(model.NumberHighlightingTick);
+    DefaultHighlightLevelCombo->setCurrentIndex(model.HighlightLevelIndex);
+    OverwriteSyntaxSettingsBox->setChecked(model.OverwriteSyntaxSettingsTick);
+    TemplateEdit->setText(QDir::toNativeSeparators(model.TemplateFileName));
+    CCEdit->setText(QDir::toNativeSeparators(model.CCFileName));
+    SyntaxFileEdit->setText(QDir::toNativeSeparators(model.SyntaxFileName));
+    CodeCompletionMemo->SetText(model.CompletionList);
+    TemplateList->clear();
+    for (const auto& [name, description] : ReadTemplateList(model.TemplateFileName))
+        TemplateList->addTopLevelItem(new QTreeWidgetItem({name, description}));
+    TemplateMemo->SetText(QString());
+}
+
+void TSyntaxForm::ReadControls()
+{
+    TSyntaxEditModel& model = *m_model;
+    model.CodeFoldingTick = CollapseEnabledBox->isChecked();
+    model.URLHighlightingTick = URLHighlighterActive->isChecked();
+    model.RegularExpressionsTick = RegularExCB->isChecked();
+    model.NumberHighlightingTick = NumHighlightingCB->isChecked();
+    model.HighlightLevelIndex = std::max(0, DefaultHighlightLevelCombo->currentIndex());
+    model.OverwriteSyntaxSettingsTick = OverwriteSyntaxSettingsBox->isChecked();
+    model.CompletionList = CodeCompletionMemo->Text();
+}
+
+void TSyntaxForm::ApplyMemoLook(TBrnMemo& memo)
+{
+    QFont font(m_prefs.DefaultFont.isEmpty() ? QStringLiteral("Courier New") : m_prefs.DefaultFont);
+    font.setPointSize(m_prefs.DefaultFontSize > 0 ? m_prefs.DefaultFontSize : 10);
+    memo.SetFont(font);
+    memo.CodeCompletion = false;
+    memo.SetWordWrap(false);
+}
+
+void TSyntaxForm::CreateMemos()
+{
+    if (!KeywordMemo) {
+        KeywordMemo = new TBrnMemo(ItemGroupBox);
+        KeywordMemo->setObjectName(QStringLiteral("SyntaxMemo_101"));
+        KeywordMemo->setGeometry(5, 16, 138, 273);
+    }
+    if (!PreviewMemo) {
+        PreviewMemo = new TBrnMemo(XMLSyntaxPage);
+        PreviewMemo->setObjectName(QStringLiteral("PreviewMemo"));
+        PreviewMemo->setGeometry(303, 232, 215, 128);
+    }
+    KeywordMemo->SetDocClass(m_model->CurrentSyntax);
+    ApplyMemoLook(*KeywordMemo);
+    KeywordMemo->SetLeftMargin(8);
+    PreviewMemo->SetDocClass(m_model->CurrentSyntax);
+    ApplyMemoLook(*PreviewMemo);
+    PreviewMemo->SetLeftMargin(18);
+    PreviewMemo->SetTabStops(4);
+    PreviewMemo->SetLineHeight(14);
+}
+
+void TSyntaxForm::RePaintLocalMemos()
+{
+    if (m_model->Cancelled || !m_model->EditDoc || !KeywordMemo)
+        return;
+    for (TBrnMemo* memo : {KeywordMemo, PreviewMemo}) {
+        memo->SyntaxDoc = *m_model->EditDoc;
+        memo->HighlightingApplied = false;
+        if (m_highlighting)
+            m_highlighting->SetMemoHighlight(memo, nullptr);
+        memo->viewport()->update();
+    }
+    PreviewMemo->UpdateLeftMargin();
+    // One chain, the keyword editor's, colours the two viewers as well.
+    TBrnEditorHighlighting* highlighting = HighlightingOf(*KeywordMemo);
+    TPlusHighlighter* head = highlighting ? highlighting->Engine.Highlighter() : nullptr;
+    TemplateMemo->ShareHighlighter(head);
+    CodeCompletionMemo->ShareHighlighter(head);
+}
+
+void TSyntaxForm::ApplySyntax()
+{
+    ReadControls();
+    m_model->ApplySyntax();
+}
+
+void TSyntaxForm::OKBtnClick()
+{
+    ReadControls();
+    m_model->Ok();
+    done(1);
+}
+
+void TSyntaxForm::cancelBtnClick()
+{
+    m_model->Cancel();
+    done(2);
+}
+
+void TSyntaxForm::reject()
+{
+    // Escape and the close box: result 2, as Cancel, without its flag.
+    done(2);
+}
+
+void TSyntaxForm::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    QDialog::closeEvent(event);
+}
+
+void TSyntaxForm::FormClose()
+{
+    m_closed = true;
+    if (!m_model->Accepted)
+        setResult(2);
+    m_model->Close();
+}
+
+void TSyntaxForm::SyntaxPageControlChange()
+{
+    if (FocusEdit->isEnabled())
+        FocusEdit->setFocus();
+    WhitespacePanel->setVisible(SyntaxPageControl->currentWidget() == XMLSyntaxPage);
+}
+
+void TSyntaxForm::FreeMemos()
+{
+    if (TemplateMemo)
+        TemplateMemo->ShareHighlighter(nullptr);
+    if (CodeCompletionMemo)
+        CodeCompletionMemo->ShareHighlighter(nullptr);
+    if (TemplateDialog)
+        TemplateDialog->ShareHighlighter(nullptr);
+    for (TBrnMemo*& memo : {std::ref(KeywordMemo), std::ref(PreviewMemo)}) {
+        if (!memo)
+            continue;
+        memo->SyntaxDoc.reset();
+        delete memo;
+        memo = nullptr;
+    }
+}

@@ -1,0 +1,487 @@
+#include "libs/syntaxedit/XMLItemEditDlgU.h"
+
+#include "platform/ui/Colors.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+template <class T>
+T* Named(T* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+
+} // namespace
+
+TXMLItemEditDlg::TXMLItemEditDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("XMLItemEditDlg"));
+    setWindowTitle(QStringLiteral("Add/Edit Section/Item"));
+    resize(320, 308);
+
+    SectionGroupBox = Named(new QGroupBox(this), "SectionGroupBox");
+    SectionGroupBox->setGeometry(8, 4, 304, 160);
+    NameLabel = new QLabel(QStringLiteral("Name:"), SectionGroupBox);
+    NameLabel->setGeometry(8, 18, 100, 16);
+    ItemNameEdit = Named(new QLineEdit(SectionGroupBox), "ItemNameEdit");
+    ItemNameEdit->setGeometry(8, 34, 140, 22);
+    ContextLabel = new QLabel(QStringLiteral("Context Number:"), SectionGroupBox);
+    ContextLabel->setGeometry(156, 18, 100, 16);
+    ContextNoEdit = Named(new QLineEdit(QStringLiteral("1"), SectionGroupBox), "ContextNoEdit");
+    ContextNoEdit->setValidator(new QIntValidator(0, 9999, ContextNoEdit));
+    ContextNoEdit->setGeometry(156, 34, 50, 22);
+    CodeFoldingCB = Named(new QCheckBox(QStringLiteral("Code Folding"), SectionGroupBox), "CodeFoldingCB");
+    CodeFoldingCB->setGeometry(212, 36, 90, 20);
+    BoldCB = Named(new QCheckBox(QStringLiteral("Bold"), SectionGroupBox), "BoldCB");
+    BoldCB->setGeometry(8, 62, 70, 20);
+    ItalicCB = Named(new QCheckBox(QStringLiteral("Italic"), SectionGroupBox), "ItalicCB");
+    ItalicCB->setGeometry(80, 62, 70, 20);
+    UnderlineCB = Named(new QCheckBox(QStringLiteral("Underline"), SectionGroupBox), "UnderlineCB");
+    UnderlineCB->setGeometry(152, 62, 80, 20);
+    AltFontCB = Named(new QCheckBox(QStringLiteral("Alt Font"), SectionGroupBox), "AltFontCB");
+    AltFontCB->setGeometry(234, 62, 70, 20);
+    FGColorBtn = Named(new QPushButton(SectionGroupBox), "FGColorBtn");
+    FGColorBtn->setGeometry(8, 86, 70, 22);
+    BGColorBtn = Named(new QPushButton(SectionGroupBox), "BGColorBtn");
+    BGColorBtn->setGeometry(82, 86, 70, 22);
+    TemplateCombo = Named(new QComboBox(SectionGroupBox), "TemplateCombo");
+    TemplateCombo->setPlaceholderText(QStringLiteral("        [Templates]"));
+    TemplateCombo->addItems({QStringLiteral("Comments"), QStringLiteral("Operator"), QStringLiteral("String"),
+                             QStringLiteral("Code Folding")});
+    TemplateCombo->setCurrentIndex(-1);
+    TemplateCombo->setGeometry(160, 86, 136, 22);
+    PositionGroup = new QGroupBox(QStringLiteral("Positioning Rules: "), SectionGroupBox);
+    PositionGroup->setGeometry(8, 110, 150, 48);
+    FirstParWordCB = Named(new QRadioButton(QStringLiteral("First Paragraph Word"), PositionGroup), "FirstParWordCB");
+    FirstNonBlankCB = Named(new QRadioButton(QStringLiteral("First Non-Blank Word"), PositionGroup), "FirstNonBlankCB");
+    StartParCB = Named(new QRadioButton(QStringLiteral("Start of Paragraph"), PositionGroup), "StartParCB");
+    NonePosRulesRB = Named(new QRadioButton(QStringLiteral("None"), PositionGroup), "NonePosRulesRB");
+    NonePosRulesRB->setChecked(true);
+    StylingGroup = new QGroupBox(QStringLiteral("Styling Rules: "), SectionGroupBox);
+    StylingGroup->setGeometry(160, 110, 136, 48);
+    WholeWordsOnlyCB = Named(new QCheckBox(QStringLiteral("Whole Words Only"), StylingGroup), "WholeWordsOnlyCB");
+    MatchCaseCB = Named(new QCheckBox(QStringLiteral("Match Case"), StylingGroup), "MatchCaseCB");
+
+    StartStopGroupBox = Named(new QGroupBox(QStringLiteral("Start-Stop Key: "), this), "StartStopGroupBox");
+    StartStopGroupBox->setGeometry(8, 168, 304, 100);
+    StartKeyLabel = new QLabel(QStringLiteral("Start Key"), StartStopGroupBox);
+    StartKeyLabel->setGeometry(8, 16, 100, 16);
+    StartKeyEdit = Named(new QLineEdit(StartStopGroupBox), "StartKeyEdit");
+    StartKeyEdit->setGeometry(8, 32, 140, 22);
+    StopKeyLabel = new QLabel(QStringLiteral("Stop Key"), StartStopGroupBox);
+    StopKeyLabel->setGeometry(156, 16, 100, 16);
+    StopKeyEdit = Named(new QLineEdit(StartStopGroupBox), "StopKeyEdit");
+    StopKeyEdit->setGeometry(156, 32, 140, 22);
+    StopRulesGroup = Named(new QGroupBox(QStringLiteral("Stop Rules: "), StartStopGroupBox), "StopRulesGroup");
+    StopRulesGroup->setGeometry(8, 58, 288, 38);
+    DelStopCB = Named(new QRadioButton(QStringLiteral("Stop at Next Word"), StopRulesGroup), "DelStopCB");
+    ParStopCB = Named(new QRadioButton(QStringLiteral("Stop at End of Line"), StopRulesGroup), "ParStopCB");
+    NoneStopRulesRB = Named(new QRadioButton(QStringLiteral("None"), StopRulesGroup), "NoneStopRulesRB");
+    NoneStopRulesRB->setChecked(true);
+    AttribCB = Named(new QCheckBox(QStringLiteral("Has Attributes"), StartStopGroupBox), "AttribCB");
+    AttribCB->setGeometry(8, 58, 120, 20);
+    AttribCB->hide();
+    ComplementCB = Named(new QCheckBox(QStringLiteral("Has Complement"), StartStopGroupBox), "ComplementCB");
+    ComplementCB->setGeometry(8, 78, 120, 20);
+    ComplementCB->hide();
+
+    OKBtn = Named(new QPushButton(QStringLiteral("Ok"), this), "OKBtn");
+    cancelBtn = Named(new QPushButton(QStringLiteral("Cancel"), this), "cancelBtn");
+    OKBtn->setGeometry(156, 276, 75, 25);
+    cancelBtn->setGeometry(237, 276, 75, 25);
+    ShowColor(FGColor, FGColorBtn);
+    ShowColor(BGColor, BGColorBtn);
+
+    connect(OKBtn, &QPushButton::clicked, this, [this] {
+        if (Validate())
+            done(1);
+    });
+    connect(cancelBtn, &QPushButton::clicked, this, [this] { done(2); });
+    connect(FGColorBtn, &QPushButton::clicked, this, [this] { PickColor(FGColor, FGColorBtn); });
+    connect(BGColorBtn, &QPushButton::clicked, this, [this] { PickColor(BGColor, BGColorBtn); });
+    connect(TemplateCombo, &QComboBox::activated, this, [this](int index) { TemplateComboSelect(index); });
+    // A folding section is context 1; another context number is no fold.
+    connect(CodeFoldingCB, &QCheckBox::clicked, this, [this](bool checked) {
+        if (checked)
+            ContextNoEdit->setText(QStringLiteral("1"));
+    });
+    connect(ContextNoEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text != QLatin1String("1") && CodeFoldingCB->isChecked())
+            CodeFoldingCB->setChecked(false);
+    });
+}
+
+void TXMLItemEditDlg::ShowColor(int value, QPushButton* button)
+{
+    if (value == SyntaxNoColor) {
+        button->setText(QStringLiteral("None"));
+        button->setStyleSheet(QString());
+        return;
+    }
+    button->setText(QString());
+    button->setStyleSheet(QStringLiteral("background-color: %1").arg(ColorToQColor(value).name()));
+}
+
+void TXMLItemEditDlg::PickColor(int& value, QPushButton* button)
+{
+    const std::optional<QColor> chosen =
+        ShowColorDialog(this, value == SyntaxNoColor ? QColor(Qt::white) : ColorToQColor(value));
+    if (!chosen)
+        return;
+    value = chosen->isValid() ? QColorToColor(*chosen) : SyntaxNoColor;
+    ShowColor(value, button);
+}
+
+void TXMLItemEditDlg::Warn(const QString& text)
+{
+    ShowMessageDlg(text, mtWarning, mbOK);
+}
+
+void TXMLItemEditDlg::TemplateComboSelect(int index)
+{
+    static const struct
+    {
+        const char* Name;
+        const char* Context;
+    } templates[] = {{"Comments", "3"}, {"Operators", "4"}, {"Strings", "2"}, {"Code Folding", "1"}};
+    if (index < 0 || index >= 4)
+        return;
+    const bool folding = index == 3;
+    ItemNameEdit->setText(QString::fromLatin1(templates[index].Name));
+    MatchCaseCB->setChecked(false);
+    NonePosRulesRB->setChecked(true);
+    WholeWordsOnlyCB->setChecked(folding);
+    ContextNoEdit->setText(QString::fromLatin1(templates[index].Context));
+    CodeFoldingCB->setChecked(folding);
+}
+
+bool TXMLItemEditDlg::Validate()
+{
+    bool ok = true;
+    if (ItemNameEdit->isVisibleTo(this) && SectionGroupBox->isVisibleTo(this)) {
+        const QString name = ItemNameEdit->text();
+        if (name.isEmpty()) {
+            Warn(QStringLiteral("You need to enter a name for the new section."));
+            ok = false;
+        } else if (Mode == 1 && Doc) {
+            bool exists = false;
+            if (Kind == 1)
+                for (int i = 0; i < Doc->Keywords().Count(); ++i)
+                    exists = exists || ReadOr([&] { return Doc->Keywords().Item(i).ItemName(); }, QString()) == name;
+            if (Kind == 2)
+                for (int i = 0; i < Doc->StartStopKeys().Count(); ++i)
+                    exists = exists || ReadOr([&] { return Doc->StartStopKeys().Item(i).ItemName(); }, QString()) == name;
+            if (exists) {
+                Warn(QStringLiteral("The Section name you entered already exists.\r\nPlease re-enter a valid name"));
+                ok = false;
+            }
+        }
+        // A context of 0 sends the user back to the field; the dialog still closes.
+        if (ok && Mode == 1 && Kind == 2 && ContextNoEdit->text() == QLatin1String("0"))
+            ContextNoEdit->setFocus();
+    }
+    if (ContextNoEdit->isVisibleTo(this) && ContextNoEdit->text().isEmpty())
+        ContextNoEdit->setText(QStringLiteral("1"));
+    if (Kind == 4) {
+        if (ok && (StartKeyEdit->text().isEmpty() || StopKeyEdit->text().isEmpty())) {
+            Warn(QStringLiteral("You need to have a value for the \"Start Key\" and \"Stop Key\" for a valid entry."));
+            StartKeyEdit->setFocus();
+            ok = false;
+        }
+    } else if (ok && StartStopGroupBox->isVisibleTo(this) && StartKeyEdit->text().isEmpty()) {
+        Warn(QStringLiteral("You need to have a value for the \"Start Key\" for a valid entry."));
+        StartKeyEdit->setFocus();
+        ok = false;
+    }
+    return ok;
+}
+
+int TXMLItemEditDlg::ContextNumber() const
+{
+    bool ok = false;
+    const int value = ContextNoEdit->text().toInt(&ok);
+    return ok ? value : 1;
+}
+
+template <class Node>
+void TXMLItemEditDlg::LoadStyle(const Node& node)
+{
+    const auto options = node.WordOptions();
+    MatchCaseCB->setChecked(ReadOr([&] { return options.woMatchCase(); }, false));
+    WholeWordsOnlyCB->setChecked(ReadOr([&] { return options.woWholeWordsOnly(); }, false));
+    const bool firstPar = ReadOr([&] { return options.woFirstParWord(); }, false);
+    const bool firstNonBlank = ReadOr([&] { return options.woFirstNonBlank(); }, false);
+    const bool startPar = ReadOr([&] { return options.woStartPar(); }, false);
+    FirstParWordCB->setChecked(firstPar);
+    FirstNonBlankCB->setChecked(firstNonBlank);
+    StartParCB->setChecked(startPar);
+    NonePosRulesRB->setChecked(!firstPar && !firstNonBlank && !startPar);
+    const auto style = node.FontStyle();
+    BoldCB->setChecked(ReadOr([&] { return style.fsBold(); }, false));
+    ItalicCB->setChecked(ReadOr([&] { return style.fsItalic(); }, false));
+    UnderlineCB->setChecked(ReadOr([&] { return style.fsUnderline(); }, false));
+    AltFontCB->setChecked(ReadOr([&] { return style.fsAltFont(); }, false));
+    FGColor = ReadOr([&] { return node.Color().FGColor(); }, SyntaxNoColor);
+    BGColor = ReadOr([&] { return node.Color().BGColor(); }, SyntaxNoColor);
+    ShowColor(FGColor, FGColorBtn);
+    ShowColor(BGColor, BGColorBtn);
+}
+
+template <class Node>
+void TXMLItemEditDlg::SaveStyle(const Node& node) const
+{
+    const auto options = node.WordOptions();
+    options.SetwoMatchCase(MatchCaseCB->isChecked());
+    options.SetwoWholeWordsOnly(WholeWordsOnlyCB->isChecked());
+    options.SetwoFirstParWord(FirstParWordCB->isChecked());
+    options.SetwoFirstNonBlank(FirstNonBlankCB->isChecked());
+    options.SetwoStartPar(StartParCB->isChecked());
+    const auto style = node.FontStyle();
+    style.SetfsBold(BoldCB->isChecked());
+    style.SetfsItalic(ItalicCB->isChecked());
+    style.SetfsUnderline(UnderlineCB->isChecked());
+    style.SetfsAltFont(AltFontCB->isChecked());
+    node.Color().SetFGColor(FGColor);
+    node.Color().SetBGColor(BGColor);
+}
+
+void TXMLItemEditDlg::LoadStopRules(const TXMLStartStopItem& item)
+{
+    const bool parStop = ReadOr([&] { return item.ssoParStop(); }, false);
+    const bool delStop = ReadOr([&] { return item.ssoDelStop(); }, false);
+    ParStopCB->setChecked(parStop);
+    DelStopCB->setChecked(delStop && !parStop);
+    NoneStopRulesRB->setChecked(!parStop && !delStop);
+    StartKeyEdit->setText(item.StartKey());
+    StopKeyEdit->setText(item.StopKey());
+}
+
+void TXMLItemEditDlg::SaveKey(const TXMLStartStopItem& item) const
+{
+    item.SetssoParStop(ParStopCB->isChecked());
+    item.SetssoDelStop(DelStopCB->isChecked());
+    item.SetStartKey(StartKeyEdit->text());
+    item.SetStopKey(StopKeyEdit->text());
+}
+
+void TXMLItemEditDlg::LoadFromDoc(int index, int kind, const TXMLSyntaxDoc& doc)
+{
+    if (kind == 1 && index >= 0 && index < doc.Keywords().Count()) {
+        const TXMLKeywords section = doc.Keywords().Item(index);
+        ItemNameEdit->setText(ReadOr([&] { return section.ItemName(); }, QString()));
+        LoadStyle(section);
+    } else if (kind == 2 && index >= 0 && index < doc.StartStopKeys().Count()) {
+        const TXMLStartStopKeys section = doc.StartStopKeys().Item(index);
+        ItemNameEdit->setText(ReadOr([&] { return section.ItemName(); }, QString()));
+        LoadStyle(section);
+        CodeFoldingCB->setChecked(ReadOr([&] { return section.ssoCollapsible(); }, false));
+        ContextNoEdit->setText(QString::number(ReadOr([&] { return section.ContextID(); }, 1)));
+    }
+}
+
+namespace {
+
+void ShapeSection(TXMLItemEditDlg& dlg, int kind, bool adding)
+{
+    const bool startStop = kind == 2;
+    dlg.StartStopGroupBox->setVisible(adding && startStop);
+    dlg.ContextLabel->setVisible(startStop);
+    dlg.ContextNoEdit->setVisible(startStop);
+    dlg.CodeFoldingCB->setVisible(startStop);
+    dlg.TemplateCombo->setVisible(startStop);
+    dlg.SectionGroupBox->setTitle(startStop ? QStringLiteral("Start-Stop Key Section: ")
+                                            : QStringLiteral("Keyword Section: "));
+    dlg.setWindowTitle(adding ? QStringLiteral("Add Entry") : QStringLiteral("Edit Entry"));
+    if (!adding || kind == 1)
+        dlg.resize(dlg.width(), 265);
+}
+
+bool Run(TXMLItemEditDlg& dlg)
+{
+    if (dlg.StartStopGroupBox->isVisibleTo(&dlg))
+        dlg.StartKeyEdit->setFocus();
+    else
+        dlg.ItemNameEdit->setFocus();
+    return dlg.exec() == 1;
+}
+
+template <class Section>
+void SaveSection(const TXMLItemEditDlg& dlg, const Section& section)
+{
+    section.SetItemName(dlg.ItemNameEdit->text());
+    section.SetMouseCursor(1);
+    dlg.SaveStyle(section);
+}
+
+void SaveStartStopSection(const TXMLItemEditDlg& dlg, const TXMLStartStopKeys& section)
+{
+    section.SetItemName(dlg.ItemNameEdit->text());
+    section.SetContextID(dlg.ContextNumber());
+    section.SetMouseCursor(1);
+    section.SetssoCollapsible(dlg.CodeFoldingCB->isChecked());
+    dlg.SaveStyle(section);
+}
+
+} // namespace
+
+bool ShowAddSectionDialog(int kind, const TXMLSyntaxDoc& doc)
+{
+    TXMLItemEditDlg dlg;
+    dlg.Mode = 1;
+    dlg.Kind = kind;
+    dlg.Doc = doc;
+    ShapeSection(dlg, kind, true);
+    if (!Run(dlg))
+        return false;
+    if (kind == 1) {
+        const TXMLKeywords section = doc.Keywords().Add();
+        section.SetItemIndex(doc.Keywords().Count());
+        SaveSection(dlg, section);
+    } else if (kind == 2) {
+        const TXMLStartStopKeys section = doc.StartStopKeys().Add();
+        section.SetItemIndex(doc.StartStopKeys().Count());
+        SaveStartStopSection(dlg, section);
+        dlg.SaveKey(section.StartStopItems().Add());
+    }
+    return true;
+}
+
+bool ShowEditSectionDialog(int index, int kind, const TXMLSyntaxDoc& doc)
+{
+    TXMLItemEditDlg dlg;
+    dlg.Mode = 2;
+    dlg.Kind = kind;
+    dlg.Doc = doc;
+    ShapeSection(dlg, kind, false);
+    dlg.LoadFromDoc(index, kind, doc);
+    if (!Run(dlg))
+        return false;
+    if (kind == 1 && index >= 0 && index < doc.Keywords().Count())
+        SaveSection(dlg, doc.Keywords().Item(index));
+    else if (kind == 2 && index >= 0 && index < doc.StartStopKeys().Count())
+        SaveStartStopSection(dlg, doc.StartStopKeys().Item(index));
+    return true;
+}
+
+bool ShowStartStopDialog(int row, const TXMLStartStopKeys& section, bool add)
+{
+    TXMLItemEditDlg dlg;
+    dlg.Kind = 2;
+    if (add) {
+        dlg.SectionGroupBox->hide();
+        dlg.StartStopGroupBox->move(8, 4);
+        dlg.resize(dlg.width(), 147);
+        dlg.OKBtn->move(156, 112);
+        dlg.cancelBtn->move(237, 112);
+        if (!Run(dlg))
+            return false;
+        dlg.SaveKey(section.StartStopItems().Add());
+        return true;
+    }
+    dlg.ItemNameEdit->setText(ReadOr([&] { return section.ItemName(); }, QString()));
+    dlg.LoadStyle(section);
+    dlg.CodeFoldingCB->setChecked(ReadOr([&] { return section.ssoCollapsible(); }, false));
+    dlg.ContextNoEdit->setText(QString::number(ReadOr([&] { return section.ContextID(); }, 1)));
+    const bool hasRow = row >= 0 && row < section.StartStopItems().Count();
+    if (hasRow)
+        dlg.LoadStopRules(section.StartStopItems().Item(row));
+    if (!Run(dlg))
+        return false;
+    SaveStartStopSection(dlg, section);
+    if (hasRow)
+        dlg.SaveKey(section.StartStopItems().Item(row));
+    return true;
+}
+
+bool ShowHTMLElementDialog(int row, const TXMLHTML_Elements& htmlElements, const TXMLSyntaxDoc& doc, bool add)
+{
+    TXMLItemEditDlg dlg;
+    dlg.resize(178, 249);
+    dlg.SectionGroupBox->resize(dlg.SectionGroupBox->width(), 100);
+    dlg.StartStopGroupBox->setTitle(QStringLiteral("Element"));
+    for (QWidget* w : std::initializer_list<QWidget*>{dlg.StartKeyLabel, dlg.StopKeyLabel, dlg.StopKeyEdit,
+                                                      dlg.TemplateCombo, dlg.PositionGroup, dlg.StylingGroup,
+                                                      dlg.StopRulesGroup, dlg.CodeFoldingCB, dlg.BoldCB, dlg.ItalicCB,
+                                                      dlg.UnderlineCB, dlg.AltFontCB, dlg.ContextNoEdit,
+                                                      dlg.ContextLabel})
+        w->hide();
+    dlg.StartKeyEdit->setGeometry(8, 16, 142, 22);
+    dlg.AttribCB->show();
+    dlg.ComplementCB->show();
+    const auto entries = htmlElements.Entries();
+    if (add) {
+        dlg.SectionGroupBox->hide();
+        dlg.resize(dlg.width(), 147);
+        if (!Run(dlg))
+            return false;
+        const TXMLEntry entry = entries.Add();
+        entry.SetElement(dlg.StartKeyEdit->text());
+        entry.SetAttributes(dlg.AttribCB->isChecked());
+        entry.SetComplement(dlg.ComplementCB->isChecked());
+        return true;
+    }
+    dlg.ItemNameEdit->setText(ReadOr([&] { return htmlElements.ItemName(); }, QString()));
+    const bool hasKeywordColor = doc.HTML_Coloring().Count() > 1;
+    if (hasKeywordColor) {
+        const TXMLColor color = doc.HTML_Coloring().Item(1).Color();
+        dlg.FGColor = ReadOr([&] { return color.FGColor(); }, SyntaxNoColor);
+        dlg.BGColor = ReadOr([&] { return color.BGColor(); }, SyntaxNoColor);
+    }
+    const bool hasRow = row >= 0 && row < entries.Count();
+    if (hasRow) {
+        const TXMLEntry entry = entries.Item(row);
+        dlg.StartKeyEdit->setText(ReadOr([&] { return entry.Element(); }, QString()));
+        dlg.AttribCB->setChecked(ReadOr([&] { return entry.Attributes(); }, false));
+        dlg.ComplementCB->setChecked(ReadOr([&] { return entry.Complement(); }, false));
+    }
+    if (!Run(dlg))
+        return false;
+    if (hasKeywordColor) {
+        const TXMLColor color = doc.HTML_Coloring().Item(1).Color();
+        color.SetFGColor(dlg.FGColor);
+        color.SetBGColor(dlg.BGColor);
+    }
+    if (hasRow) {
+        const TXMLEntry entry = entries.Item(row);
+        entry.SetElement(dlg.StartKeyEdit->text());
+        entry.SetAttributes(dlg.AttribCB->isChecked());
+        entry.SetComplement(dlg.ComplementCB->isChecked());
+    }
+    return true;
+}
+
+bool ShowSubHighlighterDialog(const TXMLSyntaxDoc& doc)
+{
+    TXMLItemEditDlg dlg;
+    dlg.Kind = 4;
+    dlg.Doc = doc;
+    for (QWidget* w : std::initializer_list<QWidget*>{dlg.ItemNameEdit, dlg.NameLabel, dlg.TemplateCombo,
+                                                      dlg.ContextLabel, dlg.ContextNoEdit, dlg.StopRulesGroup})
+        w->hide();
+    dlg.SectionGroupBox->setTitle(QStringLiteral("Sub-Highlighter Section: "));
+    dlg.SectionGroupBox->resize(dlg.SectionGroupBox->width(), 165);
+    dlg.resize(dlg.width(), 316);
+    const TXMLSubHighlighter sub = doc.SubHighlighter();
+    dlg.LoadStyle(sub);
+    dlg.CodeFoldingCB->setChecked(ReadOr([&] { return sub.ssoCollapsible(); }, false));
+    dlg.StartKeyEdit->setText(sub.StartKey());
+    dlg.StopKeyEdit->setText(sub.StopKey());
+    if (!Run(dlg))
+        return false;
+    dlg.SaveStyle(sub);
+    sub.SetssoCollapsible(dlg.CodeFoldingCB->isChecked());
+    sub.SetStartKey(dlg.StartKeyEdit->text());
+    sub.SetStopKey(dlg.StopKeyEdit->text());
+    return true;
+}

@@ -1,0 +1,76 @@
+// The syntax button through the whole program: the real extension manager,
+// the program's port and brnSyntaxEdit.so from the built program folder.
+
+#include "tests/app/ProgramFixture.h"
+
+#include "app/pages/TabSetHandlerU.h"
+#include "core/docclasses/FileHandlerU.h"
+#include "syntax/doc/IXMLSyntax.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+class SyntaxEditCommand : public ProgramTest
+{
+protected:
+    static void SetUpTestSuite() { qputenv("ORVANTA_PROGRAM_DIR", OV_PROGRAM_BIN_DIR); }
+
+    QByteArray ClassFile() const
+    {
+        QFile file(Folders().DataDir() + QStringLiteral("SyntaxDocs/PAS_Syntax.xml"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Runs the command; the form, when it shows, gets the level changed and
+    // the button pressed. Whether it showed.
+    bool EditSyntax(const char* button)
+    {
+        bool shown = false;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!form || form->objectName() != QLatin1String("SyntaxForm") || shown)
+                return;
+            shown = true;
+            auto* level = form->findChild<QComboBox*>(QStringLiteral("DefaultHighlightLevelCombo"));
+            level->setCurrentIndex(level->currentIndex() == 0 ? 1 : 0);
+            form->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+        });
+        timer.start(5);
+        Services->Dispatcher().HandleEvent(nullptr, TEventId::evEditSyntax, {});
+        QCoreApplication::processEvents();
+        return shown;
+    }
+};
+
+} // namespace
+
+TEST_F(SyntaxEditCommand, TheSyntaxFormEditsTheClassOfTheCurrentEditor)
+{
+    TBrnCustomMemo* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    editor->SetDocClass(QStringLiteral("PAS"));
+    const QByteArray before = ClassFile();
+    ASSERT_FALSE(before.isEmpty());
+
+    // Cancel: the class file stays as it was.
+    EXPECT_TRUE(EditSyntax("cancelBtn"));
+    EXPECT_EQ(ClassFile(), before);
+
+    // OK: the program saves the returned definition into the class file.
+    EXPECT_TRUE(EditSyntax("OKBtn"));
+    EXPECT_NE(ClassFile(), before);
+    const int level = LoadSyntaxDoc(Folders().DataDir() + QStringLiteral("SyntaxDocs/PAS_Syntax.xml")).HighLightLevel();
+    EXPECT_EQ(level, editor->SyntaxDoc->HighLightLevel()) << "the open editor has the new definition";
+
+    // A page without an editor has no class: nothing opens.
+    ASSERT_EQ(Services->Tabs().InsertTab(Window->TopPanel, QStringLiteral("Extension"), pkExtension), 0);
+    QCoreApplication::processEvents();
+    const QByteArray after = ClassFile();
+    EXPECT_FALSE(EditSyntax("OKBtn"));
+    EXPECT_EQ(ClassFile(), after);
+}

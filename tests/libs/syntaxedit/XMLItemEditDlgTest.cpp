@@ -1,0 +1,172 @@
+// The section and item dialog: what OK accepts, the section templates, the
+// coupling of code folding and context number, and what a confirmed dialog
+// writes into the definition.
+
+#include "tests/libs/syntaxedit/SyntaxEditFixture.h"
+
+#include "libs/syntaxedit/XMLItemEditDlgU.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FakeDialogService.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+class XMLItemEditDlg : public SyntaxEditFolders
+{
+protected:
+    XMLItemEditDlg() : Doc(LoadSyntaxDoc(SyntaxFile(QStringLiteral("PAS_Syntax.xml")))) {}
+
+    QString FirstKeywordSection() const { return Doc.Keywords().Item(0).ItemName(); }
+
+    TFakeDialogService Dialogs;
+    TScopedDialogService UseDialogs{&Dialogs};
+    TXMLSyntaxDoc Doc;
+};
+
+// Acts on the dialog once it is the modal window.
+void WhenModal(std::function<void(TXMLItemEditDlg&)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        auto* dlg = qobject_cast<TXMLItemEditDlg*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(*dlg);
+        // A check that refused keeps the dialog open: close it so the test fails, not hangs.
+        QTimer::singleShot(2000, dlg, [dlg] { dlg->done(3); });
+    });
+    timer->start();
+}
+
+const QString kExists = QStringLiteral("The Section name you entered already exists.\r\nPlease re-enter a valid name");
+const QString kNoName = QStringLiteral("You need to enter a name for the new section.");
+const QString kNoStart = QStringLiteral("You need to have a value for the \"Start Key\" for a valid entry.");
+const QString kNoKeys = QStringLiteral("You need to have a value for the \"Start Key\" and \"Stop Key\" for a valid entry.");
+
+} // namespace
+
+TEST_F(XMLItemEditDlg, OkAcceptsOnlyWhatTheDefinitionCanTake)
+{
+    ASSERT_GT(Doc.Keywords().Count(), 1);
+    const QString existing = FirstKeywordSection();
+    const QString other = Doc.Keywords().Item(1).ItemName();
+    const struct
+    {
+        const char* Case;
+        int Mode, Kind;
+        QString Name, Start, Stop;
+        bool StartStopShown;
+        QString Warning; // empty: accepted
+    } cases[] = {
+        {"add, same name", 1, 1, existing, {}, {}, false, kExists},
+        {"add, name in another case", 1, 1, existing.toLower() == existing ? existing.toUpper() : existing.toLower(), {}, {}, false, {}},
+        {"edit to another section's name", 2, 1, other, {}, {}, false, {}},
+        {"empty name", 1, 1, {}, {}, {}, false, kNoName},
+        {"start-stop without a start key", 1, 2, QStringLiteral("New"), {}, QStringLiteral("*/"), true, kNoStart},
+        {"start-stop without a stop key", 1, 2, QStringLiteral("New"), QStringLiteral("/*"), {}, true, {}},
+        {"sub-highlighter without a stop key", 0, 4, {}, QStringLiteral("<?"), {}, true, kNoKeys},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        Dialogs.Clear();
+        TXMLItemEditDlg dlg;
+        dlg.Mode = c.Mode;
+        dlg.Kind = c.Kind;
+        dlg.Doc = Doc;
+        dlg.StartStopGroupBox->setVisible(c.StartStopShown);
+        if (c.Kind == 4)
+            dlg.ItemNameEdit->hide();
+        dlg.ItemNameEdit->setText(c.Name);
+        dlg.StartKeyEdit->setText(c.Start);
+        dlg.StopKeyEdit->setText(c.Stop);
+        EXPECT_EQ(dlg.Validate(), c.Warning.isEmpty());
+        if (c.Warning.isEmpty()) {
+            EXPECT_TRUE(Dialogs.Shown().empty());
+        } else {
+            ASSERT_EQ(Dialogs.Shown().size(), 1u);
+            EXPECT_EQ(Dialogs.Shown()[0].Message.Message, c.Warning);
+        }
+    }
+
+    TXMLItemEditDlg dlg;
+    dlg.Kind = 2;
+    dlg.ItemNameEdit->setText(QStringLiteral("x"));
+    dlg.StartKeyEdit->setText(QStringLiteral("{"));
+    dlg.ContextNoEdit->clear();
+    EXPECT_TRUE(dlg.Validate());
+    EXPECT_EQ(dlg.ContextNumber(), 1) << "an empty context is stored as 1";
+    EXPECT_EQ(dlg.ContextNoEdit->text(), QStringLiteral("1"));
+}
+
+TEST_F(XMLItemEditDlg, TemplatesAndTheFoldingContext)
+{
+    const struct
+    {
+        int Index;
+        const char* Name;
+        const char* Context;
+        bool WholeWords, Folding;
+    } rows[] = {
+        {0, "Comments", "3", false, false},
+        {1, "Operators", "4", false, false},
+        {2, "Strings", "2", false, false},
+        {3, "Code Folding", "1", true, true},
+    };
+    for (const auto& row : rows) {
+        TXMLItemEditDlg dlg;
+        dlg.MatchCaseCB->setChecked(true);
+        dlg.WholeWordsOnlyCB->setChecked(!row.WholeWords);
+        dlg.StartParCB->setChecked(true);
+        dlg.TemplateComboSelect(row.Index);
+        EXPECT_EQ(dlg.ItemNameEdit->text(), QString::fromLatin1(row.Name));
+        EXPECT_EQ(dlg.ContextNoEdit->text(), QString::fromLatin1(row.Context));
+        EXPECT_FALSE(dlg.MatchCaseCB->isChecked()) << row.Name;
+        EXPECT_TRUE(dlg.NonePosRulesRB->isChecked()) << row.Name;
+        EXPECT_EQ(dlg.WholeWordsOnlyCB->isChecked(), row.WholeWords) << row.Name;
+        EXPECT_EQ(dlg.CodeFoldingCB->isChecked(), row.Folding) << row.Name;
+    }
+
+    TXMLItemEditDlg dlg;
+    dlg.TemplateComboSelect(3);
+    dlg.ContextNoEdit->setText(QStringLiteral("2"));
+    EXPECT_FALSE(dlg.CodeFoldingCB->isChecked()) << "another context is no fold";
+    dlg.CodeFoldingCB->click();
+    EXPECT_EQ(dlg.ContextNoEdit->text(), QStringLiteral("1"));
+}
+
+TEST_F(XMLItemEditDlg, ANewStartStopSectionHasExactlyOneKey)
+{
+    const int before = Doc.StartStopKeys().Count();
+    WhenModal([](TXMLItemEditDlg& dlg) {
+        dlg.TemplateComboSelect(0);
+        dlg.ItemNameEdit->setText(QStringLiteral("Block Comments")); // PAS has "Comments"
+        dlg.StartKeyEdit->setText(QStringLiteral("(*"));
+        dlg.StopKeyEdit->setText(QStringLiteral("*)"));
+        dlg.OKBtn->click();
+    });
+    ASSERT_TRUE(ShowAddSectionDialog(2, Doc));
+    ASSERT_EQ(Doc.StartStopKeys().Count(), before + 1);
+    const TXMLStartStopKeys added = Doc.StartStopKeys().Item(before);
+    EXPECT_EQ(added.ItemName(), QStringLiteral("Block Comments"));
+    EXPECT_EQ(added.ContextID(), 3);
+    EXPECT_EQ(added.ItemIndex(), before + 1);
+    ASSERT_EQ(added.StartStopItems().Count(), 1);
+    EXPECT_EQ(added.StartStopItems().Item(0).StartKey(), QStringLiteral("(*"));
+    EXPECT_EQ(added.StartStopItems().Item(0).StopKey(), QStringLiteral("*)"));
+
+    // Cancel writes nothing.
+    WhenModal([](TXMLItemEditDlg& dlg) { dlg.cancelBtn->click(); });
+    EXPECT_FALSE(ShowAddSectionDialog(1, Doc));
+    EXPECT_EQ(Doc.StartStopKeys().Count(), before + 1);
+}
