@@ -88,9 +88,10 @@ public:
                                .HelpContext = button.HelpContext});
             const QPointer<TOvEventHandler> dispatcher(&m_d);
             const TEventId event = TEventId(button.Event);
-            bars->SetItemHandler(name, [dispatcher, event](QAction* item) {
+            const char* handler = button.Name;
+            bars->SetItemHandler(name, [dispatcher, event, handler](QAction* item) {
                 if (dispatcher)
-                    dispatcher->HandleEvent(item, event);
+                    dispatcher->RunGuarded("TBrnMainForm", handler, [&] { dispatcher->HandleEvent(item, event); });
             });
         }
         // A stored layout may have given the bar its items already.
