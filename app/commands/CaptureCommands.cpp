@@ -282,7 +282,7 @@ int ToggleSnapshotBar(TOvEventHandler& d, QObject*, TEventId, TViewArgs& a)
     TBarManager* bars = d.MainWindow().Bars();
     if (!bars || !bars->Bar(SnipletBarName))
         return 0;
-    const bool visible = a.I2 ? a.I1 != 0 : !bars->Bar(SnipletBarName)->isVisible();
+    const bool visible = a.I2 ? a.I1 != 0 : bars->Bar(SnipletBarName)->isHidden();
     SetSnipletBarVisible(d, visible);
     bars->SetDown(QStringLiteral("ScreenShotsMenuItem"), visible);
     return 0;
@@ -311,7 +311,8 @@ void SetSnipletBarVisible(TOvEventHandler& d, bool visible)
     if (auto* main = qobject_cast<TBrnMainForm*>(window))
         main->SnipletBarVisible = visible;
     if (TBarManager* bars = d.MainWindow().Bars())
-        bars->SetVisible(SnipletBarName, visible);
+        if (QToolBar* bar = bars->Bar(SnipletBarName))
+            bar->setVisible(visible);
 }
 
 void RegisterCaptureCommands(TCommandTable& table)

@@ -13,6 +13,7 @@
 #include "tools/sniplets/ThumbnailFormU.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScreen>
@@ -48,6 +49,8 @@ int main(int argc, char* argv[])
         QTimer::singleShot(1200, &window, [&services] {
             if (!services)
                 return;
+            // The pointer away from the panel, whose picture would open its preview.
+            QCursor::setPos(1000, 750);
             TOvEventHandler& d = services->Dispatcher();
             TSnipletHandler& handler = SnipletHandlerOf(d);
             handler.Frame().AddPicture(Sample(QColor(30, 90, 200), QColor(240, 180, 40)));
