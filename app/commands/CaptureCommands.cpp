@@ -10,6 +10,7 @@
 #include "app/dispatch/CommandTable.h"
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/mainwindow/BrnMainFormU.h"
+#include "app/mainwindow/MainImages.h"
 #include "core/routines/OpenWith.h"
 #include "platform/ui/BarManager.h"
 #include "platform/ui/UpdateLock.h"
@@ -34,6 +35,30 @@ using enum TEventId;
 namespace {
 
 const QString SnipletBarName = QStringLiteral("Sniplet Bar");
+
+// The window's own picture for a bar button, by the command it raises: the
+// window's picture list has no places 43 to 52 for captures.
+int ProgramImage(int event)
+{
+    using namespace MainImage;
+    switch (event) {
+    case 53:
+    case 54:
+    case 55:
+        return GrabSelection;
+    case 59:
+    case 60:
+        return Export;
+    case 58:
+        return Run;
+    case 61:
+        return Cancel;
+    case 56:
+        return Paste;
+    default:
+        return Snapshot;
+    }
+}
 
 // The panel, the bar and the dispatcher's events for the snapshot handler.
 class TDispatcherSnipletHost : public ISnipletHost
@@ -84,8 +109,8 @@ public:
             const QString name = QString::fromLatin1(button.Name);
             if (!bars->Item(name))
                 bars->AddItem({.Name = button.Name, .Category = "Sniplet Bar", .Caption = button.Caption,
-                               .Hint = button.Caption, .Image = button.Image, .ScreenTip = button.ScreenTip,
-                               .HelpContext = button.HelpContext});
+                               .Hint = button.Caption, .Image = ProgramImage(button.Event),
+                               .ScreenTip = button.ScreenTip, .HelpContext = button.HelpContext});
             const QPointer<TOvEventHandler> dispatcher(&m_d);
             const TEventId event = TEventId(button.Event);
             const char* handler = button.Name;
