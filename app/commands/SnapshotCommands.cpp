@@ -19,13 +19,14 @@ using enum TEventId;
 namespace {
 
 ISnapshotHost* g_host = nullptr;
+TSnapshotHostProvider g_provider = nullptr;
 
 // 30: the sender's picture, or without a sender the clipboard's when it holds
 // a picture and no text, becomes a snapshot. Nothing here may fail the paste
 // key it comes from: a clipboard held by another program is passed over.
-int PasteImage(TOvEventHandler&, QObject* sender, TEventId, TMainArgs&)
+int PasteImage(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
 {
-    ISnapshotHost* host = SnapshotHost();
+    ISnapshotHost* host = SnapshotHostFor(d);
     if (!host)
         return 0;
     try {
@@ -44,9 +45,9 @@ int PasteImage(TOvEventHandler&, QObject* sender, TEventId, TMainArgs&)
 }
 
 // 91: the sender's picture in the preview window.
-int ShowImagePreview(TOvEventHandler&, QObject* sender, TEventId, TMainArgs&)
+int ShowImagePreview(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
 {
-    if (ISnapshotHost* host = SnapshotHost()) {
+    if (ISnapshotHost* host = SnapshotHostFor(d)) {
         const QImage picture = SenderPicture(sender);
         if (!picture.isNull())
             host->ShowPreview(picture);
@@ -54,16 +55,16 @@ int ShowImagePreview(TOvEventHandler&, QObject* sender, TEventId, TMainArgs&)
     return 0;
 }
 
-int HideImagePreview(TOvEventHandler&, QObject*, TEventId, TMainArgs&)
+int HideImagePreview(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
 {
-    if (ISnapshotHost* host = SnapshotHost())
+    if (ISnapshotHost* host = SnapshotHostFor(d))
         host->HidePreview();
     return 0;
 }
 
-int CreateCaptureFrame(TOvEventHandler&, QObject*, TEventId, TMainArgs&)
+int CreateCaptureFrame(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
 {
-    if (ISnapshotHost* host = SnapshotHost())
+    if (ISnapshotHost* host = SnapshotHostFor(d))
         host->CreateCaptureFrame();
     return 0;
 }
@@ -78,6 +79,18 @@ void SetSnapshotHost(ISnapshotHost* host)
 ISnapshotHost* SnapshotHost()
 {
     return g_host;
+}
+
+void SetSnapshotHostProvider(TSnapshotHostProvider provider)
+{
+    g_provider = provider;
+}
+
+ISnapshotHost* SnapshotHostFor(TOvEventHandler& d)
+{
+    if (g_host)
+        return g_host;
+    return g_provider ? g_provider(d) : nullptr;
 }
 
 QImage SenderPicture(const QObject* sender)

@@ -23,6 +23,13 @@ public:
 // Not owned; nullptr takes it away.
 void SetSnapshotHost(ISnapshotHost* host);
 ISnapshotHost* SnapshotHost();
+// Where the commands find a host when none was set: the program's capture
+// tool of the dispatcher.
+class TOvEventHandler;
+using TSnapshotHostProvider = ISnapshotHost* (*)(TOvEventHandler& d);
+void SetSnapshotHostProvider(TSnapshotHostProvider provider);
+// The host set, else the provider's; nullptr without either.
+ISnapshotHost* SnapshotHostFor(TOvEventHandler& d);
 
 // The picture a sender carries: its "picture" property (a QImage or QPixmap).
 QImage SenderPicture(const QObject* sender);

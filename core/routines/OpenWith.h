@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// "Open With": the programs whose desktop entries take a file's type, and
+// starting one of them on the file. A program is always started with an
+// argument vector, never through a shell.
+
+struct TDesktopApp
+{
+    QString Id; // the desktop file's name
+    QString Name;
+    QString Exec;
+};
+
+// The applications (visible desktop entries in the data folders'
+// "applications" folders) that declare the file's MIME type or one it
+// inherits from, by name; an entry id found twice counts once, the first
+// (the user's) wins.
+QList<TDesktopApp> ApplicationsFor(const QString& fileName);
+
+// The program and its arguments of an Exec line for a file: %f, %F, %u and
+// %U become the file (a file URL for the last two), "%%" a "%", every other
+// field code goes. Empty when the line cannot be parsed.
+QStringList ExpandExec(const QString& exec, const QString& fileName);
+
+// Picks one of the applications for the file: its index, or -1 for none
+// (cancelled). Set by the program to its chooser window; without one the
+// first application is taken.
+using TOpenWithChooser = std::function<int(const QList<TDesktopApp>& apps, const QString& fileName)>;
+void SetOpenWithChooser(TOpenWithChooser chooser);
+// Starts a program detached; tests replace it. True when it started.
+using TProgramStarter = std::function<bool(const QString& program, const QStringList& arguments)>;
+void SetProgramStarter(TProgramStarter starter);
+
+// Lets the user choose a program for the file and starts it; with no
+// application for the type, the desktop's own opener (xdg-open) takes the
+// file. False when nothing was started.
+bool ShowOpenWithDialog(const QString& fileName);
