@@ -151,8 +151,9 @@ TEST_F(DisplayCommandsTest, TheSplitBarIsBuiltOnceWithItsSixButtons)
     if (QMainWindow* window = qobject_cast<QMainWindow*>(SplitBar()->parentWidget()))
         window->insertToolBarBreak(SplitBar());
     View(evShowSplitBar, {.I1 = 1});
-    if (QMainWindow* window = qobject_cast<QMainWindow*>(SplitBar()->parentWidget()))
+    if (QMainWindow* window = qobject_cast<QMainWindow*>(SplitBar()->parentWidget())) {
         EXPECT_FALSE(window->toolBarBreak(SplitBar()));
+    }
     const QStringList expected = {SplitCompareBtn,      SplitLineCompareBtn, SplitScrollLockBtn,
                                   SplitMaximizeLeftBtn, SplitCenterBtn,      SplitMaximizeRightBtn};
     EXPECT_EQ(Ui->Bars().BarItemNames(QString::fromLatin1(SplitBarName)), expected);

@@ -125,14 +125,16 @@ TEST_F(PreferenceFormTest, TheBindingTableFitsTheControls)
             EXPECT_TRUE((std::holds_alternative<int TGeneralPersistent::*>(b.Field)
                          || std::holds_alternative<int TBrnMemoPrefs::*>(b.Field)));
             EXPECT_TRUE(b.DefaultPages == 0 || std::holds_alternative<int>(b.Default));
-            if (b.Conversion == C::ItemIndex)
+            if (b.Conversion == C::ItemIndex) {
                 EXPECT_NE(qobject_cast<QComboBox*>(control), nullptr);
-            else if (b.Conversion == C::Color)
+            } else if (b.Conversion == C::Color) {
                 EXPECT_NE(qobject_cast<TColorPanel*>(control), nullptr);
-            else
+            } else {
                 EXPECT_NE(qobject_cast<QSpinBox*>(control), nullptr);
-            if (b.Conversion == C::FontSize)
+            }
+            if (b.Conversion == C::FontSize) {
                 EXPECT_NE(qobject_cast<QComboBox*>(form->Control(b.FontControl)), nullptr);
+            }
             break;
         case C::Decimal:
         case C::DecimalNegated:
