@@ -218,6 +218,7 @@ public:
     }
 
     void AddPicture(const QImage& picture) override { Handler.Frame().AddPicture(picture); }
+    void ShowSnapshotPanel() override { Host.ActivateSnapshotPanel(); }
     void ShowPreview(const QImage& picture) override { Handler.ShowPreview(picture); }
     void HidePreview() override { Handler.HidePreview(); }
     void CreateCaptureFrame() override { Handler.CaptureFrame(); }

@@ -3,6 +3,7 @@
 
 #include "app/commands/Commands.h"
 #include "app/commands/DocumentRoutines.h"
+#include "app/commands/SnapshotCommands.h"
 #include "app/dispatch/CommandTable.h"
 #include "app/dispatch/OvEventHandlerU.h"
 #include "platform/ui/BarManager.h"
@@ -66,7 +67,8 @@ int ShowBottomPanel(TOvEventHandler& d, QObject*, TEventId, TViewArgs& a)
     QDockWidget* search = dock("SearchDP");
     QDockWidget* output = dock("dxBottomDockSite");
     QDockWidget* bookmarks = dock("BookMarksDP");
-    const std::array<QDockWidget*, 3> pages = {search, output, bookmarks};
+    // The snapshot panel is made with the first capture or the first time it is asked for.
+    const std::array<QDockWidget*, 4> pages = {search, output, bookmarks, dock("SnapShotsDP")};
     TBarManager* bars = d.MainWindow().Bars();
     bool visible = false;
     for (QDockWidget* page : pages)
@@ -101,6 +103,11 @@ int ShowBottomPanel(TOvEventHandler& d, QObject*, TEventId, TViewArgs& a)
             d.HandleViewEvent(nullptr, evShowBookmarks);
             bookmarks->setWindowTitle(QStringLiteral("Bookmarks"));
         }
+        break;
+    case 3:
+        if (ISnapshotHost* host = SnapshotHostFor(d))
+            host->ShowSnapshotPanel();
+        shown = dock("SnapShotsDP");
         break;
     default:
         // Closing a closed panel opens it on its last page.

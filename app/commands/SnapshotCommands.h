@@ -18,6 +18,8 @@ public:
     virtual void HidePreview() = 0;
     // Makes the region-capture frame unless it exists.
     virtual void CreateCaptureFrame() = 0;
+    // Shows the snapshot panel, made on first use, in front of its dock site.
+    virtual void ShowSnapshotPanel() {}
 };
 
 // Not owned; nullptr takes it away.

@@ -108,3 +108,17 @@ TEST_F(CaptureCommandsTest, GrabsOffscreenSayTheyCannot)
         EXPECT_EQ(shown.Message.Message, QStringLiteral("Screen capture is not available on this display."));
     EXPECT_FALSE(SnipletHandlerOf(*D).GrabPending());
 }
+
+TEST_F(CaptureCommandsTest, ViewItemShowsTheSnapshotPanelBeforeAnyCapture)
+{
+    // View > SnapShots asks the bottom panel for its fourth page.
+    D->HandleViewEvent(nullptr, evShowBottomPanel, {.J1 = 3});
+    auto* dock = Window.findChild<QDockWidget*>(QStringLiteral("SnapShotsDP"));
+    ASSERT_NE(dock, nullptr);
+    EXPECT_FALSE(dock->isHidden());
+    EXPECT_EQ(dock->widget(), SnipletHandlerOf(*D).ExistingFrame());
+    // Closing the bottom panel closes it with the others.
+    Window.show();
+    D->HandleViewEvent(nullptr, evShowBottomPanel, {.J1 = -2});
+    EXPECT_TRUE(dock->isHidden());
+}
