@@ -1,5 +1,6 @@
 #include "libs/syntaxedit/SyntaxClass.h"
 
+#include "libs/syntaxedit/NamedWidget.h"
 #include "libs/syntaxedit/SharedHilitMemo.h"
 #include "libs/syntaxedit/SyntaxItemDialogs.h"
 
@@ -33,13 +34,6 @@ static void InitSyntaxEditResources()
 namespace {
 
 const QString kFormClass = QStringLiteral("TSyntaxForm");
-
-template <class T>
-T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QPixmap FontPicture(const char* name)
 {

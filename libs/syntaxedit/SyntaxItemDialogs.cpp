@@ -1,22 +1,12 @@
 #include "libs/syntaxedit/SyntaxItemDialogs.h"
 
+#include "libs/syntaxedit/NamedWidget.h"
 #include "libs/syntaxedit/SharedHilitMemo.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-namespace {
-
-template <class T>
-T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-} // namespace
 
 TSyntaxTemplateSubForm::TSyntaxTemplateSubForm(QWidget* parent) : QDialog(parent)
 {

@@ -1,5 +1,6 @@
 #include "libs/syntaxedit/XMLItemEditDlgU.h"
 
+#include "libs/syntaxedit/NamedWidget.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Dialogs.h"
 
@@ -11,18 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-
-namespace {
-
-template <class T>
-T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-
-} // namespace
 
 TXMLItemEditDlg::TXMLItemEditDlg(QWidget* parent) : QDialog(parent)
 {

@@ -386,17 +386,22 @@ bool TSnipletHandler::ZipAndAttach(const QStringList& files)
     return true;
 }
 
+QString TSnipletHandler::AttachFolder(const QString& question, bool& jpeg)
+{
+    const int answer = ShowMessageDlg(question, mtConfirmation, mbYes | mbNo | mbCancel);
+    if (answer != mrYes && answer != mrNo)
+        return {};
+    jpeg = answer == mrYes;
+    return TempFolderOrReport();
+}
+
 bool TSnipletHandler::AttachCurrentImage()
 {
     TSnipletImg* capture = m_frame ? m_frame->Current() : nullptr;
     if (!capture)
         return false;
-    const int answer =
-        ShowMessageDlg(QStringLiteral("Do you want the image in JPG Format?"), mtConfirmation, mbYes | mbNo | mbCancel);
-    if (answer != mrYes && answer != mrNo)
-        return false;
-    const bool jpeg = answer == mrYes;
-    const QString folder = TempFolderOrReport();
+    bool jpeg = false;
+    const QString folder = AttachFolder(QStringLiteral("Do you want the image in JPG Format?"), jpeg);
     if (folder.isEmpty())
         return false;
     QString error;
@@ -415,12 +420,8 @@ bool TSnipletHandler::AttachAllImages()
 {
     if (!m_frame || !m_frame->Current())
         return false;
-    const int answer =
-        ShowMessageDlg(QStringLiteral("Do you want the images in JPG Format?"), mtConfirmation, mbYes | mbNo | mbCancel);
-    if (answer != mrYes && answer != mrNo)
-        return false;
-    const bool jpeg = answer == mrYes;
-    const QString folder = TempFolderOrReport();
+    bool jpeg = false;
+    const QString folder = AttachFolder(QStringLiteral("Do you want the images in JPG Format?"), jpeg);
     if (folder.isEmpty())
         return false;
     QStringList saved;

@@ -88,6 +88,9 @@ private:
     void StartGrab(int mode, int delayMs);
     // The temporary folder, or empty after saying it could not be made.
     QString TempFolderOrReport();
+    // Asks the format of an attachment (jpeg on Yes); the temporary folder,
+    // or empty when the user cancels or no folder can be made.
+    QString AttachFolder(const QString& question, bool& jpeg);
     bool ZipAndAttach(const QStringList& files);
     void ShowFullViewOf(const QImage& picture);
 
