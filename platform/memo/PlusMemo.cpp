@@ -364,7 +364,7 @@ void TCustomPlusMemo::SetStyleSource(IPlusStyleSource* source)
 void TCustomPlusMemo::StylesChanged(qsizetype first, qsizetype last)
 {
     DropLayouts(first, last < 0 ? ParagraphCount() : last);
-    viewport()->update();
+    DamageParagraphs(first, last);
 }
 
 // --- Static formats -------------------------------------------------------------
@@ -996,11 +996,44 @@ void TCustomPlusMemo::DocumentEdited(TPlusDocument& document, const TPlusEdit& e
         m_topSub = std::min(m_topSub, std::max(m_lines.Count(m_topPar) - 1, 0));
     if (m_dropCaretShown)
         m_dropPos = PlusMapPosition(m_dropPos, edit);
+
+    // Unwrapped, an edit that keeps the paragraph count redraws its own
+    // paragraphs; otherwise what follows moves and is drawn again too.
+    const qsizetype last = delta == 0 && !m_wordWrap ? edit.NewEnd.Par : -1;
+    if (!m_edited) {
+        m_edited = true;
+        m_editFirst = edit.From.Par;
+        m_editLast = last;
+    } else {
+        m_editFirst = std::min(PlusMapPosition({m_editFirst, 0}, edit).Par, edit.From.Par);
+        m_editLast = m_editLast < 0 || last < 0 ? -1 : std::max(PlusMapPosition({m_editLast, 0}, edit).Par, last);
+    }
+    m_shownFrom = PlusMapPosition(m_shownFrom, edit);
+    m_shownTo = PlusMapPosition(m_shownTo, edit);
+}
+
+void TCustomPlusMemo::DamageParagraphs(qsizetype first, qsizetype last)
+{
+    const int height = viewport()->height();
+    const qsizetype count = ParagraphCount();
+    first = std::clamp<qsizetype>(first, 0, std::max<qsizetype>(count - 1, 0));
+    const qint64 top = qint64(m_lines.LineOf(first) - TopLine()) * m_lineHeight;
+    qint64 bottom = height;
+    if (last >= 0 && last < count) {
+        last = std::max(last, first);
+        bottom = qint64(m_lines.LineOf(last) + m_lines.Count(last) - TopLine()) * m_lineHeight;
+    }
+    const qint64 from = std::clamp<qint64>(top, 0, height);
+    const qint64 to = std::clamp<qint64>(bottom, 0, height);
+    if (to > from)
+        viewport()->update(QRect(0, int(from), viewport()->width(), int(to - from)));
 }
 
 void TCustomPlusMemo::DocumentReset(TPlusDocument& document)
 {
     TPlusMemoCore::DocumentReset(document);
+    m_edited = false;
+    m_shownFrom = m_shownTo = {};
     m_layouts.clear();
     m_sliced.clear();
     m_maxWidth = 0;
@@ -1047,8 +1080,20 @@ void TCustomPlusMemo::DocumentSelectionMoved(TPlusDocument& document)
         killTimer(m_blinkTimer);
         m_blinkTimer = startTimer(500);
     }
-    if (UpdateCount() == 0)
-        viewport()->update();
+    if (UpdateCount() == 0) {
+        // The paragraphs of the selection shown and of the new one: a caret
+        // that moves along a line redraws that line.
+        TPlusPos from = document.Selection().Anchor;
+        TPlusPos to = document.Caret();
+        if (to < from)
+            std::swap(from, to);
+        if (ColumnSelection())
+            viewport()->update();
+        else
+            DamageParagraphs(std::min(from.Par, m_shownFrom.Par), std::max(to.Par, m_shownTo.Par));
+        m_shownFrom = from;
+        m_shownTo = to;
+    }
     TPlusMemoCore::DocumentSelectionMoved(document);
     FireStyleIfChanged(false);
     if (hasFocus())
@@ -1059,9 +1104,13 @@ void TCustomPlusMemo::Change()
 {
     // Invalidate first, then tell: OnChange handlers read a memo that repaints.
     if (UpdateCount() == 0) {
-        viewport()->update();
+        if (m_edited)
+            DamageParagraphs(m_editFirst, m_editLast);
+        else
+            viewport()->update();
         UpdateScrollBars();
     }
+    m_edited = false;
     NotifyListeners({eeTextChanged});
     TPlusMemoCore::Change();
     FireStyleIfChanged(false);
@@ -1069,6 +1118,7 @@ void TCustomPlusMemo::Change()
 
 void TCustomPlusMemo::UpdateEnded()
 {
+    m_edited = false;
     UpdateScrollBars();
     viewport()->update();
 }

@@ -462,6 +462,17 @@ private:
     TPlusPos m_wordAnchorStart;
     TPlusPos m_wordAnchorEnd;
 
+    // What an edit or a caret move leaves to redraw, so that typing repaints
+    // its own line rather than the window: the paragraphs edited since the
+    // last Change (m_editLast < 0: down to the bottom), and the selection as
+    // last shown, whose paragraphs a move redraws with the new one's.
+    void DamageParagraphs(qsizetype first, qsizetype last);
+    qsizetype m_editFirst = -1;
+    qsizetype m_editLast = -1;
+    bool m_edited = false;
+    TPlusPos m_shownFrom;
+    TPlusPos m_shownTo;
+
     std::vector<IPlusEditorListener*> m_editorListeners;
     std::vector<IPlusMouseHook*> m_mouseHooks;
     std::vector<IpmCollapseHandlerU*> m_collapseHandlers;

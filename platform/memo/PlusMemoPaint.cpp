@@ -50,6 +50,93 @@ Qt::PenStyle QtPenStyle(TPlusPenStyle style)
     return Qt::SolidLine;
 }
 
+// A long line without word wrap is drawn only where the window shows it: the
+// text engine draws every glyph of a line it is handed, clipped or not, so a
+// line of thousands of characters would cost that many glyphs on every
+// repaint (each typed key repaints its line).
+constexpr int kSpanDrawFrom = 512; // characters; shorter lines draw whole
+constexpr int kSpanSlack = 16; // characters drawn beyond each edge, for overhangs
+
+// Right-to-left text has columns that do not grow with x, so a column range
+// would not be what the window shows.
+bool HasRightToLeft(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x0590 && u <= 0x08FF) || (u >= 0xFB1D && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF) ||
+            u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) ||
+            // the high halves of the supplementary right-to-left blocks
+            (u >= 0xD802 && u <= 0xD803) || (u >= 0xD83A && u <= 0xD83B))
+            return true;
+    }
+    return false;
+}
+
+QList<QTextLayout::FormatRange> Shifted(const QList<QTextLayout::FormatRange>& ranges, int from, int to)
+{
+    QList<QTextLayout::FormatRange> result;
+    for (const QTextLayout::FormatRange& range : ranges) {
+        const int start = std::max(range.start, from);
+        const int end = std::min(range.start + range.length, to);
+        if (end > start)
+            result.append({start - from, end - start, range.format});
+    }
+    return result;
+}
+
+// Draws the part of a one-line layout between the x positions left and right
+// (in the painter's coordinates); false when the whole line is better drawn.
+bool DrawVisibleSpan(QPainter& painter, const QTextLayout& layout, QPointF origin, qreal left, qreal right,
+                     const QList<QTextLayout::FormatRange>& selections)
+{
+    const QString& text = layout.text();
+    const int size = int(text.size());
+    if (size < kSpanDrawFrom || layout.lineCount() != 1 || !layout.preeditAreaText().isEmpty() ||
+        HasRightToLeft(text))
+        return false;
+    const QTextLine line = layout.lineAt(0);
+    int from = std::max(line.xToCursor(left - origin.x(), QTextLine::CursorBetweenCharacters) - kSpanSlack, 0);
+    int to = std::min(line.xToCursor(right - origin.x(), QTextLine::CursorBetweenCharacters) + kSpanSlack, size);
+    // Whole clusters only: never a mark without its base, nor half a pair.
+    while (from > 0 && (text[from].isLowSurrogate() || text[from].isMark()))
+        --from;
+    while (to < size && (text[to].isLowSurrogate() || text[to].isMark()))
+        ++to;
+    if (to - from > size / 2)
+        return false;
+
+    const qreal lineStart = line.cursorToX(0);
+    const qreal startX = line.cursorToX(from);
+    const qreal endX = line.cursorToX(to);
+    const QString part = text.mid(from, to - from);
+    QTextOption option = layout.textOption();
+    option.setAlignment(Qt::AlignLeft);
+    // Tab stops stay where the whole line has them.
+    const qreal stop = option.tabStopDistance();
+    if (stop > 0 && part.contains(u'\t')) {
+        const qreal offset = startX - lineStart;
+        QList<QTextOption::Tab> tabs;
+        for (qreal x = (std::floor(offset / stop) + 1) * stop; x <= endX - lineStart + stop; x += stop)
+            tabs.append(QTextOption::Tab(x - offset, QTextOption::LeftTab));
+        option.setTabs(tabs);
+    }
+    QTextLayout span(part, layout.font());
+    span.setTextOption(option);
+    span.setFormats(Shifted(layout.formats(), from, to));
+    span.beginLayout();
+    QTextLine spanLine = span.createLine();
+    if (!spanLine.isValid()) {
+        span.endLayout();
+        return false;
+    }
+    spanLine.setLineWidth(std::max<qreal>(endX - startX, 1) * 2 + 1000);
+    // The same baseline as the whole line, whose fonts may reach higher.
+    spanLine.setPosition(QPointF(0, line.y() + line.ascent() - spanLine.ascent()));
+    span.endLayout();
+    span.draw(&painter, QPointF(origin.x() + startX, origin.y()), Shifted(selections, from, to));
+    return true;
+}
+
 } // namespace
 
 void TCustomPlusMemo::paintEvent(QPaintEvent* event)
@@ -130,7 +217,12 @@ void TCustomPlusMemo::Paint(QPainter& painter, const QRect& rect)
                 state.Static = SliceStartState(par, sliced, sliced.Slices.Count(), parState);
         } else {
             TParLayout& entry = Layout(par, state.Static);
-            y += PaintParagraph(painter, state, par, entry, sub, y) * m_lineHeight;
+            const int lines = std::max(entry.Lines - sub, 0);
+            // Lines outside what is redrawn cost their glyphs all the same.
+            if (y + lines * m_lineHeight <= rect.top() || y > rect.bottom())
+                y += lines * m_lineHeight;
+            else
+                y += PaintParagraph(painter, state, par, entry, sub, y) * m_lineHeight;
             state.Static = entry.StaticEnd;
         }
         ++par;
@@ -212,7 +304,9 @@ int TCustomPlusMemo::PaintParagraph(QPainter& painter, TPaintState& state, qsize
     painter.setPen(textColor.isValid() ? textColor : state.Text);
     painter.save();
     painter.setClipRect(QRect(0, y, state.Width, shown * m_lineHeight), Qt::IntersectClip);
-    entry.Layout.draw(&painter, origin, selections);
+    if (m_wordWrap || entry.Windowed() ||
+        !DrawVisibleSpan(painter, entry.Layout, origin, m_leftMargin, state.Width, selections))
+        entry.Layout.draw(&painter, origin, selections);
     painter.restore();
 
     if (m_nonPrintChars)

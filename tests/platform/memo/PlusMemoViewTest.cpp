@@ -5,8 +5,12 @@
 #include <QClipboard>
 #include <QFontInfo>
 #include <QMimeData>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+
+#include <functional>
 
 using View = MemoViewTest;
 
@@ -142,7 +146,7 @@ TEST_F(View, AMissingFontFamilyIsDrawnInAnInstalledMonospace)
     const QString substitute = QFontDatabase::hasFamily(QStringLiteral("Liberation Mono"))
                                    ? QStringLiteral("Liberation Mono")
                                    : QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
-    for (const QString family : {QStringLiteral("Courier New"), QStringLiteral("No Such Family 7f3c")}) {
+    for (const QString& family : {QStringLiteral("Courier New"), QStringLiteral("No Such Family 7f3c")}) {
         SCOPED_TRACE(family.toStdString());
         QFont font(family);
         font.setPointSize(14);
@@ -154,4 +158,75 @@ TEST_F(View, AMissingFontFamilyIsDrawnInAnInstalledMonospace)
     }
     memo.SetFont(QFont(QStringLiteral("DejaVu Sans Mono")));
     EXPECT_EQ(memo.Font().families(), QStringList{QStringLiteral("DejaVu Sans Mono")});
+}
+
+// Typing redraws only what it changed; what stays on screen afterwards must
+// be what a full repaint draws, whatever was typed or selected.
+namespace {
+
+class PaintRegions : public QObject
+{
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            Region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+    QRegion Region;
+};
+
+} // namespace
+
+TEST_F(View, TypingRepaintsItsOwnLineAndLeavesWhatAFullRepaintDraws)
+{
+    memo.SetText(NumberedLines(12));
+    memo.SetSelStart(0);
+    QApplication::processEvents();
+    PaintRegions regions;
+    memo.viewport()->installEventFilter(&regions);
+    QWidget* viewport = memo.viewport();
+
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    QApplication::processEvents();
+    regions.Region = {};
+    Keys(QStringLiteral("x"));
+    QApplication::processEvents();
+    EXPECT_EQ(regions.Region.boundingRect(), QRect(0, Y(2), viewport->width(), kLineHeight));
+
+    // What the window holds against a fresh full paint, after each step.
+    auto shown = [&] {
+        QApplication::processEvents();
+        const QPoint at = viewport->mapTo(viewport->window(), QPoint(0, 0));
+        return viewport->screen()
+            ->grabWindow(viewport->window()->winId(), at.x(), at.y(), viewport->width(), viewport->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    struct Step {
+        const char* What;
+        std::function<void()> Do;
+    };
+    const std::vector<Step> steps = {
+        {"letters", [&] { Keys(QStringLiteral("abc")); }},
+        {"Enter splits the line", [&] { Key(Qt::Key_Return); }},
+        {"Backspace joins it again", [&] { Key(Qt::Key_Backspace); }},
+        {"a selection over three lines", [&] {
+             Key(Qt::Key_Down, Qt::ShiftModifier);
+             Key(Qt::Key_Down, Qt::ShiftModifier);
+         }},
+        {"typing over the selection", [&] { Keys(QStringLiteral("y")); }},
+        {"Up leaves a line", [&] { Key(Qt::Key_Up); }},
+        {"a selection to the start", [&] { Key(Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier); }},
+        {"Delete removes it", [&] { Key(Qt::Key_Delete); }},
+        {"undo", [&] { Key(Qt::Key_Z, Qt::ControlModifier); }},
+    };
+    for (const Step& step : steps) {
+        step.Do();
+        const QImage screen = shown();
+        ASSERT_FALSE(screen.isNull()) << "the platform gives no picture of the window";
+        EXPECT_EQ(screen, Render()) << "after " << step.What;
+    }
+    memo.viewport()->removeEventFilter(&regions);
 }
