@@ -13,6 +13,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
 
 struct TCustomPlusMemo::TPaintState {
     std::uint8_t Static = 0;
@@ -54,7 +55,7 @@ Qt::PenStyle QtPenStyle(TPlusPenStyle style)
 // text engine draws every glyph of a line it is handed, clipped or not, so a
 // line of thousands of characters would cost that many glyphs on every
 // repaint (each typed key repaints its line).
-constexpr int kSpanDrawFrom = 512; // characters; shorter lines draw whole
+int g_spanDrawFrom = 512; // characters; shorter lines draw whole
 constexpr int kSpanSlack = 16; // characters drawn beyond each edge, for overhangs
 
 // Right-to-left text has columns that do not grow with x, so a column range
@@ -91,7 +92,7 @@ bool DrawVisibleSpan(QPainter& painter, const QTextLayout& layout, QPointF origi
 {
     const QString& text = layout.text();
     const int size = int(text.size());
-    if (size < kSpanDrawFrom || layout.lineCount() != 1 || !layout.preeditAreaText().isEmpty() ||
+    if (size < g_spanDrawFrom || layout.lineCount() != 1 || !layout.preeditAreaText().isEmpty() ||
         HasRightToLeft(text))
         return false;
     const QTextLine line = layout.lineAt(0);
@@ -138,6 +139,11 @@ bool DrawVisibleSpan(QPainter& painter, const QTextLayout& layout, QPointF origi
 }
 
 } // namespace
+
+int PlusSetSpanDrawFrom(int characters)
+{
+    return std::exchange(g_spanDrawFrom, characters);
+}
 
 void TCustomPlusMemo::paintEvent(QPaintEvent* event)
 {

@@ -35,6 +35,10 @@ struct TCustomPlusMemo::TParLayout {
     bool EndsParagraph() const { return Window + Text.size() >= Length; }
 };
 
+// From how many characters an unwrapped line draws only what the window
+// shows of it; returns the previous length (for comparing both ways).
+int PlusSetSpanDrawFrom(int characters);
+
 // The slices of a long wrapped paragraph and the layouts of those shown.
 struct TCustomPlusMemo::TSliced {
     TPlusWrapSlices Slices;

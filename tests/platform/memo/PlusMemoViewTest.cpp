@@ -1,5 +1,6 @@
 #include "MemoViewSupport.h"
 
+#include "platform/memo/PlusMemoPrivate.h"
 #include "platform/memo/PlusStaticFormat.h"
 
 #include <QClipboard>
@@ -229,4 +230,38 @@ TEST_F(View, TypingRepaintsItsOwnLineAndLeavesWhatAFullRepaintDraws)
         EXPECT_EQ(screen, Render()) << "after " << step.What;
     }
     memo.viewport()->removeEventFilter(&regions);
+}
+
+// A long unwrapped line draws only its visible part; that part must look as
+// the whole line drawn: tab stops on the same grid, the same baseline, the
+// selection and the styles where they were.
+TEST_F(View, ALongLineDrawsItsVisiblePartAsTheWholeLineWould)
+{
+    QString line;
+    for (int i = 0; line.size() < 3000; ++i)
+        line += i % 7 == 3 ? QStringLiteral("\tword%1 ").arg(i) : QStringLiteral("w%1 ").arg(i);
+    memo.SetText(QString(line + QStringLiteral("\r\nshort line")));
+    memo.SetSelStart(1000);
+    memo.SetSelLength(700);
+    QApplication::processEvents();
+
+    for (const int offset : {0, 2000, 8000, 15000}) {
+        memo.SetHScrollOffset(offset);
+        QApplication::processEvents();
+        const int before = PlusSetSpanDrawFrom(std::numeric_limits<int>::max());
+        const QImage whole = Render();
+        PlusSetSpanDrawFrom(before);
+        const QImage part = Render();
+        ASSERT_EQ(whole.size(), part.size());
+        // Glyphs may land a fraction of a pixel apart: only clear differences count.
+        int differing = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x) {
+                const QColor a = whole.pixelColor(x, y);
+                const QColor b = part.pixelColor(x, y);
+                if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 96)
+                    ++differing;
+            }
+        EXPECT_EQ(differing, 0) << "scrolled " << offset << " pixels";
+    }
 }
