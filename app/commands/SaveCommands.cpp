@@ -3,6 +3,7 @@
 // with its file on disk, reload or write it again, and release the program's
 // objects at shutdown.
 
+#include "app/commands/CaptureCommands.h"
 #include "app/commands/Commands.h"
 #include "app/commands/SmallCommandRoutines.h"
 #include "app/commands/DocumentRoutines.h"
@@ -21,6 +22,8 @@
 #include "editor/BrnMemo.h"
 #include "editor/EditorPrefs.h"
 #include "platform/ui/Dialogs.h"
+#include "tools/sniplets/SnipletFrameU.h"
+#include "tools/sniplets/SnipletHandlerU.h"
 
 #include <QDir>
 #include <QFile>
@@ -565,6 +568,8 @@ int Shutdown(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
         registry->SaveGeneralPreferences();
     }
     window.ReleaseAtShutdown(TShutdownStep::FreeSnapshots);
+    if (TSnipletHandler* sniplets = ExistingSnipletHandler(d); sniplets && sniplets->ExistingFrame())
+        sniplets->ExistingFrame()->FreeImages();
     window.ReleaseAtShutdown(TShutdownStep::ClearStartupFiles);
     d.FreeDialogHandler();
     d.State().ShuttingDown = true;

@@ -91,6 +91,18 @@ TEST_F(CaptureCommandsTest, FirstCaptureMakesTheBarAndThePanel)
     EXPECT_FALSE(Bars().IsEnabled(QStringLiteral("SnipletSaveAllBtn")));
 }
 
+TEST_F(CaptureCommandsTest, ShutdownFreesTheCaptures)
+{
+    QGuiApplication::clipboard()->setImage(Picture(Qt::red));
+    D->HandleEvent(nullptr, evSnapshotPasteClipboard);
+    TSnipletFrame* frame = SnipletHandlerOf(*D).ExistingFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->Count, 1);
+    D->HandleEvent(nullptr, evShutdown);
+    EXPECT_EQ(frame->Count, 0);
+    EXPECT_EQ(frame->Current(), nullptr);
+}
+
 TEST_F(CaptureCommandsTest, PasteWithoutAPictureIsReported)
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("only text"));
