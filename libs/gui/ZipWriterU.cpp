@@ -10,6 +10,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -137,12 +138,18 @@ bool TZipWriter::Add(const QString& commaText)
         }
         const QString folder = entryInfo.path();
         const QString mask = entryInfo.fileName();
+        // The archive itself, when it lies in the masked folder, is not
+        // packed into itself.
+        const QFileInfo archiveInfo(m_fileName);
+        const QString self = QFileInfo(folder).canonicalFilePath() == archiveInfo.absoluteDir().canonicalPath()
+                                 ? archiveInfo.fileName()
+                                 : QString();
         std::vector<QString> names;
         QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot);
         while (it.hasNext()) {
             it.next();
             const QString fileName = it.fileName();
-            if (!fileName.startsWith(u'.') && MatchesMask(fileName, mask))
+            if (!fileName.startsWith(u'.') && fileName != self && MatchesMask(fileName, mask))
                 names.push_back(fileName);
         }
         std::sort(names.begin(), names.end());

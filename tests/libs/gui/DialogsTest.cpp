@@ -354,6 +354,23 @@ TEST_F(GuiDialogsTest, BulletTable)
     EXPECT_EQ(Items(again.BulletListBox()), (QStringList{"*", "-", "o"}));
 }
 
+TEST_F(GuiDialogsTest, AFailedBulletSaveKeepsTheDialogOpen)
+{
+    TCustomBulletFrm form(Handler);
+    form.show();
+    form.CharEdit()->setText("+");
+    form.AddBullet();
+    TRegistryStore::Process().SetFailBeforeRenameForTesting(true);
+    form.OkBtnClick();
+    TRegistryStore::Process().SetFailBeforeRenameForTesting(false);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(Messages(), QStringList{"The bullet characters could not be saved."});
+    form.OkBtnClick();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(ProductKey("Application\\EditorPreferences\\Bullets", false).GetValueNames(),
+              (QStringList{"*", "-", "o", "+"}));
+}
+
 TEST_F(GuiDialogsTest, BulletPickerOffersCodePage1255)
 {
     const QList<QChar> chars = BulletPickerCharacters();

@@ -148,6 +148,12 @@ TEST_F(ZipTest, ReopenedArchiveKeepsItsEntriesAndSkipsThem)
     EXPECT_TRUE(Add(P("a/one.txt") + u',' + P("b/two.txt")));
     EXPECT_TRUE(End());
     EXPECT_EQ(Entries(archive), (QStringList{"one.txt", "two.txt"}));
+    // A mask over the archive's own folder leaves the archive out.
+    QFile::copy(archive, P("b/self.txt.zip"));
+    ASSERT_TRUE(Start(P("b/self.txt.zip"), true));
+    EXPECT_TRUE(Add(P("b/*")));
+    EXPECT_TRUE(End());
+    EXPECT_EQ(Entries(P("b/self.txt.zip")), (QStringList{"four.log", "f\u00fcnf.txt", "one.txt", "two.txt"}));
     const TUnzip content = RunUnzip({QStringLiteral("-p"), archive, QStringLiteral("one.txt")});
     EXPECT_EQ(content.Lines, QStringList{"one"});
 }
