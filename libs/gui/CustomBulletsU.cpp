@@ -136,7 +136,7 @@ TCustomBulletFrm::TCustomBulletFrm(TRegistryHandler& handler, QWidget* parent)
     QStringList bullets;
     m_handler.LoadBullets(bullets);
     m_list->addItems(bullets);
-    resize(260, 240);
+    resize(300, 260);
 }
 
 void TCustomBulletFrm::showEvent(QShowEvent* event)
