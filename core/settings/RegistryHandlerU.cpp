@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 TRegistryHandler* RegistryHandler = nullptr;
 
@@ -406,10 +407,13 @@ void TRegistryHandler::SaveBullets(const QStringList& list)
     TRegistry reg(&Store());
     if (reg.OpenKey(ProductPath(kEditorKey), false))
         reg.DeleteKey(QStringLiteral("Bullets"));
-    if (!reg.OpenKey(ProductPath(kBulletsKey), true))
-        return;
+    // A save that did not reach the file must not look like success: the
+    // dialog that asked keeps its list open.
+    bool written = reg.OpenKey(ProductPath(kBulletsKey), true);
     for (const QString& bullet : list)
-        reg.WriteString(bullet, QString());
+        written = written && reg.WriteString(bullet, QString());
+    if (!batch.End() || !written)
+        throw std::runtime_error("The bullet characters could not be saved.");
 }
 
 void TRegistryHandler::GetExtensions(QStringList& list)

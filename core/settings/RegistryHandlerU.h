@@ -137,6 +137,7 @@ public:
     // Bullet characters: the value names of EditorPreferences\Bullets, in order;
     // "*", "-", "o" when there are none.
     void LoadBullets(QStringList& list);
+    // Throws std::runtime_error when the list could not be written.
     void SaveBullets(const QStringList& list);
     // Extensions to load: the non-empty values "1".."100", up to the first missing number.
     void GetExtensions(QStringList& list);

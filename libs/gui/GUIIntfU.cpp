@@ -1,10 +1,15 @@
 #include "libs/gui/GUIIntfU.h"
 
 #include "app/extport/Orvanta_TLB.h"
+#include "platform/com/ComVariant.h"
 #include "core/settings/BrnMemoPrefsU.h"
 #include "core/settings/PreferencesHandlerU.h"
 #include "core/settings/RegistryHandlerU.h"
+#include "libs/gui/AboutClass.h"
+#include "libs/gui/AsciiClassU.h"
+#include "libs/gui/CustomBulletsU.h"
 #include "libs/gui/PreferenceClass.h"
+#include "libs/gui/ZipWriterU.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -20,6 +25,8 @@ struct TGuiState
 {
     ComPtr<IBrnExtensionPort> ExtensionPort;
     QPointer<TPreferenceForm> PreferenceForm;
+    // The lookup table deletes itself when closed, which clears this.
+    QPointer<TAsciiForm> AsciiForm;
     std::unique_ptr<TPreferencesHandler> Holders;
     std::unique_ptr<TRegistryHandler> Registry;
     std::unique_ptr<TBrnMemoPrefs> MemoPrefs;
@@ -49,20 +56,17 @@ void CheckCanShowDialogs()
         throw EOleSysError(RPC_E_WRONG_THREAD, QStringLiteral("The dialog library must be called on the application's thread."));
 }
 
-HRESULT NotYet()
-{
-    return ComSafeCall([] { throw EOleSysError(E_NOTIMPL, QStringLiteral("This dialog is not part of this build.")); });
-}
-
 } // namespace
 
 IBrnExtensionPort* GuiExtensionPort() { return State().ExtensionPort.Get(); }
 TPreferenceForm* GuiPreferenceForm() { return State().PreferenceForm.data(); }
+TAsciiForm* GuiAsciiForm() { return State().AsciiForm.data(); }
 
 void ShutdownGuiLibrary()
 {
     TGuiState& state = State();
     delete state.PreferenceForm.data();
+    delete state.AsciiForm.data();
     state.ExtensionPort.Reset();
     state.MemoPrefs.reset();
     state.Registry.reset();
@@ -101,10 +105,89 @@ HRESULT TCoGUI::ShowPreferenceForm(int32_t aTabIndex)
     });
 }
 
-HRESULT TCoGUI::ShowAsciiForm() { return NotYet(); }
-HRESULT TCoGUI::ShowAboutForm() { return NotYet(); }
-HRESULT TCoGUI::RefreshDocClassList() { return SafeCall([] {}); }
-HRESULT TCoGUI::Zip_Start(BSTR*, int32_t, int32_t*) { return NotYet(); }
-HRESULT TCoGUI::Zip_Add(BSTR, int32_t*) { return NotYet(); }
-HRESULT TCoGUI::Zip_End(int32_t*) { return NotYet(); }
-HRESULT TCoGUI::CustomizeBullets(int32_t*) { return NotYet(); }
+HRESULT TCoGUI::ShowAsciiForm()
+{
+    return SafeCall([] {
+        CheckCanShowDialogs();
+        TGuiState& state = State();
+        if (!state.AsciiForm) {
+            auto* form = new TAsciiForm;
+            form->setAttribute(Qt::WA_DeleteOnClose);
+            state.AsciiForm = form;
+        }
+        state.AsciiForm->show();
+        state.AsciiForm->raise();
+        state.AsciiForm->activateWindow();
+    });
+}
+
+HRESULT TCoGUI::ShowAboutForm()
+{
+    return SafeCall([] {
+        CheckCanShowDialogs();
+        TAboutForm form;
+        form.exec();
+    });
+}
+
+HRESULT TCoGUI::RefreshDocClassList()
+{
+    return SafeCall([] {
+        if (TPreferenceForm* form = State().PreferenceForm.data())
+            form->LoadDocClassLists();
+    });
+}
+
+HRESULT TCoGUI::CustomizeBullets(int32_t* Value)
+{
+    return SafeCall([Value] {
+        CheckCanShowDialogs();
+        if (Value)
+            *Value = VARIANT_TRUE;
+        TGuiState& state = State();
+        state.MakeSettings();
+        TCustomBulletFrm form(*state.Registry);
+        form.exec();
+    });
+}
+
+TCoGUI::TCoGUI() = default;
+TCoGUI::~TCoGUI() = default;
+
+HRESULT TCoGUI::Zip_Start(BSTR* aFileName, int32_t aStripPath, int32_t* Value)
+{
+    return SafeCall([&] {
+        if (!aFileName || !Value)
+            throw EOleSysError(E_POINTER);
+        *Value = VARIANT_FALSE;
+        // An archive left open by an earlier start is dropped unwritten; a
+        // start that fails leaves no writer, so Add and End then fail.
+        Zipper.reset();
+        Zipper = std::make_unique<TZipWriter>(BstrToQString(*aFileName), aStripPath != 0);
+        *Value = VARIANT_TRUE;
+    });
+}
+
+HRESULT TCoGUI::Zip_Add(BSTR aFileName, int32_t* Value)
+{
+    return SafeCall([&] {
+        if (!Value)
+            throw EOleSysError(E_POINTER);
+        if (!Zipper)
+            throw EOleSysError(E_UNEXPECTED, QStringLiteral("No zip archive is open."));
+        *Value = Zipper->Add(BstrToQString(aFileName)) ? VARIANT_TRUE : VARIANT_FALSE;
+    });
+}
+
+HRESULT TCoGUI::Zip_End(int32_t* Value)
+{
+    return SafeCall([&] {
+        if (!Value)
+            throw EOleSysError(E_POINTER);
+        if (!Zipper)
+            throw EOleSysError(E_UNEXPECTED, QStringLiteral("No zip archive is open."));
+        const std::unique_ptr<TZipWriter> writer = std::move(Zipper);
+        *Value = writer->End() ? VARIANT_TRUE : VARIANT_FALSE;
+    });
+}
+

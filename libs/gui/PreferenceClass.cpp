@@ -442,7 +442,7 @@ void TPreferenceForm::BuildPages()
                 edit->setEchoMode(QLineEdit::Password);
         }
     }
-    page("AssoTab", QStringLiteral("  Associated Files "));
+    BuildAssoPage(page("AssoTab", QStringLiteral("  Associated Files ")));
     // Performance
     {
         TPageBuilder b(page("PerformanceTab", QStringLiteral("  Preformance  ")));
@@ -537,6 +537,7 @@ void TPreferenceForm::FormShow()
         ShowBinding(binding);
     TrayIconClick();
     EnableColorSettings(m_memo.OverwriteSyntaxSettings);
+    ShowAssoPage();
 }
 
 void TPreferenceForm::StoreBinding(const TPrefBinding& binding)
@@ -612,6 +613,8 @@ bool TPreferenceForm::StorePage(int page)
     for (const TPrefBinding& binding : kBindings)
         if (binding.StorePages & P(page))
             StoreBinding(binding);
+    if (page == ppAssociatedFiles)
+        StoreAssoPage();
     return true;
 }
 

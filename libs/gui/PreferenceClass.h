@@ -129,7 +129,29 @@ public:
 
     void done(int result) override;
 
+    // The "Associated Files" page (PreferenceAssoPage.cpp).
+    // Reads the document classes and the other associated extensions from
+    // the class store into the page's two lists.
+    void LoadDocClassLists();
+    void ClearExtensionEdit();
+    void ShowAssoPage();
+    // Registers every ticked family and unregisters every unticked one.
+    void StoreAssoPage();
+    void SelectAllAssociations(bool checked);
+    void AddDocumentClassBtnClick();
+    void RemoveDocumentClasBtnClick();
+    void AddFileExtensionBtnClick();
+    void removeFileExtensionClick();
+    // The boxes' object names with their families ("" for the XML box), in
+    // the page's order.
+    static QList<QPair<const char*, const char*>> AssociationBoxes();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void BuildAssoPage(QWidget* page);
+    void WriteFileExtensions();
     void BuildPages();
     void ShowBinding(const TPrefBinding& binding);
     void StoreBinding(const TPrefBinding& binding);
@@ -143,4 +165,5 @@ private:
     IBrnExtensionPort* m_port;
     QTabWidget* m_tabs = nullptr;
     bool m_closed = false;
+    QStringList m_docClasses;
 };
