@@ -108,6 +108,41 @@ QString TSyntaxEditModel::EditDocXml() const
     return EditDoc ? QString::fromUtf8(EditDoc->Document()->Xml()) : QString();
 }
 
+void TSyntaxEditModel::ReadDocControls()
+{
+    const TXMLSyntaxDoc& doc = *EditDoc;
+    CodeFoldingTick = ReadOr([&] { return doc.CodeFolding(); }, false);
+    URLHighlightingTick = ReadOr([&] { return doc.URLHighlighting(); }, false);
+    RegularExpressionsTick = ReadOr([&] { return doc.RegularExpressions(); }, false);
+    NumberHighlightingTick = ReadOr([&] { return doc.NumberHighlighting(); }, false);
+    HighlightLevelIndex = std::clamp(ReadOr([&] { return doc.HighLightLevel(); }, 3) - 1, 0, 2);
+    DelimiterText = doc.Delimiters().DelimiterString();
+    m_baseXml = EditDocXml();
+    CurrentKind = 0;
+    CurrentSectionIndex = -1;
+    CurrentRow = -1;
+}
+
+void TSyntaxEditModel::SwitchSyntaxFile(const QString& fileName)
+{
+    TXMLSyntaxDoc doc = LoadSyntaxDoc(fileName);
+    EditDoc.reset();
+    EditDoc = std::move(doc);
+    SyntaxFileName = fileName;
+    const bool loading = Loading;
+    Loading = true;
+    ReadDocControls();
+    Loading = loading;
+    // SyntaxXML stays as it came: the next apply step finds the difference
+    // and the program gets the new definition.
+    PendingChanges = false;
+}
+
+bool TSyntaxEditModel::HasUnappliedEdits() const
+{
+    return PendingChanges || (EditDoc && EditDocXml() != m_baseXml);
+}
+
 void TSyntaxEditModel::Load()
 {
     // The preferences dialog may have changed them since the library loaded;
@@ -127,13 +162,7 @@ void TSyntaxEditModel::Load()
     SyntaxFileName = m_fileHandler.GetSyntaxDocFileName(CurrentSyntax);
     EditDoc.reset();
     EditDoc = LoadSyntaxDoc(SyntaxFileName);
-    const TXMLSyntaxDoc& doc = *EditDoc;
-    CodeFoldingTick = ReadOr([&] { return doc.CodeFolding(); }, false);
-    URLHighlightingTick = ReadOr([&] { return doc.URLHighlighting(); }, false);
-    RegularExpressionsTick = ReadOr([&] { return doc.RegularExpressions(); }, false);
-    NumberHighlightingTick = ReadOr([&] { return doc.NumberHighlighting(); }, false);
-    HighlightLevelIndex = std::clamp(ReadOr([&] { return doc.HighLightLevel(); }, 3) - 1, 0, 2);
-    DelimiterText = doc.Delimiters().DelimiterString();
+    ReadDocControls();
     OverwriteSyntaxSettingsTick = !m_prefs.OverwriteSyntaxSettings;
 
     TemplateFileName = m_fileHandler.GetTemplateFileName(CurrentSyntax);
@@ -170,6 +199,7 @@ bool TSyntaxEditModel::ApplySyntax()
             doc.SetNumberHighlighting(NumberHighlightingTick);
             SyntaxXML = EditDocXml();
         }
+        m_baseXml = EditDocXml();
         m_prefs.OverwriteSyntaxSettings = !OverwriteSyntaxSettingsTick;
         if (CompletionListTouched) {
             if (TBrnMemoCCPopup* popup = CCPopup())
