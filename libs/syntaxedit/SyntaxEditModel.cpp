@@ -5,6 +5,7 @@
 #include "core/log/BrnLoggerU.h"
 #include "core/settings/BrnMemoPrefsU.h"
 #include "core/text/CommaText.h"
+#include "platform/ini/IniFiles.h"
 #include "editor/BrnMemoCCPopup.h"
 #include "editor/EditorPartMakers.h"
 #include "platform/codepage/CodePage.h"
@@ -148,6 +149,7 @@ void TSyntaxEditModel::Load()
     // The preferences dialog may have changed them since the library loaded;
     // this also drops a value that Apply left in memory before a Cancel.
     m_prefs.LoadFromRegistry();
+    m_loadedOverwrite = m_prefs.OverwriteSyntaxSettings;
 
     PendingChanges = false;
     Loading = true;
@@ -228,8 +230,10 @@ bool TSyntaxEditModel::Ok()
     Accepted = true;
     const bool applied = ApplySyntax();
     // Only the one value this form owns: the rest of the holder may be older
-    // than what the preferences dialog stored meanwhile.
-    m_prefs.WriteBool(HKEY_CURRENT_USER, kProductKey + QStringLiteral("Application\\EditorPreferences"),
+    // than what the preferences dialog stored meanwhile. Unchanged, it is not
+    // written at all.
+    if (m_prefs.OverwriteSyntaxSettings != m_loadedOverwrite)
+        m_prefs.WriteBool(HKEY_CURRENT_USER, kProductKey + QStringLiteral("Application\\EditorPreferences"),
                       QStringLiteral("OverwriteSyntaxSettings"), m_prefs.OverwriteSyntaxSettings);
     return applied;
 }
@@ -256,6 +260,12 @@ void TSyntaxEditModel::Close()
 void TSyntaxEditModel::SaveCodeCompletionTrigger()
 {
     if (CurrentSyntax.isEmpty())
+        return;
+    // Unchanged triggers leave the settings file as it is.
+    const QString stored = TIniFile(m_fileHandler.IniFileName())
+                               .ReadString(TDocClassStore::TriggerSection(CurrentSyntax), QStringLiteral("Trigers"), QString());
+    if (TIniFile(m_fileHandler.IniFileName()).ValueExists(TDocClassStore::TriggerSection(CurrentSyntax), QStringLiteral("Trigers")) &&
+        stored == ToCommaText(TriggerList))
         return;
     m_fileHandler.SetCCTriggers(CurrentSyntax, TriggerList);
 }

@@ -147,6 +147,7 @@ private:
 
     TFileHandler& m_fileHandler;
     QString m_baseXml;
+    bool m_loadedOverwrite = false;
     TBrnMemoPrefs& m_prefs;
     std::function<std::unique_ptr<ISyntaxBackChannel>()> m_makeBackChannel;
     std::unique_ptr<ISyntaxBackChannel> m_backChannel;

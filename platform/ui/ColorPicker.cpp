@@ -28,12 +28,15 @@ TColorPicker::TColorPicker(QWidget* parent) : QToolButton(parent)
     setPopupMode(QToolButton::InstantPopup);
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     setMinimumSize(36, 20);
+}
+
+void TColorPicker::mousePressEvent(QMouseEvent* event)
+{
     // Made when the user first opens it: a form with many pickers builds no
     // menus it never shows.
-    connect(this, &QToolButton::pressed, this, [this] {
-        if (!menu())
-            setMenu(DropDown());
-    });
+    if (!menu())
+        setMenu(DropDown());
+    QToolButton::mousePressEvent(event);
 }
 
 void TColorPicker::SetColor(TColor color)

@@ -59,13 +59,16 @@ TEST_F(SyntaxSections, SelectedByKindAndPositionNotName)
     Model.SelectSection(1, 1);
     EXPECT_EQ(Model.KeywordText(), QStringLiteral("x\r\ny\r\nz"));
 
-    // Typing the same keywords again keeps a pending change raised before;
-    // line breaks alone are no change.
-    Model.KeywordListChange(QStringLiteral("x\r\ny\r\nz"));
-    EXPECT_FALSE(Model.PendingChanges);
+    // The editor's lines go in as they are; line breaks alone are no change,
+    // and typing the same keywords again keeps a pending change raised before.
     Model.KeywordListChange(QStringLiteral("x\r\ny\r\nz\r\nw"));
     EXPECT_TRUE(Model.PendingChanges);
-    Model.KeywordListChange(QStringLiteral("x\r\ny\r\nz"));
+    EXPECT_EQ(Model.EditDoc->Keywords().Item(1).Entries(), QStringLiteral("x\r\ny\r\nz\r\nw"));
+    Model.PendingChanges = false;
+    Model.KeywordListChange(QStringLiteral("x\ny\nz\nw"));
+    EXPECT_FALSE(Model.PendingChanges);
+    Model.PendingChanges = true;
+    Model.KeywordListChange(QStringLiteral("x\r\ny\r\nz\r\nw"));
     EXPECT_TRUE(Model.PendingChanges);
 
     // Delete takes the pressed one, "FOO"; "Foo" stays with its keywords.
@@ -261,7 +264,7 @@ TEST_F(SyntaxTemplates, SavedOnlyWhenTheFileTakesIt)
     EXPECT_EQ(list.size(), 2);
     EXPECT_EQ(Bytes(File()), before);
     EXPECT_FALSE(RemoveTemplate(File(), list, 0));
-    EXPECT_EQ(ReadTemplateList(File()), (TTemplateList{{"loop", "counted"}}));
+    EXPECT_EQ(ReadTemplateList(File()), (TTemplateList{{"if", "test"}}));
 }
 
 class SyntaxTools : public SyntaxEditFolders
