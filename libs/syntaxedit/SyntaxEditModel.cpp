@@ -6,6 +6,7 @@
 #include "core/settings/BrnMemoPrefsU.h"
 #include "core/text/CommaText.h"
 #include "platform/ini/IniFiles.h"
+#include "platform/ui/Dialogs.h"
 #include "editor/BrnMemoCCPopup.h"
 #include "editor/EditorPartMakers.h"
 #include "platform/codepage/CodePage.h"
@@ -208,7 +209,14 @@ bool TSyntaxEditModel::ApplySyntax()
                 popup->ClearItemsClass();
             // The class's own completion file, the one the program reloads;
             // "SyntaxDocs/<class>.cc" is only the default when none is stored.
-            WriteCompletionFile(CCFileName, CompletionList);
+            try {
+                WriteCompletionFile(CCFileName, CompletionList);
+            } catch (const std::exception& error) {
+                // A list that did not reach its file must not look saved;
+                // the definition itself is still applied.
+                LogFailure(error, QStringLiteral("ApplySyntax"));
+                ShowMessageDlg(QString::fromUtf8(error.what()), mtError, mbOK);
+            }
         }
         if (!Accepted) {
             if (!m_backChannel)

@@ -4,6 +4,7 @@
 
 #include "tests/libs/syntaxedit/SyntaxEditFixture.h"
 
+#include "libs/syntaxedit/SharedHilitMemo.h"
 #include "libs/syntaxedit/SyntaxClass.h"
 
 #include "core/docclasses/FileHandlerU.h"
@@ -238,4 +239,20 @@ TEST_F(SyntaxFormPages, ToolBoxesStoreOnlyOnTheUsersClick)
     EXPECT_EQ(Dialogs.Shown()[0].Message.Message, QStringLiteral("This Shortcut has already been taken."));
     EXPECT_EQ(Form->ShortcutCombo->currentText(), QString());
     EXPECT_EQ(Registry.LoadToolSettings(QStringLiteral("PAS"), QStringLiteral("Compile")).Shortcut, QString());
+}
+
+TEST_F(SyntaxFormPages, ACompletionListThatCannotBeWrittenIsShown)
+{
+    Show();
+    // The class's list file lies below a plain file: no write can succeed,
+    // not even as root.
+    Write(Folders().Path(QStringLiteral("plain")), "x");
+    Form->Model().CCFileName = Folders().Path(QStringLiteral("plain/PAS.cc"));
+    Form->CodeCompletionMemo->SetText(QStringLiteral("begin\r\nend\r\nrepeat"));
+    Form->Model().CompletionListTouched = true;
+    Form->ApplySyntax();
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(Dialogs.Shown()[0].Message.DlgType, mtError);
+    EXPECT_EQ(Calls.size(), 1u) << "the definition is applied all the same";
+    EXPECT_EQ(Bytes(Folders().DataDir() + QStringLiteral("SyntaxDocs/PAS.cc")), QByteArray("begin\r\nend\r\n"));
 }
