@@ -139,7 +139,7 @@ void TSyntaxForm::BuildPages()
     DefaultHighlightLevelCombo->addItems({QStringLiteral("Minimum"), QStringLiteral("Medium"), QStringLiteral("Maximum")});
     DefaultHighlightLevelCombo->setGeometry(160, 100, 120, 22);
     auto* tryLabel = new QLabel(QStringLiteral("Try it out:"), XMLSyntaxPage);
-    tryLabel->setGeometry(304, 230, 120, 18);
+    tryLabel->setGeometry(304, 254, 120, 18);
     for (QCheckBox* box : {CollapseEnabledBox, URLHighlighterActive, RegularExCB, NumHighlightingCB})
         connect(box, &QCheckBox::toggled, this, [this] {
             if (!m_model->Loading)
@@ -331,7 +331,7 @@ void TSyntaxForm::CreateMemos()
     if (!PreviewMemo) {
         PreviewMemo = new TBrnMemo(XMLSyntaxPage);
         PreviewMemo->setObjectName(QStringLiteral("PreviewMemo"));
-        PreviewMemo->setGeometry(304, 248, 216, 92);
+        PreviewMemo->setGeometry(304, 272, 216, 70);
     }
     KeywordMemo->SetDocClass(m_model->CurrentSyntax);
     ApplyMemoLook(*KeywordMemo);

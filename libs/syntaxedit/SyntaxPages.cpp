@@ -148,20 +148,19 @@ void TSyntaxForm::BuildConfigPage()
 
     // The right column: the flags, the delimiters, the sub-highlighter and the preview.
     auto* editorGB = Named(new QGroupBox(QStringLiteral(" Editor: "), XMLSyntaxPage), "EditorGB");
-    editorGB->setGeometry(302, 0, 218, 86);
-    for (QCheckBox* box : {CollapseEnabledBox, URLHighlighterActive, RegularExCB, NumHighlightingCB})
+    editorGB->setGeometry(302, 0, 218, 110);
+    int row = 0;
+    for (QCheckBox* box : {CollapseEnabledBox, URLHighlighterActive, RegularExCB, NumHighlightingCB}) {
         box->setParent(editorGB);
+        box->setGeometry(6, 16 + 17 * row++, 206, 17);
+    }
     NumHighlightingCB->setText(QStringLiteral("Num Highlighting"));
-    CollapseEnabledBox->setGeometry(6, 16, 100, 18);
-    URLHighlighterActive->setGeometry(108, 16, 108, 18);
-    RegularExCB->setGeometry(6, 35, 100, 18);
-    NumHighlightingCB->setGeometry(108, 35, 108, 18);
-    Label(QStringLiteral("Default HighLighting Level:"), editorGB, 6, 58, 130, 20);
+    Label(QStringLiteral("Default HighLighting Level:"), editorGB, 6, 86, 130, 20);
     DefaultHighlightLevelCombo->setParent(editorGB);
-    DefaultHighlightLevelCombo->setGeometry(138, 57, 74, 22);
+    DefaultHighlightLevelCombo->setGeometry(132, 84, 80, 22);
 
     auto* delimsGB = Named(new QGroupBox(QStringLiteral(" Editor Delimiters: "), XMLSyntaxPage), "DelimsGB");
-    delimsGB->setGeometry(302, 88, 218, 46);
+    delimsGB->setGeometry(302, 112, 218, 46);
     DelimCombo = Named(new QComboBox(delimsGB), "DelimCombo");
     DelimCombo->setEditable(true);
     DelimCombo->setInsertPolicy(QComboBox::NoInsert);
@@ -172,7 +171,7 @@ void TSyntaxForm::BuildConfigPage()
     resetDimBtn = Button(QStringLiteral("Default"), delimsGB, "resetDimBtn", 164, 17, 48, 22);
 
     auto* subGB = Named(new QGroupBox(QStringLiteral(" Sub-Highlighter "), XMLSyntaxPage), "SubHighlighterGB");
-    subGB->setGeometry(302, 136, 218, 92);
+    subGB->setGeometry(302, 160, 218, 92);
     SubHighlightCombo = Named(new QComboBox(subGB), "SubHighlightCombo");
     SubHighlightCombo->setGeometry(6, 17, 98, 22);
     SubFGColorSelector = Named(NewPicker(subGB, 14, QStringLiteral("Foreground Color"), QStringLiteral("None")), "SubFGColorSelector");
