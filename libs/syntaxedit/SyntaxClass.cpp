@@ -86,12 +86,18 @@ void TSyntaxForm::FormCreate()
     setFixedSize(535, 421);
     m_sectionTimer = new QTimer(this);
     m_sectionTimer->setInterval(200);
+    m_previewTimer = new QTimer(this);
+    m_previewTimer->setInterval(150);
+    m_previewTimer->setSingleShot(true);
+    connect(m_previewTimer, &QTimer::timeout, this, [this] { Guarded("RePaintLocalMemos", [this] { RePaintLocalMemos(); }); });
     InitSyntaxEditResources();
     for (const char* name : {"FS_BOLD", "FS_ITALIC", "FS_UNDERLINE", "ALT"})
         m_fontImages << FontPicture(name);
     BuildPages();
 
     m_model->AfterApply = [this] { RePaintLocalMemos(); };
+    m_model->WriteStylingPage = [this](TXMLSyntaxDoc& doc) { StoreStylingPage(doc); };
+    m_model->StoreSelectedTool = [this] { StoreTool(); };
     m_model->OnClose = [this] {
         // The viewers keep no highlighter that the next class would not own.
         if (CodeCompletionMemo)
@@ -133,7 +139,7 @@ void TSyntaxForm::BuildPages()
     DefaultHighlightLevelCombo->addItems({QStringLiteral("Minimum"), QStringLiteral("Medium"), QStringLiteral("Maximum")});
     DefaultHighlightLevelCombo->setGeometry(160, 100, 120, 22);
     auto* tryLabel = new QLabel(QStringLiteral("Try it out:"), XMLSyntaxPage);
-    tryLabel->setGeometry(303, 212, 120, 18);
+    tryLabel->setGeometry(304, 254, 120, 18);
     for (QCheckBox* box : {CollapseEnabledBox, URLHighlighterActive, RegularExCB, NumHighlightingCB})
         connect(box, &QCheckBox::toggled, this, [this] {
             if (!m_model->Loading)
@@ -207,6 +213,11 @@ void TSyntaxForm::BuildPages()
     FocusEdit = Named(new QLineEdit(this), "FocusEdit");
     FocusEdit->setGeometry(-100, -100, 10, 10);
 
+    BuildConfigPage();
+    BuildFilesPage();
+    BuildToolsPage();
+    BuildStylingPage();
+
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(ApplyBtn, &QPushButton::clicked, this, [this] { ApplySyntax(); });
     connect(cancelBtn, &QPushButton::clicked, this, [this] { cancelBtnClick(); });
@@ -218,6 +229,14 @@ bool TSyntaxForm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusOut && CodeCompletionMemo &&
         (watched == CodeCompletionMemo || watched == CodeCompletionMemo->viewport()))
         m_model->CompletionListTouched = true;
+    if (auto* field = qobject_cast<QLineEdit*>(watched); field && field->parent() == ExecuteToolPage) {
+        if (event->type() == QEvent::FocusIn) {
+            m_enteredText = field->text();
+        } else if (event->type() == QEvent::FocusOut && field->text() != m_enteredText) {
+            m_enteredText = field->text();
+            Guarded("ExeFilenameEditExit", [this] { StoreTool(); });
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -252,7 +271,12 @@ void TSyntaxForm::FormShow()
     setWindowTitle(SyntaxFormCaption(model.CurrentSyntax));
     FillFromModel();
     CreateMemos();
+    FillPages();
+    spacesBoxMouseUp();
     RePaintLocalMemos();
+    LoadToolList();
+    profileCombo->setCurrentIndex(profileCombo->count() > 0 ? 0 : -1);
+    profileComboSelect();
     SyntaxPageControl->setCurrentWidget(XMLSyntaxPage);
     SyntaxPageControlChange();
 }
@@ -272,10 +296,7 @@ void TSyntaxForm::FillFromModel()
     CCEdit->setText(QDir::toNativeSeparators(model.CCFileName));
     SyntaxFileEdit->setText(QDir::toNativeSeparators(model.SyntaxFileName));
     CodeCompletionMemo->SetText(model.CompletionList);
-    TemplateList->clear();
-    for (const auto& [name, description] : ReadTemplateList(model.TemplateFileName))
-        TemplateList->addTopLevelItem(new QTreeWidgetItem({name, description}));
-    TemplateMemo->SetText(QString());
+    FillTemplateList();
 }
 
 void TSyntaxForm::ReadControls()
@@ -304,12 +325,13 @@ void TSyntaxForm::CreateMemos()
     if (!KeywordMemo) {
         KeywordMemo = new TBrnMemo(ItemGroupBox);
         KeywordMemo->setObjectName(QStringLiteral("SyntaxMemo_101"));
-        KeywordMemo->setGeometry(5, 16, 138, 273);
+        KeywordMemo->setGeometry(5, 16, 146, 260);
+        KeywordMemo->OnChange = [this](TPlusMemoCore*) { Guarded("KeywordListChange", [this] { KeywordListChange(); }); };
     }
     if (!PreviewMemo) {
         PreviewMemo = new TBrnMemo(XMLSyntaxPage);
         PreviewMemo->setObjectName(QStringLiteral("PreviewMemo"));
-        PreviewMemo->setGeometry(303, 232, 215, 128);
+        PreviewMemo->setGeometry(304, 272, 216, 70);
     }
     KeywordMemo->SetDocClass(m_model->CurrentSyntax);
     ApplyMemoLook(*KeywordMemo);
@@ -383,7 +405,18 @@ void TSyntaxForm::SyntaxPageControlChange()
 {
     if (FocusEdit->isEnabled())
         FocusEdit->setFocus();
-    WhitespacePanel->setVisible(SyntaxPageControl->currentWidget() == XMLSyntaxPage);
+    QWidget* page = SyntaxPageControl->currentWidget();
+    WhitespacePanel->setVisible(page == XMLSyntaxPage && XMLSyntaxPageControl &&
+                                XMLSyntaxPageControl->currentWidget() == KeywordPage);
+    if (page == XMLSyntaxPage && m_model->EditDoc)
+        FillSubHighlighter();
+    if (page == ExecuteToolPage && Tools)
+        EnableToolFields(!Tools->Current.isEmpty());
+    if (page == CCTabSheet) {
+        const bool any = !TemplateList->selectedItems().isEmpty();
+        editBtn->setEnabled(any);
+        deleteBtn->setEnabled(any);
+    }
 }
 
 void TSyntaxForm::FreeMemos()

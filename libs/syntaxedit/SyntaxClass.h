@@ -6,9 +6,11 @@
 // buttons that apply, accept or drop the edits.
 
 #include "libs/syntaxedit/SyntaxEditModel.h"
+#include "libs/syntaxedit/SyntaxPagesModel.h"
 
 #include <QDialog>
 #include <QIcon>
+#include <QMap>
 #include <QPointer>
 
 #include <memory>
@@ -27,6 +29,16 @@ class TBrnMemo;
 class TBrnMemoHilitManager;
 class TSharedHilitMemo;
 class TSyntaxTemplateSubForm;
+class TColorPicker;
+class TFontBox;
+class TFontSizeBox;
+class TFontStyleSelector;
+class TSplitButton;
+class QButtonGroup;
+class QFrame;
+class QScrollArea;
+class QToolButton;
+class TRegistryHandler;
 
 class TSyntaxForm : public QDialog
 {
@@ -89,6 +101,134 @@ public:
     TSharedHilitMemo* CodeCompletionMemo = nullptr;
     TSyntaxTemplateSubForm* TemplateDialog = nullptr;
 
+    // Syntax Configuration: sections (keywords, start-stop keys, HTML elements).
+    QTabWidget* XMLSyntaxPageControl = nullptr;
+    QWidget* KeywordPage = nullptr;
+    QWidget* StartStopPage = nullptr;
+    QWidget* MiscTabSheet = nullptr;
+    QWidget* XMLSyntaxPanel = nullptr;
+    QGroupBox* SectionGroupBox = nullptr;
+    QPushButton* AddSectionBtn = nullptr;
+    QPushButton* DeleteSectionBtn = nullptr;
+    TColorPicker* FGColorBtn = nullptr;
+    TColorPicker* BGColorBtn = nullptr;
+    QScrollArea* SyntaxBtnLB = nullptr;
+    QList<TSplitButton*> SectionButtons;
+    QTreeWidget* StartStopListBox = nullptr;
+    QPushButton* AddXMLTextBtn = nullptr;
+    QPushButton* DeleteXMLTextBtn = nullptr;
+    QTimer* SectionTimer() const { return m_sectionTimer; }
+
+    // Misc.: styles by tag, the flags, delimiters and the sub-highlighter.
+    QList<QPushButton*> MiscButtons; // the seven, then one per HTML colour item
+    TColorPicker* MiscFGColorSelector = nullptr;
+    TColorPicker* MiscBGColorSelector = nullptr;
+    TFontStyleSelector* FontStyleSelector = nullptr;
+    QFrame* HTMLBevel = nullptr;
+    QPushButton* CurrentMiscButton = nullptr;
+    TMiscStyle MiscStyle;
+    bool MiscLoading = false;
+    QComboBox* DelimCombo = nullptr;
+    QPushButton* AddDelimBtn = nullptr;
+    QPushButton* DeleteDelimBtn = nullptr;
+    QPushButton* resetDimBtn = nullptr;
+    QComboBox* SubHighlightCombo = nullptr;
+    TColorPicker* SubFGColorSelector = nullptr;
+    TColorPicker* SubBGColorSelector = nullptr;
+    QTreeWidget* SubhighlighterStartStopLB = nullptr;
+    QPushButton* EditSubHighlighterBtn = nullptr;
+    QPushButton* BrowseFolderBtn = nullptr;
+
+    // Code Completion & Templates.
+    QPushButton* AddCCBtn = nullptr;
+    QPushButton* DeleteCCBtn = nullptr;
+    QPushButton* CCBtn = nullptr;
+    QPushButton* TemplateFileBtn = nullptr;
+    QPushButton* addBtn = nullptr;
+    QPushButton* editBtn = nullptr;
+    QPushButton* deleteBtn = nullptr;
+    TTemplateList Templates;
+
+    // Execute Tools.
+    QComboBox* profileCombo = nullptr;
+    QLineEdit* ExeFilenameEdit = nullptr;
+    QPushButton* BrowseBtn = nullptr;
+    QLineEdit* ParameterEdit = nullptr;
+    QLineEdit* DirectoryEdit = nullptr;
+    QComboBox* ShortcutCombo = nullptr;
+    QCheckBox* PromptParam = nullptr;
+    QCheckBox* saveDocsFirst = nullptr;
+    QCheckBox* CatchCheckbox = nullptr;
+    QCheckBox* HasOutputFile = nullptr;
+    QLineEdit* ExternalOutputPath = nullptr;
+    QLineEdit* SearchPathEdit = nullptr;
+    QCheckBox* RecursiveDirSearchCB = nullptr;
+    QPushButton* newToolBtn = nullptr;
+    QPushButton* deleteToolBtn = nullptr;
+    QPushButton* UpdateBtn = nullptr;
+    std::unique_ptr<TToolsPageModel> Tools;
+    // The store the tools page writes; the process's when not set.
+    TRegistryHandler* ToolStore = nullptr;
+
+    // Editor Styling: the pickers by tag 2-11, the three fonts.
+    QMap<int, TColorPicker*> StylingPickers;
+    TFontBox* FontBox = nullptr;
+    TFontSizeBox* FontSizeBox = nullptr;
+    TFontBox* SplitFontBox = nullptr;
+    TFontSizeBox* SplitFontSizeBox = nullptr;
+    TFontBox* AltFontBox = nullptr;
+    TFontSizeBox* AltFontSizeBox = nullptr;
+
+    // The page handlers, by the form's names.
+    void BuildSectionButtons();
+    void SelectSectionButton(int position);
+    void ShowSection(int kind, int index);
+    void SectionButtonDropDown(int position);
+    void EditSectionTimer();
+    void KeywordListChange();
+    void AddSectionBtnClick();
+    void DeleteSectionBtnClick();
+    void StartStopListBoxClick();
+    void StartStopListBoxDblClick();
+    void AddXMLTextBtnClick();
+    void DeleteXMLTextBtnClick();
+    void HighLightFGPanelChange(TColorPicker* picker);
+    void XMLSyntaxPageControlChange();
+    void spacesBoxMouseUp();
+    void ShowMiscPage();
+    void MiscTabBtnClick(QPushButton* button);
+    void MiscFGColorSelectorChange();
+    void FontStyleSelectorSelect(int tool);
+    void RegularExCBClick();
+    void FillDelimiterCombo(const QString& text);
+    void AddDelimBtnClick();
+    void DeleteDelimBtnClick();
+    void resetDimBtnClick();
+    void FillSubHighlighter();
+    void SubHighlightComboSelect();
+    void SubFGColorSelectorChange();
+    void EditSubHighlighterBtnClick();
+    void AddCCBtnClick();
+    void DeleteCCBtnClick();
+    void CCBtnClick();
+    void TemplateFileBtnClick();
+    void BrowseFolderBtnClick();
+    void addBtnClick();
+    void editBtnClick();
+    void deleteBtnClick();
+    void FillTemplateList();
+    void LoadToolList();
+    void profileComboSelect();
+    void newToolBtnClick();
+    void deleteToolBtnClick();
+    void UpdateBtnClick();
+    void BrowseBtnClick();
+    void ShortcutComboSelect();
+    void EnableToolFields(bool enabled);
+    void LoadStylingPage();
+    void StoreStylingPage(TXMLSyntaxDoc& doc);
+    void HighLightFGPanelDefaultSelect(TColorPicker* picker);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
@@ -103,12 +243,33 @@ private:
     void FreeMemos();
     // A handler's failure is logged under the form's name; nothing escapes a slot.
     void Guarded(const char* method, const std::function<void()>& body);
+    void BuildConfigPage();
+    void BuildMiscPage();
+    void BuildFilesPage();
+    void BuildToolsPage();
+    void BuildStylingPage();
+    void FillPages();
+    void ShowSectionColors();
+    void ShowSectionRows();
+    void ShowPageMessage(const TPageResult& message);
+    TToolSettings ToolControls() const;
+    void ShowToolControls(const TToolSettings& values);
+    void StoreTool();
+    void ClearMiscHTMLButtons();
+    TColorPicker* NewPicker(QWidget* parent, int tag, const QString& hint, const QString& defaultCaption);
 
     std::unique_ptr<TSyntaxEditModel> m_model;
     TFileHandler& m_fileHandler;
     TBrnMemoPrefs& m_prefs;
     TBrnMemoHilitManager* m_highlighting;
     QTimer* m_sectionTimer = nullptr;
+    QTimer* m_previewTimer = nullptr;
     QList<QPixmap> m_fontImages;
     bool m_closed = true;
+    bool m_filling = false;
+    QButtonGroup* m_sectionGroup = nullptr;
+    QButtonGroup* m_miscGroup = nullptr;
+    int m_selectedButton = -1;
+    QString m_enteredText;
+    std::unique_ptr<TRegistryHandler> m_ownToolStore;
 };

@@ -79,6 +79,8 @@ TSyntaxForm& SyntaxEditLibraryForm()
     if (!Services->Form)
         Services->Form = std::make_unique<TSyntaxForm>(*Services->FileHandler, *Services->Prefs, Services->Highlighting,
                                                        [] { return NewExtensionPortBackChannel(); });
+    // The tools page writes through the library's own registry handler.
+    Services->Form->ToolStore = Services->Registry.get();
     return *Services->Form;
 }
 

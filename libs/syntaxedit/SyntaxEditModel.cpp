@@ -5,6 +5,8 @@
 #include "core/log/BrnLoggerU.h"
 #include "core/settings/BrnMemoPrefsU.h"
 #include "core/text/CommaText.h"
+#include "platform/ini/IniFiles.h"
+#include "platform/ui/Dialogs.h"
 #include "editor/BrnMemoCCPopup.h"
 #include "editor/EditorPartMakers.h"
 #include "platform/codepage/CodePage.h"
@@ -108,11 +110,47 @@ QString TSyntaxEditModel::EditDocXml() const
     return EditDoc ? QString::fromUtf8(EditDoc->Document()->Xml()) : QString();
 }
 
+void TSyntaxEditModel::ReadDocControls()
+{
+    const TXMLSyntaxDoc& doc = *EditDoc;
+    CodeFoldingTick = ReadOr([&] { return doc.CodeFolding(); }, false);
+    URLHighlightingTick = ReadOr([&] { return doc.URLHighlighting(); }, false);
+    RegularExpressionsTick = ReadOr([&] { return doc.RegularExpressions(); }, false);
+    NumberHighlightingTick = ReadOr([&] { return doc.NumberHighlighting(); }, false);
+    HighlightLevelIndex = std::clamp(ReadOr([&] { return doc.HighLightLevel(); }, 3) - 1, 0, 2);
+    DelimiterText = doc.Delimiters().DelimiterString();
+    m_baseXml = EditDocXml();
+    CurrentKind = 0;
+    CurrentSectionIndex = -1;
+    CurrentRow = -1;
+}
+
+void TSyntaxEditModel::SwitchSyntaxFile(const QString& fileName)
+{
+    TXMLSyntaxDoc doc = LoadSyntaxDoc(fileName);
+    EditDoc.reset();
+    EditDoc = std::move(doc);
+    SyntaxFileName = fileName;
+    const bool loading = Loading;
+    Loading = true;
+    ReadDocControls();
+    Loading = loading;
+    // SyntaxXML stays as it came: the next apply step finds the difference
+    // and the program gets the new definition.
+    PendingChanges = false;
+}
+
+bool TSyntaxEditModel::HasUnappliedEdits() const
+{
+    return PendingChanges || (EditDoc && EditDocXml() != m_baseXml);
+}
+
 void TSyntaxEditModel::Load()
 {
     // The preferences dialog may have changed them since the library loaded;
     // this also drops a value that Apply left in memory before a Cancel.
     m_prefs.LoadFromRegistry();
+    m_loadedOverwrite = m_prefs.OverwriteSyntaxSettings;
 
     PendingChanges = false;
     Loading = true;
@@ -127,13 +165,7 @@ void TSyntaxEditModel::Load()
     SyntaxFileName = m_fileHandler.GetSyntaxDocFileName(CurrentSyntax);
     EditDoc.reset();
     EditDoc = LoadSyntaxDoc(SyntaxFileName);
-    const TXMLSyntaxDoc& doc = *EditDoc;
-    CodeFoldingTick = ReadOr([&] { return doc.CodeFolding(); }, false);
-    URLHighlightingTick = ReadOr([&] { return doc.URLHighlighting(); }, false);
-    RegularExpressionsTick = ReadOr([&] { return doc.RegularExpressions(); }, false);
-    NumberHighlightingTick = ReadOr([&] { return doc.NumberHighlighting(); }, false);
-    HighlightLevelIndex = std::clamp(ReadOr([&] { return doc.HighLightLevel(); }, 3) - 1, 0, 2);
-    DelimiterText = doc.Delimiters().DelimiterString();
+    ReadDocControls();
     OverwriteSyntaxSettingsTick = !m_prefs.OverwriteSyntaxSettings;
 
     TemplateFileName = m_fileHandler.GetTemplateFileName(CurrentSyntax);
@@ -170,13 +202,21 @@ bool TSyntaxEditModel::ApplySyntax()
             doc.SetNumberHighlighting(NumberHighlightingTick);
             SyntaxXML = EditDocXml();
         }
+        m_baseXml = EditDocXml();
         m_prefs.OverwriteSyntaxSettings = !OverwriteSyntaxSettingsTick;
         if (CompletionListTouched) {
             if (TBrnMemoCCPopup* popup = CCPopup())
                 popup->ClearItemsClass();
             // The class's own completion file, the one the program reloads;
             // "SyntaxDocs/<class>.cc" is only the default when none is stored.
-            WriteCompletionFile(CCFileName, CompletionList);
+            try {
+                WriteCompletionFile(CCFileName, CompletionList);
+            } catch (const std::exception& error) {
+                // A list that did not reach its file must not look saved;
+                // the definition itself is still applied.
+                LogFailure(error, QStringLiteral("ApplySyntax"));
+                ShowMessageDlg(QString::fromUtf8(error.what()), mtError, mbOK);
+            }
         }
         if (!Accepted) {
             if (!m_backChannel)
@@ -198,8 +238,10 @@ bool TSyntaxEditModel::Ok()
     Accepted = true;
     const bool applied = ApplySyntax();
     // Only the one value this form owns: the rest of the holder may be older
-    // than what the preferences dialog stored meanwhile.
-    m_prefs.WriteBool(HKEY_CURRENT_USER, kProductKey + QStringLiteral("Application\\EditorPreferences"),
+    // than what the preferences dialog stored meanwhile. Unchanged, it is not
+    // written at all.
+    if (m_prefs.OverwriteSyntaxSettings != m_loadedOverwrite)
+        m_prefs.WriteBool(HKEY_CURRENT_USER, kProductKey + QStringLiteral("Application\\EditorPreferences"),
                       QStringLiteral("OverwriteSyntaxSettings"), m_prefs.OverwriteSyntaxSettings);
     return applied;
 }
@@ -226,6 +268,12 @@ void TSyntaxEditModel::Close()
 void TSyntaxEditModel::SaveCodeCompletionTrigger()
 {
     if (CurrentSyntax.isEmpty())
+        return;
+    // Unchanged triggers leave the settings file as it is.
+    const QString stored = TIniFile(m_fileHandler.IniFileName())
+                               .ReadString(TDocClassStore::TriggerSection(CurrentSyntax), QStringLiteral("Trigers"), QString());
+    if (TIniFile(m_fileHandler.IniFileName()).ValueExists(TDocClassStore::TriggerSection(CurrentSyntax), QStringLiteral("Trigers")) &&
+        stored == ToCommaText(TriggerList))
         return;
     m_fileHandler.SetCCTriggers(CurrentSyntax, TriggerList);
 }

@@ -108,8 +108,46 @@ public:
 
     QString EditDocXml() const;
 
+    // The section selection of the Syntax Configuration page. Sections are
+    // selected by kind and position: names may repeat in another case.
+    // Kinds: 0 none, 1 a keyword section, 2 a start-stop section, 3 a key of
+    // it (CurrentRow), 5 the HTML element list, 6 an element (CurrentRow).
+    int CurrentKind = 0;
+    int CurrentSectionIndex = -1;
+    int CurrentRow = -1;
+    void SelectSection(int kind, int index);
+    // The selected keyword section's keywords, one a line.
+    QString KeywordText() const;
+    // The keyword editor's text for the selected keyword section: a change
+    // (line breaks aside) raises PendingChanges; the text is taken as it is.
+    void KeywordListChange(const QString& text);
+    // The colours of the selected section (for kinds 5 and 6 the HTML keyword
+    // style); nothing when no section is selected.
+    std::optional<TXMLColor> SectionColor() const;
+    void SetSectionColor(bool foreground, int value);
+    // The rows of the selected start-stop section or HTML element list.
+    QList<std::pair<QString, QString>> SectionRows() const;
+    // A row of the list: kind 2 becomes 3, 5 becomes 6; -1 selects none.
+    void SelectRow(int row);
+    bool DeleteSelectedRow();
+    // The selected keyword or start-stop section (kind 1 or 2), by position.
+    bool DeleteSection();
+    QString SectionName() const;
+
+    // Takes another syntax file: the working document, the ticks and the
+    // delimiters are read from it. Throws when it cannot be read; the
+    // showing is then as it was.
+    void SwitchSyntaxFile(const QString& fileName);
+    // Edits not yet applied: raised pending changes, or a document that
+    // differs from its text as loaded or last applied.
+    bool HasUnappliedEdits() const;
+
 private:
+    void ReadDocControls();
+
     TFileHandler& m_fileHandler;
+    QString m_baseXml;
+    bool m_loadedOverwrite = false;
     TBrnMemoPrefs& m_prefs;
     std::function<std::unique_ptr<ISyntaxBackChannel>()> m_makeBackChannel;
     std::unique_ptr<ISyntaxBackChannel> m_backChannel;

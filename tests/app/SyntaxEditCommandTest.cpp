@@ -7,7 +7,10 @@
 #include "core/docclasses/FileHandlerU.h"
 #include "syntax/doc/IXMLSyntax.h"
 
+#include "platform/memo/PlusMemo.h"
+
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QFile>
 #include <QPushButton>
 #include <QTimer>
@@ -73,4 +76,55 @@ TEST_F(SyntaxEditCommand, TheSyntaxFormEditsTheClassOfTheCurrentEditor)
     const QByteArray after = ClassFile();
     EXPECT_FALSE(EditSyntax("OKBtn"));
     EXPECT_EQ(ClassFile(), after);
+}
+
+// A keyword typed into the form and applied colours the open editor of the
+// class at once; Cancel afterwards keeps what Apply sent.
+TEST_F(SyntaxEditCommand, AnAppliedKeywordShowsInTheOpenEditor)
+{
+    TBrnCustomMemo* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    editor->SetDocClass(QStringLiteral("PAS"));
+    editor->Memo().SetText(QStringLiteral("zzword begin"));
+    const auto look = [&](qsizetype column) {
+        std::vector<TPlusStyleRun> runs;
+        editor->Memo().StyleSource()->StyleRuns(0, runs);
+        for (const TPlusStyleRun& run : runs)
+            if (column >= run.Start && column < run.Start + run.Length)
+                return run.Info;
+        return THighlightInfo{};
+    };
+    ASSERT_FALSE(ClassFile().contains("zzword"));
+
+    bool shown = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!form || form->objectName() != QLatin1String("SyntaxForm") || shown)
+            return;
+        shown = true;
+        // The keyword editor shows the first section: a new last line.
+        QWidget* keywords = form->findChild<QWidget*>(QStringLiteral("SyntaxMemo_101"));
+        ASSERT_NE(keywords, nullptr);
+        keywords->setFocus();
+        const auto key = [&](int code, Qt::KeyboardModifiers modifiers, const QString& text) {
+            QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
+            QApplication::sendEvent(keywords, &press);
+        };
+        key(Qt::Key_End, Qt::ControlModifier, QString());
+        key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        for (QChar c : QStringLiteral("zzword"))
+            key(Qt::Key_A + (c.unicode() - u'a'), Qt::NoModifier, QString(c));
+        form->findChild<QPushButton*>(QStringLiteral("ApplyBtn"))->click();
+        form->findChild<QPushButton*>(QStringLiteral("cancelBtn"))->click();
+    });
+    timer.start(5);
+    Services->Dispatcher().HandleEvent(nullptr, TEventId::evEditSyntax, {});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(shown);
+
+    EXPECT_TRUE(ClassFile().contains("zzword")) << "Apply sent it; Cancel kept it";
+    QCoreApplication::processEvents();
+    EXPECT_NE(look(8).Foreground, pcNoColor);
+    EXPECT_EQ(look(1), look(8)) << "the new keyword looks like the section's others";
 }
