@@ -129,7 +129,8 @@ void BM_CurlProgramSend50MB(benchmark::State& state)
         QProcess process;
         process.start(curl, args);
         if (!process.waitForFinished(600000) || process.exitCode() != 0) {
-            state.SkipWithError(("curl failed: " + process.readAllStandardError()).constData());
+            const QByteArray error = QByteArray("curl failed: ") + process.readAllStandardError();
+            state.SkipWithError(error.constData());
             return;
         }
     }

@@ -157,6 +157,10 @@ void TMailFrame::BuildControls()
     m_group->setFrameShape(QFrame::NoFrame);
     m_group->setAutoFillBackground(true);
     m_group->setGeometry(rect());
+    // The strip's captions and labels are laid out for a small font.
+    QFont small = m_group->font();
+    small.setPixelSize(11);
+    m_group->setFont(small);
 
     const auto button = [this, &images](const char* name, QRect geometry, const QString& text, const QString& hint,
                                         int image) {
