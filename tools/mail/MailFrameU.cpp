@@ -173,6 +173,8 @@ void TMailFrame::BuildControls()
         b->setIconSize(QSize(16, 16));
         b->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
         b->setAutoRaise(true);
+        // The captions fill the buttons' fixed widths.
+        b->setStyleSheet(QStringLiteral("QToolButton { padding-left: 1px; padding-right: 1px; }"));
         return b;
     };
     const auto separator = [this](int left) {
@@ -184,20 +186,22 @@ void TMailFrame::BuildControls()
 
     ExpandBtn = button("ExpandBtn", QRect(9, 7, 13, 13), QString(), QStringLiteral("Toggle Expand/Collapse"), 4);
     ExpandBtn->setIconSize(QSize(11, 11));
-    OutlookMailBtn = button("OutlookMailBtn", QRect(31, 4, 113, 20), QStringLiteral("Send via Outlook"),
+    // A little wider than its neighbours: the longest caption, up to the
+    // separator.
+    OutlookMailBtn = button("OutlookMailBtn", QRect(31, 4, 121, 20), QStringLiteral("Send via Outlook"),
                             QStringLiteral("Sending email via Outlook client"), 0);
     separator(153);
     SMTPMailBtn = button("SMTPMailBtn", QRect(165, 4, 113, 20), QStringLiteral("Send via SMTP"),
                          QStringLiteral("Sending an email via SMTP server"), 1);
     // The settings the SMTP send needs are set here; the button's menu
     // reaches them at any time.
-    SMTPMailBtn->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto* settings = new QAction(QStringLiteral("SMTP Settings..."), SMTPMailBtn);
-    connect(settings, &QAction::triggered, this, [this] {
-        if (ShowSmtpSettings)
+    SMTPMailBtn->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SMTPMailBtn, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        QMenu menu(this);
+        QAction* settings = menu.addAction(QStringLiteral("SMTP Settings..."));
+        if (menu.exec(SMTPMailBtn->mapToGlobal(at)) == settings && ShowSmtpSettings)
             ShowSmtpSettings(window());
     });
-    SMTPMailBtn->addAction(settings);
     separator(288);
     attachBtn = button("attachBtn", QRect(301, 4, 113, 20), QStringLiteral("Attach Files..."),
                        QStringLiteral("Attach Files"), 2);
