@@ -1,5 +1,6 @@
 #include "app/mainwindow/BrnMainFormU.h"
 #include "tools/compare/CompareFrameU.h"
+#include "tools/mail/MailFrameU.h"
 
 #include "app/commands/ProjectCommands.h"
 #include "app/commands/SearchCommands.h"
@@ -223,8 +224,7 @@ void TBrnMainForm::BuildLayout()
     SeparatorPanel->hide();
     column->addWidget(SeparatorPanel);
 
-    MailFrame_ = new QWidget(central);
-    MailFrame_->setObjectName(QStringLiteral("MailFrame_"));
+    MailFrame_ = new TMailFrame(central);
     MailFrame_->hide();
     column->addWidget(MailFrame_);
 

@@ -42,6 +42,7 @@ class QDockWidget;
 class TBookmarker;
 class TCircularProgress;
 class TCompareFrame;
+class TMailFrame;
 class TSearchResultFrame;
 class QLabel;
 class QPlainTextEdit;
@@ -106,7 +107,8 @@ public:
 
     // --- Controls ---------------------------------------------------------
     TToolStrip* SeparatorPanel = nullptr;
-    QWidget* MailFrame_ = nullptr;
+    // The mail strip (Ctrl+M), hidden until first asked for.
+    TMailFrame* MailFrame_ = nullptr;
     QWidget* RightPanel = nullptr;
     TDocTabBar* oTabSet = nullptr;
     QStackedWidget* TopPanel = nullptr;

@@ -63,6 +63,9 @@ public:
     // Held in memory only: it is never written to the settings file or a log.
     QString SmtpPassword;
     QString HelpURL; // opened by the help command
+    // A server on this computer (a local relay) may be used without
+    // encryption; any other server must offer it.
+    bool SmtpAllowPlainLocal = false;
 };
 
 // The folders of the last file dialogs; in memory only.

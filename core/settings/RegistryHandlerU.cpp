@@ -99,6 +99,7 @@ std::vector<TRegistryHandler::TGeneralRow> MakeGeneralRows(const QString& dataFo
         OV_INTERNET(kBrowserKey, SenderAddress, QString(), sfNone),
         OV_INTERNET(kBrowserKey, SmtpHost, QString(), sfNone),
         OV_INTERNET(kBrowserKey, SmtpLogin, QString(), sfNone),
+        OV_INTERNET(kBrowserKey, SmtpAllowPlainLocal, false, sfNone),
     };
 }
 

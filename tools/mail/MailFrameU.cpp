@@ -1,0 +1,588 @@
+#include "tools/mail/MailFrameU.h"
+
+#include "core/settings/PreferencesHandlerU.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/UpdateLock.h"
+#include "tools/mail/MailHost.h"
+#include "tools/mail/OutLookMail.h"
+#include "tools/mail/SmtpSettingsDlg.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int kExpandedHeight = 137;
+constexpr int kAttachmentsHeight = 55;
+constexpr int kCollapsedHeight = 27;
+constexpr int kEditLeft = 34;
+constexpr int kWideEditLeft = 80;
+constexpr int kRightGap = 10;
+constexpr int kEditHeight = 19;
+
+const char* const kChoiceTexts[] = {"Current Document as Text", "Current Document as File", "Current Snapshot",
+                                    "All Documents", "All SnapShots"};
+
+QIcon PaintedIcon(const std::function<void(QPainter&)>& paint)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    paint(p);
+    return QIcon(pixmap);
+}
+
+// An envelope, in the colour given.
+void Envelope(QPainter& p, const QColor& colour)
+{
+    p.setPen(QPen(colour.darker(160), 1));
+    p.setBrush(colour);
+    p.drawRect(QRectF(1.5, 3.5, 13, 9));
+    p.drawPolyline(QPolygonF({QPointF(1.5, 3.5), QPointF(8, 9), QPointF(14.5, 3.5)}));
+}
+
+} // namespace
+
+const QList<QIcon>& MailFrameImageList()
+{
+    static const QList<QIcon> images = [] {
+        QList<QIcon> list;
+        list << PaintedIcon([](QPainter& p) { Envelope(p, QColor(0xF5, 0xD7, 0x6E)); });
+        list << PaintedIcon([](QPainter& p) {
+            Envelope(p, QColor(0xA8, 0xC8, 0xF0));
+            p.setPen(QPen(QColor(0x20, 0x60, 0x20), 2));
+            p.drawLine(QPointF(9, 14), QPointF(15, 14));
+            p.drawLine(QPointF(13, 12), QPointF(15, 14));
+        });
+        list << PaintedIcon([](QPainter& p) {
+            p.setPen(QPen(QColor(0x50, 0x50, 0x50), 1.5));
+            p.setBrush(Qt::NoBrush);
+            QPainterPath clip;
+            clip.moveTo(10, 4);
+            clip.lineTo(10, 12);
+            clip.arcTo(QRectF(5, 9, 5, 6), 0, -180);
+            clip.lineTo(5, 3);
+            clip.arcTo(QRectF(5, 1, 7, 4), 180, -180);
+            clip.lineTo(12, 10);
+            p.drawPath(clip);
+        });
+        list << PaintedIcon([](QPainter& p) {
+            p.setPen(QPen(QColor(0xC0, 0x30, 0x30), 2));
+            p.drawLine(QPointF(4, 4), QPointF(12, 12));
+            p.drawLine(QPointF(12, 4), QPointF(4, 12));
+        });
+        const auto box = [](QPainter& p, bool plus) {
+            p.setPen(QPen(QColor(0x40, 0x40, 0x40), 1));
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(2.5, 2.5, 11, 11));
+            p.drawLine(QPointF(5, 8), QPointF(11, 8));
+            if (plus)
+                p.drawLine(QPointF(8, 5), QPointF(8, 11));
+        };
+        list << PaintedIcon([box](QPainter& p) { box(p, true); });
+        list << PaintedIcon([box](QPainter& p) { box(p, false); });
+        return list;
+    }();
+    return images;
+}
+
+QString MailCopyName(const QString& tempFolder, const QString& caption, bool modified, const QDateTime& now,
+                     const QString& ext)
+{
+    QString name = caption;
+    if (modified && name.endsWith(QStringLiteral(" *")))
+        name.chop(2);
+    // The caption can come from an extension: it must not lead out of the
+    // folder or hide the file.
+    for (QChar& c : name)
+        if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control)
+            c = u'_';
+    if (name.startsWith(u'.'))
+        name[0] = u'_';
+    if (name.isEmpty())
+        name = QStringLiteral("_");
+    // Room for the stamp and the extension within a file name's limit.
+    if (name.size() > 120)
+        name.truncate(120);
+    return tempFolder + name + u'_' + now.toString(QStringLiteral("mmsszzz")) + ext;
+}
+
+QString CreateMailCopyFile(const QString& name)
+{
+    const QFileInfo info(name);
+    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    const QString stem = name.left(name.size() - suffix.size());
+    for (int i = 0; i < 10; ++i) {
+        const QString candidate = i == 0 ? name : stem + u'_' + QString::number(i) + suffix;
+        QFile file(candidate);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return candidate;
+        if (!file.exists())
+            return {};
+    }
+    return {};
+}
+
+TMailFrame::TMailFrame(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("MailFrame_"));
+    connect(&m_sender, &TSmtpSender::Finished, this, &TMailFrame::SmtpFinished);
+    ShowSmtpSettings = [](QWidget* owner) {
+        TSmtpSettingsDlg dialog(owner);
+        dialog.exec();
+    };
+}
+
+TMailFrame::~TMailFrame() = default;
+
+void TMailFrame::BuildControls()
+{
+    if (m_built)
+        return;
+    m_built = true;
+    const QList<QIcon>& images = MailFrameImageList();
+    m_group = new QFrame(this);
+    m_group->setObjectName(QStringLiteral("MailGroupBox"));
+    m_group->setFrameShape(QFrame::NoFrame);
+    m_group->setAutoFillBackground(true);
+    m_group->setGeometry(rect());
+    // The strip's captions and labels are laid out for a small font.
+    QFont small = m_group->font();
+    small.setPixelSize(11);
+    m_group->setFont(small);
+
+    const auto button = [this, &images](const char* name, QRect geometry, const QString& text, const QString& hint,
+                                        int image) {
+        auto* b = new QToolButton(m_group);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(geometry);
+        b->setText(text);
+        b->setToolTip(hint);
+        b->setIcon(images.value(image));
+        b->setIconSize(QSize(16, 16));
+        b->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+        b->setAutoRaise(true);
+        // The captions fill the buttons' fixed widths.
+        b->setStyleSheet(QStringLiteral("QToolButton { padding-left: 1px; padding-right: 1px; }"));
+        return b;
+    };
+    const auto separator = [this](int left) {
+        auto* bevel = new QFrame(m_group);
+        bevel->setFrameShape(QFrame::VLine);
+        bevel->setFrameShadow(QFrame::Sunken);
+        bevel->setGeometry(left, 4, 2, 20);
+    };
+
+    ExpandBtn = button("ExpandBtn", QRect(9, 7, 13, 13), QString(), QStringLiteral("Toggle Expand/Collapse"), 4);
+    ExpandBtn->setIconSize(QSize(11, 11));
+    // A little wider than its neighbours: the longest caption, up to the
+    // separator.
+    OutlookMailBtn = button("OutlookMailBtn", QRect(31, 4, 121, 20), QStringLiteral("Send via Outlook"),
+                            QStringLiteral("Sending email via Outlook client"), 0);
+    separator(153);
+    SMTPMailBtn = button("SMTPMailBtn", QRect(165, 4, 113, 20), QStringLiteral("Send via SMTP"),
+                         QStringLiteral("Sending an email via SMTP server"), 1);
+    // The settings the SMTP send needs are set here; the button's menu
+    // reaches them at any time.
+    SMTPMailBtn->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SMTPMailBtn, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        QMenu menu(this);
+        QAction* settings = menu.addAction(QStringLiteral("SMTP Settings..."));
+        if (menu.exec(SMTPMailBtn->mapToGlobal(at)) == settings && ShowSmtpSettings)
+            ShowSmtpSettings(window());
+    });
+    separator(288);
+    attachBtn = button("attachBtn", QRect(301, 4, 113, 20), QStringLiteral("Attach Files..."),
+                       QStringLiteral("Attach Files"), 2);
+    separator(425);
+    AttachOtherCombo = new QToolButton(m_group);
+    AttachOtherCombo->setObjectName(QStringLiteral("AttachOtherCombo"));
+    AttachOtherCombo->setGeometry(433, 4, 154, 20);
+    AttachOtherCombo->setText(QStringLiteral("Attach other..."));
+    AttachOtherCombo->setPopupMode(QToolButton::InstantPopup);
+    m_choiceMenu = new QMenu(AttachOtherCombo);
+    for (int i = 0; i < 5; ++i) {
+        QAction* item = m_choiceMenu->addAction(QString::fromLatin1(kChoiceTexts[i]));
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, i] { AttachChoiceClick(i); });
+        m_choices << item;
+    }
+    AttachOtherCombo->setMenu(m_choiceMenu);
+    separator(593);
+    clearBtn = button("clearBtn", QRect(605, 4, 80, 20), QStringLiteral("Clear All..."),
+                      QStringLiteral("Clear all fields..."), 3);
+
+    const auto field = [this](const char* name, const QString& label, int labelTop, int editLeft, int editTop,
+                              QLabel** labelOut) {
+        auto* l = new QLabel(label, m_group);
+        l->move(8, labelTop);
+        l->adjustSize();
+        m_labels << l;
+        if (labelOut)
+            *labelOut = l;
+        auto* e = new QLineEdit(m_group);
+        e->setObjectName(QLatin1String(name));
+        e->setGeometry(editLeft, editTop, 100, kEditHeight);
+        return e;
+    };
+    ToEdit = field("ToEdit", QStringLiteral("To:"), 32, kEditLeft, 29, nullptr);
+    CCEdit = field("CCEdit", QStringLiteral("CC:"), 53, kEditLeft, 50, nullptr);
+    BCCEdit = field("BCCEdit", QStringLiteral("BCC:"), 74, kEditLeft, 71, nullptr);
+    SubjectEdit = field("SubjectEdit", QStringLiteral("Mail Subject: "), 94, kWideEditLeft, 92, &m_subjectLabel);
+    AttachmentsEdit =
+        field("AttachmentsEdit", QStringLiteral("Attachments:"), 115, kWideEditLeft, 113, &m_attachmentsLabel);
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPixelSize(11);
+    m_subjectLabel->setFont(tahoma);
+    m_attachmentsLabel->setFont(tahoma);
+    m_subjectLabel->adjustSize();
+    m_attachmentsLabel->adjustSize();
+    setTabOrder(ToEdit, CCEdit);
+    setTabOrder(CCEdit, SubjectEdit);
+    setTabOrder(SubjectEdit, BCCEdit);
+    setTabOrder(BCCEdit, AttachmentsEdit);
+    setTabOrder(AttachmentsEdit, AttachOtherCombo);
+
+    connect(ExpandBtn, &QToolButton::clicked, this, &TMailFrame::ExpandBtnClick);
+    connect(OutlookMailBtn, &QToolButton::clicked, this, &TMailFrame::OutlookMailBtnClick);
+    connect(SMTPMailBtn, &QToolButton::clicked, this, &TMailFrame::SMTPMailBtnClick);
+    connect(attachBtn, &QToolButton::clicked, this, &TMailFrame::attachBtnClick);
+    connect(clearBtn, &QToolButton::clicked, this, &TMailFrame::clearBtnClick);
+    ApplyTheme();
+    PlaceEdits();
+    m_group->show();
+    clearBtnClick();
+}
+
+void TMailFrame::ApplyTheme()
+{
+    // The strip's buttons take the window's current colours, also when a
+    // theme was applied before they existed.
+    const QPalette colours = parentWidget() ? parentWidget()->palette() : palette();
+    m_group->setPalette(colours);
+    m_group->setBackgroundRole(QPalette::Button);
+    for (QToolButton* b : {ExpandBtn, OutlookMailBtn, SMTPMailBtn, attachBtn, AttachOtherCombo, clearBtn}) {
+        QPalette p = b->palette();
+        p.setColor(QPalette::Button, colours.color(QPalette::Button));
+        p.setColor(QPalette::ButtonText, colours.color(QPalette::ButtonText));
+        b->setPalette(p);
+    }
+}
+
+void TMailFrame::PlaceEdits()
+{
+    if (!m_built)
+        return;
+    m_group->setGeometry(rect());
+    for (QLineEdit* e : {ToEdit, CCEdit, BCCEdit, SubjectEdit, AttachmentsEdit})
+        e->resize(std::max(20, width() - kRightGap - e->x()), kEditHeight);
+}
+
+void TMailFrame::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    PlaceEdits();
+}
+
+void TMailFrame::TogglePanel(bool force)
+{
+    BuildControls();
+    if (isHidden() || force) {
+        UpdateLayout();
+        show();
+    } else {
+        hide();
+        setFixedHeight(0);
+    }
+}
+
+void TMailFrame::UpdateLayout()
+{
+    if (!m_built)
+        return;
+    for (QLabel* l : m_labels)
+        l->setVisible(Expanded);
+    for (QLineEdit* e : {ToEdit, CCEdit, BCCEdit, SubjectEdit, AttachmentsEdit})
+        e->setVisible(Expanded);
+    if (Expanded) {
+        setFixedHeight(kExpandedHeight);
+        SubjectEdit->move(kWideEditLeft, 92);
+        m_subjectLabel->move(8, 94);
+        AttachmentsEdit->move(kWideEditLeft, 113);
+        m_attachmentsLabel->move(8, 115);
+    } else if (!AttachmentsEdit->text().isEmpty()) {
+        setFixedHeight(kAttachmentsHeight);
+        m_attachmentsLabel->move(8, 32);
+        AttachmentsEdit->move(kWideEditLeft, 29);
+        m_attachmentsLabel->setVisible(true);
+        AttachmentsEdit->setVisible(true);
+    } else {
+        setFixedHeight(kCollapsedHeight);
+        m_attachmentsLabel->setVisible(false);
+        AttachmentsEdit->setVisible(false);
+    }
+    PlaceEdits();
+}
+
+void TMailFrame::ExpandBtnClick()
+{
+    BuildControls();
+    BeginUpdateLock(m_host && m_host->Window() ? m_host->Window() : window(), true);
+    struct TRelease {
+        ~TRelease() { EndUpdateLock(); }
+    } release;
+    Expanded = !Expanded;
+    ExpandBtn->setIcon(MailFrameImageList().value(Expanded ? 5 : 4));
+    UpdateLayout();
+}
+
+void TMailFrame::clearBtnClick()
+{
+    if (!m_built)
+        return;
+    for (QLineEdit* e : {ToEdit, CCEdit, BCCEdit, SubjectEdit, AttachmentsEdit})
+        e->clear();
+    UpdateLayout();
+}
+
+bool TMailFrame::Choice(int item) const
+{
+    return item >= 0 && item < m_choices.size() && m_choices[item]->isChecked();
+}
+
+void TMailFrame::SetChoice(int item, bool checked)
+{
+    BuildControls();
+    if (item >= 0 && item < m_choices.size())
+        m_choices[item]->setChecked(checked);
+}
+
+void TMailFrame::AttachChoiceClick(int item)
+{
+    // The document goes once, and the captures once: as the current one or
+    // as all of them.
+    const int other = item == mcDocumentAsFile   ? mcAllDocuments
+                      : item == mcAllDocuments   ? mcDocumentAsFile
+                      : item == mcCurrentSnapshot ? mcAllSnapshots
+                      : item == mcAllSnapshots   ? mcCurrentSnapshot
+                                                 : -1;
+    if (other >= 0 && other < m_choices.size())
+        m_choices[other]->setChecked(false);
+    if (m_choiceMenu)
+        m_choiceMenu->update();
+}
+
+void TMailFrame::AppendAttachment(const QString& item)
+{
+    BuildControls();
+    const QString text = AttachmentsEdit->text();
+    AttachmentsEdit->setText(text.isEmpty() ? item : text + QStringLiteral("; ") + item);
+}
+
+void TMailFrame::attachBtnClick()
+{
+    if (!m_host)
+        return;
+    BuildControls();
+    try {
+        const QStringList files = m_host->ChooseAttachments();
+        if (files.isEmpty()) {
+            if (m_host->HasPages())
+                m_host->FocusEditor();
+            return;
+        }
+        QString joined = files.join(u';');
+        joined.remove(u'"');
+        LastAttachedFiles = joined;
+        attachBtn->setToolTip(joined);
+        AppendAttachment(joined);
+        UpdateLayout();
+    } catch (const std::exception& e) {
+        m_host->LogError(QStringLiteral("attachBtnClick"), QString::fromUtf8(e.what()));
+    }
+}
+
+void TMailFrame::ApplyDocumentChoices(QString& body)
+{
+    const std::optional<TMailDocument> doc = m_host->CurrentDocument();
+    if (!doc)
+        return;
+    if (Choice(mcDocumentAsText))
+        body = doc->Text;
+    if (!Choice(mcDocumentAsFile))
+        return;
+    if (!doc->FileName.isEmpty()) {
+        AppendAttachment(doc->FileName);
+        return;
+    }
+    const QString folder = m_host->TempFolder();
+    if (folder.isEmpty())
+        throw std::runtime_error("The temporary folder could not be made.");
+    const QString name =
+        CreateMailCopyFile(MailCopyName(folder, doc->Caption, doc->Modified, m_host->Now(), doc->DefaultExt));
+    if (name.isEmpty())
+        throw std::runtime_error("The copy of the document could not be created in the temporary folder.");
+    m_host->AddTempFile(name);
+    const QPointer<TMailFrame> self(this);
+    const bool saved = m_host->SaveDocumentCopy(name);
+    // The wait for the editor let other events run: the strip may be gone.
+    if (!self)
+        throw std::runtime_error("The mail panel was closed.");
+    if (!saved)
+        throw std::runtime_error(QStringLiteral("The document could not be written to %1.").arg(name).toStdString());
+    AppendAttachment(name);
+}
+
+void TMailFrame::MoveLongBodyToFile(QString& body, QStringList& attachments)
+{
+    if (body.toUtf8().size() <= MaxHandOverBodyBytes)
+        return;
+    const QString folder = m_host->TempFolder();
+    if (folder.isEmpty())
+        throw std::runtime_error("The temporary folder could not be made.");
+    const std::optional<TMailDocument> doc = m_host->CurrentDocument();
+    const QString name = CreateMailCopyFile(
+        MailCopyName(folder, doc ? doc->Caption : QStringLiteral("Mail"), doc && doc->Modified, m_host->Now(),
+                     QStringLiteral(".txt")));
+    if (name.isEmpty())
+        throw std::runtime_error("The text could not be written to the temporary folder.");
+    m_host->AddTempFile(name);
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(body.toUtf8()) < 0 || !file.flush())
+        throw std::runtime_error(QStringLiteral("The text could not be written to %1.").arg(name).toStdString());
+    file.close();
+    attachments << name;
+    body.clear();
+    m_host->SetStatusText(
+        QStringLiteral("The text is too long for the mail program's command line: it goes as the attachment %1")
+            .arg(QFileInfo(name).fileName()));
+}
+
+void TMailFrame::OutlookMailBtnClick()
+{
+    if (!m_host)
+        return;
+    BuildControls();
+    m_host->SetStatusText(QStringLiteral("Opening Outlook..."));
+    bool failed = false;
+    if (m_host->HasPages()) {
+        try {
+            if (m_host->CurrentDocument()) {
+                TMailRecord record;
+                QString body;
+                ApplyDocumentChoices(body);
+                record.SendTo = ToEdit->text();
+                record.CopyTo = CCEdit->text();
+                record.BlindCopyTo = BCCEdit->text();
+                record.Subject = SubjectEdit->text();
+                record.Body = body;
+                const QPointer<TMailFrame> self(this);
+                if (Choice(mcCurrentSnapshot))
+                    m_host->MailImage();
+                if (Choice(mcAllSnapshots))
+                    m_host->MailImages();
+                if (!self)
+                    return;
+                record.Attachments = SplitHandOverAttachments(AttachmentsEdit->text());
+                MoveLongBodyToFile(record.Body, record.Attachments);
+                SendOutlookMail(record, this);
+            }
+        } catch (const std::exception& e) {
+            failed = true;
+            ShowMessageDlg(QString::fromUtf8(e.what()) + QStringLiteral("\n\r") + OutlookErrorText, mtWarning, mbOK,
+                           0, OutlookErrorCaption);
+        }
+    }
+    if (!failed) {
+        AttachmentsEdit->clear();
+        UpdateLayout();
+    }
+    m_host->SetStatusText(QString());
+}
+
+void TMailFrame::SMTPMailBtnClick()
+{
+    if (!m_host || !m_host->HasPages())
+        return;
+    BuildControls();
+    if (m_sender.Running()) {
+        m_host->SetStatusText(QStringLiteral("A mail is being sent."));
+        return;
+    }
+    const TInternetPersistent settings = InternetPrefs ? *InternetPrefs : TInternetPersistent();
+    if (settings.SenderAddress.trimmed().isEmpty()) {
+        ShowMessageDlg(QStringLiteral("Please enter the senders adress in the SMTP Settings."), mtWarning, mbOK, 0,
+                       QStringLiteral("SMTP Data Entry!"));
+        if (ShowSmtpSettings)
+            ShowSmtpSettings(window());
+        return;
+    }
+    if (settings.SmtpHost.trimmed().isEmpty()) {
+        ShowMessageDlg(QStringLiteral("You have not setup your SMTP server settings.\r\nPlease go to the SMTP "
+                                      "Settings, and setup your SMTP server."),
+                       mtWarning, mbOK, 0, QStringLiteral("SMTP Server Setup!"));
+        if (ShowSmtpSettings)
+            ShowSmtpSettings(window());
+        return;
+    }
+    const QPointer<TMailFrame> self(this);
+    m_host->ShowOutput(QStringLiteral(" Mail sending... "), QStringLiteral("Status..."));
+    for (QLineEdit* e : {ToEdit, CCEdit, BCCEdit})
+        e->setText(e->text().replace(u';', u','));
+
+    TSmtpRequest request;
+    request.Url = SmtpUrlOfHost(settings.SmtpHost);
+    request.From = HeaderSafe(settings.SenderAddress).trimmed();
+    request.To = SplitMailAddresses(ToEdit->text());
+    request.Cc = SplitMailAddresses(CCEdit->text());
+    request.Bcc = SplitMailAddresses(BCCEdit->text());
+    request.Subject = HeaderSafe(SubjectEdit->text());
+    request.Login = settings.SmtpLogin;
+    request.Password = settings.SmtpPassword;
+    // Only a server on this computer may go without encryption, and only
+    // when the user allowed it: a password never crosses a network in the
+    // clear.
+    request.Tls = settings.SmtpAllowPlainLocal && IsLoopbackSmtpUrl(request.Url) ? TSmtpTls::WhenOffered
+                                                                                   : TSmtpTls::Required;
+    try {
+        ApplyDocumentChoices(request.Body);
+    } catch (const std::exception& e) {
+        if (self)
+            m_host->AppendOutput(QStringLiteral("Mail not sent: ") + QString::fromUtf8(e.what()));
+        return;
+    }
+    if (!self)
+        return;
+    request.Attachments = ExistingAttachments(AttachmentsEdit->text());
+    if (PrepareRequest)
+        PrepareRequest(request);
+    SMTPMailBtn->setEnabled(false);
+    m_sender.Start(std::move(request));
+}
+
+void TMailFrame::SmtpFinished(const TSmtpResult& result)
+{
+    SMTPMailBtn->setEnabled(true);
+    if (m_host) {
+        if (result.Ok) {
+            m_host->AppendOutput(QStringLiteral("Mail sent."));
+            AttachmentsEdit->clear();
+            UpdateLayout();
+        } else {
+            m_host->AppendOutput(QStringLiteral("Mail not sent: ") + result.Error);
+        }
+    }
+    if (SendFinished)
+        SendFinished(result);
+}
