@@ -214,23 +214,9 @@ std::span<const TPrefBinding> PreferenceBindings() { return kBindings; }
 
 // ---------------------------------------------------------------------------
 
-TColorPanel::TColorPanel(QWidget* parent) : QPushButton(parent)
+TColorPanel::TColorPanel(QWidget* parent) : TColorPicker(parent)
 {
     setMinimumWidth(60);
-    connect(this, &QPushButton::clicked, this, &TColorPanel::Choose);
-}
-
-void TColorPanel::SetColor(int color)
-{
-    m_color = color;
-    const QColor shown = ColorToQColor(TColor(color));
-    setStyleSheet(QStringLiteral("background-color: %1").arg(shown.name()));
-}
-
-void TColorPanel::Choose()
-{
-    if (const auto chosen = ShowColorDialog(this, ColorToQColor(TColor(m_color))))
-        SetColor(int(QColorToColor(*chosen)));
 }
 
 // ---------------------------------------------------------------------------
@@ -245,6 +231,11 @@ TPreferenceForm::TPreferenceForm(TRegistryHandler& handler, TGeneralPersistent& 
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
     BuildPages();
+    // Each colour picker's "Default" entry gives its setting's default.
+    for (const TPrefBinding& binding : kBindings)
+        if (binding.Conversion == C::Color && std::holds_alternative<int>(binding.Default))
+            if (auto* picker = qobject_cast<TColorPanel*>(Control(binding.Control)))
+                picker->SetDefaultChoice(QStringLiteral("Default"), TColor(std::get<int>(binding.Default)));
     // Every showing starts from the registry.
     m_handler.LoadGeneralPreferences(m_general, m_internet);
     m_memo.LoadFromRegistry();
@@ -410,6 +401,7 @@ void TPreferenceForm::BuildPages()
         other.Add("MarkerColorPanel", QStringLiteral("Selected Line Color"), new TColorPanel);
         auto* spell = other.Add("SpellCheckColorPanel", QStringLiteral("Spell Check Color"), new TColorPanel);
         spell->SetColor(0x0000FF);
+        spell->SetDefaultChoice(QStringLiteral("Default"), TColor(0x0000FF));
         other.Add("MemoColorPanel", QStringLiteral("Memo Color"), new TColorPanel);
         other.Add("GutterColorPanel", QStringLiteral("Gutter Color"), new TColorPanel);
         other.Add("GutterTextColorPanel", QStringLiteral("Gutter Text Color"), new TColorPanel);

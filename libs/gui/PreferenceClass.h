@@ -6,6 +6,7 @@
 
 #include "core/settings/BrnMemoPrefsU.h"
 #include "core/settings/PreferencesHandlerU.h"
+#include "platform/ui/ColorPicker.h"
 
 #include <QDialog>
 #include <QPushButton>
@@ -23,19 +24,16 @@ class QTabWidget;
 class TRegistryHandler;
 struct IBrnExtensionPort;
 
-// A colour panel: shows a stored colour value (system colours included) and
-// lets the user choose another through the colour dialog.
-class TColorPanel : public QPushButton
+// A colour panel: the shared colour picker, holding the stored colour value
+// as the settings keep it (an int; system colours included). Its "Default"
+// entry gives the setting's default.
+class TColorPanel : public TColorPicker
 {
     Q_OBJECT
 public:
     explicit TColorPanel(QWidget* parent = nullptr);
-    int Color() const { return m_color; }
-    void SetColor(int color);
-
-private:
-    void Choose();
-    int m_color = 0;
+    int Color() const { return int(TColorPicker::Color()); }
+    void SetColor(int color) { TColorPicker::SetColor(TColor(color)); }
 };
 
 // How a control shows and stores its setting.

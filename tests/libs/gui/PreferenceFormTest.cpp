@@ -404,3 +404,31 @@ TEST_F(PreferenceFormTest, OkTrimsTheRecentListsToTheNewCounts)
     EXPECT_TRUE(projects.ValueExists("4"));
     EXPECT_FALSE(projects.ValueExists("5"));
 }
+
+// The colour pickers offer "Default" with their setting's default, and what
+// the user picks there is what Apply stores.
+TEST_F(PreferenceFormTest, ColourPickersOfferTheirDefaults)
+{
+    auto form = Open(ppVisualStyling);
+    const struct {
+        const char* Picker;
+        TColor Default;
+    } cases[] = {
+        {"MarkerColorPanel", TColor(0xE8F9FF)}, {"HighLightBGPanel", TColor(0x00FFFF)},
+        {"GutterColorPanel", clBtnFace},        {"MemoColorPanel", TColor(0xFFFFFF)},
+        {"SpellCheckColorPanel", TColor(0x0000FF)}, {"RightMarginPanel", clBtnFace},
+    };
+    for (const auto& c : cases) {
+        auto* picker = Get<TColorPanel>(*form, c.Picker);
+        EXPECT_EQ(picker->DefaultCaption(), QStringLiteral("Default")) << c.Picker;
+        EXPECT_EQ(picker->DefaultValue(), c.Default) << c.Picker;
+    }
+    auto* marker = Get<TColorPanel>(*form, "MarkerColorPanel");
+    marker->SetColor(0x123456);
+    marker->ChooseDefault();
+    auto* gutter = Get<TColorPanel>(*form, "GutterColorPanel");
+    gutter->ChooseColor(TColor(0x00FF00));
+    EXPECT_TRUE(form->ApplyBtnClick());
+    EXPECT_EQ(StoredMemo()->LineColor, 0xE8F9FF);
+    EXPECT_EQ(StoredMemo()->GutterColor, 0x00FF00);
+}

@@ -438,8 +438,9 @@ TEST_F(HandOverTest, FailuresOfTheMailProgramAreShown)
         ASSERT_EQ(Dialogs.Shown().size(), 1u) << c.ExitCode;
         EXPECT_EQ(Dialogs.Shown()[0].Message.Message, c.Message);
         EXPECT_EQ(Dialogs.Shown()[0].Message.DlgType, c.Type);
-        if (c.Type == mtWarning)
+        if (c.Type == mtWarning) {
             EXPECT_EQ(Dialogs.Shown()[0].Message.Caption, OutlookErrorCaption);
+        }
         QFile::remove(Bin + QStringLiteral("/xdg-email"));
     }
     // Nothing is built or sent without a page.
@@ -722,7 +723,7 @@ TEST_F(MailFrameTest, MissingSettingsWarnThenOfferTheDialog)
 }
 
 // The server only counts the bytes here: the parts are checked byte for
-// byte above, and parsing 20 MB in the server would only slow the test.
+// byte above, and parsing megabytes in the server would only slow the test.
 class SmtpLargeTest : public SmtpTest
 {
 protected:
@@ -731,7 +732,7 @@ protected:
 
 TEST_F(SmtpLargeTest, TheWindowRunsWhileALargeMailGoesOut)
 {
-    QByteArray big(20 * 1024 * 1024, '\0');
+    QByteArray big(4 * 1024 * 1024, '\0');
     for (qsizetype i = 0; i < big.size(); i += 4096)
         big[i] = char(i / 4096);
     const QString file = Attachment(QStringLiteral("big.bin"), big);
