@@ -717,9 +717,24 @@ void TPreferenceForm::TrayIconClick()
 
 void TPreferenceForm::EnableColorSettings(bool enabled)
 {
-    for (const char* group : kColorGroups)
-        if (QWidget* widget = Control(group))
-            widget->setEnabled(enabled);
+    for (const char* group : kColorGroups) {
+        QWidget* widget = Control(group);
+        if (!widget)
+            continue;
+        widget->setEnabled(enabled);
+        // The captions go grey ($808080) with their controls; the gutter
+        // text colour's caption keeps its colour.
+        for (QLabel* label : widget->findChildren<QLabel*>()) {
+            if (label->text() == QLatin1String("Gutter Text Color"))
+                continue;
+            QPalette palette = label->palette();
+            const QColor text = ColorToQColor(enabled ? clWindowText : TColor(0x808080), palette);
+            palette.setColor(QPalette::Active, QPalette::WindowText, text);
+            palette.setColor(QPalette::Inactive, QPalette::WindowText, text);
+            palette.setColor(QPalette::Disabled, QPalette::WindowText, text);
+            label->setPalette(palette);
+        }
+    }
 }
 
 void TPreferenceForm::ResetAutoDlgResponseBtnClick() { m_handler.ResetDialogAnswers(); }

@@ -11,6 +11,7 @@
 #include "platform/ui/FakeDialogService.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -431,4 +432,34 @@ TEST_F(PreferenceFormTest, ColourPickersOfferTheirDefaults)
     EXPECT_TRUE(form->ApplyBtnClick());
     EXPECT_EQ(StoredMemo()->LineColor, 0xE8F9FF);
     EXPECT_EQ(StoredMemo()->GutterColor, 0x00FF00);
+}
+
+// Unticking "Use Global Color Settings:" greys the colour groups and their
+// captions ($808080), all but the gutter text colour's caption.
+TEST_F(PreferenceFormTest, GlobalColoursBoxGreysTheGroupsAndTheirCaptions)
+{
+    auto form = Open(ppVisualStyling);
+    auto* overwrite = Get<QCheckBox>(*form, "OverwriteSyntaxSettings");
+    auto caption = [&](const QString& text) -> QLabel* {
+        for (QLabel* label : form->findChildren<QLabel*>())
+            if (label->text() == text)
+                return label;
+        return nullptr;
+    };
+    const auto shown = [](QLabel* label) {
+        return label->palette().color(label->isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                      QPalette::WindowText);
+    };
+    QLabel* memo = caption(QStringLiteral("Memo Color"));
+    QLabel* gutterText = caption(QStringLiteral("Gutter Text Color"));
+    ASSERT_NE(memo, nullptr);
+    ASSERT_NE(gutterText, nullptr);
+    for (const bool on : {false, true}) {
+        if (overwrite->isChecked() != on)
+            overwrite->click();
+        EXPECT_EQ(Get<QWidget>(*form, "OtherColoringsGroup")->isEnabled(), on);
+        EXPECT_EQ(Get<QWidget>(*form, "AltFontGroup")->isEnabled(), on);
+        EXPECT_EQ(shown(memo) == QColor(0x80, 0x80, 0x80), !on) << on;
+        EXPECT_NE(shown(gutterText), QColor(0x80, 0x80, 0x80)) << on;
+    }
 }
