@@ -732,7 +732,7 @@ protected:
 
 TEST_F(SmtpLargeTest, TheWindowRunsWhileALargeMailGoesOut)
 {
-    QByteArray big(4 * 1024 * 1024, '\0');
+    QByteArray big(20 * 1024 * 1024, '\0');
     for (qsizetype i = 0; i < big.size(); i += 4096)
         big[i] = char(i / 4096);
     const QString file = Attachment(QStringLiteral("big.bin"), big);
