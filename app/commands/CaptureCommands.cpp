@@ -6,6 +6,7 @@
 #include "app/commands/CaptureCommands.h"
 
 #include "app/commands/Commands.h"
+#include "app/commands/DocumentRoutines.h"
 #include "app/commands/SnapshotCommands.h"
 #include "app/dispatch/CommandTable.h"
 #include "app/dispatch/OvEventHandlerU.h"
@@ -66,17 +67,8 @@ class TDispatcherSnipletHost : public ISnipletHost
 public:
     explicit TDispatcherSnipletHost(TOvEventHandler& d) : m_d(d) {}
 
-    QString TempFolder() override
-    {
-        QStringList folders;
-        m_d.HandleEvent(nullptr, evEnsureTempFolder, {.I4 = &folders});
-        return folders.value(0);
-    }
-    void AddTempFile(const QString& fileName) override
-    {
-        if (!m_d.GetTempFileList().contains(fileName))
-            m_d.GetTempFileList().append(fileName);
-    }
+    QString TempFolder() override { return EnsuredTempFolder(m_d); }
+    void AddTempFile(const QString& fileName) override { ::AddTempFile(m_d, fileName); }
     QDateTime Now() override { return m_d.Clock().Now(); }
     int ZipFiles(QString& files, const QString& baseName) override
     {

@@ -270,6 +270,19 @@ QString TempFolder(TOvEventHandler& d)
     return folder;
 }
 
+QString EnsuredTempFolder(TOvEventHandler& d)
+{
+    QStringList folders;
+    d.HandleEvent(nullptr, TEventId::evEnsureTempFolder, {.I4 = &folders});
+    return folders.value(0);
+}
+
+void AddTempFile(TOvEventHandler& d, const QString& fileName)
+{
+    if (!d.GetTempFileList().contains(fileName))
+        d.GetTempFileList().append(fileName);
+}
+
 void SetOverwriteEverywhere(TOvEventHandler& d, bool overwrite)
 {
     d.State().Overwrite = overwrite;

@@ -180,3 +180,9 @@ void SetOverwriteEverywhere(TOvEventHandler& d, bool overwrite);
 
 // The data folder's "Temp/", made when it is missing.
 QString TempFolder(TOvEventHandler& d);
+// The same through evEnsureTempFolder, which reports a folder it cannot
+// make; empty then.
+QString EnsuredTempFolder(TOvEventHandler& d);
+// Adds a file to the dispatcher's temporary-file list (deleted at shutdown)
+// unless it is there already.
+void AddTempFile(TOvEventHandler& d, const QString& fileName);

@@ -181,12 +181,11 @@ int OpenSelectionAsXML(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
     TBrnCustomMemo* editor = ActiveMemo(d);
     if (!editor)
         return 0;
-    QStringList folders;
-    d.HandleEvent(nullptr, evEnsureTempFolder, {.I4 = &folders});
-    if (folders.isEmpty())
+    const QString folder = EnsuredTempFolder(d);
+    if (folder.isEmpty())
         return 0;
     const QString fileName =
-        folders.first() + QDateTime::currentDateTime().toString(QStringLiteral("hhmmssddMMyyyy")) + QStringLiteral(".xml");
+        folder + QDateTime::currentDateTime().toString(QStringLiteral("hhmmssddMMyyyy")) + QStringLiteral(".xml");
     const int kind = editor->EncodingKind;
     const QByteArray bytes =
         TBrnStreamer::EncodeText(editor->Memo().SelText().trimmed(), kind, editor->SaveWithBOM(kind));

@@ -89,17 +89,8 @@ public:
         return saved;
     }
 
-    QString TempFolder() override
-    {
-        QStringList folders;
-        m_d.HandleEvent(nullptr, evEnsureTempFolder, {.I4 = &folders});
-        return folders.value(0);
-    }
-    void AddTempFile(const QString& fileName) override
-    {
-        if (!m_d.GetTempFileList().contains(fileName))
-            m_d.GetTempFileList().append(fileName);
-    }
+    QString TempFolder() override { return EnsuredTempFolder(m_d); }
+    void AddTempFile(const QString& fileName) override { ::AddTempFile(m_d, fileName); }
     QDateTime Now() override { return m_d.Clock().Now(); }
     void SetStatusText(const QString& text) override { m_d.HandleViewEvent(nullptr, evSetStatusText, {.S1 = text}); }
     void MailImage() override { m_d.HandleEvent(nullptr, evMailImage); }

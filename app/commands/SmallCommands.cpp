@@ -602,8 +602,7 @@ int OpenInBrowser(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
                                mtError, mbOK);
                 return 0;
             }
-            if (!d.GetTempFileList().contains(path))
-                d.GetTempFileList().append(path);
+            AddTempFile(d, path);
         }
     }
     if (!path.isEmpty())

@@ -203,6 +203,8 @@ public:
     void FillDelimiterCombo(const QString& text);
     void AddDelimBtnClick();
     void DeleteDelimBtnClick();
+    // The list's new characters reach the model and the preview.
+    void TakeDelimiters(const QStringList& items);
     void resetDimBtnClick();
     void FillSubHighlighter();
     void SubHighlightComboSelect();

@@ -703,10 +703,7 @@ void TSyntaxForm::AddDelimBtnClick()
     if (!AddDelimiter(items, text))
         return;
     DelimCombo->addItem(text);
-    m_model->DelimiterText = items.join(QString());
-    PreviewMemo->SetDelimiters(m_model->DelimiterText);
-    DelimCombo->setEditText(QString());
-    m_model->PendingChanges = true;
+    TakeDelimiters(items);
 }
 
 void TSyntaxForm::DeleteDelimBtnClick()
@@ -719,6 +716,11 @@ void TSyntaxForm::DeleteDelimBtnClick()
         return;
     DelimCombo->clear();
     DelimCombo->addItems(items);
+    TakeDelimiters(items);
+}
+
+void TSyntaxForm::TakeDelimiters(const QStringList& items)
+{
     m_model->DelimiterText = items.join(QString());
     PreviewMemo->SetDelimiters(m_model->DelimiterText);
     DelimCombo->setEditText(QString());
