@@ -9,6 +9,7 @@
 #include "platform/ui/BarManager.h"
 #include "platform/ui/UpdateLock.h"
 #include "tools/dialogs/FontSelectorU.h"
+#include "tools/extensions/ExtensionManagerU.h"
 
 #include <QDockWidget>
 #include <QEvent>
@@ -55,6 +56,14 @@ QPointer<QDockWidget> LastBottomPage;
 // 206: J1 -2 closes the bottom panel, -1 and 0 show the search results, 1
 // the tool output, 2 the bookmarks. Releases one level of the window update
 // lock on every way out, which callers that took one rely on.
+// 229: the dialog library's about box, through the extension manager.
+int ShowAbout(TOvEventHandler&, QObject*, TEventId, TViewArgs&)
+{
+    if (TExtensionManagerFrm* manager = ExtensionManagerFrm())
+        manager->ShowGUIForm(1, -1);
+    return 0;
+}
+
 int ShowBottomPanel(TOvEventHandler& d, QObject*, TEventId, TViewArgs& a)
 {
     struct TRelease {
@@ -195,6 +204,7 @@ int SetupToolbar(TOvEventHandler& d, QObject*, TEventId, TViewArgs& a)
 void RegisterPanelCommands(TCommandTable& table)
 {
     table.AddView(evShowBottomPanel, ShowBottomPanel);
+    table.AddView(evShowAbout, ShowAbout);
     table.AddView(evShowFontSelector, ShowFontSelector);
     table.AddView(evSetupToolbar, SetupToolbar);
     // 250: the tool strip beside the tabs (navigation and macro buttons)

@@ -111,7 +111,8 @@ HRESULT TCoGUI::ShowAsciiForm()
         CheckCanShowDialogs();
         TGuiState& state = State();
         if (!state.AsciiForm) {
-            auto* form = new TAsciiForm;
+            // Owned by the program's window, so that it stays above it.
+            auto* form = new TAsciiForm(QString(), QApplication::activeWindow());
             form->setAttribute(Qt::WA_DeleteOnClose);
             state.AsciiForm = form;
         }

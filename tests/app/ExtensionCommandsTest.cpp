@@ -43,7 +43,11 @@ public:
         g_gui->Calls << QStringLiteral("Ascii");
         return S_OK;
     }
-    HRESULT ShowAboutForm() override { return S_OK; }
+    HRESULT ShowAboutForm() override
+    {
+        g_gui->Calls << QStringLiteral("About");
+        return S_OK;
+    }
     HRESULT ShowPreferenceForm(int32_t) override { return S_OK; }
     HRESULT Init() override { return S_OK; }
     HRESULT UnInit() override { return S_OK; }
@@ -396,18 +400,20 @@ TEST_F(ExtensionCommands, ThePortReadsAndReplacesTheCurrentDocument)
 
 } // namespace
 
-// The lookup table and the bullet dialog come from the dialog library; a
-// failing bullet call reaches the caller as its error.
+// The lookup table, the bullet dialog and the about box come from the dialog
+// library; a failing bullet call reaches the caller as its error.
 TEST_F(ExtensionCommands, LookupTableAndBulletDialogGoToTheDialogLibrary)
 {
     // Without the extension manager nothing happens.
     EXPECT_EQ(D->HandleEvent(nullptr, evShowAsciiTable), 0);
     EXPECT_EQ(D->HandleEvent(nullptr, evCustomizeBullets), 0);
+    EXPECT_EQ(D->HandleViewEvent(nullptr, evShowAbout), 0);
 
     WithManagerAndGui();
     EXPECT_EQ(D->HandleEvent(nullptr, evShowAsciiTable), 0);
     EXPECT_EQ(D->HandleEvent(nullptr, evCustomizeBullets), 0);
-    EXPECT_EQ(Gui.Calls, (QStringList{"Ascii", "Bullets"}));
+    EXPECT_EQ(D->HandleViewEvent(nullptr, evShowAbout), 0);
+    EXPECT_EQ(Gui.Calls, (QStringList{"Ascii", "Bullets", "About"}));
     Gui.BulletsResult = E_FAIL;
     EXPECT_THROW(D->HandleEvent(nullptr, evCustomizeBullets), EOleSysError);
 }
