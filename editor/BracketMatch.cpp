@@ -1,5 +1,7 @@
 #include "editor/BracketMatch.h"
 
+#include "core/settings/SharedUnitsBuild.h"
+
 #include <QtGlobal>
 
 namespace {
@@ -210,14 +212,26 @@ void TTimeOutThread::MatchFinished()
 void TTimeOutThread::Execute()
 {
     const auto start = m_clock();
-    const qint64 limit = m_limit / 100;
+    // The program counts the limit in hundredths of whole seconds and stops
+    // the search when it runs out; the syntax editor library waits the limit
+    // in milliseconds and only notes that it ran out.
+    const bool library = SyntaxEditorLibraryBuild();
+    const qint64 limit = library ? m_limit : m_limit / 100;
     MatchThread.Start([this] { MatchFinished(); });
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!MatchThread.Finished() && !TimedOut()) {
             // Short waits, so that the clock is looked at even when it jumps.
-            if (m_wake.wait_for(lock, std::chrono::milliseconds(50), [this] { return MatchThread.Finished(); }))
+            if (m_wake.wait_for(lock, std::chrono::milliseconds(library ? 10 : 50),
+                                [this] { return MatchThread.Finished(); }))
                 break;
+            if (library) {
+                const auto elapsed =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(m_clock() - start).count();
+                if (elapsed >= limit)
+                    m_timedOut.store(true, std::memory_order_release);
+                continue;
+            }
             const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(m_clock() - start).count();
             if (elapsed > limit) {
                 m_timedOut.store(true, std::memory_order_release);

@@ -5,6 +5,7 @@
 #include "core/codec/TextEncoding.h"
 #include "core/log/BrnLoggerU.h"
 #include "core/settings/SettingsRowsU.h"
+#include "core/settings/SharedUnitsBuild.h"
 
 #include <QCursor>
 #include <QFileInfo>
@@ -126,7 +127,8 @@ void TBrnCustomMemo::CreateMemo()
         Created = QDateTime::currentDateTime();
         SyncHorizontal = SyncVertical = true;
         ModifiedMarkShown = false;
-        EncodingKind = MemoKind == mkAnsi ? ekNone : ekAnsi;
+        // The syntax editor library's editors start with no encoding chosen.
+        EncodingKind = MemoKind == mkAnsi || SyntaxEditorLibraryBuild() ? ekNone : ekAnsi;
         EncodingIndex = 0;
         History = std::make_unique<TUndo>(m_memo);
         ShowGutterFlag = prefs.ShowLineNrs;

@@ -6,6 +6,7 @@
 
 #include "core/docclasses/BrnMemoFileHandlerU.h"
 #include "core/routines/BrnRoutines.h"
+#include "core/settings/SharedUnitsBuild.h"
 #include "core/text/CommaText.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/ui/Dialogs.h"
@@ -286,6 +287,9 @@ void TBrnCustomMemo::ClearMainHighlighter()
             SetSubHighlighter();
         }
     } catch (const std::exception& error) {
+        // The syntax editor library lets its caller see the failure.
+        if (SyntaxEditorLibraryBuild())
+            throw;
         LogError(error, QStringLiteral("ClearMainHighlighter"));
     }
 }
@@ -298,6 +302,8 @@ void TBrnCustomMemo::ClearHTMLHighlighter()
             HTMLHilit->RemoveSubHighlighter();
         }
     } catch (const std::exception& error) {
+        if (SyntaxEditorLibraryBuild())
+            throw;
         LogError(error, QStringLiteral("ClearHTMLHighlighter"));
     }
 }

@@ -6,6 +6,8 @@
 
 #include "editor/EditorPrefs.h"
 
+#include "core/settings/SharedUnitsBuild.h"
+
 #include <QFont>
 
 #include <algorithm>
@@ -286,8 +288,9 @@ void TBrnCustomMemo::OnMemoKeyDown(TPlusMemoCore*, std::uint16_t& key, TShiftSta
         SwallowKeyPress = false;
         LastKey = key;
         step = 6;
-        // Alt and Ctrl+Alt keys belong to the menus.
-        if ((shift & ssAlt) && !(shift & ssShift))
+        // Alt and Ctrl+Alt keys belong to the menus; in the syntax editor
+        // library Alt+Shift ones as well.
+        if ((shift & ssAlt) && (!(shift & ssShift) || SyntaxEditorLibraryBuild()))
             key = 0;
         step = 7;
         const qsizetype caretPar = m_memo.CaretPar();

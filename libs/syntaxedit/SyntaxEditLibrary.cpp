@@ -7,6 +7,7 @@
 #include "core/log/BrnLoggerU.h"
 #include "core/settings/BrnMemoPrefsU.h"
 #include "core/settings/RegistryHandlerU.h"
+#include "core/settings/SharedUnitsBuild.h"
 #include "platform/com/ComError.h"
 #include "platform/memo/PlusMemo.h"
 #include "syntax/manager/BrnMemoHilitManager.h"
@@ -43,6 +44,8 @@ void MakeServices()
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         throw EOleSysError(E_UNEXPECTED, QStringLiteral("The syntax editor needs a running application."));
     auto services = std::make_unique<TServices>();
+    // This library's copy of the editor units keeps its own behaviours.
+    SetSyntaxEditorLibraryBuild(true);
     // The library's own editor preferences: Pascal parsed on load, no code page.
     services->Prefs = std::make_unique<TBrnMemoPrefs>(TPrefsBuild::SyntaxEditorLibrary);
     services->Logger = std::make_unique<TBrnLogger>();
@@ -102,4 +105,5 @@ void SyntaxEditLibraryShutdown() noexcept
     } catch (...) {
     }
     Services = nullptr;
+    SetSyntaxEditorLibraryBuild(false);
 }

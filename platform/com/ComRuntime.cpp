@@ -177,6 +177,9 @@ HRESULT GetFromLibrary(const QString& file, const CLSID& clsid, const IID& iid, 
             message = QStringLiteral("The library %1 does not serve the class %2.").arg(file, GuidToString(clsid));
         return Fail(hr, message);
     }
+    // A library asked again after its shutdown has made its services anew;
+    // the next shutdown must free them too.
+    library->ShutDown = false;
     return hr;
 }
 

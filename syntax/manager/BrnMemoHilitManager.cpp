@@ -10,6 +10,7 @@
 #include "core/log/BrnLoggerU.h"
 #include "core/routines/BrnRoutines.h"
 #include "core/settings/SettingsRowsU.h"
+#include "core/settings/SharedUnitsBuild.h"
 #include "editor/BrnMemo.h"
 #include "editor/EditorPrefs.h"
 #include "platform/ui/Dialogs.h"
@@ -57,6 +58,7 @@ struct TBrnMemoHilitManager::TSteps {
     int Exists; // the class's file exists
     int Loaded; // it was loaded (0: none of its own)
     int Missing, Created, Made; // the file is missing, the user chose to make it, it was made
+    int BeforeSpelling; // before live spelling is switched (0: none of its own)
     int BeforeChain; // before the chain of level 3 (0: none of its own)
     int AfterChain; // after it
     int End;
@@ -156,8 +158,11 @@ void TBrnMemoHilitManager::Apply(TBrnCustomMemo& editor, bool ansi)
     memo.BeginUpdate();
     try {
         const bool markup = IsMarkupClass(editor.DocClass);
+        const bool library = SyntaxEditorLibraryBuild();
         auto path = [&](const TSteps& steps) {
             Load(editor, markup, step, steps);
+            if (steps.BeforeSpelling)
+                step = steps.BeforeSpelling;
             SwitchLiveSpelling(editor, ansi);
             if (markup)
                 step = 5;
@@ -179,8 +184,10 @@ void TBrnMemoHilitManager::Apply(TBrnCustomMemo& editor, bool ansi)
             editor.ClearMainHighlighter();
             step = 4;
             editor.ClearHTMLHighlighter();
-            const TSteps steps{0, 0, 0, 18, 19, 20, 0, 7, 11};
-            if (ansi) {
+            const TSteps steps{0, 0, 0, 18, 19, 20, 0, 0, 7, 11};
+            // The program goes on past a markup class that cannot be set up
+            // in the ANSI editor; the syntax editor library logs it.
+            if (ansi && !library) {
                 try {
                     path(steps);
                 } catch (const std::exception&) {
@@ -197,14 +204,17 @@ void TBrnMemoHilitManager::Apply(TBrnCustomMemo& editor, bool ansi)
             editor.HighlightingApplied = true;
             if (highlighting)
                 highlighting->Engine.SetHighlighter(nullptr);
-            const TSteps steps = ansi ? TSteps{21, 23, 0, 24, 25, 26, 22, 27, 28} : TSteps{15, 16, 17, 18, 19, 20, 0, 22, 23};
+            // The log's step numbers: the library counts both editors alike.
+            const TSteps steps = library ? TSteps{15, 16, 17, 18, 19, 20, 21, 0, 22, 23}
+                                 : ansi  ? TSteps{21, 23, 0, 24, 25, 26, 0, 22, 27, 28}
+                                         : TSteps{15, 16, 17, 18, 19, 20, 0, 0, 22, 23};
             try {
                 path(steps);
             } catch (const std::exception&) {
                 // The class shows as far as it could be applied; the editor's look still follows.
             }
         }
-        Tail(editor, ansi, step);
+        Tail(editor, ansi && !library, step);
     } catch (const std::exception& error) {
         LogStep(error, step);
     }
@@ -325,18 +335,18 @@ void TBrnMemoHilitManager::BuildChain(TBrnCustomMemo& editor, bool markup)
     highlighting->Engine.SetHighlighter(head);
 }
 
-void TBrnMemoHilitManager::Tail(TBrnCustomMemo& editor, bool ansi, int& step)
+void TBrnMemoHilitManager::Tail(TBrnCustomMemo& editor, bool ansiSteps, int& step)
 {
     if (editor.CollapseHandler && editor.SyntaxDoc) {
         const TXMLSyntaxDoc& doc = *editor.SyntaxDoc;
         const int color = ReadOr([&] { return doc.SyntaxMemoStyling().CodeFolding().Color().FGColor(); }, 0x808080);
         editor.CollapseHandler->SetBarPen(10, color);
     }
-    step = ansi ? 29 : 24;
+    step = ansiSteps ? 29 : 24;
     editor.SetDelimiters(QString());
-    step = ansi ? 30 : 25;
+    step = ansiSteps ? 30 : 25;
     editor.UpdateCollapseHandler();
-    step = ansi ? 31 : 26;
+    step = ansiSteps ? 31 : 26;
     // A new layout, as a change of the width would make.
     step = 33;
     TCustomPlusMemo& memo = editor.Memo();

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QFile>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -127,4 +128,64 @@ TEST_F(SyntaxEditCommand, AnAppliedKeywordShowsInTheOpenEditor)
     QCoreApplication::processEvents();
     EXPECT_NE(look(8).Foreground, pcNoColor);
     EXPECT_EQ(look(1), look(8)) << "the new keyword looks like the section's others";
+}
+
+// The same on a saved document, the way a user meets it: the class's
+// background work and the window's activation after the form closes must not
+// bring the old look back.
+TEST_F(SyntaxEditCommand, TheAppliedLookOutlivesTheFormOnASavedDocument)
+{
+    const QString path = Folders().Path(QStringLiteral("unit1.pas"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("program x;\nzzword begin\nend.\n");
+    }
+    Services->Dispatcher().HandleEvent(nullptr, TEventId::evOpenFile, {.S = path});
+    QTest::qWait(100);
+    TBrnCustomMemo* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->DocClass, QStringLiteral("PAS"));
+    const auto look = [&](int line, qsizetype column) {
+        std::vector<TPlusStyleRun> runs;
+        editor->Memo().StyleSource()->StyleRuns(line, runs);
+        for (const TPlusStyleRun& run : runs)
+            if (column >= run.Start && column < run.Start + run.Length)
+                return run.Info;
+        return THighlightInfo{};
+    };
+    bool shown = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!form || form->objectName() != QLatin1String("SyntaxForm") || shown)
+            return;
+        shown = true;
+        QWidget* keywords = form->findChild<QWidget*>(QStringLiteral("SyntaxMemo_101"));
+        keywords->setFocus();
+        const auto key = [&](int code, Qt::KeyboardModifiers modifiers, const QString& text) {
+            QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
+            QApplication::sendEvent(keywords, &press);
+        };
+        key(Qt::Key_End, Qt::ControlModifier, QString());
+        key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        for (QChar c : QStringLiteral("zzword"))
+            key(Qt::Key_A + (c.unicode() - u'a'), Qt::NoModifier, QString(c));
+        QTest::qWait(100);
+        form->findChild<QPushButton*>(QStringLiteral("ApplyBtn"))->click();
+        QTest::qWait(100);
+        form->findChild<QPushButton*>(QStringLiteral("cancelBtn"))->click();
+    });
+    timer.start(5);
+    Services->Dispatcher().HandleEvent(nullptr, TEventId::evEditSyntax, {});
+    ASSERT_TRUE(shown);
+    for (int i = 0; i < 5; ++i) {
+        QTest::qWait(100);
+        EXPECT_EQ(look(1, 1), look(1, 8)) << "round " << i;
+    }
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(Window.get(), &activate);
+    QTest::qWait(200);
+    EXPECT_EQ(look(1, 1), look(1, 8)) << "after activation";
+    EXPECT_NE(look(1, 1).Foreground, pcNoColor);
 }

@@ -4,6 +4,8 @@
 
 #include "EditorTestSupport.h"
 
+#include "core/settings/SharedUnitsBuild.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
@@ -208,6 +210,32 @@ TEST_F(BracketTest, WatchGivesUpFromTwentyOneWholeSecondsOn)
         EXPECT_TRUE(watch.WatchEnded());
         EXPECT_EQ(watch.TimedOut(), timesOut) << millis;
     }
+}
+
+// The syntax editor library's watch waits its limit in milliseconds and only
+// notes that it ran out; the search is stopped when the watch goes.
+TEST_F(BracketTest, TheSyntaxEditorLibrarysWatchWaitsTwoSecondsAndOnlyNotesIt)
+{
+    SetSyntaxEditorLibraryBuild(true);
+    for (const auto& [millis, timesOut] : {std::pair{1999, false}, std::pair{2000, true}}) {
+        TEndlessScan scan;
+        TFakeClock clock;
+        TMatchBracketThread match(SnapshotOf(QStringLiteral("(a)"), pbLF), 1, *BracketPairOf(u'('), scan());
+        TTimeOutThread watch(match, 2000, clock());
+        watch.Start({});
+        while (!scan.Running->load())
+            std::this_thread::sleep_for(1ms);
+        clock.Millis->store(millis);
+        for (int i = 0; i < (timesOut ? 500 : 10) && !watch.WatchEnded(); ++i)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(watch.TimedOut(), timesOut) << millis;
+        EXPECT_EQ(watch.WatchEnded(), timesOut) << millis;
+        EXPECT_FALSE(scan.SawStop->load()) << millis << ": the watch never asks the search to stop";
+        match.Terminate();
+        watch.WaitFor();
+        match.WaitFor();
+    }
+    SetSyntaxEditorLibraryBuild(false);
 }
 
 TEST_F(BracketTest, TimedOutMatchLeavesNoMarksAndIsStoppedBeforeItGoes)

@@ -4,6 +4,8 @@
 
 #include "EditorTestSupport.h"
 
+#include "core/settings/SharedUnitsBuild.h"
+
 #include "platform/memo/PlusStaticFormat.h"
 
 #include <QWheelEvent>
@@ -124,6 +126,23 @@ TEST_F(KeysTest, ShortcutsSwallowTheCharacterTheyWouldType)
     const QString before = memo.Text();
     QTest::keyClick(&memo, Qt::Key_Y, Qt::AltModifier);
     EXPECT_EQ(memo.Text(), before);
+}
+
+// Alt with Shift reaches the control in the program (a block selection
+// grows); the syntax editor library swallows it as it does Alt alone.
+TEST_F(KeysTest, TheSyntaxEditorLibrarySwallowsAltWithShift)
+{
+    for (const bool library : {false, true}) {
+        SetSyntaxEditorLibraryBuild(library);
+        TBrnMemo editor;
+        TCustomPlusMemo& memo = editor.Memo();
+        memo.SetOptions(memo.Options() | pmoBlockSelection);
+        memo.SetText(u"abc");
+        memo.SetSelStart(0);
+        QTest::keyClick(&memo, Qt::Key_Right, Qt::AltModifier | Qt::ShiftModifier);
+        EXPECT_EQ(memo.CaretCol(), library ? 0 : 1) << library;
+    }
+    SetSyntaxEditorLibraryBuild(false);
 }
 
 TEST_F(KeysTest, EnterContinuesABulletListAndEndsItOnAnEmptyBullet)

@@ -8,6 +8,7 @@
 #include "syntax/manager/BrnMemoHilitManager.h"
 
 #include "core/log/BrnLoggerU.h"
+#include "core/settings/SharedUnitsBuild.h"
 #include "core/routines/BrnRoutines.h"
 #include "editor/BrnMemo.h"
 #include "editor/EditorPrefs.h"
@@ -266,6 +267,27 @@ TEST_F(HilitManagerTest, AMarkupFailureIsLoggedWithItsStep)
     EXPECT_TRUE(log.contains(QStringLiteral(", Error Index: 4"))) << log.toStdString();
     EXPECT_EQ(log.count(QStringLiteral("SetMemoHighlight")), 1);
     EXPECT_EQ(HighlightingOf(editor)->Engine.Highlighter(), nullptr);
+}
+
+// The program goes on past a markup class the ANSI editor cannot set up; the
+// syntax editor library's copy logs it with the step it reached.
+TEST_F(HilitManagerTest, AnAnsiMarkupFailureIsLoggedOnlyByTheSyntaxEditorLibrary)
+{
+    TBrnLogger logger;
+    ASSERT_TRUE(logger.SetupLogFiles());
+    WriteFile(SyntaxFile(QStringLiteral("HTML_Syntax.xml")),
+              fixture::Xml(fixture::HtmlColoring(11), QStringLiteral("SyntaxName=\"HTML\"")).toUtf8());
+    for (const bool library : {false, true}) {
+        SetSyntaxEditorLibraryBuild(library);
+        QFile::remove(logger.ErrorLogFile());
+        ASSERT_TRUE(logger.SetupLogFiles());
+        TBrnMemoAnsi& editor = New<TBrnMemoAnsi>(QStringLiteral("HTML"), 3);
+        Apply(editor);
+        const QString log = QString::fromLocal8Bit(ReadFile(logger.ErrorLogFile()));
+        EXPECT_EQ(log.count(QStringLiteral("SetMemoHighlight")), library ? 1 : 0) << log.toStdString();
+        EXPECT_EQ(log.contains(QStringLiteral(", Error Index: 4")), library) << log.toStdString();
+    }
+    SetSyntaxEditorLibraryBuild(false);
 }
 
 TEST_F(HilitManagerTest, TheCacheOfDefinitions)
