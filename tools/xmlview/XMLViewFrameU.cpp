@@ -453,13 +453,21 @@ void TXMLViewFrame::Reset()
     UpdateActions();
 }
 
+QString TXMLViewFrame::CachedName(const xmlChar* name)
+{
+    auto found = m_names.constFind(name);
+    if (found != m_names.constEnd())
+        return *found;
+    return *m_names.insert(name, XmlString(name));
+}
+
 void TXMLViewFrame::BuildTree(xmlNode* first, QTreeWidgetItem* parent, QList<QTreeWidgetItem*>& topLevel)
 {
     for (xmlNode* node = first; node; node = node->next) {
         if (node->type != XML_ELEMENT_NODE)
             continue;
         auto object = std::make_unique<TXMLNodeObject>();
-        object->Name = QualifiedName(node);
+        object->Name = node->ns && node->ns->prefix ? QualifiedName(node) : CachedName(node->name);
         TXMLNodeObject& element = *object;
         auto* item = new TXMLTreeItem(std::move(object));
         if (parent)
@@ -471,7 +479,8 @@ void TXMLViewFrame::BuildTree(xmlNode* first, QTreeWidgetItem* parent, QList<QTr
             element.AddAttribute(ns->prefix ? QStringLiteral("xmlns:") + XmlString(ns->prefix) : QStringLiteral("xmlns"),
                                  XmlString(ns->href));
         for (const xmlAttr* attr = node->properties; attr; attr = attr->next)
-            element.AddAttribute(QualifiedName(attr), AttributeText(attr));
+            element.AddAttribute(attr->ns && attr->ns->prefix ? QualifiedName(attr) : CachedName(attr->name),
+                                 AttributeText(attr));
         const xmlNode* child = FirstSignificant(node->children);
         if (!child)
             continue;
@@ -522,10 +531,13 @@ bool TXMLViewFrame::LoadXML(const QString& fileName)
                 BuildTree(doc->children, nullptr, topLevel);
             } catch (...) {
                 // What was built so far stays.
+                m_names.clear();
                 tvXML->addTopLevelItems(topLevel);
                 tvXML->setUpdatesEnabled(true);
                 throw;
             }
+            // The names' keys point into the document, which goes now.
+            m_names.clear();
             tvXML->addTopLevelItems(topLevel);
             tvXML->setUpdatesEnabled(true);
         }

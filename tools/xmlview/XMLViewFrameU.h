@@ -9,6 +9,7 @@
 // The frame is placed by the program; what it needs of the program goes
 // through IXMLViewHost, every call of which may be left as it is.
 
+#include <QHash>
 #include <QIcon>
 #include <QPointer>
 #include <QString>
@@ -151,7 +152,13 @@ private:
     void ShowTreePopup(const QPoint& pos);
     void ShowListPopup(const QPoint& pos);
 
+    // The name of an element or attribute without a prefix: a document
+    // repeats a few names many times, and libxml2 keeps each once, so one
+    // shared QString serves every node with that name while a tree is built.
+    QString CachedName(const xmlChar* name);
+
     IXMLViewHost* m_host = nullptr;
+    QHash<const void*, QString> m_names;
     TfrmDataDlg* m_dataDlg = nullptr;
     QTreeWidgetItem* m_dragged = nullptr;
 };
