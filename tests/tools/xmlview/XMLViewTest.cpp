@@ -1,0 +1,502 @@
+// The XML view on real files, offscreen: what a document shows as, what a
+// hostile document cannot make it read or expand, the list, edits, dragging,
+// the data dialog, and the save in windows-1255 read back again.
+
+#include "support/TempFolders.h"
+
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FakeDialogService.h"
+#include "tools/xmlview/DataDlg.h"
+#include "tools/xmlview/XMLNodeClasses.h"
+#include "tools/xmlview/XMLSupport.h"
+#include "tools/xmlview/XMLViewFrameU.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+class TFakeXMLHost : public IXMLViewHost
+{
+public:
+    QStringList Status;
+    void SetStatusText(const QString& text) override { Status << text; }
+};
+
+class XMLViewTest : public TempFoldersTest
+{
+protected:
+    XMLViewTest() : use(&dialogs), frame(&host) { frame.Init(); }
+
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = Path(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    QString Path(const QString& name) { return Folders().Path(name); }
+
+    static QByteArray Read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The tree node at a path of child indexes from the first top-level node.
+    QTreeWidgetItem* Node(std::initializer_list<int> path = {})
+    {
+        QTreeWidgetItem* node = frame.tvXML->topLevelItem(0);
+        for (int i : path)
+            node = node ? node->child(i) : nullptr;
+        return node;
+    }
+
+    static QStringList Children(QTreeWidgetItem* node)
+    {
+        QStringList names;
+        for (int i = 0; node && i < node->childCount(); ++i)
+            names << node->child(i)->text(0);
+        return names;
+    }
+
+    static QStringList Attributes(const TXMLNodeObject* node)
+    {
+        QStringList out;
+        for (int i = 0; node && i < node->AttributeCount(); ++i) {
+            QString name;
+            QString value;
+            node->GetAttribute(i, name, value);
+            out << name + QLatin1Char('=') + value;
+        }
+        return out;
+    }
+
+    // Each list row as "caption|value|type".
+    QStringList ListRows() const
+    {
+        QStringList rows;
+        for (int i = 0; i < frame.lvXML->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = frame.lvXML->topLevelItem(i);
+            rows << row->text(0) + QLatin1Char('|') + row->text(1) + QLatin1Char('|') + row->text(2);
+        }
+        return rows;
+    }
+
+    QString LastMessage() const
+    {
+        return dialogs.Shown().empty() ? QString() : dialogs.Shown().back().Message.Message;
+    }
+
+    TFakeDialogService dialogs;
+    TScopedDialogService use;
+    TFakeXMLHost host;
+    TXMLViewFrame frame;
+};
+
+const QByteArray kSample = "<?xml version=\"1.0\"?>\n"
+                           "<!-- a comment before -->\n"
+                           "<root a=\"1\" B=\" two \" b=\"3\">\n"
+                           "  <t>text only</t>\n"
+                           "  <m><c/>after</m>\n"
+                           "  <!-- inside -->\n"
+                           "  <p:e xmlns:p=\"urn:p\" p:k=\"v\"/>\n"
+                           "  <w>\n    </w>\n"
+                           "</root>\n";
+
+TEST_F(XMLViewTest, LoadShowsElementsTheirTextAndAttributes)
+{
+    ASSERT_TRUE(frame.LoadXML(Write("s.xml", kSample)));
+    EXPECT_TRUE(frame.Loaded);
+    EXPECT_FALSE(frame.Modified);
+    EXPECT_TRUE(frame.SaveBtn->isEnabled());
+    EXPECT_TRUE(frame.RefreshBtn->isEnabled());
+    EXPECT_EQ(host.Status, QStringList({"Parsing...", ""}));
+
+    ASSERT_EQ(frame.tvXML->topLevelItemCount(), 1);
+    EXPECT_EQ(Node()->text(0), "root");
+    // Comments are not shown; a prefixed element keeps its prefix.
+    EXPECT_EQ(Children(Node()), QStringList({"t", "m", "p:e", "w"}));
+    const auto value = [&](std::initializer_list<int> path) { return TXMLViewFrame::NodeOf(Node(path))->Value; };
+    EXPECT_EQ(value({0}), "text only");
+    EXPECT_EQ(value({1}), ""); // text after a child element is no value
+    EXPECT_EQ(value({3}), ""); // indentation is no value
+    EXPECT_EQ(value({}), "");
+    // In order, trimmed, a name differing only in case dropped; namespace
+    // declarations come first.
+    EXPECT_EQ(Attributes(TXMLViewFrame::NodeOf(Node())), QStringList({"a=1", "B=two"}));
+    EXPECT_EQ(Attributes(TXMLViewFrame::NodeOf(Node({2}))), QStringList({"xmlns:p=urn:p", "p:k=v"}));
+
+    // The first node is selected and fills the list.
+    EXPECT_EQ(frame.tvXML->currentItem(), Node());
+    EXPECT_EQ(ListRows(), QStringList({"root||XML Node [Selected]", "a|1|Attribute", "B|two|Attribute",
+                                       "t|text only|XML Node [Child]", "m||XML Node [Child]",
+                                       "p:e||XML Node [Child]", "w||XML Node [Child]"}));
+    EXPECT_TRUE(frame.lvXML->topLevelItem(0)->font(0).bold());
+    EXPECT_FALSE(frame.lvXML->topLevelItem(3)->font(0).bold());
+    EXPECT_TRUE(frame.AxnEdit->isEnabled());
+}
+
+TEST_F(XMLViewTest, UnreadableOrMalformedInputKeepsTheFormerTree)
+{
+    ASSERT_TRUE(frame.LoadXML(Write("good.xml", kSample)));
+    struct TCase
+    {
+        const char* Name;
+        QByteArray Bytes; // empty: the file does not exist
+        QString Expected;
+    };
+    const TCase cases[] = {
+        {"bad.xml", "<?xml version=\"1.0\"?>\n<r>\n  <a></b>\n</r>\n",
+         "Error Reading file!\r\"Parse error\rLine3/"},
+        {"empty.xml", "", "Error Reading file!\r\"Parse error\rLine1/"},
+        {"missing.xml", {}, "Error Reading file!\r\""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = c.Bytes.isNull() ? Path(QString::fromLatin1(c.Name)) : Write(c.Name, c.Bytes);
+        dialogs.QueueMessageAnswer(mrOk);
+        EXPECT_FALSE(frame.LoadXML(path));
+        EXPECT_TRUE(LastMessage().startsWith(c.Expected)) << LastMessage().toStdString();
+        EXPECT_TRUE(LastMessage().endsWith(QLatin1Char('"')));
+        EXPECT_EQ(dialogs.Shown().back().Message.Buttons, mbOK);
+        EXPECT_EQ(Node()->text(0), "root");
+        EXPECT_EQ(Children(Node()).size(), 4);
+        EXPECT_FALSE(frame.SaveBtn->isEnabled());
+        EXPECT_TRUE(frame.RefreshBtn->isEnabled());
+    }
+    // The reason follows "Description:" directly.
+    dialogs.QueueMessageAnswer(mrOk);
+    frame.LoadXML(Write("bad2.xml", "<r><a></b></r>"));
+    EXPECT_TRUE(LastMessage().contains(QRegularExpression("^Error Reading file!\r\"Parse error\rLine1/\\d+\r"
+                                                          "Description:\\S")))
+        << LastMessage().toStdString();
+}
+
+// Nothing outside the document is read, and entities are not expanded,
+// whatever the document declares.
+TEST_F(XMLViewTest, HostileDocumentsReadNothingAndExpandNothing)
+{
+    const QString secret = Write("secret.txt", "SECRET-CONTENT");
+    Write("evil.dtd", "<!ATTLIST r injected CDATA \"FROM-DTD\">\n<!ENTITY d \"FROM-DTD\">\n");
+    const QByteArray secretUrl = QUrl::fromLocalFile(secret).toEncoded();
+    const QByteArray dtdUrl = QUrl::fromLocalFile(Path("evil.dtd")).toEncoded();
+    struct TCase
+    {
+        const char* Name;
+        QByteArray Xml;
+    };
+    const TCase cases[] = {
+        {"external entity", "<!DOCTYPE r [<!ENTITY e SYSTEM \"" + secretUrl + "\">]><r>&e;</r>"},
+        {"external entity by path", "<!DOCTYPE r [<!ENTITY e SYSTEM \"secret.txt\">]><r>&e;</r>"},
+        {"external entity in an attribute", "<!DOCTYPE r [<!ENTITY e SYSTEM \"" + secretUrl + "\">]><r x=\"&e;\"/>"},
+        {"external parameter entity", "<!DOCTYPE r [<!ENTITY % p SYSTEM \"" + dtdUrl + "\"> %p;]><r/>"},
+        {"external DTD", "<!DOCTYPE r SYSTEM \"" + dtdUrl + "\"><r/>"},
+        {"internal entity", "<!DOCTYPE r [<!ENTITY i \"EXPANDED\">]><r x=\"&i;\">&i;</r>"},
+        {"network DTD", "<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/x.dtd\"><r/>"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        frame.Reset();
+        const QString path = Write("hostile.xml", c.Xml);
+        dialogs.QueueMessageAnswer(mrOk);
+        frame.LoadXML(path);
+        if (!Node())
+            continue; // refusing the document outright is as safe
+        const TXMLNodeObject* root = TXMLViewFrame::NodeOf(Node());
+        EXPECT_EQ(root->Value, "");
+        const QString attributes = Attributes(root).join(QLatin1Char(' '));
+        EXPECT_FALSE(attributes.contains("SECRET") || attributes.contains("FROM-DTD") ||
+                     attributes.contains("EXPANDED"))
+            << attributes.toStdString();
+    }
+    // Entities that grow exponentially end quickly, unexpanded.
+    QByteArray laughs = "<!DOCTYPE r [<!ENTITY l0 \"lol\">";
+    for (int i = 1; i < 12; ++i)
+        laughs += QStringLiteral("<!ENTITY l%1 \"&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;\">")
+                      .arg(i)
+                      .arg(i - 1)
+                      .toLatin1();
+    laughs += "]><r>&l11;</r>";
+    TXmlParseError error;
+    TXmlDocPtr doc = ParseXMLSafely(laughs, error);
+    if (doc) {
+        ASSERT_NE(xmlDocGetRootElement(doc.get()), nullptr);
+        const xmlNode* child = xmlDocGetRootElement(doc.get())->children;
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->type, XML_ENTITY_REF_NODE);
+    }
+}
+
+// A document saved after edits reads back the same, in windows-1255: a
+// Hebrew letter is one byte, a character outside the page a reference.
+TEST_F(XMLViewTest, SaveWritesIndentedWindows1255ThatReadsBack)
+{
+    const QString path = Write("u.xml", QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                       "<root k=\"\u05E9\u05DC\u05D5\u05DD\" amp=\"a&amp;b\">"
+                                                       "<h>\u05D0</h><c>\u4E2D &lt;x&gt;</c>"
+                                                       "<p:e xmlns:p=\"urn:p\" p:k=\"v\"><d/></p:e></root>")
+                                            .toUtf8());
+    ASSERT_TRUE(frame.LoadXML(path));
+    // An edit through the list: the element's text.
+    frame.ExecuteDataDlg = [](TfrmDataDlg& dialog, bool, bool) {
+        dialog.SetValue(QStringLiteral("  \u05D1 value  "));
+        return true;
+    };
+    frame.tvXML->setCurrentItem(Node({0}));
+    frame.lvXMLDblClick(frame.lvXML->topLevelItem(0));
+    EXPECT_TRUE(frame.Modified);
+    ASSERT_TRUE(frame.Save());
+    EXPECT_FALSE(frame.Modified);
+    EXPECT_TRUE(dialogs.Shown().empty());
+
+    const QByteArray bytes = Read(path);
+    EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"windows-1255\"?>\n")) << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains("<h>\xE1 value</h>")) << bytes.toStdString(); // bet in 1255
+    EXPECT_TRUE(bytes.contains("k=\"\xF9\xEC\xE5\xED\"")) << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains("&#20013; &lt;x&gt;")) << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains("\n  <h>")) << "indented";
+
+    // Read back through the view: the same tree, the same Unicode texts.
+    ASSERT_TRUE(frame.LoadXML(path));
+    EXPECT_EQ(Node()->text(0), "root");
+    EXPECT_EQ(Attributes(TXMLViewFrame::NodeOf(Node())),
+              QStringList({QStringLiteral("k=\u05E9\u05DC\u05D5\u05DD"), "amp=a&b"}));
+    EXPECT_EQ(Children(Node()), QStringList({"h", "c", "p:e"}));
+    EXPECT_EQ(TXMLViewFrame::NodeOf(Node({0}))->Value, QStringLiteral("\u05D1 value"));
+    EXPECT_EQ(TXMLViewFrame::NodeOf(Node({1}))->Value, QStringLiteral("\u4E2D <x>"));
+    EXPECT_EQ(Attributes(TXMLViewFrame::NodeOf(Node({2}))), QStringList({"xmlns:p=urn:p", "p:k=v"}));
+    EXPECT_EQ(Children(Node({2})), QStringList({"d"}));
+
+    // windows-1255 is read through the program's own table, in which every
+    // byte has a character (iconv refuses the page's unassigned bytes).
+    TXmlParseError error;
+    TXmlDocPtr doc = ParseXMLSafely("<?xml version=\"1.0\" encoding=\"windows-1255\"?><r>\x81\xE0</r>", error);
+    ASSERT_TRUE(doc) << error.Reason.toStdString();
+    EXPECT_EQ(XmlString(xmlDocGetRootElement(doc.get())->children->content), QStringLiteral("\u0081\u05D0"));
+}
+
+// A tree that is not XML is never written: the file stays as it was, and
+// Yes takes the user to the node at fault.
+TEST_F(XMLViewTest, TreeThatIsNotXmlLeavesTheFileByteIdentical)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::function<void(TXMLViewFrame&, QTreeWidgetItem*)> Edit;
+    };
+    const TCase cases[] = {
+        {"blank in a name", [](TXMLViewFrame& f, QTreeWidgetItem* n) { f.tvXMLEdited(n, QStringLiteral("a b")); }},
+        {"empty name", [](TXMLViewFrame& f, QTreeWidgetItem* n) { f.tvXMLEdited(n, QString()); }},
+        {"bad attribute name",
+         [](TXMLViewFrame&, QTreeWidgetItem* n) { TXMLViewFrame::NodeOf(n)->AddAttribute("1x", "v"); }},
+        {"control character",
+         [](TXMLViewFrame&, QTreeWidgetItem* n) { TXMLViewFrame::NodeOf(n)->SetValue(QStringLiteral("a\x01")); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QByteArray original = "<r>\n<a>1</a>\n<b x=\"y\">2</b>\n</r>";
+        const QString path = Write("keep.xml", original);
+        ASSERT_TRUE(frame.LoadXML(path));
+        QTreeWidgetItem* b = Node({1});
+        c.Edit(frame, b);
+        dialogs.Clear();
+        dialogs.QueueMessageAnswer(mrYes);
+        EXPECT_FALSE(frame.Save());
+        EXPECT_EQ(Read(path), original);
+        ASSERT_EQ(dialogs.Shown().size(), 1u);
+        EXPECT_TRUE(LastMessage().startsWith("Error building XML from the tree\r\"")) << LastMessage().toStdString();
+        EXPECT_TRUE(LastMessage().endsWith("\"\rDo you want to position of the Node?"));
+        EXPECT_EQ(dialogs.Shown().back().Message.Buttons, mbYes | mbNo);
+        EXPECT_EQ(frame.tvXML->currentItem(), b);
+    }
+
+    // A write that cannot happen is reported and leaves no file.
+    ASSERT_TRUE(frame.LoadXML(Write("w.xml", "<r/>")));
+    frame.SourceFileName = Path("no-such-folder/w.xml");
+    dialogs.QueueMessageAnswer(mrOk);
+    EXPECT_FALSE(frame.Save());
+    EXPECT_TRUE(LastMessage().startsWith("Error writing file!\r\""));
+    EXPECT_FALSE(QFile::exists(frame.SourceFileName));
+}
+
+TEST_F(XMLViewTest, DragAcceptanceAndDrop)
+{
+    ASSERT_TRUE(frame.LoadXML(Write("d.xml", "<r><a><a1><a11/></a1></a><b><b1/></b></r>")));
+    QTreeWidgetItem* r = Node();
+    QTreeWidgetItem* a = Node({0});
+    QTreeWidgetItem* a1 = Node({0, 0});
+    QTreeWidgetItem* a11 = Node({0, 0, 0});
+    QTreeWidgetItem* b = Node({1});
+    QTreeWidgetItem* b1 = Node({1, 0});
+    struct TCase
+    {
+        QTreeWidgetItem* Dragged;
+        QTreeWidgetItem* Target;
+        bool Accepted;
+    };
+    const TCase cases[] = {
+        {a, a, false}, // itself
+        {a, r, false}, // its own parent
+        {a, a1, false}, // inside its subtree
+        {a, a11, false},
+        {a, nullptr, false}, // beside the nodes
+        {a, b, true},
+        {a, b1, true}, // a sibling's child
+        {a11, r, true},
+        {a11, a, true}, // a grandparent is not the parent
+        {r, a, false},
+        {nullptr, b, false},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(TXMLViewFrame::AcceptsDrop(c.Dragged, c.Target), c.Accepted)
+            << (c.Dragged ? c.Dragged->text(0).toStdString() : "none") << " on "
+            << (c.Target ? c.Target->text(0).toStdString() : "none");
+    }
+
+    // Only from the tree itself.
+    frame.tvXMLStartDrag(a);
+    EXPECT_TRUE(frame.tvXMLDragOver(frame.tvXML, b1));
+    EXPECT_FALSE(frame.tvXMLDragOver(frame.lvXML, b1));
+    frame.tvXMLDragDrop(b1);
+    frame.tvXMLEndDrag();
+    EXPECT_EQ(frame.DraggedNode(), nullptr);
+    EXPECT_TRUE(frame.Modified);
+    EXPECT_EQ(Children(r), QStringList({"b"}));
+    ASSERT_EQ(b1->childCount(), 1);
+    EXPECT_EQ(b1->child(0), a);
+    EXPECT_EQ(Children(a), QStringList({"a1"})); // the subtree came along
+    // A refused drop moves nothing.
+    frame.tvXMLStartDrag(b);
+    frame.tvXMLDragDrop(a1);
+    EXPECT_EQ(Children(r), QStringList({"b"}));
+
+    // Dropped last among the target's children; the moved tree saves.
+    frame.tvXMLStartDrag(a11);
+    frame.tvXMLDragDrop(b);
+    EXPECT_EQ(Children(b), QStringList({"b1", "a11"}));
+    ASSERT_TRUE(frame.Save());
+    ASSERT_TRUE(frame.LoadXML(frame.SourceFileName));
+    EXPECT_EQ(Children(Node({0})), QStringList({"b1", "a11"}));
+    EXPECT_EQ(Children(Node({0, 0})), QStringList({"a"}));
+}
+
+TEST_F(XMLViewTest, DataDialogOffersOkOnlyAfterAChangeWithAName)
+{
+    TfrmDataDlg& dialog = frame.DataDlg();
+    dialog.SetName("tag");
+    dialog.SetValue("v");
+    dialog.Prepare(false, false);
+    EXPECT_EQ(dialog.windowTitle(), "Edit node");
+    EXPECT_EQ(dialog.lblName->text(), "Tag Name");
+    EXPECT_FALSE(dialog.btnOk->isEnabled());
+    dialog.mmoValue->setPlainText("w");
+    EXPECT_TRUE(dialog.btnOk->isEnabled());
+    dialog.edtName->setText("   ");
+    EXPECT_FALSE(dialog.btnOk->isEnabled());
+    dialog.edtName->setText(" new ");
+    EXPECT_TRUE(dialog.btnOk->isEnabled());
+    EXPECT_EQ(dialog.GetName(), "new");
+
+    dialog.Prepare(true, true);
+    EXPECT_EQ(dialog.windowTitle(), "Define new attribute");
+    EXPECT_EQ(dialog.lblName->text(), "Name");
+    EXPECT_EQ(dialog.GetName(), "");
+    EXPECT_EQ(dialog.GetValue(), "");
+    EXPECT_FALSE(dialog.btnOk->isEnabled());
+    dialog.Prepare(true, false);
+    EXPECT_EQ(dialog.windowTitle(), "Define new node");
+    dialog.Prepare(false, true);
+    EXPECT_EQ(dialog.windowTitle(), "Edit attribute");
+}
+
+// Edits through the list and the tree, and what they leave alone.
+TEST_F(XMLViewTest, ListAndLabelEdits)
+{
+    ASSERT_TRUE(frame.LoadXML(Write("e.xml", "<r><a x=\"1\" y=\"2\">va</a><b>vb</b></r>")));
+    QTreeWidgetItem* a = Node({0});
+    QTreeWidgetItem* b = Node({1});
+
+    // An attribute renamed in the dialog, which was opened on its row.
+    frame.tvXML->setCurrentItem(a);
+    bool opened = false;
+    frame.ExecuteDataDlg = [&](TfrmDataDlg& dialog, bool isNew, bool isAttribute) {
+        opened = true;
+        EXPECT_FALSE(isNew);
+        EXPECT_TRUE(isAttribute);
+        EXPECT_EQ(dialog.GetName(), "y");
+        EXPECT_EQ(dialog.GetValue(), "2");
+        dialog.SetName(" z ");
+        dialog.SetValue(" 3 ");
+        return true;
+    };
+    frame.lvXMLDblClick(frame.lvXML->topLevelItem(2));
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(frame.Modified);
+    EXPECT_EQ(Attributes(TXMLViewFrame::NodeOf(a)), QStringList({"x=1", "z=3"}));
+    EXPECT_EQ(ListRows().at(2), "z|3|Attribute");
+
+    // A cancelled dialog changes nothing.
+    frame.Modified = false;
+    frame.ExecuteDataDlg = [](TfrmDataDlg& dialog, bool, bool) {
+        dialog.SetName("other");
+        return false;
+    };
+    frame.lvXMLDblClick(frame.lvXML->topLevelItem(0));
+    EXPECT_FALSE(frame.Modified);
+    EXPECT_EQ(a->text(0), "a");
+
+    // A child row takes the tree to that child.
+    frame.tvXML->setCurrentItem(Node());
+    frame.lvXMLDblClick(frame.lvXML->topLevelItem(2)); // "b"
+    EXPECT_EQ(frame.tvXML->currentItem(), b);
+
+    // After selecting a and then b, renaming a changes a's label and
+    // nothing in b's list.
+    frame.tvXML->setCurrentItem(a);
+    frame.tvXML->setCurrentItem(b);
+    const QStringList rowsOfB = ListRows();
+    frame.tvXMLEdited(a, "renamed");
+    EXPECT_EQ(a->text(0), "renamed");
+    EXPECT_EQ(TXMLViewFrame::NodeOf(a)->Name, "renamed");
+    EXPECT_EQ(ListRows(), rowsOfB);
+    EXPECT_TRUE(frame.Modified);
+
+    // A label edit that changes nothing does not mark the view modified.
+    frame.Modified = false;
+    frame.tvXMLEdited(b, "b");
+    EXPECT_FALSE(frame.Modified);
+}
+
+TEST(XMLNodeObject, AttributesAreUniqueWithoutRegardToCase)
+{
+    TXMLNodeObject node;
+    EXPECT_EQ(node.AddAttribute(" id ", " 1 "), 0);
+    EXPECT_EQ(node.AddAttribute("ID", "2"), 0);
+    EXPECT_EQ(node.AddAttribute("name", "n"), 1);
+    QString name;
+    QString value;
+    ASSERT_TRUE(node.GetAttribute(0, name, value));
+    EXPECT_EQ(name, "id");
+    EXPECT_EQ(value, "1");
+    EXPECT_FALSE(node.GetAttribute(2, name, value));
+    EXPECT_FALSE(node.GetAttribute(-1, name, value));
+    node.SetAttributeValue("NAME", " m ");
+    node.RenameAttribute("Id", "key", " k ");
+    node.RenameAttribute("missing", "x", "y");
+    node.GetAttribute(0, name, value);
+    EXPECT_EQ(name + "=" + value, "key=k");
+    node.GetAttribute(1, name, value);
+    EXPECT_EQ(name + "=" + value, "name=m");
+    EXPECT_EQ(node.AttributeCount(), 2);
+}
+
+} // namespace

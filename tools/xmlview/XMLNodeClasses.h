@@ -1,0 +1,78 @@
+#pragma once
+
+// What the XML view keeps of a document: one object per element, linked to
+// the tree node that shows it and, while the list shows it, to its list row;
+// and one data object per list row. Texts are Unicode, so whatever a
+// document holds survives an edit and a save.
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QTreeWidgetItem;
+
+class TBaseNodeObject
+{
+public:
+    virtual ~TBaseNodeObject() = default;
+
+    QString Name;
+    QString Value;
+    QTreeWidgetItem* TreeNode = nullptr;
+    QTreeWidgetItem* ListItem = nullptr;
+
+    // Store the text, then show it: the tree node's label becomes Name; the
+    // list row, when there is one, shows Name and Value.
+    void SetName(const QString& name);
+    void SetValue(const QString& value);
+
+protected:
+    void Refresh();
+};
+
+struct TAttributeData
+{
+    QString Name;
+    QString Value;
+};
+
+// One element with its attributes in document order. Attribute names are
+// unique without regard to case.
+class TXMLNodeObject : public TBaseNodeObject
+{
+public:
+    // The index of the attribute of that name when there is one (nothing
+    // changes); else appends it, name and value trimmed, and returns its index.
+    int AddAttribute(const QString& name, const QString& value);
+    bool GetAttribute(int index, QString& name, QString& value) const;
+    int AttributeCount() const { return int(m_attributes.size()); }
+    int IndexOfAttribute(const QString& name) const;
+    void SetAttributeValue(const QString& name, const QString& value);
+    void RenameAttribute(const QString& oldName, const QString& newName, const QString& newValue);
+
+private:
+    std::vector<TAttributeData> m_attributes;
+};
+
+// The kind of a list row.
+enum TListItemKind : unsigned char {
+    likSelected = 1, // the element selected in the tree
+    likAttribute = 2, // one of its attributes
+    likChild = 3, // one of its child elements
+};
+
+// The data of one list row.
+class TListDataObject
+{
+public:
+    unsigned char ItemKind = likSelected;
+    QTreeWidgetItem* ListItem = nullptr;
+    // The element; for an attribute, the element that owns it.
+    TXMLNodeObject* NodeObject = nullptr;
+
+    // The row shows the new name and value, then the element (kinds 1 and 3)
+    // or the attribute (kind 2) takes them.
+    void Update(const QString& newName, const QString& newValue);
+};

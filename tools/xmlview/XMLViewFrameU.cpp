@@ -1,0 +1,842 @@
+#include "tools/xmlview/XMLViewFrameU.h"
+
+#include "platform/ui/Dialogs.h"
+#include "tools/xmlview/DataDlg.h"
+#include "tools/xmlview/XMLNodeClasses.h"
+#include "tools/xmlview/XMLSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QSaveFile>
+#include <QSplitter>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <libxml/parser.h>
+
+#include <stdexcept>
+
+namespace {
+
+const QString kDragFormat = QStringLiteral("application/x-orvanta-xml-node");
+
+// A tree node owns the object of the element it shows.
+class TXMLTreeItem : public QTreeWidgetItem
+{
+public:
+    static constexpr int ItemType = QTreeWidgetItem::UserType + 1;
+
+    explicit TXMLTreeItem(std::unique_ptr<TXMLNodeObject> node) : QTreeWidgetItem(ItemType), Node(std::move(node))
+    {
+        Node->TreeNode = this;
+        setText(0, Node->Name);
+        setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemIsDragEnabled |
+                 Qt::ItemIsDropEnabled);
+    }
+
+    std::unique_ptr<TXMLNodeObject> Node;
+};
+
+// A list row owns its data object.
+class TXMLListItem : public QTreeWidgetItem
+{
+public:
+    static constexpr int ItemType = QTreeWidgetItem::UserType + 2;
+
+    TXMLListItem() : QTreeWidgetItem(ItemType), Data(std::make_unique<TListDataObject>()) { Data->ListItem = this; }
+
+    std::unique_ptr<TListDataObject> Data;
+};
+
+// A label edit ends through the frame, which keeps the element's name and
+// the Modified flag, rather than by writing the text into the tree.
+class TLabelDelegate : public QStyledItemDelegate
+{
+public:
+    TLabelDelegate(TXMLViewFrame& frame, QTreeWidget& tree) : QStyledItemDelegate(&tree), m_frame(frame), m_tree(tree)
+    {
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
+    {
+        if (auto* edit = qobject_cast<QLineEdit*>(editor))
+            m_frame.tvXMLEdited(m_tree.itemFromIndex(index), edit->text());
+    }
+
+private:
+    TXMLViewFrame& m_frame;
+    QTreeWidget& m_tree;
+};
+
+QString QualifiedName(const xmlNode* node)
+{
+    const QString local = XmlString(node->name);
+    if (node->ns && node->ns->prefix)
+        return XmlString(node->ns->prefix) + QLatin1Char(':') + local;
+    return local;
+}
+
+QString QualifiedName(const xmlAttr* attr)
+{
+    const QString local = XmlString(attr->name);
+    if (attr->ns && attr->ns->prefix)
+        return XmlString(attr->ns->prefix) + QLatin1Char(':') + local;
+    return local;
+}
+
+// An attribute's text. Entity references are left out: their expansion is
+// exactly what a hostile document would use to blow up.
+QString AttributeText(const xmlAttr* attr)
+{
+    QString text;
+    for (const xmlNode* child = attr->children; child; child = child->next)
+        if (child->type == XML_TEXT_NODE)
+            text += XmlString(child->content);
+    return text;
+}
+
+// A whitespace-only text node stands for indentation, not a value.
+bool IsBlankText(const xmlNode* node)
+{
+    if (node->type != XML_TEXT_NODE || !node->content)
+        return false;
+    for (const xmlChar* c = node->content; *c; ++c)
+        if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r')
+            return false;
+    return true;
+}
+
+const xmlNode* FirstSignificant(const xmlNode* node)
+{
+    while (node && IsBlankText(node))
+        node = node->next;
+    return node;
+}
+
+// Why the tree cannot become a document, and the node at fault.
+struct TBuildError
+{
+    QTreeWidgetItem* Node = nullptr;
+    QString Message;
+};
+
+QByteArray Utf8(const QString& text)
+{
+    return text.toUtf8();
+}
+
+const xmlChar* X(const QByteArray& bytes)
+{
+    return reinterpret_cast<const xmlChar*>(bytes.constData());
+}
+
+void CheckName(const QString& name, QTreeWidgetItem* item, const char* what)
+{
+    if (!IsValidXMLName(name))
+        throw TBuildError{item, QStringLiteral("The %1 name \"%2\" is not a valid XML name.")
+                                    .arg(QString::fromLatin1(what), name)};
+}
+
+void CheckText(const QString& text, QTreeWidgetItem* item, const QString& owner)
+{
+    const qsizetype at = FindInvalidXMLChar(text);
+    if (at >= 0)
+        throw TBuildError{item, QStringLiteral("The text of %1 holds the character U+%2, which XML does not allow.")
+                                    .arg(owner)
+                                    .arg(text[at].unicode(), 4, 16, QLatin1Char('0'))};
+}
+
+// One element and, after it, its children, depth first: the element's text
+// comes before its child elements.
+void BuildElement(xmlDoc* doc, xmlNode* parent, QTreeWidgetItem* item)
+{
+    TXMLNodeObject* node = TXMLViewFrame::NodeOf(item);
+    if (!node)
+        throw TBuildError{item, QStringLiteral("The tree node carries no element.")};
+    CheckName(node->Name, item, "element");
+    CheckText(node->Value, item, node->Name);
+    xmlNode* element = xmlNewDocNode(doc, nullptr, X(Utf8(node->Name)), nullptr);
+    if (!element)
+        throw std::bad_alloc();
+    if (!node->Value.isEmpty()) {
+        const QByteArray value = Utf8(node->Value);
+        xmlNodeAddContentLen(element, X(value), int(value.size()));
+    }
+    if (parent) {
+        xmlAddChild(parent, element);
+    } else {
+        if (xmlDocGetRootElement(doc)) {
+            xmlFreeNode(element);
+            throw TBuildError{item, QStringLiteral("Only one top level element is allowed in an XML document.")};
+        }
+        xmlDocSetRootElement(doc, element);
+    }
+    QStringList seen;
+    for (int i = 0; i < node->AttributeCount(); ++i) {
+        QString name;
+        QString value;
+        node->GetAttribute(i, name, value);
+        CheckName(name, item, "attribute");
+        CheckText(value, item, name);
+        if (seen.contains(name, Qt::CaseInsensitive))
+            throw TBuildError{item, QStringLiteral("The attribute \"%1\" is given twice.").arg(name)};
+        seen << name;
+        xmlNewProp(element, X(Utf8(name)), X(Utf8(value)));
+    }
+    for (int i = 0; i < item->childCount(); ++i)
+        BuildElement(doc, element, item->child(i));
+}
+
+void ExpandAll(QTreeWidgetItem* item, bool expanded)
+{
+    QList<QTreeWidgetItem*> pending{item};
+    while (!pending.isEmpty()) {
+        QTreeWidgetItem* current = pending.takeLast();
+        if (current->childCount() == 0)
+            continue;
+        current->setExpanded(expanded);
+        for (int i = 0; i < current->childCount(); ++i)
+            pending << current->child(i);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+TXMLTreeWidget::TXMLTreeWidget(TXMLViewFrame& frame, QWidget* parent) : QTreeWidget(parent), m_frame(frame)
+{
+    setObjectName(QStringLiteral("tvXML"));
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setIndentation(19);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setExpandsOnDoubleClick(false);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    setItemDelegate(new TLabelDelegate(frame, *this));
+}
+
+void TXMLTreeWidget::startDrag(Qt::DropActions)
+{
+    QTreeWidgetItem* node = currentItem();
+    if (!node)
+        return;
+    m_frame.tvXMLStartDrag(node);
+    const QPointer<TXMLTreeWidget> alive(this);
+    auto* drag = new QDrag(this);
+    auto* mime = new QMimeData;
+    mime->setData(kDragFormat, QByteArray());
+    drag->setMimeData(mime);
+    drag->exec(Qt::MoveAction);
+    if (alive)
+        m_frame.tvXMLEndDrag();
+}
+
+void TXMLTreeWidget::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->source() == this && m_frame.DraggedNode()) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TXMLTreeWidget::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (m_frame.tvXMLDragOver(event->source(), itemAt(event->position().toPoint()))) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TXMLTreeWidget::dropEvent(QDropEvent* event)
+{
+    QTreeWidgetItem* target = itemAt(event->position().toPoint());
+    if (!m_frame.tvXMLDragOver(event->source(), target)) {
+        event->ignore();
+        return;
+    }
+    m_frame.tvXMLDragDrop(target);
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void TXMLTreeWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F2 && !(event->modifiers() & Qt::ShiftModifier)) {
+        if (QTreeWidgetItem* node = currentItem(); node && state() != EditingState) {
+            editItem(node, 0);
+            return;
+        }
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+
+TXMLViewFrame::TXMLViewFrame(IXMLViewHost* host, QWidget* parent) : QWidget(parent), m_host(host)
+{
+    setObjectName(QStringLiteral("XMLViewFrame"));
+    InitXMLSupport();
+
+    auto makeButton = [this](const char* name, const QString& tip, int size) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setToolTip(tip);
+        button->setFixedSize(size, size);
+        button->setAutoRaise(true);
+        return button;
+    };
+    RefreshBtn = makeButton("RefreshBtn", QStringLiteral("Refresh"), 24);
+    SaveBtn = makeButton("SaveBtn", QStringLiteral("Save"), 24);
+    CollapseBtn = makeButton("CollapseBtn", QStringLiteral("Collapse"), 20);
+    ExpandBtn = makeButton("ExpandBtn", QStringLiteral("Expand"), 20);
+    RefreshBtn->setEnabled(false);
+    SaveBtn->setEnabled(false);
+
+    tvXML = new TXMLTreeWidget(*this, this);
+    lvXML = new QTreeWidget(this);
+    lvXML->setObjectName(QStringLiteral("lvXML"));
+    lvXML->setColumnCount(3);
+    lvXML->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Value"), QStringLiteral("Type")});
+    lvXML->setRootIsDecorated(false);
+    lvXML->setItemsExpandable(false);
+    lvXML->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvXML->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvXML->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvXML->setSortingEnabled(false);
+    lvXML->header()->setSectionsClickable(false);
+    lvXML->header()->setStretchLastSection(false);
+    lvXML->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    lvXML->setColumnWidth(0, 150);
+    lvXML->setColumnWidth(2, 150);
+    lvXML->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setHandleWidth(6);
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->addWidget(tvXML);
+    Splitter1->addWidget(lvXML);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({217, 400});
+
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(2, 2, 2, 2);
+    bar->setSpacing(2);
+    bar->addWidget(RefreshBtn);
+    bar->addWidget(SaveBtn);
+    bar->addSpacing(8);
+    bar->addWidget(CollapseBtn);
+    bar->addWidget(ExpandBtn);
+    bar->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(bar);
+    layout->addWidget(Splitter1, 1);
+
+    PopupMenu = new QMenu(this);
+    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    auto makeAction = [this](const char* name, const QString& caption) {
+        auto* action = new QAction(caption, this);
+        action->setObjectName(QString::fromLatin1(name));
+        PopupMenu->addAction(action);
+        return action;
+    };
+    axnAddNode = makeAction("axnAddNode", QStringLiteral("Add Node (edit on tree)"));
+    axnAddNodeDlg = makeAction("axnAddNodeDlg", QStringLiteral("Add Node (edit in dialog)"));
+    axnAddAttribute = makeAction("axnAddAttribute", QStringLiteral("Add Attribute"));
+    AxnEdit = makeAction("AxnEdit", QStringLiteral("Edit"));
+    PopupMenu->addSeparator();
+    axnDelete = makeAction("axnDelete", QStringLiteral("Delete"));
+
+    ExecuteDataDlg = [](TfrmDataDlg& dialog, bool isNew, bool isAttribute) {
+        return dialog.Execute(isNew, isAttribute);
+    };
+
+    connect(tvXML, &QTreeWidget::currentItemChanged, this, [this] { tvXMLChange(); });
+    connect(tvXML, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* node) {
+        if (node && NodeOf(node) && !tvXML->Editing())
+            tvXML->editItem(node, 0);
+    });
+    connect(tvXML, &QWidget::customContextMenuRequested, this, &TXMLViewFrame::ShowTreePopup);
+    connect(lvXML, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { lvXMLDblClick(item); });
+    connect(lvXML, &QWidget::customContextMenuRequested, this, &TXMLViewFrame::ShowListPopup);
+    connect(RefreshBtn, &QToolButton::clicked, this, &TXMLViewFrame::RefreshBtnClick);
+    connect(SaveBtn, &QToolButton::clicked, this, &TXMLViewFrame::SaveBtnClick);
+    connect(CollapseBtn, &QToolButton::clicked, this, &TXMLViewFrame::CollapseBtnClick);
+    connect(ExpandBtn, &QToolButton::clicked, this, &TXMLViewFrame::ExpandBtnClick);
+
+    UpdateActions();
+}
+
+TXMLViewFrame::~TXMLViewFrame()
+{
+    // The list rows point into the tree's element objects: they go first.
+    ClearList();
+    tvXML->clear();
+}
+
+TXMLNodeObject* TXMLViewFrame::NodeOf(QTreeWidgetItem* treeNode)
+{
+    if (!treeNode || treeNode->type() != TXMLTreeItem::ItemType)
+        return nullptr;
+    return static_cast<TXMLTreeItem*>(treeNode)->Node.get();
+}
+
+TListDataObject* TXMLViewFrame::ListDataOf(QTreeWidgetItem* listItem)
+{
+    if (!listItem || listItem->type() != TXMLListItem::ItemType)
+        return nullptr;
+    return static_cast<TXMLListItem*>(listItem)->Data.get();
+}
+
+void TXMLViewFrame::Init()
+{
+    SourceFileName.clear();
+    Modified = false;
+    Loaded = false;
+    UpdateActions();
+    QIcon refresh = m_host ? m_host->RefreshGlyph() : QIcon();
+    QIcon save = m_host ? m_host->SaveGlyph() : QIcon();
+    if (refresh.isNull())
+        refresh = style()->standardIcon(QStyle::SP_BrowserReload);
+    if (save.isNull())
+        save = style()->standardIcon(QStyle::SP_DialogSaveButton);
+    RefreshBtn->setIcon(refresh);
+    SaveBtn->setIcon(save);
+    CollapseBtn->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    ExpandBtn->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+}
+
+void TXMLViewFrame::UpdateActions()
+{
+    const bool hasNodes = tvXML->topLevelItemCount() > 0;
+    axnAddNode->setEnabled(true);
+    axnAddNodeDlg->setEnabled(true);
+    axnAddAttribute->setEnabled(hasNodes);
+    axnDelete->setEnabled(hasNodes);
+    AxnEdit->setEnabled(hasNodes);
+}
+
+void TXMLViewFrame::Reset()
+{
+    m_dragged = nullptr;
+    ClearList();
+    {
+        const QSignalBlocker quiet(tvXML);
+        tvXML->clear();
+    }
+    UpdateActions();
+}
+
+QString TXMLViewFrame::CachedName(const xmlChar* name)
+{
+    auto found = m_names.constFind(name);
+    if (found != m_names.constEnd())
+        return *found;
+    return *m_names.insert(name, XmlString(name));
+}
+
+void TXMLViewFrame::BuildTree(xmlNode* first, QTreeWidgetItem* parent, QList<QTreeWidgetItem*>& topLevel)
+{
+    for (xmlNode* node = first; node; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE)
+            continue;
+        auto object = std::make_unique<TXMLNodeObject>();
+        object->Name = node->ns && node->ns->prefix ? QualifiedName(node) : CachedName(node->name);
+        TXMLNodeObject& element = *object;
+        auto* item = new TXMLTreeItem(std::move(object));
+        if (parent)
+            parent->addChild(item);
+        else
+            topLevel << item;
+        // Namespace declarations are attributes to the reader, before the others.
+        for (const xmlNs* ns = node->nsDef; ns; ns = ns->next)
+            element.AddAttribute(ns->prefix ? QStringLiteral("xmlns:") + XmlString(ns->prefix) : QStringLiteral("xmlns"),
+                                 XmlString(ns->href));
+        for (const xmlAttr* attr = node->properties; attr; attr = attr->next)
+            element.AddAttribute(attr->ns && attr->ns->prefix ? QualifiedName(attr) : CachedName(attr->name),
+                                 AttributeText(attr));
+        const xmlNode* child = FirstSignificant(node->children);
+        if (!child)
+            continue;
+        if (child->type == XML_TEXT_NODE) {
+            element.Value = XmlString(child->content);
+            BuildTree(child->next, item, topLevel);
+        } else {
+            BuildTree(const_cast<xmlNode*>(child), item, topLevel);
+        }
+    }
+}
+
+bool TXMLViewFrame::LoadXML(const QString& fileName)
+{
+    SaveBtn->setEnabled(false);
+    RefreshBtn->setEnabled(false);
+    SourceFileName = fileName;
+    if (m_host)
+        m_host->SetStatusText(QStringLiteral("Parsing..."));
+    const QPointer<TXMLViewFrame> alive(this);
+    bool result = false;
+    bool failed = false;
+    try {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(QStringLiteral("%1: %2").arg(fileName, file.errorString()).toStdString());
+        const QByteArray bytes = file.readAll();
+        file.close();
+        TXmlParseError error;
+        TXmlDocPtr doc = ParseXMLSafely(bytes, error);
+        if (!doc)
+            throw std::runtime_error(QStringLiteral("Parse error\rLine%1/%2\rDescription:%3")
+                                         .arg(error.Line)
+                                         .arg(error.Column)
+                                         .arg(error.Reason)
+                                         .toStdString());
+        Reset();
+        Modified = false;
+        QCoreApplication::processEvents();
+        if (!alive)
+            return false;
+        if (m_host && m_host->ShuttingDown())
+            return false;
+        if (doc->children) {
+            QList<QTreeWidgetItem*> topLevel;
+            tvXML->setUpdatesEnabled(false);
+            try {
+                BuildTree(doc->children, nullptr, topLevel);
+            } catch (...) {
+                // What was built so far stays.
+                m_names.clear();
+                tvXML->addTopLevelItems(topLevel);
+                tvXML->setUpdatesEnabled(true);
+                throw;
+            }
+            // The names' keys point into the document, which goes now.
+            m_names.clear();
+            tvXML->addTopLevelItems(topLevel);
+            tvXML->setUpdatesEnabled(true);
+        }
+        result = true;
+        Loaded = true;
+        if (QTreeWidgetItem* first = tvXML->topLevelItem(0))
+            tvXML->setCurrentItem(first);
+        UpdateActions();
+    } catch (const std::exception& e) {
+        failed = true;
+        ShowMessageDlg(QStringLiteral("Error Reading file!\r\"%1\"").arg(QString::fromStdString(e.what())), mtError,
+                       mbOK);
+    }
+    if (!alive)
+        return false;
+    if (m_host)
+        m_host->SetStatusText(QString());
+    SaveBtn->setEnabled(!failed);
+    RefreshBtn->setEnabled(true);
+    return result;
+}
+
+void TXMLViewFrame::tvXMLChange()
+{
+    try {
+        ClearList();
+        if (TXMLNodeObject* node = NodeOf(tvXML->currentItem()))
+            FillList(node);
+        UpdateActions();
+    } catch (...) {
+        // A failed refresh of the list is not worth a message.
+    }
+}
+
+void TXMLViewFrame::ClearList()
+{
+    for (int i = lvXML->topLevelItemCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* item = lvXML->topLevelItem(i);
+        if (TListDataObject* data = ListDataOf(item); data && data->NodeObject && data->NodeObject->ListItem == item)
+            data->NodeObject->ListItem = nullptr;
+        delete lvXML->takeTopLevelItem(i);
+    }
+}
+
+void TXMLViewFrame::FillList(TXMLNodeObject* node)
+{
+    lvXML->setUpdatesEnabled(false);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const QIcon nodeIcon = style()->standardIcon(QStyle::SP_FileIcon);
+    const QIcon attributeIcon = style()->standardIcon(QStyle::SP_FileDialogDetailedView);
+    QFont bold = lvXML->font();
+    bold.setBold(true);
+    const QBrush grey(QColor(0xE0, 0xE0, 0xE0));
+    QList<QTreeWidgetItem*> rows;
+    auto addRow = [&](unsigned char kind, TXMLNodeObject* owner, const QString& name, const QString& value,
+                      const QString& type) {
+        auto* row = new TXMLListItem;
+        row->Data->ItemKind = kind;
+        row->Data->NodeObject = owner;
+        row->setText(0, name);
+        row->setText(1, value);
+        row->setText(2, type);
+        row->setIcon(0, kind == likAttribute ? attributeIcon : nodeIcon);
+        if (kind != likChild) {
+            for (int column = 0; column < 3; ++column) {
+                row->setFont(column, bold);
+                row->setBackground(column, grey);
+            }
+        }
+        rows << row;
+        return row;
+    };
+    node->ListItem = addRow(likSelected, node, node->Name, node->Value, QStringLiteral("XML Node [Selected]"));
+    for (int i = 0; i < node->AttributeCount(); ++i) {
+        QString name;
+        QString value;
+        node->GetAttribute(i, name, value);
+        addRow(likAttribute, node, name, value, QStringLiteral("Attribute"));
+    }
+    if (QTreeWidgetItem* treeNode = node->TreeNode) {
+        for (int i = 0; i < treeNode->childCount(); ++i)
+            if (TXMLNodeObject* child = NodeOf(treeNode->child(i)))
+                child->ListItem =
+                    addRow(likChild, child, child->Name, child->Value, QStringLiteral("XML Node [Child]"));
+    }
+    lvXML->addTopLevelItems(rows);
+    lvXML->setCurrentItem(rows.first());
+    QGuiApplication::restoreOverrideCursor();
+    lvXML->setUpdatesEnabled(true);
+}
+
+TfrmDataDlg& TXMLViewFrame::DataDlg()
+{
+    if (!m_dataDlg)
+        m_dataDlg = new TfrmDataDlg(this);
+    return *m_dataDlg;
+}
+
+void TXMLViewFrame::lvXMLDblClick(QTreeWidgetItem* item)
+{
+    try {
+        TListDataObject* data = ListDataOf(item);
+        if (!data || !data->NodeObject)
+            return;
+        if (data->ItemKind == likChild) {
+            if (data->NodeObject->TreeNode)
+                tvXML->setCurrentItem(data->NodeObject->TreeNode);
+            return;
+        }
+        const bool isAttribute = data->ItemKind == likAttribute;
+        TfrmDataDlg& dialog = DataDlg();
+        if (isAttribute) {
+            dialog.SetName(item->text(0));
+            dialog.SetValue(item->text(1));
+        } else {
+            dialog.SetName(data->NodeObject->Name);
+            dialog.SetValue(data->NodeObject->Value);
+        }
+        const QPointer<TXMLViewFrame> alive(this);
+        const bool accepted = ExecuteDataDlg(dialog, false, isAttribute);
+        // The list may have been refilled while the dialog was open.
+        if (!alive || !accepted || ListDataOf(item) != data)
+            return;
+        data->Update(dialog.GetName(), dialog.GetValue());
+        Modified = true;
+    } catch (...) {
+    }
+}
+
+void TXMLViewFrame::tvXMLEdited(QTreeWidgetItem* node, const QString& text)
+{
+    try {
+        TXMLNodeObject* element = NodeOf(node);
+        if (!element)
+            return;
+        Modified = Modified || text != element->Name;
+        element->SetName(text);
+    } catch (...) {
+    }
+}
+
+bool TXMLViewFrame::AcceptsDrop(QTreeWidgetItem* dragged, QTreeWidgetItem* target)
+{
+    if (!dragged || !target || target == dragged || target == dragged->parent())
+        return false;
+    for (QTreeWidgetItem* above = target->parent(); above; above = above->parent())
+        if (above == dragged)
+            return false;
+    return true;
+}
+
+void TXMLViewFrame::tvXMLStartDrag(QTreeWidgetItem* node)
+{
+    m_dragged = node;
+}
+
+bool TXMLViewFrame::tvXMLDragOver(QObject* source, QTreeWidgetItem* target)
+{
+    return source == tvXML && AcceptsDrop(m_dragged, target);
+}
+
+void TXMLViewFrame::tvXMLDragDrop(QTreeWidgetItem* target)
+{
+    try {
+        if (!AcceptsDrop(m_dragged, target))
+            return;
+        QTreeWidgetItem* moved = m_dragged;
+        QTreeWidgetItem* parent = moved->parent();
+        QTreeWidgetItem* taken = parent ? parent->takeChild(parent->indexOfChild(moved))
+                                        : tvXML->takeTopLevelItem(tvXML->indexOfTopLevelItem(moved));
+        if (!taken)
+            return;
+        target->addChild(taken);
+        target->setExpanded(true);
+        Modified = true;
+        // The list showed the node where it was; show it where it is now.
+        tvXML->setCurrentItem(taken);
+        tvXMLChange();
+    } catch (...) {
+    }
+}
+
+void TXMLViewFrame::tvXMLEndDrag()
+{
+    m_dragged = nullptr;
+}
+
+void TXMLViewFrame::ShowTreePopup(const QPoint& pos)
+{
+    if (tvXML->topLevelItemCount() > 0) {
+        QTreeWidgetItem* node = tvXML->itemAt(pos);
+        if (!node)
+            return;
+        tvXML->setCurrentItem(node);
+    }
+    UpdateActions();
+    PopupMenu->popup(tvXML->viewport()->mapToGlobal(pos));
+}
+
+void TXMLViewFrame::ShowListPopup(const QPoint& pos)
+{
+    if (lvXML->topLevelItemCount() > 0 && !lvXML->itemAt(pos))
+        return;
+    PopupMenu->popup(lvXML->viewport()->mapToGlobal(pos));
+}
+
+void TXMLViewFrame::RefreshBtnClick()
+{
+    if (m_host)
+        m_host->RefreshXMLTree();
+}
+
+void TXMLViewFrame::SaveBtnClick()
+{
+    SaveBtn->setEnabled(false);
+    RefreshBtn->setEnabled(false);
+    const QPointer<TXMLViewFrame> alive(this);
+    Save();
+    if (!alive)
+        return;
+    SaveBtn->setEnabled(true);
+    RefreshBtn->setEnabled(true);
+}
+
+void TXMLViewFrame::CollapseBtnClick()
+{
+    QTreeWidgetItem* first = tvXML->topLevelItem(0);
+    if (!first)
+        return;
+    tvXML->setUpdatesEnabled(false);
+    ExpandAll(first, false);
+    tvXML->setUpdatesEnabled(true);
+}
+
+void TXMLViewFrame::ExpandBtnClick()
+{
+    QTreeWidgetItem* first = tvXML->topLevelItem(0);
+    if (!first)
+        return;
+    tvXML->setUpdatesEnabled(false);
+    ExpandAll(first, true);
+    tvXML->setUpdatesEnabled(true);
+}
+
+bool TXMLViewFrame::Save()
+{
+    // The tree becomes a document first; nothing is written unless all of
+    // it can be.
+    TXmlDocPtr doc(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
+    try {
+        for (int i = 0; i < tvXML->topLevelItemCount(); ++i)
+            BuildElement(doc.get(), nullptr, tvXML->topLevelItem(i));
+    } catch (const TBuildError& error) {
+        const int answer = ShowMessageDlg(QStringLiteral("Error building XML from the tree\r\"%1\"\rDo you want to "
+                                                         "position of the Node?")
+                                              .arg(error.Message),
+                                          mtError, mbYes | mbNo);
+        if (answer == mrYes && error.Node)
+            tvXML->setCurrentItem(error.Node);
+        return false;
+    } catch (const std::exception& e) {
+        ShowMessageDlg(QStringLiteral("Error building XML from the tree\r\"%1\"\rDo you want to position of the Node?")
+                           .arg(QString::fromStdString(e.what())),
+                       mtError, mbYes | mbNo);
+        return false;
+    }
+
+    try {
+        QByteArray bytes;
+        if (!xmlDocGetRootElement(doc.get())) {
+            bytes = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"windows-1255\"?>\n");
+        } else {
+            // Read back what was built, so that prefixed names and xmlns
+            // attributes become real namespaces before the copy.
+            xmlChar* text = nullptr;
+            int length = 0;
+            xmlDocDumpMemoryEnc(doc.get(), &text, &length, "UTF-8");
+            if (!text)
+                throw std::runtime_error("the document could not be written out");
+            const QByteArray built(reinterpret_cast<const char*>(text), length);
+            xmlFree(text);
+            TXmlParseError error;
+            TXmlDocPtr reread = ParseXMLSafely(built, error);
+            if (!reread)
+                throw std::runtime_error(error.Reason.toStdString());
+            bytes = TransformToWindows1255(reread.get());
+        }
+        if (SourceFileName.isEmpty())
+            throw std::runtime_error("There is no file to write to.");
+        // Written whole or not at all: a failed write leaves the old file.
+        QSaveFile file(SourceFileName);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            throw std::runtime_error(QStringLiteral("%1: %2").arg(SourceFileName, file.errorString()).toStdString());
+    } catch (const std::exception& e) {
+        ShowMessageDlg(QStringLiteral("Error writing file!\r\"%1\"").arg(QString::fromStdString(e.what())), mtError,
+                       mbOK);
+        return false;
+    }
+    Modified = false;
+    Loaded = true;
+    return true;
+}

@@ -1,0 +1,164 @@
+#pragma once
+
+// The XML view: the current document as a tree of its elements, beside it a
+// list of the selected element, its attributes and its child elements.
+// Elements are renamed in the tree, names and values edited in a small
+// dialog, elements moved under others by drag and drop, and the tree is
+// written back to the file it came from as indented XML in windows-1255.
+//
+// The frame is placed by the program; what it needs of the program goes
+// through IXMLViewHost, every call of which may be left as it is.
+
+#include <QHash>
+#include <QIcon>
+#include <QPointer>
+#include <QString>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include <libxml/tree.h>
+
+class QAction;
+class QMenu;
+class QSplitter;
+class QToolButton;
+class TBaseNodeObject;
+class TXMLNodeObject;
+class TListDataObject;
+class TfrmDataDlg;
+class TXMLViewFrame;
+
+class IXMLViewHost
+{
+public:
+    virtual ~IXMLViewHost() = default;
+    // The status bar's text ("Parsing..." while a document loads, then empty).
+    virtual void SetStatusText(const QString& /*text*/) {}
+    // The Refresh button: the program writes the current document to a
+    // temporary file and calls LoadXML with it (its event 85).
+    virtual void RefreshXMLTree() {}
+    // True once the program is closing: a load stops after letting pending
+    // events run.
+    virtual bool ShuttingDown() { return false; }
+    // The Refresh and Save buttons' pictures; the toolkit's own when empty.
+    virtual QIcon RefreshGlyph() { return {}; }
+    virtual QIcon SaveGlyph() { return {}; }
+};
+
+// The tree: moves an element with its subtree under another by dragging,
+// within itself only.
+class TXMLTreeWidget : public QTreeWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TXMLTreeWidget(TXMLViewFrame& frame, QWidget* parent);
+
+    // A label is being edited.
+    bool Editing() const { return state() == EditingState; }
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    TXMLViewFrame& m_frame;
+};
+
+class TXMLViewFrame : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TXMLViewFrame(IXMLViewHost* host = nullptr, QWidget* parent = nullptr);
+    ~TXMLViewFrame() override;
+
+    void SetHost(IXMLViewHost* host) { m_host = host; }
+
+    // Empties the state, sets the actions' states and the buttons' pictures.
+    void Init();
+    // Shows the file as a tree. False, with "Error Reading file!" shown and
+    // the former tree kept, when it cannot be read or does not parse.
+    bool LoadXML(const QString& fileName);
+    // Clears the tree and the list.
+    void Reset();
+    // Writes the tree to SourceFileName; false when it was not written (a
+    // name or text XML cannot hold, or the write failed, each with its
+    // message).
+    bool Save();
+
+    QString SourceFileName;
+    bool Modified = false;
+    bool Loaded = false;
+
+    // The element a tree node shows; nullptr for none.
+    static TXMLNodeObject* NodeOf(QTreeWidgetItem* treeNode);
+    // The data of a list row; nullptr for none.
+    static TListDataObject* ListDataOf(QTreeWidgetItem* listItem);
+
+    // Whether the dragged node may be dropped on target: not on nothing,
+    // itself, its present parent, or anything inside its own subtree.
+    static bool AcceptsDrop(QTreeWidgetItem* dragged, QTreeWidgetItem* target);
+
+    // Event handlers (also called by tests in place of the toolkit's events).
+    void tvXMLChange();
+    void tvXMLStartDrag(QTreeWidgetItem* node);
+    bool tvXMLDragOver(QObject* source, QTreeWidgetItem* target);
+    // Moves the dragged node under target as its last child.
+    void tvXMLDragDrop(QTreeWidgetItem* target);
+    void tvXMLEndDrag();
+    // A label edit has ended with this text.
+    void tvXMLEdited(QTreeWidgetItem* node, const QString& text);
+    void lvXMLDblClick(QTreeWidgetItem* item);
+    void RefreshBtnClick();
+    void SaveBtnClick();
+    void CollapseBtnClick();
+    void ExpandBtnClick();
+    // Updates the enabled states of the pop-up menu's actions.
+    void UpdateActions();
+
+    // Runs the data dialog; replaceable so that tests can answer it.
+    std::function<bool(TfrmDataDlg& dialog, bool isNew, bool isAttribute)> ExecuteDataDlg;
+    TfrmDataDlg& DataDlg();
+
+    QTreeWidgetItem* DraggedNode() const { return m_dragged; }
+
+    QToolButton* RefreshBtn = nullptr;
+    QToolButton* SaveBtn = nullptr;
+    QToolButton* CollapseBtn = nullptr;
+    QToolButton* ExpandBtn = nullptr;
+    TXMLTreeWidget* tvXML = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QTreeWidget* lvXML = nullptr;
+    QMenu* PopupMenu = nullptr;
+    QAction* axnAddNode = nullptr;
+    QAction* axnAddNodeDlg = nullptr;
+    QAction* axnAddAttribute = nullptr;
+    QAction* AxnEdit = nullptr;
+    QAction* axnDelete = nullptr;
+
+private:
+    friend class TXMLTreeWidget;
+
+    void ClearList();
+    void FillList(TXMLNodeObject* node);
+    void BuildTree(xmlNode* first, QTreeWidgetItem* parent, QList<QTreeWidgetItem*>& topLevel);
+    void ShowTreePopup(const QPoint& pos);
+    void ShowListPopup(const QPoint& pos);
+
+    // The name of an element or attribute without a prefix: a document
+    // repeats a few names many times, and libxml2 keeps each once, so one
+    // shared QString serves every node with that name while a tree is built.
+    QString CachedName(const xmlChar* name);
+
+    IXMLViewHost* m_host = nullptr;
+    QHash<const void*, QString> m_names;
+    TfrmDataDlg* m_dataDlg = nullptr;
+    QTreeWidgetItem* m_dragged = nullptr;
+};
