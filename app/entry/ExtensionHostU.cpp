@@ -13,7 +13,11 @@
 
 TExtensionManagerHost::~TExtensionManagerHost()
 {
-    if (m_hexPanel)
+    // The main window's own panel stays with the window; only a dock made
+    // here goes with the host.
+    if (auto* panel = qobject_cast<TDockPanel*>(m_hexPanel.data()))
+        panel->SetOpen(false);
+    else if (m_hexPanel)
         delete m_hexPanel.data();
 }
 

@@ -129,6 +129,17 @@ TBrnMainForm::~TBrnMainForm()
 {
     WaitStatusHook = nullptr;
     disconnect(m_clipboardLink);
+    // The dock sites go after this body: their panels must not reach the
+    // window from there.
+    for (TDockSite* site : {dxBottomDockSite, dxRightDockSite, dxLeftDockSite}) {
+        if (!site)
+            continue;
+        site->OnActiveChildChanged = nullptr;
+        for (TDockPanel* panel : site->Panels()) {
+            panel->OnClose = nullptr;
+            panel->OnCloseQuery = nullptr;
+        }
+    }
     // Nothing may reach this window through the links or the key filter
     // once it is gone.
     if (m_attach)

@@ -107,25 +107,45 @@ TDockSite::TDockSite(const QString& name, const QString& containerName, Qt::Dock
     setVisible(false);
 }
 
+TDockSite::~TDockSite()
+{
+    // The tab group changes while its panels go: nobody may hear of it from
+    // a site that is half gone.
+    OnActiveChildChanged = nullptr;
+    disconnect(m_container, nullptr, this, nullptr);
+    delete m_container;
+}
+
 TDockPanel* TDockSite::AddPanel(const QString& name, const QString& caption)
 {
     auto* panel = new TDockPanel(name, caption, m_container);
     panel->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                        QDockWidget::DockWidgetFloatable);
     m_container->addDockWidget(m_area, panel);
-    if (!m_panels.isEmpty())
-        m_container->tabifyDockWidget(m_panels.first(), panel);
+    const QList<TDockPanel*> panels = Panels();
+    if (panels.size() > 0)
+        m_container->tabifyDockWidget(panels.first(), panel);
     m_panels << panel;
     // The first panel stays in front.
-    m_panels.first()->raise();
+    TDockPanel* first = Panels().first();
+    first->raise();
     if (!m_active)
-        m_active = m_panels.first();
+        m_active = first;
     return panel;
+}
+
+QList<TDockPanel*> TDockSite::Panels() const
+{
+    QList<TDockPanel*> panels;
+    for (const QPointer<TDockPanel>& panel : m_panels)
+        if (panel)
+            panels << panel.data();
+    return panels;
 }
 
 TDockPanel* TDockSite::Panel(const QString& name) const
 {
-    for (TDockPanel* panel : m_panels)
+    for (TDockPanel* panel : Panels())
         if (panel->objectName() == name)
             return panel;
     return nullptr;
@@ -133,7 +153,7 @@ TDockPanel* TDockSite::Panel(const QString& name) const
 
 bool TDockSite::AnyOpen(const TDockPanel* except) const
 {
-    for (const TDockPanel* panel : m_panels)
+    for (const TDockPanel* panel : Panels())
         if (panel != except && panel->IsOpen())
             return true;
     return false;
@@ -143,7 +163,7 @@ TDockPanel* TDockSite::ActivePanel() const
 {
     if (m_active && m_active->IsOpen())
         return m_active;
-    for (TDockPanel* panel : m_panels)
+    for (TDockPanel* panel : Panels())
         if (panel->IsOpen())
             return panel;
     return nullptr;

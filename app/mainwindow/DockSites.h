@@ -65,12 +65,14 @@ public:
     // The site on the window's area, hidden; its tab container is named
     // containerName.
     TDockSite(const QString& name, const QString& containerName, Qt::DockWidgetArea area, QMainWindow* window);
+    ~TDockSite() override;
 
     // The inner window that holds the panels.
     QMainWindow* Container() const { return m_container; }
     // A new panel, open, tabbed with the others (the first one in front).
     TDockPanel* AddPanel(const QString& name, const QString& caption);
-    const QList<TDockPanel*>& Panels() const { return m_panels; }
+    // The site's panels in the order they were added (those still there).
+    QList<TDockPanel*> Panels() const;
     TDockPanel* Panel(const QString& name) const;
     // Whether a panel of the site other than except is open.
     bool AnyOpen(const TDockPanel* except = nullptr) const;
@@ -89,7 +91,8 @@ public:
 private:
     QMainWindow* m_container = nullptr;
     Qt::DockWidgetArea m_area;
-    QList<TDockPanel*> m_panels;
+    // Guarded: whoever put content into a panel may delete it.
+    QList<QPointer<TDockPanel>> m_panels;
     QPointer<TDockPanel> m_active;
     bool m_shown = false;
 
