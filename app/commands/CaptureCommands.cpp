@@ -3,6 +3,7 @@
 // the snapshot handler's; this file joins it to the dispatcher and the main
 // window.
 
+#include "app/mainwindow/DockSites.h"
 #include "app/commands/CaptureCommands.h"
 
 #include "app/commands/Commands.h"
@@ -138,7 +139,16 @@ public:
     }
     void ActivateSnapshotPanel() override
     {
-        if (QDockWidget* dock = SnapshotDock()) {
+        QDockWidget* dock = SnapshotDock();
+        if (auto* panel = qobject_cast<TDockPanel*>(dock)) {
+            // The bottom site shows with it.
+            if (TDockSite* site = SiteOf(panel); site && !site->IsShown()) {
+                site->SetShown(true);
+                if (TBarManager* bars = m_d.MainWindow().Bars())
+                    bars->SetDown(QStringLiteral("ToggleBottomDockMenuItem"), true);
+            }
+            panel->Activate();
+        } else if (dock) {
             dock->show();
             dock->raise();
         }
@@ -224,14 +234,19 @@ QDockWidget* TDispatcherSnipletHost::SnapshotDock()
     QMainWindow* window = m_d.MainWindow().Widget();
     if (!window || !Handler)
         return nullptr;
+    // The main window's panel of the bottom site gets the frame on first use.
+    if (TDockPanel* panel = FindDockPanel(window, QStringLiteral("SnapShotsDP"))) {
+        if (!panel->HasContent())
+            panel->SetContent(&Handler->Frame());
+        return panel;
+    }
     if (auto* dock = window->findChild<QDockWidget*>(QStringLiteral("SnapShotsDP")))
         return dock;
+    // A window without dock sites gets a dock of its own.
     auto* dock = new QDockWidget(QStringLiteral("SnapShots"), window);
     dock->setObjectName(QStringLiteral("SnapShotsDP"));
     dock->setWidget(&Handler->Frame());
     window->addDockWidget(Qt::BottomDockWidgetArea, dock);
-    if (auto* output = window->findChild<QDockWidget*>(QStringLiteral("dxBottomDockSite")))
-        window->tabifyDockWidget(output, dock);
     return dock;
 }
 

@@ -116,7 +116,7 @@ public:
         // The bottom panel's command releases the lock.
         BeginUpdateLock(window, true);
         m_d.HandleViewEvent(nullptr, evShowBottomPanel, {.J1 = 1});
-        if (auto* dock = window->findChild<QDockWidget*>(QStringLiteral("dxBottomDockSite")))
+        if (auto* dock = window->findChild<QDockWidget*>(QStringLiteral("OutputDP")))
             dock->setWindowTitle(caption);
         if (auto* memo = window->findChild<QPlainTextEdit*>(QStringLiteral("CMDMemo")))
             memo->setPlainText(text);

@@ -1,21 +1,35 @@
 // The panel commands: the pages of the bottom dock (the search results, the
-// tool output and the bookmarks), the font selector and bars made at run time.
+// tool output, the bookmarks and the snapshots), the panels of the right
+// dock, the font selector, the syntax menu and bars made at run time.
+
+#include "app/commands/PanelCommands.h"
 
 #include "app/commands/Commands.h"
 #include "app/commands/DocumentRoutines.h"
 #include "app/commands/SnapshotCommands.h"
 #include "app/dispatch/CommandTable.h"
 #include "app/dispatch/OvEventHandlerU.h"
+#include "app/mainwindow/BrnMainFormU.h"
+#include "app/mainwindow/DockSites.h"
+#include "app/mainwindow/MainImages.h"
+#include "app/pages/PageCollectionU.h"
+#include "app/pages/PageManagerU.h"
+#include "core/docclasses/FileExtManagerU.h"
+#include "tools/explorer/FileExplorerPanel.h"
 #include "platform/ui/BarManager.h"
 #include "platform/ui/UpdateLock.h"
 #include "tools/dialogs/FontSelectorU.h"
 #include "tools/extensions/ExtensionManagerU.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QDockWidget>
+#include <QMenu>
 #include <QEvent>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <QToolBar>
 
 #include <array>
 #include <functional>
@@ -51,11 +65,8 @@ private:
 
 // The page the bottom panel showed last: a request to close a panel that
 // is already closed opens it there.
-QPointer<QDockWidget> LastBottomPage;
+QPointer<TDockPanel> LastBottomPage;
 
-// 206: J1 -2 closes the bottom panel, -1 and 0 show the search results, 1
-// the tool output, 2 the bookmarks. Releases one level of the window update
-// lock on every way out, which callers that took one rely on.
 // 229: the dialog library's about box, through the extension manager.
 int ShowAbout(TOvEventHandler&, QObject*, TEventId, TViewArgs&)
 {
@@ -64,71 +75,165 @@ int ShowAbout(TOvEventHandler&, QObject*, TEventId, TViewArgs&)
     return 0;
 }
 
+// 206: J1 -2 closes the bottom panel, -1 and 0 show the search results, 1
+// the tool output, 2 the bookmarks, 3 the snapshots. Releases one level of
+// the window update lock on every way out (early, normal and by an
+// exception), which callers that took one rely on.
 int ShowBottomPanel(TOvEventHandler& d, QObject*, TEventId, TViewArgs& a)
 {
     struct TRelease {
         ~TRelease() { EndUpdateLock(); }
     } release;
     QMainWindow* window = d.MainWindow().Widget();
-    if (!window)
+    TDockSite* site = FindDockSite(window, QStringLiteral("dxBottomDockSite"));
+    if (!site)
         return 0;
-    const auto dock = [window](const char* name) { return window->findChild<QDockWidget*>(QLatin1String(name)); };
-    QDockWidget* search = dock("SearchDP");
-    QDockWidget* output = dock("dxBottomDockSite");
-    QDockWidget* bookmarks = dock("BookMarksDP");
-    // The snapshot panel is made with the first capture or the first time it is asked for.
-    const std::array<QDockWidget*, 4> pages = {search, output, bookmarks, dock("SnapShotsDP")};
     TBarManager* bars = d.MainWindow().Bars();
-    bool visible = false;
-    for (QDockWidget* page : pages)
-        visible = visible || (page && page->isVisible());
-
-    int page = a.J1;
-    if (page == -2 && visible) {
-        for (QDockWidget* each : pages)
-            if (each)
-                each->hide();
+    auto* form = qobject_cast<TBrnMainForm*>(window);
+    const auto press = [bars](bool down) {
         if (bars)
-            bars->SetDown(QStringLiteral("ToggleBottomDockMenuItem"), false);
+            bars->SetDown(QStringLiteral("ToggleBottomDockMenuItem"), down);
+    };
+    // The Sniplet Bar goes with the snapshot page.
+    if (form && form->SnipletBarVisible && a.J1 != 3)
+        d.HandleViewEvent(nullptr, evToggleSnapshotBar, {.I1 = 0, .I2 = 1});
+    if (site->IsShown() && a.J1 == -2) {
+        site->SetShown(false);
+        press(false);
         return 0;
     }
-    if (page == -1)
-        page = 0;
-    if (bars)
-        bars->SetDown(QStringLiteral("ToggleBottomDockMenuItem"), true);
-    QDockWidget* shown = nullptr;
+    const int page = a.J1 == -1 ? 0 : a.J1;
+    site->SetShown(true);
+    press(true);
+    const auto panel = [site](const char* name) { return site->Panel(QLatin1String(name)); };
+    TDockPanel* shown = nullptr;
     switch (page) {
     case 0:
-        shown = search;
+        shown = panel("SearchDP");
         break;
     case 1:
-        shown = output;
-        if (output)
-            output->setWindowTitle(QStringLiteral("Output Results:"));
+        shown = panel("OutputDP");
+        if (shown)
+            shown->setWindowTitle(QStringLiteral("Output Results:"));
         break;
     case 2:
-        shown = bookmarks;
-        if (bookmarks) {
+        shown = panel("BookMarksDP");
+        if (shown) {
+            shown->SetOpen(true);
             d.HandleViewEvent(nullptr, evShowBookmarks);
-            bookmarks->setWindowTitle(QStringLiteral("Bookmarks"));
+            shown->setWindowTitle(QStringLiteral("Bookmarks"));
         }
         break;
     case 3:
-        if (ISnapshotHost* host = SnapshotHostFor(d))
-            host->ShowSnapshotPanel();
-        shown = dock("SnapShotsDP");
+        shown = panel("SnapShotsDP");
+        if (a.I1) {
+            if (shown)
+                shown->SetOpen(true);
+            d.HandleViewEvent(nullptr, evToggleSnapshotBar, {.I1 = 1, .I2 = 1});
+            if (a.J2 == 3 && bars)
+                bars->SetDown(QStringLiteral("ScreenShotsMenuItem"), true);
+            if (ISnapshotHost* host = SnapshotHostFor(d))
+                host->ShowSnapshotPanel();
+        } else {
+            d.HandleViewEvent(nullptr, evToggleSnapshotBar);
+            QToolBar* bar = bars ? bars->Bar(QStringLiteral("Sniplet Bar")) : nullptr;
+            const bool barShown = form ? form->SnipletBarVisible : bar && !bar->isHidden();
+            if (shown && barShown) {
+                shown->SetOpen(true);
+                if (ISnapshotHost* host = SnapshotHostFor(d))
+                    host->ShowSnapshotPanel();
+            }
+        }
         break;
     default:
         // Closing a closed panel opens it on its last page.
-        shown = LastBottomPage ? LastBottomPage.data() : search;
+        shown = LastBottomPage ? LastBottomPage.data() : site->ActivePanel();
+        if (!shown)
+            shown = panel("SearchDP");
         break;
     }
-    if (shown) {
-        shown->show();
-        shown->raise();
+    if (shown && (page != 3 || shown->IsOpen())) {
+        shown->Activate();
         LastBottomPage = shown;
     }
     d.HandleEvent(nullptr, evFocusEditor);
+    return 0;
+}
+
+// 241: I1 set gives the right site the visibility I2, else it toggles; a
+// site that now shows with none of its panels open shows the Projects panel.
+int UpdateRightDock(TOvEventHandler& d, QObject*, TEventId, TViewArgs& a)
+{
+    TDockSite* site = FindDockSite(d.MainWindow().Widget(), QStringLiteral("dxRightDockSite"));
+    if (!site)
+        return 0;
+    site->SetShown(a.I1 ? a.I2 != 0 : !site->IsShown());
+    TPageCollectionManager* pages = PageList(d);
+    if (!pages || pages->Count() == 0)
+        d.HandleViewEvent(nullptr, evPlaceLogo);
+    else
+        d.HandleEvent(nullptr, evFocusEditor);
+    if (site->IsShown() && !site->AnyOpen())
+        if (TDockPanel* projects = site->Panel(QStringLiteral("dxProjectDockPanel")))
+            projects->SetOpen(true);
+    return 0;
+}
+
+// 256: the file explorer, made on first use.
+int ShowFileExplorer(TOvEventHandler& d, QObject*, TEventId, TViewArgs& a)
+{
+    return ShowRightDockPanel(d, QStringLiteral("dxExplorerDockPanel"), a.I1 != 0, [&d](TDockPanel& panel) {
+        auto* explorer = new TFileExplorerPanel;
+        explorer->OnOpenFile = [&d](const QString& file) { d.HandleEvent(nullptr, evOpenFile, {.S = file}); };
+        panel.SetContent(explorer);
+    });
+}
+
+// 227: the syntax menu keeps its 16 built-in types and lists the user's
+// document classes after them, each choosing its class as the built-in
+// entries do (the entry's Tag is the class's index + 16).
+int FillSyntaxMenu(TOvEventHandler& d, QObject*, TEventId, TViewArgs&)
+{
+    TBarManager* bars = d.MainWindow().Bars();
+    QMenu* menu = bars ? bars->Popup(QStringLiteral("SyntaxDropDown")) : nullptr;
+    if (!menu)
+        return 0;
+    QObject* owner = d.MainWindow().Widget() ? static_cast<QObject*>(d.MainWindow().Widget()) : menu;
+    for (QAction* old : owner->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
+        if (old->property("ovSyntaxClassItem").toBool())
+            delete old;
+    if (!FileExtManager)
+        return 0;
+    QAction* first = bars->Item(QStringLiteral("N1"));
+    QActionGroup* group = first ? first->actionGroup() : nullptr;
+    const QStringList classes = FileExtManager->UserClasses;
+    for (int i = 0; i < classes.size(); ++i) {
+        auto* item = new QAction(classes.at(i), owner);
+        item->setProperty("ovSyntaxClassItem", true);
+        item->setObjectName(QStringLiteral("SyntaxClassItem%1").arg(i));
+        item->setToolTip(classes.at(i));
+        item->setProperty("tag", i + 16);
+        item->setCheckable(true);
+        if (group)
+            group->addAction(item);
+        QObject::connect(item, &QAction::triggered, item, [&d, item] {
+            d.RunGuarded("TBrnMainForm", "OnSyntaxSelectClick",
+                         [&] { d.HandleEvent(item, evSetDocumentClass, {.J1 = item->property("tag").toInt()}); });
+        });
+        menu->addAction(item);
+    }
+    return 0;
+}
+
+// 240: the 16 built-in New items take the built-in types' pictures.
+int SetNewMenuIcons(TOvEventHandler& d, QObject*, TEventId, TViewArgs&)
+{
+    TBarManager* bars = d.MainWindow().Bars();
+    if (!bars)
+        return 0;
+    for (int i = 0; i < 16; ++i)
+        if (QAction* item = bars->Item(QStringLiteral("N%1").arg(i + 1)))
+            item->setIcon(SyntaxIcon(i));
     return 0;
 }
 
@@ -201,9 +306,45 @@ int SetupToolbar(TOvEventHandler& d, QObject*, TEventId, TViewArgs& a)
 
 } // namespace
 
+int ShowRightDockPanel(TOvEventHandler& d, const QString& panelName, bool show,
+                       const std::function<void(TDockPanel& panel)>& createContent, bool siteRuleFirst)
+{
+    TDockPanel* panel = FindDockPanel(d.MainWindow().Widget(), panelName);
+    TDockSite* site = SiteOf(panel);
+    if (!panel || !site)
+        return 0;
+    d.HandleViewEvent(nullptr, evUpdateRightDock, {.I1 = show ? 1 : 0, .I2 = show ? 1 : 0});
+    if (show && !panel->HasContent() && createContent)
+        createContent(*panel);
+    const auto change = [&] {
+        if (show)
+            panel->Activate();
+        else
+            panel->SetOpen(false);
+    };
+    const auto siteRule = [&] {
+        if (!site->IsShown())
+            site->SetShown(site->AnyOpen());
+    };
+    if (siteRuleFirst) {
+        siteRule();
+        change();
+    } else {
+        change();
+        siteRule();
+    }
+    if (TBarManager* bars = d.MainWindow().Bars())
+        bars->SetDown(QStringLiteral("ToggleRightDockMenuItem"), site->IsShown());
+    return 0;
+}
+
 void RegisterPanelCommands(TCommandTable& table)
 {
     table.AddView(evShowBottomPanel, ShowBottomPanel);
+    table.AddView(evUpdateRightDock, UpdateRightDock);
+    table.AddView(evShowFileExplorer, ShowFileExplorer);
+    table.AddView(evFillSyntaxMenu, FillSyntaxMenu);
+    table.AddView(evSetNewMenuIcons, SetNewMenuIcons);
     table.AddView(evShowAbout, ShowAbout);
     table.AddView(evShowFontSelector, ShowFontSelector);
     table.AddView(evSetupToolbar, SetupToolbar);

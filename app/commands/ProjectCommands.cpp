@@ -3,6 +3,8 @@
 // marks) and the procedure bar (its list, search box and keys).
 
 #include "app/commands/ProjectCommands.h"
+#include "app/commands/PanelCommands.h"
+#include "app/mainwindow/DockSites.h"
 
 #include "app/commands/Commands.h"
 #include "app/commands/DocumentRoutines.h"
@@ -399,53 +401,17 @@ int RemoveFileFromProject(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
 // ---------------------------------------------------------------------------
 // The Projects panel
 
-QDockWidget* RightDock(TOvEventHandler& d)
-{
-    QMainWindow* window = d.MainWindow().Widget();
-    return window ? window->findChild<QDockWidget*>(QStringLiteral("dxRightDockSite")) : nullptr;
-}
-
-// 255: I1 shows the Projects panel (made on first use), else hides it.
+// 255: I1 shows the Projects panel, its tree made on first use; I1 clear
+// hides it. The right dock's rules are ShowRightDockPanel's.
 int ShowProjectPanel(TOvEventHandler& d, QObject*, TEventId, TViewArgs& a)
 {
-    TProjectAccess* access = AccessOf(d);
-    QDockWidget* dock = RightDock(d);
-    if (!dock)
-        return 0;
-    QWidget* site = dock->widget();
-    auto* panel = site ? site->findChild<QWidget*>(QStringLiteral("dxProjectDockPanel")) : nullptr;
-    if (a.I1 && !panel && site) {
-        panel = new QWidget(site);
-        panel->setObjectName(QStringLiteral("dxProjectDockPanel"));
-        auto* layout = new QVBoxLayout(panel);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* tree = new QTreeWidget(panel);
+    return ShowRightDockPanel(d, QStringLiteral("dxProjectDockPanel"), a.I1 != 0, [&d](TDockPanel& panel) {
+        auto* tree = new QTreeWidget;
         tree->setObjectName(QStringLiteral("ProjectTree"));
-        layout->addWidget(tree);
-        if (!site->layout()) {
-            auto* siteLayout = new QVBoxLayout(site);
-            siteLayout->setContentsMargins(0, 0, 0, 0);
-        }
-        site->layout()->addWidget(panel);
-        if (access)
+        panel.SetContent(tree);
+        if (TProjectAccess* access = AccessOf(d))
             access->SetGui(std::make_unique<TProjectGUIClass>(tree, access->Collection()));
-    }
-    if (panel)
-        panel->setVisible(a.I1 != 0);
-    if (a.I1) {
-        dock->setWindowTitle(QStringLiteral("Projects"));
-        dock->show();
-        dock->raise();
-    } else if (site) {
-        bool other = false;
-        for (QWidget* child : site->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            other = other || (child != panel && child->isVisible());
-        if (!other)
-            dock->hide();
-    }
-    if (TBarManager* bars = d.MainWindow().Bars())
-        bars->SetDown(QStringLiteral("ToggleRightDockMenuItem"), dock->isVisible());
-    return 0;
+    });
 }
 
 // 242: the project just loaded gets its node.

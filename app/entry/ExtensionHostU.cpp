@@ -1,3 +1,4 @@
+#include "app/mainwindow/DockSites.h"
 #include "app/entry/ExtensionHostU.h"
 
 #include "app/dispatch/OvEventHandlerU.h"
@@ -12,7 +13,11 @@
 
 TExtensionManagerHost::~TExtensionManagerHost()
 {
-    if (m_hexPanel)
+    // The main window's own panel stays with the window; only a dock made
+    // here goes with the host.
+    if (auto* panel = qobject_cast<TDockPanel*>(m_hexPanel.data()))
+        panel->SetOpen(false);
+    else if (m_hexPanel)
         delete m_hexPanel.data();
 }
 
@@ -54,12 +59,16 @@ QDockWidget* TExtensionManagerHost::EnsureHexPanel()
 {
     QMainWindow* window = MainWindow();
     if (!m_hexPanel && window) {
-        m_hexPanel = new QDockWidget(window);
-        m_hexPanel->setObjectName(QStringLiteral("dxHexDocPanel"));
-        window->addDockWidget(Qt::BottomDockWidgetArea, m_hexPanel);
-        if (auto* bottom = window->findChild<QDockWidget*>(QStringLiteral("dxBottomDockSite")))
-            window->tabifyDockWidget(bottom, m_hexPanel);
-        m_hexPanel->hide();
+        // The main window's bottom site has the panel; other windows get one
+        // of their own.
+        if (TDockPanel* panel = FindDockPanel(window, QStringLiteral("dxHexDocPanel"))) {
+            m_hexPanel = panel;
+        } else {
+            m_hexPanel = new QDockWidget(window);
+            m_hexPanel->setObjectName(QStringLiteral("dxHexDocPanel"));
+            window->addDockWidget(Qt::BottomDockWidgetArea, m_hexPanel);
+            m_hexPanel->hide();
+        }
     }
     return m_hexPanel;
 }
@@ -80,8 +89,13 @@ void TExtensionManagerHost::DockHexEditor(QWidget* control)
     QDockWidget* panel = EnsureHexPanel();
     if (!panel)
         return;
-    if (auto* bottom = MainWindow()->findChild<QDockWidget*>(QStringLiteral("dxBottomDockSite")))
-        bottom->show();
+    if (auto* docked = qobject_cast<TDockPanel*>(panel)) {
+        docked->SetContent(control);
+        if (TDockSite* site = SiteOf(docked))
+            site->SetShown(true);
+        docked->Activate();
+        return;
+    }
     panel->setWidget(control);
     panel->show();
     panel->raise();

@@ -7,6 +7,7 @@
 
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/mainwindow/ClipboardCapture.h"
+#include "app/mainwindow/DockSites.h"
 #include "app/mainwindow/MainImages.h"
 #include "app/mainwindow/MainUi.h"
 #include "app/mainwindow/MessageHandlerU.h"
@@ -17,6 +18,8 @@
 #include "app/pages/PageManagerU.h"
 #include "app/pages/TabSetHandlerU.h"
 #include "core/settings/PreferencesHandlerU.h"
+#include "core/routines/HtmlColorFile.h"
+#include "platform/ui/Colors.h"
 #include "editor/BrnCustomMemo.h"
 #include "platform/ui/BarManager.h"
 #include "platform/ui/Dialogs.h"
@@ -42,7 +45,12 @@
 #include <QToolBar>
 #include <QMenu>
 #include <QMimeData>
+#include <QHeaderView>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -75,17 +83,6 @@ QStringList LocalFiles(const QMimeData* data)
         if (url.isLocalFile())
             files << url.toLocalFile();
     return files;
-}
-
-QDockWidget* DockSite(QMainWindow* window, const char* name, Qt::DockWidgetArea area, QWidget* content)
-{
-    auto* dock = new QDockWidget(window);
-    dock->setObjectName(QLatin1String(name));
-    content->setParent(dock);
-    dock->setWidget(content);
-    window->addDockWidget(area, dock);
-    dock->hide();
-    return dock;
 }
 
 } // namespace
@@ -132,6 +129,17 @@ TBrnMainForm::~TBrnMainForm()
 {
     WaitStatusHook = nullptr;
     disconnect(m_clipboardLink);
+    // The dock sites go after this body: their panels must not reach the
+    // window from there.
+    for (TDockSite* site : {dxBottomDockSite, dxRightDockSite, dxLeftDockSite}) {
+        if (!site)
+            continue;
+        site->OnActiveChildChanged = nullptr;
+        for (TDockPanel* panel : site->Panels()) {
+            panel->OnClose = nullptr;
+            panel->OnCloseQuery = nullptr;
+        }
+    }
     // Nothing may reach this window through the links or the key filter
     // once it is gone.
     if (m_attach)
@@ -207,14 +215,17 @@ void TBrnMainForm::BuildLayout()
             MessageHandler->SearchAgain(QGuiApplication::keyboardModifiers() == Qt::ShiftModifier);
     };
     bindings.WindowActions[QStringLiteral("ShowClipboardPanel")] = [this](QAction*) { ShowClipboardPanel(); };
-    // The three dock items show and hide their dock site.
+    // The three dock items: each its own rule (ToggleBottomDock and the others).
     bindings.WindowActions[QStringLiteral("ToggleDock")] = [this](QAction* item) {
         const QString name = TBarManager::ItemName(item);
-        QDockWidget* dock = name == u"ToggleLeftDockMenuItem"    ? dxLeftDockSite
-                            : name == u"ToggleRightDockMenuItem" ? dxRightDockSite
-                                                                 : dxBottomDockSite;
-        if (dock)
-            dock->setVisible(item->isChecked());
+        Guarded("ToggleDockMenuItemClick", [&] {
+            if (name == u"ToggleLeftDockMenuItem")
+                ToggleLeftDock();
+            else if (name == u"ToggleRightDockMenuItem")
+                ToggleRightDock();
+            else
+                ToggleBottomDock(item->isChecked());
+        });
     };
     bindings.WindowActions[QStringLiteral("Minimize")] = [this](QAction*) { showMinimized(); };
     m_ui = std::make_unique<TMainUi>(this, bindings);
@@ -263,31 +274,11 @@ void TBrnMainForm::BuildLayout()
     bars.RegisterControl(MailFrame_);
     bars.RegisterControl(SeparatorPanel);
 
-    dxLeftDockSite = DockSite(this, "dxLeftDockSite", Qt::LeftDockWidgetArea, new QWidget);
-    dxRightDockSite = DockSite(this, "dxRightDockSite", Qt::RightDockWidgetArea, new QWidget);
-    CMDMemo = new QPlainTextEdit;
-    CMDMemo->setObjectName(QStringLiteral("CMDMemo"));
-    CMDMemo->setReadOnly(true);
-    new TOutputAppender(CMDMemo);
-    dxBottomDockSite = DockSite(this, "dxBottomDockSite", Qt::BottomDockWidgetArea, CMDMemo);
-    SearchResultFrame = new TSearchResultFrame(SearchHostOf(m_dispatcher));
-    SearchResultFrame->setObjectName(QStringLiteral("SearchResultFrame"));
-    SearchDP = DockSite(this, "SearchDP", Qt::BottomDockWidgetArea, SearchResultFrame);
-    SearchDP->setWindowTitle(QStringLiteral("Search Results"));
-    tabifyDockWidget(dxBottomDockSite, SearchDP);
     // The wait window's message also stands in the status bar.
     WaitStatusHook = [this](const QString& text) {
         m_dispatcher.HandleViewEvent(nullptr, evSetStatusText, {.S1 = text});
     };
-    // The bookmark panel, a tab beside the Output panel.
-    if (BookMarkHandler) {
-        BookmarkFrame_ = new TBookmarker(*BookMarkHandler);
-        BookmarkFrame_->Popup = bars.Popup(QStringLiteral("BookmarkTabPopup"));
-        BookMarksDP = DockSite(this, "BookMarksDP", Qt::BottomDockWidgetArea, BookmarkFrame_);
-        BookMarksDP->setWindowTitle(QStringLiteral("BookMarks"));
-        tabifyDockWidget(dxBottomDockSite, BookMarksDP);
-        BookmarkFrame_->PanelVisible = [dock = QPointer<QDockWidget>(BookMarksDP)] { return dock && dock->isVisible(); };
-    }
+    BuildDockSites();
 
     // The tab strip: a double click closes the page, a right click opens the
     // tab menu (shortly after, when the click has been handled) for the tab
@@ -815,6 +806,246 @@ void TBrnMainForm::OnClipboardChanged()
 }
 
 // ---------------------------------------------------------------------------
+// Dock sites
+
+namespace {
+
+// The header's fixed colour of the HTML colour table ($7E6D56).
+constexpr TColor kColorGridFixedColor = 0x7E6D56;
+constexpr int kColorCellRole = Qt::UserRole + 1;
+
+// Paints a row of the HTML colour table: the colour, and its name in white
+// bold over it; rows without a colour stay unpainted.
+class THtmlColorDelegate : public QStyledItemDelegate
+{
+public:
+    THtmlColorDelegate(const QStringList& names, QObject* parent) : QStyledItemDelegate(parent), m_names(names) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QColor color = index.data(kColorCellRole).value<QColor>();
+        if (index.data(Qt::DisplayRole).toString().isEmpty() || !color.isValid())
+            return;
+        painter->save();
+        painter->fillRect(option.rect, color);
+        QFont font = option.font;
+        font.setBold(true);
+        painter->setFont(font);
+        painter->setPen(Qt::white);
+        const int row = index.row();
+        const QString name = row < m_names.size() ? m_names.at(row) : QString();
+        painter->drawText(option.rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, name);
+        painter->restore();
+    }
+
+private:
+    const QStringList& m_names;
+};
+
+} // namespace
+
+void TBrnMainForm::BuildDockSites()
+{
+    dxBottomDockSite =
+        new TDockSite(QStringLiteral("dxBottomDockSite"), QStringLiteral("dxTabContainerDockSiteBottom"),
+                      Qt::BottomDockWidgetArea, this);
+    dxRightDockSite = new TDockSite(QStringLiteral("dxRightDockSite"), QStringLiteral("dxTabContainerDockSiteRight"),
+                                    Qt::RightDockWidgetArea, this);
+    dxLeftDockSite = new TDockSite(QStringLiteral("dxLeftDockSite"), QStringLiteral("dxTabContainerLeftDockSite"),
+                                   Qt::LeftDockWidgetArea, this);
+
+    // The bottom site.
+    SearchDP = dxBottomDockSite->AddPanel(QStringLiteral("SearchDP"), QStringLiteral("Seach Results"));
+    SearchResultFrame = new TSearchResultFrame(SearchHostOf(m_dispatcher));
+    SearchResultFrame->setObjectName(QStringLiteral("SearchResultFrame"));
+    SearchDP->SetContent(SearchResultFrame);
+    OutputDP = dxBottomDockSite->AddPanel(QStringLiteral("OutputDP"), QStringLiteral("Output Results"));
+    CMDMemo = new QPlainTextEdit;
+    CMDMemo->setObjectName(QStringLiteral("CMDMemo"));
+    CMDMemo->setReadOnly(true);
+    new TOutputAppender(CMDMemo);
+    OutputDP->SetContent(CMDMemo);
+    BookMarksDP = dxBottomDockSite->AddPanel(QStringLiteral("BookMarksDP"), QStringLiteral("BookMarks"));
+    if (BookMarkHandler) {
+        BookmarkFrame_ = new TBookmarker(*BookMarkHandler);
+        BookmarkFrame_->Popup = Bars().Popup(QStringLiteral("BookmarkTabPopup"));
+        BookMarksDP->SetContent(BookmarkFrame_);
+        BookmarkFrame_->PanelVisible = [dock = QPointer<QDockWidget>(BookMarksDP)] { return dock && dock->isVisible(); };
+    }
+    // The snapshot frame and the hex editor come with their tools.
+    SnapShotsDP = dxBottomDockSite->AddPanel(QStringLiteral("SnapShotsDP"), QStringLiteral("SnapShots"));
+    dxHexDocPanel = dxBottomDockSite->AddPanel(QStringLiteral("dxHexDocPanel"), QStringLiteral("dxHexDocPanel"));
+    dxHexDocPanel->SetOpen(false);
+    for (TDockPanel* panel : dxBottomDockSite->Panels())
+        panel->OnClose = [this](TDockPanel* closed) { Guarded("BottomDockPanelClose", [&] { BottomPanelClosed(closed); }); };
+    SnapShotsDP->OnCloseQuery = [](TDockPanel*) { return true; };
+    dxBottomDockSite->OnActiveChildChanged = [this](TDockPanel* child) {
+        Guarded("dxTabContainerDockSiteBottomActiveChildChanged", [&] { BottomActiveChildChanged(child); });
+    };
+
+    // The right site; the panels' content is made by their commands.
+    dxProjectDockPanel = dxRightDockSite->AddPanel(QStringLiteral("dxProjectDockPanel"), QStringLiteral("Projects"));
+    dxXMLDockPanel = dxRightDockSite->AddPanel(QStringLiteral("dxXMLDockPanel"), QStringLiteral("Parsed XML"));
+    dxExplorerDockPanel =
+        dxRightDockSite->AddPanel(QStringLiteral("dxExplorerDockPanel"), QStringLiteral("File Explorer"));
+    dxClipboardDockPanel = dxRightDockSite->AddPanel(QStringLiteral("dxClipboardDockPanel"), QStringLiteral("Clipboard"));
+    // The XML tree and the explorer have nothing to show until their
+    // commands make their content, which opens them.
+    dxXMLDockPanel->SetOpen(false);
+    dxExplorerDockPanel->SetOpen(false);
+    for (TDockPanel* panel : dxRightDockSite->Panels())
+        panel->OnCloseQuery = [this](TDockPanel* closing) {
+            bool allow = true;
+            Guarded("RightDockPanelCloseQuery", [&] { allow = RightPanelCloseQuery(closing); });
+            return allow;
+        };
+    auto* clipboard = new QWidget;
+    auto* column = new QVBoxLayout(clipboard);
+    column->setContentsMargins(5, 0, 5, 5);
+    column->setSpacing(5);
+    auto* list = new QWidget;
+    list->setAutoFillBackground(true);
+    QPalette white = list->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    list->setPalette(white);
+    ClearClipboardBtn = new QPushButton(QStringLiteral("Clear All"));
+    ClearClipboardBtn->setObjectName(QStringLiteral("ClearClipboardBtn"));
+    column->addWidget(ClearClipboardBtn, 0, Qt::AlignLeft);
+    dxClipboardDockPanel->SetContent(clipboard);
+    SetClipboardContainer(list);
+    connect(ClearClipboardBtn, &QPushButton::clicked, this, [this] {
+        Guarded("ClearClipboardBtnClick", [this] {
+            if (OnClearClipboard)
+                OnClearClipboard();
+        });
+    });
+    dxClipboardDockPanel->SetOpen(false);
+
+    // The left site.
+    dxHTMLColorDockPanel =
+        dxLeftDockSite->AddPanel(QStringLiteral("dxHTMLColorDockPanel"), QStringLiteral("HTML Colors"));
+    HTMLColorGrid = new QTableWidget(0, 1);
+    HTMLColorGrid->setObjectName(QStringLiteral("HTMLColorGrid"));
+    HTMLColorGrid->setHorizontalHeaderLabels({QStringLiteral("Color")});
+    HTMLColorGrid->setColumnWidth(0, 167);
+    HTMLColorGrid->verticalHeader()->hide();
+    HTMLColorGrid->verticalHeader()->setDefaultSectionSize(18);
+    HTMLColorGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    HTMLColorGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    HTMLColorGrid->horizontalHeader()->setSectionsMovable(true);
+    HTMLColorGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    QFont gridFont = HTMLColorGrid->font();
+    gridFont.setPointSize(10);
+    HTMLColorGrid->setFont(gridFont);
+    const QColor fixed = ColorToQColor(kColorGridFixedColor);
+    HTMLColorGrid->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background-color: %1; color: white; font-weight: bold; "
+                       "padding-left: 2px; padding-top: 2px; }")
+            .arg(fixed.name()));
+    HTMLColorGrid->setItemDelegate(new THtmlColorDelegate(HTMLColorNames, HTMLColorGrid));
+    dxHTMLColorDockPanel->SetContent(HTMLColorGrid);
+    dxDockPanel1 = dxLeftDockSite->AddPanel(QStringLiteral("dxDockPanel1"), QStringLiteral("dxDockPanel1"));
+}
+
+void TBrnMainForm::ClipboardEntryChosen(const QString& text, const QImage& picture)
+{
+    Guarded("CLipboardContainerHintPress", [&] {
+        if (picture.isNull()) {
+            m_dispatcher.HandleEvent(nullptr, evInsertText, {.S = text});
+            m_dispatcher.HandleEvent(nullptr, evFocusEditor);
+            return;
+        }
+        m_dispatcher.HandleViewEvent(nullptr, evShowBottomPanel, {.I1 = 1, .J1 = 3, .J2 = 3});
+        QObject carrier;
+        carrier.setProperty("picture", picture);
+        m_dispatcher.HandleEvent(&carrier, evPasteImage);
+    });
+}
+
+void TBrnMainForm::ClipboardImageEnter(QObject* entry)
+{
+    Guarded("CLipboardContainerImageEnter", [&] { m_dispatcher.HandleEvent(entry, evShowImagePreview); });
+}
+
+void TBrnMainForm::ClipboardImageLeave(QObject* entry)
+{
+    Guarded("CLipboardContainerImageLeave", [&] { m_dispatcher.HandleEvent(entry, evHideImagePreview); });
+}
+
+void TBrnMainForm::BottomPanelClosed(TDockPanel* panel)
+{
+    if (!dxBottomDockSite->AnyOpen(panel))
+        m_dispatcher.HandleViewEvent(nullptr, evShowBottomPanel, {.J1 = -2});
+}
+
+bool TBrnMainForm::RightPanelCloseQuery(TDockPanel* panel)
+{
+    // The site stays while another of its panels is open, so closing the
+    // last one takes the empty site away with it.
+    dxRightDockSite->SetShown(dxRightDockSite->AnyOpen(panel));
+    Bars().SetDown(QStringLiteral("ToggleRightDockMenuItem"), dxRightDockSite->IsShown());
+    return true;
+}
+
+void TBrnMainForm::BottomActiveChildChanged(TDockPanel* child)
+{
+    if (Starting || Flags().Closing)
+        return;
+    const bool snapshots = child && child == SnapShotsDP;
+    Bars().SetDown(QStringLiteral("ScreenShotsMenuItem"), snapshots);
+    m_dispatcher.HandleViewEvent(nullptr, evToggleSnapshotBar, {.I1 = snapshots ? 1 : 0, .I2 = 1});
+}
+
+void TBrnMainForm::ToggleBottomDock(bool down)
+{
+    if (down) {
+        for (TDockPanel* panel : {SearchDP, OutputDP, BookMarksDP, SnapShotsDP})
+            panel->SetOpen(true);
+        m_dispatcher.HandleViewEvent(nullptr, evShowBottomPanel);
+    } else {
+        m_dispatcher.HandleViewEvent(nullptr, evShowBottomPanel, {.J1 = -2});
+    }
+}
+
+void TBrnMainForm::ToggleRightDock()
+{
+    m_dispatcher.HandleViewEvent(nullptr, evUpdateRightDock);
+    if (!dxRightDockSite->AnyOpen())
+        dxProjectDockPanel->SetOpen(true);
+    Bars().SetDown(QStringLiteral("ToggleRightDockMenuItem"), dxRightDockSite->IsShown());
+}
+
+void TBrnMainForm::ToggleLeftDock()
+{
+    FillHTMLColors();
+    dxLeftDockSite->SetShown(!dxLeftDockSite->IsShown());
+    Bars().SetDown(QStringLiteral("ToggleLeftDockMenuItem"), dxLeftDockSite->IsShown());
+}
+
+void TBrnMainForm::FillHTMLColors()
+{
+    if (HTMLColorsLoaded)
+        return;
+    HTMLColorsLoaded = true;
+    HTMLColorNames.clear();
+    const auto rows = ReadHtmlColorFile(m_dispatcher.DataFolder() + QStringLiteral("Templates/HTMLColors.csv"));
+    if (!rows)
+        return; // the table keeps what it has
+    HTMLColorGrid->clearContents();
+    HTMLColorGrid->setRowCount(int(rows->size()));
+    for (int i = 0; i < rows->size(); ++i) {
+        const THtmlColorRow& row = rows->at(i);
+        HTMLColorNames << (row.Empty ? QString() : row.Name);
+        if (row.Empty)
+            continue;
+        auto* cell = new QTableWidgetItem(ColorToString(row.Color));
+        cell->setData(kColorCellRole, ColorToQColor(TColor(row.Color)));
+        HTMLColorGrid->setItem(i, 0, cell);
+    }
+    HTMLColorGrid->setHorizontalHeaderLabels({QStringLiteral("Color")});
+}
+
+// ---------------------------------------------------------------------------
 // Output panel
 
 // A tool's records reach the panel once per turn of the event loop.
@@ -855,7 +1086,26 @@ void TBrnMainForm::SetCaption(const QString& caption)
 
 void TBrnMainForm::ShowClipboardPanel()
 {
-    // The clipboard history lives in the left dock once it exists.
+    Bars().SetDown(QStringLiteral("ToggleRightDockMenuItem"), true);
+    dxRightDockSite->SetShown(true);
+    // The list fills the panel above "Clear All" through the panel's layout.
+    dxClipboardDockPanel->Activate();
+}
+
+void TBrnMainForm::SetClipboardContainer(QWidget* container)
+{
+    if (!container || container == CLipboardContainer)
+        return;
+    QWidget* panel = dxClipboardDockPanel->widget();
+    auto* column = static_cast<QVBoxLayout*>(panel->layout());
+    container->setObjectName(QStringLiteral("CLipboardContainer"));
+    if (CLipboardContainer) {
+        column->replaceWidget(CLipboardContainer, container);
+        delete CLipboardContainer;
+    } else {
+        column->insertWidget(0, container, 1);
+    }
+    CLipboardContainer = container;
 }
 
 TCircularProgress* TBrnMainForm::GetCircularProgress()

@@ -24,6 +24,7 @@
 
 #include "app/dispatch/Services.h"
 #include "app/entry/ContextFormU.h"
+#include "app/mainwindow/DockSites.h"
 #include "app/mainwindow/StatusPanelEdges.h"
 #include "app/pages/PageServices.h"
 #include "platform/ipc/InstanceFrame.h"
@@ -39,6 +40,8 @@ class QAction;
 class QImage;
 class QMenu;
 class QDockWidget;
+class QPushButton;
+class QTableWidget;
 class TBookmarker;
 class TCircularProgress;
 class TCompareFrame;
@@ -116,17 +119,58 @@ public:
     // The compare bar under the document pages (hidden until a compare).
     TCompareFrame* CompareFrame_ = nullptr;
     TOvStatusBar* dxMainStatusBar = nullptr;
-    QDockWidget* dxLeftDockSite = nullptr;
-    QDockWidget* dxRightDockSite = nullptr;
-    QDockWidget* dxBottomDockSite = nullptr;
-    // The search results panel, the bottom panel's first page.
-    QDockWidget* SearchDP = nullptr;
+    // The three dock sites and their panels (DockSites.h). A site shows or
+    // hides apart from which of its panels are open.
+    TDockSite* dxLeftDockSite = nullptr;
+    TDockSite* dxRightDockSite = nullptr;
+    TDockSite* dxBottomDockSite = nullptr;
+    // The bottom site: the search results, the tool output, the bookmarks,
+    // the snapshots and the docked hex editor.
+    TDockPanel* SearchDP = nullptr;
+    TDockPanel* OutputDP = nullptr;
+    TDockPanel* BookMarksDP = nullptr;
+    TDockPanel* SnapShotsDP = nullptr;
+    TDockPanel* dxHexDocPanel = nullptr;
+    // The right site: projects, the XML tree, the file explorer and the
+    // clipboard history (closed at the start).
+    TDockPanel* dxProjectDockPanel = nullptr;
+    TDockPanel* dxXMLDockPanel = nullptr;
+    TDockPanel* dxExplorerDockPanel = nullptr;
+    TDockPanel* dxClipboardDockPanel = nullptr;
+    // The left site: the HTML colour table and an empty panel.
+    TDockPanel* dxHTMLColorDockPanel = nullptr;
+    TDockPanel* dxDockPanel1 = nullptr;
     TSearchResultFrame* SearchResultFrame = nullptr;
-    // The "BookMarks" panel and its dock; none without a bookmark handler.
-    QDockWidget* BookMarksDP = nullptr;
+    // The bookmark tree; none without a bookmark handler.
     TBookmarker* BookmarkFrame_ = nullptr;
     // The Output panel's text.
     QPlainTextEdit* CMDMemo = nullptr;
+    // The clipboard history panel: the history list (a plain widget until
+    // the history is put there) over "Clear All".
+    QWidget* CLipboardContainer = nullptr;
+    QPushButton* ClearClipboardBtn = nullptr;
+    // "Clear All" empties the history through this, once it exists.
+    std::function<void()> OnClearClipboard;
+    // Puts the history list into the clipboard panel in place of the
+    // placeholder; the panel takes it.
+    void SetClipboardContainer(QWidget* container);
+    // The history list's events. An entry chosen: its text goes in at the
+    // caret of the active editor, which gets the focus; a picture goes to the
+    // SnapShots page. The mouse over an entry's picture shows it in the
+    // preview (the entry carries it in its "picture" property).
+    void ClipboardEntryChosen(const QString& text, const QImage& picture);
+    void ClipboardImageEnter(QObject* entry);
+    void ClipboardImageLeave(QObject* entry);
+    // The HTML colour table: one name per data row, filled once.
+    QTableWidget* HTMLColorGrid = nullptr;
+    QStringList HTMLColorNames;
+    bool HTMLColorsLoaded = false;
+    void FillHTMLColors();
+
+    // The site toggles of the View menu, as their items are now.
+    void ToggleBottomDock(bool down);
+    void ToggleRightDock();
+    void ToggleLeftDock();
     // "&Stay on Top": its check mark is the one record of the state; the
     // system menu, the popup and the tray menu show this action.
     QAction* dxStayOnTopPopupItem = nullptr;
@@ -250,6 +294,10 @@ private:
     void FormClose();
     void OnClipboardChanged();
     void OnWindowStateChanged(Qt::WindowStates oldState);
+    void BuildDockSites();
+    void BottomPanelClosed(TDockPanel* panel);
+    bool RightPanelCloseQuery(TDockPanel* panel);
+    void BottomActiveChildChanged(TDockPanel* child);
     void Guarded(const char* methodName, const std::function<void()>& code);
 
     TOvEventHandler& m_dispatcher;

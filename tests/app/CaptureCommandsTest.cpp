@@ -1,6 +1,7 @@
 // The screen-capture commands through the dispatcher, on a window with the
 // program's real bars.
 
+#include "app/mainwindow/DockSites.h"
 #include "DispatcherFixture.h"
 #include "WindowBarsFixture.h"
 
@@ -123,14 +124,20 @@ TEST_F(CaptureCommandsTest, GrabsOffscreenSayTheyCannot)
 
 TEST_F(CaptureCommandsTest, ViewItemShowsTheSnapshotPanelBeforeAnyCapture)
 {
+    // The main window's bottom site with its (still empty) snapshot panel.
+    auto* site = new TDockSite(QStringLiteral("dxBottomDockSite"), QStringLiteral("dxTabContainerDockSiteBottom"),
+                               Qt::BottomDockWidgetArea, &Window);
+    TDockPanel* panel = site->AddPanel(QStringLiteral("SnapShotsDP"), QStringLiteral("SnapShots"));
     // View > SnapShots asks the bottom panel for its fourth page.
     D->HandleViewEvent(nullptr, evShowBottomPanel, {.J1 = 3});
-    auto* dock = Window.findChild<QDockWidget*>(QStringLiteral("SnapShotsDP"));
-    ASSERT_NE(dock, nullptr);
-    EXPECT_FALSE(dock->isHidden());
-    EXPECT_EQ(dock->widget(), SnipletHandlerOf(*D).ExistingFrame());
-    // Closing the bottom panel closes it with the others.
+    EXPECT_EQ(Window.findChild<QDockWidget*>(QStringLiteral("SnapShotsDP")), panel);
+    EXPECT_TRUE(panel->IsOpen());
+    EXPECT_TRUE(site->IsShown());
+    EXPECT_EQ(panel->widget(), SnipletHandlerOf(*D).ExistingFrame());
+    // Closing the bottom panel hides the site with its pages.
     Window.show();
     D->HandleViewEvent(nullptr, evShowBottomPanel, {.J1 = -2});
-    EXPECT_TRUE(dock->isHidden());
+    EXPECT_FALSE(site->IsShown());
+    EXPECT_FALSE(site->isVisible());
+    EXPECT_FALSE(panel->isVisible());
 }

@@ -187,6 +187,24 @@ TEST_F(ToolsMenuTest, ToolsFollowTheMenuWithTheirKeysAndAreReplacedOnReload)
     EXPECT_EQ(ToolBar()->actions().size(), 2);
 }
 
+TEST_F(ToolsMenuTest, ToolsPastTheTenthGetNoKey)
+{
+    // Twelve tools with F1 to F12: there are ten shortcut slots, so the
+    // eleventh and twelfth tool are listed without a key and nothing else
+    // is overwritten.
+    for (int i = 1; i <= 12; ++i)
+        AddTool(QStringLiteral("Tool%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("/nonexistent/tool"),
+                QStringLiteral("F%1").arg(i));
+    SetToolCount(12);
+    EXPECT_EQ(D->HandleViewEvent(nullptr, evLoadClassTools), 0);
+    const QList<QAction*> entries = MenuEntries();
+    ASSERT_EQ(entries.size(), 7 + 12);
+    for (int i = 0; i < 12; ++i) {
+        const QKeySequence expected = i < 10 ? QKeySequence(Qt::Key_F1 + i) : QKeySequence();
+        EXPECT_EQ(entries[7 + i]->shortcut(), expected) << "tool " << i + 1;
+    }
+}
+
 TEST_F(InsertCommandsTest, ClassFilesAreDeletedOnlyForAValidNameAndInsideTheDataFolder)
 {
     const QString data = D->DataFolder();

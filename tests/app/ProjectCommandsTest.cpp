@@ -6,6 +6,7 @@
 #include "DocumentsFixture.h"
 
 #include "app/commands/OpenDecision.h"
+#include "app/mainwindow/DockSites.h"
 #include "app/commands/ProjectCommands.h"
 #include "tools/projects/ProjectGUIClassU.h"
 #include "tools/projects/ProjectIntf.h"
@@ -35,10 +36,9 @@ protected:
         services.Projects = nullptr;
         D = std::make_unique<TOvEventHandler>(services);
         Pages.SetDispatcher(D.get());
-        auto* dock = new QDockWidget(&Window);
-        dock->setObjectName(QStringLiteral("dxRightDockSite"));
-        dock->setWidget(new QWidget);
-        Window.addDockWidget(Qt::RightDockWidgetArea, dock);
+        auto* site = new TDockSite(QStringLiteral("dxRightDockSite"), QStringLiteral("dxTabContainerDockSiteRight"),
+                                   Qt::RightDockWidgetArea, &Window);
+        site->AddPanel(QStringLiteral("dxProjectDockPanel"), QStringLiteral("Projects"));
         Fakes.MainWindow.WindowWidget = &Window;
         TProjectClass::SetParseTimeoutForTests(20);
     }

@@ -40,8 +40,8 @@ int main(int argc, char* argv[])
                 GutterOf(*editor)->ToggleBookmarkAtCaret(at, number);
             }
             if (window.BookMarksDP) {
-                window.BookMarksDP->show();
-                window.BookMarksDP->raise();
+                window.dxBottomDockSite->SetShown(true);
+                window.BookMarksDP->Activate();
             }
             services->Dispatcher().HandleViewEvent(nullptr, TEventId::evShowBookmarks);
         });

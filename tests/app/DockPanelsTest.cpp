@@ -1,0 +1,470 @@
+// The main window's dock sites on the whole program: the close rules of
+// the bottom and right sites, the site toggles, the bottom panel's pages
+// and its update-lock release, the right dock's panel commands, the
+// clipboard panel, the HTML colour table, the syntax menu and the file
+// explorer's safe rename and delete.
+
+#include "ProgramFixture.h"
+
+#include "app/commands/PanelCommands.h"
+#include "app/commands/SnapshotCommands.h"
+#include "app/dispatch/CommandTable.h"
+#include "app/mainwindow/DockSites.h"
+#include "core/docclasses/FileExtManagerU.h"
+#include "platform/ui/UpdateLock.h"
+#include "tools/explorer/FileExplorerPanel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include <stdexcept>
+
+using enum TEventId;
+
+namespace {
+
+class DockPanelsTest : public ProgramTest
+{
+protected:
+    TOvEventHandler& D() { return Services->Dispatcher(); }
+    TBarManager& Bars() { return Window->Bars(); }
+    TDockSite& Bottom() { return *Window->dxBottomDockSite; }
+    TDockSite& Right() { return *Window->dxRightDockSite; }
+
+    // Opens exactly the named panels of a site.
+    static void OpenOnly(TDockSite& site, const QStringList& names)
+    {
+        for (TDockPanel* panel : site.Panels())
+            panel->SetOpen(names.contains(panel->objectName()));
+    }
+    // The user's close of a panel (its close button).
+    static void UserClose(TDockPanel* panel)
+    {
+        panel->close();
+        QCoreApplication::processEvents();
+    }
+    QStringList OpenPanels(const TDockSite& site) const
+    {
+        QStringList names;
+        for (TDockPanel* panel : site.Panels())
+            if (panel->IsOpen())
+                names << panel->objectName();
+        return names;
+    }
+};
+
+TEST_F(DockPanelsTest, SitesHoldTheirPanelsWithTheirCaptions)
+{
+    struct TRow
+    {
+        const char* Site;
+        const char* Panel;
+        const char* Caption;
+    };
+    const TRow rows[] = {
+        {"dxBottomDockSite", "SearchDP", "Seach Results"},
+        {"dxBottomDockSite", "OutputDP", "Output Results"},
+        {"dxBottomDockSite", "BookMarksDP", "BookMarks"},
+        {"dxBottomDockSite", "SnapShotsDP", "SnapShots"},
+        {"dxBottomDockSite", "dxHexDocPanel", "dxHexDocPanel"},
+        {"dxRightDockSite", "dxProjectDockPanel", "Projects"},
+        {"dxRightDockSite", "dxXMLDockPanel", "Parsed XML"},
+        {"dxRightDockSite", "dxExplorerDockPanel", "File Explorer"},
+        {"dxRightDockSite", "dxClipboardDockPanel", "Clipboard"},
+        {"dxLeftDockSite", "dxHTMLColorDockPanel", "HTML Colors"},
+        {"dxLeftDockSite", "dxDockPanel1", "dxDockPanel1"},
+    };
+    for (const TRow& row : rows) {
+        TDockPanel* panel = FindDockPanel(Window.get(), QLatin1String(row.Panel));
+        ASSERT_TRUE(panel) << row.Panel;
+        EXPECT_EQ(panel->windowTitle(), QLatin1String(row.Caption));
+        ASSERT_TRUE(SiteOf(panel)) << row.Panel;
+        EXPECT_EQ(SiteOf(panel)->objectName(), QLatin1String(row.Site));
+    }
+    // The output memo is the output panel's; the right site starts with
+    // Projects only; no site shows at the start.
+    EXPECT_EQ(Window->OutputDP->widget(), Window->CMDMemo);
+    EXPECT_EQ(OpenPanels(Right()), QStringList({"dxProjectDockPanel"}));
+    for (TDockSite* site : {Window->dxBottomDockSite, Window->dxRightDockSite, Window->dxLeftDockSite})
+        EXPECT_FALSE(site->IsShown()) << site->objectName().toStdString();
+}
+
+TEST_F(DockPanelsTest, ClosingTheLastOpenBottomPanelHidesTheSite)
+{
+    D().HandleViewEvent(nullptr, evShowBottomPanel, {.J1 = 0});
+    ASSERT_TRUE(Bottom().IsShown());
+    OpenOnly(Bottom(), {"SearchDP", "OutputDP"});
+
+    UserClose(Window->SearchDP);
+    EXPECT_TRUE(Bottom().IsShown()) << "one of two closed";
+    EXPECT_TRUE(Bars().IsDown(QStringLiteral("ToggleBottomDockMenuItem")));
+
+    UserClose(Window->OutputDP);
+    EXPECT_FALSE(Bottom().IsShown()) << "the last one closed";
+    EXPECT_FALSE(Bars().IsDown(QStringLiteral("ToggleBottomDockMenuItem")));
+    // The site hid without closing anything else.
+    EXPECT_TRUE(OpenPanels(Bottom()).isEmpty());
+}
+
+TEST_F(DockPanelsTest, ToggleBottomDockOpensTheFourPagesAndHidesTheSiteAgain)
+{
+    OpenOnly(Bottom(), {});
+    Bars().Click(QStringLiteral("ToggleBottomDockMenuItem"));
+    EXPECT_TRUE(Bottom().IsShown());
+    EXPECT_EQ(OpenPanels(Bottom()), QStringList({"SearchDP", "OutputDP", "BookMarksDP", "SnapShotsDP"}));
+    EXPECT_EQ(Bottom().ActivePanel(), Window->SearchDP);
+
+    Bars().Click(QStringLiteral("ToggleBottomDockMenuItem"));
+    EXPECT_FALSE(Bottom().IsShown());
+    EXPECT_EQ(OpenPanels(Bottom()).size(), 4) << "hiding the site closes no panel";
+}
+
+TEST_F(DockPanelsTest, BottomTabChangeFollowsTheSnapshotPageExceptWhileStarting)
+{
+    D().HandleViewEvent(nullptr, evShowBottomPanel, {.J1 = 0});
+    QTabBar* tabs = nullptr;
+    for (QTabBar* bar : Bottom().Container()->findChildren<QTabBar*>())
+        if (bar->count() > 1)
+            tabs = bar;
+    ASSERT_TRUE(tabs);
+    const auto tabOf = [tabs](const QString& caption) {
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == caption)
+                return i;
+        return -1;
+    };
+    const int snapshots = tabOf(QStringLiteral("SnapShots"));
+    const int search = tabOf(QStringLiteral("Seach Results"));
+    ASSERT_GE(snapshots, 0);
+    ASSERT_GE(search, 0);
+
+    Starting = true;
+    tabs->setCurrentIndex(snapshots);
+    QCoreApplication::processEvents();
+    Starting = false;
+    EXPECT_FALSE(Bars().IsDown(QStringLiteral("ScreenShotsMenuItem"))) << "ignored while starting";
+    EXPECT_FALSE(Window->SnipletBarVisible);
+
+    tabs->setCurrentIndex(search);
+    tabs->setCurrentIndex(snapshots);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Bars().IsDown(QStringLiteral("ScreenShotsMenuItem")));
+    EXPECT_TRUE(Window->SnipletBarVisible);
+    EXPECT_TRUE(Bottom().IsShown()) << "a tab change is not a close";
+
+    tabs->setCurrentIndex(search);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Bars().IsDown(QStringLiteral("ScreenShotsMenuItem")));
+    EXPECT_FALSE(Window->SnipletBarVisible);
+}
+
+TEST_F(DockPanelsTest, ShowBottomPanelPagesAndTheLockReleaseOnEveryPath)
+{
+    struct TRow
+    {
+        const char* How;
+        bool ShownBefore;
+        int J1;
+        bool ShownAfter;
+        const char* Active; // nullptr: not checked
+    };
+    const TRow rows[] = {
+        {"-2 while shown closes", true, -2, false, nullptr},
+        {"-1 opens the search results", false, -1, true, "SearchDP"},
+        {"0 the search results", true, 0, true, "SearchDP"},
+        {"1 the output", false, 1, true, "OutputDP"},
+        {"2 the bookmarks", false, 2, true, "BookMarksDP"},
+        {"-2 while hidden opens the last page", false, -2, true, "BookMarksDP"},
+    };
+    for (const TRow& row : rows) {
+        Bottom().SetShown(row.ShownBefore);
+        // A caller's lock, which the command lets go.
+        BeginUpdateLock(Window.get(), true);
+        const int before = UpdateLockCount();
+        D().HandleViewEvent(nullptr, evShowBottomPanel, {.J1 = row.J1});
+        EXPECT_EQ(UpdateLockCount(), before - 1) << row.How;
+        EXPECT_EQ(Bottom().IsShown(), row.ShownAfter) << row.How;
+        EXPECT_EQ(Bars().IsDown(QStringLiteral("ToggleBottomDockMenuItem")), row.ShownAfter) << row.How;
+        if (row.Active) {
+            EXPECT_EQ(Bottom().ActivePanel()->objectName(), QLatin1String(row.Active)) << row.How;
+        }
+    }
+    EXPECT_EQ(Window->OutputDP->windowTitle(), QStringLiteral("Output Results:"));
+    EXPECT_EQ(Window->BookMarksDP->windowTitle(), QStringLiteral("Bookmarks"));
+
+    // Without a lock held the release does nothing.
+    ResetUpdateLock();
+    D().HandleViewEvent(nullptr, evShowBottomPanel, {.J1 = 0});
+    EXPECT_EQ(UpdateLockCount(), 0);
+
+    // An error inside still lets the caller's lock go.
+    auto old = D().Commands().ReplaceMain(evFocusEditor, [](TOvEventHandler&, QObject*, TEventId, TMainArgs&) -> int {
+        throw std::runtime_error("focus failed");
+    });
+    BeginUpdateLock(Window.get(), true);
+    EXPECT_THROW(D().HandleViewEvent(nullptr, evShowBottomPanel, {.J1 = 1}), std::runtime_error);
+    EXPECT_EQ(UpdateLockCount(), 0);
+    D().Commands().ReplaceMain(evFocusEditor, old);
+}
+
+TEST_F(DockPanelsTest, RightSiteFollowsItsPanels)
+{
+    // Projects closed while the clipboard panel is open: the site stays.
+    D().HandleViewEvent(nullptr, evShowProjectPanel, {.I1 = 1});
+    Window->ShowClipboardPanel();
+    ASSERT_EQ(OpenPanels(Right()), QStringList({"dxProjectDockPanel", "dxClipboardDockPanel"}));
+    UserClose(Window->dxProjectDockPanel);
+    EXPECT_TRUE(Right().IsShown());
+    EXPECT_TRUE(Bars().IsDown(QStringLiteral("ToggleRightDockMenuItem")));
+    // The last one closed takes the site with it.
+    UserClose(Window->dxClipboardDockPanel);
+    EXPECT_FALSE(Right().IsShown());
+    EXPECT_FALSE(Bars().IsDown(QStringLiteral("ToggleRightDockMenuItem")));
+
+    // "Toggle Right Dock" with every right panel closed brings Projects back.
+    Bars().Click(QStringLiteral("ToggleRightDockMenuItem"));
+    EXPECT_TRUE(Right().IsShown());
+    EXPECT_EQ(OpenPanels(Right()), QStringList({"dxProjectDockPanel"}));
+    EXPECT_TRUE(Bars().IsDown(QStringLiteral("ToggleRightDockMenuItem")));
+    // And again hides the site, its panels kept.
+    Bars().Click(QStringLiteral("ToggleRightDockMenuItem"));
+    EXPECT_FALSE(Right().IsShown());
+    EXPECT_EQ(OpenPanels(Right()), QStringList({"dxProjectDockPanel"}));
+}
+
+TEST_F(DockPanelsTest, RightDockPanelCommands)
+{
+    const auto trees = [this] { return Window->findChildren<QTreeWidget*>(QStringLiteral("ProjectTree")).size(); };
+    // Showing twice makes the project tree once.
+    D().HandleViewEvent(nullptr, evShowProjectPanel, {.I1 = 1});
+    D().HandleViewEvent(nullptr, evShowProjectPanel, {.I1 = 1});
+    EXPECT_EQ(trees(), 1);
+    EXPECT_TRUE(Right().IsShown());
+    EXPECT_EQ(Right().ActivePanel(), Window->dxProjectDockPanel);
+
+    // With only Projects shown, hiding it leaves the site hidden.
+    OpenOnly(Right(), {"dxProjectDockPanel"});
+    D().HandleViewEvent(nullptr, evShowProjectPanel, {.I1 = 0});
+    EXPECT_FALSE(Right().IsShown());
+    EXPECT_FALSE(Window->dxProjectDockPanel->IsOpen());
+    EXPECT_FALSE(Bars().IsDown(QStringLiteral("ToggleRightDockMenuItem")));
+
+    // The XML panel's way (the site rule first): hiding the one shown panel
+    // leaves the site showing.
+    Right().SetShown(true);
+    OpenOnly(Right(), {"dxXMLDockPanel"});
+    ShowRightDockPanel(D(), QStringLiteral("dxXMLDockPanel"), false, nullptr, true);
+    EXPECT_TRUE(Right().IsShown());
+    EXPECT_FALSE(Window->dxXMLDockPanel->IsOpen());
+    EXPECT_TRUE(Bars().IsDown(QStringLiteral("ToggleRightDockMenuItem")));
+
+    // The explorer: made once, shown in front.
+    Right().SetShown(false);
+    D().HandleViewEvent(nullptr, evShowFileExplorer, {.I1 = 1});
+    D().HandleViewEvent(nullptr, evShowFileExplorer, {.I1 = 1});
+    EXPECT_EQ(Window->findChildren<TFileExplorerPanel*>().size(), 1);
+    EXPECT_TRUE(Right().IsShown());
+    EXPECT_EQ(Right().ActivePanel(), Window->dxExplorerDockPanel);
+
+    // 241: I1 sets the site's visibility from I2; without it, it toggles.
+    struct TRow
+    {
+        int I1, I2;
+        bool ShownBefore, ShownAfter;
+    };
+    for (const TRow& row : {TRow{1, 0, true, false}, TRow{1, 1, false, true}, TRow{0, 0, true, false},
+                            TRow{0, 0, false, true}}) {
+        Right().SetShown(row.ShownBefore);
+        D().HandleViewEvent(nullptr, evUpdateRightDock, {.I1 = row.I1, .I2 = row.I2});
+        EXPECT_EQ(Right().IsShown(), row.ShownAfter) << row.I1 << row.I2 << row.ShownBefore;
+    }
+    // A site shown with none of its panels open shows Projects.
+    OpenOnly(Right(), {});
+    D().HandleViewEvent(nullptr, evUpdateRightDock, {.I1 = 1, .I2 = 1});
+    EXPECT_EQ(OpenPanels(Right()), QStringList({"dxProjectDockPanel"}));
+}
+
+TEST_F(DockPanelsTest, ClipboardPanelShowsInFrontWithItsClearButton)
+{
+    int cleared = 0;
+    Window->OnClearClipboard = [&cleared] { ++cleared; };
+    Window->ShowClipboardPanel();
+    EXPECT_TRUE(Right().IsShown());
+    EXPECT_TRUE(Window->dxClipboardDockPanel->IsOpen());
+    EXPECT_EQ(Right().ActivePanel(), Window->dxClipboardDockPanel);
+    EXPECT_TRUE(Bars().IsDown(QStringLiteral("ToggleRightDockMenuItem")));
+    ASSERT_TRUE(Window->ClearClipboardBtn);
+    EXPECT_EQ(Window->ClearClipboardBtn->text(), QStringLiteral("Clear All"));
+    Window->ClearClipboardBtn->click();
+    EXPECT_EQ(cleared, 1);
+
+    // The history list takes the placeholder's place, above the button.
+    auto* list = new QWidget;
+    Window->SetClipboardContainer(list);
+    EXPECT_EQ(Window->CLipboardContainer, list);
+    EXPECT_EQ(Window->dxClipboardDockPanel->widget()->findChildren<QWidget*>(QStringLiteral("CLipboardContainer"),
+                                                                            Qt::FindDirectChildrenOnly)
+                  .size(),
+              1);
+}
+
+TEST_F(DockPanelsTest, ChoosingAHistoryEntryInsertsTextOrAddsThePicture)
+{
+    QStringList calls;
+    auto insert = D().Commands().ReplaceMain(evInsertText, [&calls](TOvEventHandler&, QObject*, TEventId, TMainArgs& a) {
+        calls << QStringLiteral("134 ") + a.S;
+        return 0;
+    });
+    auto focus = D().Commands().ReplaceMain(evFocusEditor, [&calls](TOvEventHandler&, QObject*, TEventId, TMainArgs&) {
+        calls << QStringLiteral("99");
+        return 0;
+    });
+    auto bottom = D().Commands().ReplaceView(evShowBottomPanel, [&calls](TOvEventHandler&, QObject*, TEventId, TViewArgs& a) {
+        calls << QStringLiteral("206 %1 %2 %3").arg(a.I1).arg(a.J1).arg(a.J2);
+        return 0;
+    });
+    auto paste = D().Commands().ReplaceMain(evPasteImage, [&calls](TOvEventHandler&, QObject* sender, TEventId, TMainArgs&) {
+        calls << QStringLiteral("30 %1").arg(SenderPicture(sender).width());
+        return 0;
+    });
+
+    Window->ClipboardEntryChosen(QStringLiteral("copied"), QImage());
+    EXPECT_EQ(calls, QStringList({"134 copied", "99"}));
+    calls.clear();
+    QImage picture(7, 5, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    Window->ClipboardEntryChosen(QString(), picture);
+    EXPECT_EQ(calls, QStringList({"206 1 3 3", "30 7"}));
+
+    D().Commands().ReplaceMain(evInsertText, insert);
+    D().Commands().ReplaceMain(evFocusEditor, focus);
+    D().Commands().ReplaceView(evShowBottomPanel, bottom);
+    D().Commands().ReplaceMain(evPasteImage, paste);
+}
+
+TEST_F(DockPanelsTest, HtmlColorTableReadsTheColourFileOnce)
+{
+    const QString file = Services->Dispatcher().DataFolder() + QStringLiteral("Templates/HTMLColors.csv");
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write("\"Red\",#ff0000\nLime, 00ff00\n   \nNavy,navy\n");
+    }
+    QTableWidget& grid = *Window->HTMLColorGrid;
+    Bars().Click(QStringLiteral("ToggleLeftDockMenuItem"));
+    EXPECT_TRUE(Window->dxLeftDockSite->IsShown());
+    ASSERT_EQ(grid.rowCount(), 4);
+    EXPECT_EQ(Window->HTMLColorNames, QStringList({"Red", "Lime", "", "Navy"}));
+    struct TRow
+    {
+        int Row;
+        QColor Color; // invalid: an empty row
+    };
+    for (const TRow& row : {TRow{0, QColor(255, 0, 0)}, TRow{1, QColor(0, 255, 0)}, TRow{2, QColor()},
+                            TRow{3, QColor(0, 0, 128)}}) {
+        QTableWidgetItem* cell = grid.item(row.Row, 0);
+        if (!row.Color.isValid()) {
+            EXPECT_TRUE(!cell || cell->text().isEmpty()) << row.Row;
+            continue;
+        }
+        ASSERT_TRUE(cell) << row.Row;
+        EXPECT_FALSE(cell->text().isEmpty()) << row.Row;
+        EXPECT_EQ(cell->data(Qt::UserRole + 1).value<QColor>(), row.Color) << row.Row;
+    }
+    EXPECT_EQ(grid.horizontalHeaderItem(0)->text(), QStringLiteral("Color"));
+    EXPECT_EQ(grid.columnWidth(0), 167);
+
+    // The second toggle hides the site and does not read the file again.
+    QFile::remove(file);
+    Bars().Click(QStringLiteral("ToggleLeftDockMenuItem"));
+    EXPECT_FALSE(Window->dxLeftDockSite->IsShown());
+    EXPECT_EQ(grid.rowCount(), 4);
+}
+
+TEST_F(DockPanelsTest, SyntaxMenuListsTheBuiltInTypesAndTheClasses)
+{
+    ASSERT_TRUE(FileExtManager);
+    QMenu* menu = Bars().Popup(QStringLiteral("SyntaxDropDown"));
+    ASSERT_TRUE(menu);
+    const auto entries = [menu] {
+        int count = 0;
+        for (QAction* action : menu->actions())
+            count += action->isSeparator() ? 0 : 1;
+        return count;
+    };
+    const QStringList kept = FileExtManager->UserClasses;
+    FileExtManager->UserClasses = {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")};
+    D().HandleViewEvent(nullptr, evFillSyntaxMenu);
+    EXPECT_EQ(entries(), 16 + 3);
+    QAction* last = menu->actions().last();
+    EXPECT_EQ(last->text(), QStringLiteral("Gamma"));
+    EXPECT_EQ(last->property("tag").toInt(), 16 + 2);
+    EXPECT_TRUE(last->isCheckable());
+    // A class removed: the menu is built anew, not added to.
+    FileExtManager->UserClasses.removeAt(1);
+    D().HandleViewEvent(nullptr, evFillSyntaxMenu);
+    EXPECT_EQ(entries(), 16 + 2);
+    FileExtManager->UserClasses = kept;
+
+    // The New items carry the built-in types' pictures.
+    D().HandleViewEvent(nullptr, evSetNewMenuIcons);
+    for (int i = 1; i <= 16; ++i)
+        EXPECT_FALSE(Bars().Item(QStringLiteral("N%1").arg(i))->icon().isNull()) << i;
+}
+
+// The explorer's rename stays in the folder and its delete asks first.
+class FileExplorerTest : public TempFoldersTest
+{
+protected:
+    TFakeDialogService Dialogs;
+    TScopedDialogService UseDialogs{&Dialogs};
+    TFileExplorerPanel Explorer;
+
+    QString MakeFile(const QString& name)
+    {
+        const QString path = Folders().Path(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep");
+        return path;
+    }
+};
+
+TEST_F(FileExplorerTest, RenameRefusesNamesOutsideTheFolder)
+{
+    const QString path = MakeFile(QStringLiteral("a.txt"));
+    MakeFile(QStringLiteral("taken.txt"));
+    struct TRow
+    {
+        const char* Name;
+        bool Renamed;
+    };
+    for (const TRow& row : {TRow{"../escaped.txt", false}, TRow{"sub/b.txt", false}, TRow{"", false},
+                            TRow{"..", false}, TRow{"taken.txt", false}}) {
+        Dialogs.Clear();
+        EXPECT_EQ(Explorer.RenameItem(path, QLatin1String(row.Name)), row.Renamed) << row.Name;
+        EXPECT_EQ(Dialogs.Shown().size(), 1u) << row.Name << ": the refusal is reported";
+        EXPECT_TRUE(QFile::exists(path)) << row.Name;
+    }
+    EXPECT_TRUE(Explorer.RenameItem(path, QStringLiteral("b.txt")));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(QFile::exists(Folders().Path(QStringLiteral("b.txt"))));
+}
+
+TEST_F(FileExplorerTest, DeleteAsksAndKeepsTheFileOnNo)
+{
+    const QString path = MakeFile(QStringLiteral("c.txt"));
+    Dialogs.QueueMessageAnswer(mrNo);
+    EXPECT_FALSE(Explorer.DeleteItem(path));
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_TRUE(Dialogs.Shown().front().Message.Message.contains(QStringLiteral("c.txt")));
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+} // namespace
