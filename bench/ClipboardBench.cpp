@@ -1,5 +1,7 @@
-// The clipboard history: adding one more entry to a history of 10,000, shown
-// in its panel (every older entry moves down by one place).
+// The clipboard history: one more entry on top of a history of 10,000 (the
+// 10,001st and the few after it), shown in its panel until painted; and the
+// one addition that doubles the list's room for entries (the 8,193rd), which
+// places every older entry again.
 
 #include "tools/clipboard/CheckboxItemContainerU.h"
 #include "tools/clipboard/ClipboardPanel.h"
@@ -9,38 +11,57 @@
 #include <QApplication>
 #include <QImage>
 
+#include <memory>
+
 namespace {
 
-void BM_AddEntryTo10000(benchmark::State& state)
+// A shown panel holding count entries, one picture in every ten.
+std::unique_ptr<TClipboardPanel> FilledPanel(int count)
 {
-    TClipboardPanel panel;
-    panel.resize(300, 600);
-    panel.show();
-    TCheckboxItemContainer& list = *panel.CLipboardContainer;
+    auto panel = std::make_unique<TClipboardPanel>();
+    panel->resize(300, 600);
+    panel->show();
     QImage picture(800, 600, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
-    const int count = int(state.range(0));
     for (int i = 0; i < count; ++i) {
         if (i % 10 == 0)
-            list.AddItem(ckPicture, {}, picture, {});
+            panel->CLipboardContainer->AddItem(ckPicture, {}, picture, {});
         else
-            list.AddItem(ckText, QStringLiteral("copied text %1\nsecond line").arg(i), {}, {});
+            panel->CLipboardContainer->AddItem(ckText, QStringLiteral("copied text %1\nsecond line").arg(i),
+                                               {}, {});
     }
     QApplication::processEvents();
+    return panel;
+}
+
+void AddOne(TCheckboxItemContainer& list)
+{
+    TbrnClipboardItem* entry = list.AddItem(ckText, QStringLiteral("one more\ncopy"), {}, {});
+    QApplication::processEvents();
+    benchmark::DoNotOptimize(entry);
+}
+
+void BM_AddEntryAfter10000(benchmark::State& state)
+{
+    const auto panel = FilledPanel(10000);
+    for (auto _ : state)
+        AddOne(*panel->CLipboardContainer);
+}
+BENCHMARK(BM_AddEntryAfter10000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_AddEntryThatDoublesTheRoom(benchmark::State& state)
+{
     for (auto _ : state) {
-        // The 10,001st entry, and back to 10,000 for the next round.
-        TbrnClipboardItem* entry = list.AddItem(ckText, QStringLiteral("one more"), {}, {});
-        QApplication::processEvents();
-        benchmark::DoNotOptimize(entry);
         state.PauseTiming();
-        list.ClearItems();
-        for (int i = 0; i < count; ++i)
-            list.AddItem(ckText, QStringLiteral("copied text %1").arg(i), {}, {});
-        QApplication::processEvents();
+        auto panel = FilledPanel(8192);
+        state.ResumeTiming();
+        AddOne(*panel->CLipboardContainer);
+        state.PauseTiming();
+        panel.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_AddEntryTo10000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AddEntryThatDoublesTheRoom)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

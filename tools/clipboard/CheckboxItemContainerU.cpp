@@ -20,6 +20,7 @@ TCheckboxItemContainer::TCheckboxItemContainer(QWidget* parent)
     setWidgetResizable(false);
     m_content->resize(0, 0);
     setWidget(m_content);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { ShowVisibleItems(); });
 }
 
 TCheckboxItemContainer::~TCheckboxItemContainer() = default;
@@ -48,7 +49,7 @@ TbrnClipboardItem* TCheckboxItemContainer::AddItem(TClipItemKind kind, const QSt
     entry->Next = m_items.empty() ? nullptr : m_items.back();
     m_items.push_back(entry);
     PlaceItems();
-    entry->show();
+    ShowVisibleItems();
     return entry;
 }
 
@@ -95,8 +96,38 @@ void TCheckboxItemContainer::FitContent()
         (m_items.empty() || m_items.back()->width() == width))
         return;
     m_scrollBarShown = shown;
-    for (TbrnClipboardItem* entry : m_items)
+    for (TbrnClipboardItem* entry : m_items) {
         entry->resize(width, entry->height());
+        // A hidden entry hears of its new size only once shown.
+        entry->Relayout();
+    }
+}
+
+void TCheckboxItemContainer::ShowVisibleItems()
+{
+    // Entry i (in the order added) is (count - 1 - i) places from the top.
+    constexpr int kMargin = 2; // places above and below the view
+    const int count = Count();
+    size_t from = 0;
+    size_t to = 0;
+    if (count > 0) {
+        const int viewTop = verticalScrollBar()->value() - m_nextTop;
+        const int firstPlace = std::max(0, viewTop / kEntryStep - kMargin);
+        const int lastPlace =
+            std::min(count - 1, (viewTop + std::max(0, viewport()->height())) / kEntryStep + kMargin);
+        if (firstPlace <= lastPlace) {
+            from = size_t(count - 1 - lastPlace);
+            to = size_t(count - firstPlace);
+        }
+    }
+    for (size_t i = m_shownFrom; i < m_shownTo && i < m_items.size(); ++i)
+        if (i < from || i >= to)
+            m_items[i]->hide();
+    for (size_t i = from; i < to; ++i)
+        if (!m_items[i]->isVisibleTo(m_stack))
+            m_items[i]->show();
+    m_shownFrom = from;
+    m_shownTo = to;
 }
 
 void TCheckboxItemContainer::ClearItems()
@@ -114,6 +145,7 @@ void TCheckboxItemContainer::ClearItems()
     }
     m_items.clear();
     m_capacity = 0;
+    m_shownFrom = m_shownTo = 0;
     m_stack->resize(m_stack->width(), 0);
     m_content->setUpdatesEnabled(true);
     m_nextTop = 0;
@@ -138,4 +170,5 @@ void TCheckboxItemContainer::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
     FitContent();
+    ShowVisibleItems();
 }

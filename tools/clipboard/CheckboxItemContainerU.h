@@ -89,6 +89,7 @@ private:
     void FitContent();
 
     void Grow();
+    void ShowVisibleItems();
 
     QWidget* m_content;
     // Holds the entries, each at a fixed place counted from its bottom, and
@@ -96,6 +97,10 @@ private:
     // instead of every older entry. Its room doubles when full.
     QWidget* m_stack;
     int m_capacity = 0;
+    // Only the entries in view (and a few around) are shown: every shown
+    // widget costs each repaint of the list, hidden ones next to nothing.
+    size_t m_shownFrom = 0; // indices into m_items, the range shown
+    size_t m_shownTo = 0;
     std::vector<TbrnClipboardItem*> m_items;
     TbrnClipboardItem* m_selected = nullptr;
     int m_nextTop = 0;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -79,6 +80,26 @@ TEST_F(ClipboardHistory, NewestOnTopAndClearAllStartsAgainAtTheTop)
     for (int i = 0; i < count; ++i)
         ASSERT_EQ(Top(List().Items()[size_t(i)]), (count - 1 - i) * 49) << i;
     EXPECT_EQ(List().widget()->height(), count * 49 - 4);
+}
+
+TEST_F(ClipboardHistory, EntriesInViewShowAlsoAfterScrolling)
+{
+    for (int i = 0; i < 40; ++i)
+        List().AddItem(ckText, QString::number(i), {}, {});
+    auto shown = [&](int i) { return List().Items()[size_t(i)]->isVisibleTo(List().widget()); };
+    EXPECT_TRUE(shown(39));
+    EXPECT_TRUE(shown(33)); // the lowest in view (the list is 360 high)
+    EXPECT_FALSE(shown(0));
+    List().verticalScrollBar()->setValue(List().verticalScrollBar()->maximum());
+    EXPECT_TRUE(shown(0));
+    EXPECT_TRUE(shown(6));
+    EXPECT_FALSE(shown(39));
+    // A new entry brings the list back to the top.
+    auto* next = List().AddItem(ckText, QStringLiteral("new"), {}, {});
+    EXPECT_EQ(List().verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(next->isVisibleTo(List().widget()));
+    EXPECT_TRUE(shown(39));
+    EXPECT_FALSE(shown(0));
 }
 
 TEST_F(ClipboardHistory, TextEntryShowsTheTextAndMarksMoreThanTwoLineFeeds)
