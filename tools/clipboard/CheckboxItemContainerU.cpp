@@ -61,8 +61,10 @@ int TCheckboxItemContainer::TopOf(const TbrnClipboardItem* entry) const
 void TCheckboxItemContainer::Grow()
 {
     // The tallest a widget may be bounds the room; past it the oldest
-    // entries would overlap, as the content could not be scrolled to them.
+    // entries lie beyond the content's end, where it cannot be scrolled.
     constexpr int kMostEntries = QWIDGETSIZE_MAX / kEntryStep;
+    if (m_capacity >= kMostEntries)
+        return;
     m_capacity = std::min(kMostEntries, std::max(64, m_capacity * 2));
     m_stack->resize(m_content->width(), m_capacity * kEntryStep);
     for (size_t i = 0; i < m_items.size(); ++i)
@@ -78,7 +80,7 @@ void TCheckboxItemContainer::PlaceItems()
     const int count = Count();
     if (count > m_capacity)
         Grow();
-    else if (count > 0)
+    if (count > 0)
         m_items.back()->move(2, (m_capacity - count) * kEntryStep);
     m_stack->move(0, m_nextTop - (m_capacity - count) * kEntryStep);
     m_height = count > 0 ? count * kEntryStep - 4 : 0;
