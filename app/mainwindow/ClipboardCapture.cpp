@@ -1,5 +1,7 @@
 #include "app/mainwindow/ClipboardCapture.h"
 
+#include <QMimeData>
+
 TClipboardEntry DecideClipboardCapture(const TClipboardChange& change)
 {
     if (change.FirstActivation || change.Closing || change.Secret)
@@ -11,4 +13,11 @@ TClipboardEntry DecideClipboardCapture(const TClipboardChange& change)
     if (change.HasImage)
         return TClipboardEntry::Picture;
     return TClipboardEntry::None;
+}
+
+bool IsSecretClipboardData(const QMimeData* data)
+{
+    // Blanks around the value do not make marked data ordinary.
+    return data && data->hasFormat(QLatin1String(kPasswordManagerHint)) &&
+           data->data(QLatin1String(kPasswordManagerHint)).trimmed() == "secret";
 }

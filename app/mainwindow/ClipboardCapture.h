@@ -2,6 +2,8 @@
 
 // Whether a change of the system clipboard goes into the clipboard history.
 
+class QMimeData;
+
 enum class TClipboardEntry { None, Text, Picture };
 
 struct TClipboardChange
@@ -20,3 +22,8 @@ struct TClipboardChange
 // own copies and other programs' copies each as their preference says; text
 // before a picture.
 TClipboardEntry DecideClipboardCapture(const TClipboardChange& change);
+
+// Password managers mark what they copy with this type and the value
+// "secret"; such data never enters the history, whatever the preferences.
+inline constexpr const char* kPasswordManagerHint = "x-kde-passwordManagerHint";
+bool IsSecretClipboardData(const QMimeData* data);
