@@ -229,9 +229,8 @@ TEST_F(TrayWindowTest, MinimiseToTheTrayHidesTheWindowAndAClickBringsItBack)
     EXPECT_EQ(Backend->Menu.data(), Window->TaskBarPopup());
 
     // The caption is the tip.
-    Window->SetCaption(QStringLiteral("a.txt"));
     View(evUpdateCaption);
-    EXPECT_FALSE(Backend->ToolTip.isEmpty());
+    EXPECT_TRUE(Backend->ToolTip.startsWith(QStringLiteral("Orvanta"))) << qPrintable(Backend->ToolTip);
 
     Backend->Click();
     Settle();

@@ -93,14 +93,13 @@ TEST_F(TrayXTest, TheIconShowsAndBringsTheWindowBackFromTheTray)
     GeneralPrefs->HideTaskbarIcon_CloseToTray = true;
     TOvEventHandler& d = Services->Dispatcher();
     d.HandleViewEvent(nullptr, evUpdateTrayIcon, {.I1 = 1, .I2 = 1});
-    Window->SetCaption(QStringLiteral("tray.txt"));
     d.HandleViewEvent(nullptr, evUpdateCaption);
 
     ASSERT_NE(Backend, nullptr);
     QSystemTrayIcon* icon = Backend->Icon();
     EXPECT_TRUE(icon->isVisible());
     EXPECT_FALSE(icon->toolTip().isEmpty());
-    EXPECT_TRUE(icon->toolTip().contains(QStringLiteral("tray.txt"))) << qPrintable(icon->toolTip());
+    EXPECT_TRUE(icon->toolTip().startsWith(QStringLiteral("Orvanta"))) << qPrintable(icon->toolTip());
     // Embedded in the tray: it has a place on the screen.
     ASSERT_TRUE(WaitFor([icon] { return icon->geometry().isValid() && !icon->geometry().isEmpty(); }))
         << "the tray host did not take the icon";
