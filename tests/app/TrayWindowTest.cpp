@@ -17,6 +17,8 @@
 #include "core/routines/BrnRoutines.h"
 #include "core/settings/PreferencesHandlerU.h"
 #include "platform/ui/BarManager.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FakeDialogService.h"
 #include "tools/tray/FakeTrayBackend.h"
 #include "tools/tray/TaskBarPopup.h"
 
@@ -211,6 +213,9 @@ protected:
             QCoreApplication::processEvents();
     }
 
+    // No dialog may wait for an answer here.
+    TFakeDialogService Dialogs;
+    TScopedDialogService UseDialogs{&Dialogs};
     std::unique_ptr<TAppServices> Services;
     std::unique_ptr<TBrnMainForm> Window;
     TFakeTrayBackend* Backend = nullptr;

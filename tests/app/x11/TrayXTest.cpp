@@ -13,6 +13,8 @@
 #include "app/pages/PageManagerU.h"
 #include "core/routines/BrnRoutines.h"
 #include "core/settings/PreferencesHandlerU.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FakeDialogService.h"
 #include "tools/tray/TrayBackend.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +78,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
     }
 
+    TFakeDialogService Dialogs;
+    TScopedDialogService UseDialogs{&Dialogs};
     std::unique_ptr<TAppServices> Services;
     std::unique_ptr<TBrnMainForm> Window;
     TQtTrayBackend* Backend = nullptr;
