@@ -120,8 +120,9 @@ QString TMainWindowLink::Caption() const
 
 void TMainWindowLink::SetTrayTip(const QString& tip)
 {
-    if (m_tray)
-        m_tray->SetTip(tip.left(127));
+    // The icon cuts the tip to what the notification area shows.
+    if (ITrayIcon* tray = TrayIcon())
+        tray->SetTip(tip);
 }
 
 void TMainWindowLink::SetDropEditor(QObject* editor)
@@ -194,6 +195,13 @@ void TMainWindowLink::HideWindow()
 {
     if (m_window)
         m_window->hide();
+}
+
+ITrayIcon* TMainWindowLink::TrayIcon()
+{
+    if (m_tray)
+        return m_tray;
+    return m_window ? m_window->TrayIcon() : nullptr;
 }
 
 void TMainWindowLink::BringToFront()

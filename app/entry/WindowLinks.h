@@ -49,8 +49,8 @@ public:
     void SetShowState(TWindowShowState state) override;
     void HideWindow() override;
     void BringToFront() override;
-    ITrayIcon* TrayIcon() override { return m_tray; }
-    // The tray icon once the program has one; none until then.
+    // The one set here, else the window's own; none without either.
+    ITrayIcon* TrayIcon() override;
     void SetTrayIcon(ITrayIcon* tray) { m_tray = tray; }
 
 private:

@@ -14,6 +14,11 @@
 #include "app/mainwindow/RequestQueue.h"
 #include "app/mainwindow/SessionEnd.h"
 #include "app/mainwindow/StatusBarU.h"
+#include "app/mainwindow/FormSysMenuU.h"
+#include "app/mainwindow/WindowTray.h"
+#include "app/pages/SelTextPopupU.h"
+#include "tools/tray/TaskBarPopup.h"
+#include "tools/tray/TrayIconManager.h"
 #include "app/pages/PageCollectionU.h"
 #include "app/pages/PageManagerU.h"
 #include "app/pages/TabSetHandlerU.h"
@@ -110,6 +115,10 @@ TBrnMainForm::TBrnMainForm(const TMainFormContext& context, QWidget* parent)
         this);
 
     BuildLayout();
+    m_tray = MakeWindowTray(*this, m_dispatcher, context.MakeTrayBackend ? context.MakeTrayBackend() : nullptr);
+    if (m_pages)
+        if (auto* popup = dynamic_cast<TSelTextPopup*>(&m_pages->SelectionPopup()))
+            popup->AttachBar(Bars().Bar(QStringLiteral("dxBarManagerBar4")), this);
     m_attach = context.Attach;
     if (m_attach)
         m_attach(this);
@@ -319,6 +328,8 @@ void TBrnMainForm::BuildLayout()
 
     dxStayOnTopPopupItem = bars.Item(QStringLiteral("dxStayOnTopPopupItem"));
     connect(dxStayOnTopPopupItem, &QAction::toggled, this, [this](bool on) {
+        if (m_tray && m_tray->SysMenu)
+            m_tray->SysMenu->CheckUserItem(1, on);
         const bool shown = isVisible();
         setWindowFlag(Qt::WindowStaysOnTopHint, on);
         // A window whose flags change is hidden until it is shown again.
@@ -390,6 +401,10 @@ void TBrnMainForm::ParseCommandLine(const QStringList& arguments)
 
 bool TBrnMainForm::event(QEvent* event)
 {
+    // A tray host may never say that its menu closed: with no popup of ours
+    // open, no menu is, and the selection popup may show again.
+    if (event->type() == QEvent::WindowActivate && !QApplication::activePopupWidget())
+        Flags().MenuIsOpen = false;
     if (event->type() == QEvent::WindowActivate && !InActivate && !m_closed) {
         InActivate = true;
         struct TClear
@@ -528,6 +543,18 @@ void TBrnMainForm::OnWindowStateChanged(Qt::WindowStates oldState)
         flags.StateMaximized = false;
         flags.StateNormal = false;
         flags.StateMinimized = true;
+        Bars().SetEnabled(QStringLiteral("RestoreTrayItem"), true);
+        // Off the task bar into the tray when the user wants that; never
+        // where there is no tray icon to come back through. Hidden after the
+        // state change is through, not inside it.
+        if (GeneralPrefs && GeneralPrefs->HideTaskbarIcon_CloseToTray)
+            QTimer::singleShot(0, this, [this] {
+                ITrayIcon* tray = TrayIcon();
+                if (!isMinimized() || !tray || !tray->Available() || !tray->Shown() || m_closed)
+                    return;
+                hide();
+                Flags().MinimizedToTray = true;
+            });
     } else if ((oldState & Qt::WindowMinimized) && !(now & Qt::WindowMinimized)) {
         const bool wasMinimized = flags.StateMinimized;
         flags.StateMinimized = false;
@@ -583,12 +610,29 @@ void TBrnMainForm::PopupTabMenu()
 
 void TBrnMainForm::ToggleStayOnTop()
 {
-    dxStayOnTopPopupItem->setChecked(!dxStayOnTopPopupItem->isChecked());
+    dxStayOnTopPopupItem->setChecked(!StayOnTop());
 }
 
 bool TBrnMainForm::StayOnTop() const
 {
+    if (m_tray && m_tray->SysMenu)
+        return m_tray->SysMenu->IsItemChecked(1);
     return dxStayOnTopPopupItem->isChecked();
+}
+
+TFormSysMenu* TBrnMainForm::SysMenu() const
+{
+    return m_tray ? m_tray->SysMenu.get() : nullptr;
+}
+
+ITrayIcon* TBrnMainForm::TrayIcon() const
+{
+    return m_tray ? m_tray->Tray.get() : nullptr;
+}
+
+TTaskBarPopup* TBrnMainForm::TaskBarPopup() const
+{
+    return m_tray ? m_tray->TaskBarPopup.data() : nullptr;
 }
 
 // ---------------------------------------------------------------------------

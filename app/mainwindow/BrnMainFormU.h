@@ -42,7 +42,11 @@ class QMenu;
 class QDockWidget;
 class QPushButton;
 class QTableWidget;
+class ITrayBackend;
 class TBookmarker;
+class TFormSysMenu;
+class TTaskBarPopup;
+struct TWindowTray;
 class TCircularProgress;
 class TCompareFrame;
 class TMailFrame;
@@ -84,6 +88,8 @@ struct TMainFormContext
     // Told of the window once its controls exist and before the creation
     // steps send their events, so that the commands these run reach it.
     std::function<void(TBrnMainForm* window)> Attach;
+    // Makes the tray icon's backend; none: the window system's tray.
+    std::function<std::unique_ptr<ITrayBackend>()> MakeTrayBackend;
 };
 
 class TBrnMainForm : public QMainWindow, public IOutputPanel, public IPagesWindow
@@ -174,6 +180,13 @@ public:
     // "&Stay on Top": its check mark is the one record of the state; the
     // system menu, the popup and the tray menu show this action.
     QAction* dxStayOnTopPopupItem = nullptr;
+    // The window menu's model; its "&Stay on Top" check mark is the record
+    // of that state.
+    TFormSysMenu* SysMenu() const;
+    // The notification-area icon (shown only where the desktop has a tray).
+    ITrayIcon* TrayIcon() const;
+    // The tray icon's menu; none when another window holds the one instance.
+    TTaskBarPopup* TaskBarPopup() const;
     // The application's message filter; taken out when the window closes.
     QPointer<QObject> MessageFilter;
 
@@ -322,4 +335,5 @@ private:
     QString m_activationToken;
     QMetaObject::Connection m_clipboardLink;
     QPointer<QObject> m_macroRecorder; // a TMacroRecorder
+    std::unique_ptr<TWindowTray> m_tray;
 };

@@ -1,4 +1,5 @@
 #include "app/pages/PageCollectionU.h"
+#include "app/pages/SelTextPopupU.h"
 
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/pages/PageManagerU.h"
@@ -44,18 +45,6 @@ public:
     void SetCompareRightLine(const QString&, int) override {}
     void RepaintCompareOverview() override {}
     QIcon TabIcon(int) const override { return {}; }
-};
-
-class TNoSelectionPopup : public ISelectionPopup
-{
-public:
-    bool Visible() const override { return false; }
-    bool Blocked() const override { return false; }
-    void SetBlocked(bool) override {}
-    bool Hover() const override { return false; }
-    void SetHover(bool) override {}
-    void ShowAt(QPoint) override {}
-    void Hide() override {}
 };
 
 class TNoBookmarks : public IBookmarkHandler
@@ -144,7 +133,7 @@ TPageCollectionManager::TPageCollectionManager(TPageServices services, QObject* 
 {
     UseOrOwn<TQtTimerFactory>(m_services.Timers, m_ownTimers);
     UseOrOwn<TNoPagesWindow>(m_services.Window, m_ownWindow);
-    UseOrOwn<TNoSelectionPopup>(m_services.SelectionPopup, m_ownPopup);
+    UseOrOwn<TSelTextPopup>(m_services.SelectionPopup, m_ownPopup);
     UseOrOwn<TNoBookmarks>(m_services.Bookmarks, m_ownBookmarks);
 
     m_popupTimer = m_services.Timers->CreateTimer();

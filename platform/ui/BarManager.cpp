@@ -948,10 +948,12 @@ TBarManager::TStoredBar TBarManager::Capture(const TBarRecord& bar) const
         const Qt::ToolBarArea area = bar.Window->toolBarArea(toolBar);
         stored.Area = IsSingleArea(area) ? area : Qt::TopToolBarArea;
         stored.BreakBefore = bar.Window->toolBarBreak(toolBar);
-        stored.Floating = toolBar->isFloating();
+        // A bar laid over the window as a child of it floats as well.
+        stored.Floating =
+            toolBar->isFloating() || (toolBar->property("floatingOverlay").toBool() && !IsSingleArea(area));
         if (stored.Floating) {
             stored.HasPosition = true;
-            stored.Position = toolBar->pos();
+            stored.Position = toolBar->isWindow() ? toolBar->pos() : toolBar->mapToGlobal(QPoint(0, 0));
         }
     }
     return stored;
