@@ -49,7 +49,7 @@ TEST(ThemeColorsTest, BlendTable)
     for (const TCase& c : cases)
         EXPECT_EQ(ColorBlend(c.A, c.B, c.Percent), c.Want) << std::hex << c.A << " " << c.B << " " << c.Percent;
     // A system colour blends with its RGB value.
-    EXPECT_EQ(ColorBlend(clBtnFace, clBtnFace, 50), ColorToRGB(clBtnFace));
+    EXPECT_EQ(ColorBlend(clBtnFace, clBlack, 100), ColorToRGB(clBtnFace));
 }
 
 TEST(ThemeColorsTest, TabThemeIndexTable)
@@ -199,9 +199,11 @@ TEST_F(ThemeCommandsTest, TabSideShapeAndStylesFollowThePreferences)
     }
     // Every bar has the style, those made later too.
     Ui->Bars().AddBar(&Window, {.Name = "LaterBar", .Caption = "Later"});
-    for (const QString& name : Ui->Bars().BarNames())
-        if (QToolBar* bar = Ui->Bars().Bar(name))
+    for (const QString& name : Ui->Bars().BarNames()) {
+        if (QToolBar* bar = Ui->Bars().Bar(name)) {
             EXPECT_EQ(bar->property("barStyle").toInt(), bmsOffice11) << name.toStdString();
+        }
+    }
 }
 
 TEST_F(ThemeCommandsTest, RampedTabsAreWiderByTheirRamps)
@@ -340,6 +342,16 @@ TEST_F(ThemeWindowTest, TheStartLeavesTheStripWhereThePreferencesSay)
     EXPECT_EQ(Window->Bars().Style(), bmsOffice11);
     EXPECT_EQ(Window->dxMainStatusBar->PaintStyle(), stpsOffice11);
     EXPECT_TRUE(Window->dxMainStatusBar->ButtonPainted(spReadWrite));
+    // A change of the desktop's colours applies the theme again.
+    ThemeColors = TThemeColors{};
+    const QPalette desktop = QApplication::palette();
+    QPalette changed = desktop;
+    changed.setColor(QPalette::Window, QColor(0x20, 0x40, 0x60));
+    QApplication::setPalette(changed);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ThemeColors, ThemeColorsFor(true, SystemColorScheme()));
+    QApplication::setPalette(desktop);
+    QCoreApplication::processEvents();
 
     // New preferences, applied as after the preferences dialog.
     GeneralPrefs->TabAlignmentIndex = 2;
