@@ -38,16 +38,6 @@ QColor Rgb(TColor color)
     return ColorToQColor(color);
 }
 
-// A vertical gradient over the widget's whole height.
-QBrush VerticalGradient(const QColor& top, const QColor& bottom)
-{
-    QLinearGradient gradient(0, 0, 0, 1);
-    gradient.setCoordinateMode(QGradient::ObjectMode);
-    gradient.setColorAt(0, top);
-    gradient.setColorAt(1, bottom);
-    return QBrush(gradient);
-}
-
 // The palette a style gives a bar; false for the styles that keep the
 // platform's own.
 bool StylePalette(int style, QPalette& palette)
@@ -64,7 +54,10 @@ bool StylePalette(int style, QPalette& palette)
     case bmsOffice11: {
         const QColor light = Rgb(Office11SchemeColor(1));
         const QColor face = Rgb(Office11SchemeColor(2));
-        palette.setBrush(QPalette::Window, VerticalGradient(light, face));
+        // A solid colour: tool bars paint their panel from the colour of the
+        // window brush, which a gradient brush does not have (it reads black).
+        palette.setColor(QPalette::Window, light);
+        palette.setColor(QPalette::Mid, face);
         palette.setColor(QPalette::Button, light);
         palette.setColor(QPalette::WindowText, Rgb(Office11SchemeColor(4)));
         palette.setColor(QPalette::ButtonText, Rgb(Office11SchemeColor(4)));
