@@ -133,6 +133,17 @@ public:
     // its position back to 0.
     virtual void ShowProgress(int /*left*/) {}
     virtual void HideProgress() {}
+    // The bar's paint style (TStatusBarPaintStyle of platform/ui).
+    virtual void SetPaintStyle(int) {}
+    virtual int PaintStyle() const { return 0; }
+    // A button's theme: the face it paints as its background, its default
+    // colour (invalid: the palette's own) and whether it paints its face at
+    // all; a button that does not blends into the bar.
+    virtual void SetButtonLook(int /*panel*/, const QColor& /*face*/, const QColor& /*defaultColour*/,
+                               bool /*painted*/)
+    {
+    }
+    virtual bool ButtonPainted(int /*panel*/) const { return false; }
 };
 
 // What shutdown releases, in this order, of the objects the main window and

@@ -257,10 +257,16 @@ void TBrnMainForm::BuildLayout()
     oTabSet->setObjectName(QStringLiteral("oTabSet"));
     oTabSet->setFixedHeight(27);
     oTabSet->setDocumentMode(true);
-    document->addWidget(oTabSet);
+    // The tab strip and the pages share a box of their own, whose direction
+    // puts the strip on the side of the pages the preferences ask for.
+    auto* strip = new QBoxLayout(QBoxLayout::TopToBottom);
+    strip->setContentsMargins(0, 0, 0, 0);
+    strip->setSpacing(0);
+    strip->addWidget(oTabSet);
     TopPanel = new QStackedWidget(RightPanel);
     TopPanel->setObjectName(QStringLiteral("TopPanel"));
-    document->addWidget(TopPanel, 1);
+    strip->addWidget(TopPanel, 1);
+    document->addLayout(strip, 1);
     CompareFrame_ = new TCompareFrame(RightPanel);
     CompareFrame_->hide();
     document->addWidget(CompareFrame_);

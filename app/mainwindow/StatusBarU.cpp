@@ -7,12 +7,14 @@
 #include "core/settings/PreferencesHandlerU.h"
 #include "platform/ui/BarManager.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ThemeLooks.h"
 #include "platform/memo/PlusMemo.h"
 #include "syntax/manager/BrnMemoHilitManager.h"
 
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -339,10 +341,61 @@ void TOvStatusBar::SetButtonTextColor(int panel, const QColor& colour)
     if (!button)
         return;
     m_colours[size_t(panel)] = colour;
+    ApplyButtonPalette(panel);
+}
+
+void TOvStatusBar::ApplyButtonPalette(int panel)
+{
+    QToolButton* button = Button(panel);
+    if (!button)
+        return;
+    const size_t i = size_t(panel);
     QPalette palette = button->parentWidget()->palette();
-    if (colour.isValid())
-        palette.setColor(QPalette::ButtonText, colour);
+    if (m_colours[i].isValid())
+        palette.setColor(QPalette::ButtonText, m_colours[i]);
+    // A painted button shades from its default colour down to its face.
+    if (m_painted[i] && m_faces[i].isValid()) {
+        if (m_defaultColours[i].isValid()) {
+            QLinearGradient shade(0, 0, 0, 1);
+            shade.setCoordinateMode(QGradient::ObjectMode);
+            shade.setColorAt(0, m_defaultColours[i]);
+            shade.setColorAt(1, m_faces[i]);
+            palette.setBrush(QPalette::Button, QBrush(shade));
+        } else {
+            palette.setColor(QPalette::Button, m_faces[i]);
+        }
+    }
+    button->setBackgroundRole(QPalette::Button);
+    button->setAutoFillBackground(m_painted[i] && m_faces[i].isValid());
     button->setPalette(palette);
+}
+
+void TOvStatusBar::SetButtonLook(int panel, const QColor& face, const QColor& defaultColour, bool painted)
+{
+    if (!Button(panel))
+        return;
+    const size_t i = size_t(panel);
+    m_faces[i] = face;
+    m_defaultColours[i] = defaultColour;
+    m_painted[i] = painted;
+    ApplyButtonPalette(panel);
+    Button(panel)->update();
+}
+
+bool TOvStatusBar::ButtonPainted(int panel) const
+{
+    return HasButton(panel) && m_painted[size_t(panel)];
+}
+
+QColor TOvStatusBar::ButtonFace(int panel) const
+{
+    return HasButton(panel) ? m_faces[size_t(panel)] : QColor();
+}
+
+void TOvStatusBar::SetPaintStyle(int style)
+{
+    m_paintStyle = style;
+    ApplyStatusBarStyle(this, TStatusBarPaintStyle(style));
 }
 
 QColor TOvStatusBar::ButtonTextColor(int panel) const

@@ -121,6 +121,11 @@ public:
     void SetProgressPosition(int position) override;
     void ShowProgress(int left) override;
     void HideProgress() override;
+    void SetPaintStyle(int style) override;
+    int PaintStyle() const override { return m_paintStyle; }
+    void SetButtonLook(int panel, const QColor& face, const QColor& defaultColour, bool painted) override;
+    bool ButtonPainted(int panel) const override;
+    QColor ButtonFace(int panel) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -132,6 +137,8 @@ private:
     bool ClickAllowed() const;
     void CycleHighlightLevel();
     void Hover(int panel, int y);
+    // Puts a button's face and text colour together into its palette.
+    void ApplyButtonPalette(int panel);
 
     QPointer<TOvEventHandler> m_dispatcher;
     QPointer<TBarManager> m_bars;
@@ -141,6 +148,10 @@ private:
     std::array<QLabel*, StatusPanelCount> m_labels{};
     std::array<QToolButton*, StatusPanelCount> m_buttons{};
     std::array<QColor, StatusPanelCount> m_colours;
+    std::array<QColor, StatusPanelCount> m_faces;
+    std::array<QColor, StatusPanelCount> m_defaultColours;
+    std::array<bool, StatusPanelCount> m_painted{};
+    int m_paintStyle = 0;
     QWidget* m_area = nullptr;
     TCircularProgress* m_progress = nullptr;
 };

@@ -41,6 +41,20 @@ TDocTabBar::TDocTabBar(QWidget* parent) : QTabBar(parent)
     setMovable(true);
     setExpanding(false);
     setSelectionBehaviorOnRemove(QTabBar::SelectRightTab);
+    // The tabs are painted in the strip's own shape and colours.
+    auto* style = new TDocTabStyle;
+    style->setParent(this);
+    setStyle(style);
+    m_styler.Changed = [this] {
+        // A look that names a font brings it; the others keep the bar's own.
+        const TTabAppearance& look = m_styler.TabAppearance;
+        if (!look.FontName.isEmpty() && look.FontHeight < 0) {
+            QFont font(look.FontName);
+            font.setPixelSize(-look.FontHeight);
+            setFont(font);
+        }
+        update();
+    };
 }
 
 int TDocTabBar::TabTag(int index) const

@@ -12,6 +12,8 @@
 // reused. A position is only ever turned into a tag through the tab it
 // names, so a dragged tab cannot make page i and tab i disagree.
 
+#include "app/pages/TabStylerU.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -33,6 +35,27 @@ public:
     int TabTag(int index) const;
     // The position of the tab with the tag; -1 when none has it.
     int IndexOfTag(int tag) const;
+
+    // The side of the pages the strip stands on. The strip keeps its
+    // thickness, turns its tabs to that side and moves to it inside the box
+    // layout that holds it beside the pages.
+    void SetTabPosition(TTabPosition position);
+    TTabPosition TabPosition() const { return m_position; }
+    // The outline of the tabs.
+    void SetTabShape(TTabShape shape);
+    TTabShape TabShape() const { return m_shape; }
+    // The colours of the tabs; the strip repaints when its style changes.
+    TOfficeTabStyler& Styler() { return m_styler; }
+    const TOfficeTabStyler& Styler() const { return m_styler; }
+
+protected:
+    QSize tabSizeHint(int index) const override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TTabPosition m_position = tpTop;
+    TTabShape m_shape = tsRectangle;
+    TOfficeTabStyler m_styler;
 };
 
 class TTabSetHandler : public QObject

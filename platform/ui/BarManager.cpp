@@ -2,6 +2,7 @@
 
 #include "platform/registry/Registry.h"
 #include "platform/ui/BarCustomizeDialog.h"
+#include "platform/ui/ThemeLooks.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -545,6 +546,8 @@ void TBarManager::AddBar(QMainWindow* window, const TBarDef& def)
     }
     TBarRecord& made = *bar;
     m_bars.push_back(std::move(bar));
+    if (m_style != bmsStandard)
+        ApplyBarStyle(made.Widget, TBarManagerStyle(m_style));
 
     // A bar made after the layout was loaded (or made again after it was
     // freed) takes what is stored for it.
@@ -554,6 +557,14 @@ void TBarManager::AddBar(QMainWindow* window, const TBarDef& def)
         m_stored.erase(stored);
         ApplyStoredBar(made, *layout);
     }
+}
+
+void TBarManager::SetStyle(int style)
+{
+    m_style = style;
+    for (const auto& bar : m_bars)
+        if (bar->Widget)
+            ApplyBarStyle(bar->Widget, TBarManagerStyle(style));
 }
 
 QToolBar* TBarManager::Bar(const QString& name) const

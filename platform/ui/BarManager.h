@@ -235,6 +235,12 @@ public:
     // The dialog closed.
     std::function<void()> OnHideCustomizingForm;
 
+    // --- Paint style ---------------------------------------------------------
+    // The style of every bar, the menu bar and those made later included
+    // (TBarManagerStyle of ThemeLooks.h; bmsStandard until set).
+    void SetStyle(int style);
+    int Style() const { return m_style; }
+
 private:
     struct TItem;
     struct TBarRecord;
@@ -280,4 +286,5 @@ private:
     std::deque<QByteArray> m_strings;
     // The stored layout of bars that do not exist (yet or any more).
     std::map<QString, std::shared_ptr<TStoredBar>> m_stored;
+    int m_style = 0;
 };

@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -278,6 +279,36 @@ void TMailFrame::ApplyTheme()
         p.setColor(QPalette::ButtonText, colours.color(QPalette::ButtonText));
         b->setPalette(p);
     }
+    if (!m_themed)
+        return;
+    for (QToolButton* b : {OutlookMailBtn, SMTPMailBtn, attachBtn, clearBtn}) {
+        QPalette p = b->palette();
+        if (m_face.isValid() && m_defaultColour.isValid()) {
+            QLinearGradient shade(0, 0, 0, 1);
+            shade.setCoordinateMode(QGradient::ObjectMode);
+            shade.setColorAt(0, m_defaultColour);
+            shade.setColorAt(1, m_face);
+            p.setBrush(QPalette::Button, QBrush(shade));
+        } else if (m_face.isValid()) {
+            p.setColor(QPalette::Button, m_face);
+        }
+        b->setPalette(p);
+        b->setBackgroundRole(QPalette::Button);
+        b->setAutoFillBackground(m_face.isValid());
+    }
+    // The Office 11 look is flat until the mouse is over the button.
+    AttachOtherCombo->setProperty("lookAndFeel", m_office11 ? "lfOffice11" : "lfStandard");
+    AttachOtherCombo->setAutoRaise(m_office11);
+}
+
+void TMailFrame::SetThemeColors(const QColor& face, const QColor& defaultColour, bool office11)
+{
+    m_themed = true;
+    m_face = face;
+    m_defaultColour = defaultColour;
+    m_office11 = office11;
+    if (m_built)
+        ApplyTheme();
 }
 
 void TMailFrame::PlaceEdits()

@@ -78,6 +78,12 @@ public:
     void clearBtnClick();
     void AttachChoiceClick(int item);
 
+    // The theme's colours for the four command buttons: the face they paint
+    // and their default colour (invalid: the palette's own), and whether the
+    // "Attach other" button takes the Office 11 look. Kept for controls made
+    // later.
+    void SetThemeColors(const QColor& face, const QColor& defaultColour, bool office11);
+
     // Appends a file name to the attachment field ("; " between names).
     void AppendAttachment(const QString& item);
 
@@ -133,6 +139,10 @@ private:
     QLabel* m_attachmentsLabel = nullptr;
     QLabel* m_subjectLabel = nullptr;
     TSmtpSender m_sender;
+    bool m_themed = false;
+    QColor m_face;
+    QColor m_defaultColour;
+    bool m_office11 = false;
 };
 
 // The number of UTF-8 bytes above which the hand-over sends the body as a
