@@ -7,6 +7,7 @@
 #include "app/commands/Commands.h"
 #include "app/commands/DocumentRoutines.h"
 #include "app/commands/SnapshotCommands.h"
+#include "app/commands/XmlViewCommands.h"
 #include "app/dispatch/CommandTable.h"
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/mainwindow/BrnMainFormU.h"
@@ -189,6 +190,20 @@ int ShowFileExplorer(TOvEventHandler& d, QObject*, TEventId, TViewArgs& a)
     });
 }
 
+// 233: the parsed XML panel, made on first use; showing it loads the current
+// document. The site is decided before the panel changes, so hiding the XML
+// panel that it showed alone leaves the site up.
+int ToggleXMLPanel(TOvEventHandler& d, QObject*, TEventId, TViewArgs& a)
+{
+    const bool show = a.I1 != 0;
+    ShowRightDockPanel(
+        d, QStringLiteral("dxXMLDockPanel"), show,
+        [&d](TDockPanel& panel) { EnsureXMLViewFrame(d, &panel); }, true);
+    if (show)
+        d.HandleEvent(nullptr, evRefreshXMLTree);
+    return 0;
+}
+
 // 227: the syntax menu keeps its 16 built-in types and lists the user's
 // document classes after them, each choosing its class as the built-in
 // entries do (the entry's Tag is the class's index + 16).
@@ -343,6 +358,7 @@ void RegisterPanelCommands(TCommandTable& table)
     table.AddView(evShowBottomPanel, ShowBottomPanel);
     table.AddView(evUpdateRightDock, UpdateRightDock);
     table.AddView(evShowFileExplorer, ShowFileExplorer);
+    table.AddView(evToggleXMLPanel, ToggleXMLPanel);
     table.AddView(evFillSyntaxMenu, FillSyntaxMenu);
     table.AddView(evSetNewMenuIcons, SetNewMenuIcons);
     table.AddView(evShowAbout, ShowAbout);

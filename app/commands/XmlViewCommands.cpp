@@ -8,6 +8,7 @@
 #include "app/commands/DocumentRoutines.h"
 #include "app/dispatch/CommandTable.h"
 #include "app/dispatch/OvEventHandlerU.h"
+#include "app/mainwindow/DockSites.h"
 #include "app/mainwindow/MainImages.h"
 #include "core/log/BrnLoggerU.h"
 #include "editor/BrnCustomMemo.h"
@@ -127,7 +128,9 @@ TXMLViewFrame* EnsureXMLViewFrame(TOvEventHandler& d, QWidget* panel)
     if (auto* existing = panel->findChild<TXMLViewFrame*>())
         return existing;
     auto* frame = new TXMLViewFrame(&HostOf(d));
-    if (auto* dock = qobject_cast<QDockWidget*>(panel)) {
+    if (auto* dockPanel = qobject_cast<TDockPanel*>(panel)) {
+        dockPanel->SetContent(frame);
+    } else if (auto* dock = qobject_cast<QDockWidget*>(panel)) {
         dock->setWidget(frame);
     } else {
         auto* layout = panel->layout();

@@ -29,6 +29,7 @@
 #include "platform/ui/BarManager.h"
 #include "platform/ui/Dialogs.h"
 #include "tools/bookmarks/BookMarkFrame.h"
+#include "tools/clipboard/CheckboxItemContainerU.h"
 #include "tools/externaltools/OutputAppender.h"
 #include "tools/bookmarks/BookMarkHandlerU.h"
 #include "tools/search/BrnSearchManager.h"
@@ -844,13 +845,14 @@ void TBrnMainForm::OnClipboardChanged()
         change.OwnChange = clipboard->ownsClipboard();
         change.HasText = data && data->hasText();
         change.HasImage = data && data->hasImage();
-        change.Secret = data && data->data(QStringLiteral("x-kde-passwordManagerHint")) == "secret";
+        change.Secret = IsSecretClipboardData(data);
         change.CaptureOwn = GeneralPrefs && GeneralPrefs->WebOwnCLipboard;
         change.CaptureOutside = GeneralPrefs && GeneralPrefs->WebOutsideCLipboard;
         const TClipboardEntry entry = DecideClipboardCapture(change);
         if (entry != TClipboardEntry::None && ClipboardHistory)
             ClipboardHistory(entry == TClipboardEntry::Picture,
-                             entry == TClipboardEntry::Text ? data->text() : QString());
+                             entry == TClipboardEntry::Text ? data->text() : QString(),
+                             entry == TClipboardEntry::Picture ? qvariant_cast<QImage>(data->imageData()) : QImage());
     } catch (...) {
     }
 }
@@ -953,11 +955,22 @@ void TBrnMainForm::BuildDockSites()
     auto* column = new QVBoxLayout(clipboard);
     column->setContentsMargins(5, 0, 5, 5);
     column->setSpacing(5);
-    auto* list = new QWidget;
-    list->setAutoFillBackground(true);
-    QPalette white = list->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    list->setPalette(white);
+    // The clipboard history: every copy the capture rules let through, newest
+    // on top; choosing an entry inserts its text or takes its picture as a
+    // new capture.
+    auto* list = new TCheckboxItemContainer;
+    ClipboardHistory = [list](bool isPicture, const QString& text, const QImage& picture) {
+        if (isPicture)
+            list->AddItem(ckPicture, QString(), picture, MainIcon(MainImage::Clipboard));
+        else
+            list->AddItem(ckText, text, QImage(), MainIcon(MainImage::Paste));
+    };
+    list->OnHintPress = [this](TbrnClipboardItem*, const QString& text, const QImage* picture) {
+        ClipboardEntryChosen(text, picture ? *picture : QImage());
+    };
+    list->OnImageEnter = [this](TbrnClipboardItem* entry) { ClipboardImageEnter(entry); };
+    list->OnImageLeave = [this](TbrnClipboardItem* entry) { ClipboardImageLeave(entry); };
+    OnClearClipboard = [list] { list->ClearItems(); };
     ClearClipboardBtn = new QPushButton(QStringLiteral("Clear All"));
     ClearClipboardBtn->setObjectName(QStringLiteral("ClearClipboardBtn"));
     column->addWidget(ClearClipboardBtn, 0, Qt::AlignLeft);

@@ -272,7 +272,7 @@ public:
 
     // The clipboard history's entry for a captured change (once the history
     // panel exists).
-    std::function<void(bool isPicture, const QString& text)> ClipboardHistory;
+    std::function<void(bool isPicture, const QString& text, const QImage& picture)> ClipboardHistory;
 
     // The macro recorder, made on the first call: relative mouse points, fast
     // playback, this program's input only; its ends go to the message

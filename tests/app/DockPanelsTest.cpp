@@ -12,9 +12,14 @@
 #include "app/mainwindow/DockSites.h"
 #include "core/docclasses/FileExtManagerU.h"
 #include "platform/ui/UpdateLock.h"
+#include "tools/clipboard/CheckboxItemContainerU.h"
 #include "tools/explorer/FileExplorerPanel.h"
+#include "core/settings/PreferencesHandlerU.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
@@ -345,6 +350,45 @@ TEST_F(DockPanelsTest, ChoosingAHistoryEntryInsertsTextOrAddsThePicture)
     D().Commands().ReplaceMain(evFocusEditor, focus);
     D().Commands().ReplaceView(evShowBottomPanel, bottom);
     D().Commands().ReplaceMain(evPasteImage, paste);
+}
+
+// What the program copies reaches the history, as text and as a picture;
+// data a password manager marks secret does not.
+TEST_F(DockPanelsTest, CopiesReachTheClipboardHistoryAndSecretsDoNot)
+{
+    ASSERT_NE(GeneralPrefs, nullptr);
+    GeneralPrefs->WebOwnCLipboard = true;
+    Window->Flags().FirstActivation = false;
+    auto* list = qobject_cast<TCheckboxItemContainer*>(Window->CLipboardContainer);
+    ASSERT_NE(list, nullptr);
+    const int before = list->Count();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+
+    clipboard->setText(QStringLiteral("copied text"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(list->Count(), before + 1);
+    EXPECT_EQ(list->Items().back()->Text(), QStringLiteral("copied text"));
+
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    clipboard->setImage(picture);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(list->Count(), before + 2);
+    EXPECT_EQ(list->Items().back()->Kind(), ckPicture);
+
+    auto* secret = new QMimeData;
+    secret->setText(QStringLiteral("hunter2"));
+    secret->setData(QStringLiteral("x-kde-passwordManagerHint"), "secret");
+    clipboard->setMimeData(secret);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->Count(), before + 2) << "a secret never enters the history";
+
+    // Choosing the text entry types it into the editor.
+    ASSERT_NE(Editor(), nullptr);
+    Editor()->Memo().SetText(QString());
+    Window->ClipboardEntryChosen(list->Items()[size_t(before)]->Text(), QImage());
+    EXPECT_EQ(Editor()->Memo().Text(), QStringLiteral("copied text"));
+    GeneralPrefs->WebOwnCLipboard = false;
 }
 
 TEST_F(DockPanelsTest, HtmlColorTableReadsTheColourFileOnce)
