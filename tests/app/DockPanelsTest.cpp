@@ -14,6 +14,7 @@
 #include "platform/ui/UpdateLock.h"
 #include "tools/clipboard/CheckboxItemContainerU.h"
 #include "tools/explorer/FileExplorerPanel.h"
+#include "tools/xmlview/XMLViewFrameU.h"
 #include "core/settings/PreferencesHandlerU.h"
 
 #include <QClipboard>
@@ -267,6 +268,24 @@ TEST_F(DockPanelsTest, RightDockPanelCommands)
     EXPECT_TRUE(Right().IsShown());
     EXPECT_FALSE(Window->dxXMLDockPanel->IsOpen());
     EXPECT_TRUE(Bars().IsDown(QStringLiteral("ToggleRightDockMenuItem")));
+
+    // 233 through the dispatcher: the frame is made once and shows the
+    // current document; hiding the panel it showed alone keeps the site.
+    ASSERT_NE(Editor(), nullptr);
+    Editor()->Memo().SetText(QStringLiteral("<root><child name=\"a\"/></root>"));
+    Right().SetShown(false);
+    D().HandleViewEvent(nullptr, evToggleXMLPanel, {.I1 = 1});
+    D().HandleViewEvent(nullptr, evToggleXMLPanel, {.I1 = 1});
+    const QList<TXMLViewFrame*> frames = Window->findChildren<TXMLViewFrame*>();
+    ASSERT_EQ(frames.size(), 1);
+    EXPECT_TRUE(frames[0]->Loaded);
+    ASSERT_EQ(frames[0]->tvXML->topLevelItemCount(), 1);
+    EXPECT_EQ(frames[0]->tvXML->topLevelItem(0)->text(0), QStringLiteral("root"));
+    EXPECT_EQ(Right().ActivePanel(), Window->dxXMLDockPanel);
+    OpenOnly(Right(), {"dxXMLDockPanel"});
+    D().HandleViewEvent(nullptr, evToggleXMLPanel, {.I1 = 0});
+    EXPECT_FALSE(Window->dxXMLDockPanel->IsOpen());
+    EXPECT_TRUE(Right().IsShown());
 
     // The explorer: made once, shown in front.
     Right().SetShown(false);
