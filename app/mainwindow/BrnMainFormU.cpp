@@ -959,6 +959,11 @@ void TBrnMainForm::BuildDockSites()
     // on top; choosing an entry inserts its text or takes its picture as a
     // new capture.
     auto* list = new TCheckboxItemContainer;
+    QPalette white = list->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::Base, Qt::white);
+    list->setPalette(white);
+    list->viewport()->setAutoFillBackground(true);
     ClipboardHistory = [list](bool isPicture, const QString& text, const QImage& picture) {
         if (isPicture)
             list->AddItem(ckPicture, QString(), picture, MainIcon(MainImage::Clipboard));

@@ -6,6 +6,7 @@
 #include "tools/clipboard/CheckboxItemContainerU.h"
 #include "tools/sniplets/ThumbnailFormU.h"
 
+#include <algorithm>
 #include <QCursor>
 #include <QEvent>
 #include <QLabel>
@@ -215,8 +216,10 @@ void TbrnClipboardItem::Relayout()
     m_builtWidth = w;
     ItemPaintBox->setGeometry(0, 0, w, height());
     Button->move(w - 20, 2);
+    // The label keeps its distance to the right edge, but an entry made in a
+    // wider list keeps the room left of its button: its text never vanishes.
     if (TextLabel)
-        TextLabel->resize(std::max(0, w - 2 - m_textRight), TextLabel->height());
+        TextLabel->resize(std::max({0, w - 2 - m_textRight, std::min(172, w - 26)}), TextLabel->height());
     PlaceTimeLabels();
 }
 

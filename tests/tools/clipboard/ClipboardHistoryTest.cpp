@@ -320,6 +320,12 @@ TEST_F(ClipboardHistory, PanelAndEntriesFollowTheWidth)
         List().AddItem(ckText, QString::number(i), {}, {});
     for (TbrnClipboardItem* e : List().Items())
         EXPECT_EQ(e->width(), 390 - 26);
+
+    // An entry made in the wide list keeps its text readable when the panel
+    // narrows well below that width again.
+    Panel.resize(200, 400);
+    EXPECT_GE(entry->TextLabel->width(), entry->width() - 26);
+    EXPECT_GT(entry->TextLabel->width(), 100);
 }
 
 TEST(ClipboardCapture, DataMarkedSecretNeverEntersTheHistory)
