@@ -1,5 +1,7 @@
 #include "app/mainwindow/DockSites.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMainWindow>
@@ -173,6 +175,15 @@ void TDockSite::setVisible(bool visible)
 {
     m_shown = visible;
     QDockWidget::setVisible(visible);
+    // The first time a site shows it takes a modest share of the window, not
+    // what its widest panel would like; later the user's own size stays.
+    auto* window = qobject_cast<QMainWindow*>(parentWidget());
+    if (!visible || m_sized || !window)
+        return;
+    m_sized = true;
+    const bool across = m_area == Qt::LeftDockWidgetArea || m_area == Qt::RightDockWidgetArea;
+    const int size = across ? std::clamp(window->width() / 3, 160, 320) : std::clamp(window->height() / 4, 120, 220);
+    window->resizeDocks({this}, {size}, across ? Qt::Horizontal : Qt::Vertical);
 }
 
 // ---------------------------------------------------------------------------

@@ -95,6 +95,8 @@ private:
     QList<QPointer<TDockPanel>> m_panels;
     QPointer<TDockPanel> m_active;
     bool m_shown = false;
+    // Given its first size when it first showed.
+    bool m_sized = false;
 
     friend class TDockPanel;
 };

@@ -70,7 +70,7 @@ int main(int argc, char* argv[])
             // The history floats beside the XML tree, as its panel may.
             window.ShowClipboardPanel();
             window.dxClipboardDockPanel->setFloating(true);
-            window.dxClipboardDockPanel->setGeometry(660, 300, 330, 300);
+            window.dxClipboardDockPanel->setGeometry(340, 250, 320, 260);
             d.HandleViewEvent(nullptr, TEventId::evToggleXMLPanel, {.I1 = 1});
         });
         QTimer::singleShot(3500, &window, [&window] {
