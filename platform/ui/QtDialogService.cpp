@@ -62,6 +62,14 @@ QStyle::StandardPixmap TaskIcon(int icon)
 
 } // namespace
 
+QString TQtDialogService::DisplayText(const QString& text)
+{
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
 int TQtDialogService::MessageDlg(const TMessageRequest& request)
 {
     const int dismissed = MessageDlgDismissResult(request.Buttons);
@@ -69,7 +77,7 @@ int TQtDialogService::MessageDlg(const TMessageRequest& request)
         return dismissed;
     QMessageBox box(MessageIcon(request.DlgType),
                     request.Caption.isEmpty() ? MessageDlgTitle(request.DlgType) : request.Caption,
-                    request.Message, QMessageBox::NoButton, QApplication::activeWindow());
+                    DisplayText(request.Message), QMessageBox::NoButton, QApplication::activeWindow());
     struct Button { int Bit; QMessageBox::StandardButton Standard; int Result; };
     static constexpr Button kButtons[] = {{mbYes, QMessageBox::Yes, mrYes},
                                           {mbNo, QMessageBox::No, mrNo},
@@ -117,7 +125,7 @@ TTaskDialogAnswer TQtDialogService::TaskDialog(const TTaskDialogRequest& request
     auto* texts = new QVBoxLayout;
     top->addLayout(texts, 1);
     if (!request.Instruction.isEmpty()) {
-        auto* instruction = new QLabel(request.Instruction);
+        auto* instruction = new QLabel(DisplayText(request.Instruction));
         QFont font = instruction->font();
         font.setPointSizeF(font.pointSizeF() * 1.25);
         font.setBold(true);
@@ -126,7 +134,7 @@ TTaskDialogAnswer TQtDialogService::TaskDialog(const TTaskDialogRequest& request
         texts->addWidget(instruction);
     }
     if (!request.Content.isEmpty()) {
-        auto* content = new QLabel(request.Content);
+        auto* content = new QLabel(DisplayText(request.Content));
         content->setWordWrap(true);
         content->setTextFormat(Qt::PlainText);
         texts->addWidget(content);

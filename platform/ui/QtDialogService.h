@@ -19,4 +19,7 @@ public:
     // A filter of descriptions and patterns ("C# (*.cs)|*.cs|...") as the
     // widget file dialog takes it: "C# (*.cs)", one entry each.
     static QStringList NameFilters(const QString& filter);
+    // A message as a label shows it: the program's texts break their lines
+    // with CR LF or a lone CR, and a label breaks only at LF.
+    static QString DisplayText(const QString& text);
 };

@@ -50,6 +50,19 @@ QPushButton* ButtonWithText(QWidget* dialog, const QString& text)
 
 } // namespace
 
+// Messages written with CR LF or a lone CR break their lines on screen.
+TEST(Dialogs, MessagesBreakTheirLinesOnScreen)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"one\r\ntwo", "one\ntwo"},
+        {"Error Reading file!\r\"x\"", "Error Reading file!\n\"x\""},
+        {"a\nb\r\rc", "a\nb\n\nc"},
+        {"plain", "plain"},
+    };
+    for (const auto& [written, shown] : cases)
+        EXPECT_EQ(TQtDialogService::DisplayText(QString::fromLatin1(written)), QString::fromLatin1(shown)) << written;
+}
+
 TEST(Dialogs, FakeRecordsAndAnswersInOrder)
 {
     TFakeDialogService fake;
