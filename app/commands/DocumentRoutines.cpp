@@ -19,6 +19,9 @@
 #include "platform/ui/UpdateLock.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -310,4 +313,23 @@ TBrnCustomMemo* FocusedMemo()
         if (TBrnCustomMemo* editor = EditorOfObject(object))
             return editor;
     return nullptr;
+}
+
+bool SaveEditorCopy(TBrnCustomMemo* editor, const QString& fileName)
+{
+    const QPointer<QObject> alive(SenderOf(editor));
+    const std::shared_ptr<void> hold = editor->HoldDuringWait();
+    const bool saved = editor->SaveToFile(fileName);
+    if (alive && editor->Busy) {
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (!alive || !editor->Busy)
+                loop.quit();
+        });
+        poll.start();
+        loop.exec();
+    }
+    return alive && saved;
 }

@@ -186,3 +186,8 @@ QString EnsuredTempFolder(TOvEventHandler& d);
 // Adds a file to the dispatcher's temporary-file list (deleted at shutdown)
 // unless it is there already.
 void AddTempFile(TOvEventHandler& d, const QString& fileName);
+// The editor writes its text to the file in its own encoding, as the user's
+// save would, and the call waits (letting the window draw) while the editor
+// is busy with it. False when the editor went away or the file could not be
+// written.
+bool SaveEditorCopy(TBrnCustomMemo* editor, const QString& fileName);

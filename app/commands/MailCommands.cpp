@@ -63,30 +63,7 @@ public:
     bool SaveDocumentCopy(const QString& fileName) override
     {
         TBrnCustomMemo* editor = MainMemo(m_d);
-        if (!editor)
-            return false;
-        const QPointer<QObject> alive(SenderOf(editor));
-        bool saved = false;
-        {
-            const std::shared_ptr<void> hold = editor->HoldDuringWait();
-            saved = editor->SaveToFile(fileName);
-            // The editor may hand the write to its own loop: wait, letting
-            // the window draw, until it is done.
-            QEventLoop loop;
-            QTimer poll;
-            poll.setInterval(10);
-            QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-                if (!alive || !editor->Busy)
-                    loop.quit();
-            });
-            if (alive && editor->Busy) {
-                poll.start();
-                loop.exec();
-            }
-            if (!alive)
-                return false;
-        }
-        return saved;
+        return editor && SaveEditorCopy(editor, fileName);
     }
 
     QString TempFolder() override { return EnsuredTempFolder(m_d); }

@@ -63,28 +63,6 @@ TDispatcherXMLHost& HostOf(TOvEventHandler& d)
     return *new TDispatcherXMLHost(d);
 }
 
-// The editor writes its text to the file in its own encoding, as the user's
-// save would; waits (letting the window draw) while the editor is busy with
-// it. False when the editor went away or the file could not be written.
-bool WriteDocumentCopy(TBrnCustomMemo* editor, const QString& fileName)
-{
-    const QPointer<QObject> alive(SenderOf(editor));
-    const std::shared_ptr<void> hold = editor->HoldDuringWait();
-    const bool saved = editor->SaveToFile(fileName);
-    if (alive && editor->Busy) {
-        QEventLoop loop;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (!alive || !editor->Busy)
-                loop.quit();
-        });
-        poll.start();
-        loop.exec();
-    }
-    return alive && saved;
-}
-
 // 85: the current document goes to Temp/<hhnnssddmmyyyy>.xml, which is
 // deleted at shutdown, and the XML view shows that file. Nothing happens
 // without the frame or a document.
@@ -101,7 +79,7 @@ int RefreshXMLTree(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
     const QString fileName =
         QDir(folder).filePath(d.Clock().Now().toString(QStringLiteral("hhmmssddMMyyyy")) + QStringLiteral(".xml"));
     AddTempFile(d, fileName);
-    if (!WriteDocumentCopy(editor, fileName)) {
+    if (!SaveEditorCopy(editor, fileName)) {
         if (BrnLogger)
             BrnLogger->LogError(QStringLiteral("The document could not be written to %1").arg(fileName),
                                 QStringLiteral("Exception"), QStringLiteral("TXMLViewFrame"),
