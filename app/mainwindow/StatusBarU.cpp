@@ -353,19 +353,23 @@ void TOvStatusBar::ApplyButtonPalette(int panel)
     QPalette palette = button->parentWidget()->palette();
     if (m_colours[i].isValid())
         palette.setColor(QPalette::ButtonText, m_colours[i]);
-    // A painted button shades from its default colour down to its face.
+    // A painted button's background shades from its default colour down to
+    // its face. The style draws the hover and press panels from the button
+    // colour alone, which a gradient brush does not have (they came out
+    // black): that stays the solid face.
     if (m_painted[i] && m_faces[i].isValid()) {
+        palette.setColor(QPalette::Button, m_faces[i]);
         if (m_defaultColours[i].isValid()) {
             QLinearGradient shade(0, 0, 0, 1);
             shade.setCoordinateMode(QGradient::ObjectMode);
             shade.setColorAt(0, m_defaultColours[i]);
             shade.setColorAt(1, m_faces[i]);
-            palette.setBrush(QPalette::Button, QBrush(shade));
+            palette.setBrush(QPalette::Window, QBrush(shade));
         } else {
-            palette.setColor(QPalette::Button, m_faces[i]);
+            palette.setColor(QPalette::Window, m_faces[i]);
         }
     }
-    button->setBackgroundRole(QPalette::Button);
+    button->setBackgroundRole(QPalette::Window);
     button->setAutoFillBackground(m_painted[i] && m_faces[i].isValid());
     button->setPalette(palette);
 }
