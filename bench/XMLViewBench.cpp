@@ -1,6 +1,10 @@
 // The XML view on a 20 MB document of 200,000 elements: LoadXML until the
 // tree has been drawn, beside libxml2 parsing the same bytes alone, so the
 // cost of the view itself shows as the difference.
+//
+// On a machine where fresh memory is slow to come by (a virtual machine whose
+// host backs pages on first touch), the first loads in a process cost several
+// times the later ones: "first_ms" gives the first iteration apart.
 
 #include "BenchFolders.h"
 #include "tools/xmlview/XMLSupport.h"
@@ -9,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -65,13 +70,19 @@ void BM_LoadXMLUntilTreeShows(benchmark::State& state)
     frame.resize(900, 600);
     frame.show();
     const QString file = DocumentFile();
+    double first = -1;
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         if (!frame.LoadXML(file))
             state.SkipWithError("LoadXML failed");
         frame.repaint();
         QApplication::processEvents();
         benchmark::DoNotOptimize(frame.tvXML->topLevelItemCount());
+        if (first < 0)
+            first = double(clock.nsecsElapsed()) / 1e6;
     }
+    state.counters["first_ms"] = first;
     state.counters["MB"] = double(Document().size()) / (1024 * 1024);
     state.counters["elements"] = 200001;
 }
@@ -80,13 +91,19 @@ BENCHMARK(BM_LoadXMLUntilTreeShows)->Unit(benchmark::kMillisecond)->Iterations(5
 void BM_Libxml2ParseAlone(benchmark::State& state)
 {
     const QByteArray& bytes = Document();
+    double first = -1;
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         xmlDoc* doc = xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr,
                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
         if (!doc)
             state.SkipWithError("the parse failed");
         xmlFreeDoc(doc);
+        if (first < 0)
+            first = double(clock.nsecsElapsed()) / 1e6;
     }
+    state.counters["first_ms"] = first;
 }
 BENCHMARK(BM_Libxml2ParseAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -184,25 +184,33 @@ void InitXMLSupport()
 
 TXmlDocPtr ParseXMLSafely(const QByteArray& bytes, TXmlParseError& error)
 {
+    return ParseXMLSafely(bytes.constData(), bytes.size(), error);
+}
+
+TXmlDocPtr ParseXMLSafely(const char* data, qsizetype size, TXmlParseError& error, bool dropIndentation)
+{
     InitXMLSupport();
     error = {};
-    if (bytes.size() > INT_MAX) {
+    if (size > INT_MAX) {
         error.Reason = QStringLiteral("The document is too large.");
         return {};
     }
-    if (bytes.isEmpty()) {
+    if (size <= 0) {
         error.Line = 1;
         error.Reason = QStringLiteral("Document is empty");
         return {};
     }
-    xmlParserCtxtPtr context = xmlCreateMemoryParserCtxt(bytes.constData(), int(bytes.size()));
+    xmlParserCtxtPtr context = xmlCreateMemoryParserCtxt(data, int(size));
     if (!context) {
         error.Reason = QStringLiteral("The XML parser could not be started.");
         return {};
     }
     // No XML_PARSE_NOENT, DTDLOAD, DTDATTR, DTDVALID or HUGE: entities stay
     // references, no DTD is read, and the parser's limits hold.
-    xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    if (dropIndentation)
+        options |= XML_PARSE_NOBLANKS | XML_PARSE_COMPACT;
+    xmlCtxtUseOptions(context, options);
     // The options leave these as the process-wide defaults were; whatever
     // another part of the program set, this parse loads and expands nothing.
     context->replaceEntities = 0;

@@ -38,6 +38,11 @@ void InitXMLSupport();
 // force. Nothing is ever fetched, whatever the document names. On failure
 // returns null and fills error.
 TXmlDocPtr ParseXMLSafely(const QByteArray& bytes, TXmlParseError& error);
+// The same over bytes that stay valid until it returns (a mapped file).
+// dropIndentation leaves out the text nodes that only indent elements
+// (whitespace between elements), for a reader that ignores them anyway, and
+// keeps short texts inside their nodes: a document then takes far less memory.
+TXmlDocPtr ParseXMLSafely(const char* data, qsizetype size, TXmlParseError& error, bool dropIndentation = false);
 
 // Whether the text is a name an element or attribute may carry: an XML name,
 // with at most one prefix ("p:name").

@@ -47,6 +47,9 @@ public:
     }
 
     std::unique_ptr<TXMLNodeObject> Node;
+    // The first of the document's nodes the children are still to be built
+    // from; null once they are.
+    xmlNode* Pending = nullptr;
 };
 
 // A list row owns its data object.
@@ -123,6 +126,14 @@ const xmlNode* FirstSignificant(const xmlNode* node)
     while (node && IsBlankText(node))
         node = node->next;
     return node;
+}
+
+bool HasElement(const xmlNode* node)
+{
+    for (; node; node = node->next)
+        if (node->type == XML_ELEMENT_NODE)
+            return true;
+    return false;
 }
 
 // Why the tree cannot become a document, and the node at fault.
@@ -291,6 +302,10 @@ void TXMLTreeWidget::keyPressEvent(QKeyEvent* event)
             return;
         }
     }
+    // "*" opens every level below the node: build them first.
+    if (event->key() == Qt::Key_Asterisk)
+        if (QTreeWidgetItem* node = currentItem())
+            m_frame.FetchSubtree(node);
     QTreeWidget::keyPressEvent(event);
 }
 
@@ -378,6 +393,7 @@ TXMLViewFrame::TXMLViewFrame(IXMLViewHost* host, QWidget* parent) : QWidget(pare
     };
 
     connect(tvXML, &QTreeWidget::currentItemChanged, this, [this] { tvXMLChange(); });
+    connect(tvXML, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* node) { FetchChildren(node); });
     connect(tvXML, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* node) {
         if (node && NodeOf(node) && !tvXML->Editing())
             tvXML->editItem(node, 0);
@@ -450,6 +466,9 @@ void TXMLViewFrame::Reset()
         const QSignalBlocker quiet(tvXML);
         tvXML->clear();
     }
+    // The names' keys point into the document.
+    m_names.clear();
+    m_doc.reset();
     UpdateActions();
 }
 
@@ -461,8 +480,20 @@ QString TXMLViewFrame::CachedName(const xmlChar* name)
     return *m_names.insert(name, XmlString(name));
 }
 
-void TXMLViewFrame::BuildTree(xmlNode* first, QTreeWidgetItem* parent, QList<QTreeWidgetItem*>& topLevel)
+void TXMLViewFrame::BuildLevel(xmlNode* first, QTreeWidgetItem* parent, QList<QTreeWidgetItem*>& topLevel)
 {
+    QList<QTreeWidgetItem*> children;
+    // What was built before a failure stays.
+    struct TAddOnExit
+    {
+        QTreeWidgetItem* Parent;
+        QList<QTreeWidgetItem*>& Children;
+        ~TAddOnExit()
+        {
+            if (Parent)
+                Parent->addChildren(Children);
+        }
+    } addOnExit{parent, children};
     for (xmlNode* node = first; node; node = node->next) {
         if (node->type != XML_ELEMENT_NODE)
             continue;
@@ -470,10 +501,7 @@ void TXMLViewFrame::BuildTree(xmlNode* first, QTreeWidgetItem* parent, QList<QTr
         object->Name = node->ns && node->ns->prefix ? QualifiedName(node) : CachedName(node->name);
         TXMLNodeObject& element = *object;
         auto* item = new TXMLTreeItem(std::move(object));
-        if (parent)
-            parent->addChild(item);
-        else
-            topLevel << item;
+        (parent ? children : topLevel) << item;
         // Namespace declarations are attributes to the reader, before the others.
         for (const xmlNs* ns = node->nsDef; ns; ns = ns->next)
             element.AddAttribute(ns->prefix ? QStringLiteral("xmlns:") + XmlString(ns->prefix) : QStringLiteral("xmlns"),
@@ -482,14 +510,39 @@ void TXMLViewFrame::BuildTree(xmlNode* first, QTreeWidgetItem* parent, QList<QTr
             element.AddAttribute(attr->ns && attr->ns->prefix ? QualifiedName(attr) : CachedName(attr->name),
                                  AttributeText(attr));
         const xmlNode* child = FirstSignificant(node->children);
-        if (!child)
-            continue;
-        if (child->type == XML_TEXT_NODE) {
+        if (child && child->type == XML_TEXT_NODE) {
             element.Value = XmlString(child->content);
-            BuildTree(child->next, item, topLevel);
-        } else {
-            BuildTree(const_cast<xmlNode*>(child), item, topLevel);
+            child = child->next;
         }
+        if (HasElement(child)) {
+            item->Pending = const_cast<xmlNode*>(child);
+            item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        }
+    }
+}
+
+void TXMLViewFrame::FetchChildren(QTreeWidgetItem* node)
+{
+    if (!node || node->type() != TXMLTreeItem::ItemType)
+        return;
+    auto* item = static_cast<TXMLTreeItem*>(node);
+    xmlNode* pending = item->Pending;
+    if (!pending)
+        return;
+    item->Pending = nullptr;
+    item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    QList<QTreeWidgetItem*> unused;
+    BuildLevel(pending, item, unused);
+}
+
+void TXMLViewFrame::FetchSubtree(QTreeWidgetItem* node)
+{
+    QList<QTreeWidgetItem*> pending{node};
+    while (!pending.isEmpty()) {
+        QTreeWidgetItem* current = pending.takeLast();
+        FetchChildren(current);
+        for (int i = 0; current && i < current->childCount(); ++i)
+            pending << current->child(i);
     }
 }
 
@@ -507,10 +560,22 @@ bool TXMLViewFrame::LoadXML(const QString& fileName)
         QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error(QStringLiteral("%1: %2").arg(fileName, file.errorString()).toStdString());
-        const QByteArray bytes = file.readAll();
-        file.close();
+        // A mapped file is read where it lies; the mapping goes with the file.
+        // The view reads the program's own temporary copy of a document,
+        // which nothing else writes to meanwhile.
+        QByteArray bytes;
+        qint64 size = file.size();
+        const char* data = size > 0 ? reinterpret_cast<const char*>(file.map(0, size)) : nullptr;
+        if (!data) {
+            bytes = file.readAll();
+            if (file.error() != QFileDevice::NoError)
+                throw std::runtime_error(QStringLiteral("%1: %2").arg(fileName, file.errorString()).toStdString());
+            data = bytes.constData();
+            size = bytes.size();
+        }
         TXmlParseError error;
-        TXmlDocPtr doc = ParseXMLSafely(bytes, error);
+        TXmlDocPtr doc = ParseXMLSafely(data, size, error, true);
+        file.close();
         if (!doc)
             throw std::runtime_error(QStringLiteral("Parse error\rLine%1/%2\rDescription:%3")
                                          .arg(error.Line)
@@ -524,22 +589,17 @@ bool TXMLViewFrame::LoadXML(const QString& fileName)
             return false;
         if (m_host && m_host->ShuttingDown())
             return false;
-        if (doc->children) {
+        m_doc = std::move(doc);
+        if (m_doc->children) {
             QList<QTreeWidgetItem*> topLevel;
-            tvXML->setUpdatesEnabled(false);
             try {
-                BuildTree(doc->children, nullptr, topLevel);
+                BuildLevel(m_doc->children, nullptr, topLevel);
             } catch (...) {
                 // What was built so far stays.
-                m_names.clear();
                 tvXML->addTopLevelItems(topLevel);
-                tvXML->setUpdatesEnabled(true);
                 throw;
             }
-            // The names' keys point into the document, which goes now.
-            m_names.clear();
             tvXML->addTopLevelItems(topLevel);
-            tvXML->setUpdatesEnabled(true);
         }
         result = true;
         Loaded = true;
@@ -618,6 +678,7 @@ void TXMLViewFrame::FillList(TXMLNodeObject* node)
         addRow(likAttribute, node, name, value, QStringLiteral("Attribute"));
     }
     if (QTreeWidgetItem* treeNode = node->TreeNode) {
+        FetchChildren(treeNode);
         for (int i = 0; i < treeNode->childCount(); ++i)
             if (TXMLNodeObject* child = NodeOf(treeNode->child(i)))
                 child->ListItem =
@@ -704,6 +765,8 @@ void TXMLViewFrame::tvXMLDragDrop(QTreeWidgetItem* target)
     try {
         if (!AcceptsDrop(m_dragged, target))
             return;
+        // The node goes after the target's own children, built first.
+        FetchChildren(target);
         QTreeWidgetItem* moved = m_dragged;
         QTreeWidgetItem* parent = moved->parent();
         QTreeWidgetItem* taken = parent ? parent->takeChild(parent->indexOfChild(moved))
@@ -778,6 +841,7 @@ void TXMLViewFrame::ExpandBtnClick()
     if (!first)
         return;
     tvXML->setUpdatesEnabled(false);
+    FetchSubtree(first);
     ExpandAll(first, true);
     tvXML->setUpdatesEnabled(true);
 }
@@ -788,8 +852,10 @@ bool TXMLViewFrame::Save()
     // it can be.
     TXmlDocPtr doc(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
     try {
-        for (int i = 0; i < tvXML->topLevelItemCount(); ++i)
+        for (int i = 0; i < tvXML->topLevelItemCount(); ++i) {
+            FetchSubtree(tvXML->topLevelItem(i));
             BuildElement(doc.get(), nullptr, tvXML->topLevelItem(i));
+        }
     } catch (const TBuildError& error) {
         const int answer = ShowMessageDlg(QStringLiteral("Error building XML from the tree\r\"%1\"\rDo you want to "
                                                          "position of the Node?")

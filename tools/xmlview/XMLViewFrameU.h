@@ -6,6 +6,10 @@
 // dialog, elements moved under others by drag and drop, and the tree is
 // written back to the file it came from as indented XML in windows-1255.
 //
+// The tree builds each level of nodes when it is first needed (a node
+// expanded, selected for the list, a drop target, a save), from the parsed
+// document the frame keeps meanwhile: a large document shows at once.
+//
 // The frame is placed by the program; what it needs of the program goes
 // through IXMLViewHost, every call of which may be left as it is.
 
@@ -18,6 +22,8 @@
 
 #include <functional>
 #include <memory>
+
+#include "tools/xmlview/XMLSupport.h"
 
 #include <libxml/tree.h>
 
@@ -102,6 +108,11 @@ public:
     // The data of a list row; nullptr for none.
     static TListDataObject* ListDataOf(QTreeWidgetItem* listItem);
 
+    // Builds the child nodes of a node whose children have not been built yet
+    // (nothing for one that has them); FetchSubtree builds every level below.
+    void FetchChildren(QTreeWidgetItem* node);
+    void FetchSubtree(QTreeWidgetItem* node);
+
     // Whether the dragged node may be dropped on target: not on nothing,
     // itself, its present parent, or anything inside its own subtree.
     static bool AcceptsDrop(QTreeWidgetItem* dragged, QTreeWidgetItem* target);
@@ -148,7 +159,9 @@ private:
 
     void ClearList();
     void FillList(TXMLNodeObject* node);
-    void BuildTree(xmlNode* first, QTreeWidgetItem* parent, QList<QTreeWidgetItem*>& topLevel);
+    // One level: a node for each element from first on among its siblings,
+    // under parent or, without one, into topLevel.
+    void BuildLevel(xmlNode* first, QTreeWidgetItem* parent, QList<QTreeWidgetItem*>& topLevel);
     void ShowTreePopup(const QPoint& pos);
     void ShowListPopup(const QPoint& pos);
 
@@ -158,6 +171,8 @@ private:
     QString CachedName(const xmlChar* name);
 
     IXMLViewHost* m_host = nullptr;
+    // The document the tree was read from, while nodes wait to be built from it.
+    TXmlDocPtr m_doc;
     QHash<const void*, QString> m_names;
     TfrmDataDlg* m_dataDlg = nullptr;
     QTreeWidgetItem* m_dragged = nullptr;

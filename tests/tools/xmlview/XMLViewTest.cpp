@@ -51,17 +51,21 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    // The tree node at a path of child indexes from the first top-level node.
+    // The tree node at a path of child indexes from the first top-level node,
+    // each level built on the way as opening it would.
     QTreeWidgetItem* Node(std::initializer_list<int> path = {})
     {
         QTreeWidgetItem* node = frame.tvXML->topLevelItem(0);
-        for (int i : path)
+        for (int i : path) {
+            frame.FetchChildren(node);
             node = node ? node->child(i) : nullptr;
+        }
         return node;
     }
 
-    static QStringList Children(QTreeWidgetItem* node)
+    QStringList Children(QTreeWidgetItem* node)
     {
+        frame.FetchChildren(node);
         QStringList names;
         for (int i = 0; node && i < node->childCount(); ++i)
             names << node->child(i)->text(0);
@@ -387,6 +391,46 @@ TEST_F(XMLViewTest, DragAcceptanceAndDrop)
     ASSERT_TRUE(frame.LoadXML(frame.SourceFileName));
     EXPECT_EQ(Children(Node({0})), QStringList({"b1", "a11"}));
     EXPECT_EQ(Children(Node({0, 0})), QStringList({"a"}));
+}
+
+// Levels are built when first needed; until then a node only shows that it
+// has children, and nothing that was never built is lost.
+TEST_F(XMLViewTest, LevelsAreBuiltWhenNeededAndSavedWhole)
+{
+    const QString path = Write("lazy.xml", "<r><a><a1><a11 k=\"v\">t</a11></a1>\n<!-- c --></a><b><!-- c --></b></r>");
+    ASSERT_TRUE(frame.LoadXML(path));
+    QTreeWidgetItem* r = frame.tvXML->topLevelItem(0);
+    ASSERT_EQ(r->childCount(), 2); // the list of the selected root built them
+    QTreeWidgetItem* a = r->child(0);
+    QTreeWidgetItem* b = r->child(1);
+    EXPECT_EQ(a->childCount(), 0);
+    EXPECT_EQ(a->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    EXPECT_NE(b->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator); // a comment is no child
+
+    // Opening a node builds its level, and only that.
+    frame.tvXML->expandItem(a);
+    ASSERT_EQ(a->childCount(), 1);
+    QTreeWidgetItem* a1 = a->child(0);
+    EXPECT_EQ(a1->text(0), "a1");
+    EXPECT_EQ(a1->childCount(), 0);
+
+    // A drop on a node not yet opened lands after its own children.
+    frame.tvXMLStartDrag(b);
+    frame.tvXMLDragDrop(a1);
+    frame.tvXMLEndDrag();
+    EXPECT_EQ(Children(a1), QStringList({"a11", "b"}));
+
+    // A save writes the levels never opened too.
+    ASSERT_TRUE(frame.LoadXML(path));
+    ASSERT_TRUE(frame.Save());
+    const QByteArray saved = Read(path);
+    EXPECT_TRUE(saved.contains("<a11 k=\"v\">t</a11>")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("<b/>")) << saved.toStdString();
+
+    // The Expand button opens every level.
+    frame.ExpandBtnClick();
+    EXPECT_TRUE(Node({0, 0})->isExpanded());
+    EXPECT_EQ(frame.tvXML->topLevelItem(0)->child(0)->child(0)->child(0)->text(0), "a11");
 }
 
 TEST_F(XMLViewTest, DataDialogOffersOkOnlyAfterAChangeWithAName)
