@@ -476,8 +476,14 @@ void TBrnMainForm::ActivationSteps()
 {
     TOvEventHandler& d = m_dispatcher;
     d.HandleViewEvent(nullptr, evShowFontSelector, {.I1 = 0});
-    if (!Flags().FirstActivation)
+    if (!Flags().FirstActivation) {
         raise();
+        // The window can be activated while a modal window of the program
+        // blocks it (a late activation, or the desktop's): that window stays
+        // in front, else it would sit unseen behind the one it blocks.
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this && modal->isVisible())
+            modal->raise();
+    }
     if (!SkipFileCheck && m_pages && m_pages->Count() > 0)
         d.HandleEvent(nullptr, evCheckFileChangedDeferred);
     d.HandleEvent(nullptr, evFocusEditor);

@@ -155,6 +155,16 @@ void TXMLItemEditDlg::TemplateComboSelect(int index)
     CodeFoldingCB->setChecked(folding);
 }
 
+void TXMLItemEditDlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (!OKBtn || !cancelBtn)
+        return;
+    const int top = height() - 32;
+    OKBtn->move(OKBtn->x(), top);
+    cancelBtn->move(cancelBtn->x(), top);
+}
+
 bool TXMLItemEditDlg::Validate()
 {
     bool ok = true;

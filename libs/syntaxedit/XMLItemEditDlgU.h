@@ -93,6 +93,11 @@ public:
     int FGColor = SyntaxNoColor;
     int BGColor = SyntaxNoColor;
 
+protected:
+    // Ok and Cancel keep to the bottom edge: the dialog is shortened when
+    // it shows no start-stop keys.
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void PickColor(int& value, QPushButton* button);
     void ShowColor(int value, QPushButton* button);

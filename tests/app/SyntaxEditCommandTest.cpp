@@ -189,3 +189,43 @@ TEST_F(SyntaxEditCommand, TheAppliedLookOutlivesTheFormOnASavedDocument)
     EXPECT_EQ(look(1, 1), look(1, 8)) << "after activation";
     EXPECT_NE(look(1, 1).Foreground, pcNoColor);
 }
+
+// The main window activated while the form is up (a late activation after the
+// previous form, or the desktop's) brings itself forward, but the modal form
+// that blocks it must end up in front again, not unseen behind it.
+TEST_F(SyntaxEditCommand, AnActivationUnderTheFormKeepsTheFormInFront)
+{
+    ASSERT_NE(Editor(), nullptr);
+    ASSERT_FALSE(Window->Flags().FirstActivation);
+    struct TRaiseLog : QObject
+    {
+        QStringList Raised;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::ZOrderChange)
+                Raised << watched->objectName();
+            return false;
+        }
+    } log;
+    Window->setObjectName(QStringLiteral("MainWindow"));
+    Window->installEventFilter(&log);
+    bool shown = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!form || form->objectName() != QLatin1String("SyntaxForm") || shown)
+            return;
+        shown = true;
+        form->installEventFilter(&log);
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(Window.get(), &activate);
+        form->removeEventFilter(&log);
+        form->findChild<QPushButton*>(QStringLiteral("cancelBtn"))->click();
+    });
+    timer.start(5);
+    Services->Dispatcher().HandleEvent(nullptr, TEventId::evEditSyntax, {});
+    ASSERT_TRUE(shown);
+    Window->removeEventFilter(&log);
+    ASSERT_TRUE(log.Raised.contains(QStringLiteral("MainWindow"))) << "the activation raises the window";
+    EXPECT_EQ(log.Raised.value(log.Raised.size() - 1), QStringLiteral("SyntaxForm")) << log.Raised.join(u',').toStdString();
+}

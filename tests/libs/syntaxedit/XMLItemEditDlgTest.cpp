@@ -170,3 +170,26 @@ TEST_F(XMLItemEditDlg, ANewStartStopSectionHasExactlyOneKey)
     EXPECT_FALSE(ShowAddSectionDialog(1, Doc));
     EXPECT_EQ(Doc.StartStopKeys().Count(), before + 1);
 }
+
+// The shortened dialog of a keyword section (no start-stop keys) still shows
+// Ok and Cancel whole.
+TEST_F(XMLItemEditDlg, AShortenedDialogKeepsItsButtonsInside)
+{
+    for (const bool edit : {true, false}) {
+        QRect ok;
+        QRect cancel;
+        QRect inside;
+        WhenModal([&](TXMLItemEditDlg& dlg) {
+            inside = dlg.rect();
+            ok = dlg.OKBtn->geometry();
+            cancel = dlg.cancelBtn->geometry();
+            dlg.cancelBtn->click();
+        });
+        if (edit)
+            EXPECT_FALSE(ShowEditSectionDialog(0, 1, Doc));
+        else
+            EXPECT_FALSE(ShowAddSectionDialog(1, Doc));
+        EXPECT_TRUE(inside.contains(ok)) << (edit ? "edit " : "add ") << ok.y() << " in " << inside.height();
+        EXPECT_TRUE(inside.contains(cancel)) << (edit ? "edit " : "add ") << cancel.y() << " in " << inside.height();
+    }
+}
