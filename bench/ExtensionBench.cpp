@@ -13,6 +13,7 @@
 #include "app/extport/ExtensionHost.h"
 #include "editor/BrnMemo.h"
 #include "tests/libs/encoder/ModalDriver.h"
+#include "platform/codepage/CodePage.h"
 #include "platform/memo/PlusMemo.h"
 #include "tools/extensions/ExtensionManagerU.h"
 
@@ -75,11 +76,13 @@ public:
             text.replace(lineBreak, QStringLiteral("\n"));
         return text;
     }
-    QObject* ReplaceEditorText(const QString& text) override
+    QObject* ReplaceEditorText(QByteArrayView lines) override
     {
         TCustomPlusMemo& memo = m_editor.Memo();
+        TPlusDocument& document = memo.Document();
+        TParagraphBuffer text = TParagraphBuilder::Build(lines, TCodePage::System(), document.TextBuildOptions());
         memo.BeginUpdate();
-        memo.SetText(text);
+        document.SetText(std::move(text));
         memo.EndUpdate();
         m_editor.SavedChangeCount = memo.ChangeCount();
         return &m_object;

@@ -98,15 +98,19 @@ QByteArray DocLinesBytes(const QString& text, qsizetype* replaced)
     return bytes;
 }
 
-QString DocLinesText(const QByteArray& bytes)
+QByteArrayView DocLinesContent(QByteArrayView bytes)
 {
     // The editor takes CR LF, LF and CR alike as line breaks.
-    QByteArrayView view(bytes);
-    if (view.endsWith("\r\n"))
-        view.chop(2);
-    else if (view.endsWith('\n') || view.endsWith('\r'))
-        view.chop(1);
-    return TCodePage::System().Decode(view);
+    if (bytes.endsWith("\r\n"))
+        bytes.chop(2);
+    else if (bytes.endsWith('\n') || bytes.endsWith('\r'))
+        bytes.chop(1);
+    return bytes;
+}
+
+QString DocLinesText(QByteArrayView bytes)
+{
+    return TCodePage::System().Decode(DocLinesContent(bytes));
 }
 
 // ---------------------------------------------------------------------------
@@ -189,14 +193,15 @@ HRESULT TBrnExtensionPort::SetDocLines(const VARIANT* aOleVar, int32_t* Value)
 {
     return Serve([&]() -> HRESULT {
         Require(Value);
-        QByteArray bytes;
         // Only the form GetDocLines hands out; anything else changes nothing.
-        if (!aOleVar || !VariantToBytes(*aOleVar, &bytes))
+        // The caller's array is read where it lies, for the length of the call.
+        QByteArrayView bytes;
+        if (!aOleVar || !VariantBytesView(*aOleVar, &bytes))
             throw EOleSysError(E_INVALIDARG,
                                QStringLiteral("SetDocLines takes a one-dimensional byte array starting at 0."));
         *Value = 0;
         IExtensionHost& host = Host();
-        if (QObject* editor = host.ReplaceEditorText(DocLinesText(bytes))) {
+        if (QObject* editor = host.ReplaceEditorText(DocLinesContent(bytes))) {
             host.HandleViewEvent(nullptr, evDocumentChanged, {});
             host.HandleViewEvent(editor, evUpdateCommandStates, {});
         }

@@ -10,6 +10,7 @@
 #include "platform/com/ComConnection.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <memory>
@@ -61,9 +62,12 @@ private:
 // system code page followed by CR LF; replaced receives how many characters
 // the code page could not hold (they became "?").
 QByteArray DocLinesBytes(const QString& text, qsizetype* replaced = nullptr);
-// The text SetDocLines puts into the editor: the bytes read through the
-// system code page, line breaks as "\n", one closing line break dropped.
-QString DocLinesText(const QByteArray& bytes);
+// What of SetDocLines' bytes becomes the editor's text: all but one closing
+// line break, still in the system code page with its breaks (CR LF, LF or
+// CR) as they came. A view into bytes.
+QByteArrayView DocLinesContent(QByteArrayView bytes);
+// That text read through the system code page.
+QString DocLinesText(QByteArrayView bytes);
 
 // The port's class in the process's class-object table, from start-up to
 // shutdown: Register puts the factory in (once), Revoke takes it out.

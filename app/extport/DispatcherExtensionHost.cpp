@@ -3,6 +3,7 @@
 #include "app/commands/DocumentRoutines.h"
 #include "app/dispatch/OvEventHandlerU.h"
 #include "editor/BrnCustomMemo.h"
+#include "platform/codepage/CodePage.h"
 #include "platform/memo/PlusMemo.h"
 
 int TDispatcherExtensionHost::HandleEvent(QObject* sender, TEventId id, const TMainArgs& args)
@@ -34,16 +35,20 @@ std::optional<QString> TDispatcherExtensionHost::EditorText()
     return text;
 }
 
-QObject* TDispatcherExtensionHost::ReplaceEditorText(const QString& text)
+QObject* TDispatcherExtensionHost::ReplaceEditorText(QByteArrayView lines)
 {
     TBrnCustomMemo* editor = TargetMemo(m_dispatcher, nullptr);
     if (!editor)
         return nullptr;
     TCustomPlusMemo& memo = editor->Memo();
+    // Decoded straight into the editor's blocks; the old text goes to the
+    // undo step as it is.
+    TPlusDocument& document = memo.Document();
+    TParagraphBuffer text = TParagraphBuilder::Build(lines, TCodePage::System(), document.TextBuildOptions());
     memo.BeginUpdate();
     {
         TFinally end([&memo] { memo.EndUpdate(); });
-        memo.SetText(text);
+        document.SetText(std::move(text));
     }
     // After the update has ended, when the editor has heard of the change:
     // the text came from outside as the document's content and counts as

@@ -16,7 +16,7 @@ public:
     int HandleViewEvent(QObject* sender, TEventId id, const TViewArgs& args) override;
     int HandleExtensionEvent(QObject* sender, TEventId id, QString& out, const TExtArgs& args) override;
     std::optional<QString> EditorText() override;
-    QObject* ReplaceEditorText(const QString& text) override;
+    QObject* ReplaceEditorText(QByteArrayView lines) override;
 
 private:
     TOvEventHandler& m_dispatcher;

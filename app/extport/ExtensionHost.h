@@ -7,6 +7,7 @@
 #include "app/dispatch/EventArgs.h"
 #include "app/dispatch/EventIds.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <optional>
@@ -25,10 +26,12 @@ public:
     // The text of the current page's focused editor, paragraphs joined by
     // "\n"; nothing when the current page has no editor.
     virtual std::optional<QString> EditorText() = 0;
-    // Replaces that editor's whole text (line breaks CR LF, LF or CR) in one step and leaves the document
-    // unmodified, its line counts shown again. Returns the editor (as the
-    // Sender commands take), nullptr when there is none and nothing changed.
-    virtual QObject* ReplaceEditorText(const QString& text) = 0;
+    // Replaces that editor's whole text in one step by lines, a text in the
+    // system code page with line breaks CR LF, LF or CR (as DocLinesContent
+    // gives it), and leaves the document unmodified, its line counts shown
+    // again. Returns the editor (as the Sender commands take), nullptr when
+    // there is none and nothing changed.
+    virtual QObject* ReplaceEditorText(QByteArrayView lines) = 0;
 };
 
 // The host the port objects of this process forward to; nullptr when none is

@@ -2,6 +2,11 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "CodePageTables.inc"
 
@@ -19,6 +24,14 @@ const std::vector<std::unique_ptr<TCodePage>>& AllPages()
     }();
     return pages;
 }
+
+// The units 0 to 127, to check that a page maps ASCII to itself.
+constexpr std::array<char16_t, 128> kAsciiUnits = [] {
+    std::array<char16_t, 128> units{};
+    for (size_t i = 0; i < units.size(); ++i)
+        units[i] = char16_t(i);
+    return units;
+}();
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -88,7 +101,25 @@ void TCodePage::Decode(QByteArrayView bytes, char16_t* out) const
 {
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n; ++i)
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // Text is mostly ASCII, which a page maps to itself: such runs are
+    // widened 16 bytes at a time, the rest looked up one by one.
+    if (n >= 64 && std::equal(m_toUnicode, m_toUnicode + 128, kAsciiUnits.begin())) {
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 16 <= n; i += 16) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            if (_mm_movemask_epi8(units) != 0) {
+                for (qsizetype k = i; k < i + 16; ++k)
+                    out[k] = m_toUnicode[in[k]];
+                continue;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(units, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(units, zero));
+        }
+    }
+#endif
+    for (; i < n; ++i)
         out[i] = m_toUnicode[in[i]];
 }
 

@@ -178,7 +178,7 @@ const VARIANT* VariantDeref(const VARIANT* v)
     return v;
 }
 
-bool VariantToBytes(const VARIANT& v, QByteArray* bytes)
+bool VariantBytesView(const VARIANT& v, QByteArrayView* bytes)
 {
     const VARIANT* value = VariantDeref(&v);
     const SAFEARRAY* array = nullptr;
@@ -190,7 +190,16 @@ bool VariantToBytes(const VARIANT& v, QByteArray* bytes)
         return false;
     if (!array || array->cDims != 1 || array->cbElements != 1 || array->rgsabound[0].lLbound != 0)
         return false;
-    *bytes = QByteArray(static_cast<const char*>(array->pvData), qsizetype(array->rgsabound[0].cElements));
+    *bytes = QByteArrayView(static_cast<const char*>(array->pvData), qsizetype(array->rgsabound[0].cElements));
+    return true;
+}
+
+bool VariantToBytes(const VARIANT& v, QByteArray* bytes)
+{
+    QByteArrayView view;
+    if (!VariantBytesView(v, &view))
+        return false;
+    *bytes = view.toByteArray();
     return true;
 }
 

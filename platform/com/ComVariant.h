@@ -16,6 +16,7 @@
 #include "platform/com/ComTypes.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 struct IUnknown;
@@ -160,6 +161,9 @@ OV_COM_API const VARIANT* VariantDeref(const VARIANT* v);
 // A one-dimensional byte array with lower bound 0 (the form of every byte
 // stream that crosses the interfaces); false for anything else.
 OV_COM_API bool VariantToBytes(const VARIANT& v, QByteArray* bytes);
+// The same bytes seen where the array keeps them, valid while the array
+// lives and is not changed: a large array is read without a copy.
+OV_COM_API bool VariantBytesView(const VARIANT& v, QByteArrayView* bytes);
 // The text of a string variant or a reference to one; false for anything else.
 OV_COM_API bool VariantToString(const VARIANT& v, QString* text);
 // A 32-bit value from an integer, a byte or a boolean (true gives -1), or a

@@ -6,7 +6,58 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
+
+namespace {
+
+constexpr size_t kRegionBytes = size_t(TTextArena::kRegionUnits) * sizeof(char16_t);
+
+// Regions whose blocks are all gone, kept for the next large text (a whole
+// text replaced again, the old one dropped from the undo history): a new
+// region costs the kernel a fresh page to clear, which is most of what
+// writing a large text into it costs. Spare regions are marked free to the
+// kernel, which takes them back when memory runs short; at most 64 MB wait.
+class TSpareRegions
+{
+public:
+    static TSpareRegions& Instance()
+    {
+        static TSpareRegions* const spare = new TSpareRegions; // blocks may go after static destructors
+        return *spare;
+    }
+
+    char16_t* Take()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_bases.empty())
+            return nullptr;
+        char16_t* base = m_bases.back();
+        m_bases.pop_back();
+        return base;
+    }
+
+    // False when enough wait already: the caller unmaps the region.
+    bool Keep(char16_t* base)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_bases.size() >= kMaxSpare)
+            return false;
+#ifdef MADV_FREE
+        madvise(base, kRegionBytes, MADV_FREE);
+#endif
+        m_bases.push_back(base);
+        return true;
+    }
+
+private:
+    static constexpr size_t kMaxSpare = 32;
+    std::mutex m_mutex;
+    std::vector<char16_t*> m_bases;
+};
+
+} // namespace
 
 // A 2 MB piece of memory that blocks are carved from, with a count of the
 // blocks (and the arena) that still use it.
@@ -15,9 +66,11 @@ class TTextRegion
 public:
     static TTextRegion* Create()
     {
+        if (char16_t* base = TSpareRegions::Instance().Take())
+            return new TTextRegion(base);
         // Twice the size, trimmed to a 2 MB boundary, so that the kernel can
         // back the region with one huge page.
-        const size_t size = size_t(TTextArena::kRegionUnits) * sizeof(char16_t);
+        const size_t size = kRegionBytes;
         void* raw = mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (raw == MAP_FAILED)
             return nullptr;
@@ -40,7 +93,8 @@ public:
     void Release()
     {
         if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            munmap(m_base, size_t(TTextArena::kRegionUnits) * sizeof(char16_t));
+            if (!TSpareRegions::Instance().Keep(m_base))
+                munmap(m_base, kRegionBytes);
             delete this;
         }
     }

@@ -7,7 +7,8 @@
 // a page fault per 2 MB instead of one per 4 KB, which is most of the time the
 // load spends outside its own loops, and each block ends exactly where its
 // text ends, since the region takes back the unused rest of the newest block.
-// A region is returned to the system when the last block in it goes; a block
+// A region whose last block goes is kept for the next large text, a few
+// dozen megabytes at most, and otherwise returned to the system; a block
 // that must grow past its end moves to the heap.
 
 #include <QtGlobal>

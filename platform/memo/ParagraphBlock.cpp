@@ -96,6 +96,14 @@ void TParagraphBlock::SetSlots(qsizetype i, const TParSlots& data)
     SetAttributes(i, data.Attributes);
 }
 
+void TParagraphBlock::ClearSlots()
+{
+    m_states = {};
+    m_folds = {};
+    m_flags = {};
+    m_extras = {};
+}
+
 void TParagraphBlock::ReplaceInParagraph(qsizetype i, qsizetype col, qsizetype count, QStringView text)
 {
     const qsizetype delta = text.size() - count;

@@ -83,6 +83,10 @@ public:
     void SetFlags(qsizetype i, quint8 value) { SetDense(m_flags, i, value); }
     void SetAttributes(qsizetype i, const TParAttributes& attributes);
     void SetSlots(qsizetype i, const TParSlots& data);
+    // Whether any paragraph carries a slot other than the default.
+    bool HasSlots() const { return !m_states.empty() || !m_folds.empty() || !m_flags.empty() || !m_extras.empty(); }
+    // Every paragraph back to default slots, as a freshly written block has.
+    void ClearSlots();
 
     // Replaces count units at column col of paragraph i by text, which holds
     // no line break. Throws std::length_error past the 32-bit block size.

@@ -147,6 +147,13 @@ void TParagraphBuffer::RewriteRange(const TLoc& a, const TLoc& b, TPlusPos from,
         TidyBlock(a.Block);
 }
 
+void TParagraphBuffer::ClearSlots()
+{
+    for (TBlockRef& block : m_blocks)
+        if (block->HasSlots())
+            block.Mutable().ClearSlots();
+}
+
 bool TParagraphBuffer::IsSmall(qsizetype units, qsizetype pars) const
 {
     return units < m_limits.MinUnits && pars < m_limits.MinPars;

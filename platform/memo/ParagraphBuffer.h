@@ -91,6 +91,12 @@ public:
     template <class Visit>
     void VisitBackward(qsizetype first, Visit&& visit) const;
 
+    // Every paragraph back to default slots, as a buffer the builder wrote
+    // has; the text stays as it is.
+    void ClearSlots();
+    // The end of the last paragraph.
+    TPlusPos EndPos() const { return {m_count - 1, ParagraphLength(m_count - 1)}; }
+
     const std::vector<TBlockRef>& Blocks() const { return m_blocks; }
     const TBlockLimits& Limits() const { return m_limits; }
 

@@ -2,6 +2,8 @@
 
 #include "platform/codepage/CodePage.h"
 
+#include <algorithm>
+
 #ifdef __x86_64__
 #include <immintrin.h>
 #endif
@@ -128,10 +130,29 @@ void TParagraphBuilder::BeginText(qsizetype sizeHint)
 
 void TParagraphBuilder::AppendText(QStringView piece)
 {
+    AppendChecked(piece, false);
+}
+
+void TParagraphBuilder::AppendBytes(QByteArrayView piece, const TCodePage& codePage)
+{
+    // Decoded into a buffer that stays in the cache, then written into the
+    // blocks; text decoded from the builder's own code page always fits it.
+    constexpr qsizetype kChunk = 8192;
+    char16_t decoded[kChunk];
+    const bool fits = m_options.CodePage == &codePage;
+    for (qsizetype at = 0; at < piece.size() && !m_stopped; at += kChunk) {
+        const QByteArrayView part = piece.sliced(at, std::min(kChunk, piece.size() - at));
+        codePage.Decode(part, decoded);
+        AppendChecked(QStringView(decoded, part.size()), fits);
+    }
+}
+
+void TParagraphBuilder::AppendChecked(QStringView piece, bool fitsCodePage)
+{
     if (m_stopped || piece.isEmpty())
         return;
     QString restricted;
-    if (m_options.CodePage && !FitsCodePage(piece, *m_options.CodePage)) {
+    if (m_options.CodePage && !fitsCodePage && !FitsCodePage(piece, *m_options.CodePage)) {
         restricted = PlusRestrictToCodePage(piece, *m_options.CodePage);
         piece = restricted;
     }
@@ -184,6 +205,16 @@ TParagraphBuffer TParagraphBuilder::Build(QStringView text, const TBuildOptions&
     TParagraphBuilder builder(options);
     builder.BeginText(text.size());
     builder.AppendText(text);
+    builder.EndText(true);
+    return builder.Take();
+}
+
+TParagraphBuffer TParagraphBuilder::Build(QByteArrayView bytes, const TCodePage& codePage,
+                                          const TBuildOptions& options)
+{
+    TParagraphBuilder builder(options);
+    builder.BeginText(bytes.size());
+    builder.AppendBytes(bytes, codePage);
     builder.EndText(true);
     return builder.Take();
 }

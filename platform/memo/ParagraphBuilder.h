@@ -5,6 +5,7 @@
 
 #include "platform/memo/ParagraphBuffer.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -31,6 +32,9 @@ public:
     // A piece of the text, with CR LF, CR and LF still in it; a CR LF may be
     // cut between two pieces.
     void AppendText(QStringView piece);
+    // A piece of the text as bytes of a code page, decoded a little at a
+    // time: the text is written once, straight into the blocks.
+    void AppendBytes(QByteArrayView piece, const TCodePage& codePage);
     // The text is complete, or (complete false) abandoned: then the buffer is
     // left holding one empty paragraph.
     void EndText(bool complete);
@@ -40,8 +44,11 @@ public:
 
     // A whole text at once.
     static TParagraphBuffer Build(QStringView text, const TBuildOptions& options = {});
+    static TParagraphBuffer Build(QByteArrayView bytes, const TCodePage& codePage, const TBuildOptions& options = {});
 
 private:
+    void AppendChecked(QStringView piece, bool fitsCodePage);
+
     TBuildOptions m_options;
     TBlockWriter m_writer;
     bool m_pendingCR = false; // the last piece ended in CR; an LF first belongs to it

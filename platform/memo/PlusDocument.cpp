@@ -151,6 +151,27 @@ void TPlusDocument::SetText(QStringView text)
     Replace({0, 0}, EndPos(), text);
 }
 
+void TPlusDocument::SetText(TParagraphBuffer&& text)
+{
+    TParagraphBuffer buffer = std::move(text);
+    if (buffer.ParagraphCount() == 1 && ParagraphCount() == 1) {
+        // One paragraph for another is an edit within it, as SetText makes it.
+        const QStringView only = buffer.ParagraphView(0);
+        ReplaceNow({0, 0}, EndPos(), only, ukEdit, true);
+        return;
+    }
+    ReplaceWhole(buffer, ukEdit, true);
+}
+
+TBuildOptions TPlusDocument::TextBuildOptions() const
+{
+    TBuildOptions options;
+    options.StopAtNul = m_nullReplacement == 0;
+    options.CodePage = m_codePage;
+    options.Limits = m_buffer.Limits();
+    return options;
+}
+
 void TPlusDocument::AdoptParagraphs(TParagraphBuffer&& buffer)
 {
     TPlusOperationScope operation(*this);
@@ -185,6 +206,14 @@ TPlusPos TPlusDocument::ReplaceNow(TPlusPos from, TPlusPos to, QStringView text,
 {
     if (from == to && text.isEmpty())
         return from;
+    if (from == TPlusPos{} && to == EndPos()
+        && (to.Par > 0 || text.contains(u'\n') || text.contains(u'\r'))) {
+        // The whole text: written afresh, which a large SetText needs.
+        TBuildOptions options;
+        options.Limits = m_buffer.Limits();
+        TParagraphBuffer buffer = TParagraphBuilder::Build(text, options);
+        return ReplaceWhole(buffer, kind, record);
+    }
     const std::vector<QStringView> pieces = PlusSplitParagraphs(text);
     qsizetype insertedUnits = qsizetype(pieces.size()) - 1;
     for (QStringView piece : pieces)
@@ -207,28 +236,60 @@ TPlusPos TPlusDocument::ReplaceNow(TPlusPos from, TPlusPos to, QStringView text,
     const qsizetype k = qsizetype(pieces.size()) - 1;
     const TPlusPos newEnd = k == 0 ? TPlusPos{from.Par, from.Col + pieces[0].size()}
                                    : TPlusPos{from.Par + k, pieces.back().size()};
-    if (from == TPlusPos{} && to == EndPos() && (k > 0 || to.Par > 0)) {
-        // The whole text: written afresh, which a large SetText needs.
-        TBuildOptions options;
-        options.Limits = m_buffer.Limits();
-        m_buffer = TParagraphBuilder::Build(text, options);
-    } else {
-        m_buffer.Replace(from, to, pieces, identityFromEnd);
-    }
+    m_buffer.Replace(from, to, pieces, identityFromEnd);
 
     if (recording) {
         m_undo.Record(from, std::move(undoTexts), removedSize, kind, m_opSelection);
         m_opRecorded = true;
     }
-    ++m_changeCount;
-    const TPlusEdit edit{from, to, newEnd, identityFromEnd, m_changeCount};
+    Edited({from, to, newEnd, identityFromEnd, 0});
+    return newEnd;
+}
+
+TPlusPos TPlusDocument::ReplaceWhole(TParagraphBuffer& text, TPlusUndoKind kind, bool record)
+{
+    TPlusOperationScope operation(*this);
+    if (!m_opChanged) {
+        m_opChanged = true;
+        Notify([this](IPlusDocumentListener& l) { l.DocumentBeforeChange(*this); });
+    }
+    // Both texts counted with one unit per break, as the history keeps them.
+    const qsizetype removedUnits = m_buffer.Units() + m_buffer.ParagraphCount() - 1;
+    const qsizetype insertedUnits = text.Units() + text.ParagraphCount() - 1;
+    bool recording = false;
+    if (record) {
+        if (!m_undo.Recording())
+            m_undo.Clear(); // its steps would no longer fit the text
+        else if (!m_undo.Fits(removedUnits + insertedUnits))
+            m_undo.Discard();
+        else
+            recording = true;
+    }
+    const TPlusPos from{};
+    const TPlusPos to = EndPos();
+    const TPlusPos newEnd = text.EndPos();
+    // The new text starts with no slots, as one written afresh does; a text
+    // coming back from the undo history may still carry its old ones.
+    text.ClearSlots();
+    std::swap(m_buffer, text);
+    if (recording) {
+        // The old text goes to the step as it is: nothing of it is copied.
+        m_undo.RecordWhole(std::move(text), removedUnits, insertedUnits, newEnd, kind, m_opSelection);
+        m_opRecorded = true;
+    }
+    Edited({from, to, newEnd, to.Col == 0 && newEnd.Col == 0, 0});
+    return newEnd;
+}
+
+void TPlusDocument::Edited(TPlusEdit edit)
+{
+    edit.Revision = ++m_changeCount;
     m_log.Add(edit);
     for (TPlusAnchor* anchor : m_anchors)
         anchor->m_pos = PlusMapPosition(anchor->m_pos, edit, anchor->m_moveOnInsert);
     m_selection.Anchor = PlusMapPosition(m_selection.Anchor, edit);
     m_selection.Caret = PlusMapPosition(m_selection.Caret, edit);
     Notify([&](IPlusDocumentListener& l) { l.DocumentEdited(*this, edit); });
-    return newEnd;
 }
 
 bool TPlusDocument::TakeUndoTexts(TPlusPos from, TPlusPos to, const std::vector<QStringView>& pieces,
@@ -264,27 +325,34 @@ bool TPlusDocument::TakeUndoTexts(TPlusPos from, TPlusPos to, const std::vector<
 
 void TPlusDocument::Undo()
 {
-    if (const TPlusUndoHistory::TStep* step = m_undo.StepBack())
+    if (TPlusUndoHistory::TStep* step = m_undo.StepBack())
         ApplyStep(*step, true);
 }
 
 void TPlusDocument::Redo()
 {
-    if (const TPlusUndoHistory::TStep* step = m_undo.StepForward())
+    if (TPlusUndoHistory::TStep* step = m_undo.StepForward())
         ApplyStep(*step, false);
 }
 
-void TPlusDocument::ApplyStep(const TPlusUndoHistory::TStep& step, bool undo)
+void TPlusDocument::ApplyStep(TPlusUndoHistory::TStep& step, bool undo)
 {
     TPlusOperationScope operation(*this);
+    // A whole-text action swaps the text it keeps with the document's: going
+    // back or forth, the document holds exactly the other text of the action.
+    auto apply = [&](const TPlusUndoHistory::TAction& action, QStringView text, QStringView replaced) {
+        if (action.IsWhole())
+            ReplaceWhole(step.Wholes[action.WholeIndex()].Hidden, ukEdit, false);
+        else
+            ReplaceNow(action.From, PlusEndOfText(action.From, replaced), text, ukEdit, false);
+    };
     if (undo) {
         for (auto it = step.Actions.rbegin(); it != step.Actions.rend(); ++it)
-            ReplaceNow(it->From, PlusEndOfText(it->From, step.Inserted(*it)), step.Removed(*it), ukEdit, false);
+            apply(*it, step.Removed(*it), step.Inserted(*it));
         m_selection = Clamped(step.Before);
     } else {
         for (const TPlusUndoHistory::TAction& action : step.Actions)
-            ReplaceNow(action.From, PlusEndOfText(action.From, step.Removed(action)), step.Inserted(action), ukEdit,
-                       false);
+            apply(action, step.Inserted(action), step.Removed(action));
         m_selection = Clamped(step.After);
     }
 }

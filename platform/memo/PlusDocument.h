@@ -18,6 +18,7 @@
 // AdoptParagraphs() takes over a buffer another thread built.
 
 #include "platform/memo/ParagraphBuffer.h"
+#include "platform/memo/ParagraphBuilder.h"
 #include "platform/memo/PlusEdit.h"
 #include "platform/memo/PlusSnapshot.h"
 #include "platform/memo/PlusTypes.h"
@@ -85,6 +86,14 @@ public:
     void SetText(QStringView text);
     // The text between two positions, breaks as the line-break text.
     QString TextRange(TPlusPos from, TPlusPos to) const;
+    // SetText for a text already written into a buffer (with
+    // TextBuildOptions(), so that it meets the NUL rule and the code page):
+    // the same change, events and undo step, but the text never passes
+    // through a string, and the old text goes to the undo step as it is.
+    void SetText(TParagraphBuffer&& text);
+    // What a buffer for SetText is built with: the document's block limits,
+    // NullReplacement 0 as the end at the first NUL, and the code page.
+    TBuildOptions TextBuildOptions() const;
     char16_t NullReplacement() const { return m_nullReplacement; }
     void SetNullReplacement(char16_t value) { m_nullReplacement = value; }
     // Takes over a buffer (built on a worker) in O(1). Undo history and
@@ -184,11 +193,17 @@ private:
     void CheckPar(qsizetype par) const;
     void CheckPos(TPlusPos pos) const;
     TPlusPos ReplaceNow(TPlusPos from, TPlusPos to, QStringView text, TPlusUndoKind kind, bool record);
+    // The whole text becomes text, with no slots; text is left holding the
+    // old buffer, which a recorded step takes over.
+    TPlusPos ReplaceWhole(TParagraphBuffer& text, TPlusUndoKind kind, bool record);
+    // After a replacement: the change count, the revision log, anchors, the
+    // selection and the listeners follow it.
+    void Edited(TPlusEdit edit);
     // The removed text followed by the inserted one, each with one unit per
     // break; false when the change is not to be recorded.
     bool TakeUndoTexts(TPlusPos from, TPlusPos to, const std::vector<QStringView>& pieces, qsizetype insertedUnits,
                        QString& texts, qsizetype& removedSize);
-    void ApplyStep(const TPlusUndoHistory::TStep& step, bool undo);
+    void ApplyStep(TPlusUndoHistory::TStep& step, bool undo);
     void ChangeAttributes(qsizetype par, const std::function<void(TParAttributes&)>& change);
     TPlusSelection Clamped(TPlusSelection selection) const;
     template <class Call>

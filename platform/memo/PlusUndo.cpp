@@ -52,6 +52,11 @@ void TPlusUndoHistory::Discard()
         m_overflow = true;
 }
 
+TPlusPos TPlusUndoHistory::TStep::InsertedEnd(const TAction& a) const
+{
+    return a.IsWhole() ? Wholes[a.WholeIndex()].InsertedEnd : PlusEndOfText(a.From, Inserted(a));
+}
+
 void TPlusUndoHistory::Record(TPlusPos from, QStringView removed, QStringView inserted, TPlusUndoKind kind,
                               const TPlusSelection& before)
 {
@@ -65,18 +70,19 @@ void TPlusUndoHistory::Record(TPlusPos from, QString&& texts, qsizetype removedS
     RecordTexts(from, both.first(removedSize), both.sliced(removedSize), &texts, kind, before);
 }
 
-void TPlusUndoHistory::RecordTexts(TPlusPos from, QStringView removed, QStringView inserted, QString* owned,
-                                   TPlusUndoKind kind, const TPlusSelection& before)
+TPlusUndoHistory::TStep* TPlusUndoHistory::StepFor(TPlusPos from, TPlusPos removedEnd, bool insertsNothing,
+                                                   TPlusUndoKind kind, const TPlusSelection& before)
 {
     if (!Recording()) {
         Clear();
-        return;
+        return nullptr;
     }
     if (m_overflow)
-        return;
+        return nullptr;
     DropRedo();
     const bool join = m_depth > 0 ? m_groupOpen
-                                  : m_typingOpen && m_done > 0 && Continues(m_steps.back(), from, removed, inserted, kind);
+                                  : m_typingOpen && m_done > 0
+                                        && Continues(m_steps.back(), from, removedEnd, insertsNothing, kind);
     if (!join) {
         TStep& fresh = m_steps.emplace_back();
         fresh.Before = before;
@@ -87,9 +93,28 @@ void TPlusUndoHistory::RecordTexts(TPlusPos from, QStringView removed, QStringVi
         ++m_done;
         m_groupOpen = m_depth > 0;
     }
-    TStep& step = m_steps.back();
+    return &m_steps.back();
+}
+
+void TPlusUndoHistory::Account(TStep& step, qsizetype units, bool typingEndsLine, TPlusUndoKind kind)
+{
+    const qsizetype bytes = kActionBytes + 2 * units;
+    step.Bytes += bytes;
+    m_space += bytes;
+    m_typingOpen = m_depth == 0 && kind != ukEdit && !(kind == ukTyping && typingEndsLine);
+    Enforce();
+}
+
+void TPlusUndoHistory::RecordTexts(TPlusPos from, QStringView removed, QStringView inserted, QString* owned,
+                                   TPlusUndoKind kind, const TPlusSelection& before)
+{
+    // Only a Backspace asks where the removed text ended.
+    const TPlusPos removedEnd = kind == ukDeleteBack ? PlusEndOfText(from, removed) : from;
+    TStep* target = StepFor(from, removedEnd, inserted.isEmpty(), kind, before);
+    if (!target)
+        return;
+    TStep& step = *target;
     step.Actions.push_back({from, removed.size(), inserted.size(), step.Text.size()});
-    const bool endsLine = inserted.endsWith(u'\n');
     if (owned && step.Text.isEmpty()) {
         // owned holds exactly removed followed by inserted.
         step.Text = std::move(*owned);
@@ -101,14 +126,23 @@ void TPlusUndoHistory::RecordTexts(TPlusPos from, QStringView removed, QStringVi
         step.Text.append(removed);
         step.Text.append(inserted);
     }
-    const qsizetype bytes = kActionBytes + 2 * (removed.size() + inserted.size());
-    step.Bytes += bytes;
-    m_space += bytes;
-    m_typingOpen = m_depth == 0 && kind != ukEdit && !(kind == ukTyping && endsLine);
-    Enforce();
+    Account(step, removed.size() + inserted.size(), inserted.endsWith(u'\n'), kind);
 }
 
-bool TPlusUndoHistory::Continues(const TStep& step, TPlusPos from, QStringView removed, QStringView inserted,
+void TPlusUndoHistory::RecordWhole(TParagraphBuffer&& removed, qsizetype removedUnits, qsizetype insertedUnits,
+                                   TPlusPos insertedEnd, TPlusUndoKind kind, const TPlusSelection& before)
+{
+    TStep* target = StepFor({}, removed.EndPos(), insertedUnits == 0, kind, before);
+    if (!target)
+        return;
+    TStep& step = *target;
+    step.Actions.push_back({{}, removedUnits, insertedUnits, -qsizetype(step.Wholes.size()) - 1});
+    step.Wholes.push_back({std::move(removed), insertedEnd});
+    // The inserted text ends with a break when its last paragraph is an empty one after a break.
+    Account(step, removedUnits + insertedUnits, insertedEnd.Par > 0 && insertedEnd.Col == 0, kind);
+}
+
+bool TPlusUndoHistory::Continues(const TStep& step, TPlusPos from, TPlusPos removedEnd, bool insertsNothing,
                                  TPlusUndoKind kind) const
 {
     if (step.Kind != kind || step.Actions.empty())
@@ -116,11 +150,11 @@ bool TPlusUndoHistory::Continues(const TStep& step, TPlusPos from, QStringView r
     const TAction& last = step.Actions.back();
     switch (kind) {
     case ukTyping: // overwriting removes as it types
-        return from == PlusEndOfText(last.From, step.Inserted(last));
+        return from == step.InsertedEnd(last);
     case ukDeleteBack:
-        return inserted.isEmpty() && last.InsertedLength == 0 && PlusEndOfText(from, removed) == last.From;
+        return insertsNothing && last.InsertedLength == 0 && removedEnd == last.From;
     case ukDeleteForward:
-        return inserted.isEmpty() && last.InsertedLength == 0 && from == last.From;
+        return insertsNothing && last.InsertedLength == 0 && from == last.From;
     case ukEdit:
         break;
     }
@@ -142,14 +176,14 @@ void TPlusUndoHistory::Clear()
     m_typingOpen = false;
 }
 
-const TPlusUndoHistory::TStep* TPlusUndoHistory::StepBack()
+TPlusUndoHistory::TStep* TPlusUndoHistory::StepBack()
 {
     Seal();
     m_groupOpen = false;
     return m_done > 0 ? &m_steps[--m_done] : nullptr;
 }
 
-const TPlusUndoHistory::TStep* TPlusUndoHistory::StepForward()
+TPlusUndoHistory::TStep* TPlusUndoHistory::StepForward()
 {
     Seal();
     m_groupOpen = false;

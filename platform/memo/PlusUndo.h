@@ -14,13 +14,19 @@
 //
 // Memory: a step keeps its replacements in a compact list and their removed
 // and inserted text in one string, line breaks as one "\n" each, so a step
-// costs its text plus a few dozen bytes a replacement. UndoMaxLevel bounds the
+// costs its text plus a few dozen bytes a replacement. A replacement of the
+// whole text keeps the paragraph buffer that is not shown instead: the old
+// text while the step is done, the new one while it is undone. The document
+// hands the buffers over as they are, so a large whole-text change copies no
+// text for its undo, and its undo and redo copy none either. Such a step is
+// counted as if it kept both texts in its string. UndoMaxLevel bounds the
 // number of steps and UndoMaxSpace the bytes; the oldest whole steps go first,
 // never part of one. When the open step alone outgrows the space, it is
 // dropped with everything before it and the rest of its group is not
 // recorded. A limit below 0 means no limit; a limit of 0 records nothing, and
 // any change made then empties the history, whose steps no longer fit the text.
 
+#include "platform/memo/ParagraphBuffer.h"
 #include "platform/memo/PlusTypes.h"
 
 #include <QString>
@@ -51,22 +57,43 @@ public:
         TPlusPos From;
         qsizetype RemovedLength; // in Text, "\n" per break
         qsizetype InsertedLength;
-        qsizetype TextAt; // removed text, then inserted text
+        qsizetype TextAt; // removed text, then inserted text; below 0 for a whole-text action
+
+        // A replacement of the whole text, whose texts are not in Text.
+        bool IsWhole() const { return TextAt < 0; }
+        // Its entry in the step's Wholes.
+        size_t WholeIndex() const { return size_t(-TextAt - 1); }
+    };
+
+    // What a whole-text action keeps of its two texts.
+    struct TWhole {
+        // The text the document does not show: the removed one while the
+        // step is done, the inserted one while it is undone. Undo and redo
+        // swap it with the document's.
+        TParagraphBuffer Hidden;
+        // Where the inserted text ends.
+        TPlusPos InsertedEnd;
     };
 
     struct TStep {
         std::vector<TAction> Actions;
         QString Text;
+        std::vector<TWhole> Wholes;
         TPlusSelection Before;
         TPlusSelection After;
         TPlusUndoKind Kind = ukEdit;
         qsizetype Bytes = 0;
 
-        QStringView Removed(const TAction& a) const { return QStringView(Text).mid(a.TextAt, a.RemovedLength); }
+        // Empty for a whole-text action.
+        QStringView Removed(const TAction& a) const
+        {
+            return a.IsWhole() ? QStringView() : QStringView(Text).mid(a.TextAt, a.RemovedLength);
+        }
         QStringView Inserted(const TAction& a) const
         {
-            return QStringView(Text).mid(a.TextAt + a.RemovedLength, a.InsertedLength);
+            return a.IsWhole() ? QStringView() : QStringView(Text).mid(a.TextAt + a.RemovedLength, a.InsertedLength);
         }
+        TPlusPos InsertedEnd(const TAction& a) const;
     };
 
     int MaxLevel() const { return m_maxLevel; }
@@ -94,6 +121,11 @@ public:
     // without copying it once more.
     void Record(TPlusPos from, QString&& texts, qsizetype removedSize, TPlusUndoKind kind,
                 const TPlusSelection& before);
+    // A replacement of the whole text from (0, 0): removed is the old
+    // buffer, handed over as it is; the counts are those of the texts with
+    // one unit per break, and insertedEnd is where the new text ends.
+    void RecordWhole(TParagraphBuffer&& removed, qsizetype removedUnits, qsizetype insertedUnits,
+                     TPlusPos insertedEnd, TPlusUndoKind kind, const TPlusSelection& before);
     // The selection after the newest step, restored by its redo.
     void SetSelectionAfter(const TPlusSelection& selection);
     void Clear();
@@ -101,8 +133,9 @@ public:
     bool CanUndo() const { return m_done > 0; }
     bool CanRedo() const { return m_done < m_steps.size(); }
     // The step to undo (it moves to the redo side) or redo; nullptr when none.
-    const TStep* StepBack();
-    const TStep* StepForward();
+    // The caller swaps the buffers of its whole-text actions as it applies them.
+    TStep* StepBack();
+    TStep* StepForward();
 
     int Levels() const { return int(m_steps.size()); }
     qint64 SpaceUsed() const { return m_space; }
@@ -110,7 +143,14 @@ public:
 private:
     void RecordTexts(TPlusPos from, QStringView removed, QStringView inserted, QString* owned, TPlusUndoKind kind,
                      const TPlusSelection& before);
-    bool Continues(const TStep& step, TPlusPos from, QStringView removed, QStringView inserted,
+    // The step a replacement goes to (a new one, or the open one it joins);
+    // nullptr when nothing is to be recorded.
+    TStep* StepFor(TPlusPos from, TPlusPos removedEnd, bool insertsNothing, TPlusUndoKind kind,
+                   const TPlusSelection& before);
+    void Account(TStep& step, qsizetype units, bool typingEndsLine, TPlusUndoKind kind);
+    // Whether a replacement at from, whose removed text ends at removedEnd,
+    // continues the typing of step.
+    bool Continues(const TStep& step, TPlusPos from, TPlusPos removedEnd, bool insertsNothing,
                    TPlusUndoKind kind) const;
     void DropRedo();
     void Enforce();

@@ -395,6 +395,32 @@ TEST_F(ExtensionCommands, ThePortReadsAndReplacesTheCurrentDocument)
     EXPECT_FALSE(page->MainEditor()->DisplayName.endsWith(QStringLiteral(" *")));
     ASSERT_EQ(port->GetDocLines(lines.Receive()), S_OK);
     EXPECT_EQ(lines.ToBytes(), QByteArray("one\r\ntwo\r\n"));
+
+    // The replacement is one undo step: undo brings the typed text back
+    // exactly, redo the lines.
+    TCustomPlusMemo& memo = page->MainEditor()->Memo();
+    memo.Undo();
+    EXPECT_EQ(memo.ParagraphCount(), 1);
+    EXPECT_EQ(memo.Paragraph(0), QStringLiteral("typed"));
+    memo.Redo();
+    EXPECT_EQ(memo.ParagraphCount(), 2);
+    EXPECT_EQ(memo.Paragraph(0), QStringLiteral("one"));
+
+    // Every byte of the code page but the breaks comes back as it went in,
+    // on lines long enough to fill several of the editor's blocks.
+    QByteArray all;
+    for (int round = 0; round < 200; ++round) {
+        for (int b = 1; b < 256; ++b)
+            if (b != '\r' && b != '\n')
+                all += char(b);
+        all += "\r\n";
+    }
+    ASSERT_EQ(port->SetDocLines(TVariant::FromBytes(all).Get(), &value), S_OK);
+    EXPECT_EQ(memo.ParagraphCount(), 200);
+    ASSERT_EQ(port->GetDocLines(lines.Receive()), S_OK);
+    EXPECT_EQ(lines.ToBytes(), all);
+    memo.Undo();
+    EXPECT_EQ(memo.Paragraph(1), QStringLiteral("two"));
     SetExtensionHost(nullptr);
 }
 

@@ -81,11 +81,11 @@ public:
             return std::nullopt;
         return Text;
     }
-    QObject* ReplaceEditorText(const QString& text) override
+    QObject* ReplaceEditorText(QByteArrayView lines) override
     {
         if (!Editor)
             return nullptr;
-        Text = text;
+        Text = TCodePage::System().Decode(lines);
         ++Replacements;
         return &EditorObject;
     }

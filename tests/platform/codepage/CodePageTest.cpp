@@ -30,6 +30,13 @@ TEST(CodePage, EveryByteRoundTripsInEveryPage)
         EXPECT_EQ(replaced, 0);
         for (int b = 0; b < 0x80; ++b)
             EXPECT_EQ(page->ToUnicode(uchar(b)), char16_t(b));
+        // Decoded in bulk (ASCII runs go faster), unaligned and with a tail,
+        // as byte by byte.
+        const QByteArray mixed = QByteArray("plain ASCII text runs on for a while here, ") + all + all.left(37);
+        const QString bulk = page->Decode(QByteArrayView(mixed).sliced(3));
+        ASSERT_EQ(bulk.size(), mixed.size() - 3);
+        for (qsizetype i = 0; i < bulk.size(); ++i)
+            ASSERT_EQ(bulk[i].unicode(), page->ToUnicode(uchar(mixed[i + 3]))) << i;
     }
 }
 

@@ -106,6 +106,54 @@ TEST(ParagraphBuffer, BuilderRestrictsTextToTheCodePage)
               (QStringList{QStringLiteral("é€?"), "?x"}));
 }
 
+// Bytes of a code page are decoded a piece at a time straight into the
+// blocks: the paragraphs are those of the decoded text, wherever a break,
+// a NUL or a character the target page lacks falls against a piece's end.
+TEST(ParagraphBuffer, BuilderFromCodePageBytesMatchesTheDecodedText)
+{
+    const TCodePage* western = TCodePage::Find(1252);
+    const TCodePage* cyrillic = TCodePage::Find(1251);
+    ASSERT_NE(western, nullptr);
+    ASSERT_NE(cyrillic, nullptr);
+    // Around 8192, where the builder's pieces meet.
+    auto around = [](qsizetype at, const QByteArray& middle) -> QByteArray {
+        QByteArray bytes(at, 'a');
+        for (qsizetype i = 50; i < at; i += 61)
+            bytes[i] = '\n';
+        return bytes + middle + QByteArray(300, 'z') + "\r\nend";
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool stopAtNul;
+        const TCodePage* target;
+    } cases[] = {
+        {"empty", QByteArray(), false, nullptr},
+        {"CR LF across the cut", around(8191, "\r\n"), false, nullptr},
+        {"CR ends a piece", around(8191, "\rx"), false, nullptr},
+        {"LF starts a piece", around(8192, "\n\r"), false, nullptr},
+        {"NUL in the second piece", around(8200, QByteArray("b\0c\nd", 5)), true, nullptr},
+        {"NUL kept", around(8200, QByteArray("b\0c\nd", 5)), false, nullptr},
+        {"letters the target page lacks", around(8190, "\xe9\x80\xe4"), false, cyrillic},
+        {"the decoding page itself", around(8190, "\xe9\x80\xe4"), false, western},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const TBlockLimits& limits : {TBlockLimits{}, TinyBlocks()}) {
+            TBuildOptions options;
+            options.Limits = limits;
+            options.StopAtNul = c.stopAtNul;
+            options.CodePage = c.target;
+            const TParagraphBuffer fromBytes = TParagraphBuilder::Build(c.bytes, *western, options);
+            EXPECT_EQ(BufferPars(fromBytes), BufferPars(TParagraphBuilder::Build(western->Decode(c.bytes), options)));
+            EXPECT_TRUE(fromBytes.CheckInvariants());
+        }
+    }
+    TBuildOptions restricted;
+    restricted.CodePage = cyrillic;
+    EXPECT_EQ(BufferPars(TParagraphBuilder::Build("\xe9x\r\n\xe4", *western, restricted)), (QStringList{"?x", "?"}));
+}
+
 // Each break counts as the line-break text, so Text()[offset] is always the
 // character at PositionOf(offset), and an offset inside a two-unit break is
 // the end of its paragraph.

@@ -1,8 +1,12 @@
 #include "MemoTestSupport.h"
 
+#include "platform/memo/ParagraphBuilder.h"
+#include "platform/memo/PlusAnchor.h"
 #include "platform/memo/PlusMemoCore.h"
 
 #include <QRandomGenerator>
+
+#include <functional>
 
 TEST(PlusUndo, UndoAndRedoRestoreTextAndSelectionAndCountOnwards)
 {
@@ -157,4 +161,138 @@ TEST(PlusUndo, RandomEditsUndoAndRedoExactly)
         document.Redo();
         ASSERT_EQ(document.Text(), texts[i]) << "redo to " << i;
     }
+}
+
+// A replacement of the whole text keeps the old paragraphs for its undo as
+// they are, whether the new text comes as a string or as a built buffer:
+// undo gives the old text back exactly (paragraph attributes are not part of
+// the history, so none come back), redo the new one, back and forth and
+// after further edits, on blocks small enough to be many.
+TEST(PlusUndo, AWholeTextReplacementUndoesAndRedoesExactly)
+{
+    const QString oldText = QStringLiteral("alpha\r\nbeta\r\n\r\ngamma delta epsilon\r\nzeta");
+    const QString newText = QStringLiteral("one\r\ntwo three four five\r\n");
+    const struct {
+        const char* name;
+        std::function<void(TPlusDocument&, const QString&)> set;
+    } ways[] = {
+        {"string", [](TPlusDocument& d, const QString& t) { d.SetText(t); }},
+        {"buffer",
+         [](TPlusDocument& d, const QString& t) { d.SetText(TParagraphBuilder::Build(t, d.TextBuildOptions())); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        TPlusDocument document(TinyBlocks());
+        document.SetText(oldText);
+        document.ClearUndo();
+        document.SetParBackground(1, 5);
+        document.SetParState(3, 9);
+        document.SetSelection({1, 2}, {3, 4});
+        TPlusAnchor anchor(document, TPlusPos{4, 2});
+        const QStringList oldPars = Pars(document);
+
+        way.set(document, newText);
+        EXPECT_EQ(document.Text(), newText);
+        EXPECT_EQ(document.ParBackground(1), pcNoColor);
+        EXPECT_EQ(document.ParState(1), 0u);
+        EXPECT_EQ(anchor.Pos(), (TPlusPos{0, 0}));
+        const TPlusSelection after = document.Selection();
+        const QStringList newPars = Pars(document);
+
+        for (int round = 0; round < 2; ++round) {
+            const qint64 count = document.ChangeCount();
+            document.Undo();
+            EXPECT_EQ(document.Text(), oldText);
+            EXPECT_EQ(Pars(document), oldPars);
+            EXPECT_GT(document.ChangeCount(), count);
+            EXPECT_EQ(document.Selection(), (TPlusSelection{{1, 2}, {3, 4}}));
+            EXPECT_EQ(document.ParBackground(1), pcNoColor);
+            EXPECT_EQ(document.ParState(3), 0u);
+            EXPECT_TRUE(document.Buffer().CheckInvariants());
+            EXPECT_FALSE(document.CanUndo());
+            document.Redo();
+            EXPECT_EQ(Pars(document), newPars);
+            EXPECT_EQ(document.Selection(), after);
+            EXPECT_FALSE(document.CanRedo());
+        }
+
+        // Edits after it undo first, then it; redo goes the same way forward.
+        document.Replace({1, 3}, {1, 3}, u"X\nY");
+        document.Replace({0, 0}, {0, 1}, u"");
+        const QString edited = document.Text();
+        document.Undo();
+        document.Undo();
+        EXPECT_EQ(document.Text(), newText);
+        document.Undo();
+        EXPECT_EQ(document.Text(), oldText);
+        for (int i = 0; i < 3; ++i)
+            document.Redo();
+        EXPECT_EQ(document.Text(), edited);
+
+        // A new change after an undo drops the redo side with its text.
+        document.Undo();
+        document.Undo();
+        document.Undo();
+        document.Replace({0, 0}, {0, 0}, u"new ");
+        EXPECT_FALSE(document.CanRedo());
+        document.Undo();
+        EXPECT_EQ(document.Text(), oldText);
+    }
+}
+
+// Whole-text replacements and edits in one group undo as one step, each
+// replacement getting back exactly the text it replaced.
+TEST(PlusUndo, WholeTextReplacementsInAGroupAreOneStep)
+{
+    TPlusDocument document(TinyBlocks());
+    document.SetText(u"first\nsecond\nthird");
+    document.ClearUndo();
+    const QString before = document.Text();
+    document.BeginUndoGroup();
+    document.SetText(TParagraphBuilder::Build(u"a\nb\nc\nd", document.TextBuildOptions()));
+    document.Replace({2, 0}, {3, 1}, u"x\ny");
+    document.SetText(u"last\n");
+    document.Replace({1, 0}, {1, 0}, u"tail");
+    document.EndUndoGroup();
+    const QString after = document.Text();
+    EXPECT_EQ(after, "last\r\ntail");
+    document.Undo();
+    EXPECT_EQ(document.Text(), before);
+    EXPECT_FALSE(document.CanUndo());
+    document.Redo();
+    EXPECT_EQ(document.Text(), after);
+    document.Undo();
+    EXPECT_EQ(document.Text(), before);
+}
+
+// Typing over a selection of the whole text goes on as one typing step; a
+// typed line break still ends its step. A whole-text change too large for
+// the undo space leaves nothing to undo.
+TEST(PlusUndo, TypingOverTheWholeTextAndTheUndoSpace)
+{
+    TPlusMemoCore memo;
+    memo.SetText(u"x\r\ny");
+    memo.ClearUndo();
+    memo.SelectAll();
+    memo.TypeText(u"a");
+    memo.TypeText(u"b");
+    EXPECT_EQ(memo.Text(), "ab");
+    memo.Undo();
+    EXPECT_EQ(memo.Text(), "x\r\ny");
+    EXPECT_FALSE(memo.CanUndo());
+
+    TPlusMemoCore empty;
+    empty.TypeText(u"\r\n");
+    empty.TypeText(u"c");
+    empty.Undo();
+    EXPECT_EQ(empty.Text(), "\r\n");
+    empty.Undo();
+    EXPECT_EQ(empty.Text(), "");
+
+    TPlusDocument& document = memo.Document();
+    memo.SetUndoMaxSpace(600);
+    document.SetText(TParagraphBuilder::Build(QString(QString(400, u'w') + "\n"), document.TextBuildOptions()));
+    EXPECT_FALSE(memo.CanUndo());
+    EXPECT_EQ(memo.Text(), QString(400, u'w') + "\r\n");
+    EXPECT_LE(document.UndoHistory().SpaceUsed(), 600);
 }
