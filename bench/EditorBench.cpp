@@ -22,11 +22,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <regex.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -74,6 +76,24 @@ long ChildPeakKb(bool load, int argc, char** argv)
 }
 
 long g_loadPeakKb = 0;
+
+// Whether the benchmark filter selects the named benchmark, as the library
+// reads it: an extended regular expression, negated by a leading minus.
+bool Selected(const char* name)
+{
+    std::string filter = benchmark::GetBenchmarkFilter();
+    if (filter.empty() || filter == "all")
+        return true;
+    const bool negated = filter[0] == '-';
+    if (negated)
+        filter.erase(0, 1);
+    regex_t pattern;
+    if (regcomp(&pattern, filter.c_str(), REG_EXTENDED | REG_NOSUB) != 0)
+        return true; // the library reports a bad filter itself
+    const bool matches = regexec(&pattern, name, 0, nullptr, 0) == 0;
+    regfree(&pattern);
+    return matches != negated;
+}
 
 // A fresh editor of the kind loads the file each round; making and freeing
 // it is not timed.
@@ -169,10 +189,14 @@ int main(int argc, char** argv)
     } else if (QFileInfo(g_file).size() != g_fileBytes) {
         Generate(g_file, g_fileBytes);
     }
-    g_loadPeakKb = ChildPeakKb(true, argc, argv) - ChildPeakKb(false, argc, argv);
+    benchmark::Initialize(&argc, argv);
+    // The peak is measured in children that load the file before the
+    // benchmarks start; only when asked for, as their memory, just freed,
+    // would spare a first load below the cost of memory new to the process.
+    if (Selected("BM_LoadPeakMemoryAgainstFileSize"))
+        g_loadPeakKb = ChildPeakKb(true, argc, argv) - ChildPeakKb(false, argc, argv);
 
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

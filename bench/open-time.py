@@ -17,6 +17,11 @@ the aim is a ratio of at most 1.5, and a peak of at most 2.2 times the file.
 The load benchmark's repeated loads reuse memory the process already has; a
 second reference takes its first load in a fresh process, as the program's
 open is, so that the cost of new memory on the machine shows on both sides.
+Memory that a process has just freed is cheap for the next one on a virtual
+machine until the guest hands it back to the host (free page reporting does
+so a few seconds later), after which it is as costly as new memory again; so
+each timed start and the first-load reference wait --rest seconds first
+(default 3), and whichever ran before leaves neither side an advantage.
 The generated files are deleted at the end unless --keep is given.
 """
 
@@ -103,7 +108,7 @@ def launch(program, args, marker, xvfb, settle):
         return seen[0], seen[1], usage.ru_maxrss / 1024.0
 
 
-def load_benchmark(build, path, kind, first=False):
+def load_benchmark(build, path, kind, first=False, rest=0.0):
     """bench_editor's load of the file into the editor kind, in seconds: the
     mean of repeated loads, or with first the one load of a fresh process,
     whose memory the system still has to hand over."""
@@ -111,6 +116,8 @@ def load_benchmark(build, path, kind, first=False):
     if first:
         name = name.replace("BM_Load", "BM_FirstLoad")
     env = dict(os.environ, ORVANTA_BENCH_FILE=path, QT_QPA_PLATFORM="offscreen")
+    if first:
+        time.sleep(rest)
     out = subprocess.run([os.path.join(build, "bench", "bench_editor"), "--benchmark_filter=^%s/" % name,
                           "--benchmark_format=json"], env=env, check=True, capture_output=True).stdout
     result = json.loads(out)["benchmarks"][0]
@@ -125,6 +132,8 @@ def main():
     parser.add_argument("--ext", nargs="+", default=["txt", "c"])
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--settle", type=float, default=0.0, help="seconds to keep running after the screen")
+    parser.add_argument("--rest", type=float, default=3.0,
+                        help="seconds to wait before each timed start and the first-load reference")
     parser.add_argument("--xvfb", action="store_true")
     parser.add_argument("--keep", action="store_true", help="keep the generated files")
     parser.add_argument("--no-bench", action="store_true", help="skip the load benchmark")
@@ -145,8 +154,10 @@ def main():
                 if not os.path.exists(path):
                     os.link(base + ".txt", path)
                     made.append(path)
-                runs = [launch(program, [path], "orvanta-screen: file", options.xvfb, options.settle)
-                        for _ in range(options.runs)]
+                runs = []
+                for _ in range(options.runs):
+                    time.sleep(options.rest)
+                    runs.append(launch(program, [path], "orvanta-screen: file", options.xvfb, options.settle))
                 best = min(r[0] for r in runs)
                 peak = max(r[2] for r in runs)
                 kind = "ansi" if " ansi " in runs[0][1] else "unicode"
@@ -155,7 +166,8 @@ def main():
                 if not options.no_bench:
                     if kind not in references:
                         references[kind] = (load_benchmark(options.build, path, kind),
-                                            load_benchmark(options.build, path, kind, first=True))
+                                            load_benchmark(options.build, path, kind, first=True,
+                                                           rest=options.rest))
                     warm, first = references[kind]
                     line += "; empty start + load bench %.3f s, ratio %.2f" % (empty + warm, best / (empty + warm))
                     line += "; with the first load of a fresh process %.3f s, ratio %.2f" % (

@@ -10,7 +10,8 @@
 // when its tunable says so, and tunables are read once, as a process starts.
 // So a process linked with this file restarts itself once, before main, with
 // the tunable added; what the user had set is put back for the programs it
-// starts in turn.
+// starts in turn, and so is the process's name, which the kernel takes from
+// the path started ("exe" for /proc/self/exe) and process lists show.
 
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -27,6 +29,7 @@ constexpr const char* kTunable = "glibc.malloc.hugetlb=1";
 // Set across the restart: the user's own tunables, or nothing when unset.
 constexpr const char* kRestarted = "ORVANTA_LARGE_PAGES_RESTARTED";
 constexpr const char* kSaved = "ORVANTA_SAVED_GLIBC_TUNABLES";
+constexpr const char* kSavedName = "ORVANTA_SAVED_PROCESS_NAME";
 
 bool HugePagesOnRequest()
 {
@@ -48,6 +51,11 @@ void RestoreTunables()
         unsetenv(kTunables);
     unsetenv(kSaved);
     unsetenv(kRestarted);
+    if (const char* name = std::getenv(kSavedName)) {
+        if (*name)
+            prctl(PR_SET_NAME, name, 0, 0, 0);
+        unsetenv(kSavedName);
+    }
 }
 
 void RestartWithLargePages(int /*argc*/, char** argv, char** /*envp*/)
@@ -64,6 +72,9 @@ void RestartWithLargePages(int /*argc*/, char** argv, char** /*envp*/)
     std::string tunables = current && *current ? std::string(current) + ":" + kTunable : std::string(kTunable);
     if (current)
         setenv(kSaved, current, 1);
+    char name[17] = {};
+    if (prctl(PR_GET_NAME, name, 0, 0, 0) == 0)
+        setenv(kSavedName, name, 1);
     setenv(kRestarted, "1", 1);
     setenv(kTunables, tunables.c_str(), 1);
     execv("/proc/self/exe", argv);

@@ -1,5 +1,5 @@
 // Started by LargePagesTest: prints the tunables the process sees and how
-// much of a large, touched block lies on huge pages.
+// much of a large, touched block lies on huge pages, and its process name.
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +22,13 @@ int main()
         std::fclose(file);
     }
     std::printf("hugekb=%ld\n", hugeKb);
+    char name[64] = {};
+    if (FILE* file = std::fopen("/proc/self/comm", "r")) {
+        if (std::fgets(name, sizeof name, file))
+            name[std::strcspn(name, "\n")] = 0;
+        std::fclose(file);
+    }
+    std::printf("name=%s\n", name);
     std::free(const_cast<char*>(block));
     return 0;
 }

@@ -9,6 +9,7 @@ namespace {
 struct TProbeResult {
     QString Tunables;
     long HugeKb = -1;
+    QString Name;
 };
 
 TProbeResult RunProbe(const QStringList& environment)
@@ -26,6 +27,7 @@ TProbeResult RunProbe(const QStringList& environment)
     TProbeResult result;
     result.Tunables = QRegularExpression(QStringLiteral("tunables=(.*)\n")).match(output).captured(1);
     result.HugeKb = QRegularExpression(QStringLiteral("hugekb=(\\d+)")).match(output).captured(1).toLong();
+    result.Name = QRegularExpression(QStringLiteral("name=(.*)\n")).match(output).captured(1);
     return result;
 }
 
@@ -54,6 +56,9 @@ TEST(LargePagesTest, RestartPutsLargeBlocksOnHugePagesAndGivesTheUsersTunablesBa
         const TProbeResult result = RunProbe(row.Environment);
         const std::string label = row.Environment.join(u' ').toStdString();
         EXPECT_EQ(result.Tunables, row.SeenTunables) << label;
+        // Restarted or not, process lists show the program's own name (the
+        // kernel keeps 15 characters of it).
+        EXPECT_EQ(result.Name, QStringLiteral("large_pages_probe").left(15)) << label;
         // Only where the kernel gives huge pages on request does the restart
         // change anything to see.
         if (onRequest) {
