@@ -11,16 +11,37 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QAbstractButton>
+#include <QGridLayout>
 #include <QRadioButton>
+
+namespace {
+
+// The choices of a rule group, row by row in the given number of columns,
+// inside the group's frame below its title.
+void StackInGroup(QGroupBox* group, std::initializer_list<QAbstractButton*> choices, int columns)
+{
+    auto* grid = new QGridLayout(group);
+    grid->setContentsMargins(4, 2, 0, 2);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(0);
+    int at = 0;
+    for (QAbstractButton* choice : choices) {
+        grid->addWidget(choice, at / columns, at % columns);
+        ++at;
+    }
+}
+
+} // namespace
 
 TXMLItemEditDlg::TXMLItemEditDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("XMLItemEditDlg"));
     setWindowTitle(QStringLiteral("Add/Edit Section/Item"));
-    resize(320, 308);
+    resize(320, 382);
 
     SectionGroupBox = Named(new QGroupBox(this), "SectionGroupBox");
-    SectionGroupBox->setGeometry(8, 4, 304, 160);
+    SectionGroupBox->setGeometry(8, 4, 304, 212);
     NameLabel = new QLabel(QStringLiteral("Name:"), SectionGroupBox);
     NameLabel->setGeometry(8, 18, 100, 16);
     ItemNameEdit = Named(new QLineEdit(SectionGroupBox), "ItemNameEdit");
@@ -51,19 +72,21 @@ TXMLItemEditDlg::TXMLItemEditDlg(QWidget* parent) : QDialog(parent)
     TemplateCombo->setCurrentIndex(-1);
     TemplateCombo->setGeometry(160, 86, 136, 22);
     PositionGroup = new QGroupBox(QStringLiteral("Positioning Rules: "), SectionGroupBox);
-    PositionGroup->setGeometry(8, 110, 150, 48);
+    PositionGroup->setGeometry(4, 110, 158, 98);
     FirstParWordCB = Named(new QRadioButton(QStringLiteral("First Paragraph Word"), PositionGroup), "FirstParWordCB");
     FirstNonBlankCB = Named(new QRadioButton(QStringLiteral("First Non-Blank Word"), PositionGroup), "FirstNonBlankCB");
     StartParCB = Named(new QRadioButton(QStringLiteral("Start of Paragraph"), PositionGroup), "StartParCB");
     NonePosRulesRB = Named(new QRadioButton(QStringLiteral("None"), PositionGroup), "NonePosRulesRB");
     NonePosRulesRB->setChecked(true);
+    StackInGroup(PositionGroup, {FirstParWordCB, FirstNonBlankCB, StartParCB, NonePosRulesRB}, 1);
     StylingGroup = new QGroupBox(QStringLiteral("Styling Rules: "), SectionGroupBox);
-    StylingGroup->setGeometry(160, 110, 136, 48);
+    StylingGroup->setGeometry(164, 110, 138, 98);
     WholeWordsOnlyCB = Named(new QCheckBox(QStringLiteral("Whole Words Only"), StylingGroup), "WholeWordsOnlyCB");
     MatchCaseCB = Named(new QCheckBox(QStringLiteral("Match Case"), StylingGroup), "MatchCaseCB");
+    StackInGroup(StylingGroup, {WholeWordsOnlyCB, MatchCaseCB}, 1);
 
     StartStopGroupBox = Named(new QGroupBox(QStringLiteral("Start-Stop Key: "), this), "StartStopGroupBox");
-    StartStopGroupBox->setGeometry(8, 168, 304, 100);
+    StartStopGroupBox->setGeometry(8, 220, 304, 122);
     StartKeyLabel = new QLabel(QStringLiteral("Start Key"), StartStopGroupBox);
     StartKeyLabel->setGeometry(8, 16, 100, 16);
     StartKeyEdit = Named(new QLineEdit(StartStopGroupBox), "StartKeyEdit");
@@ -73,11 +96,12 @@ TXMLItemEditDlg::TXMLItemEditDlg(QWidget* parent) : QDialog(parent)
     StopKeyEdit = Named(new QLineEdit(StartStopGroupBox), "StopKeyEdit");
     StopKeyEdit->setGeometry(156, 32, 140, 22);
     StopRulesGroup = Named(new QGroupBox(QStringLiteral("Stop Rules: "), StartStopGroupBox), "StopRulesGroup");
-    StopRulesGroup->setGeometry(8, 58, 288, 38);
+    StopRulesGroup->setGeometry(8, 58, 288, 58);
     DelStopCB = Named(new QRadioButton(QStringLiteral("Stop at Next Word"), StopRulesGroup), "DelStopCB");
     ParStopCB = Named(new QRadioButton(QStringLiteral("Stop at End of Line"), StopRulesGroup), "ParStopCB");
     NoneStopRulesRB = Named(new QRadioButton(QStringLiteral("None"), StopRulesGroup), "NoneStopRulesRB");
     NoneStopRulesRB->setChecked(true);
+    StackInGroup(StopRulesGroup, {DelStopCB, ParStopCB, NoneStopRulesRB}, 2);
     AttribCB = Named(new QCheckBox(QStringLiteral("Has Attributes"), StartStopGroupBox), "AttribCB");
     AttribCB->setGeometry(8, 58, 120, 20);
     AttribCB->hide();
@@ -87,8 +111,8 @@ TXMLItemEditDlg::TXMLItemEditDlg(QWidget* parent) : QDialog(parent)
 
     OKBtn = Named(new QPushButton(QStringLiteral("Ok"), this), "OKBtn");
     cancelBtn = Named(new QPushButton(QStringLiteral("Cancel"), this), "cancelBtn");
-    OKBtn->setGeometry(156, 276, 75, 25);
-    cancelBtn->setGeometry(237, 276, 75, 25);
+    OKBtn->setGeometry(156, 350, 75, 25);
+    cancelBtn->setGeometry(237, 350, 75, 25);
     ShowColor(FGColor, FGColorBtn);
     ShowColor(BGColor, BGColorBtn);
 
@@ -160,9 +184,10 @@ void TXMLItemEditDlg::resizeEvent(QResizeEvent* event)
     QDialog::resizeEvent(event);
     if (!OKBtn || !cancelBtn)
         return;
+    // Ok and Cancel keep to the bottom right corner, however the dialog is sized.
     const int top = height() - 32;
-    OKBtn->move(OKBtn->x(), top);
-    cancelBtn->move(cancelBtn->x(), top);
+    cancelBtn->move(width() - 8 - cancelBtn->width(), top);
+    OKBtn->move(cancelBtn->x() - 6 - OKBtn->width(), top);
 }
 
 bool TXMLItemEditDlg::Validate()
@@ -380,9 +405,7 @@ bool ShowStartStopDialog(int row, const TXMLStartStopKeys& section, bool add)
     if (add) {
         dlg.SectionGroupBox->hide();
         dlg.StartStopGroupBox->move(8, 4);
-        dlg.resize(dlg.width(), 147);
-        dlg.OKBtn->move(156, 112);
-        dlg.cancelBtn->move(237, 112);
+        dlg.resize(dlg.width(), 166);
         if (!Run(dlg))
             return false;
         dlg.SaveKey(section.StartStopItems().Add());
@@ -406,8 +429,9 @@ bool ShowStartStopDialog(int row, const TXMLStartStopKeys& section, bool add)
 bool ShowHTMLElementDialog(int row, const TXMLHTML_Elements& htmlElements, const TXMLSyntaxDoc& doc, bool add)
 {
     TXMLItemEditDlg dlg;
-    dlg.resize(178, 249);
-    dlg.SectionGroupBox->resize(dlg.SectionGroupBox->width(), 100);
+    dlg.resize(178, 270);
+    dlg.SectionGroupBox->resize(162, 100);
+    dlg.StartStopGroupBox->setGeometry(8, 108, 162, 122);
     dlg.StartStopGroupBox->setTitle(QStringLiteral("Element"));
     for (QWidget* w : std::initializer_list<QWidget*>{dlg.StartKeyLabel, dlg.StopKeyLabel, dlg.StopKeyEdit,
                                                       dlg.TemplateCombo, dlg.PositionGroup, dlg.StylingGroup,
@@ -421,7 +445,8 @@ bool ShowHTMLElementDialog(int row, const TXMLHTML_Elements& htmlElements, const
     const auto entries = htmlElements.Entries();
     if (add) {
         dlg.SectionGroupBox->hide();
-        dlg.resize(dlg.width(), 147);
+        dlg.StartStopGroupBox->move(8, 4);
+        dlg.resize(dlg.width(), 166);
         if (!Run(dlg))
             return false;
         const TXMLEntry entry = entries.Add();
@@ -469,8 +494,8 @@ bool ShowSubHighlighterDialog(const TXMLSyntaxDoc& doc)
                                                       dlg.ContextLabel, dlg.ContextNoEdit, dlg.StopRulesGroup})
         w->hide();
     dlg.SectionGroupBox->setTitle(QStringLiteral("Sub-Highlighter Section: "));
-    dlg.SectionGroupBox->resize(dlg.SectionGroupBox->width(), 165);
-    dlg.resize(dlg.width(), 316);
+    dlg.SectionGroupBox->resize(dlg.SectionGroupBox->width(), 212);
+    dlg.resize(dlg.width(), 382);
     const TXMLSubHighlighter sub = doc.SubHighlighter();
     dlg.LoadStyle(sub);
     dlg.CodeFoldingCB->setChecked(ReadOr([&] { return sub.ssoCollapsible(); }, false));

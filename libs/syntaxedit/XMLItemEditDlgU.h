@@ -94,8 +94,8 @@ public:
     int BGColor = SyntaxNoColor;
 
 protected:
-    // Ok and Cancel keep to the bottom edge: the dialog is shortened when
-    // it shows no start-stop keys.
+    // Ok and Cancel keep to the bottom right corner: the dialog is
+    // shortened when it shows no start-stop keys, and narrowed for an element.
     void resizeEvent(QResizeEvent* event) override;
 
 private:

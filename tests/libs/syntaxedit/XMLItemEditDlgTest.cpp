@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -191,5 +193,60 @@ TEST_F(XMLItemEditDlg, AShortenedDialogKeepsItsButtonsInside)
             EXPECT_FALSE(ShowAddSectionDialog(1, Doc));
         EXPECT_TRUE(inside.contains(ok)) << (edit ? "edit " : "add ") << ok.y() << " in " << inside.height();
         EXPECT_TRUE(inside.contains(cancel)) << (edit ? "edit " : "add ") << cancel.y() << " in " << inside.height();
+    }
+}
+
+// Every form of the dialog shows each of its controls whole: inside the
+// dialog, and on none of the others.
+TEST_F(XMLItemEditDlg, EveryFormShowsItsControlsApart)
+{
+    const TXMLStartStopKeys startStop = Doc.StartStopKeys().Item(0);
+    const TXMLHTML_Elements html = Doc.HTML_Elements();
+    struct TForm
+    {
+        const char* Name;
+        std::function<bool()> Show;
+    };
+    const TForm forms[] = {
+        {"add keyword section", [&] { return ShowAddSectionDialog(1, Doc); }},
+        {"edit keyword section", [&] { return ShowEditSectionDialog(0, 1, Doc); }},
+        {"add start-stop section", [&] { return ShowAddSectionDialog(2, Doc); }},
+        {"edit start-stop section", [&] { return ShowEditSectionDialog(0, 2, Doc); }},
+        {"add start-stop key", [&] { return ShowStartStopDialog(0, startStop, true); }},
+        {"edit start-stop key", [&] { return ShowStartStopDialog(0, startStop, false); }},
+        {"add element", [&] { return ShowHTMLElementDialog(0, html, Doc, true); }},
+        {"edit element", [&] { return ShowHTMLElementDialog(0, html, Doc, false); }},
+        {"sub-highlighter", [&] { return ShowSubHighlighterDialog(Doc); }},
+    };
+    for (const TForm& form : forms) {
+        SCOPED_TRACE(form.Name);
+        QStringList faults;
+        WhenModal([&](TXMLItemEditDlg& dlg) {
+            QList<QWidget*> controls;
+            for (QWidget* w : dlg.findChildren<QWidget*>()) {
+                const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                                     qobject_cast<QComboBox*>(w) || qobject_cast<QLabel*>(w);
+                if (control && w->isVisibleTo(&dlg) && !qobject_cast<QComboBox*>(w->parentWidget()))
+                    controls << w;
+            }
+            auto place = [&](QWidget* w) { return QRect(w->mapTo(&dlg, QPoint(0, 0)), w->size()); };
+            auto name = [](QWidget* w) {
+                if (auto* button = qobject_cast<QAbstractButton*>(w))
+                    return button->text();
+                if (auto* label = qobject_cast<QLabel*>(w))
+                    return label->text();
+                return w->objectName();
+            };
+            for (QWidget* w : controls)
+                if (!dlg.rect().contains(place(w)))
+                    faults << name(w) + QStringLiteral(" outside");
+            for (int i = 0; i < controls.size(); ++i)
+                for (int j = i + 1; j < controls.size(); ++j)
+                    if (place(controls[i]).intersects(place(controls[j])))
+                        faults << name(controls[i]) + QStringLiteral(" on ") + name(controls[j]);
+            dlg.cancelBtn->click();
+        });
+        form.Show();
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral(", ")).toStdString();
     }
 }
