@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 class SyntaxEditCommand : public ProgramTest
@@ -33,6 +35,19 @@ protected:
     // the button pressed. Whether it showed.
     bool EditSyntax(const char* button)
     {
+        const bool shown = WhenFormShows([&](QDialog& form) {
+            auto* level = form.findChild<QComboBox*>(QStringLiteral("DefaultHighlightLevelCombo"));
+            level->setCurrentIndex(level->currentIndex() == 0 ? 1 : 0);
+            form.findChild<QPushButton*>(QString::fromLatin1(button))->click();
+        });
+        QCoreApplication::processEvents();
+        return shown;
+    }
+
+    // Runs the command and acts once on the syntax form when it shows.
+    // Whether it showed.
+    bool WhenFormShows(const std::function<void(QDialog&)>& act)
+    {
         bool shown = false;
         QTimer timer;
         QObject::connect(&timer, &QTimer::timeout, [&] {
@@ -40,13 +55,10 @@ protected:
             if (!form || form->objectName() != QLatin1String("SyntaxForm") || shown)
                 return;
             shown = true;
-            auto* level = form->findChild<QComboBox*>(QStringLiteral("DefaultHighlightLevelCombo"));
-            level->setCurrentIndex(level->currentIndex() == 0 ? 1 : 0);
-            form->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+            act(*form);
         });
         timer.start(5);
         Services->Dispatcher().HandleEvent(nullptr, TEventId::evEditSyntax, {});
-        QCoreApplication::processEvents();
         return shown;
     }
 };
@@ -97,15 +109,9 @@ TEST_F(SyntaxEditCommand, AnAppliedKeywordShowsInTheOpenEditor)
     };
     ASSERT_FALSE(ClassFile().contains("zzword"));
 
-    bool shown = false;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!form || form->objectName() != QLatin1String("SyntaxForm") || shown)
-            return;
-        shown = true;
+    const bool shown = WhenFormShows([&](QDialog& form) {
         // The keyword editor shows the first section: a new last line.
-        QWidget* keywords = form->findChild<QWidget*>(QStringLiteral("SyntaxMemo_101"));
+        QWidget* keywords = form.findChild<QWidget*>(QStringLiteral("SyntaxMemo_101"));
         ASSERT_NE(keywords, nullptr);
         keywords->setFocus();
         const auto key = [&](int code, Qt::KeyboardModifiers modifiers, const QString& text) {
@@ -116,11 +122,9 @@ TEST_F(SyntaxEditCommand, AnAppliedKeywordShowsInTheOpenEditor)
         key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         for (QChar c : QStringLiteral("zzword"))
             key(Qt::Key_A + (c.unicode() - u'a'), Qt::NoModifier, QString(c));
-        form->findChild<QPushButton*>(QStringLiteral("ApplyBtn"))->click();
-        form->findChild<QPushButton*>(QStringLiteral("cancelBtn"))->click();
+        form.findChild<QPushButton*>(QStringLiteral("ApplyBtn"))->click();
+        form.findChild<QPushButton*>(QStringLiteral("cancelBtn"))->click();
     });
-    timer.start(5);
-    Services->Dispatcher().HandleEvent(nullptr, TEventId::evEditSyntax, {});
     QCoreApplication::processEvents();
     ASSERT_TRUE(shown);
 
@@ -154,14 +158,8 @@ TEST_F(SyntaxEditCommand, TheAppliedLookOutlivesTheFormOnASavedDocument)
                 return run.Info;
         return THighlightInfo{};
     };
-    bool shown = false;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!form || form->objectName() != QLatin1String("SyntaxForm") || shown)
-            return;
-        shown = true;
-        QWidget* keywords = form->findChild<QWidget*>(QStringLiteral("SyntaxMemo_101"));
+    const bool shown = WhenFormShows([&](QDialog& form) {
+        QWidget* keywords = form.findChild<QWidget*>(QStringLiteral("SyntaxMemo_101"));
         keywords->setFocus();
         const auto key = [&](int code, Qt::KeyboardModifiers modifiers, const QString& text) {
             QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
@@ -172,12 +170,10 @@ TEST_F(SyntaxEditCommand, TheAppliedLookOutlivesTheFormOnASavedDocument)
         for (QChar c : QStringLiteral("zzword"))
             key(Qt::Key_A + (c.unicode() - u'a'), Qt::NoModifier, QString(c));
         QTest::qWait(100);
-        form->findChild<QPushButton*>(QStringLiteral("ApplyBtn"))->click();
+        form.findChild<QPushButton*>(QStringLiteral("ApplyBtn"))->click();
         QTest::qWait(100);
-        form->findChild<QPushButton*>(QStringLiteral("cancelBtn"))->click();
+        form.findChild<QPushButton*>(QStringLiteral("cancelBtn"))->click();
     });
-    timer.start(5);
-    Services->Dispatcher().HandleEvent(nullptr, TEventId::evEditSyntax, {});
     ASSERT_TRUE(shown);
     for (int i = 0; i < 5; ++i) {
         QTest::qWait(100);
@@ -209,21 +205,13 @@ TEST_F(SyntaxEditCommand, AnActivationUnderTheFormKeepsTheFormInFront)
     } log;
     Window->setObjectName(QStringLiteral("MainWindow"));
     Window->installEventFilter(&log);
-    bool shown = false;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!form || form->objectName() != QLatin1String("SyntaxForm") || shown)
-            return;
-        shown = true;
-        form->installEventFilter(&log);
+    const bool shown = WhenFormShows([&](QDialog& form) {
+        form.installEventFilter(&log);
         QEvent activate(QEvent::WindowActivate);
         QApplication::sendEvent(Window.get(), &activate);
-        form->removeEventFilter(&log);
-        form->findChild<QPushButton*>(QStringLiteral("cancelBtn"))->click();
+        form.removeEventFilter(&log);
+        form.findChild<QPushButton*>(QStringLiteral("cancelBtn"))->click();
     });
-    timer.start(5);
-    Services->Dispatcher().HandleEvent(nullptr, TEventId::evEditSyntax, {});
     ASSERT_TRUE(shown);
     Window->removeEventFilter(&log);
     ASSERT_TRUE(log.Raised.contains(QStringLiteral("MainWindow"))) << "the activation raises the window";
