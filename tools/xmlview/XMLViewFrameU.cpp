@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -484,16 +485,10 @@ void TXMLViewFrame::BuildLevel(xmlNode* first, QTreeWidgetItem* parent, QList<QT
 {
     QList<QTreeWidgetItem*> children;
     // What was built before a failure stays.
-    struct TAddOnExit
-    {
-        QTreeWidgetItem* Parent;
-        QList<QTreeWidgetItem*>& Children;
-        ~TAddOnExit()
-        {
-            if (Parent)
-                Parent->addChildren(Children);
-        }
-    } addOnExit{parent, children};
+    const auto addOnExit = qScopeGuard([&] {
+        if (parent)
+            parent->addChildren(children);
+    });
     for (xmlNode* node = first; node; node = node->next) {
         if (node->type != XML_ELEMENT_NODE)
             continue;
