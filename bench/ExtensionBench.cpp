@@ -112,13 +112,20 @@ void BM_EncryptThenDecryptDocument(benchmark::State& state)
     for (auto _ : state) {
         TModalDriver driver;
         driver.Key(QStringLiteral("bench secret")).Key(QStringLiteral("bench secret"));
-        QString sealed;
-        manager.EncodeString(memo.Text(), sealed);
-        memo.SetText(sealed);
-        QString opened;
-        manager.DecodeString(memo.Text(), opened);
-        memo.SetText(opened);
-        if (!driver.Done() || sealed.isEmpty() || opened.isEmpty())
+        // As the commands pass the document: the editor's text written into
+        // the library's string, the answer read where it lies.
+        auto documentText = [&memo] {
+            TBstr text = TBstr::Allocate(uint32_t(memo.Document().TextLength()));
+            memo.Document().CopyText(text.Get());
+            return text;
+        };
+        TBstr sealed;
+        manager.EncodeString(documentText(), sealed);
+        memo.SetText(sealed.View());
+        TBstr opened;
+        manager.DecodeString(documentText(), opened);
+        memo.SetText(opened.View());
+        if (!driver.Done() || sealed.View().isEmpty() || opened.View().isEmpty())
             state.SkipWithError("the key dialog was not answered");
         state.PauseTiming();
         same = same && memo.Text().replace(QStringLiteral("\r\n"), QStringLiteral("\n")) == g_text;

@@ -39,6 +39,7 @@
 #include <QPointer>
 
 #include <array>
+#include <limits>
 
 namespace {
 
@@ -390,23 +391,31 @@ int CryptDocument(TOvEventHandler& d, QObject* sender, TEventId id, QString&, TE
     if (!manager || !editor)
         return 0;
     const QPointer<QWidget> alive = EditorWidget(*editor);
-    const QString text = editor->Memo().Text();
-    QString result;
+    // A document can be large: its text goes to the library and comes back
+    // in the library's own strings, with no copy on the way.
+    const TPlusDocument& document = editor->Memo().Document();
+    const qsizetype length = document.TextLength();
+    if (length > std::numeric_limits<int32_t>::max())
+        Refuse(QStringLiteral("The document is too large for the encoder."));
+    TBstr text = TBstr::Allocate(uint32_t(length));
+    document.CopyText(text.Get());
+    TBstr result;
     if (id == evEncryptDocument)
         manager->EncodeString(text, result);
     else
         manager->DecodeString(text, result);
+    text = TBstr();
     // The key dialog ran its own loop: the page may have gone meanwhile.
-    if (result.isEmpty() || !alive)
+    if (result.View().isEmpty() || !alive)
         return 0;
     qsizetype replaced = 0;
     if (editor->MemoKind == mkAnsi)
-        TCodePage::System().Encode(result, &replaced);
+        TCodePage::System().Encode(result.View(), &replaced);
     TCustomPlusMemo& memo = editor->Memo();
     memo.BeginUpdate();
     {
         TFinally end([&memo] { memo.EndUpdate(); });
-        memo.SetText(result);
+        memo.SetText(result.View());
     }
     // The status bar's line count follows the new text.
     editor->SetLineCounts();

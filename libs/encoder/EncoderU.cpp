@@ -245,7 +245,7 @@ std::optional<QString> TEncoderFrm::AskForKey()
     return key;
 }
 
-bool TEncoderFrm::IsBlank(const QString& text)
+bool TEncoderFrm::IsBlank(QStringView text)
 {
     for (QChar c : text)
         if (c.unicode() > ' ')
@@ -286,27 +286,25 @@ std::optional<QByteArray> TEncoderFrm::GetKeySecret(const QString& editText)
     return TSealedText::KeyFileSecret(editText);
 }
 
-bool TEncoderFrm::Seal(const QString& text, const QString& key, QString* sealed)
+bool TEncoderFrm::Seal(QStringView text, const QString& key, TTextRoom& sealed)
 {
     const TWipedKey secret(GetKeySecret(key));
     if (!secret)
         return false;
-    *sealed = TSealedText::Seal(text.toUtf8(), *secret);
+    TSealedText::SealText(text, *secret, sealed);
     return true;
 }
 
-bool TEncoderFrm::Unseal(const QString& text, const QString& key, QString* plain)
+bool TEncoderFrm::Unseal(QStringView text, const QString& key, TTextRoom& plain)
 {
     if (TSealedText::IsSealed(text)) {
         const TWipedKey secret(GetKeySecret(key));
         if (!secret)
             return false;
-        const std::optional<QByteArray> opened = TSealedText::Open(text, *secret);
-        if (!opened) {
+        if (!TSealedText::OpenText(text, *secret, plain)) {
             ShowEncoderMessage(nullptr, TEncoderMessage::Error, QString::fromLatin1(kCannotDecode));
             return false;
         }
-        *plain = QString::fromUtf8(*opened);
         return true;
     }
 
@@ -331,13 +329,13 @@ bool TEncoderFrm::Unseal(const QString& text, const QString& key, QString* plain
         && !ShowEncoderMessage(nullptr, TEncoderMessage::Question,
                                QString::fromLatin1(wrong ? kDoubtfulText : kUncheckedText).arg(Preview(decoded))))
         return false;
-    *plain = decoded;
+    std::copy(decoded.utf16(), decoded.utf16() + decoded.size(), plain.Reserve(decoded.size()));
+    plain.Keep(decoded.size());
     return true;
 }
 
-void TEncoderFrm::EncodeText(const QString& text, QString& result)
+void TEncoderFrm::EncodeText(QStringView text, TTextRoom& result)
 {
-    result.clear();
     if (IsBlank(text)) {
         ShowEncoderMessage(nullptr, TEncoderMessage::Warning, QString::fromLatin1(kEmptyText));
         return;
@@ -346,21 +344,16 @@ void TEncoderFrm::EncodeText(const QString& text, QString& result)
     const auto wipe = qScopeGuard([&] { if (key) WipeTypedKey(*key); });
     if (!key)
         return;
-    QString sealed;
-    if (Seal(text, *key, &sealed))
-        result = sealed;
+    Seal(text, *key, result);
 }
 
-void TEncoderFrm::DecodeText(const QString& text, QString& result)
+void TEncoderFrm::DecodeText(QStringView text, TTextRoom& result)
 {
-    result.clear();
     std::optional<QString> key = AskForKey();
     const auto wipe = qScopeGuard([&] { if (key) WipeTypedKey(*key); });
     if (!key)
         return;
-    QString plain;
-    if (Unseal(text, *key, &plain))
-        result = plain;
+    Unseal(text, *key, result);
 }
 
 int TEncoderFrm::EncodeToFile(const QString& text, const QString& fileName)
@@ -374,7 +367,8 @@ int TEncoderFrm::EncodeToFile(const QString& text, const QString& fileName)
     if (!key)
         return -1;
     QString sealed;
-    if (!Seal(text, *key, &sealed))
+    TStringRoom room(sealed);
+    if (!Seal(text, *key, room))
         return -1;
     // Written whole or not at all: a failure leaves the old file as it was.
     QSaveFile file(fileName);
@@ -397,6 +391,7 @@ void TEncoderFrm::DecodeFromFile(const QString& fileName, QString& text)
     if (!key)
         return;
     QString plain;
-    if (Unseal(content, *key, &plain))
+    TStringRoom room(plain);
+    if (Unseal(content, *key, room))
         text = plain;
 }

@@ -15,6 +15,7 @@
 #include <optional>
 
 class QLabel;
+class TTextRoom;
 class QLineEdit;
 class QPushButton;
 
@@ -30,14 +31,14 @@ public:
     TEncoderFrm();
     ~TEncoderFrm() override;
 
-    // result: the sealed text; empty when the text is blank, the user cancels
-    // or the key cannot be had.
-    void EncodeText(const QString& text, QString& result);
-    // result: the plain text; empty when the user cancels or the text cannot be
-    // decoded (wrong key, damaged text), which the user is told. A result of the
+    // result receives the sealed text; nothing is written when the text is
+    // blank, the user cancels or the key cannot be had.
+    void EncodeText(QStringView text, TTextRoom& result);
+    // result receives the plain text; nothing is written when the user cancels
+    // or the text cannot be decoded (wrong key, damaged text), which the user is told. A result of the
     // older form, which has no check of the key, is first shown to the user when
     // it is short or does not look like text, and taken only when they agree.
-    void DecodeText(const QString& text, QString& result);
+    void DecodeText(QStringView text, TTextRoom& result);
     // Writes the sealed text and CR LF to fileName, replacing it. Returns -1.
     int EncodeToFile(const QString& text, const QString& fileName);
     // Reads fileName before asking for the key; text changes only when it was
@@ -54,15 +55,15 @@ public:
     // The secret of the sealed form: a key file's digest, a password in UTF-8.
     static std::optional<QByteArray> GetKeySecret(const QString& editText);
 
-    static bool IsBlank(const QString& text);
+    static bool IsBlank(QStringView text);
 
 private:
     void OkBtnClick();
     void BrowseKeyFileBtnClick();
     // Shows the dialog; the edit text when the user chose OK.
     std::optional<QString> AskForKey();
-    bool Seal(const QString& text, const QString& key, QString* sealed);
-    bool Unseal(const QString& text, const QString& key, QString* plain);
+    bool Seal(QStringView text, const QString& key, TTextRoom& sealed);
+    bool Unseal(QStringView text, const QString& key, TTextRoom& plain);
 
     QLabel* Image1;
     QWidget* EditPanel;

@@ -4,6 +4,7 @@
 #include "libs/encoder/DCPcrypt2.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <sodium.h>
 
@@ -84,7 +85,46 @@ bool TSealedText::IsSealed(QStringView text)
     return text.trimmed().startsWith(Marker());
 }
 
-QString TSealedText::Seal(QByteArrayView plain, QByteArrayView secret, TLimits limits)
+namespace {
+
+// Base64 of several pieces as if they were one, straight into UTF-16.
+class TBase64Writer
+{
+public:
+    explicit TBase64Writer(char16_t* out) : m_out(out) {}
+
+    void Append(const uint8_t* data, std::size_t size)
+    {
+        while (m_carried > 0 && m_carried < 3 && size > 0) {
+            m_carry[m_carried++] = *data++;
+            --size;
+        }
+        if (m_carried == 3) {
+            m_out += Base64EncodeBuffer(m_carry, m_out, 3);
+            m_carried = 0;
+        }
+        const std::size_t whole = size - size % 3;
+        m_out += Base64EncodeBuffer(data, m_out, whole);
+        for (std::size_t i = whole; i < size; ++i)
+            m_carry[m_carried++] = data[i];
+    }
+
+    char16_t* Finish()
+    {
+        m_out += Base64EncodeBuffer(m_carry, m_out, m_carried);
+        m_carried = 0;
+        return m_out;
+    }
+
+private:
+    char16_t* m_out;
+    uint8_t m_carry[3] {};
+    std::size_t m_carried = 0;
+};
+
+// Encrypts plain where it lies: the text is large, and a second buffer of its
+// size would be fresh memory to clear.
+void SealBuffer(QByteArray& plain, QByteArrayView secret, TSealedText::TLimits limits, TTextRoom& room)
 {
     EnsureSodium();
     uint8_t header[kHeaderBytes];
@@ -101,26 +141,58 @@ QString TSealedText::Seal(QByteArrayView plain, QByteArrayView secret, TLimits l
         throw std::runtime_error("There is not enough memory to derive the key.");
 
     const QByteArray associated = AssociatedData(header);
-    QByteArray sealed(qsizetype(kHeaderBytes + std::size_t(plain.size()) + kTagBytes), Qt::Uninitialized);
-    std::memcpy(sealed.data(), header, kHeaderBytes);
-    unsigned long long cipherLength = 0;
-    crypto_aead_xchacha20poly1305_ietf_encrypt(
-        reinterpret_cast<unsigned char*>(sealed.data()) + kHeaderBytes, &cipherLength,
-        reinterpret_cast<const unsigned char*>(plain.data()), static_cast<unsigned long long>(plain.size()),
-        reinterpret_cast<const unsigned char*>(associated.constData()),
+    auto* data = reinterpret_cast<unsigned char*>(plain.data());
+    const std::size_t size = std::size_t(plain.size());
+    uint8_t tag[kTagBytes];
+    crypto_aead_xchacha20poly1305_ietf_encrypt_detached(
+        data, tag, nullptr, data, size, reinterpret_cast<const unsigned char*>(associated.constData()),
         static_cast<unsigned long long>(associated.size()), nullptr, nonce, key.Data());
-    return Marker() + QString::fromLatin1(Base64Encode(sealed));
+
+    const std::size_t sealedBytes = kHeaderBytes + size + kTagBytes;
+    const qsizetype length = TSealedText::Marker().size() + qsizetype(4 * ((sealedBytes + 2) / 3));
+    char16_t* out = room.Reserve(length);
+    for (const char c : TSealedText::Marker())
+        *out++ = char16_t(c);
+    TBase64Writer writer(out);
+    writer.Append(header, kHeaderBytes);
+    writer.Append(data, size);
+    writer.Append(tag, kTagBytes);
+    writer.Finish();
+    room.Keep(length);
 }
 
-std::optional<QByteArray> TSealedText::Open(QStringView text, QByteArrayView secret)
+} // namespace
+
+QString TSealedText::Seal(QByteArrayView plain, QByteArrayView secret, TLimits limits)
+{
+    QByteArray bytes(plain.data(), plain.size());
+    QString sealed;
+    TStringRoom room(sealed);
+    SealBuffer(bytes, secret, limits, room);
+    return sealed;
+}
+
+void TSealedText::SealText(QStringView text, QByteArrayView secret, TTextRoom& out, TLimits limits)
+{
+    QByteArray bytes = text.toUtf8();
+    SealBuffer(bytes, secret, limits, out);
+}
+
+namespace {
+
+// Decrypts the sealed text into its own decoded bytes; the plain text then
+// lies at kHeaderBytes. Empty when the secret is wrong or the text is damaged.
+std::optional<QByteArray> OpenSealed(QStringView text, QByteArrayView secret, qsizetype* plainSize)
 {
     EnsureSodium();
     const QStringView body = text.trimmed();
-    if (!body.startsWith(Marker()))
+    if (!body.startsWith(TSealedText::Marker()))
         return std::nullopt;
-    QByteArray sealed;
+    const QStringView encoded = body.mid(TSealedText::Marker().size());
+    QByteArray sealed((encoded.size() / 4) * 3, Qt::Uninitialized);
     try {
-        sealed = Base64Decode(body.mid(Marker().size()).toLatin1());
+        sealed.resize(qsizetype(Base64DecodeBuffer(reinterpret_cast<const char16_t*>(encoded.utf16()), sealed.data(),
+                                                   std::size_t(encoded.size()))));
     } catch (const EDCP_cipher&) {
         return std::nullopt;
     }
@@ -139,18 +211,42 @@ std::optional<QByteArray> TSealedText::Open(QStringView text, QByteArrayView sec
         throw std::runtime_error("There is not enough memory to derive the key.");
 
     const QByteArray associated = AssociatedData(header);
-    const std::size_t cipherLength = std::size_t(sealed.size()) - kHeaderBytes;
-    QByteArray plain(qsizetype(cipherLength - kTagBytes), Qt::Uninitialized);
-    unsigned long long plainLength = 0;
-    if (crypto_aead_xchacha20poly1305_ietf_decrypt(
-            reinterpret_cast<unsigned char*>(plain.data()), &plainLength, nullptr,
-            reinterpret_cast<const unsigned char*>(sealed.constData()) + kHeaderBytes, cipherLength,
-            reinterpret_cast<const unsigned char*>(associated.constData()),
+    const std::size_t size = std::size_t(sealed.size()) - kHeaderBytes - kTagBytes;
+    auto* data = reinterpret_cast<unsigned char*>(sealed.data()) + kHeaderBytes;
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt_detached(
+            data, nullptr, data, size, data + size, reinterpret_cast<const unsigned char*>(associated.constData()),
             static_cast<unsigned long long>(associated.size()), header + 9 + kSaltBytes, key.Data())
         != 0)
         return std::nullopt;
-    plain.resize(qsizetype(plainLength));
-    return plain;
+    *plainSize = qsizetype(size);
+    return sealed;
+}
+
+} // namespace
+
+std::optional<QByteArray> TSealedText::Open(QStringView text, QByteArrayView secret)
+{
+    qsizetype size = 0;
+    std::optional<QByteArray> sealed = OpenSealed(text, secret, &size);
+    if (!sealed)
+        return std::nullopt;
+    return sealed->sliced(qsizetype(kHeaderBytes), size);
+}
+
+bool TSealedText::OpenText(QStringView text, QByteArrayView secret, TTextRoom& out)
+{
+    qsizetype size = 0;
+    const std::optional<QByteArray> sealed = OpenSealed(text, secret, &size);
+    if (!sealed)
+        return false;
+    // UTF-8 never takes fewer bytes than UTF-16 units, damaged bytes included.
+    char16_t* room = out.Reserve(size);
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    const QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(room),
+                                              QByteArrayView(sealed->constData() + kHeaderBytes, size));
+    out.Keep(end - reinterpret_cast<const QChar*>(room));
+    return true;
 }
 
 std::optional<QByteArray> TSealedText::KeyFileSecret(const QString& path)

@@ -1,9 +1,13 @@
 #include "libs/encoder/brnToolsIntf.h"
 
 #include "libs/encoder/EncoderU.h"
+#include "libs/encoder/SealedText.h"
 
 #include <QApplication>
 #include <QThread>
+
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -20,12 +24,6 @@ void Require(const void* pointer)
 {
     if (!pointer)
         throw EOleSysError(E_POINTER);
-}
-
-// Stores text in an [out] string slot; an empty text is the null string.
-void PutString(BSTR* slot, const QString& text)
-{
-    *slot = text.isEmpty() ? nullptr : BstrFromQString(text);
 }
 
 } // namespace
@@ -88,17 +86,55 @@ HRESULT TbrnToolsObj::DecodeFile(BSTR aFileName, BSTR* aDecodedText, int32_t* Va
     });
 }
 
+namespace {
+
+// The result written straight into a string for the caller: documents can be
+// large. An empty result is the null string.
+class TBstrRoom final : public TTextRoom
+{
+public:
+    ~TBstrRoom() { SysFreeString(m_text); }
+
+    char16_t* Reserve(qsizetype size) override
+    {
+        SysFreeString(m_text);
+        m_text = nullptr;
+        if (size < 0 || size > std::numeric_limits<int32_t>::max())
+            throw std::bad_alloc();
+        m_text = SysAllocStringLen(nullptr, uint32_t(size));
+        if (!m_text)
+            throw std::bad_alloc();
+        return m_text;
+    }
+    void Keep(qsizetype size) override
+    {
+        if (size == 0) {
+            SysFreeString(m_text);
+            m_text = nullptr;
+        } else if (size < qsizetype(SysStringLen(m_text)) && !SysReAllocStringLen(&m_text, nullptr, uint32_t(size))) {
+            throw std::bad_alloc();
+        }
+    }
+    BSTR Detach() { return std::exchange(m_text, nullptr); }
+
+private:
+    BSTR m_text = nullptr;
+};
+
+} // namespace
+
 HRESULT TbrnToolsObj::RunTextProcedure(BSTR aString, BSTR* Value,
-                                       void (TEncoderFrm::*procedure)(const QString&, QString&))
+                                       void (TEncoderFrm::*procedure)(QStringView, TTextRoom&))
 {
     return SafeCall([&] {
         Require(Value);
         *Value = nullptr;
         CheckCanShowDialogs();
         TEncoderFrm form;
-        QString result;
-        (form.*procedure)(BstrToQString(aString), result);
-        PutString(Value, result);
+        TBstrRoom result;
+        // The caller's string is read where it lies.
+        (form.*procedure)(QStringView(aString, qsizetype(SysStringLen(aString))), result);
+        *Value = result.Detach();
     });
 }
 

@@ -7,8 +7,11 @@
 
 #include "platform/com/ComConnection.h"
 
+#include <QStringView>
+
 class QString;
 class TEncoderFrm;
+class TTextRoom;
 
 class TbrnToolsObj final : public TComDispatchObject<IbrnToolsObj, IConnectionPointContainer>
 {
@@ -25,7 +28,7 @@ public:
 
 private:
     // One dialog, one of its text procedures, the result in Value.
-    HRESULT RunTextProcedure(BSTR aString, BSTR* Value, void (TEncoderFrm::*procedure)(const QString&, QString&));
+    HRESULT RunTextProcedure(BSTR aString, BSTR* Value, void (TEncoderFrm::*procedure)(QStringView, TTextRoom&));
     void Initialize();
     void EventSinkChanged(IUnknown* sink);
 

@@ -3,6 +3,7 @@
 #include "platform/com/ComBase.h"
 #include "platform/com/ComError.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -20,12 +21,38 @@ BSTR SysAllocStringLen(const char16_t* text, uint32_t length)
         return nullptr;
     std::memcpy(block, &bytes, sizeof(bytes));
     auto* chars = reinterpret_cast<char16_t*>(block + sizeof(uint32_t));
+    // Without a text the units are left for the caller to write.
     if (text)
         std::memcpy(chars, text, bytes);
-    else
-        std::memset(chars, 0, bytes);
     chars[length] = 0;
     return chars;
+}
+
+int SysReAllocStringLen(BSTR* slot, const char16_t* text, uint32_t length)
+{
+    if (!slot || length > (std::numeric_limits<uint32_t>::max() - 8) / 2)
+        return 0;
+    BSTR old = *slot;
+    const uint32_t oldLength = SysStringLen(old);
+    // A text inside the old string (its own start, to shorten it, is the
+    // usual case) is moved to the front before the block changes size.
+    if (old && text && text >= old && text <= old + oldLength) {
+        const uint32_t available = uint32_t(old + oldLength - text);
+        std::memmove(old, text, std::size_t(std::min(length, available)) * 2);
+        text = nullptr;
+    }
+    const uint32_t bytes = length * 2;
+    void* base = old ? reinterpret_cast<char*>(old) - sizeof(uint32_t) : nullptr;
+    auto* block = static_cast<char*>(std::realloc(base, sizeof(uint32_t) + bytes + sizeof(char16_t)));
+    if (!block)
+        return 0;
+    std::memcpy(block, &bytes, sizeof(bytes));
+    auto* chars = reinterpret_cast<char16_t*>(block + sizeof(uint32_t));
+    if (text)
+        std::memcpy(chars, text, bytes);
+    chars[length] = 0;
+    *slot = chars;
+    return 1;
 }
 
 BSTR SysAllocString(const char16_t* text)

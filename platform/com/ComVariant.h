@@ -29,7 +29,12 @@ inline constexpr VARIANT_BOOL VARIANT_TRUE = -1;
 inline constexpr VARIANT_BOOL VARIANT_FALSE = 0;
 
 OV_COM_API BSTR SysAllocString(const char16_t* text);
+// Without a text, the length units are left unwritten.
 OV_COM_API BSTR SysAllocStringLen(const char16_t* text, uint32_t length);
+// Gives *slot length units copied from text (which may lie inside *slot), or
+// keeps its first length units when text is null. 0 when out of memory, with
+// *slot unchanged.
+OV_COM_API int SysReAllocStringLen(BSTR* slot, const char16_t* text, uint32_t length);
 OV_COM_API void SysFreeString(BSTR text);
 OV_COM_API uint32_t SysStringLen(BSTR text);
 
@@ -54,9 +59,24 @@ public:
     }
     ~TBstr() { SysFreeString(m_text); }
 
+    // A string of length units for the caller to write.
+    static TBstr Allocate(uint32_t length)
+    {
+        TBstr text;
+        text.m_text = SysAllocStringLen(nullptr, length);
+        if (!text.m_text)
+            throw std::bad_alloc();
+        return text;
+    }
+
     BSTR Get() const { return m_text; }
     operator BSTR() const { return m_text; }
     QString ToQString() const { return BstrToQString(m_text); }
+    // The text where it lies, valid while this holds it.
+    QStringView View() const
+    {
+        return QStringView(m_text, qsizetype(SysStringLen(m_text)));
+    }
 
     // For an [out] argument: frees what is held and hands out the slot.
     BSTR* Receive()

@@ -141,6 +141,17 @@ QString TPlusDocument::TextRange(TPlusPos from, TPlusPos to) const
     return text;
 }
 
+void TPlusDocument::CopyText(char16_t* out) const
+{
+    const QStringView lineBreak = LineBreakText();
+    m_buffer.VisitForward(0, [&](qsizetype par, QStringView paragraph) {
+        if (par > 0)
+            out = std::copy(lineBreak.utf16(), lineBreak.utf16() + lineBreak.size(), out);
+        out = std::copy(paragraph.utf16(), paragraph.utf16() + paragraph.size(), out);
+        return true;
+    });
+}
+
 void TPlusDocument::SetText(QStringView text)
 {
     if (m_nullReplacement == 0) {

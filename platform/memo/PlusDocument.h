@@ -81,6 +81,9 @@ public:
     // The whole text.
     QString Text() const;
     qsizetype TextLength() const { return m_buffer.TextLength(LineBreakLength()); }
+    // Writes the whole text (what Text() gives) into out, which has room for
+    // TextLength() units; for large texts that go on without a string.
+    void CopyText(char16_t* out) const;
     // Splits at CR LF, CR and LF; a final break leaves an empty last
     // paragraph. With NullReplacement 0 the text ends at its first NUL.
     void SetText(QStringView text);

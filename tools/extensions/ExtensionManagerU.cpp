@@ -236,20 +236,28 @@ void TExtensionManagerFrm::RefreshGUIDocClassList()
 
 void TExtensionManagerFrm::EncodeString(const QString& text, QString& result)
 {
-    const ComPtr<IbrnToolsObj> tools = CobrnToolsObj::Create();
-    result.clear();
     TBstr out;
-    OleCheck(tools->EncodeString(TBstr(text), out.Receive()));
+    EncodeString(TBstr(text), out);
     result = out.ToQString();
 }
 
 void TExtensionManagerFrm::DecodeString(const QString& text, QString& result)
 {
-    const ComPtr<IbrnToolsObj> tools = CobrnToolsObj::Create();
-    result.clear();
     TBstr out;
-    OleCheck(tools->DecodeString(TBstr(text), out.Receive()));
+    DecodeString(TBstr(text), out);
     result = out.ToQString();
+}
+
+void TExtensionManagerFrm::EncodeString(BSTR text, TBstr& result)
+{
+    const ComPtr<IbrnToolsObj> tools = CobrnToolsObj::Create();
+    OleCheck(tools->EncodeString(text, result.Receive()));
+}
+
+void TExtensionManagerFrm::DecodeString(BSTR text, TBstr& result)
+{
+    const ComPtr<IbrnToolsObj> tools = CobrnToolsObj::Create();
+    OleCheck(tools->DecodeString(text, result.Receive()));
 }
 
 int TExtensionManagerFrm::EditSyntax(QObject* editor)

@@ -120,10 +120,14 @@ public:
     // the tab; other kinds nothing.
     void ShowGUIForm(int kind, int tabIndex);
     void RefreshGUIDocClassList();
-    // A new encoder object for each call; a failure to make it throws
-    // EOleSysError to the caller.
+    // A new encoder object for each call; a failure to make it or of the call
+    // throws EOleSysError to the caller, and result is then left as it was.
     void EncodeString(const QString& text, QString& result);
     void DecodeString(const QString& text, QString& result);
+    // The same with the strings the library takes and gives, so that a large
+    // document passes without copies.
+    void EncodeString(BSTR text, TBstr& result);
+    void DecodeString(BSTR text, TBstr& result);
     // The syntax editor for the editor's document class (editor: a TBrnMemo
     // or a TBrnMemoAnsi); the modal result (1 OK, 2 Cancel). On OK the changes
     // are applied through evApplySyntaxChanges and evLoadClassTools.

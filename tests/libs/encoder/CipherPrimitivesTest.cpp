@@ -2,7 +2,11 @@
 #include "libs/encoder/DCPrc4.h"
 #include "libs/encoder/DCPsha1.h"
 
+#include <QString>
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -181,9 +185,23 @@ TEST(Base64, EncodesAndDecodesLikeTheStandard)
     const Case cases[] = {
         {"", ""}, {"a", "YQ=="}, {"ab", "YWI="}, {"abc", "YWJj"}, {QByteArray("\xff\xfe\x00", 3), "//4A"},
     };
+    // The UTF-16 forms give the same results.
+    auto encode16 = [](const QByteArray& plain) {
+        std::u16string out(4 * ((plain.size() + 2) / 3), u'\0');
+        out.resize(Base64EncodeBuffer(plain.constData(), out.data(), std::size_t(plain.size())));
+        return QString::fromStdU16String(out);
+    };
+    auto decode16 = [](const QString& text) {
+        QByteArray out((text.size() / 4) * 3, Qt::Uninitialized);
+        out.resize(qsizetype(Base64DecodeBuffer(reinterpret_cast<const char16_t*>(text.utf16()), out.data(),
+                                                std::size_t(text.size()))));
+        return out;
+    };
     for (const Case& c : cases) {
         EXPECT_EQ(Base64Encode(c.Plain), c.Encoded);
         EXPECT_EQ(Base64Decode(c.Encoded), c.Plain);
+        EXPECT_EQ(encode16(c.Plain), QString::fromLatin1(c.Encoded));
+        EXPECT_EQ(decode16(QString::fromLatin1(c.Encoded)), c.Plain);
     }
 
     const Case decodes[] = {
@@ -193,9 +211,13 @@ TEST(Base64, EncodesAndDecodesLikeTheStandard)
         {"abc", " Y W\tJ j "},
         {"abcab", "YWJjYWI=\r\n"},
         {"a", "YQ= =\r\n"},
+        {"abcabcabc", "YWJjY\r\nWJjYWJj"}, // whole groups again after a break inside one
+        {"abcabcab", "YWJjYWJj YWI="},
     };
-    for (const Case& c : decodes)
+    for (const Case& c : decodes) {
         EXPECT_EQ(Base64Decode(c.Encoded), c.Plain) << c.Encoded.toStdString();
+        EXPECT_EQ(decode16(QString::fromLatin1(c.Encoded)), c.Plain) << c.Encoded.toStdString();
+    }
 
     // Fill marks only end the text: a value after one is damage, not data.
     for (const char* bad : {"YW!j", "=WJj", "Y=Jj", "YWJj\x01", "YWJ\xc3\xa9", "YQ=j", "YQ==YQ==", "YWI=YWJj",
@@ -203,6 +225,16 @@ TEST(Base64, EncodesAndDecodesLikeTheStandard)
         try {
             Base64Decode(bad);
             ADD_FAILURE() << bad;
+        } catch (const EDCP_cipher& e) {
+            EXPECT_STREQ(e.what(), "Invalid Base64 text");
+        }
+    }
+    // A unit beyond Latin-1 is no letter of the alphabet, whatever its low byte.
+    for (const QString& bad : {QStringLiteral("YW\u0141j"), QStringLiteral("YWJj\u4E2B\u4E2B\u4E2B\u4E2B"),
+                               QStringLiteral("YWJ\u00E9")}) {
+        try {
+            decode16(bad);
+            ADD_FAILURE() << bad.toStdString();
         } catch (const EDCP_cipher& e) {
             EXPECT_STREQ(e.what(), "Invalid Base64 text");
         }

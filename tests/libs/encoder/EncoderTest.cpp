@@ -84,7 +84,8 @@ protected:
 
 TEST_F(Encoder, RoundTripsTextInTheNewFormat)
 {
-    const QString text = QStringLiteral("Gr\u00FC\u00DFe \u2014 \u65E5\u672C\u8A9E \U0001F600\r\nline two");
+    // A leading byte-order mark is part of the text and comes back too.
+    const QString text = QStringLiteral("\uFEFFGr\u00FC\u00DFe \u2014 \u65E5\u672C\u8A9E \U0001F600\r\nline two");
     TModalDriver driver;
     driver.Key(QStringLiteral(" pass word")).Key(QStringLiteral(" pass word")).Key(QStringLiteral(" pass word"));
 

@@ -38,6 +38,29 @@ TEST(ComBstr, KeepsLengthAndEmbeddedZeros)
     EXPECT_EQ(copy.ToQString(), text);
 }
 
+TEST(ComBstr, ReallocationShortensGrowsAndCopiesFromItself)
+{
+    TBstr text(u"abcdef");
+    BSTR* slot = text.InOut();
+    ASSERT_EQ(SysReAllocStringLen(slot, nullptr, 3), 1); // keeps the start
+    EXPECT_EQ(text.View(), u"abc");
+    EXPECT_EQ(text.Get()[3], 0);
+    ASSERT_EQ(SysReAllocStringLen(slot, text.Get() + 1, 2), 1); // from inside itself
+    EXPECT_EQ(text.View(), u"bc");
+    ASSERT_EQ(SysReAllocStringLen(slot, u"a longer text", 13), 1);
+    EXPECT_EQ(text.View(), u"a longer text");
+    TBstr none;
+    ASSERT_EQ(SysReAllocStringLen(none.InOut(), u"new", 3), 1);
+    EXPECT_EQ(none.View(), u"new");
+    EXPECT_EQ(SysReAllocStringLen(nullptr, u"x", 1), 0);
+    EXPECT_EQ(SysReAllocStringLen(slot, nullptr, 0x7FFFFFFF), 0); // too long: unchanged
+    EXPECT_EQ(text.View(), u"a longer text");
+
+    TBstr room = TBstr::Allocate(4);
+    EXPECT_EQ(SysStringLen(room), 4u);
+    EXPECT_EQ(room.Get()[4], 0);
+}
+
 TEST(ComVariant, CopiesOwnTheirDataAndReferencesDoNot)
 {
     TVariant text(QStringLiteral("text"));

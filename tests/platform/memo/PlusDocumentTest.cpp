@@ -4,6 +4,7 @@
 #include "platform/memo/PlusAnchor.h"
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -215,6 +216,26 @@ TEST(PlusDocument, AdoptsABufferBuiltElsewhere)
     EXPECT_EQ(document.Caret(), (TPlusPos{0, 0}));
     EXPECT_EQ(recorder.Calls, (QStringList{"before", "reset", "changed", "moved"}));
     document.RemoveListener(&recorder);
+}
+
+TEST(PlusDocument, CopyTextWritesWhatTextGives)
+{
+    TPlusDocument document;
+    auto copied = [&document] {
+        std::u16string out(std::size_t(document.TextLength()) + 1, u'#');
+        document.CopyText(out.data());
+        EXPECT_EQ(out.back(), u'#') << "wrote past TextLength()";
+        out.pop_back();
+        return QString::fromStdU16String(out);
+    };
+    EXPECT_EQ(copied(), QString());
+    // Many blocks, an empty paragraph first and last, either break.
+    const QString text = QStringLiteral("\n") + Numbered(20000).join(u'\n') + QStringLiteral("\n\u00E9\U0001F600\n");
+    document.SetText(text);
+    for (const TPlusLineBreak lineBreak : {pbCRLF, pbLF}) {
+        document.SetLineBreak(lineBreak);
+        EXPECT_EQ(copied(), document.Text());
+    }
 }
 
 TEST(PlusDocument, NullReplacementZeroEndsTheTextAtItsFirstNul)
