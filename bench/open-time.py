@@ -10,8 +10,11 @@ highlighting), starts build/bin/orvanta on it under QT_QPA_PLATFORM=offscreen
 (or xvfb-run with --xvfb) with fresh config, data and runtime folders, and
 takes the time until the program writes "orvanta-screen: file" to stderr:
 with ORVANTA_SCREEN_MARK set, the editor writes that line the first time it
-has painted the loaded file's text. The program is then ended and its peak
-resident size read. The reference is an empty start (until the first editor
+has painted the loaded file's text (a large file shows its first lines while
+the rest loads). It then waits for "orvanta-screen: whole file", written at
+the first paint of the whole loaded text, and reports that time too; the
+program is then ended and its peak resident size read, so that the memory
+figure holds the whole text. The reference is an empty start (until the first editor
 paint) plus bench_editor's load of the same file into the same editor kind;
 the aim is a ratio of at most 1.5, and a peak of at most 2.2 times the file.
 The load benchmark's repeated loads reuse memory the process already has; a
@@ -55,8 +58,9 @@ def generate(path, size):
             written += len(data)
 
 
-def launch(program, args, marker, xvfb, settle):
-    """Seconds until a stderr line starting with marker, the line, and the peak RSS in MB."""
+def launch(program, args, marker, xvfb, settle, then=None):
+    """Seconds until a stderr line starting with marker, the line, the peak RSS
+    in MB, and with then the seconds until a later line starting with then."""
     with tempfile.TemporaryDirectory(prefix="orvanta-open-") as root:
         env = dict(os.environ)
         for name in ("config", "data", "runtime"):
@@ -77,9 +81,10 @@ def launch(program, args, marker, xvfb, settle):
         child = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                  start_new_session=True)
         seen = None
+        later = None
         buffer = b""
         deadline = start + 300
-        while seen is None and time.monotonic() < deadline:
+        while (seen is None or (then and later is None)) and time.monotonic() < deadline:
             ready, _, _ = select.select([child.stderr], [], [], 1.0)
             if not ready:
                 if child.poll() is not None:
@@ -89,10 +94,12 @@ def launch(program, args, marker, xvfb, settle):
             if not data:
                 break
             buffer += data
+            now = time.monotonic() - start
             for line in buffer.split(b"\n")[:-1]:
-                if line.startswith(marker.encode()):
-                    seen = (time.monotonic() - start, line.decode(errors="replace"))
-                    break
+                if seen is None and line.startswith(marker.encode()):
+                    seen = (now, line.decode(errors="replace"))
+                if then and later is None and line.startswith(then.encode()):
+                    later = now
             buffer = buffer.split(b"\n")[-1]
         if seen and settle > 0:
             time.sleep(settle)
@@ -102,10 +109,10 @@ def launch(program, args, marker, xvfb, settle):
             pass
         _, _, usage = os.wait4(child.pid, 0)
         child.stderr.close()
-        if seen is None:
-            raise RuntimeError("the program never showed %r (%s)" % (marker, " ".join(command)))
+        if seen is None or (then and later is None):
+            raise RuntimeError("the program never showed %r (%s)" % (then if seen else marker, " ".join(command)))
         # Under xvfb-run the child is the shell; its usage holds the largest of its children.
-        return seen[0], seen[1], usage.ru_maxrss / 1024.0
+        return seen[0], seen[1], usage.ru_maxrss / 1024.0, later
 
 
 def load_benchmark(build, path, kind, first=False, rest=0.0):
@@ -157,12 +164,15 @@ def main():
                 runs = []
                 for _ in range(options.runs):
                     time.sleep(options.rest)
-                    runs.append(launch(program, [path], "orvanta-screen: file", options.xvfb, options.settle))
+                    runs.append(launch(program, [path], "orvanta-screen: file", options.xvfb, options.settle,
+                                       then="orvanta-screen: whole file"))
                 best = min(r[0] for r in runs)
+                whole = min(r[3] for r in runs)
                 peak = max(r[2] for r in runs)
                 kind = "ansi" if " ansi " in runs[0][1] else "unicode"
-                line = "%5d MB .%-3s %-7s first screen %.3f s (runs %s), peak RSS %.0f MB = %.2f x file" % (
-                    mb, ext, kind, best, " ".join("%.3f" % r[0] for r in runs), peak, peak / mb)
+                line = ("%5d MB .%-3s %-7s first screen %.3f s (runs %s), whole text shown %.3f s, "
+                        "peak RSS %.0f MB = %.2f x file") % (
+                    mb, ext, kind, best, " ".join("%.3f" % r[0] for r in runs), whole, peak, peak / mb)
                 if not options.no_bench:
                     if kind not in references:
                         references[kind] = (load_benchmark(options.build, path, kind),

@@ -220,6 +220,8 @@ public:
     bool ScrollSync = false;
     bool ForwardingVScroll = false;
     bool Loading = false;
+    // The editor shows the first lines of the file it is loading.
+    bool ShowingPreview = false;
     std::unique_ptr<TUndo> History;
     bool CodeCompletion = false;
     bool SelectionPopupEnabled = false;
@@ -482,6 +484,9 @@ protected:
     // thread waits in a local event loop, painting held during a load. A load
     // given kind 5 writes the detected kind back.
     bool StreamOnWorker(const QString& fileName, int& kind, bool save);
+    // Shows the first lines of a large file while the whole loads, in an
+    // empty editor; false when there is nothing to show.
+    bool ShowLoadPreview(const QString& fileName, int kind);
 
     // Hooks of the memo widget.
     bool RightPress();

@@ -3,10 +3,14 @@
 #include "editor/LocalWait.h"
 #include "editor/StreamWorker.h"
 
+#include "core/codec/BrnStreamer.h"
 #include "core/codec/TextEncoding.h"
+#include "platform/codepage/CodePage.h"
+#include "platform/memo/ParagraphBuilder.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 
 #include <thread>
@@ -15,6 +19,11 @@ namespace {
 
 // How often the progress of a running load or save is shown.
 constexpr int kProgressInterval = 100;
+
+// A file this large shows its first lines (up to kPreviewBytes, whole lines)
+// while the rest loads.
+constexpr qint64 kPreviewFromBytes = 4 * 1024 * 1024;
+constexpr qint64 kPreviewBytes = 128 * 1024;
 
 } // namespace
 
@@ -50,8 +59,12 @@ bool TBrnCustomMemo::StreamOnWorker(const QString& fileName, int& kind, bool sav
         } else {
             record->StopAtNul = m_memo.NullReplacement() == 0;
             record->Limits = m_memo.Document().Buffer().Limits();
-            m_memo.BeginUpdate();
-            paintingHeld = true;
+            // Without a preview the editor shows nothing new until the
+            // whole text is in.
+            if (!ShowLoadPreview(fileName, kind)) {
+                m_memo.BeginUpdate();
+                paintingHeld = true;
+            }
         }
         FileStream = record->Progress;
 
@@ -91,6 +104,11 @@ bool TBrnCustomMemo::StreamOnWorker(const QString& fileName, int& kind, bool sav
                              .arg(::EncodingName(record->Encoding)),
                          QStringLiteral("StreamThreadedFile"));
         } else {
+            if (!paintingHeld) {
+                m_memo.BeginUpdate();
+                paintingHeld = true;
+            }
+            ShowingPreview = false;
             m_memo.Document().AdoptParagraphs(std::move(record->Buffer));
             LastLoadUndecodable = record->Undecodable;
             LastLoadBOM = record->HadBOM;
@@ -107,10 +125,42 @@ bool TBrnCustomMemo::StreamOnWorker(const QString& fileName, int& kind, bool sav
             worker.join();
         if (!*alive)
             return false;
+        if (ShowingPreview) {
+            // The editor was empty before the preview, and is again.
+            ShowingPreview = false;
+            m_memo.Document().AdoptParagraphs(TParagraphBuffer(m_memo.Document().Buffer().Limits()));
+        }
         if (paintingHeld)
             m_memo.EndUpdate();
         return StreamFailed(error, endFired);
     }
+}
+
+bool TBrnCustomMemo::ShowLoadPreview(const QString& fileName, int kind)
+{
+    if (m_memo.Document().TextLength() != 0 || m_memo.ParagraphCount() != 1)
+        return false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < kPreviewFromBytes)
+        return false;
+    QByteArray head = file.read(kPreviewBytes);
+    if (kind == ekDetect)
+        kind = TBrnStreamer::DetectEncoding(QByteArrayView(head));
+    if (kind != ekUTF8 && kind != ekAnsi)
+        return false;
+    // Whole lines only, so that no character is cut in two.
+    const qsizetype end = head.lastIndexOf('\n');
+    if (end < 0)
+        return false;
+    head.truncate(end + 1);
+    const QByteArrayView bytes = QByteArrayView(head).sliced(TBrnStreamer::BOMLength(head, kind));
+    const TBuildOptions options = m_memo.Document().TextBuildOptions();
+    TParagraphBuffer preview = kind == ekUTF8
+                                   ? TParagraphBuilder::Build(QString::fromUtf8(bytes), options)
+                                   : TParagraphBuilder::Build(bytes, TCodePage::System(), options);
+    ShowingPreview = true;
+    m_memo.Document().AdoptParagraphs(std::move(preview));
+    return true;
 }
 
 bool TBrnMemo::StreamThreadedFile(const QString& fileName, int& kind, QString&, bool save)

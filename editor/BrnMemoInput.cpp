@@ -23,24 +23,33 @@ bool IsArrowKey(std::uint16_t key)
     return key >= VK_LEFT && key <= VK_DOWN;
 }
 
-// With ORVANTA_SCREEN_MARK set, the first paint of an editor and the first
-// paint of a loaded file's text each write one line to stderr: the start-up
-// measurement (bench/open-time.py) waits for them.
+// With ORVANTA_SCREEN_MARK set, the first paint of an editor, the first paint
+// of a loaded file's text (its first lines, while a large file still loads)
+// and the first paint of the whole loaded text each write one line to stderr:
+// the start-up measurement (bench/open-time.py) waits for them.
 void MarkScreen(const TBrnCustomMemo& editor)
 {
     static const bool wanted = qEnvironmentVariableIsSet("ORVANTA_SCREEN_MARK");
     static bool editorShown = false;
     static bool fileShown = false;
-    if (!wanted || fileShown)
+    static bool wholeShown = false;
+    if (!wanted || wholeShown)
         return;
     if (!editorShown) {
         editorShown = true;
         std::fprintf(stderr, "orvanta-screen: editor\n");
     }
-    if (!editor.FileName.isEmpty() && !editor.Streaming) {
+    const char* kind = editor.MemoKind == mkUnicode ? "unicode" : "ansi";
+    const qlonglong paragraphs = editor.Memo().ParagraphCount();
+    const bool whole = !editor.FileName.isEmpty() && !editor.Streaming;
+    if (!fileShown && (whole || editor.ShowingPreview)) {
         fileShown = true;
-        std::fprintf(stderr, "orvanta-screen: file %s %lld paragraphs\n",
-                     editor.MemoKind == mkUnicode ? "unicode" : "ansi", qlonglong(editor.Memo().ParagraphCount()));
+        std::fprintf(stderr, "orvanta-screen: file %s %lld paragraphs%s\n", kind, paragraphs,
+                     whole ? "" : " (its first lines, while the rest loads)");
+    }
+    if (whole) {
+        wholeShown = true;
+        std::fprintf(stderr, "orvanta-screen: whole file %s %lld paragraphs\n", kind, paragraphs);
     }
     std::fflush(stderr);
 }

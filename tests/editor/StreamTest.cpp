@@ -426,6 +426,74 @@ TEST_F(StreamTest, FullDiskDuringASaveLeavesTheOldFileWhole)
     }
 }
 
+namespace {
+
+// What the editor shows each time its whole text is replaced.
+class TResetLog : public IPlusDocumentListener
+{
+public:
+    explicit TResetLog(TBrnCustomMemo& editor) : m_editor(editor) { editor.Memo().Document().AddListener(this); }
+    ~TResetLog() override { m_editor.Memo().Document().RemoveListener(this); }
+    void DocumentReset(TPlusDocument& document) override
+    {
+        Shown << QStringLiteral("%1%2 %3")
+                     .arg(m_editor.ShowingPreview ? QStringLiteral("preview ") : QString())
+                     .arg(document.ParagraphCount())
+                     .arg(document.Buffer().ParagraphView(0));
+    }
+    QStringList Shown;
+
+private:
+    TBrnCustomMemo& m_editor;
+};
+
+} // namespace
+
+TEST_F(StreamTest, ALargeFileShowsItsFirstLinesOnlyInAnEmptyEditorAndNeverKeepsThem)
+{
+    // UTF-8 in its first lines, a Latin-1 byte at the end: detected as UTF-8,
+    // and then found to be none.
+    const QString source = Path(QStringLiteral("late-latin1.txt"));
+    const QByteArray line("caf\xC3\xA9 in UTF-8, and a line of sixty-four bytes ................\n");
+    ASSERT_EQ(line.size(), 64);
+    QByteArray bytes = line.repeated(5 * (1 << 20) / 64);
+    bytes += "caf\xE9\n";
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const QString first = QString::fromUtf8(line.chopped(1));
+    const qsizetype previewLines = 128 * 1024 / 64;
+
+    TBrnMemo editor;
+    {
+        TResetLog log(editor);
+        EXPECT_TRUE(editor.LoadFile(source, ekDetect));
+        EXPECT_TRUE(editor.LastLoadUndecodable);
+        // The preview goes with the text that could not be read.
+        EXPECT_EQ(log.Shown, (QStringList{QStringLiteral("preview %1 %2").arg(previewLines + 1).arg(first),
+                                          QStringLiteral("1 ")}));
+        EXPECT_FALSE(editor.ShowingPreview);
+        EXPECT_EQ(editor.Memo().Document().TextLength(), 0);
+    }
+    {
+        TResetLog log(editor);
+        EXPECT_TRUE(editor.LoadFile(source, ekAnsi));
+        const QString ansiFirst = TCodePage::System().Decode(line.chopped(1));
+        EXPECT_EQ(log.Shown, (QStringList{QStringLiteral("preview %1 %2").arg(previewLines + 1).arg(ansiFirst),
+                                          QStringLiteral("%1 %2").arg(bytes.count('\n') + 1).arg(ansiFirst)}));
+        EXPECT_EQ(editor.Memo().Document().Buffer().ParagraphView(bytes.count('\n') - 1), QStringLiteral("caf\u00E9"));
+    }
+    {
+        // A reload: the old text stays in view until the new one is in.
+        TResetLog log(editor);
+        EXPECT_TRUE(editor.LoadFile(source, ekAnsi));
+        ASSERT_EQ(log.Shown.size(), 1);
+        EXPECT_FALSE(log.Shown[0].startsWith(QStringLiteral("preview")));
+    }
+}
+
 TEST_F(StreamTest, LoadOfAFiftyMegabyteFileKeepsTheUserInterfaceThreadRunning)
 {
     const QString source = Path(QStringLiteral("fifty.txt"));
@@ -457,6 +525,7 @@ TEST_F(StreamTest, LoadOfAFiftyMegabyteFileKeepsTheUserInterfaceThreadRunning)
         bool progressOnUiThread = true;
         bool secondSaveRefused = false;
         bool idleActionRan = false;
+        bool previewShown = false;
         editor->OnStreamProgress = [&](TBrnCustomMemo*, const QString& text, int, int) {
             progressOnUiThread = progressOnUiThread && QThread::currentThread() == uiThread;
             events.Progress << text;
@@ -466,6 +535,12 @@ TEST_F(StreamTest, LoadOfAFiftyMegabyteFileKeepsTheUserInterfaceThreadRunning)
             if (!editor->Busy)
                 return;
             if (++ticksWhileBusy == 1) {
+                // The file's first whole lines show while the rest loads.
+                const TPlusDocument& document = editor->Memo().Document();
+                previewShown = editor->ShowingPreview && document.ParagraphCount() > 100
+                               && document.ParagraphCount() < 10000
+                               && document.Buffer().ParagraphView(0) == QStringLiteral("a line of fifty bytes in a rather large file ....")
+                               && document.Buffer().ParagraphView(document.ParagraphCount() - 1).isEmpty();
                 editor->OnMemoProgress();
                 // What a user may do meanwhile: a second save, closing the page.
                 secondSaveRefused = !editor->SaveToFile(Path(QStringLiteral("meanwhile.txt")));
@@ -479,6 +554,8 @@ TEST_F(StreamTest, LoadOfAFiftyMegabyteFileKeepsTheUserInterfaceThreadRunning)
         timer.stop();
 
         EXPECT_GT(ticksWhileBusy, 0) << "the timer ran while the worker loaded";
+        EXPECT_TRUE(previewShown);
+        EXPECT_FALSE(editor->ShowingPreview);
         EXPECT_TRUE(secondSaveRefused);
         EXPECT_FALSE(QFile::exists(Path(QStringLiteral("meanwhile.txt"))));
         EXPECT_TRUE(progressOnUiThread);
