@@ -487,6 +487,7 @@ protected:
     // Shows the first lines of a large file while the whole loads, in an
     // empty editor; false when there is nothing to show.
     bool ShowLoadPreview(const QString& fileName, int kind);
+    bool m_unmodifiedBeforePreview = false;
 
     // Hooks of the memo widget.
     bool RightPress();

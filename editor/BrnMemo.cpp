@@ -126,9 +126,12 @@ bool TBrnCustomMemo::StreamOnWorker(const QString& fileName, int& kind, bool sav
         if (!*alive)
             return false;
         if (ShowingPreview) {
-            // The editor was empty before the preview, and is again.
+            // The editor was empty before the preview, and is again; an
+            // unmodified one stays unmodified.
             ShowingPreview = false;
             m_memo.Document().AdoptParagraphs(TParagraphBuffer(m_memo.Document().Buffer().Limits()));
+            if (m_unmodifiedBeforePreview)
+                SavedChangeCount = m_memo.ChangeCount();
         }
         if (paintingHeld)
             m_memo.EndUpdate();
@@ -158,6 +161,7 @@ bool TBrnCustomMemo::ShowLoadPreview(const QString& fileName, int kind)
     TParagraphBuffer preview = kind == ekUTF8
                                    ? TParagraphBuilder::Build(QString::fromUtf8(bytes), options)
                                    : TParagraphBuilder::Build(bytes, TCodePage::System(), options);
+    m_unmodifiedBeforePreview = !IsModified();
     ShowingPreview = true;
     m_memo.Document().AdoptParagraphs(std::move(preview));
     return true;

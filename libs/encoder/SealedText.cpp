@@ -239,10 +239,10 @@ bool TSealedText::OpenText(QStringView text, QByteArrayView secret, TTextRoom& o
     const std::optional<QByteArray> sealed = OpenSealed(text, secret, &size);
     if (!sealed)
         return false;
-    // UTF-8 never takes fewer bytes than UTF-16 units, damaged bytes included.
-    char16_t* room = out.Reserve(size);
+    // A leading U+FEFF is part of the text and stays.
     QStringDecoder decoder(QStringConverter::Utf8,
                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    char16_t* room = out.Reserve(decoder.requiredSpace(size));
     const QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(room),
                                               QByteArrayView(sealed->constData() + kHeaderBytes, size));
     out.Keep(end - reinterpret_cast<const QChar*>(room));

@@ -33,13 +33,17 @@ int SysReAllocStringLen(BSTR* slot, const char16_t* text, uint32_t length)
     if (!slot || length > (std::numeric_limits<uint32_t>::max() - 8) / 2)
         return 0;
     BSTR old = *slot;
-    const uint32_t oldLength = SysStringLen(old);
-    // A text inside the old string (its own start, to shorten it, is the
-    // usual case) is moved to the front before the block changes size.
-    if (old && text && text >= old && text <= old + oldLength) {
-        const uint32_t available = uint32_t(old + oldLength - text);
-        std::memmove(old, text, std::size_t(std::min(length, available)) * 2);
-        text = nullptr;
+    if (old && text && text >= old && text <= old + SysStringLen(old)) {
+        // A text inside the old string: a new string, so that a failure
+        // leaves the old one as it was.
+        const uint32_t available = uint32_t(old + SysStringLen(old) - text);
+        BSTR fresh = SysAllocStringLen(nullptr, length);
+        if (!fresh)
+            return 0;
+        std::memcpy(fresh, text, std::size_t(std::min(length, available)) * 2);
+        SysFreeString(old);
+        *slot = fresh;
+        return 1;
     }
     const uint32_t bytes = length * 2;
     void* base = old ? reinterpret_cast<char*>(old) - sizeof(uint32_t) : nullptr;

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 namespace {
@@ -440,8 +441,11 @@ public:
                      .arg(m_editor.ShowingPreview ? QStringLiteral("preview ") : QString())
                      .arg(document.ParagraphCount())
                      .arg(document.Buffer().ParagraphView(0));
+        if (m_editor.ShowingPreview && OnPreview)
+            OnPreview();
     }
     QStringList Shown;
+    std::function<void()> OnPreview;
 
 private:
     TBrnCustomMemo& m_editor;
@@ -491,6 +495,18 @@ TEST_F(StreamTest, ALargeFileShowsItsFirstLinesOnlyInAnEmptyEditorAndNeverKeepsT
         EXPECT_TRUE(editor.LoadFile(source, ekAnsi));
         ASSERT_EQ(log.Shown.size(), 1);
         EXPECT_FALSE(log.Shown[0].startsWith(QStringLiteral("preview")));
+    }
+    {
+        // A load that fails after the preview (the file went away before
+        // the worker read it) leaves the editor empty and unmodified.
+        TBrnMemo fresh;
+        TResetLog log(fresh);
+        log.OnPreview = [&] { QFile::rename(source, source + QStringLiteral(".gone")); };
+        EXPECT_FALSE(fresh.LoadFile(source, ekAnsi));
+        EXPECT_EQ(log.Shown.size(), 2);
+        EXPECT_FALSE(fresh.ShowingPreview);
+        EXPECT_EQ(fresh.Memo().Document().TextLength(), 0);
+        EXPECT_FALSE(fresh.IsModified());
     }
 }
 

@@ -125,7 +125,7 @@ public:
     void EncodeString(const QString& text, QString& result);
     void DecodeString(const QString& text, QString& result);
     // The same with the strings the library takes and gives, so that a large
-    // document passes without copies.
+    // document passes without copies; result is emptied before the call.
     void EncodeString(BSTR text, TBstr& result);
     void DecodeString(BSTR text, TBstr& result);
     // The syntax editor for the editor's document class (editor: a TBrnMemo

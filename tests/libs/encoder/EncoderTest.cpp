@@ -17,6 +17,7 @@
 #include <QFile>
 
 #include <dlfcn.h>
+#include <sodium.h>
 
 namespace {
 
@@ -146,6 +147,59 @@ TEST_F(Encoder, DecodesTheOlderForm)
     EXPECT_EQ(DecodeString(OldForm("secret", letter)), QString::fromLatin1(letter).replace(u'\x80', u'\u20AC'));
     EXPECT_TRUE(driver.Done());
     EXPECT_TRUE(driver.Messages().isEmpty());
+}
+
+TEST_F(Encoder, TheSealedLayoutIsTheOneStoredTextsHave)
+{
+    // "$OVE1$" + Base64(kdf id | operations | memory KiB | salt | nonce |
+    // ciphertext | tag), the marker and header as associated data: built and
+    // read here with libsodium's combined calls, not the encoder's own.
+    ASSERT_GE(sodium_init(), 0);
+    const QByteArray plain("stored caf\xC3\xA9 text");
+    auto keyFor = [](const QByteArray& header) {
+        QByteArray key(crypto_aead_xchacha20poly1305_ietf_KEYBYTES, Qt::Uninitialized);
+        EXPECT_EQ(crypto_pwhash(reinterpret_cast<unsigned char*>(key.data()), std::size_t(key.size()), "right", 5,
+                                reinterpret_cast<const unsigned char*>(header.constData()) + 9, 1, 8 * 1024,
+                                crypto_pwhash_ALG_ARGON2ID13),
+                  0);
+        return key;
+    };
+    QByteArray header(49, '\0');
+    header[0] = 1;
+    header[1] = 1; // one pass
+    header[5] = 8; // 8 KiB
+    for (int i = 9; i < 49; ++i)
+        header[i] = char(i);
+    const QByteArray key = keyFor(header);
+    const QByteArray associated = QByteArray("$OVE1$") + header;
+    QByteArray cipher(plain.size() + crypto_aead_xchacha20poly1305_ietf_ABYTES, Qt::Uninitialized);
+    unsigned long long cipherLength = 0;
+    crypto_aead_xchacha20poly1305_ietf_encrypt(
+        reinterpret_cast<unsigned char*>(cipher.data()), &cipherLength,
+        reinterpret_cast<const unsigned char*>(plain.constData()), std::size_t(plain.size()),
+        reinterpret_cast<const unsigned char*>(associated.constData()), std::size_t(associated.size()), nullptr,
+        reinterpret_cast<const unsigned char*>(header.constData()) + 25,
+        reinterpret_cast<const unsigned char*>(key.constData()));
+    const QString stored = QStringLiteral("$OVE1$") + QString::fromLatin1(Base64Encode(QByteArray(header + cipher)));
+    EXPECT_EQ(TSealedText::Open(stored, "right"), plain);
+
+    const QString ours = TSealedText::Seal(plain, "right", kCheap);
+    ASSERT_TRUE(ours.startsWith(QStringLiteral("$OVE1$")));
+    const QByteArray sealed = Base64Decode(ours.mid(6).toLatin1());
+    ASSERT_EQ(sealed.size(), 49 + plain.size() + 16);
+    const QByteArray ourHeader = sealed.left(49);
+    const QByteArray ourKey = keyFor(ourHeader);
+    const QByteArray ourAssociated = QByteArray("$OVE1$") + ourHeader;
+    QByteArray opened(plain.size(), Qt::Uninitialized);
+    unsigned long long openedLength = 0;
+    EXPECT_EQ(crypto_aead_xchacha20poly1305_ietf_decrypt(
+                  reinterpret_cast<unsigned char*>(opened.data()), &openedLength, nullptr,
+                  reinterpret_cast<const unsigned char*>(sealed.constData()) + 49, std::size_t(sealed.size() - 49),
+                  reinterpret_cast<const unsigned char*>(ourAssociated.constData()), std::size_t(ourAssociated.size()),
+                  reinterpret_cast<const unsigned char*>(ourHeader.constData()) + 25,
+                  reinterpret_cast<const unsigned char*>(ourKey.constData())),
+              0);
+    EXPECT_EQ(opened, plain);
 }
 
 TEST_F(Encoder, AWrongKeyOrDamagedTextGivesNothingAndSaysSo)

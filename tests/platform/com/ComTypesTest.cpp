@@ -47,6 +47,8 @@ TEST(ComBstr, ReallocationShortensGrowsAndCopiesFromItself)
     EXPECT_EQ(text.Get()[3], 0);
     ASSERT_EQ(SysReAllocStringLen(slot, text.Get() + 1, 2), 1); // from inside itself
     EXPECT_EQ(text.View(), u"bc");
+    ASSERT_EQ(SysReAllocStringLen(slot, text.Get(), 2), 1); // all of itself
+    EXPECT_EQ(text.View(), u"bc");
     ASSERT_EQ(SysReAllocStringLen(slot, u"a longer text", 13), 1);
     EXPECT_EQ(text.View(), u"a longer text");
     TBstr none;
