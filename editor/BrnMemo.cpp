@@ -3,14 +3,10 @@
 #include "editor/LocalWait.h"
 #include "editor/StreamWorker.h"
 
-#include "core/codec/BrnStreamer.h"
 #include "core/codec/TextEncoding.h"
-#include "platform/codepage/CodePage.h"
-#include "platform/memo/ParagraphBuilder.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFile>
 #include <QTimer>
 
 #include <thread>
@@ -143,27 +139,13 @@ bool TBrnCustomMemo::ShowLoadPreview(const QString& fileName, int kind)
 {
     if (m_memo.Document().TextLength() != 0 || m_memo.ParagraphCount() != 1)
         return false;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < kPreviewFromBytes)
+    std::optional<TParagraphBuffer> preview =
+        LoadFileHead(fileName, kind, kPreviewFromBytes, kPreviewBytes, m_memo.Document().TextBuildOptions());
+    if (!preview)
         return false;
-    QByteArray head = file.read(kPreviewBytes);
-    if (kind == ekDetect)
-        kind = TBrnStreamer::DetectEncoding(QByteArrayView(head));
-    if (kind != ekUTF8 && kind != ekAnsi)
-        return false;
-    // Whole lines only, so that no character is cut in two.
-    const qsizetype end = head.lastIndexOf('\n');
-    if (end < 0)
-        return false;
-    head.truncate(end + 1);
-    const QByteArrayView bytes = QByteArrayView(head).sliced(TBrnStreamer::BOMLength(head, kind));
-    const TBuildOptions options = m_memo.Document().TextBuildOptions();
-    TParagraphBuffer preview = kind == ekUTF8
-                                   ? TParagraphBuilder::Build(QString::fromUtf8(bytes), options)
-                                   : TParagraphBuilder::Build(bytes, TCodePage::System(), options);
     m_unmodifiedBeforePreview = !IsModified();
     ShowingPreview = true;
-    m_memo.Document().AdoptParagraphs(std::move(preview));
+    m_memo.Document().AdoptParagraphs(std::move(*preview));
     return true;
 }
 

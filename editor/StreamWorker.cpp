@@ -319,6 +319,26 @@ void LoadTextFile(TStreamRecord& record, const std::function<void()>& onPiece)
     }
 }
 
+std::optional<TParagraphBuffer> LoadFileHead(const QString& fileName, int encoding, qint64 minBytes,
+                                             qint64 maxBytes, const TBuildOptions& options)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < minBytes)
+        return std::nullopt;
+    QByteArray head = file.read(maxBytes);
+    if (encoding == ekDetect)
+        encoding = TBrnStreamer::DetectEncoding(QByteArrayView(head));
+    // Whole lines only, so that no character is cut in two.
+    const qsizetype end = head.lastIndexOf('\n');
+    if ((encoding != ekUTF8 && encoding != ekAnsi) || end < 0)
+        return std::nullopt;
+    head.truncate(end + 1);
+    TBuilderTarget target(options, {});
+    if (!TBrnStreamer::LoadMemo(target, QByteArrayView(head), encoding))
+        return std::nullopt;
+    return target.Take();
+}
+
 void SaveTextFile(TStreamRecord& record, const std::function<void()>& onPiece)
 {
     QSaveFile file(record.FileName);

@@ -9,6 +9,7 @@
 // once it is complete. A failure at any point leaves the old file as it was.
 
 #include "platform/memo/ParagraphBuffer.h"
+#include "platform/memo/ParagraphBuilder.h"
 #include "platform/memo/PlusSnapshot.h"
 
 #include <QString>
@@ -17,6 +18,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // How far a running load or save has come, read by the user-interface thread
 // while the worker advances it.
@@ -62,6 +64,14 @@ struct TStreamRecord
 // piece of text was read or written.
 void LoadTextFile(TStreamRecord& record, const std::function<void()>& onPiece = {});
 void SaveTextFile(TStreamRecord& record, const std::function<void()>& onPiece = {});
+
+// The whole lines within the first maxBytes of a file of at least minBytes,
+// decoded as a load in encoding (ekDetect: as detected from them) would
+// decode them: UTF-8 or ANSI only. Nothing when the file is smaller, cannot
+// be read, is in another encoding, has no line break there, or its first
+// lines are not valid in the encoding.
+std::optional<TParagraphBuffer> LoadFileHead(const QString& fileName, int encoding, qint64 minBytes,
+                                             qint64 maxBytes, const TBuildOptions& options);
 
 // The worker's entry points: the step, then Result, Error, Busy and Finished.
 void LoadThreadProc(const std::shared_ptr<TStreamRecord>& record);
