@@ -35,7 +35,9 @@
 #include <QStackedWidget>
 #include <QTemporaryFile>
 
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -765,25 +767,54 @@ int QueryPage(TOvEventHandler& d, TPageManager* page)
     return d.HandleEvent(SenderOf(editorPage->MainEditor()), evQuerySaveDocument);
 }
 
+// The tags of the pages whose close waits; a second click on the close
+// button meanwhile asks nothing twice.
+QSet<int>& QueuedCloses()
+{
+    static QSet<int> queued;
+    return queued;
+}
+
+// Holds a tag queued while the close waiting for it exists: a close that goes
+// with its editor before it ran (the page destroyed while still waiting) does
+// not keep a later page of the same tag from being closed.
+class TQueuedClose
+{
+public:
+    explicit TQueuedClose(int tag) : m_tag(tag) { QueuedCloses().insert(tag); }
+    ~TQueuedClose()
+    {
+        if (m_held)
+            QueuedCloses().remove(m_tag);
+    }
+    TQueuedClose(const TQueuedClose&) = delete;
+    TQueuedClose& operator=(const TQueuedClose&) = delete;
+    void Release()
+    {
+        if (std::exchange(m_held, false))
+            QueuedCloses().remove(m_tag);
+    }
+
+private:
+    int m_tag;
+    bool m_held = true;
+};
+
 // A close asked for while a page's editor waits (a comparison handing the
 // event loop its turns) runs once the wait is over, with its save question
 // then; the page is looked up again by its tag, since it may have gone.
 void CloseAfterWait(TOvEventHandler& d, TEditorParentFrm& page)
 {
-    // A second click on the close button meanwhile asks nothing twice.
-    static QSet<int> queued;
     const int tag = page.PageTag;
-    if (queued.contains(tag))
+    if (QueuedCloses().contains(tag))
         return;
-    queued.insert(tag);
     const QPointer<TOvEventHandler> dispatcher = &d;
     TBrnCustomMemo* waiting = page.MainEditor()->Waiting() ? page.MainEditor() : page.SplitEditor();
-    if (!waiting) {
-        queued.remove(tag);
+    if (!waiting)
         return;
-    }
-    waiting->RunWhenIdle([dispatcher, tag] {
-        queued.remove(tag);
+    auto queued = std::make_shared<TQueuedClose>(tag);
+    waiting->RunWhenIdle([dispatcher, tag, queued] {
+        queued->Release();
         if (!dispatcher)
             return;
         TPageCollectionManager* pages = PageList(*dispatcher);

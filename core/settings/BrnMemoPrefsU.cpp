@@ -7,12 +7,15 @@ TBrnMemoPrefs* MemoPrefs = nullptr;
 
 namespace {
 
-const QString kEditorKey = QStringLiteral("Application\\EditorPreferences");
+// The preferences made for an editor while no one held any (see StandIn).
+TBrnMemoPrefs* StandInPrefs = nullptr;
+
+const QString kMemoPrefsKey = QStringLiteral("Application\\EditorPreferences");
 
 using M = TBrnMemoPrefs;
 
 // The row's value name is the field's name, so a row cannot point at another field.
-#define OV_MEMO(Field, Default, Flags) M::TRow{kEditorKey, QStringLiteral(#Field), &M::Field, Default, Flags}
+#define OV_MEMO(Field, Default, Flags) M::TRow{kMemoPrefsKey, QStringLiteral(#Field), &M::Field, Default, Flags}
 
 const std::vector<M::TRow>& AllRows()
 {
@@ -110,14 +113,21 @@ TBrnMemoPrefs::TBrnMemoPrefs(TPrefsBuild build, TRegistryStore* store)
     PastePLUSText = QStringLiteral("\r\n");
     PasteText = PastePLUSText;
     CustomLineHeight = HighlightLevelMax = MaxUndoSpace = LeftMargin = Version = DefaultCodePageIndex = 0;
-    if (!MemoPrefs)
+    if (!MemoPrefs || MemoPrefs == StandInPrefs)
         MemoPrefs = this;
 }
 
 TBrnMemoPrefs::~TBrnMemoPrefs()
 {
+    if (StandInPrefs == this)
+        StandInPrefs = nullptr;
     if (MemoPrefs == this)
-        MemoPrefs = nullptr;
+        MemoPrefs = StandInPrefs;
+}
+
+void TBrnMemoPrefs::StandIn()
+{
+    StandInPrefs = this;
 }
 
 void TBrnMemoPrefs::LoadFromRegistry()

@@ -37,6 +37,11 @@ public:
     // The rows of this build, in reading order.
     const std::vector<TRow>& Rows() const { return m_rows; }
 
+    // Marks the single instance as a stand-in, made for an editor while no one
+    // held preferences: preferences made later take its place while they
+    // live, and it stays for editors made from it meanwhile.
+    void StandIn();
+
     // Reads every value (a first run writes every integer's default).
     void LoadFromRegistry();
     // Writes every value; false when a write failed.

@@ -164,10 +164,30 @@ TEST_F(ContextFormTest, ToolOutputPiecesAndFiles)
     EXPECT_TRUE(Panel.Text.isEmpty());
 }
 
+namespace {
+
+// The single instances, by name: what the program's services make and free.
+std::vector<std::pair<const char*, const void*>> SingleInstances()
+{
+    return {{"MemoPrefs", MemoPrefs},           {"GeneralPrefs", GeneralPrefs},
+            {"BrnLogger", BrnLogger},           {"MemoFileHandler", MemoFileHandler},
+            {"BrnHilitManager", BrnHilitManager}, {"FileHandler", FileHandler},
+            {"FileExtManager", FileExtManager}, {"RegistryHandler", RegistryHandler},
+            {"PageCollection", PageCollection}, {"TabSetHandler", TabSetHandler},
+            {"RecentFileHandler", RecentFileHandler}, {"EventSink", EventSink},
+            {"ContextForm", ContextForm}};
+}
+
+} // namespace
+
 TEST(EntryServices, SingleInstancesAreMadeInOrderAndFreedInReverse)
 {
     TTempFolders folders;
     ClearDataFolderCache();
+    // Code that runs without the program's services (an editor made on its
+    // own, a command run without the program's class store) makes a stand-in
+    // that stays for the rest of the process; an earlier test may have.
+    const auto before = SingleInstances();
     QStringList made;
     QStringList freed;
     bool hookedWhenMade = false;
@@ -221,14 +241,8 @@ TEST(EntryServices, SingleInstancesAreMadeInOrderAndFreedInReverse)
     EXPECT_EQ(freed, reversed);
     EXPECT_TRUE(hookedWhenMade);
 
-    for (const void* instance : {static_cast<const void*>(MemoPrefs), static_cast<const void*>(GeneralPrefs),
-                                 static_cast<const void*>(BrnLogger), static_cast<const void*>(MemoFileHandler),
-                                 static_cast<const void*>(BrnHilitManager), static_cast<const void*>(FileHandler),
-                                 static_cast<const void*>(FileExtManager), static_cast<const void*>(RegistryHandler),
-                                 static_cast<const void*>(PageCollection), static_cast<const void*>(TabSetHandler),
-                                 static_cast<const void*>(RecentFileHandler), static_cast<const void*>(EventSink),
-                                 static_cast<const void*>(ContextForm)})
-        EXPECT_EQ(instance, nullptr);
+    // Every instance the services made is gone again: each is as it was before.
+    EXPECT_EQ(SingleInstances(), before);
 }
 
 TEST(EntryServices, AutomationClassIsRegisteredAndRemoved)

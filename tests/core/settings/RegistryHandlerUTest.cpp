@@ -1,6 +1,7 @@
 #include "SettingsFixture.h"
 
 #include "core/log/BrnLoggerU.h"
+#include "core/routines/BrnRoutines.h"
 #include "core/settings/RegistryHandlerU.h"
 #include "core/text/CommaText.h"
 
@@ -372,6 +373,10 @@ TEST_F(RegistryHandlerTest, TheSmtpPasswordReachesNoFileAndNoLog)
     g_messages.clear();
     const QtMessageHandler previous = qInstallMessageHandler(KeepMessage);
     const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    // The logs are written to this test's data folder, not one an earlier test
+    // left cached.
+    ClearDataFolderCache();
+    const auto uncache = qScopeGuard([] { ClearDataFolderCache(); });
     TBrnLogger logger;
     ASSERT_TRUE(logger.SetupLogFiles());
     ASSERT_TRUE(logger.CreateDebugLog());
