@@ -51,7 +51,7 @@ constexpr const char* kBuiltIn[] = {
 };
 static_assert(std::size(kBuiltIn) == 37);
 
-bool SameAscii(QStringView text, const char* ascii)
+bool SameAsciiName(QStringView text, const char* ascii)
 {
     return text.compare(QLatin1StringView(ascii), Qt::CaseInsensitive) == 0;
 }
@@ -66,7 +66,7 @@ std::span<const TExtensionList> ExtensionLists()
 std::span<const char* const> ExtensionsOfKind(QStringView kind)
 {
     for (const TExtensionList& list : kLists)
-        if (SameAscii(kind, list.Kind))
+        if (SameAsciiName(kind, list.Kind))
             return list.Extensions;
     return {};
 }
@@ -74,7 +74,7 @@ std::span<const char* const> ExtensionsOfKind(QStringView kind)
 bool KindHasExtension(QStringView kind, QStringView extension)
 {
     for (const char* ext : ExtensionsOfKind(kind))
-        if (SameAscii(extension, ext))
+        if (SameAsciiName(extension, ext))
             return true;
     return false;
 }
@@ -83,7 +83,7 @@ QString KindOfExtension(QStringView extension)
 {
     for (const TExtensionList& list : kLists)
         for (const char* ext : list.Extensions)
-            if (SameAscii(extension, ext))
+            if (SameAsciiName(extension, ext))
                 return QString::fromLatin1(list.Kind);
     return QString();
 }
@@ -98,7 +98,7 @@ bool IsBuiltInExtension(QStringView extension)
     if (extension.startsWith(u'.'))
         extension = extension.mid(1);
     for (const char* ext : kBuiltIn)
-        if (SameAscii(extension, ext))
+        if (SameAsciiName(extension, ext))
             return true;
     return false;
 }

@@ -11,8 +11,8 @@
 
 namespace {
 
-const QString kDocumentClasses = QStringLiteral("DocumentClasses");
-const QString kFileName = QStringLiteral("FileName");
+const QString kClassesSection = QStringLiteral("DocumentClasses");
+const QString kFileNameValue = QStringLiteral("FileName");
 
 bool IsNameCharacter(QChar c)
 {
@@ -91,7 +91,7 @@ QString TDocClassStore::CheckedClass(QString className)
 
 void TDocClassStore::GetDocClasses(QStringList& list) const
 {
-    list.append(FromCommaText(ReadValue(kDocumentClasses, QStringLiteral("Classes"))));
+    list.append(FromCommaText(ReadValue(kClassesSection, QStringLiteral("Classes"))));
 }
 
 void TDocClassStore::GetClassMembers(const QString& className, QStringList& list) const
@@ -128,7 +128,7 @@ QString TDocClassStore::DefaultClassFile(const QString& className, TClassFileKin
 
 QString TDocClassStore::ClassFileName(const QString& className, TClassFileKind kind) const
 {
-    QString stored = ReadValue(FileSection(className, kind), kFileName).trimmed();
+    QString stored = ReadValue(FileSection(className, kind), kFileNameValue).trimmed();
     if (stored.isEmpty())
         return m_dataFolder + DefaultClassFile(className, kind);
     stored.replace(u'\\', u'/');

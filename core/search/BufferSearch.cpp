@@ -76,7 +76,7 @@ QString TrimLine(const QString& line)
     return line.mid(first, last - first);
 }
 
-std::span<const uint8_t> Bytes(QByteArrayView view)
+std::span<const uint8_t> ByteSpan(QByteArrayView view)
 {
     return {reinterpret_cast<const uint8_t*>(view.data()), size_t(view.size())};
 }
@@ -190,7 +190,7 @@ std::optional<TSearchResults> SearchBuffer(QByteArrayView pattern, QByteArrayVie
                                            bool wholeWord, int64_t start, int64_t end, const TFoldTable& fold,
                                            TLineDecoder decode)
 {
-    return SearchBuffer(Bytes(pattern), Bytes(buffer), ignoreCase, wholeWord, start, end, fold, decode);
+    return SearchBuffer(ByteSpan(pattern), ByteSpan(buffer), ignoreCase, wholeWord, start, end, fold, decode);
 }
 
 QString GetLineAtOffset(std::span<const uint8_t> buffer, int64_t offset, TLineDecoder decode)
@@ -203,5 +203,5 @@ QString GetLineAtOffset(std::span<const uint8_t> buffer, int64_t offset, TLineDe
 
 QString GetLineAtOffset(QByteArrayView buffer, int64_t offset, TLineDecoder decode)
 {
-    return GetLineAtOffset(Bytes(buffer), offset, decode);
+    return GetLineAtOffset(ByteSpan(buffer), offset, decode);
 }

@@ -21,7 +21,7 @@
 
 namespace {
 
-const QString kFormClass = QStringLiteral("TSyntaxForm");
+const QString kModelFormClass = QStringLiteral("TSyntaxForm");
 
 class TExtensionPortBackChannel final : public ISyntaxBackChannel
 {
@@ -41,7 +41,7 @@ private:
 void LogFailure(const std::exception& error, const QString& method)
 {
     if (BrnLogger)
-        BrnLogger->LogException(error, kFormClass, method);
+        BrnLogger->LogException(error, kModelFormClass, method);
 }
 
 QString ReadCompletionFile(const QString& fileName)
@@ -260,7 +260,7 @@ void TSyntaxEditModel::Close()
     } catch (const std::exception& error) {
         if (BrnLogger)
             BrnLogger->LogError(QString::fromUtf8(error.what()) + QStringLiteral(", Error Index: ") + QString::number(step),
-                                ExceptionClassName(error), kFormClass, QStringLiteral("FormClose"));
+                                ExceptionClassName(error), kModelFormClass, QStringLiteral("FormClose"));
         EditDoc.reset();
     }
 }

@@ -101,11 +101,6 @@ private:
     std::array<quint64, 128> m_byFirst{}; // the same for the words beginning with each unit below 128
 };
 
-bool IsBlank(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
 // Candidates at one position: longer keys first, then lower indices.
 template <class Candidate>
 void SortCandidates(std::vector<Candidate>& list)
@@ -384,7 +379,7 @@ bool TCustomExtHighlighterU::PositionAllowed(const TPlusScanContext& context, qs
         return false;
     if (wordOptions & woFirstNonBlank) {
         for (qsizetype i = 0; i < start; ++i)
-            if (!IsBlank(text[i]))
+            if (!IsSpaceOrTab(text[i]))
                 return false;
     }
     const TPlusCharBits& separators = SeparatorBits(context);

@@ -12,12 +12,6 @@
 namespace {
 
 template <class T>
-void Erase(std::vector<T*>& list, T* item)
-{
-    list.erase(std::remove(list.begin(), list.end(), item), list.end());
-}
-
-template <class T>
 bool Holds(const std::vector<T*>& list, const T* item)
 {
     return std::find(list.begin(), list.end(), item) != list.end();
@@ -48,9 +42,9 @@ TPlusHighlightEngine::~TPlusHighlightEngine()
 {
     m_document.RemoveListener(this);
     for (TPlusHighlighter* member : m_chain)
-        Erase(member->m_engines, this);
+        std::erase(member->m_engines, this);
     for (TPlusHighlighter* listener : m_listeners)
-        Erase(listener->m_listening, this);
+        std::erase(listener->m_listening, this);
 }
 
 TPlusTextKind TPlusHighlightEngine::TextKind() const
@@ -77,7 +71,7 @@ int TPlusHighlightEngine::ChainOffset(const TPlusHighlighter* member) const
 void TPlusHighlightEngine::WalkChain()
 {
     for (TPlusHighlighter* member : m_chain)
-        Erase(member->m_engines, this);
+        std::erase(member->m_engines, this);
     m_chain.clear();
     m_offsets.clear();
     int offset = 0;
@@ -596,8 +590,8 @@ void TPlusHighlightEngine::Unlisten(TPlusHighlighter* highlighter)
 {
     if (!highlighter || !Holds(m_listeners, highlighter))
         return;
-    Erase(m_listeners, highlighter);
-    Erase(highlighter->m_listening, this);
+    std::erase(m_listeners, highlighter);
+    std::erase(highlighter->m_listening, this);
 }
 
 bool TPlusHighlightEngine::IsListening(const TPlusHighlighter* highlighter) const

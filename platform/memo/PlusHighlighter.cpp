@@ -6,16 +6,6 @@
 #include <algorithm>
 #include <array>
 
-namespace {
-
-template <class T>
-void Erase(std::vector<T*>& list, T* item)
-{
-    list.erase(std::remove(list.begin(), list.end(), item), list.end());
-}
-
-} // namespace
-
 TPlusHighlighter::TPlusHighlighter() = default;
 
 TPlusHighlighter::~TPlusHighlighter()
@@ -27,7 +17,7 @@ TPlusHighlighter::~TPlusHighlighter()
         referrer->ChainChanged();
     }
     if (m_sub)
-        Erase(m_sub->m_referrers, this);
+        std::erase(m_sub->m_referrers, this);
     m_sub = nullptr;
     for (TPlusHighlightEngine* engine : std::vector<TPlusHighlightEngine*>(m_listening))
         engine->Unlisten(this);
@@ -40,7 +30,7 @@ void TPlusHighlighter::SetSubHighlighter(TPlusHighlighter* sub)
     if (sub == m_sub)
         return;
     if (m_sub)
-        Erase(m_sub->m_referrers, this);
+        std::erase(m_sub->m_referrers, this);
     m_sub = sub;
     if (m_sub)
         m_sub->m_referrers.push_back(this);

@@ -21,6 +21,12 @@
 
 #include <vector>
 
+// A space or a tab: the blanks the scanners step over between words.
+inline bool IsSpaceOrTab(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
 class TPlusDocument;
 class TPlusHighlightEngine;
 class TPlusNavigator;

@@ -28,11 +28,6 @@ enum : int {
     rkAsp = 12,
 };
 
-bool IsBlank(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
 // The characters of an entity's name.
 bool InEntity(QChar c)
 {
@@ -220,18 +215,18 @@ bool TBrn_HTMLHilit::FindMarkupStart(TPlusScanContext& context, qsizetype from, 
             return false;
         // The name: back over blanks, then over what is not blank.
         qsizetype start = equals;
-        while (start > from && IsBlank(text[start - 1]))
+        while (start > from && IsSpaceOrTab(text[start - 1]))
             --start;
-        while (start > from && !IsBlank(text[start - 1]))
+        while (start > from && !IsSpaceOrTab(text[start - 1]))
             --start;
         qsizetype end = equals + 1;
-        while (end < text.size() && IsBlank(text[end]))
+        while (end < text.size() && IsSpaceOrTab(text[end]))
             ++end;
         if (end < text.size() && (text[end] == u'"' || text[end] == u'\'')) {
             const qsizetype close = text.indexOf(text[end], end + 1);
             end = close < 0 ? text.size() : close + 1;
         } else {
-            while (end < text.size() && !IsBlank(text[end]) && text[end] != u'>')
+            while (end < text.size() && !IsSpaceOrTab(text[end]) && text[end] != u'>')
                 ++end;
         }
         match.Start = start;
@@ -262,7 +257,7 @@ void TBrn_HTMLHilit::FindTagName(TPlusScanContext& context, qsizetype at, TPlusB
 {
     const QStringView text = context.Text();
     qsizetype end = at;
-    while (end < text.size() && text[end] != QChar(0) && !IsBlank(text[end]) && text[end] != u'>')
+    while (end < text.size() && text[end] != QChar(0) && !IsSpaceOrTab(text[end]) && text[end] != u'>')
         ++end;
     const QString upper = PlusUpperText(text.mid(at, end - at));
     QStringView name = upper;

@@ -6,15 +6,10 @@
 
 namespace {
 
-bool IsBlank(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
 bool BlanksOnly(QStringView text, qsizetype end)
 {
     for (qsizetype i = 0; i < end; ++i)
-        if (!IsBlank(text[i]))
+        if (!IsSpaceOrTab(text[i]))
             return false;
     return true;
 }
@@ -108,7 +103,7 @@ bool TBrnHilit::FindBlockStart(TPlusScanContext& context, qsizetype from, qsizet
     const QStringView text = context.Text();
     if (context.TopKind() == 0 && BlanksOnly(text, from)) {
         qsizetype i = from;
-        while (i < to && IsBlank(text[i]))
+        while (i < to && IsSpaceOrTab(text[i]))
             ++i;
         if (i < to && text[i] == u'#')
             from = i;

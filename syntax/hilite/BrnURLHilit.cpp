@@ -151,11 +151,6 @@ struct IMGRecord {
 
 constexpr IMGRecord kImgTokens[] = {{u":)", imgEmotionIcon, true}};
 
-bool IsBlank(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
 } // namespace
 
 TBrnImgHighlighter::TBrnImgHighlighter()
@@ -203,10 +198,10 @@ void TBrnImgHighlighter::Refine(TPlusScanContext& context, qsizetype from, qsize
             const IMGRecord& token = kImgTokens[k];
             if (text.mid(i, token.Text.size()) != token.Text)
                 continue;
-            if (token.AfterBlank && i > 0 && !IsBlank(text[i - 1]))
+            if (token.AfterBlank && i > 0 && !IsSpaceOrTab(text[i - 1]))
                 continue;
             qsizetype end = i + token.Text.size();
-            while (end < to && !IsBlank(text[end]))
+            while (end < to && !IsSpaceOrTab(text[end]))
                 ++end;
             while (end > i + token.Text.size() && QStringView(u",.;").contains(text[end - 1]))
                 --end;

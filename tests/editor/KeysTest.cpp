@@ -26,7 +26,7 @@ std::vector<qsizetype> MarkedLines(const TBrnCustomMemo& editor)
     return marked;
 }
 
-QString Numbered(int paragraphs)
+QString NumberedLines(int paragraphs)
 {
     QStringList lines;
     for (int i = 0; i < paragraphs; ++i)
@@ -87,7 +87,7 @@ TEST_F(KeysTest, CurrentLineMarkerFollowsTheKeys)
         {"Right inside a paragraph", QStringLiteral("ab\nc"), {0, 0}, Qt::Key_Right, {}, {0}, {0}},
         {"Ctrl+End", abc, {0, 0}, Qt::Key_End, Qt::ControlModifier, {2}, {2}},
         {"Ctrl+Home", abc, {2, 1}, Qt::Key_Home, Qt::ControlModifier, {0}, {0}},
-        {"Page Down", Numbered(40), {0, 0}, Qt::Key_PageDown, {}, {}, {}}, // After: the caret's
+        {"Page Down", NumberedLines(40), {0, 0}, Qt::Key_PageDown, {}, {}, {}}, // After: the caret's
         {"Enter at the end", abc, {1, 1}, Qt::Key_Return, {}, {1}, {2}},
         {"Backspace joining two paragraphs", abc, {2, 0}, Qt::Key_Backspace, {}, {2}, {1}},
     };
@@ -211,7 +211,7 @@ TEST_F(KeysTest, ZoomStopsAtTwoPointsAndTheWheelScrollsPastTheEnd)
 
     editor.CalculateLineHeight();
     memo.SetLineHeight(20);
-    memo.SetText(Numbered(10));
+    memo.SetText(NumberedLines(10));
     memo.SetTopLine(0);
     Wheel(memo, -120, {});
     EXPECT_EQ(memo.TopLine(), 3) << "three lines further, past the end of the text";
@@ -228,7 +228,7 @@ TEST_F(KeysTest, GutterClickTogglesTheBookmarkOfTheLineOrSetsTheFirstFreeOne)
     auto& gutter = static_cast<TFakeGutter&>(*editor.Gutter);
     TCustomPlusMemo& memo = editor.Memo();
     memo.SetLineHeight(20);
-    Place(editor, Numbered(6), {0, 2});
+    Place(editor, NumberedLines(6), {0, 2});
     gutter.ToggleBookmark(2, 0, 4, 0);
     gutter.Toggled.clear();
     auto clickLine = [&](int line, TMouseButton button = mbLeft) {

@@ -12,7 +12,7 @@ namespace {
 
 const QString kSeed = QString::fromUtf8(OV_SOURCE_DIR) + u"/data/"_qs;
 
-QByteArray ReadAll(const QString& path)
+QByteArray ReadFileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -61,7 +61,7 @@ TEST_F(DataFolder, AFreshFolderGetsEverySubFolderAndEveryShippedFile)
         EXPECT_TRUE(QDir(Fresh() + sub).exists()) << qPrintable(sub);
     EXPECT_EQ(FilesBelow(Fresh()), shipped); // no temporary file left behind
     for (const QString& file : shipped)
-        EXPECT_EQ(ReadAll(Fresh() + file), ReadAll(kSeed + file)) << qPrintable(file);
+        EXPECT_EQ(ReadFileBytes(Fresh() + file), ReadFileBytes(kSeed + file)) << qPrintable(file);
 
     // The next start finds a used folder and copies nothing.
     EXPECT_TRUE(SeedDataFolder(Fresh(), kSeed).Copied.isEmpty());
@@ -84,7 +84,7 @@ TEST_F(DataFolder, AUsersFilesAreNeverReplaced)
     EXPECT_TRUE(report.Ok);
     EXPECT_FALSE(report.Copied.contains(u"SyntaxDocs/C++_Syntax.xml"_qs));
     EXPECT_TRUE(report.Copied.contains(u"SyntaxDocs/Template.xml"_qs));
-    EXPECT_EQ(ReadAll(data + u"SyntaxDocs/C++_Syntax.xml"_qs), QByteArray("my own definition"));
+    EXPECT_EQ(ReadFileBytes(data + u"SyntaxDocs/C++_Syntax.xml"_qs), QByteArray("my own definition"));
 }
 
 TEST_F(DataFolder, AnUnusableFolderGivesAMessageAndChangesNothing)
@@ -96,7 +96,7 @@ TEST_F(DataFolder, AnUnusableFolderGivesAMessageAndChangesNothing)
     EXPECT_FALSE(report.Ok);
     EXPECT_EQ(report.Message, u"The data folder "_qs + blocked +
                                   u" cannot be created or is not a folder. Nothing in it was changed."_qs);
-    EXPECT_EQ(ReadAll(blocked), QByteArray("not a folder"));
+    EXPECT_EQ(ReadFileBytes(blocked), QByteArray("not a folder"));
 
     // One sub-folder is taken by a file: the rest is seeded, the file stays.
     const QString data = Fresh();
@@ -106,7 +106,7 @@ TEST_F(DataFolder, AnUnusableFolderGivesAMessageAndChangesNothing)
     EXPECT_FALSE(report.Ok);
     EXPECT_TRUE(report.Message.contains(u"SyntaxDocs/"_qs)) << qPrintable(report.Message);
     EXPECT_TRUE(report.Message.endsWith(u"Files already there were left as they were."_qs));
-    EXPECT_EQ(ReadAll(data + u"SyntaxDocs"_qs), QByteArray("in the way"));
+    EXPECT_EQ(ReadFileBytes(data + u"SyntaxDocs"_qs), QByteArray("in the way"));
     EXPECT_TRUE(report.Copied.contains(u"Templates/HTMLColors.csv"_qs));
 
     // Without the shipped files the folder is still made, and the user told.

@@ -20,7 +20,7 @@ namespace {
 
 constexpr CLSID kOtherClass = OvGuid("{6B1E2C40-3D7A-4F0B-9E55-1C2D3E4F5C00}");
 
-bool IsLoaded(const QString& path)
+bool IsModuleLoaded(const QString& path)
 {
     void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_NOLOAD);
     if (handle)
@@ -213,7 +213,7 @@ TEST_F(ComClassStore, AHandEditedLibraryOutsideTheExtensionsFolderIsRefused)
             EXPECT_EQ(e.ErrorCode(), E_ACCESSDENIED);
         }
     }
-    EXPECT_FALSE(IsLoaded(Outside()));
+    EXPECT_FALSE(IsModuleLoaded(Outside()));
 }
 
 TEST_F(ComClassStore, AMalformedEntryIsIgnoredWithAMessageAndNothingElseIsLost)

@@ -64,10 +64,12 @@ TEST(PlusWrapSlices, CutsNearTheNominalSizeAtAGoodPlace)
         EXPECT_GE(slices.Count(), 3u);
         EXPECT_FALSE(slices.AllExact());
         for (size_t i = 1; i < slices.Count(); ++i) {
-            if (!c.Before.isNull())
+            if (!c.Before.isNull()) {
                 EXPECT_EQ(text[slices.Start(i) - 1], c.Before);
-            if (c.Unit.startsWith(u'{'))
+            }
+            if (c.Unit.startsWith(u'{')) {
                 EXPECT_TRUE(QStringLiteral(",:]}").contains(text[slices.Start(i) - 1])) << slices.Start(i);
+            }
         }
         // Estimates by length: a slice of n columns at 80 a line.
         EXPECT_EQ(slices.Lines(0), int((slices.End(0) + 79) / 80));

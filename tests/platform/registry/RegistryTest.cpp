@@ -109,8 +109,9 @@ TEST_F(Registry, NamesAndValuesFromFileNamesReadBackOrAreRefusedWithoutTouchingO
 
         const bool opened = reg.OpenKey(base + c.key, true);
         EXPECT_EQ(opened && reg.WriteString(c.name, c.value), c.stored) << c.key.toStdString();
-        if (!c.stored)
+        if (!c.stored) {
             EXPECT_EQ(ReadAll(UserReg()), before) << c.key.toStdString();
+        }
 
         TRegistryStore other(Folders().ConfigDir());
         TRegistry again(&other);
