@@ -5,9 +5,15 @@
 #               UndefinedBehaviorSanitizer in build-asan and runs them (not part of `make test`)
 # make sanitize-thread builds test_memo with ThreadSanitizer in build-tsan and runs
 #               its snapshot tests
+#
+# DEBUG_INFO=full|lines|none sets the debug information of a build folder when it
+# is first configured: full by default (a build to debug), lines in the CI run
+# (line tables for backtraces, a third less to compile). scripts/ci-time times
+# the CI run as a two-core machine sees it.
 
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
+DEBUG_INFO ?= full
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 
@@ -19,7 +25,7 @@ deps:
 	@scripts/install-deps
 
 $(BUILD_DIR)/CMakeCache.txt:
-	cmake -S . -B $(BUILD_DIR) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake -S . -B $(BUILD_DIR) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DOV_DEBUG_INFO=$(DEBUG_INFO)
 
 configure: deps $(BUILD_DIR)/CMakeCache.txt
 
@@ -44,7 +50,7 @@ ASAN_DIR ?= build-asan
 ASAN_TESTS ?= test_core test_hilitemanager test_search_in_files test_diff test_projects test_extport
 TSAN_DIR ?= build-tsan
 TSAN_FILTER ?= PlusSnapshot.*
-SANITIZE_CONFIGURE = -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Debug -DOV_BUILD_BENCH=OFF
+SANITIZE_CONFIGURE = -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Debug -DOV_BUILD_BENCH=OFF -DOV_DEBUG_INFO=$(DEBUG_INFO)
 
 sanitize: deps
 	cmake -S . -B $(ASAN_DIR) $(SANITIZE_CONFIGURE) -DOV_SANITIZE=address,undefined
