@@ -10,6 +10,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -202,6 +203,51 @@ void TIniData::Parse(const QByteArray& bytes)
         }
         m_sections.back().Lines.push_back(std::move(entry));
     }
+    MergeRepeated();
+}
+
+// A section may be given twice and a key twice within one, by hand or by an
+// older writer. Reads take the first of each, so the later ones are folded
+// into the first here: what is read is then what a change sees, what an erase
+// removes and what a rewrite writes, and no later copy shows up once the
+// first is gone.
+void TIniData::MergeRepeated()
+{
+    std::unordered_map<QString, size_t> firstOf;
+    std::vector<TSection> merged;
+    merged.reserve(m_sections.size());
+    std::vector<std::unordered_set<QString>> keysOf;
+    keysOf.reserve(m_sections.size());
+    for (TSection& section : m_sections) {
+        size_t into = merged.size();
+        bool repeated = false;
+        if (section.HasHeader) {
+            const auto [at, isNew] = firstOf.emplace(IndexKey(section.Name), merged.size());
+            into = at->second;
+            repeated = !isNew;
+        }
+        if (!repeated) {
+            merged.push_back({section.Name, section.HasHeader, {}});
+            keysOf.emplace_back();
+        }
+        TSection& target = merged[into];
+        std::unordered_set<QString>& keys = keysOf[into];
+        // Lines of a repeated section go after the first one's last line
+        // that is not blank, so the blank line that ends it stays last.
+        auto at = target.Lines.end();
+        if (repeated)
+            while (at != target.Lines.begin() && !(at - 1)->IsEntry && TrimBlanks((at - 1)->Raw).isEmpty())
+                --at;
+        for (TLine& line : section.Lines) {
+            if (line.IsEntry && !keys.insert(line.Key.toCaseFolded()).second)
+                continue; // the first value of a key is the one read
+            if (repeated && !line.IsEntry && TrimBlanks(line.Raw).isEmpty())
+                continue;
+            at = target.Lines.insert(at, std::move(line)) + 1;
+        }
+    }
+    m_sections = std::move(merged);
+    Unindex();
 }
 
 QByteArray TIniData::Serialize() const
@@ -210,8 +256,12 @@ QByteArray TIniData::Serialize() const
     for (const TSection& section : m_sections) {
         if (section.HasHeader)
             out += u'[' + section.Name + QLatin1String("]\n");
-        for (const TLine& line : section.Lines)
-            out += (line.IsEntry ? line.Key + u'=' + line.Value : line.Raw) + u'\n';
+        for (const TLine& line : section.Lines) {
+            const QString text = line.IsEntry ? line.Key + u'=' + line.Value : line.Raw;
+            // A reader takes one CR before the LF as part of the break, so a
+            // line that ends in CR of its own gets one more to keep it.
+            out += text + (text.endsWith(u'\r') ? QLatin1String("\r\n") : QLatin1String("\n"));
+        }
     }
     return out.toUtf8();
 }

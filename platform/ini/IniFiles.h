@@ -10,7 +10,10 @@
 // INI files: "[Section]" lines followed by "Key=Value" lines.
 //
 // Section and key names are compared without regard to case (section names
-// exactly when the file asks for it). Blanks and tabs around the "=" and at the
+// exactly when the file asks for it). A section given twice reads as one, with
+// the keys of both; of a key given twice the first value counts. The later
+// copies are merged into the first when the file is read, so every read,
+// change and erase sees the same entries. Blanks and tabs around the "=" and at the
 // end of a value are not part of it; every other character is, quotes and
 // control characters included, and a value has no length limit. Comments and
 // lines that are not entries are kept as they are when the file is written.
@@ -73,6 +76,7 @@ private:
         std::vector<TLine> Lines;
     };
 
+    void MergeRepeated();
     bool SameSection(const QString& a, const QString& b) const;
     QStringList Entries(const QString& section, bool withValues) const;
     const TSection* FindSection(const QString& name) const;

@@ -373,3 +373,72 @@ TEST(IniData, SectionLookupsFollowEveryChange)
     EXPECT_FALSE(data.SectionExists(QStringLiteral("Three")));
     EXPECT_EQ(data.Value(QStringLiteral("X"), QStringLiteral("k")), QStringLiteral("v"));
 }
+
+// A section or a key given twice reads as one, and every read, change, erase
+// and rewrite agrees on it: nothing erased comes back, nothing read is lost.
+TEST(IniData, RepeatedSectionsAndKeysReadAsOneAndAreChangedAsOne)
+{
+    TIniData data(TIniOptions{.CaseSensitiveSections = true});
+    data.Parse("[/home/u/a.txt]\n"
+               "\n"
+               "[/home/u/b.txt]\n"
+               "1=b\n"
+               "\n"
+               "[/home/u/a.txt]\n"
+               "; kept\n"
+               "0=3:45:2:05032024;x\n"
+               "0=shadowed\n"
+               "2=second\n"
+               "\n"
+               "[/home/u/A.txt]\n"
+               "0=other file\n");
+    EXPECT_EQ(data.Sections(), (QStringList{"/home/u/a.txt", "/home/u/b.txt", "/home/u/A.txt"}));
+    EXPECT_EQ(data.Value(QStringLiteral("/home/u/a.txt"), QStringLiteral("0")), QStringLiteral("3:45:2:05032024;x"));
+    EXPECT_EQ(data.SectionValues(QStringLiteral("/home/u/a.txt")),
+              (QStringList{"0=3:45:2:05032024;x", "2=second"}));
+    EXPECT_EQ(data.Serialize(), QByteArray("[/home/u/a.txt]\n"
+                                           "; kept\n"
+                                           "0=3:45:2:05032024;x\n"
+                                           "2=second\n"
+                                           "\n"
+                                           "[/home/u/b.txt]\n"
+                                           "1=b\n"
+                                           "\n"
+                                           "[/home/u/A.txt]\n"
+                                           "0=other file\n"));
+
+    // A deleted key leaves no later copy behind, and an erase takes the lot.
+    EXPECT_TRUE(data.DeleteKey(QStringLiteral("/home/u/a.txt"), QStringLiteral("0")));
+    EXPECT_FALSE(data.Value(QStringLiteral("/home/u/a.txt"), QStringLiteral("0")).has_value());
+    EXPECT_TRUE(data.EraseSection(QStringLiteral("/home/u/a.txt")));
+    EXPECT_FALSE(data.SectionExists(QStringLiteral("/home/u/a.txt")));
+    EXPECT_EQ(data.Value(QStringLiteral("/home/u/A.txt"), QStringLiteral("0")), QStringLiteral("other file"));
+}
+
+// What is read is written back so that it reads the same, control
+// characters at the end of a line included.
+TEST(IniData, AValueEndingInACarriageReturnSurvivesARewrite)
+{
+    const struct
+    {
+        const char* bytes;
+        const char* key;
+        QString value;
+    } rows[] = {
+        {"[S]\r\nA=x\r\r\n", "A", QStringLiteral("x\r")},
+        {"[S]\nA=x\r\r\r\n", "A", QStringLiteral("x\r\r")},
+        {"[S]\nA=x\ry\r\n", "A", QStringLiteral("x\ry")},
+        {"[S]\nA=\r\r\nB=1\n", "A", QStringLiteral("\r")},
+        {"[S]\n; note\r\r\nA=x\n", "A", QStringLiteral("x")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(Shown(QString::fromLatin1(row.bytes)));
+        TIniData first;
+        first.Parse(row.bytes);
+        ASSERT_EQ(first.Value(QStringLiteral("S"), QString::fromLatin1(row.key)), row.value);
+        TIniData second;
+        second.Parse(first.Serialize());
+        EXPECT_EQ(second.Value(QStringLiteral("S"), QString::fromLatin1(row.key)), row.value);
+        EXPECT_EQ(second.Serialize(), first.Serialize());
+    }
+}
