@@ -153,6 +153,11 @@ bool DocumentModified(const TBrnCustomMemo& editor)
     return editor.ModifiedMarkShown || editor.IsModified();
 }
 
+QString DocumentNameOf(const TBrnCustomMemo& editor)
+{
+    return editor.FileName.isEmpty() ? editor.DefaultName : editor.FileName;
+}
+
 int ClassHighlightLevel(const TBrnCustomMemo& editor)
 {
     if (!editor.SyntaxDoc)

@@ -77,6 +77,9 @@ QString DesktopFolder();
 // Whether the editor shows itself modified, or is: a document is offered for
 // saving in either case.
 bool DocumentModified(const TBrnCustomMemo& editor);
+// The document as a question about it names it: its file, or the name a new
+// document has until it is saved.
+QString DocumentNameOf(const TBrnCustomMemo& editor);
 // The highlight level of the editor's document class (its current level when
 // the class says none).
 int ClassHighlightLevel(const TBrnCustomMemo& editor);

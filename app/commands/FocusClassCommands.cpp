@@ -124,11 +124,13 @@ int QuerySaveDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& 
     const QPointer<QWidget> alive = EditorWidget(*editor);
     BringPageToFront(d, editor->Tag);
 
+    // Saving is the default: Enter must never throw the user's text away. The
+    // document is named, as the question may come while another page shows.
     bool verified = false;
     const int answer = d.GetDialogHandler().ShowTaskDialog(
-        QStringLiteral("Modified Documents"), QStringLiteral("Save changes to disk?"), verified, QString(), -1,
-        QStringLiteral("The document has been Modified."),
-        QStringLiteral("If you don't save changes, these modifications will be lost!"), QString(), QString(),
+        QStringLiteral("Modified Documents"), QStringLiteral("Save changes to disk?"), verified, QString(), 0,
+        QStringLiteral("The document has been Modified."), DocumentNameOf(*editor),
+        QStringLiteral("If you don't save changes, these modifications will be lost!"), QString(),
         QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel"), QString(), tiQuestion);
     if (!alive)
         return 2;

@@ -285,11 +285,20 @@ bool QueryModifiedDocuments(TOvEventHandler& d)
     if (list.empty())
         return true;
 
+    // The documents by name, a few at most; "Save All" is the default, so
+    // that Enter keeps them.
+    constexpr qsizetype kNamesShown = 10;
+    QStringList names;
+    for (const TModifiedDocument& document : list)
+        if (TBrnCustomMemo* editor = MemoOf(document.Editor); editor && names.size() < kNamesShown)
+            names << QStringLiteral("   ") + DocumentNameOf(*editor);
+    if (qsizetype(list.size()) > kNamesShown)
+        names << QStringLiteral("   ... and %1 more").arg(qsizetype(list.size()) - kNamesShown);
     bool verified = false;
     const int answer = d.GetDialogHandler().ShowTaskDialog(
-        QStringLiteral("Closing Application..."), QStringLiteral("Save changes to disk?"), verified, QString(), -1,
-        QStringLiteral("Some of your document have been Modified."),
-        QStringLiteral("If you don't save changes, these modifications will be lost!"), QString(), QString(),
+        QStringLiteral("Closing Application..."), QStringLiteral("Save changes to disk?"), verified, QString(), 0,
+        QStringLiteral("Some of your document have been Modified."), names.join(QStringLiteral("\r\n")),
+        QStringLiteral("If you don't save changes, these modifications will be lost!"), QString(),
         QStringLiteral("Save All"), QStringLiteral("Don't Save"), QStringLiteral("Choose"), QStringLiteral("Cancel"),
         tiQuestion);
     switch (answer) {

@@ -20,6 +20,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <vector>
+
 namespace {
 
 bool CanShowWidgets(const char* what)
@@ -104,6 +106,44 @@ int TQtDialogService::MessageDlg(const TMessageRequest& request)
     return dismissed;
 }
 
+QStringList TQtDialogService::AccessKeyCaptions(const QStringList& captions)
+{
+    QStringList shown = captions;
+    QString taken;
+    std::vector<bool> done(size_t(captions.size()), false);
+    for (qsizetype i = 0; i < captions.size(); ++i) {
+        const QString& caption = captions[i];
+        for (qsizetype k = 0; k + 1 < caption.size(); ++k) {
+            if (caption[k] != u'&')
+                continue;
+            if (caption[k + 1] != u'&')
+                taken += caption[k + 1].toLower();
+            ++k; // "&&" is a literal "&"
+        }
+        done[size_t(i)] = caption.isEmpty() || caption.contains(u'&');
+    }
+    // Word starts first, then any letter: "Save All", "Don't Save" and
+    // "Choose" keep their initials before "Cancel" takes a letter.
+    for (const bool wordStartsOnly : {true, false}) {
+        for (qsizetype i = 0; i < captions.size(); ++i) {
+            if (done[size_t(i)])
+                continue;
+            const QString& caption = captions[i];
+            for (qsizetype k = 0; k < caption.size(); ++k) {
+                const QChar c = caption[k];
+                const bool wordStart = k == 0 || !caption[k - 1].isLetterOrNumber();
+                if (!c.isLetterOrNumber() || (wordStartsOnly && !wordStart) || taken.contains(c.toLower()))
+                    continue;
+                taken += c.toLower();
+                shown[i] = caption.left(k) + u'&' + caption.mid(k);
+                done[size_t(i)] = true;
+                break;
+            }
+        }
+    }
+    return shown;
+}
+
 TTaskDialogAnswer TQtDialogService::TaskDialog(const TTaskDialogRequest& request)
 {
     TTaskDialogAnswer answer;
@@ -167,17 +207,19 @@ TTaskDialogAnswer TQtDialogService::TaskDialog(const TTaskDialogRequest& request
     }
     bottom->addStretch(1);
     int position = 0;
-    for (const QString& caption : request.Buttons) {
+    for (const QString& caption : AccessKeyCaptions(request.Buttons)) {
         if (caption.isEmpty())
             continue;
         auto* button = new QPushButton(caption);
         const int result = position;
         QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, result] { dialog.done(100 + result); });
+        // In the dialog first: the focus given to a button without a window
+        // is not the dialog's, and Enter would press another one.
+        bottom->addWidget(button);
         if (position == request.DefaultButton) {
             button->setDefault(true);
             button->setFocus();
         }
-        bottom->addWidget(button);
         ++position;
     }
     const int code = dialog.exec();

@@ -22,4 +22,9 @@ public:
     // A message as a label shows it: the program's texts break their lines
     // with CR LF or a lone CR, and a label breaks only at LF.
     static QString DisplayText(const QString& text);
+    // The captions of a task dialog's buttons with an access key each, so
+    // that Alt and a letter presses a button: a caption that marks its own
+    // letter with "&" keeps it; the others take the first free letter that
+    // begins one of their words, else any free letter of theirs.
+    static QStringList AccessKeyCaptions(const QStringList& captions);
 };

@@ -473,6 +473,40 @@ TEST_F(WindowCommandsTest, TheCloseQuestionAsksAboutTheModifiedDocuments)
     }
 }
 
+// Enter on a save question keeps the text: saving is the default, whatever
+// the default button of the other questions; and each names its documents.
+TEST_F(WindowCommandsTest, TheSaveQuestionsDefaultToSavingAndNameTheirDocuments)
+{
+    const QString a = WriteFile(QStringLiteral("a.txt"), "text");
+    const QString b = WriteFile(QStringLiteral("b.txt"), "text");
+    ASSERT_EQ(Open(a), 0);
+    Type(QStringLiteral(" changed"));
+    NewDocument(pkUnicode);
+    const QString untitled = Main()->DefaultName;
+    Type(QStringLiteral("new"));
+    ASSERT_EQ(GeneralPrefs->DefaultTaskButton, 1);
+
+    Dialogs.QueueTaskAnswer(3); // Cancel
+    EXPECT_EQ(View(evMainFormCloseQuery), 2);
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    const TTaskDialogRequest& all = Dialogs.Shown()[0].Task;
+    EXPECT_EQ(all.Buttons.value(all.DefaultButton), QStringLiteral("Save All"));
+    EXPECT_TRUE(all.Content.contains(a)) << all.Content.toStdString();
+    EXPECT_TRUE(all.Content.contains(untitled)) << all.Content.toStdString();
+    EXPECT_TRUE(all.Content.startsWith(QStringLiteral("Some of your document have been Modified.")));
+
+    Dialogs.Clear();
+    ASSERT_EQ(Open(b), 0);
+    Type(QStringLiteral(" changed"));
+    Dialogs.QueueTaskAnswer(2); // Cancel
+    EXPECT_EQ(D->HandleEvent(nullptr, evClosePage), 2);
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    const TTaskDialogRequest& one = Dialogs.Shown()[0].Task;
+    EXPECT_EQ(one.Buttons.value(one.DefaultButton), QStringLiteral("Yes"));
+    EXPECT_TRUE(one.Content.contains(b)) << one.Content.toStdString();
+    EXPECT_FALSE(one.Content.contains(a));
+}
+
 TEST_F(WindowCommandsTest, CloseToTrayAndABusyProjectKeepEverythingUnlessTheSessionEnds)
 {
     TFakeTray tray;

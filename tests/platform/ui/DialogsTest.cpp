@@ -40,10 +40,11 @@ void PressEscape(QWidget* widget)
     QApplication::sendEvent(widget, &press);
 }
 
+// The button whose caption, without its access key, is text.
 QPushButton* ButtonWithText(QWidget* dialog, const QString& text)
 {
     for (QPushButton* button : dialog->findChildren<QPushButton*>())
-        if (button->text() == text)
+        if (QString(button->text()).remove(u'&') == text)
             return button;
     return nullptr;
 }
@@ -236,6 +237,46 @@ TEST(Dialogs, WidgetTaskDialog)
     answer = ShowTaskDialog(request);
     EXPECT_EQ(answer.Result, TaskDialogDismissed);
     EXPECT_FALSE(answer.Verified);
+
+    // The default button is the one asked for, and has the focus, so that
+    // Enter presses it; every button has an access key.
+    request.DefaultButton = 2;
+    QStringList captions;
+    bool isDefault = false;
+    bool hasFocus = false;
+    WhenModal([&](QWidget* modal) {
+        for (QPushButton* button : modal->findChildren<QPushButton*>())
+            captions << button->text();
+        QPushButton* leave = ButtonWithText(modal, u"Leave"_qs);
+        isDefault = leave->isDefault();
+        hasFocus = leave->hasFocus() || modal->focusWidget() == leave;
+        leave->click();
+    });
+    EXPECT_EQ(ShowTaskDialog(request).Result, 2);
+    EXPECT_EQ(captions, (QStringList{u"&Windows"_qs, u"&Unix"_qs, u"&Leave"_qs}));
+    EXPECT_TRUE(isDefault);
+    EXPECT_TRUE(hasFocus);
+}
+
+TEST(Dialogs, TaskDialogButtonsGetAccessKeysOfTheirOwn)
+{
+    const struct {
+        QStringList Captions;
+        QStringList Shown;
+    } rows[] = {
+        {{u"Yes"_qs, u"No"_qs, u"Cancel"_qs}, {u"&Yes"_qs, u"&No"_qs, u"&Cancel"_qs}},
+        {{u"Save All"_qs, u"Don't Save"_qs, u"Choose"_qs, u"Cancel"_qs},
+         {u"&Save All"_qs, u"&Don't Save"_qs, u"&Choose"_qs, u"C&ancel"_qs}},
+        {{u"Current Encoding"_qs, u"File's Encoding"_qs}, {u"&Current Encoding"_qs, u"&File's Encoding"_qs}},
+        {{u"Previous"_qs, u"Next"_qs, u"Close"_qs}, {u"&Previous"_qs, u"&Next"_qs, u"&Close"_qs}},
+        // A letter marked by the caller is kept and not given twice; "&&" is no mark.
+        {{u"Save Anyway"_qs, u"&Stop"_qs}, {u"Save &Anyway"_qs, u"&Stop"_qs}},
+        {{u"A && B"_qs, u"A"_qs}, {u"A && B"_qs, u"&A"_qs}},
+        {{u""_qs, u"No"_qs, u"No"_qs}, {u""_qs, u"&No"_qs, u"N&o"_qs}},
+        {{u"!!"_qs}, {u"!!"_qs}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(TQtDialogService::AccessKeyCaptions(row.Captions), row.Shown) << row.Captions.join(u'|').toStdString();
 }
 
 TEST(Dialogs, FileFiltersForTheWidgetDialog)
