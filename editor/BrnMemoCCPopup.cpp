@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QStringDecoder>
 #include <QSizeGrip>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -100,7 +101,13 @@ std::optional<TLineObject> ParseCompletionLine(const QString& line)
 
 QStringList CompletionFileLines(const QByteArray& bytes)
 {
-    const QString text = TCodePage::System().Decode(bytes);
+    QByteArrayView view(bytes);
+    if (view.startsWith("\xEF\xBB\xBF"))
+        view = view.sliced(3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(view);
+    if (utf8.hasError())
+        text = TCodePage::System().Decode(view);
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -116,6 +123,11 @@ QStringList CompletionFileLines(const QByteArray& bytes)
     if (start < text.size())
         lines.append(text.mid(start));
     return lines;
+}
+
+QByteArray CompletionFileBytes(const QString& text)
+{
+    return text.toUtf8();
 }
 
 bool CreateCompletionFile(const QString& fileName, QString& reason)

@@ -65,9 +65,13 @@ struct TLineObject {
 // Reads one line of a completion file; nothing for an empty line.
 std::optional<TLineObject> ParseCompletionLine(const QString& line);
 
-// The lines of a completion file's bytes (CR LF, CR or LF end a line),
-// decoded through the system code page.
+// The lines of a completion file's bytes (CR LF, CR or LF end a line). The
+// file is UTF-8 (a mark at its start is skipped); one that is not valid
+// UTF-8 was written through the system code page and is read through it.
 QStringList CompletionFileLines(const QByteArray& bytes);
+// The bytes a completion file is written as: UTF-8 without a mark, so that
+// every character of the list is kept.
+QByteArray CompletionFileBytes(const QString& text);
 
 // Creates an empty completion file (and its folder) unless the file exists.
 // False with the reason when it could not be created.

@@ -9,7 +9,6 @@
 #include "platform/ui/Dialogs.h"
 #include "editor/BrnMemoCCPopup.h"
 #include "editor/EditorPartMakers.h"
-#include "platform/codepage/CodePage.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,7 +57,7 @@ void WriteCompletionFile(const QString& fileName, const QString& text)
 {
     QDir().mkpath(QFileInfo(fileName).path());
     QSaveFile file(fileName);
-    QByteArray bytes = TCodePage::System().Encode(text);
+    QByteArray bytes = CompletionFileBytes(text);
     if (!bytes.isEmpty() && !bytes.endsWith('\n'))
         bytes += "\r\n";
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())

@@ -103,13 +103,18 @@ TEST(CompletionFile, LinesReadAsKindDeclarationAndName)
     EXPECT_FALSE(ParseCompletionLine(QString())) << "an empty line gives no item";
 }
 
-TEST(CompletionFile, AnyLineBreakEndsALineAndBytesAreTheSystemCodePage)
+TEST(CompletionFile, AnyLineBreakEndsALineAndUtf8AndTheCodePageBothRead)
 {
     EXPECT_EQ(CompletionFileLines("a\r\nb\rc\nd\r\n"), (QStringList{"a", "b", "c", "d"}));
     EXPECT_EQ(CompletionFileLines("a\r\n\r\nb"), (QStringList{"a", "", "b"}));
     EXPECT_EQ(CompletionFileLines(""), QStringList());
+    // A file written through the code page, as older lists are.
     const QByteArray bytes("caf\xE9");
     EXPECT_EQ(CompletionFileLines(bytes), QStringList{TCodePage::System().Decode(bytes)});
+    // What is written is UTF-8, and every character of it comes back.
+    const QStringList list = {QStringLiteral("function \u03A9mega(\u00E9: T): \u4E2D"), QStringLiteral("\U0001F600 x")};
+    EXPECT_EQ(CompletionFileLines(CompletionFileBytes(list.join(QStringLiteral("\r\n")))), list);
+    EXPECT_EQ(CompletionFileLines("\xEF\xBB\xBF" "caf\xC3\xA9"), QStringList{QStringLiteral("caf\u00E9")});
 }
 
 TEST_F(CCPopupTest, CtrlSpaceAfterCoThenEnterMakesCopy)

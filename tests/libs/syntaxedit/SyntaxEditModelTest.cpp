@@ -152,11 +152,14 @@ TEST_F(SyntaxEditModel, TheCompletionListGoesToTheClasssOwnFile)
     Show(QStringLiteral("PAS"));
     EXPECT_EQ(Model.CCFileName, chosen);
     EXPECT_EQ(Model.CompletionList, QStringLiteral("begin\r\nend"));
-    Model.CompletionList = QStringLiteral("begin\r\nend\r\nrepeat");
+    // Characters beyond the code page are written as they are.
+    Model.CompletionList = QStringLiteral("begin\r\nend\r\nrepeat \u03A9 \u4E2D");
     Model.CompletionListTouched = true;
     ASSERT_TRUE(Model.ApplySyntax());
     EXPECT_EQ(Calls.size(), 1u);
-    EXPECT_EQ(Bytes(chosen), QByteArray("begin\r\nend\r\nrepeat\r\n"));
+    EXPECT_EQ(Bytes(chosen), QByteArray("begin\r\nend\r\nrepeat \xCE\xA9 \xE4\xB8\xAD\r\n"));
+    Show(QStringLiteral("PAS"));
+    EXPECT_EQ(Model.CompletionList, QStringLiteral("begin\r\nend\r\nrepeat \u03A9 \u4E2D"));
     EXPECT_EQ(Bytes(fallback), QByteArray("default\r\n")) << "the default list is not the class's";
 }
 
