@@ -833,14 +833,14 @@ void TBrnCustomMemo::UpdateHistoryState()
 void TBrnCustomMemo::OnBookMarkClick(int number)
 {
     try {
-        const qsizetype column = m_memo.CaretCol();
         ClearLine(m_memo.CaretPar(), GetClearLineColor());
+        // The caret lands where the bookmark is, column and all: the column
+        // it had before belongs to another line.
         if (Gutter)
             Gutter->GotoBookmark(number);
         ScrollToMiddle();
         drawParagraphLine(0);
         const qsizetype caretPar = m_memo.CaretPar();
-        m_memo.SetCaretCol(std::min(column, m_memo.Document().ParagraphLength(caretPar)));
         AddHistoryItem();
         MarkLine(caretPar, GetCurrentLineColor());
         MarkedParagraph = int(caretPar);

@@ -262,10 +262,13 @@ TEST_F(KeysTest, GutterClickTogglesTheBookmarkOfTheLineOrSetsTheFirstFreeOne)
     EXPECT_EQ(popups, 1);
     EXPECT_TRUE(gutter.Toggled.empty());
 
-    // The bookmark list's item: the caret to the bookmark at the column it had.
-    memo.Document().SetSelection({5, 3}, {5, 3});
+    // The bookmark list's item: the caret to the bookmark, at the bookmark's
+    // column, not at the one it had on another line.
+    const TPlusPos mark = memo.Document().PositionOf(gutter.Positions[0]);
+    ASSERT_EQ(mark.Par, 3);
+    memo.Document().SetSelection({5, mark.Col + 1}, {5, mark.Col + 1});
     editor.OnBookMarkClick(0);
-    EXPECT_EQ(memo.Document().Caret(), (TPlusPos{3, 3}));
+    EXPECT_EQ(memo.Document().Caret(), mark);
     EXPECT_EQ(MarkedLines(editor), std::vector<qsizetype>{3});
     EXPECT_EQ(editor.History->Items().back().SelStart, int(memo.SelStart()));
 }

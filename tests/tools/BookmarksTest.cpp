@@ -340,7 +340,7 @@ TEST_F(BookmarksTest, MenuTable)
     EXPECT_EQ(list[3].Text, QStringLiteral("[No Bookmarks]"));
     EXPECT_FALSE(list[3].Enabled);
 
-    const qsizetype seven = editor.Memo().Document().OffsetOf({7, 0});
+    const qsizetype seven = editor.Memo().Document().OffsetOf({7, 2});
     Toggle(editor, seven, 7);
     Toggle(editor, editor.Memo().Document().OffsetOf({4, 0}), 4);
     handler->BuildBookmarkMenu(&editor, &popup, {}, {});
@@ -352,10 +352,10 @@ TEST_F(BookmarksTest, MenuTable)
     EXPECT_EQ(list[4].Text, QStringLiteral("seven"));
     EXPECT_EQ(popup.actions()[4]->property("tag").toLongLong(), seven);
 
-    // Choosing an item takes the caret to the bookmark.
+    // Choosing an item takes the caret to the bookmark, column and all.
     editor.Memo().SetSelStart(0);
     popup.actions()[4]->trigger();
-    EXPECT_EQ(editor.Memo().CaretPar(), 7);
+    EXPECT_EQ(editor.Memo().Document().Caret(), (TPlusPos{7, 2}));
 }
 
 TEST_F(BookmarksTest, PanelOpensOpenClosedAndMissingFiles)
