@@ -261,6 +261,9 @@ public:
     bool LastLoadUndecodable = false;
     // The last load's file began with its encoding's byte-order mark.
     bool LastLoadBOM = false;
+    // The kinds of line break the last load's file held (TBreakKindBits): the
+    // document keeps one, so a file with several is not written back as it was.
+    int LastLoadBreakKinds = 0;
     // A UTF-8 save writes the byte-order mark: only when the UTF-8 file this
     // document was read from had one. UTF-8 is the native text here and a mark
     // breaks scripts and most tools, so a new document, and any document that
@@ -355,6 +358,9 @@ public:
     bool SaveFile(const QString& fileName, QString& message, int encodingIndex, int lineBreakKind);
     // Writes the document in its encoding and line break; the editor's state stays.
     bool SaveToFile(const QString& fileName);
+    // The characters a save in the encoding kind would write as "?": asked
+    // before the save, so that nothing is written that the user did not want.
+    qsizetype UnencodableCount(int encodingKind) const;
 
     // --- Waits ------------------------------------------------------------------
     // A load or save is running; the editor must not be destroyed now.

@@ -108,6 +108,7 @@ bool TBrnCustomMemo::StreamOnWorker(const QString& fileName, int& kind, bool sav
             m_memo.Document().AdoptParagraphs(std::move(record->Buffer));
             LastLoadUndecodable = record->Undecodable;
             LastLoadBOM = record->HadBOM;
+            LastLoadBreakKinds = record->BreakKinds;
             LineBreakKind = LineBreakKindFromBreakType(record->LineBreak, LineBreakKind);
             kind = record->Encoding;
         }

@@ -4,6 +4,7 @@
 #include "editor/BrnCustomMemo.h"
 #include "editor/StreamWorker.h"
 
+#include "core/codec/BrnStreamer.h"
 #include "core/codec/TextEncoding.h"
 #include "platform/ui/UpdateLock.h"
 
@@ -106,6 +107,24 @@ bool TBrnCustomMemo::SaveFile(const QString& fileName, QString& message, int enc
         LogError(error, QStringLiteral("SaveFile"));
     }
     return result;
+}
+
+qsizetype TBrnCustomMemo::UnencodableCount(int encodingKind) const
+{
+    // The ANSI editor holds only what its code page can.
+    if (MemoKind == mkAnsi && encodingKind == ekAnsi)
+        return 0;
+    TUnencodableCounter counter(encodingKind);
+    qsizetype current = 0;
+    m_memo.Document().Snapshot().ForEachParagraph([&](qsizetype index, QStringView text) {
+        if (index != current) {
+            counter.Break();
+            current = index;
+        }
+        counter.Add(text);
+        return true;
+    });
+    return counter.Count();
 }
 
 bool TBrnCustomMemo::SaveToFile(const QString& fileName)

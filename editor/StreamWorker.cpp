@@ -92,6 +92,7 @@ public:
     }
 
     TParagraphBuffer Take() { return m_builder.Take(); }
+    int BreakKinds() const { return m_builder.BreakKinds(); }
 
 private:
     TParagraphBuilder m_builder;
@@ -150,6 +151,7 @@ bool LoadParts(TStreamRecord& record, const std::vector<qint64>& starts, const T
     const size_t count = starts.size() - 1;
     TStreamProgress& progress = *record.Progress;
     std::vector<TParagraphBuffer> parts(count);
+    std::vector<int> breakKinds(count, 0);
     std::vector<char> valid(count, 0);
     std::vector<std::exception_ptr> errors(count);
     auto loadPart = [&](size_t k) {
@@ -172,6 +174,7 @@ bool LoadParts(TStreamRecord& record, const std::vector<qint64>& starts, const T
                 k + 1 == count);
             valid[k] = TBrnStreamer::LoadMemo(target, file, record.Encoding, starts[k + 1] - starts[k], k == 0);
             progress.Position.fetch_add(file.pos() - told, std::memory_order_relaxed);
+            breakKinds[k] = target.BreakKinds();
             parts[k] = target.Take();
         } catch (...) {
             errors[k] = std::current_exception();
@@ -195,6 +198,8 @@ bool LoadParts(TStreamRecord& record, const std::vector<qint64>& starts, const T
             std::rethrow_exception(error);
     if (std::find(valid.begin(), valid.end(), 0) != valid.end())
         return false;
+    for (const int kinds : breakKinds)
+        record.BreakKinds |= kinds;
     std::vector<TBlockRef> blocks;
     for (TParagraphBuffer& part : parts) {
         blocks.insert(blocks.end(), part.Blocks().begin(), part.Blocks().end());
@@ -308,10 +313,19 @@ void LoadTextFile(TStreamRecord& record, const std::function<void()>& onPiece)
                 onPiece();
         });
         record.Undecodable = !TBrnStreamer::LoadMemo(target, file, record.Encoding);
+        record.BreakKinds = target.BreakKinds();
         record.Buffer = target.Take();
     }
+    if (record.Undecodable)
+        record.BreakKinds = 0;
     if (record.DetectBreak) {
-        record.LineBreak = TBrnStreamer::GetBreakType(file, record.Encoding, kBreakSample);
+        int beforeStop = btNone;
+        record.LineBreak = TBrnStreamer::GetBreakType(file, record.Encoding, kBreakSample, &beforeStop);
+        // A NUL ends the scan, not the file (binary data, a zoneinfo file):
+        // the breaks seen before it are the file's, and where there were
+        // none the kept default would rewrite every lone LF as CR LF.
+        if (record.LineBreak == btStopped)
+            record.LineBreak = beforeStop != btNone ? beforeStop : btLF;
         // A file whose first line break lies past the sample (a long first
         // line) keeps its own break too: a save must not rewrite them all.
         if (record.LineBreak == btNone && file.size() > kBreakSample)

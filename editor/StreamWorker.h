@@ -51,7 +51,10 @@ struct TStreamRecord
     // Out.
     int Result = 103; // 103 running, 0 done, 1 failed
     TParagraphBuffer Buffer; // load: the text
-    int LineBreak = 0; // load: TBrnStreamer::GetBreakType's result
+    // load: the line break found by TBrnStreamer::GetBreakType; where its
+    // scan stopped at a NUL, the break seen before it, else LF
+    int LineBreak = 0;
+    int BreakKinds = 0; // load: every kind of line break the text holds (TBreakKindBits)
     bool HadBOM = false; // load: the file began with the encoding's byte-order mark
     bool Undecodable = false; // load: the bytes were not valid in the encoding; the text is empty
     qsizetype Replaced = 0; // save: characters the encoding could not hold

@@ -186,6 +186,23 @@ bool LoadDocumentText(TOvEventHandler& d, TBrnCustomMemo& editor, const QString&
     return loaded;
 }
 
+// A document keeps one kind of line break, so a file that held several
+// (lone CRs kept as data in a macro file, say) changes when it is saved: the
+// user hears of it when it opens, not after.
+void NoteMixedLineBreaks(TOvEventHandler& d, const TBrnCustomMemo& editor)
+{
+    const int kinds = editor.LastLoadBreakKinds;
+    if ((kinds & (kinds - 1)) == 0)
+        return;
+    const QString written = editor.LineBreakKind == lbUnix        ? QStringLiteral("LF")
+                            : editor.LineBreakKind == lbMacintosh ? QStringLiteral("CR")
+                                                                  : QStringLiteral("CR LF");
+    d.HandleViewEvent(nullptr, evSetStatusText,
+                      {.I2 = 1,
+                       .S1 = QFileInfo(editor.FileName).fileName() +
+                             QStringLiteral(": mixed line breaks; saving will write ") + written});
+}
+
 struct TOpenRequest
 {
     QString FileName;
@@ -287,6 +304,8 @@ int LoadIntoEditor(TOvEventHandler& d, TBrnCustomMemo& editor, TOpenRequest& req
             d.HandleEvent(nullptr, evParseDocument);
     }
 
+    if (alive)
+        NoteMixedLineBreaks(d, editor);
     if (alive && request.Split && !editor.SplitMemo)
         d.HandleEvent(sender, evLoadSplitDocument);
     return 0;

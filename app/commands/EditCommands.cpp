@@ -209,14 +209,31 @@ std::optional<int> MenuTag(QObject* sender)
 
 // 63: the page's main editor takes the encoding of the menu item's tag
 // (0 ANSI, 1 UTF-8, 2 UTF-16LE, 3 UTF-16BE, any other none).
+// A new encoding or line break changes what a save writes as much as an edit
+// of the text does: the document is modified, so that the tab shows it, a
+// close asks and a save writes it. An empty document without a file has
+// nothing that could be lost.
+void MarkFormatChanged(TOvEventHandler& d, TBrnCustomMemo& editor)
+{
+    if (editor.FileName.isEmpty() && editor.Memo().TextLength() == 0)
+        return;
+    editor.SavedChangeCount = -1;
+    d.HandleViewEvent(SenderOf(&editor), evDocumentChanged);
+}
+
 int SetEncoding(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
 {
     TBrnCustomMemo* editor = MainMemo(d);
     const std::optional<int> tag = MenuTag(sender);
     if (!editor || !tag)
         return 0;
+    const QPointer<QWidget> alive = EditorWidget(*editor);
+    const int before = editor->EncodingKind;
     editor->SetEncodingByIndex(*tag);
-    d.HandleViewEvent(SenderOf(editor), evShowDocumentStatus);
+    if (alive && editor->EncodingKind != before)
+        MarkFormatChanged(d, *editor);
+    if (alive)
+        d.HandleViewEvent(SenderOf(editor), evShowDocumentStatus);
     return 0;
 }
 
@@ -228,8 +245,13 @@ int SetLineBreak(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
     const std::optional<int> tag = MenuTag(sender);
     if (!editor || !tag)
         return 0;
+    const QPointer<QWidget> alive = EditorWidget(*editor);
+    const int before = editor->LineBreakKind;
     editor->CalculateLineBreakFormat(*tag);
-    d.HandleViewEvent(SenderOf(editor), evShowDocumentStatus);
+    if (alive && editor->LineBreakKind != before)
+        MarkFormatChanged(d, *editor);
+    if (alive)
+        d.HandleViewEvent(SenderOf(editor), evShowDocumentStatus);
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "app/pages/PageCollectionU.h"
 #include "app/pages/PageManagerU.h"
 #include "app/pages/TabSetHandlerU.h"
+#include "core/codec/TextEncoding.h"
 #include "core/docclasses/FileExtManagerU.h"
 #include "core/log/BrnLoggerU.h"
 #include "core/routines/BrnRoutines.h"
@@ -73,6 +74,20 @@ void SavedState(TOvEventHandler& d, TBrnCustomMemo& editor, const QString& fileN
     }
 }
 
+// Asks whether to write a file in which characters become "?"; true to go on.
+bool ConfirmLossySave(TOvEventHandler& d, const QString& fileName, const QString& encoding, qsizetype lost)
+{
+    bool verified = false;
+    const int answer = d.GetDialogHandler().ShowTaskDialog(
+        QStringLiteral("Saving..."), QStringLiteral("Characters will be lost!"), verified, QString(), 1,
+        QStringLiteral("%1 character(s) cannot be written in %2 and would be saved as \"?\" in \"%3\".")
+            .arg(lost)
+            .arg(encoding, fileName),
+        QStringLiteral("Choose an encoding that holds them (UTF-8) to keep them."), QString(), QString(),
+        QStringLiteral("Save Anyway"), QStringLiteral("Cancel"), QString(), QString(), tiWarning);
+    return answer == 0;
+}
+
 int SaveDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
 {
     int step = 0;
@@ -100,6 +115,12 @@ int SaveDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
 
         step = 3;
         const QPointer<QWidget> alive = EditorWidget(*editor);
+        // Characters the encoding cannot hold would be written as "?": the
+        // user decides before the file is touched, not after.
+        const int kind = EncodingKindFromIndex(encodingIndex, editor->EncodingKind);
+        const qsizetype lost = editor->UnencodableCount(kind);
+        if (lost > 0 && (!ConfirmLossySave(d, fileName, EncodingName(kind), lost) || !alive))
+            return 2;
         QString message;
         QString reason;
         bool saved = false;
@@ -115,8 +136,9 @@ int SaveDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
             SavedState(d, *editor, fileName, a);
             step = 6;
             // The file is written, but not all of the text: say so rather than
-            // let "?" stand silently for the user's characters.
-            if (alive && editor->LastSaveReplaced > 0)
+            // let "?" stand silently for the user's characters (unless the
+            // user chose it above).
+            if (alive && editor->LastSaveReplaced > 0 && lost == 0)
                 ShowMessageDlg(QStringLiteral("%1 character(s) cannot be written in %2 and were saved as \"?\" in \"%3\".")
                                    .arg(editor->LastSaveReplaced)
                                    .arg(editor->EncodingName, fileName),

@@ -409,7 +409,7 @@ int TBrnStreamer::DetectEncoding(QIODevice& stream)
     return DetectEncoding(QByteArrayView(head));
 }
 
-int TBrnStreamer::GetBreakType(QByteArrayView sample, int encoding)
+int TBrnStreamer::GetBreakType(QByteArrayView sample, int encoding, int* seenBeforeStop)
 {
     const uint8_t* p = Bytes(sample);
     int result = btNone;
@@ -423,8 +423,11 @@ int TBrnStreamer::GetBreakType(QByteArrayView sample, int encoding)
         };
         for (qsizetype k = 0; k < units; ++k) {
             const char16_t c = unit(k);
-            if (c == 0)
+            if (c == 0) {
+                if (seenBeforeStop)
+                    *seenBeforeStop = result;
                 return btStopped;
+            }
             if (result == btNone) {
                 if (c == 13)
                     result = (k + 1 < units && unit(k + 1) == 10) ? btCRLF : btCR;
@@ -437,8 +440,11 @@ int TBrnStreamer::GetBreakType(QByteArrayView sample, int encoding)
     const qsizetype size = sample.size();
     for (qsizetype k = 0; k < size; ++k) {
         const uint8_t c = p[k];
-        if (c == 0)
+        if (c == 0) {
+            if (seenBeforeStop)
+                *seenBeforeStop = result;
             return btStopped;
+        }
         if (result == btNone) {
             if (c == 13)
                 result = (k + 1 < size && p[k + 1] == 10) ? btCRLF : btCR;
@@ -449,7 +455,7 @@ int TBrnStreamer::GetBreakType(QByteArrayView sample, int encoding)
     return result;
 }
 
-int TBrnStreamer::GetBreakType(QIODevice& stream, int encoding, qint64 sampleSize)
+int TBrnStreamer::GetBreakType(QIODevice& stream, int encoding, qint64 sampleSize, int* seenBeforeStop)
 {
     const qint64 position = stream.pos();
     if (sampleSize < 0 || !stream.seek(0))
@@ -460,7 +466,7 @@ int TBrnStreamer::GetBreakType(QIODevice& stream, int encoding, qint64 sampleSiz
     if (got < 0)
         throw EBrnStreamError("GetBreakType: error.");
     sample.truncate(got);
-    return GetBreakType(QByteArrayView(sample), encoding);
+    return GetBreakType(QByteArrayView(sample), encoding, seenBeforeStop);
 }
 
 int TBrnStreamer::BOMLength(QByteArrayView bytes, int encoding)
@@ -637,6 +643,35 @@ QByteArray TBrnStreamer::EncodeText(QStringView text, int encoding, bool withBOM
     if (replaced)
         *replaced = count;
     return bytes;
+}
+
+void TUnencodableCounter::Add(QStringView piece)
+{
+    if (m_encoding != ekAnsi && m_encoding != ekUTF8)
+        return;
+    const TCodePage& codePage = TCodePage::System();
+    for (const QChar unit : piece) {
+        const char16_t c = unit.unicode();
+        if (m_highPending) {
+            m_highPending = false;
+            if (IsLowSurrogate(c)) {
+                // A whole pair: UTF-8 has a form for it, no code page has.
+                m_count += m_encoding == ekAnsi ? 1 : 0;
+                continue;
+            }
+            ++m_count;
+        }
+        if (IsHighSurrogate(c))
+            m_highPending = true;
+        else if (IsLowSurrogate(c) || (m_encoding == ekAnsi && codePage.FromUnicode(c) < 0))
+            ++m_count;
+    }
+}
+
+void TUnencodableCounter::Break()
+{
+    m_count += m_highPending ? 1 : 0;
+    m_highPending = false;
 }
 
 void TBrnStreamer::SwapByteOrder(char16_t* units, qsizetype count)

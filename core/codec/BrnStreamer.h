@@ -50,6 +50,25 @@ public:
     virtual int LineBreakKind() const = 0;
 };
 
+// Counts the characters that writing a text in an encoding would replace, as
+// the save counts them (characters the code page lacks for ANSI, lone
+// surrogates for UTF-8, none for UTF-16), before anything is written. The
+// text comes in pieces; a surrogate pair may be cut between two of them.
+class TUnencodableCounter
+{
+public:
+    explicit TUnencodableCounter(int encoding) : m_encoding(encoding) {}
+    void Add(QStringView piece);
+    // A line break: a high surrogate left before it has no partner.
+    void Break();
+    qsizetype Count() const { return m_count + (m_highPending ? 1 : 0); }
+
+private:
+    int m_encoding;
+    qsizetype m_count = 0;
+    bool m_highPending = false;
+};
+
 // Reads the bytes of a text file into a document and writes a document back as
 // bytes: encoding and line-break detection, byte-order marks, UTF-8, UTF-16 in
 // either byte order and the ANSI code page. The static operations keep no
@@ -77,8 +96,10 @@ public:
     // position 0 whatever the current position (which is kept). UTF-16 (encoding
     // 1 or 2) is read as 16-bit units in its byte order, anything else as bytes.
     // Throws EBrnStreamError("GetBreakType: error.") when the read fails.
-    static int GetBreakType(QIODevice& stream, int encoding, qint64 sampleSize);
-    static int GetBreakType(QByteArrayView sample, int encoding);
+    // When the scan stops at a NUL (btStopped), *seenBeforeStop gets the
+    // first break found before it, btNone when there was none.
+    static int GetBreakType(QIODevice& stream, int encoding, qint64 sampleSize, int* seenBeforeStop = nullptr);
+    static int GetBreakType(QByteArrayView sample, int encoding, int* seenBeforeStop = nullptr);
 
     // Skips the byte-order mark of the encoding at the stream's position when it
     // is there; returns the number of bytes skipped.

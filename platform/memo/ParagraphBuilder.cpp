@@ -126,6 +126,7 @@ void TParagraphBuilder::BeginText(qsizetype sizeHint)
         m_writer.UseArena();
     m_pendingCR = false;
     m_stopped = false;
+    m_breakKinds = 0;
 }
 
 void TParagraphBuilder::AppendText(QStringView piece)
@@ -163,6 +164,7 @@ void TParagraphBuilder::AppendChecked(QStringView piece, bool fitsCodePage)
         m_pendingCR = false;
         if (p[0] == u'\n')
             run = 1;
+        m_breakKinds |= run ? bkCRLF : bkCR;
     }
     for (qsizetype i = NextStop(p, run, size, m_options.StopAtNul); i < size;
          i = NextStop(p, run, size, m_options.StopAtNul)) {
@@ -173,10 +175,16 @@ void TParagraphBuilder::AppendChecked(QStringView piece, bool fitsCodePage)
         }
         m_writer.EndParagraph();
         if (p[i] == 13) {
-            if (i + 1 == size)
+            if (i + 1 == size) {
                 m_pendingCR = true;
-            else if (p[i + 1] == 10)
+            } else if (p[i + 1] == 10) {
                 ++i;
+                m_breakKinds |= bkCRLF;
+            } else {
+                m_breakKinds |= bkCR;
+            }
+        } else {
+            m_breakKinds |= bkLF;
         }
         run = i + 1;
     }
@@ -185,6 +193,8 @@ void TParagraphBuilder::AppendChecked(QStringView piece, bool fitsCodePage)
 
 void TParagraphBuilder::EndText(bool complete)
 {
+    if (m_pendingCR)
+        m_breakKinds |= bkCR;
     if (complete)
         m_writer.EndParagraph();
     else

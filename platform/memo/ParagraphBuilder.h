@@ -21,6 +21,13 @@ struct TBuildOptions {
     TBlockLimits Limits;
 };
 
+// The kinds of line break a text held, as bits.
+enum TBreakKindBits : int {
+    bkCRLF = 1,
+    bkCR = 2,
+    bkLF = 4,
+};
+
 class TParagraphBuilder
 {
 public:
@@ -41,6 +48,9 @@ public:
 
     // The finished buffer; the builder starts over empty.
     TParagraphBuffer Take();
+    // The kinds of break met since the text began (TBreakKindBits): a file
+    // with more than one cannot be written back as it was.
+    int BreakKinds() const { return m_breakKinds; }
 
     // A whole text at once.
     static TParagraphBuffer Build(QStringView text, const TBuildOptions& options = {});
@@ -53,6 +63,7 @@ private:
     TBlockWriter m_writer;
     bool m_pendingCR = false; // the last piece ended in CR; an LF first belongs to it
     bool m_stopped = false; // a NUL ended the text
+    int m_breakKinds = 0;
 };
 
 // The paragraphs of a text split at CR LF, CR and LF; a break at the end

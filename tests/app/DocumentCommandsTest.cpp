@@ -6,6 +6,7 @@
 
 #include "app/commands/OpenDecision.h"
 #include "app/dialogs/DialogHandlerU.h"
+#include "app/mainwindow/StatusBarU.h"
 #include "core/codec/TextEncoding.h"
 #include "core/settings/RegistryHandlerU.h"
 #include "editor/BrnMemo.h"
@@ -359,6 +360,34 @@ TEST_F(DocumentsTest, AFileWithoutWriteBitsOpensReadOnly)
     EXPECT_EQ(Main()->Memo().Text(), u"locked");
     ASSERT_EQ(Open(open), 0);
     EXPECT_FALSE(Main()->Memo().ReadOnly());
+}
+
+// A file with more than one kind of line break is written back with one kind:
+// the user is told when it opens, and the note stays until another message.
+TEST_F(DocumentsTest, AFileWithMixedLineBreaksSaysSoWhenItOpens)
+{
+    TOvStatusBar bar;
+    bar.resize(1000, 22);
+    Fakes.MainWindow.StatusOf = &bar;
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        QString Note;
+    } rows[] = {
+        {"life.vim", "a\r\nb\rc\r\n", QStringLiteral("life.vim: mixed line breaks; saving will write CR LF")},
+        {"lf.vim", "a\nb\r\n", QStringLiteral("lf.vim: mixed line breaks; saving will write LF")},
+        {"plain.txt", "a\r\nb\r\n", QString()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        ASSERT_EQ(Open(WriteFile(QString::fromLatin1(row.Name), row.Bytes)), 0);
+        Fakes.Timers.RunAll();
+        if (row.Note.isEmpty())
+            EXPECT_FALSE(bar.PanelText(6).contains(QStringLiteral("mixed"))) << bar.PanelText(6).toStdString();
+        else
+            EXPECT_EQ(bar.PanelText(6), row.Note);
+    }
+    Fakes.MainWindow.StatusOf = nullptr;
 }
 
 // ---------------------------------------------------------------------------

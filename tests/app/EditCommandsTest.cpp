@@ -160,6 +160,65 @@ TEST_F(EditCommandsTest, EncodingAndLineBreakFollowTheMenuItemsTag)
     EXPECT_EQ(Main()->EncodingKind, ekNone); // as the last item left it
 }
 
+// A new encoding or line break is a change of the document: the tab shows it,
+// closing asks, and a save writes it.
+TEST_F(EditCommandsTest, ANewEncodingOrLineBreakModifiesTheDocument)
+{
+    QAction item;
+    const auto run = [&](TEventId id, int tag) {
+        item.setProperty("tag", tag);
+        return Run(id, {}, &item);
+    };
+    const struct {
+        const char* Name;
+        TEventId Id;
+        int Tag;
+        QByteArray Saved;
+    } rows[] = {
+        {"Unix (LF)", evSetLineBreak, 2, QByteArray("a\nb")},
+        {"Macintosh (CR)", evSetLineBreak, 1, QByteArray("a\rb")},
+        {"UTF-16LE", evSetEncoding, 2, QByteArray("\xFF\xFE" "a\0\r\0\n\0b\0", 10)},
+        {"UTF-16BE", evSetEncoding, 3, QByteArray("\xFE\xFF" "\0a\0\r\0\n\0b", 10)},
+    };
+    int serial = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QString path = WriteFile(QStringLiteral("format%1.txt").arg(serial++), "a\r\nb");
+        ASSERT_EQ(Open(path), 0);
+        ASSERT_FALSE(DocumentModified(*Main()));
+
+        EXPECT_EQ(run(row.Id, row.Tag), 0);
+        EXPECT_TRUE(DocumentModified(*Main()));
+        EXPECT_TRUE(Main()->DisplayName.endsWith(QStringLiteral(" *"))) << Main()->DisplayName.toStdString();
+        EXPECT_EQ(ReadFile(path), QByteArray("a\r\nb")) << "nothing is written before the save";
+
+        // Closing asks; Cancel keeps the page and the change.
+        Dialogs.Clear();
+        Dialogs.QueueTaskAnswer(2);
+        EXPECT_EQ(Run(evClosePage), 2);
+        ASSERT_EQ(Dialogs.Shown().size(), 1u);
+        EXPECT_EQ(Dialogs.Shown()[0].Task.Instruction, QStringLiteral("Save changes to disk?"));
+        Dialogs.Clear();
+
+        EXPECT_EQ(Run(evSaveDocument, {}, MainSender()), 0);
+        EXPECT_EQ(ReadFile(path), row.Saved);
+        EXPECT_FALSE(DocumentModified(*Main()));
+        // The same choice again changes nothing.
+        EXPECT_EQ(run(row.Id, row.Tag), 0);
+        EXPECT_FALSE(DocumentModified(*Main()));
+        EXPECT_EQ(Run(evClosePage), 0);
+    }
+
+    // An empty document that has no file has nothing to lose.
+    Dialogs.Clear();
+    NewDocument(pkUnicode);
+    Main()->Memo().SetText(QString());
+    Main()->SavedChangeCount = Main()->Memo().ChangeCount();
+    EXPECT_EQ(run(evSetEncoding, 2), 0);
+    EXPECT_FALSE(DocumentModified(*Main()));
+    EXPECT_TRUE(Dialogs.Shown().empty());
+}
+
 TEST_F(EditCommandsTest, LiveSpellingTogglesAndTheTempFolderIsMade)
 {
     const bool before = Main()->LiveSpelling;

@@ -9,6 +9,7 @@
 
 #include "support/TempFolders.h"
 
+#include "app/commands/DocumentRoutines.h"
 #include "app/entry/AppServices.h"
 #include "app/entry/WindowLinks.h"
 #include "app/mainwindow/BrnMainFormU.h"
@@ -80,23 +81,40 @@ TEST_F(DocumentsTest, DetectionAndSaveRoundTripTable)
     EXPECT_TRUE(Dialogs.Shown().empty());
 }
 
-// Characters the chosen encoding cannot hold are written as "?", and the
-// user is told so.
-TEST_F(DocumentsTest, ASaveThatReplacesCharactersSaysSo)
+// Characters the chosen encoding cannot hold would be written as "?": the
+// user is asked before anything is written, and a no leaves the file as it was.
+TEST_F(DocumentsTest, ASaveThatWouldReplaceCharactersAsksFirst)
 {
-    NewDocument(pkUnicode);
-    Type(QStringLiteral("a\u4E2D\u00E9"));
-    const QString path = Folders().Path(QStringLiteral("narrow.txt"));
-    Dialogs.QueueMessageAnswer(mrOk);
-    EXPECT_EQ(D->HandleEvent(MainSender(), evSaveDocument, {.S = path, .J1 = eiAnsi, .J2 = lbUnix}), 0);
-    EXPECT_EQ(ReadFile(path), QByteArray("a?\xE9"));
-    ASSERT_EQ(Dialogs.Shown().size(), 1u);
-    EXPECT_EQ(Dialogs.Shown()[0].Message.DlgType, mtWarning);
-    EXPECT_TRUE(Dialogs.Shown()[0].Message.Message.startsWith(u"1 character(s) cannot be written in ANSI"));
+    const QString path = WriteFile(QStringLiteral("narrow.txt"), "before");
+    ASSERT_EQ(Open(path), 0);
+    Main()->Memo().SetText(QStringLiteral("a\u4E2D\u00E9\U0001F600"));
+    const auto save = [&] {
+        return D->HandleEvent(MainSender(), evSaveDocument, {.S = path, .J1 = eiAnsi, .J2 = lbUnix});
+    };
 
-    // Nothing to say when every character fits.
+    for (const int answer : {1, TaskDialogDismissed}) {
+        Dialogs.Clear();
+        Dialogs.QueueTaskAnswer(answer);
+        EXPECT_EQ(save(), 2) << answer;
+        EXPECT_EQ(ReadFile(path), QByteArray("before"));
+        EXPECT_TRUE(DocumentModified(*Main()));
+        ASSERT_EQ(Dialogs.Shown().size(), 1u);
+        const TTaskDialogRequest& asked = Dialogs.Shown()[0].Task;
+        EXPECT_TRUE(asked.Content.startsWith(u"2 character(s) cannot be written in ANSI")) << asked.Content.toStdString();
+        EXPECT_EQ(asked.Buttons, (QStringList{QStringLiteral("Save Anyway"), QStringLiteral("Cancel")}));
+        EXPECT_EQ(asked.DefaultButton, 1) << "writing \"?\" is never the default";
+    }
+
+    Dialogs.Clear();
+    Dialogs.QueueTaskAnswer(0);
+    EXPECT_EQ(save(), 0);
+    EXPECT_EQ(ReadFile(path), QByteArray("a?\xE9?"));
+    EXPECT_EQ(Dialogs.Shown().size(), 1u) << "asked once, not told again after";
+
+    // Nothing to ask when every character fits.
+    Dialogs.Clear();
     EXPECT_EQ(D->HandleEvent(MainSender(), evSaveDocument, {.S = path, .J1 = eiUTF8, .J2 = lbUnix}), 0);
-    EXPECT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_TRUE(Dialogs.Shown().empty());
     EXPECT_EQ(Dialogs.Unscripted(), 0);
 }
 

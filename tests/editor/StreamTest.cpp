@@ -55,6 +55,13 @@ QByteArray Encoded(const QStringList& paragraphs, int kind, int lineBreak, bool 
     }
 }
 
+// The bytes of a literal, NULs included.
+template <size_t N>
+QByteArray Raw(const char (&bytes)[N])
+{
+    return QByteArray(bytes, N - 1);
+}
+
 QStringList FilesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden);
@@ -294,6 +301,48 @@ TEST_F(StreamTest, LoadEdgeCases)
         EXPECT_TRUE(editor.Memo().Text().isEmpty());
         EXPECT_TRUE(editor.LastLoadUndecodable);
     }
+}
+
+// The line break a file is written back with: the first one, also where the
+// detection stops at a NUL (binary data, a zoneinfo file), LF where none came
+// before it; and every kind the file holds, for the warning about mixed ones.
+TEST_F(StreamTest, TheLineBreakOfAFileWithNulsOrMixedBreaksIsTheOneItHas)
+{
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        int Encoding;
+        int LineBreak;
+        int Kinds;
+    } rows[] = {
+        {"NUL first, lone LFs", Raw("TZif\0\0\x01\nUTC\nx\n"), ekUTF8, btLF, bkLF},
+        {"NUL only", Raw("a\0b"), ekUTF8, btLF, 0},
+        {"CR LF before the NUL", Raw("a\r\nb\0\nc\n"), ekUTF8, btCRLF, bkCRLF | bkLF},
+        {"CR before the NUL", Raw("a\rb\0"), ekAnsi, btCR, bkCR},
+        {"UTF-16LE NUL first", Raw("\xFF\xFE\0\0\n\0a\0"), ekUTF16LE, btLF, bkLF},
+        {"mixed, no NUL", QByteArray("a\r\nb\rc\n"), ekUTF8, btCRLF, bkCRLF | bkCR | bkLF},
+        {"one kind", QByteArray("a\nb\n"), ekUTF8, btLF, bkLF},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TStreamRecord record;
+        record.FileName = MakeFile(QStringLiteral("breaks.bin"), row.Bytes);
+        record.Encoding = row.Encoding;
+        LoadTextFile(record);
+        EXPECT_EQ(record.LineBreak, row.LineBreak);
+        EXPECT_EQ(record.BreakKinds, row.Kinds);
+    }
+
+    // Loaded into an editor whose default is CR LF, such a file saves as it was.
+    const QByteArray zone = Raw("TZif2\0\0\0\0\x01\nEST5EDT,M3.2.0,M11.1.0\n");
+    const QString source = MakeFile(QStringLiteral("zone"), zone);
+    TBrnMemo editor;
+    editor.CalculateLineBreakFormat(lbWindows);
+    ASSERT_TRUE(editor.LoadFile(source, ekDetect));
+    EXPECT_EQ(editor.LineBreakKind, lbUnix);
+    QString message;
+    ASSERT_TRUE(editor.SaveFile(source, message, eiKeep, editor.LineBreakKind));
+    EXPECT_EQ(ReadBytes(source), zone);
 }
 
 TEST_F(StreamTest, ReadOnlyFileStillLoads)
@@ -645,6 +694,10 @@ TEST_F(StreamTest, AFileReadInPartsGivesTheTextReadWhole)
         for (qsizetype p = 0; p < record.Buffer.ParagraphCount(); ++p)
             paragraphs << record.Buffer.ParagraphView(p).toString();
         EXPECT_TRUE(record.Buffer.CheckInvariants());
+        // Every kind of break is seen, whichever part it falls in.
+        if (!record.Undecodable) {
+            EXPECT_EQ(record.BreakKinds, bkCRLF | bkCR | bkLF);
+        }
         return std::make_pair(paragraphs, record.Undecodable);
     };
     const struct {

@@ -246,6 +246,14 @@ TEST(BrnStreamer, BreakTypes)
         SCOPED_TRACE(row.Name);
         EXPECT_EQ(TBrnStreamer::GetBreakType(QByteArrayView(row.Sample), row.Encoding), row.Expected);
     }
+    // Where the scan stops, the break it saw before is told.
+    int seen = -1;
+    EXPECT_EQ(TBrnStreamer::GetBreakType(Hex("61 0D 0A 00 0A"), ekAnsi, &seen), btStopped);
+    EXPECT_EQ(seen, btCRLF);
+    EXPECT_EQ(TBrnStreamer::GetBreakType(Hex("00 0A"), ekAnsi, &seen), btStopped);
+    EXPECT_EQ(seen, btNone);
+    EXPECT_EQ(TBrnStreamer::GetBreakType(Hex("FF FE 0D 00 00 00 0A 00"), ekUTF16LE, &seen), btStopped);
+    EXPECT_EQ(seen, btCR);
 }
 
 TEST(BrnStreamer, BreakTypeReadsTheSampleFromTheStartAndKeepsThePosition)
@@ -279,6 +287,8 @@ TEST(BrnStreamer, SavesWithMarksAndBreaks)
         {"UTF-8 lone surrogate", {Units({0xDC00})}, lbWindows, ekUTF8, false, Hex("EF BF BD"), 1},
         {"UTF-16 lone surrogate kept", {Units({0xDC00})}, lbWindows, ekUTF16LE, false, Hex("00 DC"), 0},
         {"empty document", {""}, lbWindows, ekUTF8, true, Hex("EF BB BF"), 0},
+        {"ANSI: a pair counts once", {QString::fromUtf8("a\xF0\x9F\x98\x80")}, lbUnix, ekAnsi, false, Hex("61 3F"), 1},
+        {"UTF-8 high surrogate before a break", {Units({0xD800}), "b"}, lbUnix, ekUTF8, false, Hex("EF BF BD 0A 62"), 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -289,7 +299,20 @@ TEST(BrnStreamer, SavesWithMarksAndBreaks)
         TParagraphList list(row.Paragraphs, row.LineBreak);
         EXPECT_EQ(TBrnStreamer::EncodeText(TBrnStreamer::JoinLines(list), row.Encoding, row.WithBOM).toHex(' '),
                   row.Bytes.toHex(' '));
+        // What a save would replace is known before it writes.
+        TUnencodableCounter counter(row.Encoding);
+        for (qsizetype p = 0; p < row.Paragraphs.size(); ++p) {
+            if (p > 0)
+                counter.Break();
+            counter.Add(row.Paragraphs[p]);
+        }
+        EXPECT_EQ(counter.Count(), row.Replaced);
     }
+    // A pair cut between two pieces of one paragraph is one character.
+    TUnencodableCounter cut(ekAnsi);
+    cut.Add(Units({0xD83D}));
+    cut.Add(Units({0xDE00}));
+    EXPECT_EQ(cut.Count(), 1);
 }
 
 TEST(BrnStreamer, AFailingWriteThrows)
