@@ -783,7 +783,17 @@ int QueryPage(TOvEventHandler& d, TPageManager* page)
         return 0;
     if (PageBusy(editorPage))
         return 2;
-    return d.HandleEvent(SenderOf(editorPage->MainEditor()), evQuerySaveDocument);
+    // A document that is as it is on disk leaves its bookmarks where they
+    // are now; a modified one stores them when it is saved, and a discarded
+    // one keeps those of the file on disk.
+    TBrnCustomMemo* editor = editorPage->MainEditor();
+    if (TPageCollectionManager* pages = PageList(d); pages && editor && !DocumentModified(*editor)) {
+        const QPointer<TPageManager> alive = page;
+        pages->Bookmarks().StoreMovedBookmarks(*editor);
+        if (!alive)
+            return 2;
+    }
+    return d.HandleEvent(SenderOf(editor), evQuerySaveDocument);
 }
 
 // The tags of the pages whose close waits; a second click on the close

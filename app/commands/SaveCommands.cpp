@@ -57,6 +57,11 @@ void SavedState(TOvEventHandler& d, TBrnCustomMemo& editor, const QString& fileN
     editor.SavedChangeCount = editor.Memo().ChangeCount();
     editor.ChangedOnDisk = false;
     editor.MissingOnDisk = false;
+    // The bookmarks as the edits have moved them are the ones of the file now.
+    if (TPageCollectionManager* pages = PageList(d))
+        pages->Bookmarks().StoreMovedBookmarks(editor);
+    if (!alive)
+        return;
     // Set so that the captions are made again without the modified sign.
     editor.ModifiedMarkShown = true;
     d.HandleViewEvent(sender, evUpdateCaption, {.I1 = 1});

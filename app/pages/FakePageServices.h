@@ -103,8 +103,10 @@ public:
         Stored.push_back({&editor, index, paragraph, position, column, rewriteAll});
     }
     void SetActiveMemo(TBrnCustomMemo* editor) override { Active.push_back(editor); }
+    void StoreMovedBookmarks(TBrnCustomMemo& editor) override { Moved.push_back(&editor); }
 
     std::vector<TStored> Stored;
+    std::vector<TBrnCustomMemo*> Moved;
     std::vector<TBrnCustomMemo*> Active;
 };
 

@@ -51,6 +51,7 @@ class TNoBookmarks : public IBookmarkHandler
 {
 public:
     void StoreBookmark(TBrnCustomMemo&, int, int, int, int, bool) override {}
+    void StoreMovedBookmarks(TBrnCustomMemo&) override {}
     void SetActiveMemo(TBrnCustomMemo*) override {}
 };
 

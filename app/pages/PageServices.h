@@ -71,6 +71,11 @@ public:
     // document's entries from the bookmarks its gutter still holds.
     virtual void StoreBookmark(TBrnCustomMemo& editor, int index, int paragraph, int position, int column,
                                bool rewriteAll) = 0;
+    // Brings the document's entries up to the places its gutter's bookmarks
+    // have moved to with the edits since; the file is written only when an
+    // entry changed. Called when the text on disk is the editor's (after a
+    // save), so that the bookmarks come back where they are now.
+    virtual void StoreMovedBookmarks(TBrnCustomMemo& editor) = 0;
     // Makes the editor the current document (the one of the other kind is
     // cleared); nullptr clears both.
     virtual void SetActiveMemo(TBrnCustomMemo* editor) = 0;

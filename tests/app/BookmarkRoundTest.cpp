@@ -123,3 +123,61 @@ TEST_F(BookmarkRoundTest, TheScopeComesFromThePanelMenusItems)
     D().HandleViewEvent(Window.get(), evShowBookmarks);
     EXPECT_EQ(BookMarkHandler->StoredScope, 2);
 }
+
+// Bookmarks that the edits have moved come back where they are when the
+// document is saved; edits thrown away leave them where the file has them.
+TEST_F(BookmarkRoundTest, BookmarksMovedByEditsComeBackWhereTheyWereSaved)
+{
+    const QString file = Folders().Path(QStringLiteral("moved.txt"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        for (int line = 1; line <= 30; ++line)
+            out.write(QStringLiteral("line %1\n").arg(line).toUtf8());
+    }
+    auto open = [&] {
+        ASSERT_EQ(D().HandleEvent(nullptr, evOpenFile, {.S = file}), 0);
+        ASSERT_TRUE(Editor());
+        ASSERT_EQ(Editor()->FileName, file);
+    };
+    auto markedParagraphs = [&] {
+        QList<qsizetype> paragraphs;
+        for (int n : Marks())
+            paragraphs << Editor()->Memo().Document().PositionOf(GutterOf(*Editor())->BookmarkPosition(n)).Par;
+        return paragraphs;
+    };
+    auto insertTwoLinesAtTheTop = [&] {
+        Editor()->Memo().SetSelStart(0);
+        Editor()->Memo().TypeText(QStringLiteral("new\nnew\n"));
+    };
+    open();
+    Editor()->Memo().setFocus();
+    QCoreApplication::processEvents();
+    for (const auto& [paragraph, key] : {std::pair{6, Qt::Key_1}, {16, Qt::Key_2}, {27, Qt::Key_3}}) {
+        Editor()->Memo().SetSelStart(Editor()->Memo().Document().OffsetOf({paragraph, 0}));
+        Key(key, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    ASSERT_EQ(markedParagraphs(), (QList<qsizetype>{6, 16, 27}));
+
+    insertTwoLinesAtTheTop();
+    ASSERT_EQ(markedParagraphs(), (QList<qsizetype>{8, 18, 29}));
+    ASSERT_EQ(D().HandleEvent(nullptr, evSaveDocument), 0);
+    ASSERT_EQ(D().HandleEvent(nullptr, evClosePage), 0);
+    QCoreApplication::processEvents();
+    open();
+    EXPECT_EQ(markedParagraphs(), (QList<qsizetype>{8, 18, 29}));
+    D().HandleViewEvent(nullptr, evShowBookmarks);
+    EXPECT_EQ(Tree(), (QStringList{file, QStringLiteral("Line No. 9:  line 7"), QStringLiteral("Line No. 19:  line 17"),
+                                   QStringLiteral("Line No. 30:  line 28")}));
+
+    // Moved again, but closed without saving: the file is as it was, and so
+    // are its bookmarks.
+    insertTwoLinesAtTheTop();
+    Dialogs.QueueTaskAnswer(1); // "No"
+    ASSERT_EQ(D().HandleEvent(nullptr, evClosePage), 0);
+    QCoreApplication::processEvents();
+    open();
+    EXPECT_EQ(markedParagraphs(), (QList<qsizetype>{8, 18, 29}));
+    for (const auto& shown : Dialogs.Shown())
+        EXPECT_FALSE(shown.Message.Message.contains(QStringLiteral("ookmark"))) << shown.Message.Message.toStdString();
+}

@@ -272,6 +272,45 @@ void TBookMarkHandler::StoreBookmark(TBrnCustomMemo& editor, int index, int, int
     UpdateFile();
 }
 
+void TBookMarkHandler::StoreMovedBookmarks(TBrnCustomMemo& editor)
+{
+    const QString section = editor.FileName;
+    TBrnCustomPlusGutter* gutter = GutterOf(editor);
+    if (section.isEmpty() || !gutter || !m_loadProblem.isEmpty())
+        return;
+    bool changed = false;
+    for (int k = 0; k < TCustomPlusGutter::kBookmarkCount; ++k) {
+        const QString key = QString::number(k);
+        const bool stored = m_ini->ValueExists(section, key);
+        if (!gutter->IsBookmarkSet(k)) {
+            if (stored)
+                changed |= m_ini->DeleteKey(section, key);
+            continue;
+        }
+        const QString value = ValueFor(editor, gutter->BookmarkPosition(k));
+        if (stored) {
+            const TBookmarkValue now = ParseBookmarkValue(value);
+            const TBookmarkValue before = ParseBookmarkValue(m_ini->ReadString(section, key, QString()));
+            if (now.Line == before.Line && now.Position == before.Position && now.Column == before.Column &&
+                now.Text == before.Text)
+                continue;
+        }
+        changed |= Write(section, key, value);
+    }
+    if (!m_refused.isEmpty()) {
+        const QString refused = std::exchange(m_refused, QString());
+        ReportProblem(refused);
+    }
+    if (!changed)
+        return;
+    QStringList keys;
+    m_ini->ReadSection(section, keys);
+    if (keys.isEmpty())
+        m_ini->EraseSection(section);
+    RefreshAfterStore(section);
+    UpdateFile();
+}
+
 void TBookMarkHandler::RestoreBookmarks(const QString& fileName, TBrnCustomPlusGutter* gutter)
 {
     QStringList keys;

@@ -104,6 +104,8 @@ public:
     void StoreBookmark(TBrnCustomMemo& editor, int index, int paragraph, int position, int column,
                        bool rewriteAll) override;
     void SetActiveMemo(TBrnCustomMemo* editor) override;
+    // An entry keeps its date while its place and line text stay the same.
+    void StoreMovedBookmarks(TBrnCustomMemo& editor) override;
 
     // The Unicode and ANSI twins of SetActiveMemo: each sets its kind and
     // clears the other.
