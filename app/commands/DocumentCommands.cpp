@@ -197,10 +197,9 @@ void NoteMixedLineBreaks(TOvEventHandler& d, const TBrnCustomMemo& editor)
     const QString written = editor.LineBreakKind == lbUnix        ? QStringLiteral("LF")
                             : editor.LineBreakKind == lbMacintosh ? QStringLiteral("CR")
                                                                   : QStringLiteral("CR LF");
-    d.HandleViewEvent(nullptr, evSetStatusText,
-                      {.I2 = 1,
-                       .S1 = QFileInfo(editor.FileName).fileName() +
-                             QStringLiteral(": mixed line breaks; saving will write ") + written});
+    // Short enough for the message panel: the document is the one that
+    // has just come to the front.
+    d.HandleViewEvent(nullptr, evSetStatusText, {.I2 = 1, .S1 = QStringLiteral("Mixed line breaks: saves as ") + written});
 }
 
 struct TOpenRequest

@@ -374,8 +374,8 @@ TEST_F(DocumentsTest, AFileWithMixedLineBreaksSaysSoWhenItOpens)
         QByteArray Bytes;
         QString Note;
     } rows[] = {
-        {"life.vim", "a\r\nb\rc\r\n", QStringLiteral("life.vim: mixed line breaks; saving will write CR LF")},
-        {"lf.vim", "a\nb\r\n", QStringLiteral("lf.vim: mixed line breaks; saving will write LF")},
+        {"life.vim", "a\r\nb\rc\r\n", QStringLiteral("Mixed line breaks: saves as CR LF")},
+        {"lf.vim", "a\nb\r\n", QStringLiteral("Mixed line breaks: saves as LF")},
         {"plain.txt", "a\r\nb\r\n", QString()},
     };
     for (const auto& row : rows) {
@@ -383,7 +383,7 @@ TEST_F(DocumentsTest, AFileWithMixedLineBreaksSaysSoWhenItOpens)
         ASSERT_EQ(Open(WriteFile(QString::fromLatin1(row.Name), row.Bytes)), 0);
         Fakes.Timers.RunAll();
         if (row.Note.isEmpty())
-            EXPECT_FALSE(bar.PanelText(6).contains(QStringLiteral("mixed"))) << bar.PanelText(6).toStdString();
+            EXPECT_FALSE(bar.PanelText(6).contains(QStringLiteral("Mixed"))) << bar.PanelText(6).toStdString();
         else
             EXPECT_EQ(bar.PanelText(6), row.Note);
     }
