@@ -35,6 +35,13 @@ protected:
     int Run(TEventId id, TMainArgs args = {}, QObject* sender = nullptr) { return D->HandleEvent(sender, id, args); }
     QString Text() const { return Main()->Memo().Text(); }
     QString Break() const { return Main()->GetLineBreakText(); }
+    // The command as a menu item with the tag sends it.
+    int RunFromItem(TEventId id, int tag)
+    {
+        MenuItem.setProperty("tag", tag);
+        return Run(id, {}, &MenuItem);
+    }
+    QAction MenuItem;
 };
 
 } // namespace
@@ -134,17 +141,12 @@ TEST_F(EditCommandsTest, BreakLinesAndIndentXmlReachTheEditor)
 
 TEST_F(EditCommandsTest, EncodingAndLineBreakFollowTheMenuItemsTag)
 {
-    QAction item;
-    const auto run = [&](TEventId id, int tag) {
-        item.setProperty("tag", tag);
-        return Run(id, {}, &item);
-    };
     const struct {
         int Tag;
         int Kind;
     } encodings[] = {{0, ekAnsi}, {1, ekUTF8}, {2, ekUTF16LE}, {3, ekUTF16BE}, {7, ekNone}};
     for (const auto& e : encodings) {
-        EXPECT_EQ(run(evSetEncoding, e.Tag), 0);
+        EXPECT_EQ(RunFromItem(evSetEncoding, e.Tag), 0);
         EXPECT_EQ(Main()->EncodingKind, e.Kind) << e.Tag;
     }
     const struct {
@@ -152,7 +154,7 @@ TEST_F(EditCommandsTest, EncodingAndLineBreakFollowTheMenuItemsTag)
         const char* Break;
     } breaks[] = {{2, "\n"}, {1, "\r"}, {0, "\r\n"}};
     for (const auto& b : breaks) {
-        EXPECT_EQ(run(evSetLineBreak, b.Tag), 0);
+        EXPECT_EQ(RunFromItem(evSetLineBreak, b.Tag), 0);
         EXPECT_EQ(Break(), QLatin1String(b.Break)) << b.Tag;
     }
     // Without a menu item nothing changes.
@@ -164,11 +166,6 @@ TEST_F(EditCommandsTest, EncodingAndLineBreakFollowTheMenuItemsTag)
 // closing asks, and a save writes it.
 TEST_F(EditCommandsTest, ANewEncodingOrLineBreakModifiesTheDocument)
 {
-    QAction item;
-    const auto run = [&](TEventId id, int tag) {
-        item.setProperty("tag", tag);
-        return Run(id, {}, &item);
-    };
     const struct {
         const char* Name;
         TEventId Id;
@@ -187,7 +184,7 @@ TEST_F(EditCommandsTest, ANewEncodingOrLineBreakModifiesTheDocument)
         ASSERT_EQ(Open(path), 0);
         ASSERT_FALSE(DocumentModified(*Main()));
 
-        EXPECT_EQ(run(row.Id, row.Tag), 0);
+        EXPECT_EQ(RunFromItem(row.Id, row.Tag), 0);
         EXPECT_TRUE(DocumentModified(*Main()));
         EXPECT_TRUE(Main()->DisplayName.endsWith(QStringLiteral(" *"))) << Main()->DisplayName.toStdString();
         EXPECT_EQ(ReadFile(path), QByteArray("a\r\nb")) << "nothing is written before the save";
@@ -204,7 +201,7 @@ TEST_F(EditCommandsTest, ANewEncodingOrLineBreakModifiesTheDocument)
         EXPECT_EQ(ReadFile(path), row.Saved);
         EXPECT_FALSE(DocumentModified(*Main()));
         // The same choice again changes nothing.
-        EXPECT_EQ(run(row.Id, row.Tag), 0);
+        EXPECT_EQ(RunFromItem(row.Id, row.Tag), 0);
         EXPECT_FALSE(DocumentModified(*Main()));
         EXPECT_EQ(Run(evClosePage), 0);
     }
@@ -214,7 +211,7 @@ TEST_F(EditCommandsTest, ANewEncodingOrLineBreakModifiesTheDocument)
     NewDocument(pkUnicode);
     Main()->Memo().SetText(QString());
     Main()->SavedChangeCount = Main()->Memo().ChangeCount();
-    EXPECT_EQ(run(evSetEncoding, 2), 0);
+    EXPECT_EQ(RunFromItem(evSetEncoding, 2), 0);
     EXPECT_FALSE(DocumentModified(*Main()));
     EXPECT_TRUE(Dialogs.Shown().empty());
 }
