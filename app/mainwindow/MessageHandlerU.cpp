@@ -163,8 +163,8 @@ TKeyDecision Decide(const TKeyInput& key, const TKeyContext& c)
             add(Act(EndFastSearch));
         else if (vk == VK_BACK || vk == VK_DELETE)
             add(TypeAheadKey(WM_KEYDOWN, vk));
-        else if (!key.Char.isNull() && !IsSystemKey(shift)) // Alt+letter types nothing
-            add(TypeAheadKey(WM_CHAR, key.Char.unicode()));
+        else if (key.Char != 0 && !IsSystemKey(shift)) // Alt+letter types nothing
+            add(TypeAheadKey(WM_CHAR, int(key.Char)));
     }
 
     // Alt combinations.
@@ -424,8 +424,9 @@ TKeyInput KeyInputOf(const QKeyEvent& event, Qt::MouseButtons buttons)
         key.Shift |= ssShift;
     key.Press = event.type() != QEvent::KeyRelease;
     key.AutoRepeat = event.isAutoRepeat();
-    if (event.text().size() == 1)
-        key.Char = event.text().at(0);
+    const QList<uint> codes = event.text().toUcs4();
+    if (codes.size() == 1)
+        key.Char = char32_t(codes.front());
     return key;
 }
 

@@ -58,7 +58,7 @@ const TShiftState kShift = ssShift;
 const TShiftState kAlt = ssAlt;
 const TShiftState kCtrlShift = ssCtrl | ssShift;
 
-TKeyInput Press(std::uint16_t vk, TShiftState shift = {}, bool repeat = false, QChar c = {})
+TKeyInput Press(std::uint16_t vk, TShiftState shift = {}, bool repeat = false, char32_t c = 0)
 {
     return {vk, shift, true, repeat, c};
 }
@@ -232,7 +232,14 @@ TEST(MessageHandlerDecide, KeyInputFromQt)
     const TKeyInput release = KeyInputOf(repeatedRelease, Qt::NoButton);
     EXPECT_FALSE(release.Press);
     EXPECT_TRUE(release.AutoRepeat);
-    EXPECT_EQ(release.Char, QChar(0x13));
+    EXPECT_EQ(release.Char, char32_t(0x13));
+
+    // A character beyond the first plane is one character typed, not none.
+    const QKeyEvent emoji(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUcs4(U"\U0001F600", 1));
+    EXPECT_EQ(KeyInputOf(emoji, Qt::NoButton).Char, U'\U0001F600');
+    TKeyAction typeAhead{.Kind = TKeyActionKind::FastSearchKey, .Msg = WM_CHAR, .Key = 0x1F600};
+    EXPECT_EQ(Decide(KeyInputOf(emoji, Qt::NoButton), {.FastSearchActive = true}).Actions,
+              std::vector<TKeyAction>({typeAhead}));
 }
 
 TEST(MessageHandlerDecide, OwnsExactlyTheKeysNoActionMayBind)
