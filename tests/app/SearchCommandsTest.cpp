@@ -70,6 +70,16 @@ protected:
         return texts;
     }
     TBrnSearchForm& Form() { return *BrnSearchForm; }
+    // Splits the current page and gives its split view; none when it fails.
+    TBrnCustomMemo* SplitCurrentPage()
+    {
+        auto* page = qobject_cast<TEditorParentFrm*>(Pages.CurrentPage());
+        if (!page)
+            return nullptr;
+        page->ToggleSplit(1);
+        QCoreApplication::processEvents();
+        return Pages.GetSplitMemo();
+    }
 };
 
 } // namespace
@@ -202,11 +212,7 @@ TEST_F(SearchCommandsTest, IdsOutsideTheSearchRangeDoNothing)
 
 TEST_F(SearchCommandsTest, BothWindowsGoesOnOnceInTheSplitView)
 {
-    auto* page = qobject_cast<TEditorParentFrm*>(Pages.CurrentPage());
-    ASSERT_TRUE(page);
-    page->ToggleSplit(1);
-    QCoreApplication::processEvents();
-    TBrnCustomMemo* split = Pages.GetSplitMemo();
+    TBrnCustomMemo* split = SplitCurrentPage();
     ASSERT_TRUE(split);
     SetText(u"main text"_s);
     split->Memo().SetText(u"split needle"_s);
@@ -381,13 +387,10 @@ TEST_F(DocumentsTest, SearchInFilesPageWithoutDocuments)
 TEST_F(SearchCommandsTest, ReplaceOnEveryOpenPage)
 {
     // Page 1 (Unicode, split), 2 (ANSI), 3 (Unicode, read-only), in list order.
-    auto* first = qobject_cast<TEditorParentFrm*>(Pages.CurrentPage());
-    first->ToggleSplit(1);
-    QCoreApplication::processEvents();
+    TBrnCustomMemo* firstSplit = SplitCurrentPage();
+    ASSERT_TRUE(firstSplit);
     Main()->Memo().SetText(u"a1"_s);
     TBrnCustomMemo* firstMain = Main();
-    TBrnCustomMemo* firstSplit = Pages.GetSplitMemo();
-    ASSERT_TRUE(firstSplit);
     firstSplit->Memo().SetText(u"a2"_s);
     NewDocument(pkAnsi);
     TBrnCustomMemo* ansi = Main();
@@ -477,11 +480,7 @@ TEST_F(SearchCommandsTest, AllOpenFilesReplacesEachDocumentWholeAndMarksItsTab)
 
 TEST_F(SearchCommandsTest, SplitWindowOnlyReplacesInTheSplitViewThatHasTheFocus)
 {
-    auto* page = qobject_cast<TEditorParentFrm*>(Pages.CurrentPage());
-    ASSERT_TRUE(page);
-    page->ToggleSplit(1);
-    QCoreApplication::processEvents();
-    TBrnCustomMemo* split = Pages.GetSplitMemo();
+    TBrnCustomMemo* split = SplitCurrentPage();
     ASSERT_TRUE(split);
     SetText(u"a main"_s);
     split->Memo().SetText(u"a split"_s);
