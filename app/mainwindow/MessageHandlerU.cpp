@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCursor>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -1020,6 +1021,21 @@ bool TMessageHandler::KeyEvent(QKeyEvent& event)
 
 bool TMessageHandler::eventFilter(QObject* watched, QEvent* event)
 {
+    // A letter composed by an input method (a dead key, a compose sequence)
+    // comes to the focused widget as text, never as a key: type-ahead
+    // search takes it as it takes a typed key, and the text never sees it.
+    if (event->type() == QEvent::InputMethod) {
+        const QString commit = static_cast<QInputMethodEvent&>(*event).commitString();
+        if (commit.isEmpty() || !Tools().FastSearchActive())
+            return false;
+        bool taken = false;
+        Guarded("AppMessage", [&] {
+            for (const char32_t code : commit.toUcs4())
+                if (!(taken = Tools().FastSearchProcessKey(WM_CHAR, int(code), {})))
+                    break;
+        });
+        return taken;
+    }
     // Each physical event reaches the window first, then the widgets; acting
     // there sees it once, whatever the widgets do with it.
     if (!watched->isWindowType())
