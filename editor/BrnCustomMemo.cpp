@@ -767,8 +767,23 @@ void TBrnCustomMemo::OnMemoContextPopup(TPlusMemoCore*, QPoint pos, bool&)
 
 void TBrnCustomMemo::OnMemoSelMove(TPlusMemoCore*)
 {
-    if (!m_memo.HasSelection())
+    if (!m_memo.HasSelection()) {
         SetLineCounts();
+        return;
+    }
+    // A selection (a find's hit, an undone text selected again) moves the
+    // caret too, and the status bar follows it once the moves in hand are
+    // over: a replace run over a long text shows where it ended, once.
+    if (m_lineCountsPending)
+        return;
+    m_lineCountsPending = true;
+    QTimer::singleShot(0, &m_memo, [this, alive = std::weak_ptr<bool>(m_alive)] {
+        const std::shared_ptr<bool> living = alive.lock();
+        if (!living || !*living)
+            return;
+        m_lineCountsPending = false;
+        SetLineCounts();
+    });
 }
 
 void TBrnCustomMemo::OnMemoStyleChange(TPlusMemoCore*)

@@ -559,6 +559,8 @@ protected:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     // SaveToFile runs: the save leaves the editor's state as it is.
     bool m_savingCopy = false;
+    // The caret's position is to be shown once the moves in hand are over.
+    bool m_lineCountsPending = false;
 
 private:
     // The steps of a styling operation: a value the definition lacks spoils

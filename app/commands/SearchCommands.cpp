@@ -109,6 +109,7 @@ public:
         else if (page == 1)
             D->GetDialogHandler().ShowComplexExpressionHelp();
     }
+    QWidget* OwnerWindow() override { return D ? D->MainWindow().Widget() : nullptr; }
     int OpenFile(const QString& fileName) override
     {
         return D ? D->HandleEvent(nullptr, evOpenFile, {.S = fileName}) : 1;
@@ -439,7 +440,8 @@ int GotoLineDialog(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
     TBrnCustomMemo* editor = ActiveMemo(d);
     if (!editor)
         return 0;
-    TGotoForm form(*editor);
+    // Over the main window, which centres it there.
+    TGotoForm form(*editor, d.MainWindow().Widget());
     form.exec();
     return 0;
 }

@@ -161,6 +161,10 @@ int UpdateCaption(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs& a)
             tabs->SetTabName(index, MakeTabCaption(editor->DisplayName, general.ShortenTabNames,
                                                    general.ShowFullTabPath, false));
         }
+        // A document behind another tab names its own tab only: the caption
+        // and the current tab's hint belong to the current page.
+        if (TPageCollectionManager* pages = PageList(d); pages && pages->Behind(editor))
+            return 0;
         if (editor->FileName.isEmpty()) {
             caption = QStringLiteral("Orvanta - { ") + editor->DisplayName + QStringLiteral(" }");
         } else {

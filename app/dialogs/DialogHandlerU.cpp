@@ -41,7 +41,10 @@ const std::array<THelpPage, 12> kRegExPages = {{
      "A regular expression is a pattern that describes a set of texts. The search finds the places of the "
      "document that match the pattern instead of one fixed text.\n\n"
      "Most characters stand for themselves; a few, the metacharacters, have a meaning of their own. The "
-     "following pages show them one group at a time.",
+     "following pages show them one group at a time.\n\n"
+     "Two things work differently here from many other programs: the iterators * + ? and {n,m} are "
+     "non-greedy, so a match is as short as it can be (\"<.+>\" finds one tag, not a whole line of tags), "
+     "and the dot also matches line breaks, so a match can run over several lines.",
      "colou?r         colour or color\n"
      "\\d+             a number\n"
      "^Total:         \"Total:\" at the start of a line"},
@@ -67,7 +70,8 @@ const std::array<THelpPage, 12> kRegExPages = {{
      "[a-z0-9_]       a lower-case letter, a digit or _"},
     {"Metacharacters:",
      "^ matches at the start of a line and $ at its end; \\A matches only at the start of the text and \\z "
-     "only at its end. The dot . matches any character but a line break.",
+     "only at its end. The dot . matches any character, line breaks included; (?-s) at the start of the "
+     "pattern keeps it within a line.",
      "^foobar         foobar at the start of a line\n"
      "foobar$         foobar at the end of a line\n"
      "foob.r          foobar, foobbr, foob1r and so on"},
@@ -83,11 +87,13 @@ const std::array<THelpPage, 12> kRegExPages = {{
      ""},
     {"Metacharacters - iterators:",
      "An iterator repeats what stands before it: * zero or more times, + one or more times, ? zero or one "
-     "time, {n} exactly n times, {n,} at least n times, {n,m} from n to m times. They take as much as they "
-     "can; followed by ? (*?, +?, ??, {n,m}?) they take as little as they can.",
-     "foobr*          foob, foobr, foobrr and so on\n"
-     "foob.{2,4}r     foob, two to four characters, r\n"
-     "<.+?>           one tag, not a run of tags"},
+     "time, {n} exactly n times, {n,} at least n times, {n,m} from n to m times.\n\n"
+     "The iterators are non-greedy: each takes as little as it can, so a match is as short as it can be. "
+     "Followed by ? (*?, +?, ??, {n,m}?) an iterator is greedy and takes as much as it can. (?-U) at the "
+     "start of the pattern makes every iterator greedy.",
+     "<.+>            one tag: <b> in <b>bold</b>\n"
+     "<.+?>           from the first < to the last >: <b>bold</b>\n"
+     "foob.{2,4}r     foob, two to four characters, r"},
     {"Metacharacters - alternatives:",
      "A vertical bar separates alternatives: the pattern matches when one of them does. They are tried "
      "from left to right, and the first that matches is taken.",
@@ -104,9 +110,10 @@ const std::array<THelpPage, 12> kRegExPages = {{
      "(.+)\\1+        abab, 123123 and so on\n"
      "(['\"]?)(\\d+)\\1  a number, quoted or not"},
     {"Perl extensions:",
-     "Modifiers switch options inside the pattern: (?i) ignores case, (?-i) stops ignoring it, (?s) lets the "
-     "dot match line breaks, (?m) makes ^ and $ match at every line, (?x) lets blanks and comments stand in "
-     "the pattern. (?i:...) applies a modifier to the group only. (?#...) is a comment.",
+     "Modifiers switch options inside the pattern: (?i) ignores case, (?-i) stops ignoring it, (?-s) keeps "
+     "the dot from matching line breaks, (?-m) makes ^ and $ match only at the start and the end of the "
+     "text, (?-U) makes the iterators greedy, (?x) lets blanks and comments stand in the pattern. (?i:...) "
+     "applies a modifier to the group only. (?#...) is a comment.",
      "(?i)Saint-Petersburg   the name in any case\n"
      "(?i:s)aint             Saint or saint\n"
      "foo(?#the rest)bar     foobar"},
@@ -434,16 +441,23 @@ void TDialogHandler::ShowComplexExpressionHelp()
     request.Buttons = {QStringLiteral("Close")};
     request.Instruction = QStringLiteral("Construction of Complex Expressions:");
     request.Content = QStringLiteral(
+        "\"Complex Expressions\" is ticked from the start, so the text to find is read as a complex expression, "
+        "and a complex expression matches whole words: \"print\" finds the word print but not \"printer\" or "
+        "\"blueprint\". Write \"print*\" to find every word that begins with print, or untick "
+        "\"Complex Expressions\" to find the text as it is, also inside words.\n\n"
         "A complex expression is made of phrases, optionally in parentheses and optionally preceded by NOT, "
-        "joined by AND, OR or NEAR.\n\n"
+        "joined by AND, OR or NEAR (in capitals; in small letters they are words to find). NEAR means within "
+        "ten words of each other.\n\n"
         "A phrase is one word, or several words in quotation marks. A one-word phrase may use the wildcards "
         "* (any amount of characters) and ? (any one character), but not as its first character.\n\n"
         "Complex expressions may again be joined by AND or OR, each of them optionally negated with NOT.");
     request.ExpandedText = QStringLiteral("Examples:\n"
-                                          "1. editor AND (syntax OR highlight*)\n"
-                                          "2. \"open file\" NEAR dialog\n"
-                                          "3. NOT draft AND report?\n"
-                                          "4. (print* AND preview) OR NOT (spell AND check*)");
+                                          "1. print   the word print, not printer\n"
+                                          "2. print*   print, printer, printing\n"
+                                          "3. editor AND (syntax OR highlight*)\n"
+                                          "4. \"open file\" NEAR dialog\n"
+                                          "5. NOT draft AND report?\n"
+                                          "6. (print* AND preview) OR NOT (spell AND check*)");
     request.ExpandControlText = QStringLiteral("Show Examples");
     request.CollapseControlText = QStringLiteral("Hide Examples");
     ::ShowTaskDialog(request);

@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCursor>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -163,8 +164,8 @@ TKeyDecision Decide(const TKeyInput& key, const TKeyContext& c)
             add(Act(EndFastSearch));
         else if (vk == VK_BACK || vk == VK_DELETE)
             add(TypeAheadKey(WM_KEYDOWN, vk));
-        else if (!key.Char.isNull() && !IsSystemKey(shift)) // Alt+letter types nothing
-            add(TypeAheadKey(WM_CHAR, key.Char.unicode()));
+        else if (key.Char != 0 && !IsSystemKey(shift)) // Alt+letter types nothing
+            add(TypeAheadKey(WM_CHAR, int(key.Char)));
     }
 
     // Alt combinations.
@@ -424,8 +425,9 @@ TKeyInput KeyInputOf(const QKeyEvent& event, Qt::MouseButtons buttons)
         key.Shift |= ssShift;
     key.Press = event.type() != QEvent::KeyRelease;
     key.AutoRepeat = event.isAutoRepeat();
-    if (event.text().size() == 1)
-        key.Char = event.text().at(0);
+    const QList<uint> codes = event.text().toUcs4();
+    if (codes.size() == 1)
+        key.Char = char32_t(codes.front());
     return key;
 }
 
@@ -1019,6 +1021,21 @@ bool TMessageHandler::KeyEvent(QKeyEvent& event)
 
 bool TMessageHandler::eventFilter(QObject* watched, QEvent* event)
 {
+    // A letter composed by an input method (a dead key, a compose sequence)
+    // comes to the focused widget as text, never as a key: type-ahead
+    // search takes it as it takes a typed key, and the text never sees it.
+    if (event->type() == QEvent::InputMethod) {
+        const QString commit = static_cast<QInputMethodEvent&>(*event).commitString();
+        if (commit.isEmpty() || !Tools().FastSearchActive())
+            return false;
+        bool taken = false;
+        Guarded("AppMessage", [&] {
+            for (const char32_t code : commit.toUcs4())
+                if (!(taken = Tools().FastSearchProcessKey(WM_CHAR, int(code), {})))
+                    break;
+        });
+        return taken;
+    }
     // Each physical event reaches the window first, then the widgets; acting
     // there sees it once, whatever the widgets do with it.
     if (!watched->isWindowType())

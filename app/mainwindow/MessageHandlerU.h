@@ -63,8 +63,9 @@ struct TKeyInput
     bool Press = true; // false: a release
     bool AutoRepeat = false;
     // The character the key types, when it types exactly one (for
-    // type-ahead search); null otherwise.
-    QChar Char;
+    // type-ahead search), as a code point: one beyond the first plane
+    // comes as two UTF-16 units. 0 otherwise.
+    char32_t Char = 0;
 };
 
 enum class TWindowState : unsigned char { Normal, Maximized, Minimized };

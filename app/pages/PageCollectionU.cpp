@@ -573,6 +573,11 @@ bool TPageCollectionManager::Listed(const TBrnCustomMemo* editor) const
     return page && (page->MainEditor() == editor || page->SplitEditor() == editor);
 }
 
+bool TPageCollectionManager::Behind(const TBrnCustomMemo* editor) const
+{
+    return m_current && editor && editor->Tag != m_current->PageTag && Listed(editor);
+}
+
 void TPageCollectionManager::ClearEditorEvents(TBrnCustomMemo& editor)
 {
     editor.OnTextChange = nullptr;
@@ -642,13 +647,23 @@ void TPageCollectionManager::SelectDocClass(const QString& className, int tag)
         FileExtManager->SelectDocClass(className, tag);
 }
 
-void TPageCollectionManager::OnMemoTextChange(TBrnCustomMemo*)
+void TPageCollectionManager::OnMemoTextChange(TBrnCustomMemo* editor)
 {
+    // A document changed behind another tab (a replace in all open files)
+    // shows its mark on its own tab; the caption and the buttons stay with
+    // the current page.
+    if (Behind(editor)) {
+        View(EditorWidget(*editor), TEventId::evUpdateCaption);
+        return;
+    }
     View(nullptr, TEventId::evDocumentChanged);
 }
 
 void TPageCollectionManager::OnMemoStatusText(TBrnCustomMemo* editor, const QString& position, const QString& count)
 {
+    // The status bar tells where the caret of the current page stands.
+    if (Behind(editor))
+        return;
     View(EditorWidget(*editor), TEventId::evSetStatusPanels, position, count);
 }
 

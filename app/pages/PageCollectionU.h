@@ -185,6 +185,9 @@ public:
     static void ClearEditorEvents(TBrnCustomMemo& editor);
     // Whether the editor belongs to a page of the list.
     bool Listed(const TBrnCustomMemo* editor) const;
+    // Whether the editor belongs to a listed page that is not the current
+    // one: what it does is no part of what the window shows.
+    bool Behind(const TBrnCustomMemo* editor) const;
 
     void OnMemoTextChange(TBrnCustomMemo* editor);
     void OnMemoStatusText(TBrnCustomMemo* editor, const QString& position, const QString& count);

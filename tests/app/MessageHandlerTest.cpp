@@ -14,6 +14,7 @@
 #include "syntax/manager/BrnSpellDialogs.h"
 
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabBar>
@@ -58,7 +59,7 @@ const TShiftState kShift = ssShift;
 const TShiftState kAlt = ssAlt;
 const TShiftState kCtrlShift = ssCtrl | ssShift;
 
-TKeyInput Press(std::uint16_t vk, TShiftState shift = {}, bool repeat = false, QChar c = {})
+TKeyInput Press(std::uint16_t vk, TShiftState shift = {}, bool repeat = false, char32_t c = 0)
 {
     return {vk, shift, true, repeat, c};
 }
@@ -232,7 +233,14 @@ TEST(MessageHandlerDecide, KeyInputFromQt)
     const TKeyInput release = KeyInputOf(repeatedRelease, Qt::NoButton);
     EXPECT_FALSE(release.Press);
     EXPECT_TRUE(release.AutoRepeat);
-    EXPECT_EQ(release.Char, QChar(0x13));
+    EXPECT_EQ(release.Char, char32_t(0x13));
+
+    // A character beyond the first plane is one character typed, not none.
+    const QKeyEvent emoji(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUcs4(U"\U0001F600", 1));
+    EXPECT_EQ(KeyInputOf(emoji, Qt::NoButton).Char, U'\U0001F600');
+    TKeyAction typeAhead{.Kind = TKeyActionKind::FastSearchKey, .Msg = WM_CHAR, .Key = 0x1F600};
+    EXPECT_EQ(Decide(KeyInputOf(emoji, Qt::NoButton), {.FastSearchActive = true}).Actions,
+              std::vector<TKeyAction>({typeAhead}));
 }
 
 TEST(MessageHandlerDecide, OwnsExactlyTheKeysNoActionMayBind)
@@ -309,6 +317,12 @@ public:
     QString LastSearchTextAnsi() const override { return LastTextAnsi; }
     std::optional<QRect> FloatingSelectionPopup() const override { return Popup; }
     void SetSelectionPopupAlpha(int alpha) override { Alpha = alpha; }
+    bool FastSearchActive() const override { return TypeAhead; }
+    bool FastSearchProcessKey(int msg, int key, TShiftState) override
+    {
+        TypeAheadKeys.push_back({msg, key});
+        return TypeAhead;
+    }
     std::unique_ptr<IToolRunner> CreateToolRunner(const TToolRunRequest& request) override
     {
         Runs.push_back(request);
@@ -334,6 +348,8 @@ public:
     std::vector<TToolRunRequest> Runs;
     QObject RunnerObject;
     int Executed = 0;
+    bool TypeAhead = false;
+    std::vector<std::pair<int, int>> TypeAheadKeys;
 };
 
 class TFakeSelectionPopup : public ISelectionPopup
@@ -773,6 +789,24 @@ TEST_F(MessageHandlerWindowTest, CtrlVPastesIntoTheLineEditWithoutThePasteComman
     Key(QEvent::KeyRelease, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(Edit->text(), QStringLiteral("pasted"));
     EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(MessageHandlerWindowTest, TypeAheadSearchTakesWhatAnInputMethodComposes)
+{
+    const auto commit = [this](const QString& text) {
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QCoreApplication::sendEvent(Edit, &event);
+    };
+    Tools.TypeAhead = true;
+    commit(QStringLiteral("\u00E9"));
+    EXPECT_EQ(Edit->text(), QString());
+    EXPECT_EQ(Tools.TypeAheadKeys, (std::vector<std::pair<int, int>>{{WM_CHAR, 0xE9}}));
+    // Without the search the widget types it as usual.
+    Tools.TypeAhead = false;
+    commit(QStringLiteral("\u00E9"));
+    EXPECT_EQ(Edit->text(), QStringLiteral("\u00E9"));
+    EXPECT_EQ(Tools.TypeAheadKeys.size(), 1u);
 }
 
 TEST_F(MessageHandlerWindowTest, TheWheelOverTheTabsScrollsThemAndKeepsTheCurrentTab)

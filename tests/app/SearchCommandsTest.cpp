@@ -7,14 +7,19 @@
 
 #include "app/commands/DocumentRoutines.h"
 #include "app/commands/SearchCommands.h"
+#include "app/dialogs/DialogHandlerU.h"
+#include "app/mainwindow/StatusBarU.h"
 #include "tools/search/BrnSearchU.h"
+#include "tools/search/ComplexExpression.h"
 #include "tools/search/FastSearchU.h"
 #include "tools/search/GotoClassU.h"
+#include "tools/search/RegExprFind.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -65,6 +70,16 @@ protected:
         return texts;
     }
     TBrnSearchForm& Form() { return *BrnSearchForm; }
+    // Splits the current page and gives its split view; none when it fails.
+    TBrnCustomMemo* SplitCurrentPage()
+    {
+        auto* page = qobject_cast<TEditorParentFrm*>(Pages.CurrentPage());
+        if (!page)
+            return nullptr;
+        page->ToggleSplit(1);
+        QCoreApplication::processEvents();
+        return Pages.GetSplitMemo();
+    }
 };
 
 } // namespace
@@ -197,11 +212,7 @@ TEST_F(SearchCommandsTest, IdsOutsideTheSearchRangeDoNothing)
 
 TEST_F(SearchCommandsTest, BothWindowsGoesOnOnceInTheSplitView)
 {
-    auto* page = qobject_cast<TEditorParentFrm*>(Pages.CurrentPage());
-    ASSERT_TRUE(page);
-    page->ToggleSplit(1);
-    QCoreApplication::processEvents();
-    TBrnCustomMemo* split = Pages.GetSplitMemo();
+    TBrnCustomMemo* split = SplitCurrentPage();
     ASSERT_TRUE(split);
     SetText(u"main text"_s);
     split->Memo().SetText(u"split needle"_s);
@@ -266,9 +277,16 @@ TEST_F(SearchCommandsTest, TypeAheadTable)
         EXPECT_TRUE(FastSearch.ProcessKey(TFastSearch::Char, c));
         EXPECT_EQ(FastSearch.SearchText(), u"ab");
     }
-    // A character outside 32-126 ends the search and reaches the editor.
-    EXPECT_FALSE(FastSearch.ProcessKey(TFastSearch::Char, 0xE9));
+    // Whatever is typed belongs to the search and never reaches the text: a
+    // letter beyond ASCII extends it (here to nothing, so it is refused),
+    // and Enter ends the search on its hit.
+    EXPECT_TRUE(FastSearch.ProcessKey(TFastSearch::Char, 0xE9));
+    EXPECT_EQ(FastSearch.SearchText(), u"ab");
+    EXPECT_TRUE(FastSearch.Active());
+    EXPECT_TRUE(FastSearch.ProcessKey(TFastSearch::Char, 13));
     EXPECT_FALSE(FastSearch.Active());
+    EXPECT_EQ(Memo().Text(), before);
+    EXPECT_EQ(Memo().SelText(), u"ab");
 
     // Upward from the end.
     Memo().SetSelStart(Memo().TextLength());
@@ -277,6 +295,25 @@ TEST_F(SearchCommandsTest, TypeAheadTable)
     Search(evQuickSearch, TSearchRequest{});
     type(u"ab"_s);
     EXPECT_EQ(Memo().SelStart(), 11);
+    FastSearch.EndSearch();
+    Form().SearchForward->setChecked(true);
+
+    // Letters beyond ASCII, and beyond the first plane, are searched for;
+    // Backspace takes such a letter back whole.
+    SetText(u"Ca caf caf\u00E9 x\U0001F600y"_s);
+    Search(evQuickSearch, TSearchRequest{});
+    const auto typeCode = [](char32_t code) { EXPECT_TRUE(FastSearch.ProcessKey(TFastSearch::Char, code)); };
+    for (const char32_t code : {U'c', U'a', U'f', U'\u00E9'})
+        typeCode(code);
+    EXPECT_EQ(Memo().SelText(), u"caf\u00E9");
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(FastSearch.ProcessKey(TFastSearch::KeyDown, 8));
+    for (const char32_t code : {U'x', U'\U0001F600'})
+        typeCode(code);
+    EXPECT_EQ(Memo().SelText(), u"x\U0001F600");
+    EXPECT_TRUE(FastSearch.ProcessKey(TFastSearch::KeyDown, 8));
+    EXPECT_EQ(FastSearch.SearchText(), u"x");
+    EXPECT_EQ(Memo().Text(), u"Ca caf caf\u00E9 x\U0001F600y");
     FastSearch.EndSearch();
 }
 
@@ -350,13 +387,10 @@ TEST_F(DocumentsTest, SearchInFilesPageWithoutDocuments)
 TEST_F(SearchCommandsTest, ReplaceOnEveryOpenPage)
 {
     // Page 1 (Unicode, split), 2 (ANSI), 3 (Unicode, read-only), in list order.
-    auto* first = qobject_cast<TEditorParentFrm*>(Pages.CurrentPage());
-    first->ToggleSplit(1);
-    QCoreApplication::processEvents();
+    TBrnCustomMemo* firstSplit = SplitCurrentPage();
+    ASSERT_TRUE(firstSplit);
     Main()->Memo().SetText(u"a1"_s);
     TBrnCustomMemo* firstMain = Main();
-    TBrnCustomMemo* firstSplit = Pages.GetSplitMemo();
-    ASSERT_TRUE(firstSplit);
     firstSplit->Memo().SetText(u"a2"_s);
     NewDocument(pkAnsi);
     TBrnCustomMemo* ansi = Main();
@@ -406,11 +440,121 @@ TEST_F(SearchCommandsTest, ReplaceOnEveryOpenPage)
     EXPECT_EQ(readOnly->Memo().Text(), u"a4");
 }
 
+TEST_F(SearchCommandsTest, AllOpenFilesReplacesEachDocumentWholeAndMarksItsTab)
+{
+    TOvStatusBar status;
+    status.resize(1000, 22);
+    Fakes.MainWindow.StatusOf = &status;
+    Open(WriteFile(u"first.txt"_s, "a a\na"));
+    TBrnCustomMemo* first = Main();
+    const int firstTag = first->Tag;
+    Open(WriteFile(u"second.txt"_s, "x a a"));
+    TBrnCustomMemo* second = Main();
+    // Both carets at the end of their text; the first page is current, the
+    // second behind it.
+    second->Memo().SetSelStart(second->Memo().TextLength());
+    Bar.setCurrentIndex(Tabs.GetTabIndex_via_Tag(firstTag));
+    ASSERT_EQ(Main(), first);
+    first->Memo().SetSelStart(first->Memo().TextLength());
+
+    D->HandleEvent(nullptr, evShowSearchPage, {.J1 = 2});
+    TBrnSearchForm& form = Form();
+    form.SearchBackward->click(); // "Up", and with it "From cursor"
+    ASSERT_TRUE(form.searchFromCursor->isChecked());
+    form.AllOpenFiles->click();
+    EXPECT_FALSE(form.originGroup->isEnabled());
+    form.FindCombo->setEditText(u"a"_s);
+    form.ReplaceField->setEditText(u"b"_s);
+    Dialogs.QueueMessageAnswer(mrOk);
+    form.OKBtnClick();
+    EXPECT_EQ(first->Memo().Text(), u"b b\nb");
+    EXPECT_EQ(second->Memo().Text(), u"x b b");
+    // Each changed document says so on its own tab; the caption and the
+    // status bar stay with the current page.
+    for (TBrnCustomMemo* editor : {first, second})
+        EXPECT_TRUE(Bar.tabText(Tabs.GetTabIndex_via_Tag(editor->Tag)).endsWith(u" *")) << editor->FileName.toStdString();
+    EXPECT_TRUE(Fakes.MainWindow.CaptionText.contains(u"first.txt")) << Fakes.MainWindow.CaptionText.toStdString();
+    EXPECT_EQ(status.PanelText(3), u"2:  2");
+    Fakes.MainWindow.StatusOf = nullptr;
+}
+
+TEST_F(SearchCommandsTest, SplitWindowOnlyReplacesInTheSplitViewThatHasTheFocus)
+{
+    TBrnCustomMemo* split = SplitCurrentPage();
+    ASSERT_TRUE(split);
+    SetText(u"a main"_s);
+    split->Memo().SetText(u"a split"_s);
+    Pages.SetSplitFocused(true);
+    ASSERT_EQ(Pages.GetActiveMemo(), split);
+
+    D->HandleEvent(nullptr, evShowSearchPage, {.J1 = 2});
+    Form().RightMemoRadioBtn->setChecked(true);
+    Form().FindCombo->setEditText(u"a"_s);
+    Form().ReplaceField->setEditText(u"b"_s);
+    Dialogs.QueueMessageAnswer(mrOk);
+    Form().OKBtnClick();
+    EXPECT_EQ(split->Memo().Text(), u"b split");
+    EXPECT_EQ(Memo().Text(), u"a main");
+    EXPECT_EQ(Messages(), QStringList{u"Finished Replacing \"a\""_s});
+}
+
+TEST_F(SearchCommandsTest, TheDialogOpensOverTheMainWindow)
+{
+    QMainWindow window;
+    window.setGeometry(200, 150, 700, 500);
+    window.show();
+    Fakes.MainWindow.WindowWidget = &window;
+    D->HandleEvent(nullptr, evShowSearchPage, {.J1 = 0});
+    const QPoint offset = Form().frameGeometry().center() - window.frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 4) << offset.x() << "," << offset.y();
+    // Closed, it hands the keys back to the main window; moved by the user,
+    // it stays where it was put.
+    Form().activateWindow();
+    QCoreApplication::processEvents();
+    Form().close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.isActiveWindow());
+    Form().move(20, 30);
+    D->HandleEvent(nullptr, evShowSearchPage, {.J1 = 0});
+    EXPECT_EQ(Form().pos(), QPoint(20, 30));
+    Fakes.MainWindow.WindowWidget = nullptr;
+}
+
+TEST_F(SearchCommandsTest, TheStatusBarFollowsFindAndUndo)
+{
+    TOvStatusBar status;
+    status.resize(1000, 22);
+    Fakes.MainWindow.StatusOf = &status;
+    SetText(u"one\ntwo foo\nthree"_s);
+    EXPECT_EQ(Search(evFind, Request(u"foo"_s)), 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(status.PanelText(3), u"2:  8");
+    // A replace undone selects the text it brings back.
+    Memo().SetSelStart(0);
+    Search(evReplace, Request(u"three"_s, u"3"_s));
+    Memo().SetSelStart(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(status.PanelText(3), u"1:  1");
+    Memo().Undo();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Memo().SelText(), u"three");
+    EXPECT_EQ(status.PanelText(3), u"3:  6");
+    Fakes.MainWindow.StatusOf = nullptr;
+}
+
 TEST_F(SearchCommandsTest, GotoTable)
 {
     SetText(u"one\ntwo\nthree\nfour\nfive\nsix"_s);
     TGotoForm form(*Main());
     EXPECT_EQ(form.SearchTypeCombo->currentText(), u"Paragraph");
+    // The number takes the keys from the start: a number and Enter go there.
+    ASSERT_EQ(form.focusWidget(), form.lineNrEdit);
+    QTest::keyClicks(form.focusWidget(), u"3"_s);
+    QTest::keyClick(form.focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(Memo().CaretPar(), 2);
+    EXPECT_EQ(form.result(), int(QDialog::Accepted));
+    form.lineNrEdit->clear();
+    Memo().SetSelStart(0);
     // The key filter drops letters.
     QTest::keyClicks(form.lineNrEdit, u"4x2"_s);
     EXPECT_EQ(form.lineNrEdit->text(), u"42");
@@ -449,4 +593,43 @@ TEST_F(SearchCommandsTest, GotoTable)
         // A bad number leaves the dialog open; everything else closes it.
         EXPECT_EQ(go.result(), QString::fromLatin1(c.text).size() > 10 ? -1 : int(QDialog::Accepted));
     }
+}
+
+TEST_F(SearchCommandsTest, TheHelpSaysHowTheSearchMatches)
+{
+    // The regular-expression help says that the iterators are non-greedy,
+    // with an example that the search bears out.
+    TDialogHandler handler;
+    for (int i = 0; i < 12; ++i)
+        Dialogs.QueueTaskAnswer(i == 0 ? 0 : 1);
+    handler.ShowRegExHelp(0);
+    QString iterators;
+    for (const auto& shown : Dialogs.Shown())
+        if (shown.Task.Instruction == u"Metacharacters - iterators:")
+            iterators = shown.Task.Content + u'\n' + shown.Task.ExpandedText;
+    EXPECT_TRUE(iterators.contains(u"The iterators are non-greedy")) << iterators.toStdString();
+    EXPECT_TRUE(iterators.contains(u"<.+>            one tag: <b> in <b>bold</b>"));
+    EXPECT_TRUE(iterators.contains(u"<.+?>           from the first < to the last >: <b>bold</b>"));
+    for (const auto& [pattern, match] : {std::pair{u"<.+>"_s, u"<b>"_s}, std::pair{u"<.+?>"_s, u"<b>bold</b>"_s},
+                                         std::pair{u"(?-U)<.+>"_s, u"<b>bold</b>"_s}}) {
+        SetText(u"<b>bold</b>"_s);
+        EXPECT_TRUE(FindRegExpr(*Main(), pattern, {}, true, false, false, true));
+        EXPECT_EQ(Memo().SelText(), match) << pattern.toStdString();
+    }
+
+    // The complex-expression help says that the box is ticked from the start
+    // and that words match whole, with an example the engine bears out.
+    Dialogs.Clear();
+    handler.ShowComplexExpressionHelp();
+    const QString complex = Dialogs.Shown().at(0).Task.Content + u'\n' + Dialogs.Shown().at(0).Task.ExpandedText;
+    EXPECT_TRUE(complex.contains(u"\"Complex Expressions\" is ticked from the start")) << complex.toStdString();
+    EXPECT_TRUE(complex.contains(u"matches whole words"));
+    EXPECT_TRUE(complex.contains(u"1. print   the word print, not printer"));
+    EXPECT_TRUE(complex.contains(u"2. print*   print, printer, printing"));
+    D->HandleEvent(nullptr, evShowSearchPage, {.J1 = 1});
+    EXPECT_TRUE(Form().ComplexExCB->isChecked());
+    const TComplexExpression::TEncoder utf8 = [](const QString& text) { return std::optional(text.toUtf8()); };
+    const QByteArray text = "printer print printing blueprint";
+    EXPECT_EQ(TComplexExpression(u"print"_s).Match(text, utf8, FoldAscii()), std::vector<int64_t>{8});
+    EXPECT_EQ(TComplexExpression(u"print*"_s).Match(text, utf8, FoldAscii()), (std::vector<int64_t>{0, 8, 14}));
 }

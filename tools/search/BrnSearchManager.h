@@ -52,6 +52,8 @@ public:
     // root's label; 0 with the choice in entry 0, 2 otherwise.
     virtual int BrowseFolder(QWidget* /*owner*/, QStringList& /*list*/) { return 2; }
     virtual void ShowHelp(int /*page*/) {}
+    // The main window, which the dialog opens over; none in tests.
+    virtual QWidget* OwnerWindow() { return nullptr; }
 
     // --- Search in files and its results -----------------------------------
     // The open-file command (8): 0 when the file is open, or was opened and
@@ -178,6 +180,9 @@ public:
     std::function<void(TCancelDlg& dialog, int shown)> OnHitsShown;
     // Given to the worker, which calls it after every file.
     std::function<void()> WorkerAfterFile;
+    // The hits a search in files keeps; 0 for the standard limit (tests
+    // set a small one).
+    int HitLimit = 0;
 
     bool Prompting = false;
     bool SplitSearched = false;

@@ -17,8 +17,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QWindow>
 
 TBrnSearchForm* BrnSearchForm = nullptr;
 
@@ -79,6 +81,15 @@ QString JoinFolders(const QStringList& items)
 bool IsEditorPage(const TSearchPage& page)
 {
     return (page.Kind == 1 || page.Kind == 2) && page.Main;
+}
+
+// An editable box searches for what was typed: an inline completion would
+// have Enter search for what the box offered instead, and a completion
+// popup would swallow the next click (on Ok, say). The history stays one
+// pick away in the box's list.
+void KeepTypedText(QComboBox& combo)
+{
+    combo.setCompleter(nullptr);
 }
 
 } // namespace
@@ -207,6 +218,10 @@ TBrnSearchForm::TBrnSearchForm(ISearchHost& host) : QWidget(nullptr), m_host(&ho
     FindCombo->setEditText(QString());
     ReplaceField->setEditText(QString());
 
+    SearchEngineCombo->setInsertPolicy(QComboBox::NoInsert);
+    for (QComboBox* combo : {FindCombo, ReplaceField, SearchEngineCombo})
+        KeepTypedText(*combo);
+
     connect(SearchPageControl, &QTabWidget::currentChanged, this, [this] { SearchPageControlChange(); });
     for (QRadioButton* button : {globalSearch, selectedTextSearch, AllOpenFiles})
         connect(button, &QRadioButton::clicked, this, [this] { ScopeSelectionClick(); });
@@ -227,6 +242,9 @@ TBrnSearchForm::TBrnSearchForm(ISearchHost& host) : QWidget(nullptr), m_host(&ho
         FindCombo->lineEdit()->installEventFilter(this);
     if (ReplaceField->lineEdit())
         ReplaceField->lineEdit()->installEventFilter(this);
+    // Enter in the folder box starts the search, as it does in the find box.
+    SearchEngineCombo->installEventFilter(this);
+    SearchEngineCombo->lineEdit()->installEventFilter(this);
 
     SearchPageControlChange();
 }
@@ -254,8 +272,36 @@ bool TBrnSearchForm::eventFilter(QObject* watched, QEvent* event)
 void TBrnSearchForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    if (event->spontaneous())
+        return;
+    if (!m_placed)
+        PlaceOverOwner();
+    FormShow();
+}
+
+void TBrnSearchForm::PlaceOverOwner()
+{
+    // The first show centres the dialog on the main window (on the screen
+    // without one); later shows keep wherever the user moved it.
+    m_placed = true;
+    QWidget* owner = m_host->OwnerWindow();
+    if (owner && !owner->isVisible())
+        owner = nullptr;
+    if (owner && windowHandle() && owner->windowHandle())
+        windowHandle()->setTransientParent(owner->windowHandle());
+    QScreen* screen = owner ? owner->screen() : this->screen();
+    const QRect area = owner ? owner->frameGeometry() : (screen ? screen->availableGeometry() : QRect());
+    if (area.isEmpty())
+        return;
+    QRect placed(QPoint(), frameGeometry().size().expandedTo(size()));
+    placed.moveCenter(area.center());
+    if (screen) {
+        // Whole on the screen, also when the main window is partly off it.
+        const QRect room = screen->availableGeometry();
+        placed.moveLeft(std::clamp(placed.left(), room.left(), std::max(room.left(), room.right() - placed.width())));
+        placed.moveTop(std::clamp(placed.top(), room.top(), std::max(room.top(), room.bottom() - placed.height())));
+    }
+    move(placed.topLeft());
 }
 
 void TBrnSearchForm::closeEvent(QCloseEvent* event)
@@ -296,6 +342,11 @@ void TBrnSearchForm::FormShow()
 void TBrnSearchForm::FormClose()
 {
     hide();
+    // The keys go back to the main window, which a window manager would do
+    // by itself; without one the focus would be left to nobody, and the
+    // window's late activation would then cover the dialog shown next.
+    if (QWidget* owner = m_host->OwnerWindow(); owner && owner->isVisible())
+        owner->activateWindow();
     m_host->FocusEditor(nullptr);
 }
 
@@ -477,8 +528,12 @@ TReplaceOptions TBrnSearchForm::ReplaceOptions() const
     options.MatchCase = caseSensitiveBox3->isChecked();
     options.WholeWord = wholeWordBox3->isChecked();
     options.Prompt = Prompt->isChecked();
-    options.Forward = SearchForward->isChecked();
-    options.EntireScope = SearchEntireScope->isChecked();
+    // The direction and the origin are greyed out in every scope but Global,
+    // and then they do not apply: a run over all open files goes through
+    // each document whole, from its start.
+    const bool whole = AllOpenFiles->isChecked();
+    options.Forward = whole || SearchForward->isChecked();
+    options.EntireScope = whole || SearchEntireScope->isChecked();
     options.SelectedText = selectedTextSearch->isChecked();
     return options;
 }
@@ -597,7 +652,9 @@ void TBrnSearchForm::OKBtnClick()
             else
                 targets.push_back(active);
         }
-        if (page.Split && page.Split != active && (both || RightMemoRadioBtn->isChecked())) {
+        // "Split Window only" means the split view also while it has the
+        // focus; both views means the other one besides the active one.
+        if (page.Split && (RightMemoRadioBtn->isChecked() || (both && page.Split != active))) {
             if (readOnly(page.Split))
                 refuse();
             else

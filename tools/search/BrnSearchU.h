@@ -109,10 +109,12 @@ protected:
 private:
     void FormShow();
     void FormClose();
+    void PlaceOverOwner();
     bool ReplaceIn(TBrnCustomMemo& editor, bool moreFollow);
 
     ISearchHost* m_host;
     std::unique_ptr<TBrnSearchManager> m_manager;
+    bool m_placed = false;
 };
 
 // The dialog while it exists.

@@ -133,6 +133,7 @@ struct TToken
 {
     ETokenKind Kind = ETokenKind::End;
     std::vector<TWord> Words;
+    qsizetype Position = 0; // where it starts in the expression
 };
 
 } // namespace
@@ -142,6 +143,7 @@ struct TComplexExpression::TImpl
     std::vector<TNode> Nodes;
     int Root = -1;
     QString Error;
+    qsizetype ErrorPosition = -1;
 
     // Compiled patterns by their text, which holds both the encoded bytes
     // and the fold table's classes: one compilation per phrase and file form
@@ -157,7 +159,8 @@ struct TComplexExpression::TImpl
     size_t Next = 0;
 
     bool Tokenize(const QString& text);
-    bool SplitPhrase(const QString& text, std::vector<TWord>& words);
+    // base: where text starts in the expression, for the error's position.
+    bool SplitPhrase(const QString& text, qsizetype base, std::vector<TWord>& words);
     int ParseOr(int depth);
     int ParseAnd(int depth);
     int ParseNear(int depth);
@@ -167,10 +170,12 @@ struct TComplexExpression::TImpl
         Nodes.push_back(std::move(node));
         return int(Nodes.size()) - 1;
     }
-    int Fail(const QString& message)
+    int Fail(const QString& message, qsizetype position)
     {
-        if (Error.isEmpty())
+        if (Error.isEmpty()) {
             Error = message;
+            ErrorPosition = position;
+        }
         return -1;
     }
 
@@ -192,7 +197,7 @@ struct TComplexExpression::TImpl
     bool Near(int left, int right, std::vector<int64_t>* out, const TRun& run) const;
 };
 
-bool TComplexExpression::TImpl::SplitPhrase(const QString& text, std::vector<TWord>& words)
+bool TComplexExpression::TImpl::SplitPhrase(const QString& text, qsizetype base, std::vector<TWord>& words)
 {
     // Words are runs of word characters and wildcards; anything else
     // separates them, as any run of non-word bytes does in the file.
@@ -205,7 +210,7 @@ bool TComplexExpression::TImpl::SplitPhrase(const QString& text, std::vector<TWo
             continue;
         }
         if (!IsWordUnit(c)) {
-            Fail(QStringLiteral("A word cannot begin with a wildcard: %1").arg(text));
+            Fail(QStringLiteral("A word cannot begin with a wildcard: %1").arg(text), base + i);
             return false;
         }
         TWord word;
@@ -228,13 +233,13 @@ bool TComplexExpression::TImpl::SplitPhrase(const QString& text, std::vector<TWo
         words.push_back(std::move(word));
     }
     if (words.empty()) {
-        Fail(QStringLiteral("A phrase holds no word: %1").arg(text));
+        Fail(QStringLiteral("A phrase holds no word: %1").arg(text), base);
         return false;
     }
     if (words.size() > 1)
         for (const TWord& word : words)
             if (word.size() != 1 || word.front().Kind != TPiece::Text) {
-                Fail(QStringLiteral("Wildcards are allowed only in a one-word phrase: %1").arg(text));
+                Fail(QStringLiteral("Wildcards are allowed only in a one-word phrase: %1").arg(text), base);
                 return false;
             }
     return true;
@@ -249,16 +254,16 @@ bool TComplexExpression::TImpl::Tokenize(const QString& text)
         if (c.isSpace()) {
             ++i;
         } else if (c == u'(' || c == u')') {
-            Tokens.push_back({c == u'(' ? ETokenKind::Open : ETokenKind::Close, {}});
+            Tokens.push_back({c == u'(' ? ETokenKind::Open : ETokenKind::Close, {}, i});
             ++i;
         } else if (c == u'"') {
             const qsizetype close = text.indexOf(u'"', i + 1);
             if (close < 0) {
-                Fail(QStringLiteral("A quotation mark is not closed"));
+                Fail(QStringLiteral("A quotation mark is not closed"), i);
                 return false;
             }
-            TToken token{ETokenKind::Phrase, {}};
-            if (!SplitPhrase(text.mid(i + 1, close - i - 1), token.Words))
+            TToken token{ETokenKind::Phrase, {}, i};
+            if (!SplitPhrase(text.mid(i + 1, close - i - 1), i + 1, token.Words))
                 return false;
             Tokens.push_back(std::move(token));
             i = close + 1;
@@ -267,25 +272,26 @@ bool TComplexExpression::TImpl::Tokenize(const QString& text)
             while (end < n && !text[end].isSpace() && text[end] != u'(' && text[end] != u')' && text[end] != u'"')
                 ++end;
             const QString bare = text.mid(i, end - i);
+            const qsizetype start = i;
             i = end;
             // Operators count only in upper case: "and" is a word to find.
             if (bare == u"AND")
-                Tokens.push_back({ETokenKind::And, {}});
+                Tokens.push_back({ETokenKind::And, {}, start});
             else if (bare == u"OR")
-                Tokens.push_back({ETokenKind::Or, {}});
+                Tokens.push_back({ETokenKind::Or, {}, start});
             else if (bare == u"NEAR")
-                Tokens.push_back({ETokenKind::Near, {}});
+                Tokens.push_back({ETokenKind::Near, {}, start});
             else if (bare == u"NOT")
-                Tokens.push_back({ETokenKind::Not, {}});
+                Tokens.push_back({ETokenKind::Not, {}, start});
             else {
-                TToken token{ETokenKind::Phrase, {}};
-                if (!SplitPhrase(bare, token.Words))
+                TToken token{ETokenKind::Phrase, {}, start};
+                if (!SplitPhrase(bare, start, token.Words))
                     return false;
                 Tokens.push_back(std::move(token));
             }
         }
     }
-    Tokens.push_back({ETokenKind::End, {}});
+    Tokens.push_back({ETokenKind::End, {}, n});
     return true;
 }
 
@@ -330,9 +336,9 @@ int TComplexExpression::TImpl::ParseNear(int depth)
 
 int TComplexExpression::TImpl::ParseUnary(int depth)
 {
-    if (depth > kMaxDepth)
-        return Fail(QStringLiteral("The expression is nested too deeply"));
     TToken& token = Tokens[Next];
+    if (depth > kMaxDepth)
+        return Fail(QStringLiteral("The expression is nested too deeply"), token.Position);
     switch (token.Kind) {
     case ETokenKind::Not: {
         ++Next;
@@ -347,7 +353,7 @@ int TComplexExpression::TImpl::ParseUnary(int depth)
         if (inner < 0)
             return -1;
         if (Tokens[Next].Kind != ETokenKind::Close)
-            return Fail(QStringLiteral("A closing parenthesis is missing"));
+            return Fail(QStringLiteral("A closing parenthesis is missing"), Tokens[Next].Position);
         ++Next;
         return inner;
     }
@@ -359,11 +365,11 @@ int TComplexExpression::TImpl::ParseUnary(int depth)
         return Add(std::move(node));
     }
     case ETokenKind::Close:
-        return Fail(QStringLiteral("A phrase is missing before a closing parenthesis"));
+        return Fail(QStringLiteral("A phrase is missing before a closing parenthesis"), token.Position);
     case ETokenKind::End:
-        return Fail(QStringLiteral("A phrase is missing at the end"));
+        return Fail(QStringLiteral("A phrase is missing at the end"), token.Position);
     default:
-        return Fail(QStringLiteral("A phrase is missing before an operator"));
+        return Fail(QStringLiteral("A phrase is missing before an operator"), token.Position);
     }
 }
 
@@ -371,7 +377,7 @@ TComplexExpression::TComplexExpression(const QString& expression) : m_impl(std::
 {
     TImpl& d = *m_impl;
     if (expression.trimmed().isEmpty()) {
-        d.Fail(QStringLiteral("The expression is empty"));
+        d.Fail(QStringLiteral("The expression is empty"), 0);
         return;
     }
     if (!d.Tokenize(expression))
@@ -379,7 +385,8 @@ TComplexExpression::TComplexExpression(const QString& expression) : m_impl(std::
     const int root = d.ParseOr(0);
     if (root >= 0 && d.Tokens[d.Next].Kind != ETokenKind::End) {
         d.Fail(d.Tokens[d.Next].Kind == ETokenKind::Close ? QStringLiteral("A closing parenthesis has no opening one")
-                                                          : QStringLiteral("An operator is missing between phrases"));
+                                                          : QStringLiteral("An operator is missing between phrases"),
+               d.Tokens[d.Next].Position);
     } else if (root >= 0) {
         d.Root = root;
     }
@@ -406,6 +413,11 @@ bool TComplexExpression::Valid() const
 QString TComplexExpression::Error() const
 {
     return Valid() ? QString() : m_impl->Error;
+}
+
+qsizetype TComplexExpression::ErrorPosition() const
+{
+    return Valid() ? -1 : m_impl->ErrorPosition;
 }
 
 // The phrase's pattern in this file's form, or nothing when the form cannot

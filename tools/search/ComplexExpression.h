@@ -40,6 +40,10 @@ public:
     bool Valid() const;
     // Why the template was refused; empty for a valid one.
     QString Error() const;
+    // Where in the template the fault lies (a character index; the
+    // template's length when something is missing at its end); -1 for a
+    // valid one.
+    qsizetype ErrorPosition() const;
 
     // Turns a phrase's text into the bytes of one file's form; nothing when
     // the form cannot hold it (a code page without the character), and the

@@ -12,8 +12,23 @@ TFastSearch FastSearch;
 namespace {
 
 constexpr unsigned kBackspace = 8;
+constexpr unsigned kTab = 9;
+constexpr unsigned kLineFeed = 10;
+constexpr unsigned kReturn = 13;
 constexpr unsigned kConsumed = 16;
 constexpr unsigned kDelete = 46;
+
+// A character that is typed as text: every printable one, letters beyond
+// ASCII and beyond the first plane included, and the tab. Control
+// characters (Ctrl with a letter) are commands, not text.
+bool IsTypedText(unsigned key)
+{
+    if (key == kTab)
+        return true;
+    if (key < 32 || key == 127 || (key >= 0x80 && key < 0xA0) || key > 0x10FFFF)
+        return false;
+    return !QChar::isSurrogate(char32_t(key)) && QChar::isPrint(char32_t(key));
+}
 
 } // namespace
 
@@ -57,8 +72,17 @@ bool TFastSearch::ProcessKey(unsigned msg, unsigned key, TShiftState)
         EndSearch();
         return false;
     }
-    if (msg == LeftButtonDown || msg == RightButtonDown ||
-        (key != kBackspace && key != kConsumed && (key < 32 || key > 126))) {
+    if (msg == LeftButtonDown || msg == RightButtonDown) {
+        EndSearch();
+        return false;
+    }
+    // Enter ends the search on its hit and types nothing: whatever is typed
+    // while the search runs belongs to the search, never to the text.
+    if (msg == Char && (key == kReturn || key == kLineFeed)) {
+        EndSearch();
+        return true;
+    }
+    if (key != kBackspace && key != kConsumed && !(msg == KeyDown && key == kDelete) && !IsTypedText(key)) {
         EndSearch();
         return false;
     }
@@ -70,10 +94,16 @@ bool TFastSearch::ProcessKey(unsigned msg, unsigned key, TShiftState)
     TCustomPlusMemo& memo = editor->Memo();
     memo.BeginUpdate();
     const QString previous = m_searchText;
-    if (key == kBackspace)
-        m_searchText.chop(1);
-    else
-        m_searchText += QChar(char16_t(key));
+    if (key == kBackspace) {
+        // A character beyond the first plane goes whole.
+        const qsizetype size = m_searchText.size();
+        m_searchText.chop(size >= 2 && m_searchText[size - 1].isLowSurrogate() && m_searchText[size - 2].isHighSurrogate()
+                              ? 2
+                              : 1);
+    } else {
+        const char32_t code = char32_t(key);
+        m_searchText += QString::fromUcs4(&code, 1);
+    }
 
     bool success = true;
     const qsizetype selLength = memo.SelLength();

@@ -33,6 +33,12 @@ TGotoForm::TGotoForm(TBrnCustomMemo& editor, QWidget* parent) : QDialog(parent),
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     CancelBtn->setGeometry(FormRect(146, 34, 75, 25));
     lineNrEdit->installEventFilter(this);
+    // The number is what the dialog is for: it takes the keys from the start,
+    // so that typing a number and Enter goes there.
+    setTabOrder(lineNrEdit, goBtn);
+    setTabOrder(goBtn, CancelBtn);
+    setTabOrder(CancelBtn, SearchTypeCombo);
+    lineNrEdit->setFocus();
     connect(goBtn, &QPushButton::clicked, this, [this] { GoBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
 }

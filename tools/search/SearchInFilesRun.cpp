@@ -11,6 +11,7 @@
 #include "platform/ui/CancelDlgU.h"
 #include "platform/ui/Dialogs.h"
 #include "tools/search/BrnSearchU.h"
+#include "tools/search/ComplexExpression.h"
 #include "tools/search/SearchInFilesU.h"
 #include "tools/search/SearchResultFrameU.h"
 
@@ -37,6 +38,7 @@
 #include <deque>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -170,9 +172,76 @@ private:
     int& m_count;
 };
 
-QString PanelCaption(const QString& text, int count)
+QString PanelCaption(const QString& text, int count, bool limited = false)
 {
-    return QStringLiteral(" Search for '") + text + QStringLiteral("', Found: ") + QString::number(count);
+    QString caption = QStringLiteral(" Search for '") + text + QStringLiteral("', Found: ") + QString::number(count);
+    if (limited)
+        caption += QStringLiteral(" (the search stopped there)");
+    return caption;
+}
+
+// A leading "~" stands for the home folder, as it does in a shell.
+QString ExpandedFolder(const QString& typed)
+{
+    const QString folder = typed.trimmed();
+    if (folder == u"~")
+        return QDir::homePath();
+    if (folder.startsWith(u"~/"))
+        return QDir::homePath() + folder.mid(1);
+    return folder;
+}
+
+// What keeps the folder from being searched; empty when nothing does.
+QString FolderProblem(const QString& typed, const QString& folder)
+{
+    if (folder.isEmpty())
+        return QStringLiteral("Please type the folder to search in, or choose it with Browse.");
+    const QFileInfo info(folder);
+    if (!info.exists())
+        return QStringLiteral("The folder \"%1\" doesn't exist!").arg(typed);
+    if (!info.isDir())
+        return QStringLiteral("\"%1\" is not a folder!").arg(typed);
+    if (!info.isReadable() || !info.isExecutable())
+        return QStringLiteral("The folder \"%1\" cannot be read!").arg(typed);
+    return {};
+}
+
+// What is wrong with a complex expression, and where; empty for a valid one.
+QString ExpressionProblem(const QString& text)
+{
+    const TComplexExpression expression(text);
+    if (expression.Valid())
+        return {};
+    QString reason = expression.Error();
+    const qsizetype at = expression.ErrorPosition();
+    if (at >= 0 && at < text.size())
+        reason += QStringLiteral(", at character %1").arg(at + 1);
+    else if (!reason.endsWith(QLatin1String("at the end")) && !text.trimmed().isEmpty())
+        reason += QStringLiteral(" at the end");
+    return QStringLiteral("\"%1\" is not a valid complex expression:\r\n%2.\r\n\r\nUntick \"Complex Expressions\" "
+                          "to search for the text as it is.")
+        .arg(text, reason);
+}
+
+QString ScopeText(int scope, const QString& folder)
+{
+    switch (scope) {
+    case 0:
+        return QStringLiteral("Current file");
+    case 1:
+        return QStringLiteral("All open files");
+    case 2:
+        return QStringLiteral("Project files");
+    default:
+        return folder;
+    }
+}
+
+// Hands the memory of a large list just freed back to the system; the
+// allocator would otherwise keep it for the program's lifetime.
+void ReleaseFreedMemory()
+{
+    ::malloc_trim(0);
 }
 
 } // namespace
@@ -198,10 +267,6 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
     // opened and used again meanwhile.
     if (m_runs > 0)
         return 1;
-    const TRunCount running(m_runs);
-    m_abandoned = false;
-    AddToHistory(form->FindCombo, text);
-    form->hide();
 
     TSearchJob job;
     job.Scope = form->searchCurrentFileBtn->isChecked() ? 0
@@ -209,19 +274,52 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
                 : form->searchProjectBtn->isChecked()   ? 2
                                                         : 3;
     job.SearchText = text;
-    job.Folder = folder;
     job.Masks = SplitMasks(form->FileFilterEdit->text());
     job.Recursive = form->SearchRecursiveChBox->isChecked();
     job.CaseSensitive = form->caseSensitiveBox2->isChecked();
     job.WholeWord = form->wholeWordBox2->isChecked();
     job.Complex = form->ComplexExCB->isChecked();
     job.AfterFile = WorkerAfterFile;
+    // Bad input is said before anything starts, and the dialog stays for
+    // the correction: a search that cannot start must not look like one
+    // that found nothing.
+    const auto refuse = [&](const QString& problem) {
+        form->SearchLabel->clear();
+        m_host->SetStatusText(QString());
+        ShowMessageDlg(problem, mtWarning, mbOK, 0, QStringLiteral("Search Message!"));
+    };
+    if (job.Scope == 3) {
+        job.Folder = ExpandedFolder(folder);
+        if (const QString problem = FolderProblem(folder.trimmed(), job.Folder); !problem.isEmpty()) {
+            refuse(problem);
+            if (form->isVisible()) {
+                form->SearchEngineCombo->setFocus();
+                form->SearchEngineCombo->lineEdit()->selectAll();
+            }
+            return 0;
+        }
+    }
+    if (job.Complex) {
+        if (const QString problem = ExpressionProblem(text); !problem.isEmpty()) {
+            refuse(problem);
+            if (form->isVisible())
+                form->FindCombo->setFocus();
+            return 0;
+        }
+    }
+
+    const int scope = job.Scope;
+    const TRunCount running(m_runs);
+    m_abandoned = false;
+    AddToHistory(form->FindCombo, text);
+    form->hide();
     if (job.Scope == 0 || job.Scope == 1)
         job.Files = DocumentSources(job.Scope);
     if (m_abandoned)
         return 1;
 
     TRunThread thread(std::move(job));
+    thread.SetHitLimit(HitLimit > 0 ? HitLimit : kSearchHitLimit);
     m_running = &thread;
     struct TForget {
         TBrnSearchManager& Manager;
@@ -241,8 +339,10 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
 
     // The panel goes with the main window, which may close meanwhile.
     const QPointer<TSearchResultFrame> frame = m_host->ResultFrame();
-    if (frame)
+    if (frame) {
         frame->ClearResults();
+        ReleaseFreedMemory(); // the last run's results
+    }
     int shown = 0;
     bool panelShown = false;
     // Hits reach the panel in batches, about twenty times a second, and the
@@ -251,9 +351,12 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
     // time, so that the window and its Cancel button stay responsive however
     // fast hits come; the rest waits for the next turn.
     std::deque<TSearchResults> backlog;
-    const auto drain = [&](bool all) {
+    const auto collect = [&] {
         for (TSearchResults& hit : thread.TakeHits())
             backlog.push_back(std::move(hit));
+    };
+    const auto drain = [&](bool all) {
+        collect();
         QElapsedTimer slice;
         slice.start();
         int added = 0;
@@ -291,8 +394,14 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
         if (added > 0 && OnHitsShown)
             OnHitsShown(dialog, shown);
     };
+    QTimer batches;
+    batches.setInterval(50);
+    QObject::connect(&batches, &QTimer::timeout, &dialog, [&] { drain(false); });
     QObject::connect(&dialog, &TCancelDlg::CancelRequested, &dialog, [&] {
+        // The worker stops at its next look at the flag, and the panel at
+        // once: what is still waiting is shown only if the user wants it.
         thread.Cancel();
+        batches.stop();
         dialog.setWindowTitle(QStringLiteral("Canceling..."));
         dialog.Label1->setText(QStringLiteral("Canceling, Please Wait..."));
         dialog.TxtLabel->clear();
@@ -301,9 +410,6 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
         dialog.SetBorderStyle(cbDialog);
         m_host->SetStatusText(QStringLiteral("Canceling the Search, Please Wait..."));
     });
-    QTimer batches;
-    batches.setInterval(50);
-    QObject::connect(&batches, &QTimer::timeout, &dialog, [&] { drain(false); });
 
     dialog.show();
     m_host->SetStatusText(QStringLiteral("Searching, Please Wait..."));
@@ -318,6 +424,7 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
     // The search is over: a cancel from here on (a close of the window while
     // the rest is shown) changes nothing.
     Cancelled = thread.CancelRequested();
+    const bool limited = thread.LimitReached();
     QObject::disconnect(&dialog, &TCancelDlg::CancelRequested, nullptr, nullptr);
     if (m_abandoned) {
         // The program is closing: an unfinished list is not left behind.
@@ -326,18 +433,33 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
         Cancelled = false;
         return 1;
     }
-    drain(false);
-    if (!backlog.empty()) {
+    collect();
+    const int count = thread.Progress().Count;
+    bool keep = count > 0;
+    if (Cancelled) {
+        m_host->SetStatusText(QString());
+        dialog.close();
+        if (keep)
+            keep = ShowMessageDlg(QStringLiteral("Do you wish to see the search results?"), mtConfirmation,
+                                  mbYes | mbNo, 0, QStringLiteral("Search Query!")) == mrYes;
+        if (!keep)
+            std::deque<TSearchResults>().swap(backlog);
+    }
+    if (keep && !backlog.empty()) {
         // Many hits still to show: the window says so and counts them in,
         // and the program stays painted meanwhile.
-        dialog.setWindowTitle(QStringLiteral("Publishing..."));
-        dialog.Label1->setText(QStringLiteral("Publishing Search Results"));
-        dialog.TxtLabel->setText(QStringLiteral("Please Wait..."));
-        dialog.CancelBtn->setEnabled(false);
-        dialog.SetGaugeRange(0, int(backlog.size()));
-        dialog.ParseGauge->setValue(0);
-        dialog.ParseGauge->show();
+        drain(false);
         const int total = int(backlog.size());
+        if (total > 0) {
+            dialog.setWindowTitle(QStringLiteral("Publishing..."));
+            dialog.Label1->setText(QStringLiteral("Publishing Search Results"));
+            dialog.TxtLabel->setText(QStringLiteral("Please Wait..."));
+            dialog.CancelBtn->setEnabled(false);
+            dialog.SetGaugeRange(0, total);
+            dialog.ParseGauge->setValue(0);
+            dialog.ParseGauge->show();
+            dialog.show();
+        }
         while (!backlog.empty()) {
             drain(false);
             dialog.ParseGauge->setValue(total - int(backlog.size()));
@@ -347,22 +469,27 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
     m_host->SetStatusText(QString());
     dialog.close();
 
-    const int count = thread.Progress().Count;
-    bool keep = count > 0;
-    if (keep && Cancelled)
-        keep = ShowMessageDlg(QStringLiteral("Do you wish to see the search results?"), mtConfirmation, mbYes | mbNo,
-                              0, QStringLiteral("Search Query!")) == mrYes;
-    m_host->SetSearchResultsCaption(PanelCaption(text, count));
+    m_host->SetSearchResultsCaption(PanelCaption(text, count, limited));
     if (keep) {
         if (frame && count == 1)
             frame->ExpandCurrentFile();
         if (!folder.trimmed().isEmpty())
-            form->AddSearchFolder(folder);
+            form->AddSearchFolder(folder.trimmed());
         m_host->ShowBottomPanel(0);
+        if (limited)
+            ShowMessageDlg(QStringLiteral("The search stopped after %1 hits: the results show the first %1.\r\n"
+                                          "Narrow the search (a longer text, fewer files) to see the rest.")
+                               .arg(count),
+                           mtInformation, mbOK, 0, QStringLiteral("Search Message!"));
     } else {
         if (frame)
             frame->ClearResults();
         m_host->ShowBottomPanel(-2);
+        if (count == 0 && !Cancelled)
+            ShowMessageDlg(QStringLiteral("No Match found for \"%1\"\r\nScope: %2")
+                               .arg(text, ScopeText(scope, folder.trimmed())),
+                           mtInformation, mbOK, 0, QStringLiteral("Search Message!"));
+        ReleaseFreedMemory();
     }
     Cancelled = false;
     return 1;

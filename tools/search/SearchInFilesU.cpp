@@ -800,13 +800,13 @@ TSearchProgress TRunThread::Progress() const
 
 void TRunThread::run()
 {
-    TFileSearcher searcher(m_job, &m_cancel);
+    TFileSearcher searcher(m_job, &m_stop);
     if (m_blockSize > 0)
         searcher.SetBlockSize(m_blockSize);
     bool first = true;
     searcher.SetBlockSink([this, &first](std::vector<TSearchResults>& chunk) { Publish(chunk, first); });
     std::vector<TSearchResults> found;
-    WalkRun(m_job, &m_cancel, [&](const TSearchSource& source) {
+    WalkRun(m_job, &m_stop, [&](const TSearchSource& source) {
         {
             QMutexLocker lock(&m_lock);
             m_progress.CurrentFile = source.Name;
@@ -841,6 +841,13 @@ void TRunThread::Publish(std::vector<TSearchResults>& chunk, bool& first)
         first = false;
     }
     QMutexLocker lock(&m_lock);
+    if (m_limit > 0 && m_progress.Count + qsizetype(chunk.size()) > m_limit) {
+        // More than the run keeps: the rest is dropped, and the worker stops
+        // at its next look at the flag.
+        chunk.resize(size_t(std::max(0, m_limit - m_progress.Count)));
+        m_limitReached.store(true);
+        m_stop.store(true);
+    }
     m_progress.Count += int(chunk.size());
     for (TSearchResults& hit : chunk)
         m_pending.push_back(std::move(hit));

@@ -96,6 +96,11 @@ struct TSearchProgress {
 // whole for it: larger files are left out of such a search.
 inline constexpr qint64 kComplexFileLimit = qint64(512) << 20;
 
+// The hits one search in files holds at most. Each costs about a kilobyte
+// with its line and its row in the results, and nobody reads a million of
+// them: a run stops at the limit (and says so) rather than filling memory.
+inline constexpr int kSearchHitLimit = 100'000;
+
 // Bytes of a line kept with a hit on either side of the match: the
 // results show the neighbourhood of a hit, never a whole 50 MB line.
 inline constexpr int kHitLineContext = 160;
@@ -136,8 +141,17 @@ public:
     explicit TRunThread(TSearchJob job, QObject* parent = nullptr);
     ~TRunThread() override;
 
-    void Cancel() { m_cancel.store(true); }
-    bool CancelRequested() const { return m_cancel.load(); }
+    void Cancel()
+    {
+        m_cancelled.store(true);
+        m_stop.store(true);
+    }
+    bool CancelRequested() const { return m_cancelled.load(); }
+    // The run keeps at most this many hits and stops at the last (0: no
+    // limit); set before start.
+    void SetHitLimit(int limit) { m_limit = limit; }
+    // The run stopped because it had found as many hits as it keeps.
+    bool LimitReached() const { return m_limitReached.load(); }
     // The hits found since the last call, each complete with its line text.
     std::vector<TSearchResults> TakeHits();
     TSearchProgress Progress() const;
@@ -151,7 +165,10 @@ private:
     void Publish(std::vector<TSearchResults>& chunk, bool& first);
 
     const TSearchJob m_job;
-    std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_cancelled{false}; // by the user
+    std::atomic<bool> m_stop{false}; // a cancel, or the limit reached
+    std::atomic<bool> m_limitReached{false};
+    int m_limit = kSearchHitLimit;
     qsizetype m_blockSize = 0;
     mutable QMutex m_lock;
     std::vector<TSearchResults> m_pending;

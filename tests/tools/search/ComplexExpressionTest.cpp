@@ -117,14 +117,24 @@ TEST(ComplexExpression, NearCountsWords)
 
 TEST(ComplexExpression, InvalidTemplatesFindNothing)
 {
-    const char* invalid[] = {"*oo", "?oo", "", "   ", "\"\"", "(foo", "foo)", "foo bar", "AND foo", "foo AND",
-                             "NOT", "\"foo", "\"fo* bar\"", "-", "foo OR ()"};
-    for (const char* expression : invalid) {
-        const TComplexExpression e(QString::fromUtf8(expression));
-        EXPECT_FALSE(e.Valid()) << expression;
-        EXPECT_FALSE(e.Error().isEmpty()) << expression;
-        EXPECT_TRUE(e.Match("foo bar oo", &Utf8, FoldAscii()).empty()) << expression;
+    // Each with where the fault lies, so that the user can be shown it.
+    const struct {
+        const char* expression;
+        qsizetype position;
+    } invalid[] = {
+        {"*oo", 0},       {"?oo", 0},         {"", 0},       {"   ", 0},       {"\"\"", 1},
+        {"(foo", 4},      {"foo)", 3},        {"foo bar", 4}, {"AND foo", 0},  {"foo AND", 7},
+        {"NOT", 3},       {"a \"foo", 2},     {"\"fo* bar\"", 1}, {"-", 0}, {"foo OR ()", 8},
+        {"(uint32_t AND", 13}, {"x AND ab*c?d OR *z", 16},
+    };
+    for (const auto& c : invalid) {
+        const TComplexExpression e(QString::fromUtf8(c.expression));
+        EXPECT_FALSE(e.Valid()) << c.expression;
+        EXPECT_FALSE(e.Error().isEmpty()) << c.expression;
+        EXPECT_EQ(e.ErrorPosition(), c.position) << c.expression;
+        EXPECT_TRUE(e.Match("foo bar oo", &Utf8, FoldAscii()).empty()) << c.expression;
     }
+    EXPECT_EQ(TComplexExpression(QStringLiteral("foo")).ErrorPosition(), -1);
     // Deep nesting is refused, not a stack overflow.
     EXPECT_FALSE(TComplexExpression(QString(10000, u'(') + "foo").Valid());
     EXPECT_FALSE(TComplexExpression(QString("NOT ").repeated(10000) + "foo").Valid());

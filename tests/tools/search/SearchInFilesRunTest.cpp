@@ -21,9 +21,13 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <QTest>
 #include <QThread>
 
 #include <atomic>
+#include <functional>
+
+using namespace Qt::StringLiterals;
 
 #include <sys/stat.h>
 
@@ -84,11 +88,82 @@ TEST_F(SearchInFilesRunTest, HitsReachThePanelAndTheCaptionCountsThem)
     EXPECT_EQ(host.BottomPanel.back(), 0);
     EXPECT_TRUE(Messages().isEmpty());
 
-    // Nothing found: an empty tree, the count 0, the panel closed.
+    // Nothing found: an empty tree, the count 0, the panel closed, and the
+    // user told so.
+    dialogs.QueueMessageAnswer(mrOk);
     EXPECT_EQ(RunFolderSearch(QStringLiteral("absent")), 1);
     EXPECT_EQ(frame.ResultTreeView->topLevelItemCount(), 0);
     EXPECT_EQ(host.Caption, QStringLiteral(" Search for 'absent', Found: 0"));
     EXPECT_EQ(host.BottomPanel.back(), -2);
+    EXPECT_EQ(Messages(), QStringList{u"No Match found for \"absent\"\r\nScope: "_s + tree.path()});
+}
+
+TEST_F(SearchInFilesRunTest, BadInputIsSaidAndTheDialogStaysForTheFix)
+{
+    QFile plain(tree.filePath(u"plain"_s));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString missing = tree.filePath(u"missing"_s);
+    const struct {
+        const char* name;
+        QString folder;
+        QString text;
+        bool complex;
+        QString message;
+    } cases[] = {
+        {"missing folder", missing, u"foo"_s, false, u"The folder \""_s + missing + u"\" doesn't exist!"_s},
+        {"a file", plain.fileName(), u"foo"_s, false, u"\""_s + plain.fileName() + u"\" is not a folder!"_s},
+        {"no folder", u"  "_s, u"foo"_s, false, u"Please type the folder to search in, or choose it with Browse."_s},
+        {"unfinished expression", tree.path(), u"(uint32_t AND"_s, true,
+         u"\"(uint32_t AND\" is not a valid complex expression:\r\nA phrase is missing at the end.\r\n\r\n"
+         u"Untick \"Complex Expressions\" to search for the text as it is."_s},
+        {"two phrases", tree.path(), u"foo bar"_s, true,
+         u"\"foo bar\" is not a valid complex expression:\r\nAn operator is missing between phrases, at character "
+         u"5.\r\n\r\nUntick \"Complex Expressions\" to search for the text as it is."_s},
+    };
+    form->show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.Clear();
+        dialogs.QueueMessageAnswer(mrOk);
+        form->SearchPageControl->setCurrentIndex(1);
+        form->FindCombo->setEditText(c.text);
+        form->SearchDirRadioBtn->setChecked(true);
+        form->ComplexExCB->setChecked(c.complex);
+        EXPECT_EQ(BrnSearchManager->SearchInFiles(c.folder), 0);
+        EXPECT_EQ(Messages(), QStringList{c.message});
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(host.BottomPanel.empty()); // no run started
+    }
+}
+
+TEST_F(SearchInFilesRunTest, TheFolderBoxSearchesWhatWasTyped)
+{
+    // A typed folder stays as typed, though the history holds a longer one
+    // that begins alike; "~" is the home folder.
+    form->show();
+    form->activateWindow();
+    form->SearchPageControl->setCurrentIndex(1);
+    form->SearchDirRadioBtn->setChecked(true);
+    QCoreApplication::processEvents();
+    const auto type = [](QComboBox* box, const QString& history, const QString& text) {
+        box->addItem(history);
+        box->setEditText(QString());
+        box->lineEdit()->setFocus();
+        QTest::keyClicks(box->lineEdit(), text);
+        EXPECT_EQ(box->currentText(), text);
+    };
+    type(form->SearchEngineCombo, tree.path() + u"/sub"_s, tree.path());
+    type(form->FindCombo, u"foobar"_s, u"foo"_s);
+    form->hide();
+
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(tree.path()));
+    form->FileFilterEdit->setText(u"*.txt"_s);
+    form->ComplexExCB->setChecked(false);
+    EXPECT_EQ(BrnSearchManager->SearchInFiles(u"~"_s), 1);
+    qputenv("HOME", home);
+    EXPECT_EQ(HitNodes(), 6);
 }
 
 TEST_F(SearchInFilesRunTest, CancelThenNoEmptiesTheTreeAndYesKeepsTheHits)
@@ -132,6 +207,85 @@ TEST_F(SearchInFilesRunTest, CancelThenNoEmptiesTheTreeAndYesKeepsTheHits)
         }
     }
     EXPECT_FALSE(BrnSearchManager->Cancelled);
+}
+
+// Answers as the fake does, after running what the test wants done while
+// the question is up.
+class TWatchingDialogs : public TFakeDialogService
+{
+public:
+    int MessageDlg(const TMessageRequest& request) override
+    {
+        if (OnMessage)
+            OnMessage();
+        return TFakeDialogService::MessageDlg(request);
+    }
+    std::function<void()> OnMessage;
+};
+
+TEST_F(SearchInFilesRunTest, ACancelStopsThePanelAtOnce)
+{
+    for (const int answer : {mrNo, mrYes}) {
+        SCOPED_TRACE(answer == mrNo ? "No" : "Yes");
+        TWatchingDialogs watching;
+        const TScopedDialogService use(&watching);
+        watching.QueueMessageAnswer(answer);
+        int atQuestion = -1;
+        watching.OnMessage = [&] { atQuestion = HitNodes(); };
+        // The first file's hits reach the panel; the second file's are
+        // found, and wait, when the user cancels.
+        std::atomic<bool> taken{false};
+        std::atomic<bool> secondFound{false};
+        std::atomic<bool> cancelled{false};
+        std::atomic<int> files{0};
+        const auto waitFor = [](const std::atomic<bool>& flag) {
+            for (int i = 0; i < 5000 && !flag; ++i)
+                QThread::msleep(1);
+        };
+        BrnSearchManager->WorkerAfterFile = [&] {
+            const int file = files++;
+            if (file == 0) {
+                waitFor(taken);
+            } else if (file == 1) {
+                secondFound = true;
+                waitFor(cancelled);
+            }
+        };
+        BrnSearchManager->OnHitsShown = [&](TCancelDlg& dialog, int) {
+            if (taken)
+                return;
+            taken = true;
+            waitFor(secondFound);
+            dialog.CancelBtnClick();
+            cancelled = true;
+        };
+        EXPECT_EQ(RunFolderSearch(QStringLiteral("foo")), 1);
+        // Nothing more reached the panel before the question.
+        EXPECT_EQ(atQuestion, 2);
+        ASSERT_EQ(watching.Shown().size(), 1u);
+        EXPECT_EQ(watching.Shown()[0].Message.Message, u"Do you wish to see the search results?");
+        // No lets every hit go; Yes shows the waiting ones too.
+        EXPECT_EQ(HitNodes(), answer == mrNo ? 0 : 4);
+        EXPECT_EQ(host.BottomPanel.back(), answer == mrNo ? -2 : 0);
+    }
+}
+
+TEST_F(SearchInFilesRunTest, ARunKeepsNoMoreThanTheLimitAndSaysSo)
+{
+    BrnSearchManager->HitLimit = 3;
+    dialogs.QueueMessageAnswer(mrOk);
+    EXPECT_EQ(RunFolderSearch(QStringLiteral("foo")), 1);
+    EXPECT_EQ(HitNodes(), 3);
+    EXPECT_EQ(host.Caption, u" Search for 'foo', Found: 3 (the search stopped there)");
+    EXPECT_EQ(Messages(), QStringList{u"The search stopped after 3 hits: the results show the first 3.\r\nNarrow the "
+                                      u"search (a longer text, fewer files) to see the rest."_s});
+    // Exactly the limit is no reason to stop.
+    BrnSearchManager->HitLimit = 6;
+    dialogs.Clear();
+    EXPECT_EQ(RunFolderSearch(QStringLiteral("foo")), 1);
+    EXPECT_EQ(HitNodes(), 6);
+    EXPECT_EQ(host.Caption, u" Search for 'foo', Found: 6");
+    EXPECT_TRUE(Messages().isEmpty());
 }
 
 TEST_F(SearchInFilesRunTest, UnsavedDocumentsInTheSameMillisecondGetCopiesOfTheirOwn)
