@@ -2,6 +2,7 @@
 
 #include "platform/codepage/CodePage.h"
 #include "platform/memo/ParagraphBuilder.h"
+#include "platform/memo/PlusAnchor.h"
 #include "platform/memo/PlusColumns.h"
 #include "platform/memo/PlusFind.h"
 
@@ -438,6 +439,50 @@ bool TPlusMemoCore::FindTxt(QStringView text, bool forward, bool matchCase, bool
     else
         m_document.SetSelection(match->End, match->Start);
     return true;
+}
+
+qsizetype TPlusMemoCore::ReplaceAllTxt(QStringView text, QStringView replacement, bool forward, bool matchCase,
+                                       bool wholeWord, bool fromStart,
+                                       const std::function<bool(qsizetype, qsizetype)>& stop, bool* stopped,
+                                       qsizetype* lastStart)
+{
+    const TPlusPos from = fromStart ? (forward ? TPlusPos{} : m_document.EndPos()) : Real(m_document.Caret());
+    std::function<bool(const TPlusMatch&)> stopAt;
+    if (stop)
+        stopAt = [&](const TPlusMatch& match) {
+            return stop(m_document.OffsetOf(match.Start), m_document.OffsetOf(match.End));
+        };
+    bool stoppedRun = false;
+    const std::optional<std::vector<TPlusMatch>> hits =
+        PlusFindReplaced(m_document.Buffer(), text, replacement, from, {forward, matchCase, wholeWord},
+                         [this](QChar c) { return IsDelimiter(c); }, stopAt, stoppedRun);
+    if (stopped)
+        *stopped = stoppedRun;
+    if (!hits)
+        return -1;
+    if (hits->empty())
+        return 0;
+    m_hasBlock = false;
+    const TPlusMatch& first = hits->front();
+    if (forward)
+        m_document.SetSelection(first.Start, first.End);
+    else
+        m_document.SetSelection(first.End, first.Start);
+    std::vector<TPlusSpanEdit> edits;
+    edits.reserve(hits->size());
+    for (const TPlusMatch& hit : *hits)
+        edits.push_back({hit.Start.Par, hit.Start.Col, hit.End.Col - hit.Start.Col, replacement});
+    if (!forward)
+        std::reverse(edits.begin(), edits.end());
+    TPlusOperationScope operation(m_document);
+    // The ends of the last hit replaced go to those of its replacement.
+    const TPlusAnchor start(m_document, hits->back().Start);
+    const TPlusAnchor end(m_document, hits->back().End);
+    m_document.ReplaceSpans(std::move(edits));
+    m_document.SetSelection(end.Pos(), end.Pos());
+    if (lastStart)
+        *lastStart = m_document.OffsetOf(start.Pos());
+    return qsizetype(hits->size());
 }
 
 QString TPlusMemoCore::WordAt(qsizetype offset) const

@@ -144,6 +144,41 @@ TReplaceOutcome RunReplaceLoop(TBrnCustomMemo& editor, const TReplaceLoop& loop)
     if (scoped)
         memo.SetSelStart(loop.Forward ? limitStart : limitEnd);
 
+    if (!loop.Prompt) {
+        // Without prompts every hit is replaced in one change: a run of
+        // finds and replacements would make the same text, but pay the
+        // change's cost (events, painting, undo records) once a hit.
+        bool stopped = false;
+        qsizetype lastStart = 0;
+        std::function<bool(qsizetype, qsizetype)> stop;
+        if (scoped && loop.Forward)
+            stop = [limitEnd](qsizetype, qsizetype end) { return end > limitEnd; };
+        else if (scoped)
+            stop = [limitStart](qsizetype start, qsizetype) { return start < limitStart; };
+        const qsizetype length = memo.TextLength();
+        const qsizetype count = memo.ReplaceAllTxt(loop.FindText, loop.ReplaceText, loop.Forward, loop.MatchCase,
+                                                   loop.WholeWord, loop.FromStart && !scoped, stop, &stopped,
+                                                   &lastStart);
+        if (count >= 0) {
+            editor.ClearLineMarker();
+            outcome.Hits = outcome.Replaced = int(count);
+            if (loop.OnHit)
+                for (qsizetype i = 0; i < count; ++i)
+                    loop.OnHit();
+            limitEnd += memo.TextLength() - length;
+            if (count > 0) {
+                MarkCaretLine(editor);
+                if (!loop.Forward)
+                    memo.SetSelStart(lastStart);
+            }
+            if (stopped)
+                memo.SetSelStart(loop.Forward ? limitEnd : limitStart);
+            editor.ClearLineMarker();
+            outcome.LimitEnd = limitEnd;
+            return outcome;
+        }
+    }
+
     bool first = true;
     while (true) {
         const bool hit = memo.FindTxt(loop.FindText, loop.Forward, loop.MatchCase, loop.WholeWord,
