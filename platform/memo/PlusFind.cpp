@@ -33,23 +33,34 @@ public:
 
     // See PlusFindReplaced. An edge is the unit beside a hit in the text as
     // the run has changed it: -1 for a paragraph's end.
-    std::vector<TPlusMatch> Replaced(TPlusPos from, QStringView replacement,
-                                     const std::function<bool(const TPlusMatch&)>& stop, bool& stopped) const
+    std::vector<TPlusMatch> Replaced(TPlusPos from, QStringView replacement, TPlusReplaceRun& run) const
     {
         std::vector<TPlusMatch> hits;
-        stopped = false;
+        run.Stopped = run.Cancelled = false;
         const qsizetype length = m_pieces.front().size();
         const auto isEdge = [this](int unit) { return unit < 0 || m_isDelimiter(QChar(char16_t(unit))); };
         const auto take = [&](TPlusMatch match) {
-            if (stop && stop(match)) {
-                stopped = true;
+            if (run.Stop && run.Stop(match)) {
+                run.Stopped = true;
                 return false;
             }
             hits.push_back(match);
             return true;
         };
+        qsizetype scanned = 0;
+        qsizetype reported = 0;
+        const auto carryOn = [&](qsizetype units) {
+            scanned += units;
+            if (!run.CarryOn || scanned - reported < 65536)
+                return true;
+            reported = scanned;
+            run.Cancelled = !run.CarryOn(scanned);
+            return !run.Cancelled;
+        };
         if (m_options.Forward) {
             m_buffer.VisitForward(from.Par, [&](qsizetype par, QStringView paragraph) {
+                if (!carryOn(paragraph.size() + 1))
+                    return false;
                 qsizetype doneAt = -1; // where the last replacement ended, in this paragraph
                 int doneEdge = -1; // and the unit before that place once it is made
                 for (qsizetype i = par == from.Par ? from.Col : 0; (i = NextIn(paragraph, i)) >= 0;) {
@@ -71,6 +82,8 @@ public:
             });
         } else {
             m_buffer.VisitBackward(from.Par, [&](qsizetype par, QStringView paragraph) {
+                if (!carryOn(paragraph.size() + 1))
+                    return false;
                 qsizetype doneAt = -1; // where the last replacement started, in this paragraph
                 int doneEdge = -1; // and the unit after that place once it is made
                 const qsizetype end = par == from.Par ? std::min(from.Col, paragraph.size()) : paragraph.size();
@@ -93,6 +106,8 @@ public:
                 return true;
             });
         }
+        if (run.Cancelled)
+            hits.clear();
         return hits;
     }
 
@@ -242,10 +257,9 @@ std::optional<std::vector<TPlusMatch>> PlusFindReplaced(const TParagraphBuffer& 
                                                         QStringView replacement, TPlusPos from,
                                                         const TPlusFindOptions& options,
                                                         const std::function<bool(QChar)>& isDelimiter,
-                                                        const std::function<bool(const TPlusMatch&)>& stop,
-                                                        bool& stopped)
+                                                        TPlusReplaceRun& run)
 {
-    stopped = false;
+    run.Stopped = run.Cancelled = false;
     if (replacement.contains(u'\n') || replacement.contains(u'\r'))
         return std::nullopt;
     if (text.isEmpty())
@@ -253,5 +267,5 @@ std::optional<std::vector<TPlusMatch>> PlusFindReplaced(const TParagraphBuffer& 
     const TFinder finder(buffer, text, options, isDelimiter);
     if (!finder.SinglePiece())
         return std::nullopt;
-    return finder.Replaced(from, replacement, stop, stopped);
+    return finder.Replaced(from, replacement, run);
 }

@@ -155,15 +155,22 @@ public:
     // Replaces in one change (one undo step) what FindTxt and SetSelText,
     // taking turns from the same start, would replace: the same text, the
     // first hit selected as FindTxt selects it before the change (undo goes
-    // back to it), the caret after the last replacement made. stop(start,
-    // end) ends the run before a hit (offsets in the text as it is), and
-    // stopped then says so; lastStart gets the offset where the last
-    // replacement made begins. The number of replacements; -1, with nothing
-    // changed, for a text or a replacement with a line break, which only
-    // the turns can replace.
+    // back to it), the caret after the last replacement made. The number of
+    // replacements; -1, with nothing changed, for a text or a replacement
+    // with a line break, which only the turns can replace.
+    struct TReplaceAll {
+        // Ends the run before a hit (offsets in the text as it is).
+        std::function<bool(qsizetype start, qsizetype end)> Stop;
+        // Called now and then while the hits are looked for, with the
+        // units searched and the text's length; false cancels the run
+        // before anything is replaced.
+        std::function<bool(qsizetype searched, qsizetype total)> CarryOn;
+        bool Stopped = false;
+        bool Cancelled = false;
+        qsizetype LastStart = 0; // where the last replacement made begins
+    };
     qsizetype ReplaceAllTxt(QStringView text, QStringView replacement, bool forward, bool matchCase, bool wholeWord,
-                            bool fromStart, const std::function<bool(qsizetype, qsizetype)>& stop = {},
-                            bool* stopped = nullptr, qsizetype* lastStart = nullptr);
+                            bool fromStart, TReplaceAll& run);
     // Whole words, any case, from the caret.
     bool FindWord(QStringView word, bool forward) { return FindTxt(word, forward, false, true, false); }
     // The run of non-delimiters around offset (either side of it).

@@ -8,8 +8,16 @@
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/Dialogs.h"
 
+#include "platform/ui/CancelDlgU.h"
+
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProgressBar>
 #include <QVariant>
+
+#include <memory>
+#include <utility>
 
 TBrnSearchManager* BrnSearchManager = nullptr;
 QString LastSearchText;
@@ -18,6 +26,8 @@ QString LastSearchTextAnsi;
 namespace {
 
 constexpr int kHistoryLength = 20;
+// How long a replace run goes before it shows its progress window.
+constexpr qint64 kReplaceProgressDelayMs = 500;
 constexpr qsizetype kHistoryEntryLength = 254;
 const char* const kHistoryKindProperty = "ovHistoryKind";
 
@@ -148,18 +158,17 @@ TReplaceOutcome RunReplaceLoop(TBrnCustomMemo& editor, const TReplaceLoop& loop)
         // Without prompts every hit is replaced in one change: a run of
         // finds and replacements would make the same text, but pay the
         // change's cost (events, painting, undo records) once a hit.
-        bool stopped = false;
-        qsizetype lastStart = 0;
-        std::function<bool(qsizetype, qsizetype)> stop;
+        TPlusMemoCore::TReplaceAll run;
         if (scoped && loop.Forward)
-            stop = [limitEnd](qsizetype, qsizetype end) { return end > limitEnd; };
+            run.Stop = [limitEnd](qsizetype, qsizetype end) { return end > limitEnd; };
         else if (scoped)
-            stop = [limitStart](qsizetype start, qsizetype) { return start < limitStart; };
+            run.Stop = [limitStart](qsizetype start, qsizetype) { return start < limitStart; };
+        run.CarryOn = loop.Progress;
         const qsizetype length = memo.TextLength();
         const qsizetype count = memo.ReplaceAllTxt(loop.FindText, loop.ReplaceText, loop.Forward, loop.MatchCase,
-                                                   loop.WholeWord, loop.FromStart && !scoped, stop, &stopped,
-                                                   &lastStart);
+                                                   loop.WholeWord, loop.FromStart && !scoped, run);
         if (count >= 0) {
+            outcome.Cancelled = run.Cancelled;
             editor.ClearLineMarker();
             outcome.Hits = outcome.Replaced = int(count);
             if (loop.OnHit)
@@ -169,9 +178,9 @@ TReplaceOutcome RunReplaceLoop(TBrnCustomMemo& editor, const TReplaceLoop& loop)
             if (count > 0) {
                 MarkCaretLine(editor);
                 if (!loop.Forward)
-                    memo.SetSelStart(lastStart);
+                    memo.SetSelStart(run.LastStart);
             }
-            if (stopped)
+            if (run.Stopped)
                 memo.SetSelStart(loop.Forward ? limitEnd : limitStart);
             editor.ClearLineMarker();
             outcome.LimitEnd = limitEnd;
@@ -282,9 +291,43 @@ bool TBrnSearchManager::ReplaceAllInMemo(TBrnCustomMemo& editor, const TReplaceO
         m_host->SetStatusText(QStringLiteral("Replacing, Please Wait..."));
 
         loop.AfterPrompt = [this] { Prompting = false; };
-        RunReplaceLoop(editor, loop);
+        // A run that takes long shows how far it got and can be cancelled;
+        // meanwhile only that window takes input, and the page stays open.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 shownAt = 0;
+        std::unique_ptr<TCancelDlg> progress;
+        loop.Progress = [&](qsizetype searched, qsizetype total) {
+            const qint64 now = clock.elapsed();
+            if (now < kReplaceProgressDelayMs || now - shownAt < 40)
+                return true;
+            if (!progress) {
+                progress = std::make_unique<TCancelDlg>(m_host->OwnerWindow());
+                progress->setObjectName(QStringLiteral("ReplaceProgressDlg"));
+                progress->setWindowTitle(QStringLiteral("Replacing: ") + options.FindText);
+                progress->Label1->setText(QStringLiteral("Replacing, Please Wait..."));
+                progress->SetGaugeRange(0, 1000);
+                progress->ParseGauge->show();
+                progress->setWindowModality(Qt::ApplicationModal);
+                progress->show();
+            }
+            shownAt = now;
+            progress->ParseGauge->setValue(int(searched * 1000 / std::max<qsizetype>(total, 1)));
+            progress->TxtLabel->setText(QStringLiteral("%1% done").arg(searched * 100 / std::max<qsizetype>(total, 1)));
+            const bool busy = std::exchange(editor.Busy, true);
+            QCoreApplication::processEvents();
+            editor.Busy = busy;
+            return !progress->Cancelled;
+        };
+        const TReplaceOutcome outcome = RunReplaceLoop(editor, loop);
+        progress.reset();
+        // Cancelled in the progress window, before anything was replaced:
+        // nothing to report, and no further editor is to be done.
+        RunCancelled = outcome.Cancelled && !options.Prompt;
+        if (RunCancelled)
+            m_host->SetStatusText(QString());
 
-        if (!moreFollow) {
+        if (!moreFollow && !RunCancelled) {
             if (FoundInRun) {
                 editor.ScrollToMiddle();
                 m_host->SetStatusText(QStringLiteral("Finished Replacing!"));
@@ -297,7 +340,7 @@ bool TBrnSearchManager::ReplaceAllInMemo(TBrnCustomMemo& editor, const TReplaceO
                                mtInformation, mbOK, 0, QStringLiteral("Replace Message!"));
             }
         }
-        result = !moreFollow;
+        result = !moreFollow && !RunCancelled;
     } catch (const std::exception& error) {
         Prompting = false;
         LogFailure(error, QStringLiteral("ReplaceAllInMemo"));

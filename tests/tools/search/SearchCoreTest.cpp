@@ -375,6 +375,66 @@ TEST_F(SearchTest, ReplaceAllInOneChangeEqualsTheTurnByTurnRun)
     }
 }
 
+// A long run reports how far it got and may be cancelled: while it looks
+// for its hits nothing is replaced yet, and a change made meanwhile (the run
+// lets other work go on while its progress window shows) cancels it too;
+// while it makes them, what it made stays, as one undo step.
+TEST_F(SearchTest, ACancelledReplaceRunStopsWhereItWas)
+{
+    {
+        auto editor = MakeEditor(mkUnicode);
+        TCustomPlusMemo& memo = editor->Memo();
+        memo.SetText(QString(u"alpha beta\n"_s).repeated(70000));
+        memo.ClearUndo();
+        const QString before = memo.Text();
+        TReplaceLoop loop;
+        loop.FindText = u"alpha"_s;
+        loop.ReplaceText = u"x"_s;
+        loop.FromStart = true;
+        loop.Progress = [](qsizetype done, qsizetype total) { return done <= total / 2; };
+        const TReplaceOutcome outcome = RunReplaceLoop(*editor, loop);
+        EXPECT_TRUE(outcome.Cancelled);
+        EXPECT_EQ(outcome.Replaced, 65536);
+        EXPECT_EQ(memo.Paragraph(65535), u"x beta"_s);
+        EXPECT_EQ(memo.Paragraph(65536), u"alpha beta"_s);
+        EXPECT_EQ(memo.SelStart(), memo.Document().OffsetOf(65535, 1)); // after the last replacement made
+        memo.Undo();
+        EXPECT_EQ(memo.Text(), before);
+        EXPECT_FALSE(memo.CanUndo());
+    }
+    for (bool changeMeanwhile : {false, true}) {
+        SCOPED_TRACE(changeMeanwhile ? "changed meanwhile" : "cancelled");
+        auto editor = MakeEditor(mkUnicode);
+        TCustomPlusMemo& memo = editor->Memo();
+        memo.SetText(QString(u"alpha beta\n"_s).repeated(20000));
+        memo.ClearUndo();
+        const QString before = memo.Text();
+        TReplaceLoop loop;
+        loop.FindText = u"alpha"_s;
+        loop.ReplaceText = u"x"_s;
+        loop.FromStart = true;
+        std::vector<qsizetype> seen;
+        loop.Progress = [&](qsizetype searched, qsizetype total) {
+            seen.push_back(searched);
+            EXPECT_EQ(total, before.size());
+            if (!changeMeanwhile)
+                return seen.size() < 2;
+            memo.SetSelStart(0);
+            memo.SetSelText(u"typed");
+            return true;
+        };
+        const TReplaceOutcome outcome = RunReplaceLoop(*editor, loop);
+        EXPECT_TRUE(outcome.Cancelled);
+        EXPECT_EQ(outcome.Replaced, 0);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_EQ(memo.Text(), changeMeanwhile ? u"typed"_s + before : before);
+        if (!changeMeanwhile) {
+            EXPECT_EQ(seen.size(), 2u);
+            EXPECT_FALSE(memo.CanUndo());
+        }
+    }
+}
+
 TEST_F(SearchTest, PromptAnswersDecideEachHit)
 {
     TReplaceLoop loop;
