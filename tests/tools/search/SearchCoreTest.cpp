@@ -361,8 +361,9 @@ TEST_F(SearchTest, ReplaceAllInOneChangeEqualsTheTurnByTurnRun)
             EXPECT_EQ(once.Marks, turns.Marks);
             EXPECT_EQ(once.Outcome.Hits, turns.Outcome.Hits);
             EXPECT_EQ(once.Outcome.Replaced, turns.Outcome.Replaced);
-            if (c.scoped) // where the selection ends after the run
+            if (c.scoped) { // where the selection ends after the run
                 EXPECT_EQ(once.Outcome.LimitEnd, turns.Outcome.LimitEnd);
+            }
             EXPECT_EQ(once.Undone, once.Original);
             EXPECT_EQ(once.Undone, turns.Undone);
             EXPECT_EQ(once.UndoneSel, turns.UndoneSel);

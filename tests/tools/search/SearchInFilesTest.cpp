@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <tuple>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -250,6 +251,48 @@ TEST_F(SearchInFilesTest, LongLineKeepsAWindowAboutTheHit)
     EXPECT_LT(hits[0].Line.size(), 2 * kHitLineContext + 16);
     EXPECT_TRUE(hits[0].Line.contains(" needle "));
     EXPECT_TRUE(hits[0].Line.startsWith(QChar(0x2026)) && hits[0].Line.endsWith(QChar(0x2026)));
+}
+
+// Files searched at once hand their hits over as one thread would: file by
+// file in the walk's order, a large file's hits in order across its blocks,
+// each file's first marked; a hit limit cuts at the same place.
+TEST(SearchInFilesPool, ManyThreadsGiveWhatOneGives)
+{
+    QTemporaryDir tree;
+    for (int i = 0; i < 300; ++i) {
+        QByteArray text;
+        const int lines = i % 37 == 0 ? 3000 : i % 5; // some files of many blocks, some without hits
+        for (int line = 0; line < lines; ++line)
+            text += QByteArray("line ") + QByteArray::number(line) + (line % 3 == i % 3 ? " foo\n" : " bar\n");
+        const QString folder = tree.path() + QStringLiteral("/d%1").arg(i % 4);
+        QDir().mkpath(folder);
+        Write(folder + QStringLiteral("/f%1.txt").arg(i, 3, 10, QLatin1Char('0')), text);
+    }
+    TSearchJob job;
+    job.Folder = tree.path();
+    job.SearchText = QStringLiteral("foo");
+    job.Recursive = true;
+    const auto key = [](const std::vector<TSearchResults>& hits) {
+        std::vector<std::tuple<QString, int64_t, int, QString>> list;
+        for (const TSearchResults& hit : hits)
+            list.emplace_back(hit.FileName, hit.Offset, hit.FirstOfFile, hit.LineText);
+        return list;
+    };
+    job.Threads = 1;
+    const auto one = key(RunSearch(job, nullptr, 4096));
+    ASSERT_GT(one.size(), 6000u);
+    for (int threads : {2, 8}) {
+        job.Threads = threads;
+        EXPECT_EQ(key(RunSearch(job, nullptr, 4096)), one) << threads << " threads";
+        TRunThread run(job);
+        run.SetBlockSize(4096);
+        run.SetHitLimit(5000);
+        run.start();
+        run.wait();
+        EXPECT_TRUE(run.LimitReached());
+        const auto limited = key(run.TakeHits());
+        EXPECT_EQ(limited, decltype(one)(one.begin(), one.begin() + 5000)) << threads << " threads, limited";
+    }
 }
 
 TEST_F(SearchInFilesTest, CancelStopsTheRunAndKeepsWhatWasFound)
