@@ -676,64 +676,197 @@ bool TFileSearcher::TImpl::SearchFile(const TSearchSource& source, int fd, std::
     }
 }
 
+namespace {
+
+// A file's bytes for a complex expression: UTF-8 and ANSI text as they are
+// (a UTF-8 mark left out), read from the file in turn.
+class TFileText : public TComplexExpression::ISource
+{
+public:
+    TFileText(int fd, int64_t skip) : m_fd(fd), m_skip(skip) { Rewind(); }
+    qsizetype Read(uint8_t* into, qsizetype room) override { return ReadFull(m_fd, into, room); }
+    bool Rewind() override { return ::lseek(m_fd, m_skip, SEEK_SET) == m_skip; }
+    int64_t FileOffset(int64_t pos, const uint8_t*, int64_t) override { return pos + m_skip; }
+
+private:
+    int m_fd;
+    int64_t m_skip;
+};
+
+// A UTF-16 file's text as UTF-8, made as it is read. A place of the UTF-8
+// text maps back to its unit in the file from the nearest of the marks
+// taken every so often, counting the characters between.
+class TUtf16Text : public TComplexExpression::ISource
+{
+public:
+    TUtf16Text(int fd, bool bigEndian) : m_fd(fd), m_big(bigEndian) { Rewind(); }
+
+    qsizetype Read(uint8_t* into, qsizetype room) override
+    {
+        qsizetype out = 0;
+        while (out == 0 || out + 8 <= room) {
+            if (m_at == m_have) {
+                const qsizetype got = ReadFull(m_fd, m_raw.data(), qsizetype(m_raw.size()));
+                if (got < 0)
+                    return -1;
+                m_at = 0;
+                m_have = got & ~qsizetype(1);
+                if (m_have == 0)
+                    break;
+            }
+            if (out + 4 > room)
+                break;
+            const char16_t unit = m_big ? char16_t(m_raw[size_t(m_at)] << 8 | m_raw[size_t(m_at) + 1])
+                                        : char16_t(m_raw[size_t(m_at) + 1] << 8 | m_raw[size_t(m_at)]);
+            m_at += 2;
+            if (m_high) {
+                if (QChar::isLowSurrogate(unit)) {
+                    out += Put(into + out, QChar::surrogateToUcs4(m_high, unit), 2);
+                    m_high = 0;
+                    continue;
+                }
+                out += Put(into + out, 0xFFFD, 1);
+                m_high = 0;
+            }
+            if (QChar::isHighSurrogate(unit))
+                m_high = unit;
+            else
+                out += Put(into + out, QChar::isLowSurrogate(unit) ? 0xFFFD : unit, 1);
+        }
+        return out;
+    }
+
+    bool Rewind() override
+    {
+        m_at = m_have = 0;
+        m_high = 0;
+        m_text = 0;
+        m_units = 1; // the mark
+        m_marks.assign(1, {0, m_units});
+        return ::lseek(m_fd, 2, SEEK_SET) == 2;
+    }
+
+    int64_t FileOffset(int64_t pos, const uint8_t* window, int64_t windowStart) override
+    {
+        // Counted from the mark before the place when the window still
+        // holds the text after that mark, else back from the mark after it
+        // (or from the end of the text made so far, which the window holds).
+        const auto after = std::upper_bound(m_marks.begin(), m_marks.end(), pos,
+                                            [](int64_t p, const TMark& m) { return p < m.Text; });
+        const TMark& before = *std::prev(after);
+        const auto unitsIn = [&](int64_t from, int64_t to) {
+            int64_t units = 0;
+            for (int64_t at = from; at < to; ++at) {
+                const uint8_t b = window[at - windowStart];
+                if ((b & 0xC0) != 0x80)
+                    units += b >= 0xF0 ? 2 : 1;
+            }
+            return units;
+        };
+        if (before.Text >= windowStart)
+            return 2 * (before.Units + unitsIn(before.Text, pos));
+        const TMark next = after != m_marks.end() ? *after : TMark{m_text, m_units};
+        return 2 * (next.Units - unitsIn(pos, next.Text));
+    }
+
+private:
+    struct TMark {
+        int64_t Text; // a place of the UTF-8 text where a character starts
+        int64_t Units; // the file's units before it
+    };
+
+    qsizetype Put(uint8_t* into, char32_t c, int units)
+    {
+        qsizetype n;
+        if (c < 0x80) {
+            into[0] = uint8_t(c);
+            n = 1;
+        } else if (c < 0x800) {
+            into[0] = uint8_t(0xC0 | c >> 6);
+            into[1] = uint8_t(0x80 | (c & 0x3F));
+            n = 2;
+        } else if (c < 0x10000) {
+            into[0] = uint8_t(0xE0 | c >> 12);
+            into[1] = uint8_t(0x80 | (c >> 6 & 0x3F));
+            into[2] = uint8_t(0x80 | (c & 0x3F));
+            n = 3;
+        } else {
+            into[0] = uint8_t(0xF0 | c >> 18);
+            into[1] = uint8_t(0x80 | (c >> 12 & 0x3F));
+            into[2] = uint8_t(0x80 | (c >> 6 & 0x3F));
+            into[3] = uint8_t(0x80 | (c & 0x3F));
+            n = 4;
+        }
+        if (m_text - m_marks.back().Text >= kMarkEvery)
+            m_marks.push_back({m_text, m_units});
+        m_text += n;
+        m_units += units;
+        return n;
+    }
+
+    static constexpr int64_t kMarkEvery = 256;
+    int m_fd;
+    bool m_big;
+    std::vector<uint8_t> m_raw = std::vector<uint8_t>(size_t(1) << 16);
+    qsizetype m_at = 0;
+    qsizetype m_have = 0;
+    char16_t m_high = 0;
+    int64_t m_text = 0;
+    int64_t m_units = 1;
+    std::vector<TMark> m_marks;
+};
+
+} // namespace
+
 bool TFileSearcher::TImpl::SearchFileWildcard(const TSearchSource& source, int fd, std::vector<TSearchResults>& hits)
 {
-    // The expression is true or false over the whole file (NOT, NEAR), so
-    // the whole file is read; the read stops at a cancel.
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || info.st_size > kComplexFileLimit)
+    // The file is read in windows, never whole, whatever its size; the
+    // expression may read it twice (an AND is decided on a first pass).
+    uint8_t head[kDetectBytes + 3];
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    if (got < 0)
         return false;
-    QByteArray bytes;
-    while (true) {
-        if (Cancelled())
-            return false;
-        const qsizetype at = bytes.size();
-        bytes.resize(at + BlockSize);
-        const qsizetype got = ReadFull(fd, reinterpret_cast<uint8_t*>(bytes.data()) + at, BlockSize);
-        if (got < 0)
-            return false;
-        bytes.truncate(at + got);
-        if (got < BlockSize)
-            break;
-    }
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
-    int form = FormOfMark(data, bytes.size());
+    int form = FormOfMark(head, got);
     if (form == fmUnknown)
-        form = TBrnStreamer::IsUTF8Stream(QByteArrayView(bytes).first(std::min(bytes.size(), kDetectBytes))) ? fmUtf8
-                                                                                                            : fmAnsi;
+        form = TBrnStreamer::IsUTF8Stream(QByteArrayView(head, std::min<qsizetype>(got, kDetectBytes))) ? fmUtf8 : fmAnsi;
     const TFoldTable& fold = form == fmAnsi ? Fold1252() : FoldAscii();
     const TComplexExpression::TEncoder encode = [form](const QString& text) -> std::optional<QByteArray> {
         return EncodeForm(text, form == fmAnsi ? fmAnsi : fmUtf8);
     };
-    std::vector<int64_t> positions;
-    if (form == fmUtf16LE || form == fmUtf16BE) {
-        // UTF-16 text is matched as UTF-8; positions map back to bytes.
-        QString text = DecodeWindow(data + 2, bytes.size() - 2, form);
-        const QByteArray utf8 = text.toUtf8();
-        positions = Expression->Match(utf8, encode, fold, Cancel);
-        int64_t units = 0;
-        qsizetype at = 0;
-        for (int64_t& position : positions) {
-            for (; at < position && at < utf8.size(); ++at) {
-                const uint8_t b = uint8_t(utf8[at]);
-                if ((b & 0xC0) != 0x80)
-                    units += b >= 0xF0 ? 2 : 1;
-            }
-            position = 2 + 2 * units;
-        }
-    } else {
+    std::unique_ptr<TComplexExpression::ISource> text;
+    if (form == fmUtf16LE || form == fmUtf16BE)
+        text = std::make_unique<TUtf16Text>(fd, form == fmUtf16BE);
+    else
         // A UTF-8 mark is no text: its bytes would count as a word's.
-        const qsizetype mark = form == fmUtf8 && bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-        positions = Expression->Match(QByteArrayView(bytes).sliced(mark), encode, fold, Cancel);
-        for (int64_t& position : positions)
-            position += mark;
-    }
-    if (Cancelled())
-        return false;
+        text = std::make_unique<TFileText>(fd, form == fmUtf8 && got >= 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0);
     const int unit = form == fmUtf16LE || form == fmUtf16BE ? 2 : 1;
-    for (const int64_t position : positions)
-        hits.push_back(MakeHit(source, position, GetHitLine(data, bytes.size(), 0, position, unit, form)));
-    return true;
+    // A hit's line comes from the bytes about it, read again (the window it
+    // was found in may be gone by the time a NEAR has decided it): a piece
+    // of the file at a time, which holds the lines of the hits after it.
+    constexpr qsizetype kPiece = qsizetype(64) << 10;
+    std::vector<uint8_t> piece(static_cast<size_t>(kPiece));
+    int64_t pieceFrom = 0;
+    qsizetype pieceSize = -1;
+    const bool done = Expression->MatchStream(
+        *text, encode, fold,
+        [&](int64_t position) {
+            const int64_t context = kContextBytes + 4;
+            const bool held = pieceSize >= 0 && (pieceFrom == 0 || position - context >= pieceFrom) &&
+                              (pieceSize < kPiece || position + unit + context <= pieceFrom + pieceSize);
+            if (!held) {
+                pieceFrom = std::max<int64_t>(0, (position - context) & ~int64_t(1));
+                const ssize_t n = ::pread(fd, piece.data(), piece.size(), pieceFrom);
+                pieceSize = n < 0 ? -1 : qsizetype(n);
+                if (pieceSize <= position - pieceFrom)
+                    return;
+            }
+            hits.push_back(MakeHit(source, position,
+                                   GetHitLine(piece.data(), pieceSize, pieceFrom, position - pieceFrom, unit, form)));
+            if (Sink && hits.size() >= 4096)
+                Sink(hits);
+        },
+        Cancel, BlockSize);
+    return done && !Cancelled();
 }
 
 // --- The run ---------------------------------------------------------------------------

@@ -94,10 +94,6 @@ struct TSearchProgress {
     int Files = 0; // files searched so far
 };
 
-// A complex expression is true or false over a whole file, which is read
-// whole for it: larger files are left out of such a search.
-inline constexpr qint64 kComplexFileLimit = qint64(512) << 20;
-
 // The hits one search in files holds at most. Each costs about a kilobyte
 // with its line and its row in the results, and nobody reads a million of
 // them: a run stops at the limit (and says so) rather than filling memory.

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -293,6 +294,49 @@ TEST(SearchInFilesPool, ManyThreadsGiveWhatOneGives)
         const auto limited = key(run.TakeHits());
         EXPECT_EQ(limited, decltype(one)(one.begin(), one.begin() + 5000)) << threads << " threads, limited";
     }
+}
+
+// Complex expressions read files in windows, with no bound on a file's size:
+// small windows give what one window gives, in every encoding, and the hits
+// of a UTF-16 file lie on its units.
+TEST(SearchInFilesComplex, FilesAreReadInWindows)
+{
+    QTemporaryDir tree;
+    QString text;
+    for (int i = 0; i < 300; ++i)
+        text += i % 9 == 0 ? u"alpha caf\u00e9 "_qs : i % 10 == 0 ? u"beta \U0001F600 "_qs : u"w "_qs;
+    text += u"omega\n"_qs;
+    Write(tree.path() + "/utf8.txt", text.toUtf8());
+    Write(tree.path() + "/utf16.txt", Utf16LE(text));
+    Write(tree.path() + "/ansi.txt", text.left(text.indexOf(QChar(0xD83D))).toLatin1());
+    TSearchJob job;
+    job.Folder = tree.path();
+    job.Complex = true;
+    for (const char* expression : {"alpha NEAR beta", "(alpha AND omega) OR caf*", "beta AND NOT zeta"}) {
+        job.SearchText = QString::fromUtf8(expression);
+        const auto list = [&](qsizetype block) {
+            std::vector<std::pair<QString, int64_t>> hits;
+            for (const TSearchResults& hit : RunSearch(job, nullptr, block))
+                hits.emplace_back(QFileInfo(hit.FileName).fileName() + u' ' + hit.LineText.left(12), hit.Offset);
+            return hits;
+        };
+        const auto whole = list(0);
+        EXPECT_FALSE(whole.empty()) << expression;
+        const auto small = list(64);
+        EXPECT_EQ(small.size(), whole.size()) << expression;
+        for (size_t i = 0; i < std::min(small.size(), whole.size()); ++i)
+            if (small[i] != whole[i]) {
+                ADD_FAILURE() << expression << ": hit " << i << " " << small[i].first.toStdString() << " at "
+                              << small[i].second << ", whole: " << whole[i].first.toStdString() << " at " << whole[i].second;
+                break;
+            }
+    }
+    job.SearchText = QStringLiteral("omega");
+    const std::vector<TSearchResults> omega = RunSearch(job, nullptr, 64);
+    const auto inUtf16 = std::find_if(omega.begin(), omega.end(),
+                                      [](const TSearchResults& hit) { return hit.FileName.endsWith("utf16.txt"); });
+    ASSERT_NE(inUtf16, omega.end());
+    EXPECT_EQ(inUtf16->Offset, 2 + 2 * text.indexOf(u"omega"));
 }
 
 TEST_F(SearchInFilesTest, CancelStopsTheRunAndKeepsWhatWasFound)
