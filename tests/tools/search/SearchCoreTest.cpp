@@ -382,16 +382,20 @@ TEST_F(SearchTest, ReplaceAllInOneChangeEqualsTheTurnByTurnRun)
 // while it makes them, what it made stays, as one undo step.
 TEST_F(SearchTest, ACancelledReplaceRunStopsWhereItWas)
 {
-    {
+    const auto setUp = [](int lines) {
         auto editor = MakeEditor(mkUnicode);
+        editor->Memo().SetText(QString(u"alpha beta\n"_s).repeated(lines));
+        editor->Memo().ClearUndo();
+        return editor;
+    };
+    TReplaceLoop loop;
+    loop.FindText = u"alpha"_s;
+    loop.ReplaceText = u"x"_s;
+    loop.FromStart = true;
+    {
+        auto editor = setUp(70000);
         TCustomPlusMemo& memo = editor->Memo();
-        memo.SetText(QString(u"alpha beta\n"_s).repeated(70000));
-        memo.ClearUndo();
         const QString before = memo.Text();
-        TReplaceLoop loop;
-        loop.FindText = u"alpha"_s;
-        loop.ReplaceText = u"x"_s;
-        loop.FromStart = true;
         loop.Progress = [](qsizetype done, qsizetype total) { return done <= total / 2; };
         const TReplaceOutcome outcome = RunReplaceLoop(*editor, loop);
         EXPECT_TRUE(outcome.Cancelled);
@@ -405,15 +409,9 @@ TEST_F(SearchTest, ACancelledReplaceRunStopsWhereItWas)
     }
     for (bool changeMeanwhile : {false, true}) {
         SCOPED_TRACE(changeMeanwhile ? "changed meanwhile" : "cancelled");
-        auto editor = MakeEditor(mkUnicode);
+        auto editor = setUp(20000);
         TCustomPlusMemo& memo = editor->Memo();
-        memo.SetText(QString(u"alpha beta\n"_s).repeated(20000));
-        memo.ClearUndo();
         const QString before = memo.Text();
-        TReplaceLoop loop;
-        loop.FindText = u"alpha"_s;
-        loop.ReplaceText = u"x"_s;
-        loop.FromStart = true;
         std::vector<qsizetype> seen;
         loop.Progress = [&](qsizetype searched, qsizetype total) {
             seen.push_back(searched);
