@@ -356,6 +356,16 @@ int AddFileToProject(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
     // Without a document with a file, or without a project, nothing changes.
     if (!editor || editor->FileName.isEmpty() || !project)
         return 0;
+    // Written as the program's own format, any other kind of project would
+    // be lost.
+    if (!IsOwnProjectFile(project->ProjectFileName)) {
+        ShowMessageDlg(NotOwnProjectMessage(project->ProjectFileName), mtWarning, mbOK);
+        return 2;
+    }
+    if (!IsStorableProjectPath(editor->FileName)) {
+        ShowMessageDlg(RefusedAdditionMessage({.Unstorable = {editor->FileName}}), mtWarning, mbOK);
+        return 2;
+    }
     QString folder, name;
     SplitProjectPath(editor->FileName, folder, name);
     for (qsizetype i = 0; i < project->NameList.size() && i < project->FolderList.size(); ++i)
@@ -374,6 +384,10 @@ int RemoveFileFromProject(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
     const TProjectPtr project = access ? access->ActiveProject() : nullptr;
     if (!project)
         return 0;
+    if (!IsOwnProjectFile(project->ProjectFileName)) {
+        ShowMessageDlg(NotOwnProjectMessage(project->ProjectFileName), mtWarning, mbOK);
+        return 2;
+    }
     qsizetype index = -1;
     TBrnCustomMemo* editor = ActiveMemo(d);
     if (a.I2) {
@@ -383,8 +397,8 @@ int RemoveFileFromProject(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
             index = TProjectGUIClass::EntryIndexOf(node);
     } else if (editor && !editor->FileName.isEmpty()) {
         for (qsizetype i = 0; i < project->NameList.size() && i < project->FolderList.size(); ++i)
-            if (JoinProjectPath(project->FolderList[i], project->NameList[i])
-                    .compare(editor->FileName, Qt::CaseInsensitive) == 0) {
+            // Exactly: a.txt and A.txt are two files.
+            if (JoinProjectPath(project->FolderList[i], project->NameList[i]) == editor->FileName) {
                 index = i;
                 break;
             }

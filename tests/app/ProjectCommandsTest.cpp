@@ -225,6 +225,71 @@ TEST_F(ProjectCommandsTest, TheCurrentDocumentJoinsAndLeavesItsProject)
     EXPECT_TRUE(bytes.endsWith(QByteArray("\x0D\x00\x0A\x00", 4)));
 }
 
+// Files join an own project once each, and only names a project file can
+// give back; a project that failed to open is no recent project.
+TEST_F(ProjectCommandsTest, FilesJoinOnceAndOnlyProjectsThatOpenAreRecent)
+{
+    const QString a = WriteFile(QStringLiteral("a.txt"), "a");
+    const QString b = WriteFile(QStringLiteral("b.txt"), "b");
+    const QString project = WriteProject(QStringLiteral("p.ovp"), {a});
+    Spy(evFillRecentProjectsMenu);
+    EXPECT_EQ(Open(project), 0);
+    EXPECT_EQ(Calls().size(), 1u);
+
+    const QString control = Path(QStringLiteral("c\x01.txt"));
+    Dialogs.QueueFileAnswer({a, b, b, control});
+    Dialogs.QueueMessageAnswer(mrOk);
+    EXPECT_EQ(D->HandleEvent(nullptr, evAddFilesToProject), 0);
+    EXPECT_EQ(Listed(project), QStringList({a, b}));
+    EXPECT_EQ(Tree()->topLevelItem(0)->childCount(), 2);
+    ASSERT_FALSE(Dialogs.Shown().empty());
+    const QString told = Dialogs.Shown().back().Message.Message;
+    EXPECT_TRUE(told.contains(QStringLiteral("<U+0001>")) && told.contains(a)) << told.toStdString();
+
+    // The current document under a name no project file can hold.
+    const QString odd = WriteFile(QStringLiteral("odd\x02.txt"), "o");
+    EXPECT_EQ(Open(odd), 0);
+    Dialogs.QueueMessageAnswer(mrOk);
+    D->HandleEvent(nullptr, evAddFileToProject);
+    EXPECT_EQ(Listed(project), QStringList({a, b}));
+
+    // Another case is another file, joining and leaving on its own.
+    const QString upper = WriteFile(QStringLiteral("A.txt"), "A");
+    EXPECT_EQ(Open(upper), 0);
+    D->HandleEvent(nullptr, evAddFileToProject);
+    EXPECT_EQ(Listed(project), QStringList({a, b, upper}));
+    D->HandleEvent(nullptr, evRemoveFileFromProject);
+    EXPECT_EQ(Listed(project), QStringList({a, b}));
+
+    // A project that does not read is not offered again.
+    const QString bad = WriteFile(QStringLiteral("bad.ovp"), "<Project><Files Count=\"1\">");
+    ClearCalls();
+    Dialogs.QueueMessageAnswer(mrOk);
+    EXPECT_EQ(Open(bad), 0);
+    EXPECT_TRUE(Calls().empty());
+}
+
+// Another kind of project is never overwritten with the program's own
+// format; the user is told why nothing happened.
+TEST_F(ProjectCommandsTest, OtherKindsOfProjectAreLeftAsTheyAre)
+{
+    const QByteArray xml = "<VisualStudioProject><Files><Filter Name=\"Source Files\">"
+                           "<File RelativePath=\"main.cpp\"/></Filter></Files></VisualStudioProject>";
+    const QString project = WriteFile(QStringLiteral("x.vcproj"), xml);
+    EXPECT_EQ(Open(project), 0);
+    EXPECT_EQ(Access().SelectedProjectFile(), project);
+    EXPECT_EQ(Open(WriteFile(QStringLiteral("doc.txt"), "d")), 0);
+    for (const auto& [id, i2] : {std::pair{evAddFileToProject, 0}, std::pair{evRemoveFileFromProject, 0},
+                                 std::pair{evRemoveFileFromProject, 1}, std::pair{evAddFilesToProject, 0}}) {
+        Dialogs.Clear();
+        Dialogs.QueueMessageAnswer(mrOk);
+        D->HandleEvent(nullptr, id, {.I2 = i2});
+        EXPECT_EQ(ReadFile(project), xml) << int(id);
+        ASSERT_EQ(Dialogs.Shown().size(), 1u) << int(id);
+        EXPECT_TRUE(Dialogs.Shown()[0].Message.Message.contains(QStringLiteral("not an Orvanta project file")));
+    }
+}
+
 TEST_F(ProjectCommandsTest, BlockMarksFromPositions)
 {
     std::vector<TLineProcData> marks = NoBlockMarks(40);

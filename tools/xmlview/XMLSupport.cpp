@@ -242,25 +242,6 @@ bool IsValidXMLName(const QString& name)
     return xmlValidateQName(reinterpret_cast<const xmlChar*>(utf8.constData()), 0) == 0;
 }
 
-qsizetype FindInvalidXMLChar(const QString& text)
-{
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < 0x20) {
-            if (c != 0x09 && c != 0x0A && c != 0x0D)
-                return i;
-        } else if (c >= 0xD800 && c <= 0xDBFF) {
-            if (i + 1 >= n || text[i + 1].unicode() < 0xDC00 || text[i + 1].unicode() > 0xDFFF)
-                return i;
-            ++i;
-        } else if ((c >= 0xDC00 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) {
-            return i;
-        }
-    }
-    return -1;
-}
-
 QByteArray TransformToWindows1255(xmlDoc* doc)
 {
     InitXMLSupport();

@@ -4,6 +4,8 @@
 // document, the windows-1255 conversion taken from our own code-page table,
 // name checks, and the identity transform that writes a tree out indented.
 
+#include "core/text/XmlText.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -48,11 +50,6 @@ TXmlDocPtr ParseXMLSafely(const char* data, qsizetype size, TXmlParseError& erro
 // with at most one prefix ("p:name").
 bool IsValidXMLName(const QString& name);
 
-// The first character XML text cannot hold (a control character other than
-// tab, line feed and carriage return, an unpaired surrogate, U+FFFE/U+FFFF),
-// as its position; -1 when every character is allowed.
-qsizetype FindInvalidXMLChar(const QString& text);
-
 // Runs the identity stylesheet (copy every attribute and node, output method
 // xml, indent yes, encoding windows-1255) over the document and returns the
 // serialised result: the declaration version 1.0 / encoding windows-1255, the
@@ -60,8 +57,8 @@ qsizetype FindInvalidXMLChar(const QString& text);
 // Throws std::runtime_error with the processor's reason on failure.
 QByteArray TransformToWindows1255(xmlDoc* doc);
 
-// libxml2 text as a QString.
+// libxml2 text as a QString, a leading U+FEFF kept.
 inline QString XmlString(const xmlChar* text)
 {
-    return text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QString();
+    return Utf8Text(reinterpret_cast<const char*>(text));
 }

@@ -163,7 +163,7 @@ void CheckName(const QString& name, QTreeWidgetItem* item, const char* what)
 
 void CheckText(const QString& text, QTreeWidgetItem* item, const QString& owner)
 {
-    const qsizetype at = FindInvalidXMLChar(text);
+    const qsizetype at = FindNonXmlChar(text);
     if (at >= 0)
         throw TBuildError{item, QStringLiteral("The text of %1 holds the character U+%2, which XML does not allow.")
                                     .arg(owner)
