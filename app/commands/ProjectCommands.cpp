@@ -22,7 +22,9 @@
 #include "tools/projects/ProjectGUIClassU.h"
 #include "tools/projects/ProjectIntf.h"
 
+#include <QAbstractItemView>
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFileInfo>
@@ -544,7 +546,7 @@ void GotoSelected(TOvEventHandler& d)
     editor->Memo().SetCaretCol(0);
     editor->ScrollToMiddle();
     d.HandleEvent(nullptr, evFocusEditor);
-    d.HandleViewEvent(SenderOf(editor), evGotoLine, {.J1 = int(editor->GetClearLineColor())});
+    d.HandleViewEvent(SenderOf(editor), evGotoLine, {.J1 = int(editor->GetCurrentLineColor())});
 }
 
 class TProcKeys : public QObject
@@ -601,6 +603,60 @@ private:
     TOvEventHandler& m_d;
 };
 
+// The dropped-down list takes the keyboard, but the search box is where the
+// user types: what edits text goes on to the box, which filters the list as
+// it changes; moving in the list and closing it stay the list's. Enter
+// chooses the row picked in the list (the first without one) here, on the
+// key press itself: the list's own choice comes before the key press, which
+// then reached the editor the choice had focused and broke its line.
+class TProcPopupKeys : public QObject
+{
+public:
+    TProcPopupKeys(TOvEventHandler& d, QComboBox* box, QLineEdit* search)
+        : QObject(box->view()), m_d(d), m_box(box), m_search(search)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if ((event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) || !m_search || !m_box)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            event->accept();
+            if (event->type() == QEvent::KeyPress) {
+                const QModelIndex picked = m_box->view()->currentIndex();
+                m_box->setCurrentIndex(picked.isValid() ? picked.row() : 0);
+                m_box->hidePopup();
+                GotoSelected(m_d);
+            }
+            return true;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Escape:
+        case Qt::Key_F4:
+            return false;
+        default:
+            if (event->type() != QEvent::KeyPress ||
+                (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+                return false;
+            break;
+        }
+        QCoreApplication::sendEvent(m_search, event);
+        return true;
+    }
+
+private:
+    TOvEventHandler& m_d;
+    QPointer<QComboBox> m_box;
+    QPointer<QLineEdit> m_search;
+};
+
 // 235: the bar's controls, made once with the main window as owner.
 int BuildProcedureBar(TOvEventHandler& d, QObject*, TEventId, TViewArgs&)
 {
@@ -646,6 +702,7 @@ int BuildProcedureBar(TOvEventHandler& d, QObject*, TEventId, TViewArgs&)
     bar.Rebuild = rebuild;
     bar.View = std::make_unique<TProcBoxView>(box, search);
     search->installEventFilter(new TProcKeys(d, search));
+    box->view()->installEventFilter(new TProcPopupKeys(d, box, search));
     QObject::connect(search, &QLineEdit::textEdited, group, [&d](const QString&) {
         TProcBar& b = ProcBar();
         if (!b.Parser || !b.Search || b.Search->text() == kSearchHint)

@@ -368,6 +368,54 @@ TEST_F(ProjectCommandsTest, TheProcedureBarListsFiltersAndJumps)
     EXPECT_EQ(box->itemText(0), QStringLiteral("TForm1.Button1Click"));
     QTest::keyClick(search, Qt::Key_Return);
     EXPECT_EQ(Main()->Memo().CaretPar(), 26);
+    // The line jumped to is marked as the current line.
+    EXPECT_EQ(Main()->Memo().ParBackground(26), Main()->GetCurrentLineColor());
+    box->hidePopup();
+}
+
+// Typed as the window system delivers keys, to whatever has the keyboard:
+// the list drops down after the first character, and the rest still reaches
+// the search box, which filters the list as it changes.
+TEST_F(ProjectCommandsTest, EveryKeyReachesTheSearchBoxWhileTheListIsDown)
+{
+    QByteArray text = "unit u;\r\ninterface\r\nimplementation\r\n";
+    for (int i = 1; i <= 12; ++i)
+        text += "procedure func_" + QByteArray::number(199990 + i) + ";\r\nbegin\r\nend;\r\n";
+    text += "procedure multiply;\r\nbegin\r\nend;\r\nend.\r\n";
+    EXPECT_EQ(Open(WriteFile(QStringLiteral("many.pas"), text)), 0);
+    ASSERT_NE(Main(), nullptr);
+    auto [box, search] = ShowProcedureBar();
+    ASSERT_NE(box, nullptr);
+    D->HandleEvent(nullptr, evParseProcedures);
+    ASSERT_EQ(box->count(), 13);
+    search->setFocus();
+    QWindow* window = search->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const auto type = [&](const QString& keys) {
+        for (QChar c : keys)
+            QTest::keyClick(window, c.toLatin1());
+    };
+
+    type(QStringLiteral("mul"));
+    EXPECT_EQ(search->text(), QStringLiteral("mul"));
+    ASSERT_EQ(box->count(), 2);
+    EXPECT_EQ(box->itemText(0), QStringLiteral("multiply"));
+    box->hidePopup();
+
+    search->clear();
+    search->setFocus();
+    type(QStringLiteral("199999"));
+    EXPECT_EQ(search->text(), QStringLiteral("199999"));
+    ASSERT_EQ(box->count(), 2);
+    QTest::keyClick(window, Qt::Key_Backspace);
+    EXPECT_EQ(search->text(), QStringLiteral("19999"));
+    type(QStringLiteral("9"));
+    const QString before = Main()->Memo().Text();
+    QTest::keyClick(window, Qt::Key_Return);
+    // func_199999 is the ninth routine, on line 4 + 8 * 3; choosing it
+    // leaves the text alone.
+    EXPECT_EQ(Main()->Memo().CaretPar(), 27);
+    EXPECT_EQ(Main()->Memo().Text(), before);
     box->hidePopup();
 }
 
