@@ -86,6 +86,9 @@ public:
                                .arg(editor->DisplayName),
                            mtConfirmation, mbYes | mbNo) != mrYes)
             return false;
+        // The question let the user close the document meanwhile.
+        if (!m_editor)
+            return false;
         // The ANSI editor holds only what its code page can: nothing is
         // turned into "?" on the way in.
         if (editor->MemoKind == mkAnsi) {
@@ -99,8 +102,6 @@ public:
                 return false;
             }
         }
-        if (!m_editor)
-            return false;
         memo.BeginUpdate();
         memo.SelectAll();
         memo.SetSelText(xml);
