@@ -655,14 +655,17 @@ int OpenProject(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
     if (index < 0)
         return 0;
     d.HandleViewEvent(nullptr, evShowProjectPanel, {.I1 = 1});
+    bool loaded = false;
     {
         TDispatcherState& state = d.State();
         state.ProjectLoading = true;
         const TFinally clear([&state] { state.ProjectLoading = false; });
-        if (projects.LoadProject(index))
+        loaded = projects.LoadProject(index);
+        if (loaded)
             d.HandleViewEvent(projects.ProjectObject(index), evFillProjectTree);
     }
-    if (!a.I2) {
+    // Only a project that opened is one to come back to.
+    if (!a.I2 && loaded) {
         AddRecentFile(fileName, true);
         d.HandleEvent(nullptr, evFillRecentProjectsMenu);
     }
@@ -692,12 +695,18 @@ int NewProject(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
     if (answer != 0 && answer != 1)
         return 2;
     QStringList files;
+    QString refused;
     if (answer == 0) {
         dialogs.PrepareFileDialog(fdkOpenDocuments, lbWindows, ekAnsi);
         dialogs.OpenDialog()->FilterIndex = FilterAllFiles;
-        if (dialogs.ExecuteOpenDialog())
-            files = dialogs.OpenDialog()->Files;
+        if (dialogs.ExecuteOpenDialog()) {
+            const TProjectAddition addition = SortProjectAddition({}, dialogs.OpenDialog()->Files);
+            files = addition.Added;
+            refused = RefusedAdditionMessage(addition);
+        }
     }
+    if (!refused.isEmpty())
+        ShowMessageDlg(refused, mtWarning, mbOK);
     QString error;
     if (!WriteProjectFile(projectFile, files, error)) {
         ShowError(QStringLiteral("The project \"%1\" could not be written:\r\n%2").arg(projectFile, error));
@@ -713,12 +722,24 @@ int AddFilesToProject(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
     const QString projectFile = projects.SelectedProjectFile();
     if (projectFile.isEmpty())
         return 0;
+    // Written as the program's own format, any other kind of project would
+    // be lost.
+    if (!IsOwnProjectFile(projectFile)) {
+        ShowMessageDlg(NotOwnProjectMessage(projectFile), mtWarning, mbOK);
+        return 2;
+    }
     TDialogHandler& dialogs = d.GetDialogHandler();
     dialogs.PrepareFileDialog(fdkOpenDocuments, lbWindows, ekAnsi);
     dialogs.OpenDialog()->FilterIndex = FilterAllFiles;
     if (!dialogs.ExecuteOpenDialog())
         return 2;
-    const QStringList files = projects.ProjectFiles(projectFile) + dialogs.OpenDialog()->Files;
+    const QStringList listed = projects.ProjectFiles(projectFile);
+    const TProjectAddition addition = SortProjectAddition(listed, dialogs.OpenDialog()->Files);
+    if (const QString refused = RefusedAdditionMessage(addition); !refused.isEmpty())
+        ShowMessageDlg(refused, mtWarning, mbOK);
+    if (addition.Added.isEmpty())
+        return 0;
+    const QStringList files = listed + addition.Added;
     QString error;
     if (!WriteProjectFile(projectFile, files, error)) {
         ShowError(QStringLiteral("The project \"%1\" could not be written:\r\n%2").arg(projectFile, error));

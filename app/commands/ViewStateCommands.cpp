@@ -11,6 +11,7 @@
 // names that do not exist (yet) are passed over.
 
 #include "app/commands/Commands.h"
+#include "app/commands/CompareCommands.h"
 #include "app/commands/DocumentRoutines.h"
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/mainwindow/MainImages.h"
@@ -308,13 +309,15 @@ int UpdateCommandStates(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs
         c.Show("ParseProjectToolBtn", false);
     }
 
-    // The split state of the current page.
+    // The split state of the editor's page: while the tabs change, the
+    // editor that takes the focus is ahead of the current page.
     TPageCollectionManager* pages = PageList(d);
-    const int split = pages ? pages->GetSplitMode() : 0;
+    const int split = !pages ? 0 : editor ? pages->GetSplitModeViaTag(editor->Tag) : pages->GetSplitMode();
     c.Show("AttachSplitDocBtn", split == 1 || split == 2);
     // A bar is no named control: it is shown and hidden itself.
     if (QToolBar* bar = c.Bars() ? c.Bars()->Bar(QStringLiteral("Split Bar")) : nullptr)
         bar->setVisible(split == 1 || split == 2);
+    FollowComparePage(d, editor);
 
     d.HandleViewEvent(nullptr, evUpdateHighlightLevelButton, {.J1 = level});
     d.HandleEvent(nullptr, evToggleOverwrite, {.I2 = 1, .I3 = 1});

@@ -13,6 +13,7 @@
 #include "app/mainwindow/MessageHandlerU.h"
 #include "app/mainwindow/RequestQueue.h"
 #include "app/mainwindow/SessionEnd.h"
+#include "app/mainwindow/SplitBar.h"
 #include "app/mainwindow/StatusBarU.h"
 #include "app/mainwindow/FormSysMenuU.h"
 #include "app/mainwindow/WindowTray.h"
@@ -270,6 +271,7 @@ void TBrnMainForm::BuildLayout()
     document->addLayout(strip, 1);
     CompareFrame_ = new TCompareFrame(RightPanel);
     CompareFrame_->hide();
+    CompareFrame_->OnBarClosed = [this] { Bars().SetDown(QString::fromLatin1(SplitLineCompareBtn), false); };
     document->addWidget(CompareFrame_);
     column->addWidget(RightPanel, 1);
     setCentralWidget(central);

@@ -313,6 +313,66 @@ TEST_F(DockPanelsTest, RightDockPanelCommands)
     EXPECT_EQ(OpenPanels(Right()), QStringList({"dxProjectDockPanel"}));
 }
 
+// The XML view's Save reaches the document it was read from, as one change
+// that one undo takes back, and never a document the user changed meanwhile
+// without asking, nor one that may not change.
+TEST_F(DockPanelsTest, XMLViewSaveGoesIntoItsDocumentAsOneUndoableChange)
+{
+    ASSERT_NE(Editor(), nullptr);
+    TCustomPlusMemo& memo = Editor()->Memo();
+    const QString original = QStringLiteral("<r><!-- note --><a>1</a>tail</r>");
+    memo.SetText(original);
+    memo.ClearUndo();
+    D().HandleViewEvent(nullptr, evToggleXMLPanel, {.I1 = 1});
+    TXMLViewFrame* frame = Window->findChild<TXMLViewFrame*>();
+    ASSERT_NE(frame, nullptr);
+    const auto renameFirstChild = [&](const QString& name) {
+        QTreeWidgetItem* root = frame->tvXML->topLevelItem(0);
+        ASSERT_NE(root, nullptr);
+        frame->FetchChildren(root);
+        ASSERT_GE(root->childCount(), 1);
+        frame->tvXMLEdited(root->child(0), name);
+    };
+
+    // What the page asked about its highlighting when it opened is no
+    // question of the save's.
+    const size_t asked = Dialogs.Shown().size();
+    renameFirstChild(QStringLiteral("b"));
+    ASSERT_TRUE(frame->Save());
+    const QString saved = memo.Text();
+    EXPECT_TRUE(saved.contains(QStringLiteral("<b>1</b>"))) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(QStringLiteral("<!-- note -->"))) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(QStringLiteral("tail"))) << saved.toStdString();
+    EXPECT_EQ(Dialogs.Shown().size(), asked);
+    memo.Undo();
+    EXPECT_EQ(memo.Text(), original);
+    memo.Redo();
+    EXPECT_EQ(memo.Text(), saved);
+
+    // Changed since the view read it: only on Yes.
+    memo.SetSelStart(0);
+    memo.TypeText(u" ");
+    const QString typed = memo.Text();
+    renameFirstChild(QStringLiteral("c"));
+    Dialogs.QueueMessageAnswer(mrNo);
+    EXPECT_FALSE(frame->Save());
+    EXPECT_EQ(memo.Text(), typed);
+    Dialogs.QueueMessageAnswer(mrYes);
+    EXPECT_TRUE(frame->Save());
+    EXPECT_TRUE(memo.Text().contains(QStringLiteral("<c>1</c>")));
+    EXPECT_EQ(Dialogs.Shown().size(), asked + 2);
+
+    // A document that may not change is left alone, with a message.
+    memo.SetReadOnly(true);
+    const QString before = memo.Text();
+    renameFirstChild(QStringLiteral("d"));
+    Dialogs.QueueMessageAnswer(mrOk);
+    EXPECT_FALSE(frame->Save());
+    EXPECT_EQ(memo.Text(), before);
+    EXPECT_EQ(Dialogs.Shown().size(), asked + 3);
+    memo.SetReadOnly(false);
+}
+
 TEST_F(DockPanelsTest, ClipboardPanelShowsInFrontWithItsClearButton)
 {
     int cleared = 0;
