@@ -54,7 +54,7 @@ protected:
 
 } // namespace
 
-TEST_F(DocumentTabsWindowTest, NewDocumentsAreNamedByTheTabCounterOnTheTabAndInTheTitle)
+TEST_F(DocumentTabsWindowTest, NewDocumentsAreNumberedOnTheTabAndInTheTitle)
 {
     ASSERT_EQ(TabBar().count(), 1);
     EXPECT_EQ(CurrentTab(), QStringLiteral("Document1"));
@@ -91,11 +91,11 @@ TEST_F(DocumentTabsWindowTest, NewDocumentsAreNamedByTheTabCounterOnTheTabAndInT
     for (int i = 0; i < TabBar().count(); ++i)
         EXPECT_EQ(TabBar().tabText(i), QStringLiteral("Document%1").arg(i + 1));
 
-    // The counter goes on across closed tabs.
+    // The number of a closed tab is free again.
     Click("CloseCurrentMenuItem");
     ASSERT_EQ(TabBar().count(), number - 2);
     Click("dxBarButton36");
-    EXPECT_EQ(CurrentTab(), QStringLiteral("Document%1").arg(number));
+    EXPECT_EQ(CurrentTab(), QStringLiteral("Document%1").arg(number - 1));
 }
 
 TEST_F(DocumentTabsWindowTest, TheStatusBarFollowsThePageLeftWhenATabClosesAndClearsWithTheLast)
