@@ -494,10 +494,6 @@ int OpenFileDialog(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
     return result;
 }
 
-// Makes a page of the kind with its tab under the parent (Sender when it is
-// the page panel, else the main window's), captioned S or the default caption
-// with the next tab's number; it becomes current. Its caption; nothing when no
-// page was made.
 // The prefix with the lowest number no open page goes by: a name that
 // counts every tab ever opened grows with each file opened or closed.
 QString FreePageName(TOvEventHandler& d, const TTabSetHandler& tabs, const QString& prefix)
@@ -519,6 +515,10 @@ QString FreePageName(TOvEventHandler& d, const TTabSetHandler& tabs, const QStri
             return name;
 }
 
+// Makes a page of the kind with its tab under the parent (Sender when it is
+// the page panel, else the main window's), captioned S or the default caption
+// with the lowest free number; it becomes current. Its caption; nothing when
+// no page was made.
 std::optional<QString> InsertPage(TOvEventHandler& d, QObject* sender, const QString& caption,
                                   const QString& defaultCaption, int kind)
 {
