@@ -512,10 +512,31 @@ int OpenFileDialog(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
     return result;
 }
 
+// The prefix with the lowest number no open page goes by: a name that
+// counts every tab ever opened grows with each file opened or closed.
+QString FreePageName(TOvEventHandler& d, const TTabSetHandler& tabs, const QString& prefix)
+{
+    QSet<QString> taken;
+    if (const QTabBar* bar = tabs.TabSet())
+        for (int i = 0; i < bar->count(); ++i)
+            taken.insert(bar->tabText(i));
+    if (TPageCollectionManager* pages = PageList(d))
+        for (int i = 0; i < pages->Count(); ++i) {
+            TBrnCustomMemo* editor = pages->GetMemoAt(i);
+            if (!editor)
+                editor = pages->GetAnsiMemoAt(i);
+            if (editor)
+                taken.insert(editor->DefaultName);
+        }
+    for (int number = 1;; ++number)
+        if (const QString name = prefix + QString::number(number); !taken.contains(name))
+            return name;
+}
+
 // Makes a page of the kind with its tab under the parent (Sender when it is
 // the page panel, else the main window's), captioned S or the default caption
-// with the next tab's number; it becomes current. Its caption; nothing when no
-// page was made.
+// with the lowest free number; it becomes current. Its caption; nothing when
+// no page was made.
 std::optional<QString> InsertPage(TOvEventHandler& d, QObject* sender, const QString& caption,
                                   const QString& defaultCaption, int kind)
 {
@@ -525,7 +546,7 @@ std::optional<QString> InsertPage(TOvEventHandler& d, QObject* sender, const QSt
     auto* parent = qobject_cast<QStackedWidget*>(sender);
     if (!parent)
         parent = d.MainWindow().TopPanel();
-    const QString name = caption.isEmpty() ? defaultCaption + QString::number(tabs->TabCounter() + 1) : caption;
+    const QString name = caption.isEmpty() ? FreePageName(d, *tabs, defaultCaption) : caption;
     if (tabs->InsertTab(parent, name, kind) != 0)
         return std::nullopt;
     return name;

@@ -265,7 +265,21 @@ int ApplyEditorLook(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
         pen.Color = prefs.MemoColor;
         memo.SetEndOfTextMark(pen);
     }
-    memo.SetFontColor(prefs.MainFontColor);
+    // The preferences' fonts reach open documents as they do new ones; an
+    // information file keeps the font it was drawn for.
+    if (editor->SplitMemo) {
+        ApplySplitFont(*editor, prefs);
+    } else {
+        memo.SetFontColor(prefs.MainFontColor);
+        const QString suffix = QFileInfo(editor->FileName).suffix();
+        if (suffix.isEmpty() || !IsInfoFileExt(QString(u'.' + suffix))) {
+            QFont font(prefs.DefaultFont);
+            if (prefs.DefaultFontSize > 0)
+                font.setPointSize(prefs.DefaultFontSize);
+            memo.SetFont(font);
+            editor->CalculateLineHeight();
+        }
+    }
     memo.SetAltFontColor(prefs.AltFontColor);
     if (editor->Gutter) {
         editor->Gutter->SetColors(prefs.GutterColor, prefs.GutterTextColor);
@@ -641,11 +655,13 @@ int CopyFilePath(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
         index = tabs->GetTabIndex_via_Tag(editor->Tag);
     if (index < 0 || index >= tabs->TabSet()->count())
         return 0;
+    // The path alone: a line break after it would run the command line the
+    // path is pasted into.
     QString hint = tabs->TabSet()->tabToolTip(index);
+    while (hint.endsWith(QLatin1Char('\n')) || hint.endsWith(QLatin1Char('\r')))
+        hint.chop(1);
     if (hint.isEmpty())
         return 0;
-    if (!hint.endsWith(QLatin1Char('\n')))
-        hint += QLatin1Char('\n');
     QGuiApplication::clipboard()->setText(hint);
     return 0;
 }

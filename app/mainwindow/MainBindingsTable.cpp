@@ -503,7 +503,7 @@ const std::vector<TMainItemRow>& Rows()
         {{.Name = "ShowFullPathsPopupItem", .Category = "TabPopup", .Caption = "Show Full paths", .Flags = bfToggle},
          C("ShowFullPaths")},
         {{.Name = "CompareWithPopupItem", .Category = "TabPopup", .Caption = "Compare with", .Kind = SubItem}, {}},
-        {{.Name = "FindTargetPopupItem", .Category = "TabPopup", .Caption = "FindTarget"},
+        {{.Name = "FindTargetPopupItem", .Category = "TabPopup", .Caption = "Open Containing Folder"},
          M(evOpenContainingFolder, sForm)},
         {{.Name = "dxCopyFilePathToClipboardPopupBtn", .Category = "TabPopup", .Caption = "Path to Clipboard"},
          M(evCopyFilePath)},

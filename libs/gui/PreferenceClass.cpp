@@ -547,8 +547,9 @@ void TPreferenceForm::StoreBinding(const TPrefBinding& binding)
         value = static_cast<QSpinBox*>(control)->value();
         break;
     case C::FontSize:
-        if (static_cast<QComboBox*>(Control(binding.FontControl))->currentText().isEmpty())
-            return;
+        // Stored also when the font box shows no name (a stored font this
+        // machine lacks): the name then stays as it was, the size is the
+        // user's choice all the same.
         value = static_cast<QSpinBox*>(control)->value();
         break;
     case C::ItemIndex:

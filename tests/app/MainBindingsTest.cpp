@@ -274,6 +274,17 @@ TEST_F(MainBindingsTest, TabNameItemsPassThePreferencesOnlyForFullPaths)
     EXPECT_EQ(Sent.back().I3, 0);
 }
 
+// The tab popup's folder item says what it does, in words a user reads.
+TEST_F(MainBindingsTest, TheContainingFolderItemIsCaptionedForTheUser)
+{
+    const QAction* item = Bars().Item(QStringLiteral("FindTargetPopupItem"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("Open Containing Folder"));
+    Bars().Click(QStringLiteral("FindTargetPopupItem"));
+    ASSERT_FALSE(Sent.empty());
+    EXPECT_EQ(Sent.back().Id, evOpenContainingFolder);
+}
+
 TEST_F(MainBindingsTest, TogglesFollowTheirCommandsResult)
 {
     struct TCase

@@ -205,6 +205,20 @@ TEST_F(PreferenceFormTest, StoreTable)
              EXPECT_EQ(Dialogs.Shown()[0].Message.Message, "'abc' is not a valid integer value");
          },
          0},
+        // A stored font this machine lacks shows no name; the size chosen
+        // beside it still counts, and the stored name stays.
+        {"a size beside a missing font", ppVisualStyling,
+         [](TPreferenceForm& f) {
+             Get<QComboBox>(f, "FontBox")->setCurrentIndex(-1);
+             Get<QComboBox>(f, "FontBox")->setEditText(QString());
+             Get<QSpinBox>(f, "FontSizeBox")->setValue(16);
+         },
+         TCase::Apply,
+         [](const TBrnMemoPrefs& m, const TGeneralPersistent&) {
+             EXPECT_EQ(m.DefaultFontSize, 16);
+             EXPECT_EQ(m.DefaultFont, QStringLiteral("Courier New"));
+         },
+         4},
         {"Cancel at once keeps Paste+", ppEditor, [](TPreferenceForm&) {}, TCase::Cancel,
          [](const TBrnMemoPrefs& m, const TGeneralPersistent&) { EXPECT_TRUE(m.SpecialPaste); }, 0},
     };
