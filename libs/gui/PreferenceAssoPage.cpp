@@ -74,6 +74,8 @@ const TAssociationBox& BoxOfFamily(const char* family)
 
 const QString kFileAssociation = QStringLiteral("FileAssociation");
 const QString kFileExtentions = QStringLiteral("FileExtentions"); // the stored key's spelling
+// A family box's state as the page showed it.
+const char* const kShownState = "ovShownState";
 
 } // namespace
 
@@ -191,8 +193,20 @@ void TPreferenceForm::ShowAssoPage()
     for (const TAssociationBox& box : kBoxes) {
         if (!*box.Family)
             continue;
-        static_cast<QCheckBox*>(Control(box.Name))->setChecked(m_handler.IsExtensionAssociated(QLatin1String(box.Probe)));
+        auto* check = static_cast<QCheckBox*>(Control(box.Name));
+        check->setChecked(m_handler.IsExtensionAssociated(QLatin1String(box.Probe)));
+        check->setProperty(kShownState, check->isChecked());
     }
+}
+
+bool TPreferenceForm::AssoPageChanged() const
+{
+    for (const TAssociationBox& box : kBoxes) {
+        const auto* check = static_cast<const QCheckBox*>(Control(box.Name));
+        if (*box.Family && check->isChecked() != check->property(kShownState).toBool())
+            return true;
+    }
+    return false;
 }
 
 void TPreferenceForm::StoreAssoPage()
@@ -201,8 +215,9 @@ void TPreferenceForm::StoreAssoPage()
     // the whole page, which tells the desktop that associations changed.
     TAssociationBatch batch;
     for (const char* family : kStoreOrder) {
-        const auto* check = static_cast<QCheckBox*>(Control(BoxOfFamily(family).Name));
+        auto* check = static_cast<QCheckBox*>(Control(BoxOfFamily(family).Name));
         m_handler.SetFamilyAssociation(QLatin1String(family), check->isChecked());
+        check->setProperty(kShownState, check->isChecked());
     }
 }
 

@@ -251,6 +251,13 @@ TEST_F(GuiDialogsTest, ApplyWithEveryBoxUntickedRemovesOnlyOurAssociations)
     for (const char* ext : {"py", "pyc", "pyw", "pyo"})
         EXPECT_TRUE(Handler.IsExtensionAssociated(ext)) << ext;
     EXPECT_TRUE(Get<QCheckBox>(*OpenPrefs(), "pythonAssociation")->isChecked());
+
+    // A box changed on this page and applied from another page is stored too.
+    form = OpenPrefs();
+    Get<QCheckBox>(*form, "pythonAssociation")->setChecked(false);
+    form->PrefTabs()->setCurrentIndex(ppGeneral);
+    ASSERT_TRUE(form->ApplyBtnClick());
+    EXPECT_FALSE(Handler.IsExtensionAssociated("py"));
 }
 
 TEST_F(GuiDialogsTest, DocumentClassesGoThroughTheProgram)
