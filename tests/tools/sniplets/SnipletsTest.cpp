@@ -20,6 +20,10 @@
 #include <QSet>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 
@@ -543,6 +547,30 @@ TEST(CaptureFrameTest, OnlyASmallerPictureShrinksThePreview)
         preview.resize(238, 180);
         preview.ShowPicture(Solid(c.Picture.width(), c.Picture.height(), Qt::red));
         EXPECT_EQ(preview.size(), c.Window) << c.Picture.width();
+    }
+}
+
+// The full view of a capture stays within the screen and scrolls what does
+// not fit; a small one keeps its own size; Esc closes it.
+TEST(CaptureFrameTest, TheFullViewFitsTheScreenAndEscClosesIt)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QSize picture : {screen.size() + QSize(300, 200), QSize(120, 80)}) {
+        SCOPED_TRACE(picture.width());
+        QPointer<TFullViewImage> view = new TFullViewImage;
+        view->ShowPicture(Solid(picture.width(), picture.height(), Qt::blue));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+        EXPECT_TRUE(screen.contains(view->frameGeometry())) << "the view leaves the screen";
+        auto* area = view->findChild<QScrollArea*>();
+        ASSERT_NE(area, nullptr);
+        const bool large = picture.width() > screen.width();
+        EXPECT_EQ(area->horizontalScrollBar()->maximum() > 0, large);
+        EXPECT_EQ(area->verticalScrollBar()->maximum() > 0, large);
+        EXPECT_EQ(view->Image1->size(), picture);
+        QTest::keyClick(view, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(view.isNull()) << "Esc leaves the view open";
+        delete view.data();
     }
 }
 
