@@ -37,21 +37,6 @@
 
 namespace {
 
-class TEnvVar
-{
-public:
-    TEnvVar(const char* name, const QByteArray& value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value);
-    }
-    ~TEnvVar() { m_had ? qputenv(m_name, m_old) : qunsetenv(m_name); }
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-    bool m_had;
-};
-
 int g_portsMade = 0;
 
 // The program's side of the back channel: records the class calls.
@@ -152,8 +137,8 @@ protected:
     TFakeDialogService Dialogs;
 
 private:
-    TEnvVar m_dataHome;
-    TEnvVar m_configHome;
+    TScopedEnv m_dataHome;
+    TScopedEnv m_configHome;
     ComPtr<IBrnExtensionPort> m_port{new TClassPort};
     TScopedDialogService m_use;
 };

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSet>
+#include <QStandardPaths>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -451,6 +452,64 @@ TEST_F(SnipletsTest, OpenWithGivesEachCaptureItsOwnFileAndReusesIt)
     Handler.OpenImageWith();
     EXPECT_EQ(Host.Opened.last(), second);
     EXPECT_EQ(Host.TempFiles, (QStringList{first, second}));
+}
+
+// The programs for a file's type: entries that list it under an alias or
+// have it given by a mimeapps.list count; with none, nothing is started and
+// the reason is given.
+TEST(OpenWithTest, ProgramsByTypeAliasOrAssociationAndAReasonWithoutAny)
+{
+    // The system's type database without its programs.
+    TTempFolders folders;
+    const QString data = folders.Path(QStringLiteral("xdg-data"));
+    const QString config = folders.Path(QStringLiteral("xdg-config"));
+    const QString none = folders.Path(QStringLiteral("none"));
+    const QString system = folders.Path(QStringLiteral("system"));
+    const QString mimeFolder = QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("mime"),
+                                                      QStandardPaths::LocateDirectory);
+    ASSERT_FALSE(mimeFolder.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(system));
+    ASSERT_TRUE(QFile::link(mimeFolder, system + QStringLiteral("/mime")));
+    const TScopedEnv dataHome("XDG_DATA_HOME", QFile::encodeName(data));
+    const TScopedEnv dataDirs("XDG_DATA_DIRS", QFile::encodeName(system));
+    const TScopedEnv configHome("XDG_CONFIG_HOME", QFile::encodeName(config));
+    const TScopedEnv configDirs("XDG_CONFIG_DIRS", QFile::encodeName(none));
+    const auto write = [](const QString& path, const QByteArray& text) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write(data + QStringLiteral("/applications/viewer.desktop"),
+          "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer %f\nMimeType=image/x-bmp;\n");
+    write(data + QStringLiteral("/applications/painter.desktop"),
+          "[Desktop Entry]\nType=Application\nName=Painter\nExec=painter %f\n");
+    write(data + QStringLiteral("/applications/hidden.desktop"),
+          "[Desktop Entry]\nType=Application\nName=Hidden\nExec=hidden %f\nMimeType=image/bmp;\nNoDisplay=true\n");
+    write(config + QStringLiteral("/mimeapps.list"), "[Added Associations]\nimage/x-ms-bmp=painter.desktop;\n");
+
+    const QString picture = folders.Path(QStringLiteral("capture.bmp"));
+    QStringList names;
+    for (const TDesktopApp& app : ApplicationsFor(picture))
+        names << app.Name;
+    EXPECT_EQ(names, (QStringList{"Painter", "Viewer"}));
+
+    QStringList started;
+    SetProgramStarter([&](const QString& program, const QStringList& arguments) {
+        started << program + u' ' + arguments.join(u' ');
+        return true;
+    });
+    QString error;
+    EXPECT_TRUE(ShowOpenWithDialog(picture, &error));
+    EXPECT_EQ(started, QStringList{QStringLiteral("painter ") + picture});
+    EXPECT_TRUE(error.isEmpty());
+
+    started.clear();
+    const QString odd = folders.Path(QStringLiteral("model.x3z9"));
+    EXPECT_FALSE(ShowOpenWithDialog(odd, &error));
+    EXPECT_TRUE(started.isEmpty()) << "nothing is started for a type no program takes";
+    EXPECT_TRUE(error.contains(QStringLiteral("model.x3z9"))) << error.toStdString();
+    SetProgramStarter({});
 }
 
 TEST(OpenWithTest, ExecLinesBecomeArgumentVectors)
