@@ -748,20 +748,19 @@ void TPreferenceForm::ResetAutoDlgResponseBtnClick() { m_handler.ResetDialogAnsw
 
 bool TPreferenceForm::CreateShortcut(const QString& target, int location, const QString& description)
 {
-    const QString programFolder = QFileInfo(target).absolutePath();
     const QString userEntry = OvUserDesktopEntryFile();
     const auto readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                         | QFileDevice::ReadOther;
     switch (location) {
     case slProgramMenu:
         // The same entry the associations list their types in: its MimeType= stays.
-        return WriteProgramEntry(userEntry, description, programFolder, nullptr, readable);
+        return WriteProgramEntry(userEntry, description, target, nullptr, readable);
     case slDesktop: {
         const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
         if (desktop.isEmpty() || !QFileInfo(desktop).isDir() || QDir(desktop) == QDir::home())
             return false;
         const QStringList types = ProgramEntryMimeTypes();
-        return WriteProgramEntry(desktop + u'/' + kDesktopFileId, description, programFolder, &types,
+        return WriteProgramEntry(desktop + u'/' + kDesktopFileId, description, target, &types,
                                  readable | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
     }
     default:

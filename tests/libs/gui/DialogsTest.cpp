@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFontComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -189,6 +190,27 @@ TEST_F(GuiDialogsTest, OtherExtensionTable)
     EXPECT_EQ(Items(list), QStringList{"*.Py2"});
     EXPECT_FALSE(Handler.IsExtensionAssociated("abc"));
     EXPECT_EQ(ReadIni("FileAssociation", "FileExtentions"), "*.Py2");
+}
+
+// An extension that cannot be associated (the desktop's list of defaults
+// cannot be written) is told as such, not as an invalid one, and not listed.
+TEST_F(GuiDialogsTest, AFailedAssociationSaysWhatFailed)
+{
+    const QString blocked = Folders().Path(QStringLiteral("blocked"));
+    {
+        QFile file(blocked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const TScopedEnv config("XDG_CONFIG_HOME", (blocked + QStringLiteral("/config")).toUtf8());
+    auto form = OpenPrefs();
+    Get<QLineEdit>(*form, "extensionEdit")->setText(QStringLiteral("abc"));
+    form->AddFileExtensionBtnClick();
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages()[0].startsWith(QStringLiteral("The file type .abc could not be associated: ")))
+        << Messages()[0].toStdString();
+    EXPECT_TRUE(Messages()[0].contains(QStringLiteral("mimeapps.list")));
+    EXPECT_TRUE(Items(Get<QListWidget>(*form, "FileExtensionList")).isEmpty());
+    EXPECT_FALSE(Handler.IsExtensionAssociated(QStringLiteral("abc")));
 }
 
 TEST_F(GuiDialogsTest, RemoveWithNothingSelectedChangesOnlyTheButtons)

@@ -4,6 +4,7 @@
 #include "SettingsFixture.h"
 
 #include "app/extport/Orvanta_TLB.h"
+#include "core/routines/OpenWith.h"
 #include "core/settings/DesktopEntryU.h"
 #include "core/settings/RegistryHandlerU.h"
 #include "libs/gui/PreferenceClass.h"
@@ -376,7 +377,8 @@ TEST_F(ShortcutTest, DesktopEntriesCarryTheBuildAndTheFolder)
     EXPECT_EQ(Read(entry, "Path"), Folders().Path("my tools 100%"));
     EXPECT_EQ(Read(entry, "MimeType"), "text/css;");
     EXPECT_EQ(Read(entry, "X-Kept"), "yes");
-    EXPECT_EQ(Read(entry, "Exec"), "orvanta %F");
+    // The program by its absolute path, read back as the desktop reads it.
+    EXPECT_EQ(ExpandExec(Read(entry, "Exec"), "/x/a.txt"), (QStringList{target, "/x/a.txt"}));
 
     // No desktop folder: no entry and no error.
     EXPECT_FALSE(form->CreateShortcut(target, slDesktop, "Orvanta (BUILD 1.2.3.4)"));
