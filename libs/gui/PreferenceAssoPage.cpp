@@ -190,6 +190,11 @@ void TPreferenceForm::ShowAssoPage()
     ClearExtensionEdit();
     Control("RemoveDocumentClassBtn")->setEnabled(false);
     LoadDocClassLists();
+    ShowAssociationBoxes();
+}
+
+void TPreferenceForm::ShowAssociationBoxes()
+{
     for (const TAssociationBox& box : kBoxes) {
         if (!*box.Family)
             continue;
@@ -228,13 +233,7 @@ void TPreferenceForm::StoreAssoPage()
     }
     // What could not be associated is told, and its box shows the truth.
     if (!failures.isEmpty()) {
-        for (const TAssociationBox& box : kBoxes) {
-            if (!*box.Family)
-                continue;
-            auto* check = static_cast<QCheckBox*>(Control(box.Name));
-            check->setChecked(m_handler.IsExtensionAssociated(QLatin1String(box.Probe)));
-            check->setProperty(kShownState, check->isChecked());
-        }
+        ShowAssociationBoxes();
         ShowMessageDlg(QStringLiteral("These files could not be associated:\n") + failures.join(u'\n'), mtError, mbOK,
                        0, QStringLiteral("Error!"));
     }

@@ -152,6 +152,8 @@ protected:
 
 private:
     void BuildAssoPage(QWidget* page);
+    // Ticks each family box as the record says, and notes it as shown.
+    void ShowAssociationBoxes();
     void WriteFileExtensions();
     void BuildPages();
     void ShowBinding(const TPrefBinding& binding);

@@ -611,6 +611,15 @@ protected:
         return result.value_or(TSmtpResult{false, QStringLiteral("no outcome")});
     }
 
+    // A mail to one address, sent without a login.
+    TSmtpResult SendWithoutLogin()
+    {
+        InternetPrefs->SmtpLogin.clear();
+        InternetPrefs->SmtpPassword.clear();
+        Frame.ToEdit->setText(QStringLiteral("to@x.org"));
+        return Send();
+    }
+
     QString Attachment(const QString& name, const QByteArray& bytes)
     {
         const QString path = Folders().Path(name);
@@ -834,10 +843,7 @@ TEST_F(SmtpWithoutTlsTest, NoLoginWithoutEncryptionUnlessLocalAndAllowed)
 // that offers no encryption takes the mail, and the user is told once.
 TEST_F(SmtpWithoutTlsTest, WithoutALoginTheMailGoesAndTheUserIsWarnedOnce)
 {
-    InternetPrefs->SmtpLogin.clear();
-    InternetPrefs->SmtpPassword.clear();
-    Frame.ToEdit->setText(QStringLiteral("to@x.org"));
-    const TSmtpResult first = Send();
+    const TSmtpResult first = SendWithoutLogin();
     ASSERT_TRUE(first.Ok) << first.Error.toStdString();
     EXPECT_FALSE(first.Encrypted);
     EXPECT_TRUE(Host.Output.endsWith(QStringLiteral("Mail sent, without encryption."))) << Host.Output.toStdString();
@@ -845,8 +851,7 @@ TEST_F(SmtpWithoutTlsTest, WithoutALoginTheMailGoesAndTheUserIsWarnedOnce)
     EXPECT_EQ(Dialogs.Shown()[0].Message.DlgType, mtWarning);
     EXPECT_TRUE(Dialogs.Shown()[0].Message.Message.contains(QStringLiteral("without encryption")));
 
-    Frame.ToEdit->setText(QStringLiteral("to@x.org"));
-    ASSERT_TRUE(Send().Ok);
+    ASSERT_TRUE(SendWithoutLogin().Ok);
     EXPECT_EQ(Dialogs.Shown().size(), 1u) << "warned once";
     ASSERT_EQ(Server.Messages().size(), 2);
     EXPECT_FALSE(Server.AuthSeen());
@@ -855,10 +860,7 @@ TEST_F(SmtpWithoutTlsTest, WithoutALoginTheMailGoesAndTheUserIsWarnedOnce)
 // Without a login, a server that offers encryption gets it.
 TEST_F(SmtpTest, WithoutALoginEncryptionIsTakenWhenOffered)
 {
-    InternetPrefs->SmtpLogin.clear();
-    InternetPrefs->SmtpPassword.clear();
-    Frame.ToEdit->setText(QStringLiteral("to@x.org"));
-    const TSmtpResult result = Send();
+    const TSmtpResult result = SendWithoutLogin();
     ASSERT_TRUE(result.Ok) << result.Error.toStdString();
     EXPECT_TRUE(result.Encrypted);
     ASSERT_EQ(Server.Messages().size(), 1);
