@@ -3,6 +3,7 @@
 #
 #   <prefix>/lib/orvanta/orvanta            the program
 #   <prefix>/lib/orvanta/libovplatform.so   the library it shares with its component libraries
+#   <prefix>/lib/orvanta/BrnResources.rcc   its resource library
 #   <prefix>/lib/orvanta/System/*.so        the component libraries, found by class id
 #   <prefix>/lib/orvanta/Extensions/        outside extensions (the only folder they load from)
 #   <prefix>/lib/orvanta/data -> ../../share/orvanta
@@ -23,6 +24,7 @@ set_target_properties(orvanta PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS orvanta ovplatform
     RUNTIME DESTINATION ${OV_INSTALL_PROGRAM_DIR}
     LIBRARY DESTINATION ${OV_INSTALL_PROGRAM_DIR})
+install(FILES ${CMAKE_BINARY_DIR}/bin/BrnResources.rcc DESTINATION ${OV_INSTALL_PROGRAM_DIR})
 
 # The component libraries that are built (each joins once its folder exists).
 foreach(module brnTools brnGUI brnSyntaxEdit)

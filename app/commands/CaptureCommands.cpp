@@ -15,6 +15,7 @@
 #include "app/mainwindow/MainImages.h"
 #include "core/routines/OpenWith.h"
 #include "platform/ui/BarManager.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/UpdateLock.h"
 #include "tools/sniplets/SnipletFrameU.h"
 #include "tools/sniplets/SnipletHandlerU.h"
@@ -80,7 +81,12 @@ public:
     {
         m_d.HandleEvent(nullptr, evSetMailAttachments, {.S = fileName});
     }
-    void OpenWith(const QString& fileName) override { ShowOpenWithDialog(fileName); }
+    void OpenWith(const QString& fileName) override
+    {
+        QString error;
+        if (!ShowOpenWithDialog(fileName, &error) && !error.isEmpty())
+            ShowMessageDlg(error, mtWarning, mbOK, 0, QStringLiteral("Open With"));
+    }
     bool SnipletBarExists() override
     {
         TBarManager* bars = m_d.MainWindow().Bars();

@@ -365,7 +365,9 @@ int MainFormCloseQuery(TOvEventHandler& d, QObject*, TEventId, TViewArgs&)
     // session ends.
     const bool busy = (state.ProjectLoading || state.Parsing) && !flags.SystemShutdown;
 
-    if (!flags.SystemShutdown && General().CloseToTray && !flags.ExitFromTray) {
+    // Without a tray icon there is no tray to close to, nor an Exit in it:
+    // closing closes.
+    if (!flags.SystemShutdown && General().CloseToTray && !flags.ExitFromTray && TrayIconShown(window)) {
         d.HandleViewEvent(nullptr, evMinimize, {.I1 = 1});
         return 2;
     }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QSet>
@@ -66,14 +67,85 @@ TEntry ReadEntry(const QString& path)
     return entry;
 }
 
+// The names a file's type goes by: its own, its aliases ("image/x-bmp" for
+// "image/bmp"), and those of every type it inherits from; in lower case, as
+// type names compare without case.
+QSet<QString> TypeNames(const QMimeDatabase& db, const QMimeType& mime)
+{
+    QSet<QString> names;
+    QStringList types{mime.name()};
+    types += mime.allAncestors();
+    for (const QString& name : types) {
+        names.insert(name.toLower());
+        for (const QString& alias : db.mimeTypeForName(name).aliases())
+            names.insert(alias.toLower());
+    }
+    return names;
+}
+
+// Whether a type listed by an entry or a mimeapps.list is one of the names.
+bool IsTypeOf(const QMimeDatabase& db, const QSet<QString>& names, const QString& listed)
+{
+    const QString name = listed.trimmed();
+    if (names.contains(name.toLower()))
+        return true;
+    const QMimeType type = db.mimeTypeForName(name);
+    return type.isValid() && names.contains(type.name().toLower());
+}
+
+// The desktop ids that the mimeapps.list files (the user's first) give to
+// the types wanted, in the groups of default and added applications; ids
+// that a file of higher rank removed for those types are left out.
+QStringList AssociatedIds(const QMimeDatabase& db, const QSet<QString>& wanted)
+{
+    QStringList files;
+    const auto add = [&files](const QStringList& folders, const QString& suffix) {
+        for (const QString& folder : folders)
+            files << folder + suffix;
+    };
+    add(QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation), QStringLiteral("/mimeapps.list"));
+    add(QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation), QStringLiteral("/mimeapps.list"));
+    QStringList ids;
+    QSet<QString> removed;
+    for (const QString& path : files) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        QTextStream in(&file);
+        QString group;
+        while (!in.atEnd()) {
+            const QString line = in.readLine().trimmed();
+            if (line.startsWith(QLatin1Char('['))) {
+                group = line;
+                continue;
+            }
+            const qsizetype equals = line.indexOf(QLatin1Char('='));
+            if (equals <= 0 || line.startsWith(QLatin1Char('#')) || !IsTypeOf(db, wanted, line.left(equals)))
+                continue;
+            const QStringList listed = line.mid(equals + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            if (group == QLatin1String("[Removed Associations]")) {
+                for (const QString& id : listed)
+                    removed.insert(id.trimmed());
+            } else if (group == QLatin1String("[Default Applications]") ||
+                       group == QLatin1String("[Added Associations]")) {
+                for (const QString& id : listed)
+                    if (!removed.contains(id.trimmed()) && !ids.contains(id.trimmed()))
+                        ids << id.trimmed();
+            }
+        }
+    }
+    return ids;
+}
+
 } // namespace
 
 QList<TDesktopApp> ApplicationsFor(const QString& fileName)
 {
-    const QMimeType mime = QMimeDatabase().mimeTypeForFile(fileName);
-    QSet<QString> wanted{mime.name()};
-    for (const QString& parent : mime.allAncestors())
-        wanted.insert(parent);
+    // By the type and every type it inherits from, under any of their
+    // names: an entry may list a type by one of its aliases.
+    const QMimeDatabase db;
+    const QSet<QString> wanted = TypeNames(db, db.mimeTypeForFile(fileName));
+    const QStringList associated = AssociatedIds(db, wanted);
     QList<TDesktopApp> apps;
     QSet<QString> seen;
     for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
@@ -85,12 +157,13 @@ QList<TDesktopApp> ApplicationsFor(const QString& fileName)
             TEntry entry = ReadEntry(dir.filePath(name));
             if (!entry.Visible)
                 continue;
+            bool takes = associated.contains(name);
             for (const QString& type : entry.MimeTypes)
-                if (wanted.contains(type)) {
-                    entry.App.Id = name;
-                    apps.append(entry.App);
-                    break;
-                }
+                takes = takes || IsTypeOf(db, wanted, type);
+            if (takes) {
+                entry.App.Id = name;
+                apps.append(entry.App);
+            }
         }
     }
     std::sort(apps.begin(), apps.end(),
@@ -141,19 +214,32 @@ void SetProgramStarter(TProgramStarter starter)
     g_starter = std::move(starter);
 }
 
-bool ShowOpenWithDialog(const QString& fileName)
+bool ShowOpenWithDialog(const QString& fileName, QString* error)
 {
+    const auto fail = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (error)
+        error->clear();
     const auto start = [](const QString& program, const QStringList& arguments) {
         return g_starter ? g_starter(program, arguments) : QProcess::startDetached(program, arguments);
     };
     const QList<TDesktopApp> apps = ApplicationsFor(fileName);
-    if (apps.isEmpty())
-        return start(QStringLiteral("xdg-open"), {fileName});
+    const QString name = QFileInfo(fileName).fileName();
+    if (apps.isEmpty()) {
+        const QMimeType mime = QMimeDatabase().mimeTypeForFile(fileName);
+        return fail(QStringLiteral("No program on this computer is known to open \"%1\" (%2).")
+                        .arg(name, mime.comment().isEmpty() ? mime.name() : mime.comment()));
+    }
     const int index = g_chooser ? g_chooser(apps, fileName) : 0;
     if (index < 0 || index >= apps.size())
-        return false;
+        return false; // cancelled
     const QStringList command = ExpandExec(apps[index].Exec, fileName);
     if (command.isEmpty())
-        return false;
-    return start(command.first(), command.mid(1));
+        return fail(QStringLiteral("The command of %1 cannot be read: %2").arg(apps[index].Name, apps[index].Exec));
+    if (!start(command.first(), command.mid(1)))
+        return fail(QStringLiteral("%1 could not be started to open \"%2\".").arg(apps[index].Name, name));
+    return true;
 }

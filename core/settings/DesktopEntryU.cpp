@@ -221,7 +221,7 @@ QStringList SplitDesktopList(const QString& value)
 
 QString JoinDesktopList(const QStringList& items) { return items.isEmpty() ? QString() : items.join(u';') + u';'; }
 
-bool WriteProgramEntry(const QString& fileName, const QString& comment, const QString& programFolder,
+bool WriteProgramEntry(const QString& fileName, const QString& comment, const QString& program,
                        const QStringList* mimeTypes, QFileDevice::Permissions permissions)
 {
     TDesktopFile entry;
@@ -230,8 +230,11 @@ bool WriteProgramEntry(const QString& fileName, const QString& comment, const QS
     entry.SetValue(kDesktopGroup, QStringLiteral("Type"), QStringLiteral("Application"));
     entry.SetValue(kDesktopGroup, QStringLiteral("Name"), QStringLiteral("Orvanta"));
     entry.SetValue(kDesktopGroup, QStringLiteral("Comment"), EscapeDesktopValue(comment));
-    entry.SetValue(kDesktopGroup, QStringLiteral("Exec"), QStringLiteral("orvanta %F"));
-    entry.SetValue(kDesktopGroup, QStringLiteral("Path"), EscapeDesktopValue(programFolder));
+    // The program by its absolute path: run from its build or program folder
+    // it is on no search path, and a bare name would start nothing.
+    entry.SetValue(kDesktopGroup, QStringLiteral("Exec"),
+                   EscapeDesktopValue(QuoteExecArgument(program) + QStringLiteral(" %F")));
+    entry.SetValue(kDesktopGroup, QStringLiteral("Path"), EscapeDesktopValue(QFileInfo(program).absolutePath()));
     entry.SetValue(kDesktopGroup, QStringLiteral("Terminal"), QStringLiteral("false"));
     if (!entry.HasKey(kDesktopGroup, QStringLiteral("Categories")))
         entry.SetValue(kDesktopGroup, QStringLiteral("Categories"), QStringLiteral("Utility;TextEditor;Development;"));

@@ -34,8 +34,8 @@ using C = TPrefConversion;
 using G = TGeneralPersistent;
 using E = TBrnMemoPrefs;
 
-// Every control bound to a setting. Page 0 stores the Editor page's block as
-// well, and page 3 the Editor page's virtual spacing box.
+// Every control bound to a setting, with the pages it belongs to: page 0
+// repeats the Editor page's block, and page 3 its virtual spacing box.
 const TPrefBinding kBindings[] = {
     // General page
     {"ToolTipCheckBox", &G::ShowToolTip, P(0), C::Check, nullptr, true, P(0)},
@@ -584,29 +584,36 @@ void TPreferenceForm::StoreBinding(const TPrefBinding& binding)
     SetFieldValue(binding.Field, m_general, m_memo, value);
 }
 
-bool TPreferenceForm::StorePage(int page)
+bool TPreferenceForm::StorePages()
 {
-    if (page < 0 || page > 6)
-        return true;
-    // Every numeric edit first: a half-stored page would be written by the
-    // closing of the dialog even after Cancel.
+    // Every numeric edit of every page first: a half-stored dialog would be
+    // written by its closing even after Cancel. The page of a bad number
+    // comes up, with the edit to mend.
     for (const TPrefBinding& binding : kBindings) {
-        if (!(binding.StorePages & P(page)) || !IsNumeric(binding.Conversion))
+        if (!IsNumeric(binding.Conversion))
             continue;
-        const QString text = static_cast<QLineEdit*>(Control(binding.Control))->text();
+        auto* edit = static_cast<QLineEdit*>(Control(binding.Control));
+        const QString text = edit->text();
         if (text.isEmpty() && binding.Refill)
             continue;
         bool ok = false;
         text.toInt(&ok, 10);
         if (!ok) {
+            for (int page = 0; page < m_tabs->count(); ++page)
+                if (m_tabs->widget(page)->isAncestorOf(edit))
+                    m_tabs->setCurrentIndex(page);
+            edit->setFocus();
             ShowMessageDlg(QStringLiteral("'%1' is not a valid integer value").arg(text), mtError, mbOK);
             return false;
         }
     }
+    // The changes of every page, whichever is on screen: a user who changed
+    // one page and pressed OK on another expects both kept.
     for (const TPrefBinding& binding : kBindings)
-        if (binding.StorePages & P(page))
-            StoreBinding(binding);
-    if (page == ppAssociatedFiles)
+        StoreBinding(binding);
+    // The associations reach outside the program: they are written when the
+    // page is on screen (as it always was) or a box of it was changed.
+    if (m_tabs->currentIndex() == ppAssociatedFiles || AssoPageChanged())
         StoreAssoPage();
     return true;
 }
@@ -629,7 +636,7 @@ bool TPreferenceForm::CallProgram()
 
 bool TPreferenceForm::ApplyBtnClick()
 {
-    if (!StorePage(m_tabs->currentIndex()))
+    if (!StorePages())
         return false;
     m_memo.SaveToRegistry();
     m_handler.SaveGeneralPreferences(m_general, m_internet);
@@ -742,20 +749,19 @@ void TPreferenceForm::ResetAutoDlgResponseBtnClick() { m_handler.ResetDialogAnsw
 
 bool TPreferenceForm::CreateShortcut(const QString& target, int location, const QString& description)
 {
-    const QString programFolder = QFileInfo(target).absolutePath();
     const QString userEntry = OvUserDesktopEntryFile();
     const auto readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                         | QFileDevice::ReadOther;
     switch (location) {
     case slProgramMenu:
         // The same entry the associations list their types in: its MimeType= stays.
-        return WriteProgramEntry(userEntry, description, programFolder, nullptr, readable);
+        return WriteProgramEntry(userEntry, description, target, nullptr, readable);
     case slDesktop: {
         const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
         if (desktop.isEmpty() || !QFileInfo(desktop).isDir() || QDir(desktop) == QDir::home())
             return false;
         const QStringList types = ProgramEntryMimeTypes();
-        return WriteProgramEntry(desktop + u'/' + kDesktopFileId, description, programFolder, &types,
+        return WriteProgramEntry(desktop + u'/' + kDesktopFileId, description, target, &types,
                                  readable | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
     }
     default:

@@ -18,6 +18,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QMainWindow>
 #include <QMenu>
 #include <QResource>
@@ -549,6 +551,18 @@ TEST_F(SmallCommandsTest, TheResourceFileIsRegisteredOnceAndRetriedWhileMissing)
     Run(evLoadResourceLibrary);
     UnloadResourceLibrary(*D);
     EXPECT_FALSE(QFile::exists(QStringLiteral(":/orvanta-test/marker.txt"))) << "registered more than once";
+}
+
+// The build leaves the resource library the command looks for beside the
+// program, with the pictures it is known by.
+TEST(ResourceLibrary, TheBuildMakesItBesideTheProgram)
+{
+    const QString library = QStringLiteral(OV_PROGRAM_DIR "/BrnResources.rcc");
+    ASSERT_TRUE(QFileInfo::exists(library));
+    ASSERT_TRUE(QResource::registerResource(library));
+    for (const char* name : {"FS_BOLD", "FS_ITALIC", "FS_UNDERLINE", "ALT"})
+        EXPECT_FALSE(QImage(QStringLiteral(":/BrnResources/") + QLatin1String(name)).isNull()) << name;
+    QResource::unregisterResource(library);
 }
 
 TEST_F(SmallCommandsTest, TheSearchFolderIsChosenOnlyWithAnOwnerAndAList)

@@ -265,13 +265,8 @@ TEST_F(TrayWindowTest, WithoutATrayTheWindowIsNeverHidden)
     EXPECT_FALSE(Backend->Visible);
     EXPECT_FALSE(Services->WindowLink().TrayIcon()->Shown());
 
-    // Closing to the tray, minimising to it and the window system's
-    // minimise all leave a minimised window on the task bar.
-    Window->close();
-    Settle();
-    EXPECT_FALSE(Window->isHidden());
-    EXPECT_TRUE(Window->isMinimized());
-    View(evBringToFront);
+    // Minimising to the tray and the window system's minimise both leave a
+    // minimised window on the task bar.
     View(evMinimize, {.I1 = 1});
     Settle();
     EXPECT_FALSE(Window->isHidden());

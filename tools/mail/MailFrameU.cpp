@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
+#include <QUrl>
 
 #include <stdexcept>
 
@@ -444,35 +445,57 @@ void TMailFrame::attachBtnClick()
     }
 }
 
-void TMailFrame::ApplyDocumentChoices(QString& body)
+void TMailFrame::AttachDocument(const TMailDocument& doc, const std::function<bool(const QString&)>& save)
 {
-    const std::optional<TMailDocument> doc = m_host->CurrentDocument();
-    if (!doc)
-        return;
-    if (Choice(mcDocumentAsText))
-        body = doc->Text;
-    if (!Choice(mcDocumentAsFile))
-        return;
-    if (!doc->FileName.isEmpty()) {
-        AppendAttachment(doc->FileName);
+    if (!doc.FileName.isEmpty()) {
+        AppendAttachment(doc.FileName);
         return;
     }
     const QString folder = m_host->TempFolder();
     if (folder.isEmpty())
         throw std::runtime_error("The temporary folder could not be made.");
     const QString name =
-        CreateMailCopyFile(MailCopyName(folder, doc->Caption, doc->Modified, m_host->Now(), doc->DefaultExt));
+        CreateMailCopyFile(MailCopyName(folder, doc.Caption, doc.Modified, m_host->Now(), doc.DefaultExt));
     if (name.isEmpty())
         throw std::runtime_error("The copy of the document could not be created in the temporary folder.");
     m_host->AddTempFile(name);
     const QPointer<TMailFrame> self(this);
-    const bool saved = m_host->SaveDocumentCopy(name);
+    const bool saved = save(name);
     // The wait for the editor let other events run: the strip may be gone.
     if (!self)
         throw std::runtime_error("The mail panel was closed.");
     if (!saved)
         throw std::runtime_error(QStringLiteral("The document could not be written to %1.").arg(name).toStdString());
     AppendAttachment(name);
+}
+
+void TMailFrame::ApplyDocumentChoices(QString& body)
+{
+    if (const std::optional<TMailDocument> doc = m_host->CurrentDocument()) {
+        if (Choice(mcDocumentAsText))
+            body = doc->Text;
+        if (Choice(mcDocumentAsFile))
+            AttachDocument(*doc, [this](const QString& name) { return m_host->SaveDocumentCopy(name); });
+    }
+    if (!Choice(mcAllDocuments))
+        return;
+    const QPointer<TMailFrame> self(this);
+    for (const TMailDocument& doc : m_host->AllDocuments()) {
+        if (!self)
+            throw std::runtime_error("The mail panel was closed.");
+        const int index = doc.Index;
+        AttachDocument(doc, [this, index](const QString& name) { return m_host->SaveDocumentCopyAt(index, name); });
+    }
+}
+
+bool TMailFrame::ApplySnapshotChoices()
+{
+    const QPointer<TMailFrame> self(this);
+    if (Choice(mcCurrentSnapshot))
+        m_host->MailImage();
+    if (self && Choice(mcAllSnapshots))
+        m_host->MailImages();
+    return self;
 }
 
 void TMailFrame::MoveLongBodyToFile(QString& body, QStringList& attachments)
@@ -518,12 +541,7 @@ void TMailFrame::OutlookMailBtnClick()
                 record.BlindCopyTo = BCCEdit->text();
                 record.Subject = SubjectEdit->text();
                 record.Body = body;
-                const QPointer<TMailFrame> self(this);
-                if (Choice(mcCurrentSnapshot))
-                    m_host->MailImage();
-                if (Choice(mcAllSnapshots))
-                    m_host->MailImages();
-                if (!self)
+                if (!ApplySnapshotChoices())
                     return;
                 record.Attachments = SplitHandOverAttachments(AttachmentsEdit->text());
                 MoveLongBodyToFile(record.Body, record.Attachments);
@@ -567,6 +585,22 @@ void TMailFrame::SMTPMailBtnClick()
             ShowSmtpSettings(window());
         return;
     }
+    // A setting stored before the settings checked their host.
+    if (SmtpUrlOfHost(settings.SmtpHost).isEmpty()) {
+        ShowMessageDlg(QStringLiteral("\"%1\" is not a server name; write it as host or host:port.")
+                           .arg(settings.SmtpHost.trimmed()),
+                       mtWarning, mbOK, 0, QStringLiteral("SMTP Server Setup!"));
+        if (ShowSmtpSettings)
+            ShowSmtpSettings(window());
+        return;
+    }
+    if (SubjectEdit->text().trimmed().isEmpty() &&
+        ShowMessageDlg(QStringLiteral("The mail has no subject.\r\nSend it anyway?"), mtConfirmation, mbYes | mbNo, 0,
+                       QStringLiteral("Send via SMTP")) != mrYes) {
+        if (Expanded)
+            SubjectEdit->setFocus();
+        return;
+    }
     const QPointer<TMailFrame> self(this);
     m_host->ShowOutput(QStringLiteral(" Mail sending... "), QStringLiteral("Status..."));
     for (QLineEdit* e : {ToEdit, CCEdit, BCCEdit})
@@ -581,11 +615,13 @@ void TMailFrame::SMTPMailBtnClick()
     request.Subject = HeaderSafe(SubjectEdit->text());
     request.Login = settings.SmtpLogin;
     request.Password = settings.SmtpPassword;
-    // Only a server on this computer may go without encryption, and only
-    // when the user allowed it: a password never crosses a network in the
-    // clear.
-    request.Tls = settings.SmtpAllowPlainLocal && IsLoopbackSmtpUrl(request.Url) ? TSmtpTls::WhenOffered
-                                                                                   : TSmtpTls::Required;
+    // A login never crosses a network in the clear: with one, only a server
+    // on this computer may go without encryption, and only when the user
+    // allowed it. Without one the mail takes encryption where the server
+    // offers it (a server on a trusted network may offer none).
+    request.Tls = request.Login.isEmpty() || (settings.SmtpAllowPlainLocal && IsLoopbackSmtpUrl(request.Url))
+                      ? TSmtpTls::WhenOffered
+                      : TSmtpTls::Required;
     try {
         ApplyDocumentChoices(request.Body);
     } catch (const std::exception& e) {
@@ -593,12 +629,13 @@ void TMailFrame::SMTPMailBtnClick()
             m_host->AppendOutput(QStringLiteral("Mail not sent: ") + QString::fromUtf8(e.what()));
         return;
     }
-    if (!self)
+    if (!self || !ApplySnapshotChoices())
         return;
     request.Attachments = ExistingAttachments(AttachmentsEdit->text());
     if (PrepareRequest)
         PrepareRequest(request);
     SMTPMailBtn->setEnabled(false);
+    m_sendingHost = QUrl(request.Url).host();
     m_sender.Start(std::move(request));
 }
 
@@ -607,9 +644,19 @@ void TMailFrame::SmtpFinished(const TSmtpResult& result)
     SMTPMailBtn->setEnabled(true);
     if (m_host) {
         if (result.Ok) {
-            m_host->AppendOutput(QStringLiteral("Mail sent."));
+            m_host->AppendOutput(result.Encrypted ? QStringLiteral("Mail sent.")
+                                                  : QStringLiteral("Mail sent, without encryption."));
             AttachmentsEdit->clear();
             UpdateLayout();
+            // Once a run for each server: the user knows, and may ask the
+            // server's keeper for encryption.
+            if (!result.Encrypted && !m_plainWarned.contains(m_sendingHost, Qt::CaseInsensitive)) {
+                m_plainWarned << m_sendingHost;
+                ShowMessageDlg(QStringLiteral("The mail went to %1 without encryption: the server offers none "
+                                              "(STARTTLS).\r\nAnyone on the way could read it.")
+                                   .arg(m_sendingHost),
+                               mtWarning, mbOK, 0, QStringLiteral("Send via SMTP"));
+            }
         } else {
             m_host->AppendOutput(QStringLiteral("Mail not sent: ") + result.Error);
         }

@@ -162,13 +162,18 @@ void TDocClassWizard::OkBtnClick()
 
 bool TDocClassWizard::AddDocClass(const QString& className, const QString& members)
 {
+    QStringList unassociated;
     try {
         m_store.AddClass(className);
         const QStringList list = FromCommaText(members);
         if (!m_types.UserClasses.contains(className, Qt::CaseInsensitive))
             m_types.UserClasses.append(className);
-        for (const QString& member : list)
-            FileAssociations().RegisterFileType(member.mid(1));
+        // Every member is "*.ext": its extension goes with the dot.
+        for (const QString& member : list) {
+            QString error;
+            if (IsValidMemberPattern(member) && !FileAssociations().RegisterFileType(member.mid(1), error))
+                unassociated << member.mid(1) + QStringLiteral(": ") + error;
+        }
         m_store.AddClassMember(className, ToCommaText(list));
         m_store.WriteClassFiles(className, PathEdit->text());
         m_store.CreateSyntaxDoc(className, PathEdit->text());
@@ -178,6 +183,12 @@ bool TDocClassWizard::AddDocClass(const QString& className, const QString& membe
         if (FillSyntaxMenu)
             FillSyntaxMenu();
         m_types.SyntaxDocFiles.append(m_store.GetSyntaxDocFileName(className));
+        // The class is there; the desktop only does not open its files with
+        // the program.
+        if (!unassociated.isEmpty())
+            Warn(QStringLiteral("The Class ") + className +
+                 QStringLiteral(" was added, but these files could not be associated with the program:\n") +
+                 unassociated.join(u'\n'));
         return true;
     } catch (const std::exception& error) {
         LogFailure(error, "AddDocClass");
@@ -209,7 +220,8 @@ void TDocClassWizard::RemoveDocClass(const QString& className)
         QStringList members;
         m_store.GetClassMembers(className, members);
         for (const QString& member : members)
-            FileAssociations().UnregisterFileType(member.mid(1));
+            if (IsValidMemberPattern(member))
+                FileAssociations().UnregisterFileType(member.mid(1));
         if (ShowMessageDlg(QStringLiteral("Do you want to delete all the system files associated with this extension?"),
                            mtConfirmation, mbYes | mbNo) == mrYes &&
             RemoveClassFiles)

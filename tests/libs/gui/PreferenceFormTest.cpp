@@ -4,6 +4,7 @@
 #include "SettingsFixture.h"
 
 #include "app/extport/Orvanta_TLB.h"
+#include "core/routines/OpenWith.h"
 #include "core/settings/DesktopEntryU.h"
 #include "core/settings/RegistryHandlerU.h"
 #include "libs/gui/PreferenceClass.h"
@@ -183,15 +184,31 @@ TEST_F(PreferenceFormTest, StoreTable)
          [](const TBrnMemoPrefs& m, const TGeneralPersistent&) { EXPECT_EQ(m.LeftMargin, 12); }, 4},
         {"tab stops, OK on General", ppGeneral, [](TPreferenceForm& f) { Get<QSpinBox>(f, "TabSpaceUD")->setValue(7); },
          TCase::Ok, [](const TBrnMemoPrefs& m, const TGeneralPersistent&) { EXPECT_EQ(m.TabStops, 7); }, 4},
+        // OK and Apply store the changes of every page, not only the one on
+        // screen.
         {"Tabs page box, OK on General", ppGeneral,
          [](TPreferenceForm& f) { Get<QCheckBox>(f, "CutTabNamesBox")->setChecked(true); }, TCase::Ok,
          [this](const TBrnMemoPrefs&, const TGeneralPersistent&) {
              TGeneralPersistent general;
              TInternetPersistent internet;
              Handler.LoadGeneralPreferences(general, internet);
-             EXPECT_FALSE(general.ShortenTabNames);
+             EXPECT_TRUE(general.ShortenTabNames);
          },
          4},
+        {"Editor page boxes, OK on Visual Styling", ppVisualStyling,
+         [](TPreferenceForm& f) {
+             Get<QCheckBox>(f, "EndOfLineCB")->setChecked(true);
+             Get<QSpinBox>(f, "TabSpaceUD")->setValue(5);
+         },
+         TCase::Ok,
+         [](const TBrnMemoPrefs& m, const TGeneralPersistent&) {
+             EXPECT_TRUE(m.ShowEndOfLine);
+             EXPECT_EQ(m.TabStops, 5);
+         },
+         4},
+        {"Performance page number, Apply on Editor", ppEditor,
+         [](TPreferenceForm& f) { Get<QLineEdit>(f, "MaxUndoSpaceEdit")->setText("4321"); }, TCase::Apply,
+         [](const TBrnMemoPrefs& m, const TGeneralPersistent&) { EXPECT_EQ(m.MaxUndoSpace, 4321); }, 4},
         {"parser time-out abc", ppPerformance,
          [](TPreferenceForm& f) {
              Get<QLineEdit>(f, "MaxUndoSpaceEdit")->setText("123");
@@ -254,11 +271,13 @@ TEST_F(PreferenceFormTest, RefillsAndABadNumberOnOk)
     EXPECT_TRUE(form->ApplyBtnClick());
     EXPECT_EQ(Get<QLineEdit>(*form, "RightMarginLinePosEdit")->text(), "600");
 
-    form->PrefTabs()->setCurrentIndex(ppPerformance);
+    // A bad number on another page: that page comes up with the message.
     Get<QLineEdit>(*form, "MaxUndoSpaceEdit")->setText("");
     form->OkBtnClick();
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(Dialogs.Shown().back().Message.Message, "'' is not a valid integer value");
+    EXPECT_EQ(form->PrefTabs()->currentIndex(), int(ppPerformance));
+    Get<QLineEdit>(*form, "MaxUndoSpaceEdit")->setText("100");
 
     // A program that fails a call: the message tells, the store is written.
     Port().Failure = E_FAIL;
@@ -372,7 +391,8 @@ TEST_F(ShortcutTest, DesktopEntriesCarryTheBuildAndTheFolder)
     EXPECT_EQ(Read(entry, "Path"), Folders().Path("my tools 100%"));
     EXPECT_EQ(Read(entry, "MimeType"), "text/css;");
     EXPECT_EQ(Read(entry, "X-Kept"), "yes");
-    EXPECT_EQ(Read(entry, "Exec"), "orvanta %F");
+    // The program by its absolute path, read back as the desktop reads it.
+    EXPECT_EQ(ExpandExec(Read(entry, "Exec"), "/x/a.txt"), (QStringList{target, "/x/a.txt"}));
 
     // No desktop folder: no entry and no error.
     EXPECT_FALSE(form->CreateShortcut(target, slDesktop, "Orvanta (BUILD 1.2.3.4)"));

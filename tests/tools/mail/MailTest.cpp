@@ -46,6 +46,7 @@ class TFakeMailHost : public IMailHost
 public:
     bool Pages = true;
     std::optional<TMailDocument> Doc;
+    QList<TMailDocument> AllDocs; // Index set, Text what a copy holds
     QString Temp;
     QStringList TempFiles;
     QStringList Status;
@@ -62,6 +63,15 @@ public:
     {
         QFile file(fileName);
         return Doc && file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(Doc->Text.toUtf8()) >= 0;
+    }
+    QList<TMailDocument> AllDocuments() override { return AllDocs; }
+    bool SaveDocumentCopyAt(int index, const QString& fileName) override
+    {
+        QFile file(fileName);
+        for (const TMailDocument& doc : AllDocs)
+            if (doc.Index == index)
+                return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(doc.Text.toUtf8()) >= 0;
+        return false;
     }
     QString TempFolder() override
     {
@@ -274,6 +284,16 @@ TEST(MailNames, SmtpUrlsOfTheHostSetting)
         {"mail.x.org\r\nRCPT TO:<x>", ""},
         {"user@mail.x.org", ""},
         {"smtp://mail.x.org", ""},
+        // Only host names and addresses: refused when entered, not by the send.
+        {"mail(server)", ""},
+        {"-mail.x.org", ""},
+        {"mail..x.org", ""},
+        {"mail.x.org.", "smtp://mail.x.org.:25"},
+        {"my_mail.lan:2525", "smtp://my_mail.lan:2525"},
+        {"[zz::1]", ""},
+        {"300.1.1.1", ""},
+        {"192.168.1.20", "smtp://192.168.1.20:25"},
+        {"smtp.bücher.example", "smtp://smtp.bücher.example:25"},
     };
     for (const auto& [setting, want] : cases)
         EXPECT_EQ(SmtpUrlOfHost(QString::fromUtf8(setting)), QString::fromUtf8(want)) << setting;
@@ -413,6 +433,23 @@ TEST_F(HandOverTest, AnUnsavedDocumentGoesAsACopyAndALongBodyAsAFile)
     EXPECT_EQ(RecordedArgs(), QStringList({"--utf8", "--attach", "/home/u/doc.txt"}));
 }
 
+// "All Documents" attaches every editor page's document: a saved one as its
+// file, an unsaved one as a copy in the temporary folder.
+TEST_F(HandOverTest, AllDocumentsGoEachAsAFile)
+{
+    FakeXdgEmail(0);
+    Host.AllDocs = {TMailDocument{QStringLiteral("/home/u/a.txt"), QStringLiteral("a"), false, QStringLiteral(".txt"),
+                                  QStringLiteral("a.txt"), 0},
+                    TMailDocument{QString(), QStringLiteral("unsaved text"), true, QStringLiteral(".pas"),
+                                  QStringLiteral("Doc2 *"), 2}};
+    Frame.SetChoice(mcAllDocuments, true);
+    Send();
+    const QString copy = Host.Temp + QStringLiteral("Doc2_0512345.pas");
+    EXPECT_EQ(RecordedArgs(), QStringList({"--utf8", "--attach", "/home/u/a.txt", "--attach", copy}));
+    EXPECT_EQ(ReadAll(copy), QByteArray("unsaved text"));
+    EXPECT_EQ(Host.TempFiles, QStringList{copy});
+}
+
 TEST_F(HandOverTest, FailuresOfTheMailProgramAreShown)
 {
     struct TCase
@@ -543,6 +580,7 @@ protected:
         InternetPrefs->SmtpHost = QStringLiteral("127.0.0.1:%1").arg(Server.Port);
         InternetPrefs->SmtpLogin = QStringLiteral("user");
         InternetPrefs->SmtpPassword = Password;
+        Frame.SubjectEdit->setText(QStringLiteral("A subject"));
         Frame.PrepareRequest = [](TSmtpRequest& request) {
             request.CaFile = kTestDir + QStringLiteral("/test-smtp-cert.pem");
         };
@@ -571,6 +609,15 @@ protected:
             loop.exec();
         Frame.SendFinished = nullptr;
         return result.value_or(TSmtpResult{false, QStringLiteral("no outcome")});
+    }
+
+    // A mail to one address, sent without a login.
+    TSmtpResult SendWithoutLogin()
+    {
+        InternetPrefs->SmtpLogin.clear();
+        InternetPrefs->SmtpPassword.clear();
+        Frame.ToEdit->setText(QStringLiteral("to@x.org"));
+        return Send();
     }
 
     QString Attachment(const QString& name, const QByteArray& bytes)
@@ -692,6 +739,27 @@ TEST_F(SmtpTest, FailuresAreShownAndKeepTheFields)
     EXPECT_TRUE(Server.Messages().isEmpty());
 }
 
+// A mail without a subject goes only when the user says so; the captures
+// chosen go with an SMTP send as with the hand-over.
+TEST_F(SmtpTest, AnEmptySubjectIsAskedAboutAndTheCapturesGoToo)
+{
+    Frame.ToEdit->setText(QStringLiteral("to@x.org"));
+    Frame.SubjectEdit->clear();
+    Dialogs.QueueMessageAnswer(mrNo);
+    Frame.SMTPMailBtnClick();
+    EXPECT_FALSE(Frame.Sending());
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(Dialogs.Shown()[0].Message.DlgType, mtConfirmation);
+    EXPECT_TRUE(Host.Output.isEmpty());
+
+    Dialogs.QueueMessageAnswer(mrYes);
+    Frame.SetChoice(mcAllSnapshots, true);
+    ASSERT_TRUE(Send().Ok) << Host.Output.toStdString();
+    EXPECT_EQ(Host.AllImages, 1);
+    ASSERT_EQ(Server.Messages().size(), 1);
+    EXPECT_EQ(Server.Messages()[0][QStringLiteral("subject")].toString(), QString());
+}
+
 TEST_F(MailFrameTest, MissingSettingsWarnThenOfferTheDialog)
 {
     struct TCase
@@ -771,6 +839,35 @@ TEST_F(SmtpWithoutTlsTest, NoLoginWithoutEncryptionUnlessLocalAndAllowed)
     EXPECT_FALSE(Server.Messages()[0][QStringLiteral("tls")].toBool());
 }
 
+// Without a login nothing secret goes out: a server on a trusted network
+// that offers no encryption takes the mail, and the user is told once.
+TEST_F(SmtpWithoutTlsTest, WithoutALoginTheMailGoesAndTheUserIsWarnedOnce)
+{
+    const TSmtpResult first = SendWithoutLogin();
+    ASSERT_TRUE(first.Ok) << first.Error.toStdString();
+    EXPECT_FALSE(first.Encrypted);
+    EXPECT_TRUE(Host.Output.endsWith(QStringLiteral("Mail sent, without encryption."))) << Host.Output.toStdString();
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(Dialogs.Shown()[0].Message.DlgType, mtWarning);
+    EXPECT_TRUE(Dialogs.Shown()[0].Message.Message.contains(QStringLiteral("without encryption")));
+
+    ASSERT_TRUE(SendWithoutLogin().Ok);
+    EXPECT_EQ(Dialogs.Shown().size(), 1u) << "warned once";
+    ASSERT_EQ(Server.Messages().size(), 2);
+    EXPECT_FALSE(Server.AuthSeen());
+}
+
+// Without a login, a server that offers encryption gets it.
+TEST_F(SmtpTest, WithoutALoginEncryptionIsTakenWhenOffered)
+{
+    const TSmtpResult result = SendWithoutLogin();
+    ASSERT_TRUE(result.Ok) << result.Error.toStdString();
+    EXPECT_TRUE(result.Encrypted);
+    ASSERT_EQ(Server.Messages().size(), 1);
+    EXPECT_TRUE(Server.Messages()[0][QStringLiteral("tls")].toBool());
+    EXPECT_TRUE(Dialogs.Shown().empty());
+}
+
 // ---------------------------------------------------------------------------
 // The settings dialog
 
@@ -783,10 +880,13 @@ TEST_F(MailFrameTest, SettingsDialogStoresTheValuesAndKeepsThePasswordOutOfFiles
     {
         TSmtpSettingsDlg dialog;
         dialog.SenderEdit->setText(QStringLiteral("Me <me@x.org>\r\n"));
-        dialog.HostEdit->setText(QStringLiteral("bad host"));
-        EXPECT_FALSE(dialog.Store());
-        ASSERT_EQ(Dialogs.Shown().size(), 1u);
-        EXPECT_TRUE(InternetPrefs->SmtpHost.isEmpty());
+        for (const char* bad : {"bad host", "mail(server)"}) {
+            Dialogs.Clear();
+            dialog.HostEdit->setText(QString::fromUtf8(bad));
+            EXPECT_FALSE(dialog.Store()) << bad;
+            ASSERT_EQ(Dialogs.Shown().size(), 1u) << bad;
+            EXPECT_TRUE(InternetPrefs->SmtpHost.isEmpty()) << bad;
+        }
 
         dialog.HostEdit->setText(QStringLiteral("mail.x.org:587"));
         dialog.LoginEdit->setText(QStringLiteral("me"));

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -89,6 +90,14 @@ protected:
 
     // Root can read everything; the unreadable file then has a hit.
     static bool SecretUnreadable() { return ::geteuid() != 0; }
+
+    // Everything a test makes goes with its folder: the toolkit's removal
+    // takes only names it can read as text, so a test that makes another
+    // name takes it away itself.
+    void TearDown() override
+    {
+        EXPECT_TRUE(dir.remove()) << "the test left a folder behind: " << dir.path().toStdString();
+    }
 
     QTemporaryDir dir;
 };
@@ -225,6 +234,7 @@ TEST_F(SearchInFilesTest, DetectionNamesAndMarks)
     EXPECT_EQ(Run(Job(QStringLiteral("\u00E9"), "cut.txt")).size(), 10000u);
 
     const QByteArray odd = QFile::encodeName(dir.path()) + "/caf\xE9.dat";
+    const auto removeOdd = qScopeGuard([&odd] { ::unlink(odd.constData()); });
     const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, "odd foo\n", 8), 8);
