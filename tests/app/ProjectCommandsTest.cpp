@@ -9,17 +9,24 @@
 #include "app/mainwindow/DockSites.h"
 #include "app/commands/ProjectCommands.h"
 #include "tools/projects/ProjectGUIClassU.h"
+#include "tools/projects/ParseWait.h"
 #include "tools/projects/ProjectIntf.h"
 
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -432,12 +439,27 @@ TEST_F(ProjectCommandsTest, TheSearchBoxKeysAndASecondScanDuringTheWait)
     ASSERT_NE(search, nullptr);
 
     // A second scan asked for while the first waits for its worker: the
-    // first gives way and the list is the second's, filled once.
+    // first gives way and the list is the second's, filled once. The first
+    // worker is held back until the second scan is over, so that the first
+    // is still waiting whatever the machine's load.
     bool outerReturned = false;
     bool nestedDuringWait = false;
+    // Shared with the workers, which may outlive a failed test.
+    const auto held = std::make_shared<std::atomic<bool>>(true);
+    const auto workers = std::make_shared<std::atomic<int>>(0);
+    ParseWorkHook() = [held, workers] {
+        if ((*workers)++ == 0)
+            while (*held)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    const auto unhook = qScopeGuard([held] {
+        *held = false;
+        ParseWorkHook() = nullptr;
+    });
     QTimer::singleShot(0, [&] {
         nestedDuringWait = !outerReturned;
         D->HandleEvent(nullptr, evParseProcedures);
+        *held = false;
     });
     EXPECT_EQ(D->HandleEvent(nullptr, evParseProcedures), 0);
     outerReturned = true;
