@@ -47,8 +47,7 @@ public:
 
     QIcon SaveGlyph() override
     {
-        const QList<QPixmap>& images = MainIconsENA();
-        return images.size() > 2 ? QIcon(images[2]) : QIcon();
+        return MainIcon(MainImage::Save);
     }
 
 private:
