@@ -321,14 +321,18 @@ protected:
     ShortcutTest()
     {
         m_oldData = qgetenv("XDG_DATA_HOME");
+        m_oldDataDirs = qgetenv("XDG_DATA_DIRS");
         m_oldHome = qgetenv("HOME");
         qputenv("XDG_DATA_HOME", Folders().Path("data home").toUtf8());
+        // Nothing installed system-wide.
+        qputenv("XDG_DATA_DIRS", Folders().Path("data dirs").toUtf8());
         qputenv("HOME", Folders().Path("home").toUtf8());
         QDir().mkpath(Folders().Path("home"));
     }
     ~ShortcutTest() override
     {
         qputenv("XDG_DATA_HOME", m_oldData);
+        qputenv("XDG_DATA_DIRS", m_oldDataDirs);
         qputenv("HOME", m_oldHome);
     }
     static QString Read(const QString& file, const char* key)
@@ -340,6 +344,7 @@ protected:
 
 private:
     QByteArray m_oldData;
+    QByteArray m_oldDataDirs;
     QByteArray m_oldHome;
 };
 
@@ -359,6 +364,18 @@ TEST_F(ShortcutTest, DesktopEntriesCarryTheBuildAndTheFolder)
     EXPECT_EQ(Read(entry, "MimeType"), "text/css;");
     EXPECT_EQ(Read(entry, "X-Kept"), "yes");
     EXPECT_EQ(Read(entry, "Exec"), "orvanta %F");
+    // The entry hides an installed one of the same name, so it names the
+    // program's icon; a program never installed puts it in the user's icons.
+    EXPECT_EQ(Read(entry, "Icon"), "orvanta");
+    const QString icon = Folders().Path("data home") + "/icons/hicolor/scalable/apps/orvanta.svg";
+    EXPECT_GT(QFileInfo(icon).size(), 0);
+    // An icon the user chose stays.
+    TDesktopFile chosen;
+    ASSERT_TRUE(chosen.Load(entry));
+    chosen.SetValue(kDesktopGroup, "Icon", "mine");
+    ASSERT_TRUE(chosen.Save(entry, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(form->CreateShortcut(target, slProgramMenu, "Orvanta (BUILD 1.2.3.4)"));
+    EXPECT_EQ(Read(entry, "Icon"), "mine");
 
     // No desktop folder: no entry and no error.
     EXPECT_FALSE(form->CreateShortcut(target, slDesktop, "Orvanta (BUILD 1.2.3.4)"));
@@ -373,6 +390,7 @@ TEST_F(ShortcutTest, DesktopEntriesCarryTheBuildAndTheFolder)
     EXPECT_TRUE(QFileInfo(copy).permissions() & QFileDevice::ExeOwner);
     EXPECT_EQ(Read(copy, "Path"), Folders().Path("my tools 100%"));
     EXPECT_EQ(Read(copy, "MimeType"), "text/css;");
+    EXPECT_EQ(Read(copy, "Icon"), "orvanta");
 }
 
 TEST(DesktopEntryValues, EscapesReadBack)
