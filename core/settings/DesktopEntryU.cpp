@@ -252,7 +252,8 @@ bool WriteProgramEntry(const QString& fileName, const QString& comment, const QS
     entry.SetValue(kDesktopGroup, QStringLiteral("Exec"), QStringLiteral("orvanta %F"));
     entry.SetValue(kDesktopGroup, QStringLiteral("Path"), EscapeDesktopValue(programFolder));
     entry.SetValue(kDesktopGroup, QStringLiteral("Terminal"), QStringLiteral("false"));
-    // This entry hides the installed one of the same name, icon included.
+    // This entry hides the installed one of the same name, icon included; an
+    // icon the user chose stays.
     if (!entry.HasKey(kDesktopGroup, QStringLiteral("Icon")))
         entry.SetValue(kDesktopGroup, QStringLiteral("Icon"), kEntryIconName);
     if (!entry.HasKey(kDesktopGroup, QStringLiteral("Categories")))

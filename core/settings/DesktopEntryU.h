@@ -62,9 +62,7 @@ QStringList SplitDesktopList(const QString& value);
 QString JoinDesktopList(const QStringList& items);
 
 // The program's entry: Name, Comment (the description), Exec "orvanta %F",
-// Path (the program folder), Icon unless it has one (the program's icon goes
-// into the user's icon folder when no installed one is found) and, when
-// mimeTypes is not null, MimeType.
+// Path (the program folder) and, when mimeTypes is not null, MimeType.
 // An existing file keeps every other line, its MimeType= included when
 // mimeTypes is null.
 bool WriteProgramEntry(const QString& fileName, const QString& comment, const QString& programFolder,

@@ -364,18 +364,6 @@ TEST_F(ShortcutTest, DesktopEntriesCarryTheBuildAndTheFolder)
     EXPECT_EQ(Read(entry, "MimeType"), "text/css;");
     EXPECT_EQ(Read(entry, "X-Kept"), "yes");
     EXPECT_EQ(Read(entry, "Exec"), "orvanta %F");
-    // The entry hides an installed one of the same name, so it names the
-    // program's icon; a program never installed puts it in the user's icons.
-    EXPECT_EQ(Read(entry, "Icon"), "orvanta");
-    const QString icon = Folders().Path("data home") + "/icons/hicolor/scalable/apps/orvanta.svg";
-    EXPECT_GT(QFileInfo(icon).size(), 0);
-    // An icon the user chose stays.
-    TDesktopFile chosen;
-    ASSERT_TRUE(chosen.Load(entry));
-    chosen.SetValue(kDesktopGroup, "Icon", "mine");
-    ASSERT_TRUE(chosen.Save(entry, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    ASSERT_TRUE(form->CreateShortcut(target, slProgramMenu, "Orvanta (BUILD 1.2.3.4)"));
-    EXPECT_EQ(Read(entry, "Icon"), "mine");
 
     // No desktop folder: no entry and no error.
     EXPECT_FALSE(form->CreateShortcut(target, slDesktop, "Orvanta (BUILD 1.2.3.4)"));
@@ -390,7 +378,32 @@ TEST_F(ShortcutTest, DesktopEntriesCarryTheBuildAndTheFolder)
     EXPECT_TRUE(QFileInfo(copy).permissions() & QFileDevice::ExeOwner);
     EXPECT_EQ(Read(copy, "Path"), Folders().Path("my tools 100%"));
     EXPECT_EQ(Read(copy, "MimeType"), "text/css;");
-    EXPECT_EQ(Read(copy, "Icon"), "orvanta");
+}
+
+// An entry hides an installed one of the same name, so it names the
+// program's icon; a program never installed puts the icon in the user's icons.
+TEST_F(ShortcutTest, EntriesNameTheProgramsIcon)
+{
+    auto form = Open(ppGeneral);
+    const QString target = Folders().Path("tools/orvanta");
+    ASSERT_TRUE(form->CreateShortcut(target, slProgramMenu, "Orvanta"));
+    const QString entry = OvUserDesktopEntryFile();
+    EXPECT_EQ(Read(entry, "Icon"), "orvanta");
+    EXPECT_GT(QFileInfo(Folders().Path("data home") + "/icons/hicolor/scalable/apps/orvanta.svg").size(), 0);
+
+    // An icon the user chose stays.
+    TDesktopFile chosen;
+    ASSERT_TRUE(chosen.Load(entry));
+    chosen.SetValue(kDesktopGroup, "Icon", "mine");
+    ASSERT_TRUE(chosen.Save(entry, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(form->CreateShortcut(target, slProgramMenu, "Orvanta"));
+    EXPECT_EQ(Read(entry, "Icon"), "mine");
+
+    // The desktop's copy.
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    ASSERT_TRUE(QDir().mkpath(desktop));
+    ASSERT_TRUE(form->CreateShortcut(target, slDesktop, "Orvanta"));
+    EXPECT_EQ(Read(desktop + "/orvanta.desktop", "Icon"), "orvanta");
 }
 
 TEST(DesktopEntryValues, EscapesReadBack)
