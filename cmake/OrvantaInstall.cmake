@@ -10,6 +10,7 @@
 #   <prefix>/share/orvanta/                 the seed of a fresh data folder
 #   <prefix>/bin/orvanta -> ../lib/orvanta/orvanta
 #   <prefix>/share/applications/orvanta.desktop
+#   <prefix>/share/icons/hicolor/scalable/apps/orvanta.svg   the program's icon, for the entry
 #
 # The program folder is where the executable really is (the launcher link is
 # followed), and the libraries are found relative to their own files, so the
@@ -39,6 +40,8 @@ install(DIRECTORY DESTINATION ${OV_INSTALL_PROGRAM_DIR}/Extensions)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION ${OV_INSTALL_SEED_DIR}
     PATTERN orvanta.desktop EXCLUDE)
 install(FILES ${PROJECT_SOURCE_DIR}/data/orvanta.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/platform/ui/icons/orvanta.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 # Links relative to their own folder, made when installing (under DESTDIR and
 # the prefix given to `cmake --install`).

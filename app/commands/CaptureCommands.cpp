@@ -46,18 +46,25 @@ int ProgramImage(int event)
     using namespace MainImage;
     switch (event) {
     case 53:
-    case 54:
-    case 55:
         return GrabSelection;
-    case 59:
-    case 60:
-        return Export;
-    case 58:
-        return Run;
-    case 61:
-        return Cancel;
+    case 54:
+        return GrabFullScreen;
+    case 55:
+        return GrabClientArea;
     case 56:
         return Paste;
+    case 57:
+        return Thumbnails;
+    case 58:
+        return Run;
+    case 59:
+        return Save;
+    case 60:
+        return SaveAll;
+    case 61:
+        return DeleteImage;
+    case 62:
+        return FullView;
     default:
         return Snapshot;
     }

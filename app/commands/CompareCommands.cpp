@@ -288,7 +288,7 @@ void FillCompareWithMenu(TOvEventHandler& d, QMenu& menu)
     d.HandleEvent(nullptr, evCompareWith, {.I4 = &names});
     // Reading another file into the split view is not offered (yet): the
     // item stays, disabled.
-    QAction* fromFile = menu.addAction(MainIcon(1), QStringLiteral("From File..."));
+    QAction* fromFile = menu.addAction(MainIcon(MainImage::Open), QStringLiteral("From File..."));
     fromFile->setEnabled(false);
     bool first = true;
     const QPointer<TOvEventHandler> dispatcher = &d;
@@ -298,7 +298,7 @@ void FillCompareWithMenu(TOvEventHandler& d, QMenu& menu)
         if (first)
             menu.addSeparator();
         first = false;
-        QAction* item = menu.addAction(MainIcon(17), names[i]);
+        QAction* item = menu.addAction(MainIcon(MainImage::Document), names[i]);
         item->setData(i);
         QObject::connect(item, &QAction::triggered, item, [dispatcher, i] {
             if (dispatcher)

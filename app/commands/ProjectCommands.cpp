@@ -17,6 +17,7 @@
 #include "editor/BrnCustomMemo.h"
 #include "platform/ui/BarManager.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ThemeIcons.h"
 #include "tools/procedures/ProcListModel.h"
 #include "tools/procedures/ProcParserU.h"
 #include "tools/projects/ProjectGUIClassU.h"
@@ -676,7 +677,7 @@ int BuildProcedureBar(TOvEventHandler& d, QObject*, TEventId, TViewArgs&)
     auto* close = new QToolButton(group);
     close->setObjectName(QStringLiteral("CloseProcBarBtn"));
     close->setToolTip(QStringLiteral("Close Procedure Bar"));
-    close->setText(QStringLiteral("x"));
+    close->setIcon(ThemeIcon(QStringLiteral("window-close")));
     auto* search = new QLineEdit(group);
     search->setObjectName(QStringLiteral("ProcSearchEdit"));
     QFont font(QStringLiteral("Arial"));
@@ -688,7 +689,7 @@ int BuildProcedureBar(TOvEventHandler& d, QObject*, TEventId, TViewArgs&)
     auto* rebuild = new QToolButton(group);
     rebuild->setObjectName(QStringLiteral("RefreshProcBoxBtn"));
     rebuild->setToolTip(QStringLiteral("ReBuild Procedure List"));
-    rebuild->setText(QStringLiteral("\u21bb"));
+    rebuild->setIcon(ThemeIcon(QStringLiteral("view-refresh")));
     auto* box = new QComboBox(group);
     box->setObjectName(QStringLiteral("ProcBox"));
     box->setMinimumWidth(300);

@@ -57,9 +57,9 @@ using enum TEventId;
 constexpr const char* kDonateUrl = "https://orvanta.org/donate";
 constexpr const char* kBulletMenu = "dxBulletDropDown";
 constexpr const char* kCustomizeItem = "CustomizePopupItem";
-constexpr int kCustomizeImage = 102;
-constexpr int kSyncOnImage = 85;
-constexpr int kSyncOffImage = 86;
+constexpr int kCustomizeImage = MainImage::Customize;
+constexpr int kSyncOnImage = MainImage::ScrollLock;
+constexpr int kSyncOffImage = MainImage::ScrollFree;
 
 template <class F>
 void ForEachPageEditor(TOvEventHandler& d, F&& f)

@@ -50,8 +50,7 @@ public:
 
     QIcon SaveGlyph() override
     {
-        const QList<QPixmap>& images = MainIconsENA();
-        return images.size() > 2 ? QIcon(images[2]) : QIcon();
+        return MainIcon(MainImage::Save);
     }
 
     // The view is about to show this editor's text.

@@ -974,7 +974,7 @@ void TBrnMainForm::BuildDockSites()
     list->viewport()->setAutoFillBackground(true);
     ClipboardHistory = [list](bool isPicture, const QString& text, const QImage& picture) {
         if (isPicture)
-            list->AddItem(ckPicture, QString(), picture, MainIcon(MainImage::Clipboard));
+            list->AddItem(ckPicture, QString(), picture, MainIcon(MainImage::Picture));
         else
             list->AddItem(ckText, text, QImage(), MainIcon(MainImage::Paste));
     };

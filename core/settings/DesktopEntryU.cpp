@@ -45,6 +45,25 @@ QString LineValue(const QString& line)
 
 QString XmlEscape(const QString& text) { return text.toHtmlEscaped(); }
 
+// The program carries its icon compiled in (platform/ui/icons). An entry
+// written for a program that was never installed finds the icon by name once
+// it is in the user's icon folder.
+const QString kEntryIconName = QStringLiteral("orvanta");
+
+void InstallUserProgramIcon()
+{
+    const QString relative = QStringLiteral("icons/hicolor/scalable/apps/") + kEntryIconName + QStringLiteral(".svg");
+    QFile source(QStringLiteral(":/icons/") + kEntryIconName + QStringLiteral(".svg"));
+    if (!QStandardPaths::locate(QStandardPaths::GenericDataLocation, relative).isEmpty() || !source.exists())
+        return;
+    const QString target = OvXdgDataHome() + u'/' + relative;
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !source.open(QIODevice::ReadOnly))
+        return;
+    QSaveFile file(target);
+    if (file.open(QIODevice::WriteOnly) && file.write(source.readAll()) >= 0)
+        file.commit();
+}
+
 } // namespace
 
 QString OvXdgDataHome() { return XdgHome("XDG_DATA_HOME", QStringLiteral("/.local/share")); }
@@ -236,6 +255,10 @@ bool WriteProgramEntry(const QString& fileName, const QString& comment, const QS
                    EscapeDesktopValue(QuoteExecArgument(program) + QStringLiteral(" %F")));
     entry.SetValue(kDesktopGroup, QStringLiteral("Path"), EscapeDesktopValue(QFileInfo(program).absolutePath()));
     entry.SetValue(kDesktopGroup, QStringLiteral("Terminal"), QStringLiteral("false"));
+    // This entry hides the installed one of the same name, icon included; an
+    // icon the user chose stays.
+    if (!entry.HasKey(kDesktopGroup, QStringLiteral("Icon")))
+        entry.SetValue(kDesktopGroup, QStringLiteral("Icon"), kEntryIconName);
     if (!entry.HasKey(kDesktopGroup, QStringLiteral("Categories")))
         entry.SetValue(kDesktopGroup, QStringLiteral("Categories"), QStringLiteral("Utility;TextEditor;Development;"));
     if (mimeTypes) {
@@ -244,7 +267,10 @@ bool WriteProgramEntry(const QString& fileName, const QString& comment, const QS
         else
             entry.SetValue(kDesktopGroup, QStringLiteral("MimeType"), JoinDesktopList(*mimeTypes));
     }
-    return entry.Save(fileName, permissions);
+    if (!entry.Save(fileName, permissions))
+        return false;
+    InstallUserProgramIcon();
+    return true;
 }
 
 QStringList ProgramEntryMimeTypes()

@@ -10,12 +10,14 @@
 #include "app/commands/SnapshotCommands.h"
 #include "app/dispatch/CommandTable.h"
 #include "app/mainwindow/DockSites.h"
+#include "app/mainwindow/MainImages.h"
 #include "core/docclasses/FileExtManagerU.h"
 #include "platform/ui/UpdateLock.h"
 #include "tools/clipboard/CheckboxItemContainerU.h"
 #include "tools/explorer/FileExplorerPanel.h"
 #include "tools/xmlview/XMLViewFrameU.h"
 #include "core/settings/PreferencesHandlerU.h"
+#include "support/PictureChecks.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -26,6 +28,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <stdexcept>
@@ -281,6 +284,7 @@ TEST_F(DockPanelsTest, RightDockPanelCommands)
     EXPECT_TRUE(frames[0]->Loaded);
     ASSERT_EQ(frames[0]->tvXML->topLevelItemCount(), 1);
     EXPECT_EQ(frames[0]->tvXML->topLevelItem(0)->text(0), QStringLiteral("root"));
+    EXPECT_TRUE(SamePicture(frames[0]->SaveBtn->icon(), MainIcon(MainImage::Save))) << "Save shows the save picture";
     EXPECT_EQ(Right().ActivePanel(), Window->dxXMLDockPanel);
     OpenOnly(Right(), {"dxXMLDockPanel"});
     D().HandleViewEvent(nullptr, evToggleXMLPanel, {.I1 = 0});
@@ -454,6 +458,9 @@ TEST_F(DockPanelsTest, CopiesReachTheClipboardHistoryAndSecretsDoNot)
     QCoreApplication::processEvents();
     ASSERT_EQ(list->Count(), before + 2);
     EXPECT_EQ(list->Items().back()->Kind(), ckPicture);
+    // Each entry's button shows a picture of what choosing it does.
+    for (TbrnClipboardItem* entry : {list->Items()[size_t(before)], list->Items().back()})
+        EXPECT_EQ(PictureFault(entry->Button->icon()), QString()) << int(entry->Kind());
 
     auto* secret = new QMimeData;
     secret->setText(QStringLiteral("hunter2"));

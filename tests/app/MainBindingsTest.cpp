@@ -5,9 +5,12 @@
 #include "WindowBarsFixture.h"
 
 #include "app/mainwindow/MainBindings.h"
+#include "app/mainwindow/MainImages.h"
 #include "app/mainwindow/MainUi.h"
 #include "core/settings/PreferencesHandlerU.h"
 #include "platform/memo/PlusMemo.h"
+#include "platform/ui/ThemeIcons.h"
+#include "support/PictureChecks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +20,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <map>
 #include <set>
@@ -417,4 +421,54 @@ TEST_F(MainBindingsTest, EveryActionShortcutFiresWhereverTheFocusIs)
         EXPECT_EQ(Sent.front().Id, evMacroNoteCommand);
         EXPECT_EQ(Sent.front().Sender, Bars().Item(name));
     }
+}
+
+TEST_F(MainBindingsTest, EveryItemAndButtonShowsARealPicture)
+{
+    for (const QString& name : Bars().ItemNames()) {
+        const TBarItemDef* def = Bars().ItemDef(name);
+        QAction* item = Bars().Item(name);
+        if (!def || !item || (def->Image < 0 && item->icon().isNull()))
+            continue;
+        EXPECT_EQ(PictureFault(item->icon()), QString()) << name.toStdString() << ", picture " << def->Image;
+    }
+    // The status bar's and the tool strip's buttons that show a picture.
+    for (QWidget* panel : {static_cast<QWidget*>(&Ui->StatusBar()), static_cast<QWidget*>(&Ui->ToolStrip())})
+        for (QToolButton* button : panel->findChildren<QToolButton*>()) {
+            if (!button->icon().isNull()) {
+                EXPECT_EQ(PictureFault(button->icon()), QString()) << button->objectName().toStdString();
+            }
+        }
+}
+
+// What a bare machine shows: the program's own copy of every picture it names,
+// whatever the desktop's theme has.
+TEST(MainImages, EveryPictureHasACopyOfItsOwnThatDraws)
+{
+    const auto check = [](const QString& name, const QPixmap& listed) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(HasShippedIcon(name));
+        EXPECT_EQ(PictureFault(QIcon(ShippedIconPath(name))), QString());
+        EXPECT_EQ(PictureFault(QIcon(listed)), QString()) << "in the image list";
+    };
+    int named = 0;
+    for (int i = 0; i < MainImage::Count; ++i)
+        if (const QString name = MainIconName(i); !name.isEmpty()) {
+            check(name, MainIconsENA().at(i));
+            ++named;
+        }
+    EXPECT_GE(named, 60);
+    for (int i = 0; i < StatusImage::Count; ++i) {
+        ASSERT_FALSE(StatusIconName(i).isEmpty()) << i;
+        check(StatusIconName(i), StatusBarImageList().at(i));
+    }
+    // The "off" look differs from the "on" one.
+    EXPECT_NE(StatusBarImageList().at(StatusImage::SpellOff).toImage(),
+              StatusBarImageList().at(StatusImage::SpellOn).toImage());
+
+    for (int i = 0; i <= 17; ++i)
+        EXPECT_EQ(PictureFault(SyntaxIcon(i)), QString()) << "document class " << i;
+    ASSERT_TRUE(HasShippedIcon(kProgramIconName));
+    for (int size : {16, 48})
+        EXPECT_EQ(PictureFault(ProgramIcon(), size), QString()) << size;
 }

@@ -19,6 +19,8 @@
 #include "platform/ui/BarManager.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FakeDialogService.h"
+#include "platform/ui/ThemeIcons.h"
+#include "support/PictureChecks.h"
 #include "tools/tray/FakeTrayBackend.h"
 #include "tools/tray/TaskBarPopup.h"
 
@@ -229,7 +231,8 @@ TEST_F(TrayWindowTest, MinimiseToTheTrayHidesTheWindowAndAClickBringsItBack)
     GeneralPrefs->HideTaskbarIcon_CloseToTray = true;
     View(evUpdateTrayIcon, {.I1 = 1, .I2 = 1});
     EXPECT_TRUE(Backend->Visible);
-    EXPECT_FALSE(Backend->Icon.isNull());
+    EXPECT_TRUE(SamePicture(Backend->Icon, ProgramIcon())) << "the tray shows the program's own icon";
+    EXPECT_EQ(PictureFault(Backend->Icon), QString());
     ASSERT_TRUE(Backend->Menu);
     EXPECT_EQ(Backend->Menu.data(), Window->TaskBarPopup());
 

@@ -2,6 +2,7 @@
 
 #include "core/settings/PreferencesHandlerU.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ThemeIcons.h"
 #include "platform/ui/UpdateLock.h"
 #include "tools/mail/MailHost.h"
 #include "tools/mail/OutLookMail.h"
@@ -16,7 +17,6 @@
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 #include <QToolButton>
 #include <QUrl>
 
@@ -45,45 +45,16 @@ QIcon PaintedIcon(const std::function<void(QPainter&)>& paint)
     return QIcon(pixmap);
 }
 
-// An envelope, in the colour given.
-void Envelope(QPainter& p, const QColor& colour)
-{
-    p.setPen(QPen(colour.darker(160), 1));
-    p.setBrush(colour);
-    p.drawRect(QRectF(1.5, 3.5, 13, 9));
-    p.drawPolyline(QPolygonF({QPointF(1.5, 3.5), QPointF(8, 9), QPointF(14.5, 3.5)}));
-}
-
 } // namespace
 
 const QList<QIcon>& MailFrameImageList()
 {
     static const QList<QIcon> images = [] {
         QList<QIcon> list;
-        list << PaintedIcon([](QPainter& p) { Envelope(p, QColor(0xF5, 0xD7, 0x6E)); });
-        list << PaintedIcon([](QPainter& p) {
-            Envelope(p, QColor(0xA8, 0xC8, 0xF0));
-            p.setPen(QPen(QColor(0x20, 0x60, 0x20), 2));
-            p.drawLine(QPointF(9, 14), QPointF(15, 14));
-            p.drawLine(QPointF(13, 12), QPointF(15, 14));
-        });
-        list << PaintedIcon([](QPainter& p) {
-            p.setPen(QPen(QColor(0x50, 0x50, 0x50), 1.5));
-            p.setBrush(Qt::NoBrush);
-            QPainterPath clip;
-            clip.moveTo(10, 4);
-            clip.lineTo(10, 12);
-            clip.arcTo(QRectF(5, 9, 5, 6), 0, -180);
-            clip.lineTo(5, 3);
-            clip.arcTo(QRectF(5, 1, 7, 4), 180, -180);
-            clip.lineTo(12, 10);
-            p.drawPath(clip);
-        });
-        list << PaintedIcon([](QPainter& p) {
-            p.setPen(QPen(QColor(0xC0, 0x30, 0x30), 2));
-            p.drawLine(QPointF(4, 4), QPointF(12, 12));
-            p.drawLine(QPointF(12, 4), QPointF(4, 12));
-        });
+        // Send with the mail program, send by SMTP, attach, clear.
+        for (const char* name : {"mail-message-new", "mail-send", "mail-attachment", "edit-clear"})
+            list << ThemeIcon(QString::fromLatin1(name));
+        // The strip's expand and collapse boxes, drawn like a tree's.
         const auto box = [](QPainter& p, bool plus) {
             p.setPen(QPen(QColor(0x40, 0x40, 0x40), 1));
             p.setBrush(Qt::white);

@@ -354,14 +354,18 @@ protected:
     ShortcutTest()
     {
         m_oldData = qgetenv("XDG_DATA_HOME");
+        m_oldDataDirs = qgetenv("XDG_DATA_DIRS");
         m_oldHome = qgetenv("HOME");
         qputenv("XDG_DATA_HOME", Folders().Path("data home").toUtf8());
+        // Nothing installed system-wide.
+        qputenv("XDG_DATA_DIRS", Folders().Path("data dirs").toUtf8());
         qputenv("HOME", Folders().Path("home").toUtf8());
         QDir().mkpath(Folders().Path("home"));
     }
     ~ShortcutTest() override
     {
         qputenv("XDG_DATA_HOME", m_oldData);
+        qputenv("XDG_DATA_DIRS", m_oldDataDirs);
         qputenv("HOME", m_oldHome);
     }
     static QString Read(const QString& file, const char* key)
@@ -373,6 +377,7 @@ protected:
 
 private:
     QByteArray m_oldData;
+    QByteArray m_oldDataDirs;
     QByteArray m_oldHome;
 };
 
@@ -407,6 +412,32 @@ TEST_F(ShortcutTest, DesktopEntriesCarryTheBuildAndTheFolder)
     EXPECT_TRUE(QFileInfo(copy).permissions() & QFileDevice::ExeOwner);
     EXPECT_EQ(Read(copy, "Path"), Folders().Path("my tools 100%"));
     EXPECT_EQ(Read(copy, "MimeType"), "text/css;");
+}
+
+// An entry hides an installed one of the same name, so it names the
+// program's icon; a program never installed puts the icon in the user's icons.
+TEST_F(ShortcutTest, EntriesNameTheProgramsIcon)
+{
+    auto form = Open(ppGeneral);
+    const QString target = Folders().Path("tools/orvanta");
+    ASSERT_TRUE(form->CreateShortcut(target, slProgramMenu, "Orvanta"));
+    const QString entry = OvUserDesktopEntryFile();
+    EXPECT_EQ(Read(entry, "Icon"), "orvanta");
+    EXPECT_GT(QFileInfo(Folders().Path("data home") + "/icons/hicolor/scalable/apps/orvanta.svg").size(), 0);
+
+    // An icon the user chose stays.
+    TDesktopFile chosen;
+    ASSERT_TRUE(chosen.Load(entry));
+    chosen.SetValue(kDesktopGroup, "Icon", "mine");
+    ASSERT_TRUE(chosen.Save(entry, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(form->CreateShortcut(target, slProgramMenu, "Orvanta"));
+    EXPECT_EQ(Read(entry, "Icon"), "mine");
+
+    // The desktop's copy.
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    ASSERT_TRUE(QDir().mkpath(desktop));
+    ASSERT_TRUE(form->CreateShortcut(target, slDesktop, "Orvanta"));
+    EXPECT_EQ(Read(desktop + "/orvanta.desktop", "Icon"), "orvanta");
 }
 
 TEST(DesktopEntryValues, EscapesReadBack)

@@ -1,3 +1,4 @@
+#include "support/PictureChecks.h"
 #include "support/TempFolders.h"
 
 #include "core/routines/OpenWith.h"
@@ -561,6 +562,9 @@ TEST(CaptureFrameTest, HitZones)
 TEST(CaptureFrameTest, KeysMoveSizeCloseAndCapture)
 {
     TSnipletMeasurementFormEx frame(true);
+    // Its buttons show pictures on any desktop.
+    EXPECT_EQ(PictureFault(frame.SnapshotBtn->icon()), QString());
+    EXPECT_EQ(PictureFault(frame.CloseBtn->icon()), QString());
     frame.CaptureDelayMs = 0;
     std::vector<QRect> captures;
     frame.OnCapture = [&](int l, int t, int r, int b) { captures.push_back(QRect(QPoint(l, t), QPoint(r, b))); };
