@@ -80,24 +80,24 @@ TIniOptions BookmarkIniOptions()
 // ---------------------------------------------------------------------------
 // Values
 
-TBookmarkValue ParseBookmarkValue(const QString& keyValueLine)
+TBookmarkValue ParseBookmarkFields(const QString& value)
 {
-    TBookmarkValue value;
-    QString rest = keyValueLine;
-    const qsizetype equals = rest.indexOf(u'=');
-    if (equals >= 0)
-        rest.remove(0, equals + 1);
-    for (qint64* field : {&value.Line, &value.Position, &value.Column}) {
+    TBookmarkValue fields;
+    QString rest = value;
+    for (qint64* field : {&fields.Line, &fields.Position, &fields.Column}) {
         if (!TakeField(rest, u':', *field)) {
-            value.Text = rest;
-            return value;
+            fields.Text = rest;
+            return fields;
         }
     }
-    if (TakeField(rest, u';', value.Date))
-        value.Text = rest;
-    else
-        value.Text = rest;
-    return value;
+    TakeField(rest, u';', fields.Date);
+    fields.Text = rest;
+    return fields;
+}
+
+TBookmarkValue ParseBookmarkValue(const QString& keyValueLine)
+{
+    return ParseBookmarkFields(keyValueLine.mid(keyValueLine.indexOf(u'=') + 1));
 }
 
 QString FormatBookmarkValue(qint64 line, qint64 position, qint64 column, const QDateTime& when, QString lineText)
@@ -289,8 +289,8 @@ void TBookMarkHandler::StoreMovedBookmarks(TBrnCustomMemo& editor)
         }
         const QString value = ValueFor(editor, gutter->BookmarkPosition(k));
         if (stored) {
-            const TBookmarkValue now = ParseBookmarkValue(value);
-            const TBookmarkValue before = ParseBookmarkValue(m_ini->ReadString(section, key, QString()));
+            const TBookmarkValue now = ParseBookmarkFields(value);
+            const TBookmarkValue before = ParseBookmarkFields(m_ini->ReadString(section, key, QString()));
             if (now.Line == before.Line && now.Position == before.Position && now.Column == before.Column &&
                 now.Text == before.Text)
                 continue;
