@@ -325,15 +325,26 @@ void TIniData::Parse(const QByteArray& bytes)
 
 QByteArray TIniData::Serialize() const
 {
+    // Appended in place: a bookmark file of megabytes is written at every change.
+    qsizetype size = 0;
+    for (const TSection& section : m_sections) {
+        size += section.Name.size() + 3;
+        for (const TLine& line : section.Lines)
+            size += (line.IsEntry ? line.Key.size() + line.Value.size() + 1 : line.Raw.size()) + 2;
+    }
     QString out;
+    out.reserve(size);
     for (const TSection& section : m_sections) {
         if (section.HasHeader)
-            out += u'[' + section.Name + QLatin1String("]\n");
+            out.append(u'[').append(section.Name).append(QLatin1String("]\n"));
         for (const TLine& line : section.Lines) {
-            const QString text = line.IsEntry ? line.Key + u'=' + line.Value : line.Raw;
+            const QString& last = line.IsEntry ? line.Value : line.Raw;
+            if (line.IsEntry)
+                out.append(line.Key).append(u'=');
+            out.append(last);
             // A reader takes one CR before the LF as part of the break, so a
             // line that ends in CR of its own gets one more to keep it.
-            out += text + (text.endsWith(u'\r') ? QLatin1String("\r\n") : QLatin1String("\n"));
+            out.append(last.endsWith(u'\r') ? QLatin1String("\r\n") : QLatin1String("\n"));
         }
     }
     return out.toUtf8();
@@ -426,6 +437,18 @@ QStringList TIniData::Entries(const QString& section, bool withValues) const
         for (const TLine& line : s->Lines)
             if (line.IsEntry)
                 entries << (withValues ? line.Key + u'=' + line.Value : line.Key);
+    }
+    return entries;
+}
+
+std::vector<TIniEntry> TIniData::SectionEntries(const QString& section) const
+{
+    std::vector<TIniEntry> entries;
+    if (const TSection* s = FindSection(section)) {
+        entries.reserve(s->Lines.size());
+        for (const TLine& line : s->Lines)
+            if (line.IsEntry)
+                entries.push_back({line.Key, line.Value});
     }
     return entries;
 }
@@ -553,6 +576,12 @@ void TCustomIniFile::ReadSectionValues(const QString& section, QStringList& list
 {
     if (const TIniData* data = Open(false))
         list << data->SectionValues(section);
+}
+
+std::vector<TIniEntry> TCustomIniFile::ReadSectionEntries(const QString& section)
+{
+    const TIniData* data = Open(false);
+    return data ? data->SectionEntries(section) : std::vector<TIniEntry>();
 }
 
 bool TCustomIniFile::EraseSection(const QString& section)

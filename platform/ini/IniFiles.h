@@ -47,6 +47,13 @@ struct TIniNameEqual
     bool operator()(QStringView a, QStringView b) const;
 };
 
+// One "Key=Value" line, split.
+struct TIniEntry
+{
+    QString Key;
+    QString Value;
+};
+
 // The parsed content of one file.
 class TIniData
 {
@@ -72,6 +79,8 @@ public:
     QStringList Sections() const;
     QStringList Keys(const QString& section) const { return Entries(section, false); }
     QStringList SectionValues(const QString& section) const { return Entries(section, true); } // "Key=Value" lines
+    // The entries of a section in file order, without joining and splitting each.
+    std::vector<TIniEntry> SectionEntries(const QString& section) const;
     void Clear();
 
     // Why a section, key or value would not read back as written, or would
@@ -148,6 +157,7 @@ public:
     void ReadSections(QStringList& list); // adds the section names in file order
     void ReadSection(const QString& section, QStringList& list); // adds its key names
     void ReadSectionValues(const QString& section, QStringList& list); // adds its "Key=Value" lines
+    std::vector<TIniEntry> ReadSectionEntries(const QString& section);
     // False when there was nothing to remove or the file cannot be written.
     bool EraseSection(const QString& section);
     bool DeleteKey(const QString& section, const QString& key);

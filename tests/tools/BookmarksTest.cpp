@@ -533,6 +533,10 @@ TEST_F(BookmarksTest, AToggleUpdatesTheOneFileNodeOfTheWholeFileTree)
     EXPECT_EQ(TopNodes(), (QStringList{QStringLiteral("/docs/a.txt"), QStringLiteral("/docs/b.txt")}));
     EXPECT_EQ(Node(QStringLiteral("/docs/a.txt"))->childCount(), 2);
     EXPECT_EQ(Node(QStringLiteral("/docs/a.txt"), 1)->text(0), QStringLiteral("Line No. 2:  b"));
+    EXPECT_EQ(Node(QStringLiteral("/docs/a.txt"), 1)->data(0, TBookmarker::ImageRole).toInt(), 3);
+    EXPECT_EQ(Node(QStringLiteral("/docs/a.txt"), 1)->data(0, TBookmarker::PositionRole).toLongLong(), 3);
+    EXPECT_EQ(Node(QStringLiteral("/docs/a.txt"), 1)->icon(0).cacheKey(), BookmarkImage(3).cacheKey());
+    EXPECT_EQ(Node(QStringLiteral("/docs/a.txt"))->icon(0).cacheKey(), BookmarkImage(10).cacheKey());
     EXPECT_TRUE(Node(QStringLiteral("/docs/a.txt"))->isExpanded());
     // The last bookmark of a file gone: so is its node.
     Toggle(b, 0, 2);
