@@ -436,7 +436,7 @@ TEST_F(SearchCommandsTest, ReplaceOnEveryOpenPage)
     Form().FindCombo->setEditText(u"a"_s);
     Dialogs.QueueMessageAnswer(mrOk);
     Form().OKBtnClick();
-    EXPECT_EQ(Messages(), QStringList{u"The Document is maked as Read Only, Cannot Replace..."_s});
+    EXPECT_EQ(Messages(), QStringList{u"The Document is marked as Read Only, Cannot Replace..."_s});
     EXPECT_EQ(readOnly->Memo().Text(), u"a4");
 }
 
@@ -572,7 +572,7 @@ TEST_F(SearchCommandsTest, GotoTable)
         {"0", 1, u"Paragraph No: 0 doesn't exist!"_s, -1},
         {"7", 0, u"Line No: 7 doesn't exist!"_s, -1},
         {"2", 0, {}, 1},
-        {"99999999999", 1, u"'99999999999' is not a valid integer value"_s, -1},
+        {"99999999999", 1, u"'99999999999' is not a valid paragraph number"_s, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
