@@ -687,7 +687,7 @@ int BuildProcedureBar(TOvEventHandler& d, QObject*, TEventId, TViewArgs&)
     search->setText(kSearchHint);
     auto* rebuild = new QToolButton(group);
     rebuild->setObjectName(QStringLiteral("RefreshProcBoxBtn"));
-    rebuild->setToolTip(QStringLiteral("ReBuild Procedure List"));
+    rebuild->setToolTip(QStringLiteral("Rebuild Procedure List"));
     rebuild->setText(QStringLiteral("\u21bb"));
     auto* box = new QComboBox(group);
     box->setObjectName(QStringLiteral("ProcBox"));
