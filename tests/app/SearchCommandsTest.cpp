@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -375,6 +376,9 @@ TEST_F(DocumentsTest, SearchInFilesPageWithoutDocuments)
     Dialogs.QueueFolderAnswer(u"/tmp/with blank"_s);
     form.DirChooseBtnClick();
     EXPECT_EQ(form.SearchEngineCombo->currentText(), u"/tmp/with blank");
+    // With no folder typed, the dialog starts in the home folder.
+    ASSERT_FALSE(Dialogs.Shown().empty());
+    EXPECT_EQ(Dialogs.Shown().back().Folder.Root, QDir::homePath());
     form.AddSearchFolder(u"/tmp/other"_s);
     form.AddSearchFolder(u"/tmp/with blank"_s);
     EXPECT_EQ(form.SearchEngineCombo->count(), 2);
