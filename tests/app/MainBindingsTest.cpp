@@ -207,6 +207,37 @@ protected:
     ~MainBindingsTest() override { GeneralPrefs = SavedGeneral; }
 };
 
+// Every caption, hint and screen tip of the window's items reads as English:
+// each word is in the dictionary the spell checker uses, or is one of the
+// program's own names.
+TEST(MainBindingsWords, CaptionsHintsAndScreenTipsAreSpelledRight)
+{
+    TTempFolders folders;
+    TBrnSpellChecker speller(folders.DataDir());
+    speller.SetOptions(soUpcase | soNumbers);
+    ASSERT_FALSE(speller.MainDictionary().isEmpty()) << "the en-US dictionary is installed with the program";
+    const QSet<QString> ours = {"Orvanta", "Sniplet", "SnapShots", "Ctrl"};
+    QStringList texts;
+    for (const TMainItemRow& row : MainItemRows())
+        texts << QString::fromUtf8(row.Item.Caption) << QString::fromUtf8(row.Item.Hint ? row.Item.Hint : "");
+    for (const TScreenTipDef& tip : MainScreenTips())
+        texts << QString::fromUtf8(tip.Description ? tip.Description : "");
+    for (const TBarDef& bar : MainBarDefs())
+        texts << QString::fromUtf8(bar.Caption);
+    QStringList wrong;
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]+(?:'[a-z]+)?"));
+    for (QString text : texts) {
+        text.remove(u'&');
+        text = text.section(u'\t', 0, 0);
+        for (const QRegularExpressionMatch& m : word.globalMatch(text)) {
+            const QString w = m.captured();
+            if (!ours.contains(w) && !speller.IsCorrect(w))
+                wrong << w + QStringLiteral(" in \"") + text + u'"';
+        }
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+}
+
 TEST_F(MainBindingsTest, AClickIsNotedForTheMacroRecorderBeforeItsCommand)
 {
     Bars().Click(QStringLiteral("SaveAllMenuItem"));
@@ -421,35 +452,4 @@ TEST_F(MainBindingsTest, EveryActionShortcutFiresWhereverTheFocusIs)
         EXPECT_EQ(Sent.front().Id, evMacroNoteCommand);
         EXPECT_EQ(Sent.front().Sender, Bars().Item(name));
     }
-}
-
-// Every caption, hint and screen tip of the window's items reads as English:
-// each word is in the dictionary the spell checker uses, or is one of the
-// program's own names.
-TEST(MainBindingsWords, CaptionsHintsAndScreenTipsAreSpelledRight)
-{
-    TTempFolders folders;
-    TBrnSpellChecker speller(folders.DataDir());
-    speller.SetOptions(soUpcase | soNumbers);
-    ASSERT_FALSE(speller.MainDictionary().isEmpty()) << "the en-US dictionary is installed with the program";
-    const QSet<QString> ours = {"Orvanta", "Sniplet", "SnapShots", "Ctrl"};
-    QStringList texts;
-    for (const TMainItemRow& row : MainItemRows())
-        texts << QString::fromUtf8(row.Item.Caption) << QString::fromUtf8(row.Item.Hint ? row.Item.Hint : "");
-    for (const TScreenTipDef& tip : MainScreenTips())
-        texts << QString::fromUtf8(tip.Description ? tip.Description : "");
-    for (const TBarDef& bar : MainBarDefs())
-        texts << QString::fromUtf8(bar.Caption);
-    QStringList wrong;
-    static const QRegularExpression word(QStringLiteral("[A-Za-z]+(?:'[a-z]+)?"));
-    for (QString text : texts) {
-        text.remove(u'&');
-        text = text.section(u'\t', 0, 0);
-        for (const QRegularExpressionMatch& m : word.globalMatch(text)) {
-            const QString w = m.captured();
-            if (!ours.contains(w) && !speller.IsCorrect(w))
-                wrong << w + QStringLiteral(" in \"") + text + u'"';
-        }
-    }
-    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
 }
