@@ -315,7 +315,7 @@ void CompareItemClick(TOvEventHandler& d, int pageIndex)
     if (pages->GetSplitMode() != 0) {
         const TBrnCustomMemo* split = pages->GetSplitMemo();
         if (split && !split->Memo().Text().isEmpty() &&
-            ShowMessageDlg(QStringLiteral("The current split document contains text that will be ereased if you "
+            ShowMessageDlg(QStringLiteral("The current split document contains text that will be erased if you "
                                           "continue! Continue?"),
                            mtWarning, mbYes | mbNo) != mrYes)
             return;

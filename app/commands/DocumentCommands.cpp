@@ -127,7 +127,7 @@ int AskEncodingMismatch(TOvEventHandler& d)
     bool verified = false;
     const int answer = d.GetDialogHandler().ShowTaskDialog(
         QStringLiteral("Drag and Drop Files..."), QStringLiteral("Encoding Mismatch!"), verified,
-        QStringLiteral("Use this as permanent answer"), -1, QStringLiteral("Dragging a File into Emty Document.\r\n"),
+        QStringLiteral("Use this as permanent answer"), -1, QStringLiteral("Dragging a File into Empty Document.\r\n"),
         QStringLiteral("You have the following Choices:"), QStringLiteral("   -Load File with the Current Encoding."),
         QStringLiteral("   -Load File with the File's Encoding."), QStringLiteral("Current Encoding"),
         QStringLiteral("File's Encoding"), QString(), QString(), tiQuestion);
@@ -709,7 +709,7 @@ int NewProject(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
 
     bool verified = false;
     const int answer = dialogs.ShowTaskDialog(
-        QStringLiteral("New Project Wizzard..."), QStringLiteral("Adding Files!"), verified, QString(), -1,
+        QStringLiteral("New Project Wizard..."), QStringLiteral("Adding Files!"), verified, QString(), -1,
         QStringLiteral("Do you want to add any Files from Disk to the Project?"),
         QStringLiteral("(You can always add more later...)"), QString(), QString(), QStringLiteral("Yes"),
         QStringLiteral("No"), QStringLiteral("Cancel"), QString(), tiQuestion);

@@ -688,7 +688,7 @@ int BuildProcedureBar(TOvEventHandler& d, QObject*, TEventId, TViewArgs&)
     search->setText(kSearchHint);
     auto* rebuild = new QToolButton(group);
     rebuild->setObjectName(QStringLiteral("RefreshProcBoxBtn"));
-    rebuild->setToolTip(QStringLiteral("ReBuild Procedure List"));
+    rebuild->setToolTip(QStringLiteral("Rebuild Procedure List"));
     rebuild->setIcon(ThemeIcon(QStringLiteral("view-refresh")));
     auto* box = new QComboBox(group);
     box->setObjectName(QStringLiteral("ProcBox"));

@@ -418,7 +418,7 @@ int SaveExport(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
         chosen += QLatin1Char('.') + ExtensionOfFilterIndex(dialog.FilterIndex);
     if (QFileInfo::exists(chosen)) {
         const int answer =
-            ShowMessageDlg(QStringLiteral("%1 already exists. \r\nDo you want to override this file?").arg(chosen),
+            ShowMessageDlg(QStringLiteral("%1 already exists. \r\nDo you want to overwrite this file?").arg(chosen),
                            mtConfirmation, mbYes | mbNo, 0, QStringLiteral("File Overwrite Warning!"));
         if (answer != mrYes)
             return 2;

@@ -13,6 +13,7 @@
 #include "app/commands/Commands.h"
 #include "app/commands/CompareCommands.h"
 #include "app/commands/DocumentRoutines.h"
+#include "app/commands/StatusCommands.h"
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/mainwindow/MainImages.h"
 #include "app/pages/PageCollectionU.h"
@@ -142,6 +143,9 @@ int DocumentChanged(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs& a)
 
 int UpdateCaption(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs& a)
 {
+    // The caption follows the current page, its file and its state, and so
+    // does the encoding shown in the status bar.
+    ShowDocumentKind(d);
     IMainWindow& window = d.MainWindow();
     const TTarget target = TargetOf(d, sender, false);
     QString caption;
@@ -518,6 +522,7 @@ int PressItemOfKind(TOvEventHandler& d, QObject* sender, const char* const (&ite
 
 int UpdateEncodingMenu(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs&)
 {
+    ShowDocumentKind(d);
     static const char* const items[] = {"EncodeinUTF8MenuItem", "EncodeinUTF16LEMenuItem", "EncodeinUTF16BEMenuItem",
                                         "EncodeinANSIMenuItem"};
     return PressItemOfKind(d, sender, items, &TBrnCustomMemo::EncodingKind);
@@ -525,6 +530,7 @@ int UpdateEncodingMenu(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs&
 
 int UpdateLineBreakMenu(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs&)
 {
+    ShowDocumentKind(d);
     static const char* const items[] = {"WindowsCRLFMenuItem", "MacintoshCRMenuItem", "UnixLFMenuItem"};
     return PressItemOfKind(d, sender, items, &TBrnCustomMemo::LineBreakKind);
 }

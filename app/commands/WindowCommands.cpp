@@ -297,7 +297,7 @@ bool QueryModifiedDocuments(TOvEventHandler& d)
     bool verified = false;
     const int answer = d.GetDialogHandler().ShowTaskDialog(
         QStringLiteral("Closing Application..."), QStringLiteral("Save changes to disk?"), verified, QString(), 0,
-        QStringLiteral("Some of your document have been Modified."), names.join(QStringLiteral("\r\n")),
+        QStringLiteral("Some of your documents have been modified."), names.join(QStringLiteral("\r\n")),
         QStringLiteral("If you don't save changes, these modifications will be lost!"), QString(),
         QStringLiteral("Save All"), QStringLiteral("Don't Save"), QStringLiteral("Choose"), QStringLiteral("Cancel"),
         tiQuestion);

@@ -915,7 +915,7 @@ void TBrnMainForm::BuildDockSites()
                                    Qt::LeftDockWidgetArea, this);
 
     // The bottom site.
-    SearchDP = dxBottomDockSite->AddPanel(QStringLiteral("SearchDP"), QStringLiteral("Seach Results"));
+    SearchDP = dxBottomDockSite->AddPanel(QStringLiteral("SearchDP"), QStringLiteral("Search Results"));
     SearchResultFrame = new TSearchResultFrame(SearchHostOf(m_dispatcher));
     SearchResultFrame->setObjectName(QStringLiteral("SearchResultFrame"));
     SearchDP->SetContent(SearchResultFrame);
@@ -925,7 +925,7 @@ void TBrnMainForm::BuildDockSites()
     CMDMemo->setReadOnly(true);
     new TOutputAppender(CMDMemo);
     OutputDP->SetContent(CMDMemo);
-    BookMarksDP = dxBottomDockSite->AddPanel(QStringLiteral("BookMarksDP"), QStringLiteral("BookMarks"));
+    BookMarksDP = dxBottomDockSite->AddPanel(QStringLiteral("BookMarksDP"), QStringLiteral("Bookmarks"));
     if (BookMarkHandler) {
         BookmarkFrame_ = new TBookmarker(*BookMarkHandler);
         BookmarkFrame_->Popup = Bars().Popup(QStringLiteral("BookmarkTabPopup"));
@@ -1067,9 +1067,11 @@ void TBrnMainForm::BottomActiveChildChanged(TDockPanel* child)
 {
     if (Starting || Flags().Closing)
         return;
-    const bool snapshots = child && child == SnapShotsDP;
-    Bars().SetDown(QStringLiteral("ScreenShotsMenuItem"), snapshots);
-    m_dispatcher.HandleViewEvent(nullptr, evToggleSnapshotBar, {.I1 = snapshots ? 1 : 0, .I2 = 1});
+    // The snapshot page brings its bar. Another page leaves it: hiding it
+    // would move every bar below it a row up under the mouse; the user hides
+    // it with its menu item.
+    if (child && child == SnapShotsDP)
+        m_dispatcher.HandleViewEvent(nullptr, evToggleSnapshotBar, {.I1 = 1, .I2 = 1});
 }
 
 void TBrnMainForm::ToggleBottomDock(bool down)

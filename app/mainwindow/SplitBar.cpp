@@ -56,7 +56,7 @@ void BuildSplitBar(TOvEventHandler& d)
         {.Name = SplitLineCompareBtn, .Category = "Split Bar", .Caption = "Toggle Line Comparison Mode",
          .Flags = bfToggle | bfAllUp, .Group = 0, .Image = LineCompare, .ScreenTip = "dxToggleLineCompareBtnScreenTip",
          .HelpContext = 1037},
-        {.Name = SplitScrollLockBtn, .Category = "Split Bar", .Caption = "Syncronized Scrolling",
+        {.Name = SplitScrollLockBtn, .Category = "Split Bar", .Caption = "Synchronized Scrolling",
          .Flags = bfToggle | bfAllUp | bfDown, .Tag = 0, .Image = ScrollLock, .ScreenTip = "dxScrollLockBtnScreenTip",
          .HelpContext = 1041},
         {.Name = SplitMaximizeLeftBtn, .Category = "Split Bar", .Caption = "Maximize Left side", .Tag = 2,

@@ -22,6 +22,9 @@ struct TEntry
     TDesktopApp App;
     QStringList MimeTypes;
     bool Visible = true;
+    // An application that can be started, shown in menus or not: a default
+    // handler may be kept out of the menus and still be the desktop's choice.
+    bool Startable = false;
 };
 
 // The [Desktop Entry] group of a desktop file; other groups (actions) and
@@ -62,7 +65,8 @@ TEntry ReadEntry(const QString& path)
                  value == QLatin1String("true"))
             entry.Visible = false;
     }
-    if (type != QLatin1String("Application") || entry.App.Exec.isEmpty())
+    entry.Startable = type == QLatin1String("Application") && !entry.App.Exec.isEmpty();
+    if (!entry.Startable)
         entry.Visible = false;
     return entry;
 }
@@ -93,18 +97,54 @@ bool IsTypeOf(const QMimeDatabase& db, const QSet<QString>& names, const QString
     return type.isValid() && names.contains(type.name().toLower());
 }
 
+// The mimeapps.list files in the order they count: the user's first.
+QStringList MimeAppsLists()
+{
+    QStringList files;
+    const auto add = [&files](const QStringList& folders) {
+        for (const QString& folder : folders)
+            files << folder + QStringLiteral("/mimeapps.list");
+    };
+    add(QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation));
+    add(QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation));
+    return files;
+}
+
+// Every visible desktop entry of the applications folders, each id once:
+// the first folder's (the user's) wins.
+void ForEachVisibleEntry(const std::function<void(const QString& id, TEntry& entry)>& take)
+{
+    QSet<QString> seen;
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name)) {
+            if (seen.contains(name))
+                continue;
+            seen.insert(name);
+            TEntry entry = ReadEntry(dir.filePath(name));
+            if (entry.Visible)
+                take(name, entry);
+        }
+    }
+}
+
+// The desktop file of an id, in the first applications folder that has it.
+QString DesktopFileOf(const QString& id)
+{
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
+        const QString path = folder + u'/' + id;
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return {};
+}
+
 // The desktop ids that the mimeapps.list files (the user's first) give to
 // the types wanted, in the groups of default and added applications; ids
 // that a file of higher rank removed for those types are left out.
 QStringList AssociatedIds(const QMimeDatabase& db, const QSet<QString>& wanted)
 {
-    QStringList files;
-    const auto add = [&files](const QStringList& folders, const QString& suffix) {
-        for (const QString& folder : folders)
-            files << folder + suffix;
-    };
-    add(QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation), QStringLiteral("/mimeapps.list"));
-    add(QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation), QStringLiteral("/mimeapps.list"));
+    const QStringList files = MimeAppsLists();
     QStringList ids;
     QSet<QString> removed;
     for (const QString& path : files) {
@@ -147,28 +187,66 @@ QList<TDesktopApp> ApplicationsFor(const QString& fileName)
     const QSet<QString> wanted = TypeNames(db, db.mimeTypeForFile(fileName));
     const QStringList associated = AssociatedIds(db, wanted);
     QList<TDesktopApp> apps;
-    QSet<QString> seen;
-    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
-        const QDir dir(folder);
-        for (const QString& name : dir.entryList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name)) {
-            if (seen.contains(name))
-                continue;
-            seen.insert(name);
-            TEntry entry = ReadEntry(dir.filePath(name));
-            if (!entry.Visible)
-                continue;
-            bool takes = associated.contains(name);
-            for (const QString& type : entry.MimeTypes)
-                takes = takes || IsTypeOf(db, wanted, type);
-            if (takes) {
-                entry.App.Id = name;
-                apps.append(entry.App);
-            }
+    ForEachVisibleEntry([&](const QString& id, TEntry& entry) {
+        bool takes = associated.contains(id);
+        for (const QString& type : entry.MimeTypes)
+            takes = takes || IsTypeOf(db, wanted, type);
+        if (takes) {
+            entry.App.Id = id;
+            apps.append(entry.App);
         }
-    }
+    });
     std::sort(apps.begin(), apps.end(),
               [](const TDesktopApp& a, const TDesktopApp& b) { return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0; });
     return apps;
+}
+
+TDesktopApp DefaultApplicationFor(const QString& type)
+{
+    const QString wanted = type.trimmed().toLower();
+    for (const QString& path : MimeAppsLists()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        QTextStream in(&file);
+        bool defaults = false;
+        while (!in.atEnd()) {
+            const QString line = in.readLine().trimmed();
+            if (line.startsWith(QLatin1Char('['))) {
+                defaults = line == QLatin1String("[Default Applications]");
+                continue;
+            }
+            const qsizetype equals = line.indexOf(QLatin1Char('='));
+            if (!defaults || equals <= 0 || line.left(equals).trimmed().toLower() != wanted)
+                continue;
+            for (const QString& listed : line.mid(equals + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+                const QString id = listed.trimmed();
+                const QString desktopFile = DesktopFileOf(id);
+                if (desktopFile.isEmpty())
+                    continue;
+                TEntry entry = ReadEntry(desktopFile);
+                if (entry.Startable) {
+                    entry.App.Id = id;
+                    return entry.App;
+                }
+            }
+        }
+    }
+    // No default set: an application that declares the type.
+    QList<TDesktopApp> takers;
+    ForEachVisibleEntry([&](const QString& id, TEntry& entry) {
+        for (const QString& listed : entry.MimeTypes)
+            if (listed.trimmed().toLower() == wanted) {
+                entry.App.Id = id;
+                takers.append(entry.App);
+                return;
+            }
+    });
+    if (takers.isEmpty())
+        return {};
+    return *std::min_element(takers.begin(), takers.end(), [](const TDesktopApp& a, const TDesktopApp& b) {
+        return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0;
+    });
 }
 
 QStringList ExpandExec(const QString& exec, const QString& fileName)

@@ -24,6 +24,12 @@ struct TDesktopApp
 // user's) wins.
 QList<TDesktopApp> ApplicationsFor(const QString& fileName);
 
+// The desktop's default application for a type or URL scheme handler
+// ("x-scheme-handler/mailto"): the first that a mimeapps.list (the user's
+// first) names as the default and that is installed, else the first
+// application by name that declares the type. Empty when none takes it.
+TDesktopApp DefaultApplicationFor(const QString& type);
+
 // The program and its arguments of an Exec line for a file: %f, %F, %u and
 // %U become the file (a file URL for the last two), "%%" a "%", every other
 // field code goes. Empty when the line cannot be parsed.

@@ -180,7 +180,7 @@ TAsciiForm::TAsciiForm(const QString& colorFile, QWidget* parent)
     vkTab->setObjectName(QStringLiteral("VKPanel"));
     auto* colorTab = new QWidget;
     colorTab->setObjectName(QStringLiteral("HTMLColors"));
-    m_pages->addTab(charTab, QStringLiteral(" AscII Table "));
+    m_pages->addTab(charTab, QStringLiteral(" ASCII Table "));
     m_pages->addTab(vkTab, QStringLiteral(" VK_Constants "));
     m_pages->addTab(colorTab, QStringLiteral(" HTMLColors"));
 
@@ -228,7 +228,7 @@ TAsciiForm::TAsciiForm(const QString& colorFile, QWidget* parent)
 
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("AsciiEdit"));
-    m_edit->setToolTip(QStringLiteral(" AscII converter"));
+    m_edit->setToolTip(QStringLiteral(" ASCII converter"));
     m_edit->setGeometry(372, 384, 60, 24);
     m_edit->installEventFilter(this);
     m_output = new QLineEdit(this);
@@ -311,8 +311,8 @@ void TAsciiForm::BuildVKTab(QWidget* tab)
     SetRow(m_vk2, 0, {QStringLiteral("Shift State:"), QStringLiteral("Description:")});
     const char* const shifts[][2] = {
         {"ssShift", "Shift key down."},      {"ssAlt", "Alt key down."},
-        {"ssCtrl", "Ctrl key down."},        {"ssLeft", "Left mouse btn down."},
-        {"ssRight", "Right mouse btn down."}, {"ssMiddle", "Middle mouse btn down."},
+        {"ssCtrl", "Ctrl key down."},        {"ssLeft", "Left mouse button down."},
+        {"ssRight", "Right mouse button down."}, {"ssMiddle", "Middle mouse button down."},
         {"ssDouble", "Double mouse click."},
     };
     for (int i = 0; i < 7; ++i)

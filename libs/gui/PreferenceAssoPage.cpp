@@ -52,7 +52,7 @@ const TAssociationBox kBoxes[] = {
     {"sqlAssociation", "SQL Files", ".sql", "sql", "sql"},
     {"xAssociation", "X Files (D3D)", ".x", "x", "x"},
     {"txtAssociation", "TEXT Files", ".txt", "txt", "txt"},
-    {"asciiAssociation", "ASCii Files", ".nfo .diz .1st", "ascii", "diz"},
+    {"asciiAssociation", "ASCII Files", ".nfo .diz .1st", "ascii", "diz"},
     {"htmlAssociation", "HTML Files", ".html .htm .url", "html", "html"},
     {"xmlAssociation", "XML Files", ".xml", "", ""},
     {"logAssociation", "LOG Files", ".log", "log", "log"},
@@ -107,7 +107,7 @@ void TPreferenceForm::BuildAssoPage(QWidget* page)
     }
     auto* selectAll = new QPushButton(QStringLiteral("Select All"), families);
     selectAll->setObjectName(QStringLiteral("SelectAllBtn"));
-    auto* unselectAll = new QPushButton(QStringLiteral("UnSelect All"), families);
+    auto* unselectAll = new QPushButton(QStringLiteral("Unselect All"), families);
     unselectAll->setObjectName(QStringLiteral("unSelectAllBtn"));
     connect(selectAll, &QPushButton::clicked, this, [this] { SelectAllAssociations(true); });
     connect(unselectAll, &QPushButton::clicked, this, [this] { SelectAllAssociations(false); });

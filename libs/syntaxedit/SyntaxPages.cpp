@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -1067,34 +1068,37 @@ void TSyntaxForm::BuildToolsPage()
     saveDocsFirst = box("Backup all documents first", "saveDocsFirst", 8, 144);
     CatchCheckbox = box("Catch output", "CatchCheckbox", 220, 144);
     HasOutputFile = box("Use External output File", "HasOutputFile", 8, 166);
-    ExternalOutputPath = edit("External Output path:", "ExternalOutputPath", 190);
+    ExternalOutputPath = edit("Output File:", "ExternalOutputPath", 190);
     SearchPathEdit = edit("Search Path:", "SearchPathEdit", 216);
-    RecursiveDirSearchCB = box("Recursive Search Dir Search", "RecursiveDirSearchCB", 220, 166);
+    RecursiveDirSearchCB = box("Recursive Directory Search", "RecursiveDirSearchCB", 220, 166);
 
-    // The example and the placeholders the tool runner fills in.
-    auto* example = new QGroupBox(page);
+    // The example and the placeholders the tool runner fills in, in two
+    // columns laid out by their texts, so that no text is cut.
+    auto* example = Named(new QGroupBox(page), "ToolHelpGroup");
     example->setGeometry(8, 244, 505, 96);
-    Label(QStringLiteral("Program:"), example, 6, 6, 70);
-    Label(QStringLiteral("C:\\jdk1.3\\bin\\javac.exe"), example, 76, 6, 170);
-    Label(QStringLiteral("Parameters:"), example, 6, 24, 70);
-    Label(QStringLiteral("\"%File%\""), example, 76, 24, 170);
-    Label(QStringLiteral("Directory:"), example, 6, 42, 70);
-    Label(QStringLiteral("\"%FileDir%\""), example, 76, 42, 170);
+    auto* grid = new QGridLayout(example);
+    grid->setContentsMargins(6, 3, 6, 3);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(1);
     const char* const help[][2] = {
-        {"%File%", "= The whole file name including its path "},
-        {"%BaseName%", "= The whole file name without its path "},
-        {"%FileDir%", "= The path of the file"},
-        {"%SearchPath%", "= Use the given search path"},
-        {"%Win%", "= Windows path"},
-        {"%System32%", "= System32 path"},
-        {"%ProgFiles%", "= Program Files path"},
+        {"Program:", "/usr/bin/javac"},
+        {"Parameters:", "\"%File%\""},
+        {"Directory:", "\"%FileDir%\""},
+        {"%Win%", "= /usr"},
+        {"%System32%", "= /usr/bin"},
+        {"%File%", "= file name with path"},
+        {"%BaseName%", "= file name without path"},
+        {"%FileDir%", "= folder of the file"},
+        {"%SearchPath%", "= the Search Path above"},
+        {"%ProgFiles%", "= /opt"},
     };
-    for (int i = 0; i < 7; ++i) {
-        const int x = i < 4 ? 250 : 6;
-        const int y = i < 4 ? 6 + 18 * i : 60 + 18 * (i - 4) - 4;
-        Label(QString::fromLatin1(help[i][0]), example, x, y, 72, 16);
-        Label(QString::fromLatin1(help[i][1]), example, x + 72, y, 180, 16);
+    for (int i = 0; i < 10; ++i) {
+        const int column = i < 5 ? 0 : 2;
+        grid->addWidget(new QLabel(QString::fromLatin1(help[i][0]), example), i % 5, column);
+        grid->addWidget(new QLabel(QString::fromLatin1(help[i][1]), example), i % 5, column + 1);
     }
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
 
     connect(profileCombo, &QComboBox::activated, this, [this] { Guarded("profileComboSelect", [this] { profileComboSelect(); }); });
     connect(newToolBtn, &QPushButton::clicked, this, [this] { Guarded("newToolBtnClick", [this] { newToolBtnClick(); }); });
@@ -1280,7 +1284,7 @@ void TSyntaxForm::BuildStylingPage()
     };
     auto* highlight = new QGroupBox(QStringLiteral("HighLight: (Ctrl + H)"), page);
     highlight->setGeometry(8, 4, 250, 76);
-    Label(QStringLiteral("Highlight (Forground)"), highlight, 8, 22, 150);
+    Label(QStringLiteral("Highlight (Foreground)"), highlight, 8, 22, 150);
     picker(highlight, 2, "HighLightFGPanel", 180, 20);
     Label(QStringLiteral("Highlight (Background)"), highlight, 8, 48, 150);
     picker(highlight, 3, "HighLightBGPanel", 180, 46);

@@ -303,7 +303,7 @@ TEST_F(CompareCommandsTest, ChoosingADocumentFillsTheSplitViewThroughTheCodePage
     CompareItemClick(*D, 0);
     ASSERT_EQ(dialogs.Shown().size(), 1u);
     EXPECT_EQ(dialogs.Shown()[0].Message.Message,
-              QStringLiteral("The current split document contains text that will be ereased if you continue! Continue?"));
+              QStringLiteral("The current split document contains text that will be erased if you continue! Continue?"));
     EXPECT_EQ(Split()->Memo().Lines().ToStringList(), (QStringList{"x?y", "z"}));
 }
 

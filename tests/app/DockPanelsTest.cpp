@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
+#include <QToolBar>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -76,9 +77,9 @@ TEST_F(DockPanelsTest, SitesHoldTheirPanelsWithTheirCaptions)
         const char* Caption;
     };
     const TRow rows[] = {
-        {"dxBottomDockSite", "SearchDP", "Seach Results"},
+        {"dxBottomDockSite", "SearchDP", "Search Results"},
         {"dxBottomDockSite", "OutputDP", "Output Results"},
-        {"dxBottomDockSite", "BookMarksDP", "BookMarks"},
+        {"dxBottomDockSite", "BookMarksDP", "Bookmarks"},
         {"dxBottomDockSite", "SnapShotsDP", "SnapShots"},
         {"dxBottomDockSite", "dxHexDocPanel", "dxHexDocPanel"},
         {"dxRightDockSite", "dxProjectDockPanel", "Projects"},
@@ -133,7 +134,10 @@ TEST_F(DockPanelsTest, ToggleBottomDockOpensTheFourPagesAndHidesTheSiteAgain)
     EXPECT_EQ(OpenPanels(Bottom()).size(), 4) << "hiding the site closes no panel";
 }
 
-TEST_F(DockPanelsTest, BottomTabChangeFollowsTheSnapshotPageExceptWhileStarting)
+// The snapshot page brings the Sniplet Bar; another page, picked by the user
+// or shown by a command, leaves it where it is: the bars never move a row
+// under the mouse because of a bottom tab.
+TEST_F(DockPanelsTest, TheSnapshotPageShowsTheSnipletBarAndOtherPagesLeaveIt)
 {
     D().HandleViewEvent(nullptr, evShowBottomPanel, {.J1 = 0});
     QTabBar* tabs = nullptr;
@@ -148,7 +152,7 @@ TEST_F(DockPanelsTest, BottomTabChangeFollowsTheSnapshotPageExceptWhileStarting)
         return -1;
     };
     const int snapshots = tabOf(QStringLiteral("SnapShots"));
-    const int search = tabOf(QStringLiteral("Seach Results"));
+    const int search = tabOf(QStringLiteral("Search Results"));
     ASSERT_GE(snapshots, 0);
     ASSERT_GE(search, 0);
 
@@ -166,10 +170,16 @@ TEST_F(DockPanelsTest, BottomTabChangeFollowsTheSnapshotPageExceptWhileStarting)
     EXPECT_TRUE(Window->SnipletBarVisible);
     EXPECT_TRUE(Bottom().IsShown()) << "a tab change is not a close";
 
+    QToolBar* sniplets = Bars().Bar(QStringLiteral("Sniplet Bar"));
+    ASSERT_TRUE(sniplets);
+    EXPECT_FALSE(sniplets->isHidden());
     tabs->setCurrentIndex(search);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(Bars().IsDown(QStringLiteral("ScreenShotsMenuItem")));
-    EXPECT_FALSE(Window->SnipletBarVisible);
+    D().HandleViewEvent(nullptr, evShowBottomPanel, {.J1 = 1});
+    D().HandleViewEvent(nullptr, evShowBottomPanel, {.J1 = 0});
+    EXPECT_TRUE(Bars().IsDown(QStringLiteral("ScreenShotsMenuItem")));
+    EXPECT_TRUE(Window->SnipletBarVisible);
+    EXPECT_FALSE(sniplets->isHidden());
 }
 
 TEST_F(DockPanelsTest, ShowBottomPanelPagesAndTheLockReleaseOnEveryPath)

@@ -136,6 +136,46 @@ TEST_F(DocumentTabsWindowTest, TheStatusBarFollowsThePageLeftWhenATabClosesAndCl
     EXPECT_EQ(Window->windowTitle(), QStringLiteral("Orvanta"));
 }
 
+// The encoding and the line breaks of the page shown stay in sight at the
+// right end of the status bar: they follow a tab switch and a change of
+// either, and go with the last page.
+TEST_F(DocumentTabsWindowTest, TheStatusBarKeepsTheEncodingAndLineBreaksInSight)
+{
+    Click("CloseCurrentMenuItem");
+    ASSERT_EQ(TabBar().count(), 0);
+    const auto open = [this](const QString& name, const QByteArray& bytes) {
+        const QString path = Folders().Path(name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        Services->Dispatcher().HandleEvent(nullptr, evOpenFile, {.S = path});
+        QCoreApplication::processEvents();
+    };
+    const auto kind = [this] { return Window->dxMainStatusBar->PanelText(12); };
+    open(QStringLiteral("dos.txt"), "caf\xC3\xA9\r\nline\r\n");
+    open(QStringLiteral("wide.txt"), QByteArray("\xFF\xFE" "a\0\n\0b\0", 8));
+    ASSERT_EQ(TabBar().count(), 2);
+    EXPECT_EQ(kind(), QStringLiteral("UTF-16LE  LF"));
+    EXPECT_EQ(Window->dxMainStatusBar->PanelHint(12), QStringLiteral("Encoding: UTF-16LE\nLine breaks: Unix (LF)"));
+
+    QTest::mouseClick(&TabBar(), Qt::LeftButton, {}, TabBar().tabRect(0).center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kind(), QStringLiteral("UTF-8  CRLF"));
+    Click("CloseCurrentMenuItem");
+    EXPECT_EQ(kind(), QStringLiteral("UTF-16LE  LF"));
+    Click("CloseCurrentMenuItem");
+    ASSERT_EQ(TabBar().count(), 0);
+    EXPECT_TRUE(kind().isEmpty());
+
+    open(QStringLiteral("dos.txt"), "caf\xC3\xA9\r\nline\r\n");
+    EXPECT_EQ(kind(), QStringLiteral("UTF-8  CRLF"));
+    Window->Bars().Click(QStringLiteral("EncodeinUTF16BEMenuItem"));
+    EXPECT_EQ(kind(), QStringLiteral("UTF-16BE  CRLF"));
+    Window->Bars().Click(QStringLiteral("UnixLFMenuItem"));
+    EXPECT_EQ(kind(), QStringLiteral("UTF-16BE  LF"));
+}
+
 // The window's bars describe the page a tab switch shows, not the one it
 // leaves: the Split Bar shows exactly over a split page, whether the tab is
 // clicked or reached by the keys.

@@ -11,6 +11,8 @@
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/ThemeIcons.h"
 #include "support/PictureChecks.h"
+#include "support/TempFolders.h"
+#include "syntax/manager/BrnSpeller.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,6 +20,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -206,6 +210,37 @@ protected:
 
     ~MainBindingsTest() override { GeneralPrefs = SavedGeneral; }
 };
+
+// Every caption, hint and screen tip of the window's items reads as English:
+// each word is in the dictionary the spell checker uses, or is one of the
+// program's own names.
+TEST(MainBindingsWords, CaptionsHintsAndScreenTipsAreSpelledRight)
+{
+    TTempFolders folders;
+    TBrnSpellChecker speller(folders.DataDir());
+    speller.SetOptions(soUpcase | soNumbers);
+    ASSERT_FALSE(speller.MainDictionary().isEmpty()) << "the en-US dictionary is installed with the program";
+    const QSet<QString> ours = {"Orvanta", "Sniplet", "SnapShots", "Ctrl"};
+    QStringList texts;
+    for (const TMainItemRow& row : MainItemRows())
+        texts << QString::fromUtf8(row.Item.Caption) << QString::fromUtf8(row.Item.Hint ? row.Item.Hint : "");
+    for (const TScreenTipDef& tip : MainScreenTips())
+        texts << QString::fromUtf8(tip.Description ? tip.Description : "");
+    for (const TBarDef& bar : MainBarDefs())
+        texts << QString::fromUtf8(bar.Caption);
+    QStringList wrong;
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]+(?:'[a-z]+)?"));
+    for (QString text : texts) {
+        text.remove(u'&');
+        text = text.section(u'\t', 0, 0);
+        for (const QRegularExpressionMatch& m : word.globalMatch(text)) {
+            const QString w = m.captured();
+            if (!ours.contains(w) && !speller.IsCorrect(w))
+                wrong << w + QStringLiteral(" in \"") + text + u'"';
+        }
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+}
 
 TEST_F(MainBindingsTest, AClickIsNotedForTheMacroRecorderBeforeItsCommand)
 {

@@ -132,7 +132,7 @@ TEST(FormSysMenu, CheckMarksCommandsAndOwners)
         TFormSysMenu second(&form);
         FAIL() << "a second component on one owner";
     } catch (const ESysMenuComponentExists& error) {
-        EXPECT_EQ(QString::fromStdString(error.what()), QStringLiteral("Systemmenükomponente ist bereits vorhanden"));
+        EXPECT_EQ(QString::fromStdString(error.what()), QStringLiteral("The system menu component exists already"));
     }
 
     // An owner that is not a form has no menu to change.

@@ -493,7 +493,7 @@ TEST_F(WindowCommandsTest, TheSaveQuestionsDefaultToSavingAndNameTheirDocuments)
     EXPECT_EQ(all.Buttons.value(all.DefaultButton), QStringLiteral("Save All"));
     EXPECT_TRUE(all.Content.contains(a)) << all.Content.toStdString();
     EXPECT_TRUE(all.Content.contains(untitled)) << all.Content.toStdString();
-    EXPECT_TRUE(all.Content.startsWith(QStringLiteral("Some of your document have been Modified.")));
+    EXPECT_TRUE(all.Content.startsWith(QStringLiteral("Some of your documents have been modified.")));
 
     Dialogs.Clear();
     ASSERT_EQ(Open(b), 0);

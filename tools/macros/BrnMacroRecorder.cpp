@@ -141,14 +141,14 @@ TMacroRecorder::~TMacroRecorder()
 void TMacroRecorder::SetFileName(const QString& fileName)
 {
     if (Recording())
-        throw EMacroError("Can not modify file name while recording Macro.");
+        throw EMacroError("Cannot change the file name while recording a macro.");
     m_fileName = fileName;
 }
 
 void TMacroRecorder::SetRecordingRange(TRecordingRange range)
 {
     if (Recording())
-        throw EMacroError("Can not change property while recording macro.");
+        throw EMacroError("Cannot change a property while recording a macro.");
     m_range = range;
 }
 
@@ -190,7 +190,7 @@ void TMacroRecorder::ReleaseEvents()
 bool TMacroRecorder::StartRecording()
 {
     if (S.Recording) {
-        ShowMessageDlg(QStringLiteral("Mouse is already being Journaled, can not restart"), mtInformation, mbOK);
+        ShowMessageDlg(QStringLiteral("A macro is already being recorded; cannot start another"), mtInformation, mbOK);
         return false;
     }
     S.RecordingRecorder = this;

@@ -159,12 +159,12 @@ void TMailFrame::BuildControls()
 
     ExpandBtn = button("ExpandBtn", QRect(9, 7, 13, 13), QString(), QStringLiteral("Toggle Expand/Collapse"), 4);
     ExpandBtn->setIconSize(QSize(11, 11));
-    // A little wider than its neighbours: the longest caption, up to the
-    // separator.
-    OutlookMailBtn = button("OutlookMailBtn", QRect(31, 4, 121, 20), QStringLiteral("Send via Outlook"),
-                            QStringLiteral("Sending email via Outlook client"), 0);
-    separator(153);
-    SMTPMailBtn = button("SMTPMailBtn", QRect(165, 4, 113, 20), QStringLiteral("Send via SMTP"),
+    // Wider than its neighbours: it names the desktop's mail program, up to
+    // the separator.
+    OutlookMailBtn = button("OutlookMailBtn", QRect(31, 4, 171, 20), QStringLiteral("Send via"), QString(), 0);
+    NameMailProgram();
+    separator(203);
+    SMTPMailBtn = button("SMTPMailBtn", QRect(215, 4, 113, 20), QStringLiteral("Send via SMTP"),
                          QStringLiteral("Sending an email via SMTP server"), 1);
     // The settings the SMTP send needs are set here; the button's menu
     // reaches them at any time.
@@ -175,13 +175,13 @@ void TMailFrame::BuildControls()
         if (menu.exec(SMTPMailBtn->mapToGlobal(at)) == settings && ShowSmtpSettings)
             ShowSmtpSettings(window());
     });
-    separator(288);
-    attachBtn = button("attachBtn", QRect(301, 4, 113, 20), QStringLiteral("Attach Files..."),
+    separator(338);
+    attachBtn = button("attachBtn", QRect(351, 4, 113, 20), QStringLiteral("Attach Files..."),
                        QStringLiteral("Attach Files"), 2);
-    separator(425);
+    separator(475);
     AttachOtherCombo = new QToolButton(m_group);
     AttachOtherCombo->setObjectName(QStringLiteral("AttachOtherCombo"));
-    AttachOtherCombo->setGeometry(433, 4, 154, 20);
+    AttachOtherCombo->setGeometry(483, 4, 154, 20);
     AttachOtherCombo->setText(QStringLiteral("Attach other..."));
     AttachOtherCombo->setPopupMode(QToolButton::InstantPopup);
     m_choiceMenu = new QMenu(AttachOtherCombo);
@@ -192,8 +192,8 @@ void TMailFrame::BuildControls()
         m_choices << item;
     }
     AttachOtherCombo->setMenu(m_choiceMenu);
-    separator(593);
-    clearBtn = button("clearBtn", QRect(605, 4, 80, 20), QStringLiteral("Clear All..."),
+    separator(643);
+    clearBtn = button("clearBtn", QRect(655, 4, 80, 20), QStringLiteral("Clear All..."),
                       QStringLiteral("Clear all fields..."), 3);
 
     const auto field = [this](const char* name, const QString& label, int labelTop, int editLeft, int editTop,
@@ -255,17 +255,23 @@ void TMailFrame::ApplyTheme()
         return;
     for (QToolButton* b : {OutlookMailBtn, SMTPMailBtn, attachBtn, clearBtn}) {
         QPalette p = b->palette();
-        if (m_face.isValid() && m_defaultColour.isValid()) {
-            QLinearGradient shade(0, 0, 0, 1);
-            shade.setCoordinateMode(QGradient::ObjectMode);
-            shade.setColorAt(0, m_defaultColour);
-            shade.setColorAt(1, m_face);
-            p.setBrush(QPalette::Button, QBrush(shade));
-        } else if (m_face.isValid()) {
+        // The shade is the background. The style draws the hover and press
+        // panels from the button colour alone, which a gradient brush does
+        // not have (they came out black): that stays the solid face.
+        if (m_face.isValid()) {
             p.setColor(QPalette::Button, m_face);
+            if (m_defaultColour.isValid()) {
+                QLinearGradient shade(0, 0, 0, 1);
+                shade.setCoordinateMode(QGradient::ObjectMode);
+                shade.setColorAt(0, m_defaultColour);
+                shade.setColorAt(1, m_face);
+                p.setBrush(QPalette::Window, QBrush(shade));
+            } else {
+                p.setColor(QPalette::Window, m_face);
+            }
         }
         b->setPalette(p);
-        b->setBackgroundRole(QPalette::Button);
+        b->setBackgroundRole(QPalette::Window);
         b->setAutoFillBackground(m_face.isValid());
     }
     // The Office 11 look is flat until the mouse is over the button.
@@ -298,10 +304,21 @@ void TMailFrame::resizeEvent(QResizeEvent* event)
     PlaceEdits();
 }
 
+void TMailFrame::NameMailProgram()
+{
+    // A long program name is cut to the button; the hint has it whole.
+    const QString name = MailProgramName();
+    OutlookMailBtn->setText(OutlookMailBtn->fontMetrics().elidedText(QStringLiteral("Send via %1").arg(name),
+                                                                     Qt::ElideRight, OutlookMailBtn->width() - 28));
+    OutlookMailBtn->setToolTip(QStringLiteral("Sending email via %1").arg(name));
+}
+
 void TMailFrame::TogglePanel(bool force)
 {
     BuildControls();
     if (isHidden() || force) {
+        // The desktop's mail program may have changed since the last showing.
+        NameMailProgram();
         UpdateLayout();
         show();
     } else {
@@ -499,7 +516,7 @@ void TMailFrame::OutlookMailBtnClick()
     if (!m_host)
         return;
     BuildControls();
-    m_host->SetStatusText(QStringLiteral("Opening Outlook..."));
+    m_host->SetStatusText(QStringLiteral("Opening %1...").arg(MailProgramName()));
     bool failed = false;
     if (m_host->HasPages()) {
         try {
@@ -520,8 +537,8 @@ void TMailFrame::OutlookMailBtnClick()
             }
         } catch (const std::exception& e) {
             failed = true;
-            ShowMessageDlg(QString::fromUtf8(e.what()) + QStringLiteral("\n\r") + OutlookErrorText, mtWarning, mbOK,
-                           0, OutlookErrorCaption);
+            ShowMessageDlg(QString::fromUtf8(e.what()) + QStringLiteral("\n\r") + MailProgramErrorText(), mtWarning,
+                           mbOK, 0, MailProgramErrorCaption);
         }
     }
     if (!failed) {
@@ -542,15 +559,15 @@ void TMailFrame::SMTPMailBtnClick()
     }
     const TInternetPersistent settings = InternetPrefs ? *InternetPrefs : TInternetPersistent();
     if (settings.SenderAddress.trimmed().isEmpty()) {
-        ShowMessageDlg(QStringLiteral("Please enter the senders adress in the SMTP Settings."), mtWarning, mbOK, 0,
+        ShowMessageDlg(QStringLiteral("Please enter the sender's address in the SMTP Settings."), mtWarning, mbOK, 0,
                        QStringLiteral("SMTP Data Entry!"));
         if (ShowSmtpSettings)
             ShowSmtpSettings(window());
         return;
     }
     if (settings.SmtpHost.trimmed().isEmpty()) {
-        ShowMessageDlg(QStringLiteral("You have not setup your SMTP server settings.\r\nPlease go to the SMTP "
-                                      "Settings, and setup your SMTP server."),
+        ShowMessageDlg(QStringLiteral("You have not set up your SMTP server settings.\r\nPlease go to the SMTP "
+                                      "Settings, and set up your SMTP server."),
                        mtWarning, mbOK, 0, QStringLiteral("SMTP Server Setup!"));
         if (ShowSmtpSettings)
             ShowSmtpSettings(window());

@@ -121,6 +121,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The mail program's button and hint name the desktop's mail program.
+    void NameMailProgram();
     // Item 0 makes the body the document's text; item 1 adds the document's
     // file, or a copy of it written to the temporary folder, to the
     // attachments, and item 3 does so for every document. Throws when a copy

@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -158,8 +159,8 @@ TBrnSearchForm::TBrnSearchForm(ISearchHost& host) : QWidget(nullptr), m_host(&ho
     ComplexExCB = Check(GroupBox5, QStringLiteral("Complex Expressions"), 8, 48);
     ComplexExCB->setChecked(true);
     GroupBox6 = Group(SearchFilePanel, QStringLiteral("Where :"), 194, 34, 186, 92);
-    searchFilesBtn = Radio(GroupBox6, QStringLiteral("Seach in all &Opened files"), 8, 16, 174);
-    searchCurrentFileBtn = Radio(GroupBox6, QStringLiteral("Seach in Current file"), 8, 34, 174);
+    searchFilesBtn = Radio(GroupBox6, QStringLiteral("Search in all &Opened files"), 8, 16, 174);
+    searchCurrentFileBtn = Radio(GroupBox6, QStringLiteral("Search in Current file"), 8, 34, 174);
     searchProjectBtn = Radio(GroupBox6, QStringLiteral("Search in all &Project files"), 8, 52, 174);
     SearchDirRadioBtn = Radio(GroupBox6, QStringLiteral("Search in &Directories"), 8, 70, 174);
     searchFilesBtn->setChecked(true);
@@ -179,7 +180,7 @@ TBrnSearchForm::TBrnSearchForm(ISearchHost& host) : QWidget(nullptr), m_host(&ho
     FileFilterEdit = new QLineEdit(QStringLiteral("*.*"), SearchFilePanel);
     FileFilterEdit->setGeometry(FormRect(70, 182, 110, 21));
     FileFilterEdit->setEnabled(false);
-    auto* hintLabel = new QLabel(QStringLiteral("(eg. *.txt; *.cpp)"), SearchFilePanel);
+    auto* hintLabel = new QLabel(QStringLiteral("(e.g. *.txt; *.cpp)"), SearchFilePanel);
     hintLabel->setGeometry(FormRect(186, 184, 120, 17));
 
     // Replace page.
@@ -492,8 +493,8 @@ void TBrnSearchForm::SearchDirRadioBtnClick()
 
 void TBrnSearchForm::DirChooseBtnClick()
 {
-    QStringList list{SearchEngineCombo->currentText(), QStringLiteral("Select Search Directory:"),
-                     QStringLiteral("My Computer")};
+    // The dialog starts at the home folder when no folder is typed yet.
+    QStringList list{SearchEngineCombo->currentText(), QStringLiteral("Select Search Directory:"), QDir::homePath()};
     if (m_host->BrowseFolder(this, list) == 0)
         AddSearchFolder(list.value(0));
     if (FindCombo->isEnabled() && FindCombo->isVisible())
@@ -626,7 +627,7 @@ void TBrnSearchForm::OKBtnClick()
     const auto readOnly = [](TBrnCustomMemo* editor) { return editor->Memo().ReadOnly(); };
     const auto refuse = [&refused] {
         if (!refused)
-            ShowMessageDlg(QStringLiteral("The Document is maked as Read Only, Cannot Replace..."), mtInformation, mbOK,
+            ShowMessageDlg(QStringLiteral("The Document is marked as Read Only, Cannot Replace..."), mtInformation, mbOK,
                            0, QStringLiteral("Replace Message!"));
         refused = true;
     };

@@ -14,10 +14,10 @@
 
 TGotoForm::TGotoForm(TBrnCustomMemo& editor, QWidget* parent) : QDialog(parent), m_editor(editor)
 {
-    setWindowTitle(QStringLiteral("Goto..."));
+    setWindowTitle(QStringLiteral("Go to..."));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
     setFixedSize(FormSize(228, 63));
-    Label1 = new QLabel(QStringLiteral("Goto -"), this);
+    Label1 = new QLabel(QStringLiteral("Go to -"), this);
     Label1->setGeometry(FormRect(8, 10, 36, 17));
     SearchTypeCombo = new QComboBox(this);
     SearchTypeCombo->addItems({QStringLiteral("Line"), QStringLiteral("Paragraph")});
@@ -82,7 +82,10 @@ void TGotoForm::GoBtnClick()
     const int number = text.toInt(&valid);
     if (!valid) {
         // The number does not fit: the dialog stays for a better one.
-        ShowMessageDlg(QStringLiteral("'%1' is not a valid integer value").arg(text), mtError, mbOK);
+        ShowMessageDlg(QStringLiteral("'%1' is not a valid %2 number")
+                           .arg(text, SearchTypeCombo->currentIndex() == 0 ? QStringLiteral("line")
+                                                                           : QStringLiteral("paragraph")),
+                       mtError, mbOK);
         return;
     }
     TCustomPlusMemo& memo = m_editor.Memo();

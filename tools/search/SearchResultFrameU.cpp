@@ -34,8 +34,16 @@ QFont MarkFont()
     return font;
 }
 
-// Draws a node's text as runs: a file node in bold, a hit line with the
-// occurrences of its search text in red bold.
+// The line number shown before a hit's text ("12: "); none when the line
+// is not known.
+QString LinePrefix(const QVariant& hit)
+{
+    const qint64 line = hit.isValid() ? hit.value<TSearchResults>().Line : 0;
+    return line > 0 ? QString::number(line) + QStringLiteral(": ") : QString();
+}
+
+// Draws a node's text as runs: a file node in bold, a hit line after its
+// line number, with the occurrences of its search text in red bold.
 class TSegmentDelegate : public QStyledItemDelegate
 {
 public:
@@ -59,18 +67,28 @@ public:
 
         QList<TTextSegment> segments;
         QFont plainFont = opt.font;
+        QString prefix;
         if (index.data(kFileNodeRole).toBool()) {
             plainFont.setBold(true);
             segments.append({text, false});
         } else {
             const QVariant hit = index.data(kHitRole);
             segments = HitSegments(text, hit.isValid() ? hit.value<TSearchResults>().SearchText : QString());
+            prefix = LinePrefix(hit);
         }
 
         painter->save();
         painter->setClipRect(area);
         const QFont markFont = MarkFont();
         int x = area.left();
+        if (!prefix.isEmpty()) {
+            painter->setFont(plainFont);
+            painter->setPen((opt.state & QStyle::State_Selected) ? plain
+                                                                 : opt.palette.color(group, QPalette::PlaceholderText));
+            painter->drawText(QRect(x, area.top(), area.right() - x + 1, area.height()),
+                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, prefix);
+            x += QFontMetrics(plainFont).horizontalAdvance(prefix);
+        }
         for (const TTextSegment& segment : segments) {
             if (x >= area.right())
                 break;
@@ -101,6 +119,7 @@ public:
         } else {
             const QVariant hit = index.data(kHitRole);
             const QFont mark = MarkFont();
+            drawn = QFontMetrics(option.font).horizontalAdvance(LinePrefix(hit));
             for (const TTextSegment& segment :
                  HitSegments(text, hit.isValid() ? hit.value<TSearchResults>().SearchText : QString()))
                 drawn += QFontMetrics(segment.Marked ? mark : option.font).horizontalAdvance(segment.Text);
@@ -320,7 +339,8 @@ void TSearchResultFrame::Widen(const QString& text, const QString& searchText, i
 }
 
 void TSearchResultFrame::AddHit(const QString& fileName, const QString& searchText, std::uint8_t scope,
-                                std::int32_t offsetLow, std::int32_t offsetHigh, const QString& lineText)
+                                std::int32_t offsetLow, std::int32_t offsetHigh, const QString& lineText,
+                                std::int64_t line)
 {
     if (offsetLow == LastOffsetLow && offsetHigh == LastOffsetHigh && lineText == LastLineText)
         return;
@@ -339,22 +359,25 @@ void TSearchResultFrame::AddHit(const QString& fileName, const QString& searchTe
     record.OffsetLow = offsetLow;
     record.OffsetHigh = offsetHigh;
     record.Offset = record.SplitOffset();
+    record.Line = line;
     const QVariant data = QVariant::fromValue(record);
 
     const QString shown = lineText.trimmed();
     auto* node = new QTreeWidgetItem(QStringList{shown});
     node->setData(0, kHitRole, data);
+    // The line number is measured as a run of the text: it is drawn before it.
+    const QString measured = LinePrefix(data) + shown;
     if (m_updating > 0) {
         // Shaping every line costs the most: of a batch only the longest
         // is measured.
         m_pendingHits.append(node);
-        if (shown.size() > m_pendingWidest.size()) {
-            m_pendingWidest = shown;
+        if (measured.size() > m_pendingWidest.size()) {
+            m_pendingWidest = measured;
             m_pendingSearchText = searchText;
         }
     } else {
         CurrentFileNode->addChild(node);
-        Widen(shown, searchText, 1, false);
+        Widen(measured, searchText, 1, false);
     }
     if (!CurrentFileNode->data(0, kHitRole).isValid())
         CurrentFileNode->setData(0, kHitRole, data);
@@ -364,7 +387,7 @@ void TSearchResultFrame::AddHit(const TSearchResults& hit)
 {
     TSearchResults split = hit;
     split.SetOffset(hit.Offset);
-    AddHit(hit.FileName, hit.SearchText, hit.Scope, split.OffsetLow, split.OffsetHigh, hit.LineText);
+    AddHit(hit.FileName, hit.SearchText, hit.Scope, split.OffsetLow, split.OffsetHigh, hit.LineText, hit.Line);
 }
 
 void TSearchResultFrame::ClearResults()

@@ -90,7 +90,7 @@ TSnipletMeasurementFormEx::TSnipletMeasurementFormEx(bool captureMode)
     connect(CloseBtn, &QToolButton::clicked, this, [this] { hide(); });
     SnapshotBtn = new QToolButton(this);
     SnapshotBtn->setObjectName(QStringLiteral("SnapshotBtn"));
-    SnapshotBtn->setToolTip(QStringLiteral("Take Snapshot (Spacebar)"));
+    SnapshotBtn->setToolTip(QStringLiteral("Take Snapshot (Space bar)"));
     SnapshotBtn->setFixedSize(24, 24);
     SnapshotBtn->setFocusPolicy(Qt::NoFocus);
     SnapshotBtn->setIcon(ThemeIcon(QStringLiteral("camera-photo")));

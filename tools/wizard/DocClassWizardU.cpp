@@ -61,9 +61,9 @@ QString CheckDocClassInput(const QString& nameText, const QString& membersText, 
 {
     const QString name = nameText.toUpper().trimmed();
     if (name.isEmpty())
-        return QStringLiteral("The Class name is compulsary!");
+        return QStringLiteral("The Class name is compulsory!");
     if (membersText.trimmed().isEmpty())
-        return QStringLiteral("The Class members are compulsary!");
+        return QStringLiteral("The Class members are compulsory!");
     if (HasForbiddenCharacter(name) || name.count(u'.') == name.size() || !IsValidClassName(name))
         return QStringLiteral("The Class name may not contain blanks, double quotes or any of / \\ [ ] , ; =");
     if (userClasses.contains(name, Qt::CaseInsensitive) || WizardExtensionTable().contains(name, Qt::CaseInsensitive))
@@ -100,10 +100,10 @@ TDocClassWizard::TDocClassWizard(TFileHandler& store, TFileExtManager& types, QW
     CanceltBtn->setObjectName(QStringLiteral("CanceltBtn"));
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Name for new Syntax Class:\n(e.g. MySynClass or PASCAL or C++ ect...)")));
+    layout->addWidget(new QLabel(QStringLiteral("Name for new Syntax Class:\n(e.g. MySynClass or PASCAL or C++ etc.)")));
     layout->addWidget(DocClassNameEdit);
     layout->addWidget(new QLabel(QStringLiteral("Please specify the members of this class with wild cards. \n"
-                                                "NOTE: Use commas to separate each member!\n(eg. *.cpp,*.h)")));
+                                                "NOTE: Use commas to separate each member!\n(e.g. *.cpp,*.h)")));
     layout->addWidget(DocClassMembersEdit);
     layout->addWidget(new QLabel(QStringLiteral("Select Syntax definition file:\n(If left empty, a new Syntax "
                                                 "definition file will be created with the SynClass name)")));

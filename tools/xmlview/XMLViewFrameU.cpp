@@ -986,17 +986,17 @@ bool TXMLViewFrame::BuildXML(QString& xml)
         if (!built)
             buildTopLevel();
     } catch (const TBuildError& error) {
-        const int answer = ShowMessageDlg(QStringLiteral("Error building XML from the tree\r\"%1\"\rDo you want to "
-                                                         "position of the Node?")
+        const int answer = ShowMessageDlg(QStringLiteral("Error building XML from the tree\r\"%1\"\rDo you want to go "
+                                                         "to the position of the Node?")
                                               .arg(error.Message),
                                           mtError, mbYes | mbNo);
         if (answer == mrYes && error.Node)
             tvXML->setCurrentItem(error.Node);
         return false;
     } catch (const std::exception& e) {
-        ShowMessageDlg(QStringLiteral("Error building XML from the tree\r\"%1\"\rDo you want to position of the Node?")
-                           .arg(QString::fromStdString(e.what())),
-                       mtError, mbYes | mbNo);
+        // No node to go to: nothing to ask.
+        ShowMessageDlg(QStringLiteral("Error building XML from the tree\r\"%1\"").arg(QString::fromStdString(e.what())),
+                       mtError, mbOK);
         return false;
     }
     try {

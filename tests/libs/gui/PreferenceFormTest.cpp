@@ -9,12 +9,15 @@
 #include "core/settings/RegistryHandlerU.h"
 #include "libs/gui/PreferenceClass.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EditWidgets.h"
 #include "platform/ui/FakeDialogService.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QComboBox>
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -154,8 +157,8 @@ TEST_F(PreferenceFormTest, TheBindingTableFitsTheControls)
         }
     }
     // The page captions, as the users know them.
-    const QStringList captions{"  General ", "  Editor ", "Tabs", "  Visual Styling ", "  eMail ",
-                               "  Associated Files ", "  Preformance  "};
+    const QStringList captions{"  General ", "  Editor ", "Tabs", "  Visual Styling ", "  Email ",
+                               "  Associated Files ", "  Performance  "};
     for (int i = 0; i < captions.size(); ++i)
         EXPECT_EQ(form->PrefTabs()->tabText(i), captions[i]);
 }
@@ -219,11 +222,13 @@ TEST_F(PreferenceFormTest, StoreTable)
              EXPECT_NE(m.MaxUndoSpace, 123);
              EXPECT_NE(Memo.MaxUndoSpace, 123); // not even in the holder
              ASSERT_EQ(Dialogs.Shown().size(), 1u);
-             EXPECT_EQ(Dialogs.Shown()[0].Message.Message, "'abc' is not a valid integer value");
+             EXPECT_EQ(Dialogs.Shown()[0].Message.Message,
+                       "'abc' is not a valid integer value for \"Procedure Parser Timeout (seconds)\" (the "
+                       "largest is 2147483647).");
          },
          0},
-        // A stored font this machine lacks shows no name; the size chosen
-        // beside it still counts, and the stored name stays.
+        // An emptied font box keeps the stored name; the size chosen beside
+        // it still counts.
         {"a size beside a missing font", ppVisualStyling,
          [](TPreferenceForm& f) {
              Get<QComboBox>(f, "FontBox")->setCurrentIndex(-1);
@@ -262,6 +267,37 @@ TEST_F(PreferenceFormTest, StoreTable)
     }
 }
 
+// A stored family this machine lacks shows as the family the text is drawn
+// in; left so, the stored name stays, while a family chosen is stored.
+TEST_F(PreferenceFormTest, AMissingFontShowsTheFontInUse)
+{
+    const QString missing = QStringLiteral("No Such Family 7f3a");
+    {
+        TBrnMemoPrefs stored(TPrefsBuild::Program);
+        stored.LoadFromRegistry();
+        stored.DefaultFont = missing;
+        stored.AltFont = missing;
+        stored.SaveToRegistry();
+    }
+    auto form = Open(ppVisualStyling);
+    const QString editorFont = Get<QComboBox>(*form, "FontBox")->currentText();
+    EXPECT_FALSE(editorFont.isEmpty());
+    EXPECT_EQ(editorFont, EditorFontFamily(missing));
+    EXPECT_EQ(Get<QComboBox>(*form, "AltFontBox")->currentText(), QFontInfo(QFont(missing)).family());
+    form->OkBtnClick();
+    EXPECT_EQ(StoredMemo()->DefaultFont, missing);
+    EXPECT_EQ(StoredMemo()->AltFont, missing);
+
+    form = Open(ppVisualStyling);
+    QString chosen;
+    for (const QString& family : QFontDatabase::families())
+        if (chosen.isEmpty() && family != editorFont)
+            chosen = family;
+    Get<QComboBox>(*form, "FontBox")->setCurrentText(chosen);
+    form->OkBtnClick();
+    EXPECT_EQ(StoredMemo()->DefaultFont, chosen);
+}
+
 // An emptied right margin shows its refill; a bad number keeps OK's dialog open.
 TEST_F(PreferenceFormTest, RefillsAndABadNumberOnOk)
 {
@@ -275,7 +311,8 @@ TEST_F(PreferenceFormTest, RefillsAndABadNumberOnOk)
     Get<QLineEdit>(*form, "MaxUndoSpaceEdit")->setText("");
     form->OkBtnClick();
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(Dialogs.Shown().back().Message.Message, "'' is not a valid integer value");
+    EXPECT_EQ(Dialogs.Shown().back().Message.Message,
+              "\"Max Undo Space (bytes)\" is empty: please enter a whole number.");
     EXPECT_EQ(form->PrefTabs()->currentIndex(), int(ppPerformance));
     Get<QLineEdit>(*form, "MaxUndoSpaceEdit")->setText("100");
 
@@ -321,7 +358,8 @@ TEST_F(PreferenceFormTest, DefaultPerPage)
     form->DefaultBtnClick();
     EXPECT_EQ(Get<TColorPanel>(*form, "HighLightBGPanel")->Color(), 0x00FFFF);
     EXPECT_EQ(Get<QSpinBox>(*form, "SplitFontSizeBox")->value(), 10);
-    EXPECT_EQ(Get<QComboBox>(*form, "SplitFontBox")->currentText(), "Arial");
+    // The default family, or the one it is drawn in where it is missing.
+    EXPECT_EQ(Get<QComboBox>(*form, "SplitFontBox")->currentText(), EditorFontFamily(QStringLiteral("Arial")));
 
     EXPECT_NE(StoredMemo()->TabStops, 4); // nothing written by Default
     EXPECT_TRUE(Port().Calls.isEmpty());

@@ -216,13 +216,13 @@ TEST_F(MacroRecorderTest, PropertiesAndTheirErrors)
         Recorder.SetFileName(QStringLiteral("other.mcr"));
         ADD_FAILURE();
     } catch (const EMacroError& e) {
-        EXPECT_STREQ(e.what(), "Can not modify file name while recording Macro.");
+        EXPECT_STREQ(e.what(), "Cannot change the file name while recording a macro.");
     }
     try {
         Recorder.SetRecordingRange(rrApplication);
         ADD_FAILURE();
     } catch (const EMacroError& e) {
-        EXPECT_STREQ(e.what(), "Can not change property while recording macro.");
+        EXPECT_STREQ(e.what(), "Cannot change a property while recording a macro.");
     }
     EXPECT_EQ(Recorder.FileName(), File);
     EXPECT_EQ(Recorder.RecordingRange(), rrSystem);
@@ -233,7 +233,7 @@ TEST_F(MacroRecorderTest, PropertiesAndTheirErrors)
     fresh.SetFileName(File);
     EXPECT_FALSE(fresh.StartRecording());
     ASSERT_EQ(Dialogs.Shown().size(), 2u);
-    EXPECT_EQ(Dialogs.Shown()[0].Message.Message, u"Mouse is already being Journaled, can not restart");
+    EXPECT_EQ(Dialogs.Shown()[0].Message.Message, u"A macro is already being recorded; cannot start another");
     EXPECT_FALSE(fresh.StartPlayback());
     EXPECT_FALSE(fresh.Playing());
 

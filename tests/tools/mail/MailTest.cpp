@@ -168,6 +168,24 @@ TEST_F(MailFrameTest, LayoutHeightsFollowExpansionAndAttachments)
     EXPECT_EQ(Frame.ToEdit->text(), QStringLiteral("kept@x.org"));
 }
 
+// A themed strip shades its buttons, and a button under the mouse shows the
+// face colour, never a black panel with the caption lost in it.
+TEST_F(MailFrameTest, AThemedButtonUnderTheMouseKeepsItsFace)
+{
+    const QColor face(0xD6, 0xE4, 0xF8);
+    Frame.SetThemeColors(face, QColor(Qt::white), true);
+    Frame.show();
+    for (QToolButton* button : {Frame.OutlookMailBtn, Frame.SMTPMailBtn}) {
+        button->setAttribute(Qt::WA_UnderMouse, true);
+        const QImage image = button->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += image.pixelColor(x, y).lightness() < 60;
+        EXPECT_LT(dark, image.width() * image.height() / 4) << button->objectName().toStdString();
+    }
+}
+
 TEST_F(MailFrameTest, ChoicesExcludeTheirCounterparts)
 {
     struct TCase
@@ -330,7 +348,11 @@ TEST(MailNames, HeaderTextIsEncodedAndCannotAddLines)
 class HandOverTest : public MailFrameTest
 {
 protected:
+    // The desktop's folders are the test's own: no mail program is set up.
     HandOverTest()
+        : m_dataHome("XDG_DATA_HOME", XdgFolder("xdg-data")), m_dataDirs("XDG_DATA_DIRS", XdgFolder("xdg-system")),
+          m_configHome("XDG_CONFIG_HOME", XdgFolder("xdg-config")),
+          m_configDirs("XDG_CONFIG_DIRS", XdgFolder("xdg-config-system"))
     {
         m_oldPath = qgetenv("PATH");
         Bin = Folders().Path(QStringLiteral("bin"));
@@ -380,12 +402,57 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    QByteArray XdgFolder(const char* name)
+    {
+        const QString path = Folders().Path(QLatin1String(name));
+        QDir().mkpath(path);
+        return QFile::encodeName(path);
+    }
+
     QString Bin;
     QString ArgsFile;
 
 private:
     QByteArray m_oldPath;
+    TScopedEnv m_dataHome;
+    TScopedEnv m_dataDirs;
+    TScopedEnv m_configHome;
+    TScopedEnv m_configDirs;
 };
+
+// The button, its hint, the status and the error name the desktop's mail
+// program: the default for mailto links, else one that takes them, else a
+// plain "Mail Program".
+TEST_F(HandOverTest, TheDesktopsMailProgramIsNamed)
+{
+    const QString apps = QFile::decodeName(XdgFolder("xdg-data")) + QStringLiteral("/applications/");
+    const auto entry = [&](const char* id, const char* name, const char* types) {
+        WriteFile(apps + QLatin1String(id), QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %u\n"
+                                                            "MimeType=%3\n")
+                                                 .arg(QLatin1String(name), QLatin1String(id), QLatin1String(types))
+                                                 .toUtf8());
+    };
+    QDir().mkpath(apps);
+    EXPECT_EQ(MailProgramName(), QStringLiteral("Mail Program"));
+    entry("viewer.desktop", "Viewer", "image/png;");
+    entry("zed.desktop", "Zed Mail", "x-scheme-handler/mailto;");
+    EXPECT_EQ(MailProgramName(), QStringLiteral("Zed Mail")) << "one that takes mailto links";
+    entry("mailer.desktop", "Mailer", "");
+    WriteFile(QFile::decodeName(XdgFolder("xdg-config")) + QStringLiteral("/mimeapps.list"),
+              "[Added Associations]\nx-scheme-handler/mailto=viewer.desktop;\n"
+              "[Default Applications]\nx-scheme-handler/mailto=gone.desktop;mailer.desktop;\n");
+    EXPECT_EQ(MailProgramName(), QStringLiteral("Mailer")) << "the default, past one that is not installed";
+
+    Frame.TogglePanel(true);
+    EXPECT_EQ(Frame.OutlookMailBtn->text(), QStringLiteral("Send via Mailer"));
+    EXPECT_EQ(Frame.OutlookMailBtn->toolTip(), QStringLiteral("Sending email via Mailer"));
+    FakeXdgEmail(1);
+    Send();
+    EXPECT_EQ(Host.Status.value(0), QStringLiteral("Opening Mailer..."));
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    const QString shown = Dialogs.Shown()[0].Message.Message;
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("An error occurred while trying to open Mailer"))) << shown.toStdString();
+}
 
 TEST_F(HandOverTest, TheRecordBecomesTheArgumentVector)
 {
@@ -405,7 +472,7 @@ TEST_F(HandOverTest, TheRecordBecomesTheArgumentVector)
                                            "Hello  there ü", "--body", "Text of the document", "--attach", a,
                                            "--attach", b, "to@x.org", "two@x.org"}));
     EXPECT_EQ(Host.Images, 1);
-    EXPECT_EQ(Host.Status, QStringList({"Opening Outlook...", ""}));
+    EXPECT_EQ(Host.Status, QStringList({"Opening Mail Program...", ""}));
     EXPECT_TRUE(Frame.AttachmentsEdit->text().isEmpty());
     EXPECT_TRUE(Dialogs.Shown().empty());
 }
@@ -459,9 +526,9 @@ TEST_F(HandOverTest, FailuresOfTheMailProgramAreShown)
         int Type;
     };
     const TCase cases[] = {
-        {-1, OutlookNotFoundText, mtInformation},
-        {3, OutlookNotFoundText, mtInformation},
-        {1, QStringLiteral("The mail program ended with exit code 1. something went wrong\n\r") + OutlookErrorText,
+        {-1, MailProgramNotFoundText, mtInformation},
+        {3, MailProgramNotFoundText, mtInformation},
+        {1, QStringLiteral("The mail program ended with exit code 1. something went wrong\n\r") + MailProgramErrorText(),
          mtWarning},
     };
     for (const TCase& c : cases) {
@@ -476,7 +543,7 @@ TEST_F(HandOverTest, FailuresOfTheMailProgramAreShown)
         EXPECT_EQ(Dialogs.Shown()[0].Message.Message, c.Message);
         EXPECT_EQ(Dialogs.Shown()[0].Message.DlgType, c.Type);
         if (c.Type == mtWarning) {
-            EXPECT_EQ(Dialogs.Shown()[0].Message.Caption, OutlookErrorCaption);
+            EXPECT_EQ(Dialogs.Shown()[0].Message.Caption, MailProgramErrorCaption);
         }
         QFile::remove(Bin + QStringLiteral("/xdg-email"));
     }
@@ -786,7 +853,7 @@ TEST_F(MailFrameTest, MissingSettingsWarnThenOfferTheDialog)
         EXPECT_EQ(SettingsShown, 1);
     }
     EXPECT_EQ(Dialogs.Shown()[0].Message.Message,
-              QStringLiteral("Please enter the senders adress in the SMTP Settings."));
+              QStringLiteral("Please enter the sender's address in the SMTP Settings."));
     EXPECT_TRUE(Host.Output.isEmpty());
 }
 

@@ -648,14 +648,23 @@ TEST_F(SnipletsTest, PanelSteppingDeletingAndButtons)
     EXPECT_EQ(frame.IndexEdit->text(), QStringLiteral("3:3"));
     EXPECT_TRUE(Host.Buttons["SnipletSaveAllBtn"]);
     EXPECT_FALSE(frame.UpDown1->isHidden());
+    // The stepper counts from 1, as the count beside it does.
+    EXPECT_EQ(frame.UpDown1->text(), QStringLiteral("3"));
 
     frame.UpDown1->setValue(1);
     EXPECT_EQ(frame.IndexEdit->text(), QStringLiteral("2:3"));
+    EXPECT_EQ(frame.UpDown1->text(), QStringLiteral("2"));
     EXPECT_EQ(frame.Picture().pixelColor(0, 0), QColor(Qt::green));
     // A veto: position 5 of 3 is refused and nothing changes.
     frame.UpDown1->setValue(5);
     EXPECT_EQ(frame.IndexEdit->text(), QStringLiteral("2:3"));
     EXPECT_EQ(frame.UpDown1->value(), 1);
+    // A number typed in is the capture's number.
+    frame.UpDown1->findChild<QLineEdit*>()->setText(QStringLiteral("1"));
+    frame.UpDown1->interpretText();
+    EXPECT_EQ(frame.IndexEdit->text(), QStringLiteral("1:3"));
+    EXPECT_EQ(frame.Picture().pixelColor(0, 0), QColor(Qt::red));
+    frame.UpDown1->setValue(1);
 
     frame.DeleteCurrent();
     EXPECT_EQ(frame.IndexEdit->text(), QStringLiteral("1:2"));

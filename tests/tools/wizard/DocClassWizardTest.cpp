@@ -48,8 +48,8 @@ protected:
 
 TEST(DocClassWizardInput, ChecksInOrderWithTheirMessages)
 {
-    const QString nameMissing = QStringLiteral("The Class name is compulsary!");
-    const QString membersMissing = QStringLiteral("The Class members are compulsary!");
+    const QString nameMissing = QStringLiteral("The Class name is compulsory!");
+    const QString membersMissing = QStringLiteral("The Class members are compulsory!");
     const QString badName = QStringLiteral("The Class name may not contain blanks, double quotes or any of / \\ [ ] , ; =");
     const QString supported = QStringLiteral("This Extension is already supported!");
     const auto wrong = [](const char* member) -> QString {

@@ -367,7 +367,7 @@ TEST_F(XMLViewTest, TreeThatIsNotXmlIsNeverSaved)
         EXPECT_TRUE(host.Saved.isEmpty());
         ASSERT_EQ(dialogs.Shown().size(), 1u);
         EXPECT_TRUE(LastMessage().startsWith("Error building XML from the tree\r\"")) << LastMessage().toStdString();
-        EXPECT_TRUE(LastMessage().endsWith("\"\rDo you want to position of the Node?"));
+        EXPECT_TRUE(LastMessage().endsWith("\"\rDo you want to go to the position of the Node?"));
         EXPECT_EQ(dialogs.Shown().back().Message.Buttons, mbYes | mbNo);
         EXPECT_EQ(frame.tvXML->currentItem(), b);
     }
