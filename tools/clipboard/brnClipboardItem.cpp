@@ -2,6 +2,7 @@
 
 #include "core/text/FormatSettings.h"
 #include "platform/ui/Colors.h"
+#include "platform/ui/ToolTips.h"
 #include "platform/ui/UpdateLock.h"
 #include "tools/clipboard/CheckboxItemContainerU.h"
 #include "tools/sniplets/ThumbnailFormU.h"
@@ -21,9 +22,9 @@ namespace {
 
 constexpr int kItemHeight = 45;
 constexpr int kThumbSize = 40;
-// The label and the hint show this much of a long text at most; laying out a
-// whole large copy in a 172 x 34 label or a hint would stall the window. The
-// button still hands back the whole text.
+// The label shows this much of a long text at most; laying out a whole large
+// copy in a 172 x 34 label would stall the window. The button still hands
+// back the whole text.
 constexpr int kShownTextLimit = 4096;
 
 QFont SmallFont()
@@ -281,11 +282,10 @@ bool TbrnClipboardItem::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == Button) {
         if (type == QEvent::Enter) {
-            const QString hint = m_kind == ckPicture ? QStringLiteral("Import from Clipboard")
-                                                     : m_text.left(kShownTextLimit);
-            // Shown as written, line breaks kept: a copied "<b>" is text, not markup.
-            Button->setToolTip(QStringLiteral("<p style='white-space:pre-wrap'>") + hint.toHtmlEscaped() +
-                               QStringLiteral("</p>"));
+            // Shown as written, line breaks kept (a copied "<b>" is text, not
+            // markup), and no larger than a screen.
+            Button->setToolTip(m_kind == ckPicture ? QStringLiteral("Import from Clipboard")
+                                                   : CappedToolTip(m_text));
         } else if (type == QEvent::Leave) {
             Button->setToolTip(QString());
         }

@@ -2,6 +2,7 @@
 
 #include "core/settings/PreferencesHandlerU.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ToolTips.h"
 #include "platform/ui/UpdateLock.h"
 #include "tools/mail/MailHost.h"
 #include "tools/mail/OutLookMail.h"
@@ -437,7 +438,7 @@ void TMailFrame::attachBtnClick()
         QString joined = files.join(u';');
         joined.remove(u'"');
         LastAttachedFiles = joined;
-        attachBtn->setToolTip(joined);
+        attachBtn->setToolTip(CappedToolTip(joined));
         AppendAttachment(joined);
         UpdateLayout();
     } catch (const std::exception& e) {

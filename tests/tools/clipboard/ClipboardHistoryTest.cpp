@@ -12,12 +12,15 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <vector>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -238,6 +241,22 @@ TEST_F(ClipboardHistory, HintsAndThumbnailHover)
     EXPECT_TRUE(text->Button->toolTip().isEmpty());
     QCoreApplication::sendEvent(image->Button, &enter);
     EXPECT_TRUE(image->Button->toolTip().contains(QStringLiteral("Import from Clipboard")));
+
+    // A large copy's hint stays within a screen: a few lines, none too
+    // long, and marks where it was cut; line breaks of every kind count.
+    QString large;
+    for (int i = 0; i < 400; ++i)
+        large += QString(300, QChar(u'a' + i % 26)) + (i % 3 == 0 ? u"\r\n"_s : i % 3 == 1 ? u"\n"_s : u"\r"_s);
+    auto* big = List().AddItem(ckText, large, {}, {});
+    QCoreApplication::sendEvent(big->Button, &enter);
+    QTextDocument shown;
+    shown.setHtml(big->Button->toolTip());
+    const QStringList lines = shown.toPlainText().split(u'\n');
+    EXPECT_LE(lines.size(), 21);
+    EXPECT_EQ(lines.value(1), QString(100, u'b') + u'\u2026');
+    EXPECT_EQ(lines.last(), u"\u2026"_s);
+    for (const QString& line : lines)
+        EXPECT_LE(line.size(), 101);
 
     std::vector<std::pair<QString, TbrnClipboardItem*>> events;
     List().OnImageEnter = [&](TbrnClipboardItem* entry) { events.emplace_back("enter", entry); };
