@@ -117,9 +117,6 @@ public:
     QLineEdit* SubjectEdit = nullptr;
     QLineEdit* AttachmentsEdit = nullptr;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     // Item 0 makes the body the document's text; item 1 adds the document's
     // file, or a copy of it written to the temporary folder, to the
@@ -137,7 +134,6 @@ private:
     void MoveLongBodyToFile(QString& body, QStringList& attachments);
     void SmtpFinished(const TSmtpResult& result);
     void ApplyTheme();
-    void PlaceEdits();
 
     IMailHost* m_host = nullptr;
     bool m_built = false;
