@@ -606,6 +606,15 @@ const TLayoutRow kRows[] = {
          return t.W().MailFrame_;
      },
      {}},
+    {"MailStripBesideTheRightDock",
+     [](DialogLayoutTest& t) -> QWidget* {
+         t.W().resize(640, 480);
+         ModalView(t, evShowProjectPanel, {.I1 = 1});
+         t.D().HandleViewEvent(nullptr, evToggleMailPanel);
+         t.W().MailFrame_->ExpandBtnClick();
+         return t.W().MailFrame_;
+     },
+     {}},
     {"SearchResults", [](DialogLayoutTest& t) { return BottomPage(t, 0, t.W().SearchDP); }, {}},
     {"Output", [](DialogLayoutTest& t) { return BottomPage(t, 1, t.W().OutputDP); }, {}},
     {"Bookmarks", [](DialogLayoutTest& t) { return BottomPage(t, 2, t.W().BookMarksDP); }, {}},
