@@ -8,7 +8,7 @@
 #include <QStringView>
 
 inline constexpr int ToolTipMaxLines = 20;
-inline constexpr int ToolTipMaxColumns = 100;
+inline constexpr int ToolTipMaxColumns = 80;
 
 // The text as a tool tip, shown as written (blanks and line breaks kept, a
 // "<b>" in it is text): at most maxLines lines ("\r\n", "\r" and "\n" each

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <QCursor>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -165,6 +166,20 @@ TbrnClipboardItem::TbrnClipboardItem(TCheckboxItemContainer& owner, QWidget* par
 }
 
 TbrnClipboardItem::~TbrnClipboardItem() = default;
+
+int TbrnClipboardItem::MinimumWidth()
+{
+    // The time keeps its distance to the right edge, and must stay clear of
+    // a text's label (which ends at 174, its last line reaching the time's
+    // row) and of a picture's thumbnail (which ends at 53); the date lies
+    // above the time.
+    const QFontMetrics small(SmallFont());
+    const int time = small.horizontalAdvance(QStringLiteral("Time:  88:88:88"));
+    const int date = small.horizontalAdvance(QStringLiteral("Date:  88/88/8888"));
+    const int text = 2 + 172 + 4 + time + 15;
+    const int picture = 53 + 4 + std::max(time, date) + 35;
+    return std::max(text, picture);
+}
 
 QString TbrnClipboardItem::ClipText() const
 {
