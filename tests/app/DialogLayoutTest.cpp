@@ -109,34 +109,52 @@ bool Floats(const QWidget* widget)
            qobject_cast<const QFocusFrame*>(widget);
 }
 
+// A button's caption as drawn: its text, and its icon beside it.
+int CaptionWidth(const QAbstractButton* button, bool withIcon = true)
+{
+    int width = button->fontMetrics().horizontalAdvance(Shown(button->text()));
+    if (withIcon && !button->icon().isNull())
+        width += button->iconSize().width() + 4;
+    return width;
+}
+
+QStyleOptionButton ButtonOption(const QAbstractButton* button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    return option;
+}
+
 // The room a caption needs against the room its control gives it.
 void CheckCaption(QWidget* widget, const QWidget* root, QStringList& faults)
 {
     const QString where = PathOf(widget, root);
-    const auto fault = [&](const QString& what) { faults << where + u": " + what; };
+    const auto room = [&](const char* what, QSize needed, QSize has) {
+        if (needed.width() > has.width() + 1)
+            faults << where + QStringLiteral(": %1 needs %2 px, has %3").arg(QLatin1String(what)).arg(needed.width()).arg(has.width());
+        if (needed.height() > has.height() + 1)
+            faults << where + QStringLiteral(": %1 needs %2 px of height, has %3")
+                                  .arg(QLatin1String(what))
+                                  .arg(needed.height())
+                                  .arg(has.height());
+    };
     const QSize size = widget->size();
     if (auto* label = qobject_cast<QLabel*>(widget)) {
-        if (label->text().isEmpty() || (label->pixmap().isNull() == false))
+        if (label->text().isEmpty() || !label->pixmap().isNull())
             return;
-        if (label->wordWrap()) {
-            const int needed = label->heightForWidth(size.width());
-            if (needed > size.height() + 1)
-                fault(QStringLiteral("wrapped text needs %1 px of height, has %2").arg(needed).arg(size.height()));
-            return;
-        }
-        const QSize needed = label->minimumSizeHint();
-        if (needed.width() > size.width() + 1)
-            fault(QStringLiteral("text needs %1 px, has %2").arg(needed.width()).arg(size.width()));
-        if (needed.height() > size.height() + 1)
-            fault(QStringLiteral("text needs %1 px of height, has %2").arg(needed.height()).arg(size.height()));
+        // A wrapped text needs the height its lines take at its width.
+        if (label->wordWrap())
+            room("wrapped text", QSize(0, label->heightForWidth(size.width())), size);
+        else
+            room("text", label->minimumSizeHint(), size);
         return;
     }
     if (auto* box = qobject_cast<QGroupBox*>(widget)) {
-        if (box->title().isEmpty())
-            return;
-        const int needed = box->fontMetrics().horizontalAdvance(Shown(box->title())) + 8;
-        if (needed > size.width() + 1)
-            fault(QStringLiteral("title needs %1 px, has %2").arg(needed).arg(size.width()));
+        if (!box->title().isEmpty())
+            room("title", QSize(box->fontMetrics().horizontalAdvance(Shown(box->title())) + 8, 0), size);
         return;
     }
     if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget)) {
@@ -144,23 +162,12 @@ void CheckCaption(QWidget* widget, const QWidget* root, QStringList& faults)
         if (button->text().isEmpty())
             return;
         // The caption against the room beside the indicator.
-        QStyleOptionButton option;
-        option.initFrom(button);
-        option.text = button->text();
-        option.icon = button->icon();
-        option.iconSize = button->iconSize();
-        const QRect room = button->style()->subElementRect(
+        const QStyleOptionButton option = ButtonOption(button);
+        const QRect beside = button->style()->subElementRect(
             qobject_cast<QCheckBox*>(widget) ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &option,
             button);
-        int needed = button->fontMetrics().horizontalAdvance(Shown(button->text()));
-        if (!button->icon().isNull())
-            needed += button->iconSize().width() + 4;
-        if (needed > room.width() + 1)
-            fault(QStringLiteral("caption needs %1 px, has %2").arg(needed).arg(room.width()));
-        if (button->fontMetrics().height() > size.height() + 1)
-            fault(QStringLiteral("caption needs %1 px of height, has %2")
-                      .arg(button->fontMetrics().height())
-                      .arg(size.height()));
+        room("caption", QSize(CaptionWidth(button), button->fontMetrics().height()),
+             QSize(beside.width(), size.height()));
         return;
     }
     if (auto* tool = qobject_cast<QToolButton*>(widget)) {
@@ -169,17 +176,10 @@ void CheckCaption(QWidget* widget, const QWidget* root, QStringList& faults)
         // The caption, its icon beside it and the menu arrow, inside the
         // button's frame.
         const int frame = tool->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, tool);
-        int needed = tool->fontMetrics().horizontalAdvance(Shown(tool->text())) + 2 * frame;
-        if (!tool->icon().isNull() && tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon)
-            needed += tool->iconSize().width() + 4;
+        int needed = CaptionWidth(tool, tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon) + 2 * frame;
         if (tool->menu() || tool->popupMode() == QToolButton::MenuButtonPopup)
             needed += tool->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, tool);
-        if (needed > size.width() + 1)
-            fault(QStringLiteral("caption needs %1 px, has %2").arg(needed).arg(size.width()));
-        if (tool->fontMetrics().height() > size.height() + 1)
-            fault(QStringLiteral("caption needs %1 px of height, has %2")
-                      .arg(tool->fontMetrics().height())
-                      .arg(size.height()));
+        room("caption", QSize(needed, tool->fontMetrics().height()), size);
         return;
     }
     if (auto* button = qobject_cast<QPushButton*>(widget)) {
@@ -187,27 +187,16 @@ void CheckCaption(QWidget* widget, const QWidget* root, QStringList& faults)
             return;
         // The style's own minimum width says nothing about the caption: the
         // caption and icon against the room inside the button's frame.
-        QStyleOptionButton option;
-        option.initFrom(button);
-        option.text = button->text();
-        option.icon = button->icon();
-        option.iconSize = button->iconSize();
+        QStyleOptionButton option = ButtonOption(button);
         if (button->isDefault())
             option.features |= QStyleOptionButton::DefaultButton;
         if (button->menu())
             option.features |= QStyleOptionButton::HasMenu;
-        const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-        int needed = button->fontMetrics().horizontalAdvance(Shown(button->text()));
-        if (!button->icon().isNull())
-            needed += button->iconSize().width() + 4;
+        const QRect inside = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        int needed = CaptionWidth(button);
         if (button->menu())
             needed += button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, button);
-        if (needed > room.width() + 1)
-            fault(QStringLiteral("caption needs %1 px, has %2").arg(needed).arg(room.width()));
-        if (button->fontMetrics().height() > room.height() + 1)
-            fault(QStringLiteral("caption needs %1 px of height, has %2")
-                      .arg(button->fontMetrics().height())
-                      .arg(room.height()));
+        room("caption", QSize(needed, button->fontMetrics().height()), inside.size());
         return;
     }
     if (auto* combo = qobject_cast<QComboBox*>(widget)) {
@@ -220,24 +209,18 @@ void CheckCaption(QWidget* widget, const QWidget* root, QStringList& faults)
         option.currentText = combo->currentText();
         option.currentIcon = combo->itemIcon(combo->currentIndex());
         option.iconSize = combo->iconSize();
-        const QRect room =
+        const QRect field =
             combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
         int needed = combo->fontMetrics().horizontalAdvance(combo->currentText());
         if (!option.currentIcon.isNull())
             needed += option.iconSize.width() + 4;
-        if (needed > room.width() + 1)
-            fault(QStringLiteral("shown item \"%1\" needs %2 px, has %3")
-                      .arg(combo->currentText())
-                      .arg(needed)
-                      .arg(room.width()));
+        room("shown item", QSize(needed, 0), field.size());
         return;
     }
     if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
         if (tabs->documentMode() || tabs->count() == 0)
             return;
-        const int needed = tabs->tabRect(tabs->count() - 1).right() - tabs->tabRect(0).left() + 1;
-        if (needed > size.width() + 1)
-            fault(QStringLiteral("tabs need %1 px, have %2").arg(needed).arg(size.width()));
+        room("tabs", QSize(tabs->tabRect(tabs->count() - 1).right() - tabs->tabRect(0).left() + 1, 0), size);
     }
 }
 
@@ -469,6 +452,23 @@ QWidget* TopLevel(const char* name)
     return nullptr;
 }
 
+using TOpen = std::function<QWidget*(DialogLayoutTest&)>;
+
+// A modal dialog of a command, looked at by the watcher.
+TOpen Runs(TEventId id, TMainArgs args = {})
+{
+    return [=](DialogLayoutTest& t) { return Modal(t, id, args); };
+}
+
+// A window of the program that a command shows.
+TOpen Shows(TEventId id, const char* name, TMainArgs args = {})
+{
+    return [=](DialogLayoutTest& t) {
+        Modal(t, id, args);
+        return TopLevel(name);
+    };
+}
+
 // A bottom panel's page: 0 results, 1 output, 2 bookmarks, 3 captures.
 QWidget* BottomPage(DialogLayoutTest& t, int page, TDockPanel* panel)
 {
@@ -479,7 +479,7 @@ QWidget* BottomPage(DialogLayoutTest& t, int page, TDockPanel* panel)
 const TLayoutRow kRows[] = {
     // Dialogs of the dialog libraries.
     {"SyntaxEditor",
-     [](DialogLayoutTest& t) { return Modal(t, evEditSyntax); },
+     Runs(evEditSyntax),
      {"SyntaxForm", "XMLItemEditDlg", "SyntaxTemplateSubForm", "ToolForm"},
      {{"SyntaxForm",
        [](QWidget* form) {
@@ -487,15 +487,10 @@ const TLayoutRow kRows[] = {
            Click("addBtn")(form);
            Click("newToolBtn")(form);
        }}}},
-    {"Preferences", [](DialogLayoutTest& t) { return Modal(t, evShowPreferences); }, {"PreferenceForm"}},
+    {"Preferences", Runs(evShowPreferences), {"PreferenceForm"}},
     {"About", [](DialogLayoutTest& t) { return ModalView(t, evShowAbout); }, {"AboutForm"}},
-    {"CustomBullets", [](DialogLayoutTest& t) { return Modal(t, evCustomizeBullets); }, {"CustomBulletFrm"}},
-    {"AsciiTable",
-     [](DialogLayoutTest& t) {
-         Modal(t, evShowAsciiTable);
-         return TopLevel("AsciiForm");
-     },
-     {}},
+    {"CustomBullets", Runs(evCustomizeBullets), {"CustomBulletFrm"}},
+    {"AsciiTable", Shows(evShowAsciiTable, "AsciiForm"), {}},
     {"ExtensionManager",
      [](DialogLayoutTest& t) {
          // The first call makes it, the second shows it.
@@ -515,21 +510,11 @@ const TLayoutRow kRows[] = {
      },
      {"EncoderFrm"}},
     // Dialogs of the program and its tools.
-    {"DocClassWizard", [](DialogLayoutTest& t) { return Modal(t, evBuildDocumentClass); }, {"DocClassWizard"}},
-    {"GotoLine", [](DialogLayoutTest& t) { return Modal(t, evGotoLineDialog); }, {"GotoForm"}},
-    {"Comment", [](DialogLayoutTest& t) { return Modal(t, evCommentDialog); }, {"CommentForm"}},
-    {"BreakLines",
-     [](DialogLayoutTest& t) {
-         Modal(t, evShowBreakLineDialog);
-         return TopLevel("BreakLineForm");
-     },
-     {}},
-    {"Search",
-     [](DialogLayoutTest& t) {
-         Modal(t, evShowSearchPage, {.J1 = 0});
-         return TopLevel("BrnSearchForm");
-     },
-     {}},
+    {"DocClassWizard", Runs(evBuildDocumentClass), {"DocClassWizard"}},
+    {"GotoLine", Runs(evGotoLineDialog), {"GotoForm"}},
+    {"Comment", Runs(evCommentDialog), {"CommentForm"}},
+    {"BreakLines", Shows(evShowBreakLineDialog, "BreakLineForm"), {}},
+    {"Search", Shows(evShowSearchPage, "BrnSearchForm", {.J1 = 0}), {}},
     {"FontSelector",
      [](DialogLayoutTest& t) {
          ModalView(t, evShowFontSelector, {.I1 = 1});
@@ -588,8 +573,7 @@ const TLayoutRow kRows[] = {
          picture.fill(Qt::darkCyan);
          t.W().ClipboardEntryChosen(QString(), picture);
          t.W().ClipboardEntryChosen(QString(), picture);
-         Modal(t, evSnapshotThumbnails);
-         return TopLevel("ThumbnailForm");
+         return Shows(evSnapshotThumbnails, "ThumbnailForm")(t);
      },
      {}},
     // The docked panels.

@@ -54,6 +54,15 @@ protected:
         panel->close();
         QCoreApplication::processEvents();
     }
+    // The HTML colour file of the data folder, with the given lines.
+    void WriteColourFile(const QByteArray& lines)
+    {
+        const QString file = Services->Dispatcher().DataFolder() + QStringLiteral("Templates/HTMLColors.csv");
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(lines);
+    }
     QStringList OpenPanels(const TDockSite& site) const
     {
         QStringList names;
@@ -473,12 +482,7 @@ TEST_F(DockPanelsTest, CopiesReachTheClipboardHistoryAndSecretsDoNot)
 TEST_F(DockPanelsTest, HtmlColorTableReadsTheColourFileOnce)
 {
     const QString file = Services->Dispatcher().DataFolder() + QStringLiteral("Templates/HTMLColors.csv");
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write("\"Red\",#ff0000\nLime, 00ff00\n   \nNavy,navy\n");
-    }
+    WriteColourFile("\"Red\",#ff0000\nLime, 00ff00\n   \nNavy,navy\n");
     QTableWidget& grid = *Window->HTMLColorGrid;
     Bars().Click(QStringLiteral("ToggleLeftDockMenuItem"));
     EXPECT_TRUE(Window->dxLeftDockSite->IsShown());
@@ -514,13 +518,7 @@ TEST_F(DockPanelsTest, HtmlColorTableReadsTheColourFileOnce)
 // the light colours, light on the dark ones.
 TEST_F(DockPanelsTest, HtmlColorNamesStayReadableOnTheirColours)
 {
-    const QString file = Services->Dispatcher().DataFolder() + QStringLiteral("Templates/HTMLColors.csv");
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write("white,#ffffff\nivory,#fffff0\nyellow,#ffff00\nblack,#000000\nnavy,#000080\n");
-    }
+    WriteColourFile("white,#ffffff\nivory,#fffff0\nyellow,#ffff00\nblack,#000000\nnavy,#000080\n");
     Bars().Click(QStringLiteral("ToggleLeftDockMenuItem"));
     QTableWidget& grid = *Window->HTMLColorGrid;
     ASSERT_EQ(grid.rowCount(), 5);
