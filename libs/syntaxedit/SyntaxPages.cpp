@@ -1168,46 +1168,45 @@ void TSyntaxForm::BuildToolsPage()
     saveDocsFirst = box("Backup all documents first", "saveDocsFirst");
     CatchCheckbox = box("Catch output", "CatchCheckbox");
     HasOutputFile = box("Use External output File", "HasOutputFile");
-    RecursiveDirSearchCB = box("Recursive Search Dir Search", "RecursiveDirSearchCB");
+    RecursiveDirSearchCB = box("Recursive Directory Search", "RecursiveDirSearchCB");
     auto* checks = new QGridLayout;
     checks->addWidget(saveDocsFirst, 0, 0);
     checks->addWidget(CatchCheckbox, 0, 1);
     checks->addWidget(HasOutputFile, 1, 0);
     checks->addWidget(RecursiveDirSearchCB, 1, 1);
     fields->addLayout(checks, line++, 0, 1, 2);
-    ExternalOutputPath = edit("External Output path:", "ExternalOutputPath");
+    ExternalOutputPath = edit("Output File:", "ExternalOutputPath");
     SearchPathEdit = edit("Search Path:", "SearchPathEdit");
 
-    // The example and the placeholders the tool runner fills in.
-    auto* example = new QGroupBox(page);
+    // The example and the placeholders the tool runner fills in, in two
+    // columns laid out by their texts, so that no text is cut.
+    auto* example = Named(new QGroupBox(page), "ToolHelpGroup");
     column->addWidget(example);
     column->addStretch(1);
-    auto* help = new QGridLayout(example);
-    help->setVerticalSpacing(2);
-    const char* const sample[][2] = {
-        {"Program:", "C:\\jdk1.3\\bin\\javac.exe"}, {"Parameters:", "\"%File%\""}, {"Directory:", "\"%FileDir%\""}};
-    const char* const placeholders[][2] = {
-        {"%File%", "= The whole file name including its path "},
-        {"%BaseName%", "= The whole file name without its path "},
-        {"%FileDir%", "= The path of the file"},
-        {"%SearchPath%", "= Use the given search path"},
-        {"%Win%", "= Windows path"},
-        {"%System32%", "= System32 path"},
-        {"%ProgFiles%", "= Program Files path"},
+    auto* grid = new QGridLayout(example);
+    grid->setContentsMargins(6, 3, 6, 3);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(1);
+    const char* const help[][2] = {
+        {"Program:", "/usr/bin/javac"},
+        {"Parameters:", "\"%File%\""},
+        {"Directory:", "\"%FileDir%\""},
+        {"%Win%", "= /usr"},
+        {"%System32%", "= /usr/bin"},
+        {"%File%", "= file name with path"},
+        {"%BaseName%", "= file name without path"},
+        {"%FileDir%", "= folder of the file"},
+        {"%SearchPath%", "= the Search Path above"},
+        {"%ProgFiles%", "= /opt"},
     };
-    // On the left the example and the last three placeholders, on the
-    // right the first four.
-    const auto pair = [&](const char* const (&text)[2], int row, int col) {
-        help->addWidget(PageLabel(QString::fromLatin1(text[0]), example), row, col);
-        help->addWidget(PageLabel(QString::fromLatin1(text[1]), example), row, col + 1);
-    };
-    for (int i = 0; i < 3; ++i)
-        pair(sample[i], i, 0);
-    for (int i = 0; i < 7; ++i)
-        pair(placeholders[i], i < 4 ? i : i - 1, i < 4 ? 2 : 0);
-    help->setColumnStretch(1, 1);
-    help->setColumnStretch(3, 1);
-    help->setColumnMinimumWidth(2, help->horizontalSpacing() * 2);
+    for (int i = 0; i < 10; ++i) {
+        const int at = i < 5 ? 0 : 2;
+        grid->addWidget(new QLabel(QString::fromLatin1(help[i][0]), example), i % 5, at);
+        grid->addWidget(new QLabel(QString::fromLatin1(help[i][1]), example), i % 5, at + 1);
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+
 
     connect(profileCombo, &QComboBox::activated, this, [this] { Guarded("profileComboSelect", [this] { profileComboSelect(); }); });
     connect(newToolBtn, &QPushButton::clicked, this, [this] { Guarded("newToolBtnClick", [this] { newToolBtnClick(); }); });
@@ -1405,7 +1404,7 @@ void TSyntaxForm::BuildStylingPage()
     auto* highlight = new QGroupBox(QStringLiteral("HighLight: (Ctrl + H)"), page);
     (new QGridLayout(highlight))->setColumnStretch(0, 1);
     left->addWidget(highlight);
-    colourRow(highlight, 0, "Highlight (Forground)", 2, "HighLightFGPanel");
+    colourRow(highlight, 0, "Highlight (Foreground)", 2, "HighLightFGPanel");
     colourRow(highlight, 1, "Highlight (Background)", 3, "HighLightBGPanel");
 
     auto* other = new QGroupBox(QStringLiteral("Other Colorings:"), page);

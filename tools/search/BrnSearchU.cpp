@@ -187,8 +187,8 @@ TBrnSearchForm::TBrnSearchForm(ISearchHost& host) : QWidget(nullptr), m_host(&ho
     static_cast<QVBoxLayout*>(GroupBox5->layout())->addStretch(1);
     ComplexExCB->setChecked(true);
     GroupBox6 = Group(QStringLiteral("Where :"));
-    searchFilesBtn = Radio(GroupBox6, QStringLiteral("Seach in all &Opened files"));
-    searchCurrentFileBtn = Radio(GroupBox6, QStringLiteral("Seach in Current file"));
+    searchFilesBtn = Radio(GroupBox6, QStringLiteral("Search in all &Opened files"));
+    searchCurrentFileBtn = Radio(GroupBox6, QStringLiteral("Search in Current file"));
     searchProjectBtn = Radio(GroupBox6, QStringLiteral("Search in all &Project files"));
     SearchDirRadioBtn = Radio(GroupBox6, QStringLiteral("Search in &Directories"));
     searchFilesBtn->setChecked(true);
@@ -214,7 +214,7 @@ TBrnSearchForm::TBrnSearchForm(ISearchHost& host) : QWidget(nullptr), m_host(&ho
     FileFilterEdit = new QLineEdit(QStringLiteral("*.*"), SearchFilePanel);
     FileFilterEdit->setEnabled(false);
     filterLabel->setBuddy(FileFilterEdit);
-    auto* hintLabel = new QLabel(QStringLiteral("(eg. *.txt; *.cpp)"), SearchFilePanel);
+    auto* hintLabel = new QLabel(QStringLiteral("(e.g. *.txt; *.cpp)"), SearchFilePanel);
     auto* filterRow = new QHBoxLayout;
     filterRow->addWidget(filterLabel);
     filterRow->addWidget(FileFilterEdit);

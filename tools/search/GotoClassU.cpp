@@ -15,14 +15,14 @@
 TGotoForm::TGotoForm(TBrnCustomMemo& editor, QWidget* parent) : QDialog(parent), m_editor(editor)
 {
     setObjectName(QStringLiteral("GotoForm"));
-    setWindowTitle(QStringLiteral("Goto..."));
+    setWindowTitle(QStringLiteral("Go to..."));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
     // Laid out by the font, at the size it needs.
     auto* column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);
     auto* fields = new QHBoxLayout;
     column->addLayout(fields);
-    Label1 = new QLabel(QStringLiteral("Goto -"), this);
+    Label1 = new QLabel(QStringLiteral("Go to -"), this);
     fields->addWidget(Label1);
     SearchTypeCombo = new QComboBox(this);
     SearchTypeCombo->addItems({QStringLiteral("Line"), QStringLiteral("Paragraph")});
