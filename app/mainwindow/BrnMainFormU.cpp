@@ -64,6 +64,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 bool Starting = true;
 
 namespace {
@@ -814,6 +816,11 @@ QMenu* TBrnMainForm::createPopupMenu()
     QMenu* menu = QMainWindow::createPopupMenu();
     if (!menu)
         menu = new QMenu(this);
+    // The dock sites are places without captions of their own (their panels
+    // carry those); the View menu toggles them.
+    for (TDockSite* site : {dxBottomDockSite, dxRightDockSite, dxLeftDockSite})
+        if (site)
+            menu->removeAction(site->toggleViewAction());
     menu->addSeparator();
     QAction* customize = menu->addAction(QStringLiteral("Customize..."));
     connect(customize, &QAction::triggered, this, [this] { Bars().ShowCustomizeDialog(this); });
@@ -874,8 +881,21 @@ namespace {
 constexpr TColor kColorGridFixedColor = 0x7E6D56;
 constexpr int kColorCellRole = Qt::UserRole + 1;
 
-// Paints a row of the HTML colour table: the colour, and its name in white
-// bold over it; rows without a colour stay unpainted.
+// White or black, whichever stands out more from the colour (relative
+// luminance as the web's contrast rules weigh it): a name in white on
+// "ivory" cannot be read.
+QColor NameColourOver(const QColor& colour)
+{
+    const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const double luminance =
+        0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    // Contrast with white (1.05 / (L + 0.05)) against contrast with black
+    // ((L + 0.05) / 0.05): equal where L is about 0.18.
+    return luminance > 0.179 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+// Paints a row of the HTML colour table: the colour, and its name in bold
+// over it; rows without a colour stay unpainted.
 class THtmlColorDelegate : public QStyledItemDelegate
 {
 public:
@@ -891,7 +911,7 @@ public:
         QFont font = option.font;
         font.setBold(true);
         painter->setFont(font);
-        painter->setPen(Qt::white);
+        painter->setPen(NameColourOver(color));
         const int row = index.row();
         const QString name = row < m_names.size() ? m_names.at(row) : QString();
         painter->drawText(option.rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, name);
@@ -1021,6 +1041,8 @@ void TBrnMainForm::BuildDockSites()
     HTMLColorGrid->setItemDelegate(new THtmlColorDelegate(HTMLColorNames, HTMLColorGrid));
     dxHTMLColorDockPanel->SetContent(HTMLColorGrid);
     dxDockPanel1 = dxLeftDockSite->AddPanel(QStringLiteral("dxDockPanel1"), QStringLiteral("dxDockPanel1"));
+    // It holds nothing: open, it would only add an empty page to the site.
+    dxDockPanel1->SetOpen(false);
 }
 
 void TBrnMainForm::ClipboardEntryChosen(const QString& text, const QImage& picture)

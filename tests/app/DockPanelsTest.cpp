@@ -58,6 +58,15 @@ protected:
         panel->close();
         QCoreApplication::processEvents();
     }
+    // The HTML colour file of the data folder, with the given lines.
+    void WriteColourFile(const QByteArray& lines)
+    {
+        const QString file = Services->Dispatcher().DataFolder() + QStringLiteral("Templates/HTMLColors.csv");
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(lines);
+    }
     QStringList OpenPanels(const TDockSite& site) const
     {
         QStringList names;
@@ -490,12 +499,7 @@ TEST_F(DockPanelsTest, CopiesReachTheClipboardHistoryAndSecretsDoNot)
 TEST_F(DockPanelsTest, HtmlColorTableReadsTheColourFileOnce)
 {
     const QString file = Services->Dispatcher().DataFolder() + QStringLiteral("Templates/HTMLColors.csv");
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write("\"Red\",#ff0000\nLime, 00ff00\n   \nNavy,navy\n");
-    }
+    WriteColourFile("\"Red\",#ff0000\nLime, 00ff00\n   \nNavy,navy\n");
     QTableWidget& grid = *Window->HTMLColorGrid;
     Bars().Click(QStringLiteral("ToggleLeftDockMenuItem"));
     EXPECT_TRUE(Window->dxLeftDockSite->IsShown());
@@ -525,6 +529,58 @@ TEST_F(DockPanelsTest, HtmlColorTableReadsTheColourFileOnce)
     Bars().Click(QStringLiteral("ToggleLeftDockMenuItem"));
     EXPECT_FALSE(Window->dxLeftDockSite->IsShown());
     EXPECT_EQ(grid.rowCount(), 4);
+}
+
+// A colour's name is drawn in a colour that stands out from it: dark on
+// the light colours, light on the dark ones.
+TEST_F(DockPanelsTest, HtmlColorNamesStayReadableOnTheirColours)
+{
+    WriteColourFile("white,#ffffff\nivory,#fffff0\nyellow,#ffff00\nblack,#000000\nnavy,#000080\n");
+    Bars().Click(QStringLiteral("ToggleLeftDockMenuItem"));
+    QTableWidget& grid = *Window->HTMLColorGrid;
+    ASSERT_EQ(grid.rowCount(), 5);
+    QCoreApplication::processEvents();
+    for (int row = 0; row < grid.rowCount(); ++row) {
+        const QColor colour = grid.item(row, 0)->data(Qt::UserRole + 1).value<QColor>();
+        const QImage cell = grid.viewport()->grab(grid.visualItemRect(grid.item(row, 0))).toImage();
+        ASSERT_FALSE(cell.isNull()) << row;
+        // The name's strokes: pixels far from the row's colour.
+        int strokes = 0;
+        for (int y = 0; y < cell.height(); ++y)
+            for (int x = 0; x < cell.width(); ++x) {
+                const QColor pixel = cell.pixelColor(x, y);
+                if (std::abs(qGray(pixel.rgb()) - qGray(colour.rgb())) > 120)
+                    ++strokes;
+            }
+        EXPECT_GT(strokes, 20) << qPrintable(Window->HTMLColorNames.value(row));
+    }
+}
+
+// The left site shows the colour table alone: no empty page beside it.
+TEST_F(DockPanelsTest, LeftSiteHasNoEmptyPage)
+{
+    Bars().Click(QStringLiteral("ToggleLeftDockMenuItem"));
+    QCoreApplication::processEvents();
+    TDockSite& left = *Window->dxLeftDockSite;
+    EXPECT_EQ(OpenPanels(left), QStringList({"dxHTMLColorDockPanel"}));
+    for (const QTabBar* tabs : left.Container()->findChildren<QTabBar*>())
+        for (int i = 0; i < tabs->count(); ++i)
+            EXPECT_NE(tabs->tabText(i), QStringLiteral("dxDockPanel1"));
+}
+
+// The bars' right-click menu names every item it offers.
+TEST_F(DockPanelsTest, BarsMenuItemsAllHaveCaptions)
+{
+    std::unique_ptr<QMenu> menu(static_cast<QMainWindow*>(Window.get())->createPopupMenu());
+    ASSERT_TRUE(menu);
+    int bars = 0;
+    for (QAction* item : menu->actions()) {
+        if (item->isSeparator())
+            continue;
+        EXPECT_FALSE(item->text().trimmed().isEmpty());
+        bars += item->isCheckable() ? 1 : 0;
+    }
+    EXPECT_GT(bars, 0);
 }
 
 TEST_F(DockPanelsTest, SyntaxMenuListsTheBuiltInTypesAndTheClasses)

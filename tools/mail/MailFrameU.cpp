@@ -3,6 +3,7 @@
 #include "core/settings/PreferencesHandlerU.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ThemeIcons.h"
+#include "platform/ui/ToolTips.h"
 #include "platform/ui/UpdateLock.h"
 #include "tools/mail/MailHost.h"
 #include "tools/mail/OutLookMail.h"
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -19,18 +22,11 @@
 #include <QPainter>
 #include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <stdexcept>
 
 namespace {
-
-constexpr int kExpandedHeight = 137;
-constexpr int kAttachmentsHeight = 55;
-constexpr int kCollapsedHeight = 27;
-constexpr int kEditLeft = 34;
-constexpr int kWideEditLeft = 80;
-constexpr int kRightGap = 10;
-constexpr int kEditHeight = 19;
 
 const char* const kChoiceTexts[] = {"Current Document as Text", "Current Document as File", "Current Snapshot",
                                     "All Documents", "All SnapShots"};
@@ -125,47 +121,49 @@ void TMailFrame::BuildControls()
         return;
     m_built = true;
     const QList<QIcon>& images = MailFrameImageList();
+    // The strip is laid out by the font it is shown in: with a larger font
+    // or a narrow window nothing is cut or overlaps.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
     m_group = new QFrame(this);
     m_group->setObjectName(QStringLiteral("MailGroupBox"));
     m_group->setFrameShape(QFrame::NoFrame);
     m_group->setAutoFillBackground(true);
-    m_group->setGeometry(rect());
-    // The strip's captions and labels are laid out for a small font.
-    QFont small = m_group->font();
-    small.setPixelSize(11);
-    m_group->setFont(small);
+    outer->addWidget(m_group);
+    auto* column = new QVBoxLayout(m_group);
+    column->setContentsMargins(6, 2, 8, 3);
+    column->setSpacing(2);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    column->addLayout(row);
 
-    const auto button = [this, &images](const char* name, QRect geometry, const QString& text, const QString& hint,
-                                        int image) {
+    const auto button = [this, &images, row](const char* name, const QString& text, const QString& hint, int image) {
         auto* b = new QToolButton(m_group);
         b->setObjectName(QLatin1String(name));
-        b->setGeometry(geometry);
         b->setText(text);
         b->setToolTip(hint);
         b->setIcon(images.value(image));
         b->setIconSize(QSize(16, 16));
         b->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
         b->setAutoRaise(true);
-        // The captions fill the buttons' fixed widths.
-        b->setStyleSheet(QStringLiteral("QToolButton { padding-left: 1px; padding-right: 1px; }"));
+        row->addWidget(b);
         return b;
     };
-    const auto separator = [this](int left) {
+    const auto separator = [this, row] {
         auto* bevel = new QFrame(m_group);
         bevel->setFrameShape(QFrame::VLine);
         bevel->setFrameShadow(QFrame::Sunken);
-        bevel->setGeometry(left, 4, 2, 20);
+        row->addWidget(bevel);
     };
 
-    ExpandBtn = button("ExpandBtn", QRect(9, 7, 13, 13), QString(), QStringLiteral("Toggle Expand/Collapse"), 4);
+    ExpandBtn = button("ExpandBtn", QString(), QStringLiteral("Toggle Expand/Collapse"), 4);
     ExpandBtn->setIconSize(QSize(11, 11));
-    // Wider than its neighbours: it names the desktop's mail program, up to
-    // the separator.
-    OutlookMailBtn = button("OutlookMailBtn", QRect(31, 4, 171, 20), QStringLiteral("Send via"), QString(), 0);
+    // It names the desktop's mail program (a long name is cut, the hint has
+    // it whole).
+    OutlookMailBtn = button("OutlookMailBtn", QStringLiteral("Send via"), QString(), 0);
     NameMailProgram();
-    separator(203);
-    SMTPMailBtn = button("SMTPMailBtn", QRect(215, 4, 113, 20), QStringLiteral("Send via SMTP"),
-                         QStringLiteral("Sending an email via SMTP server"), 1);
+    separator();
+    SMTPMailBtn = button("SMTPMailBtn", QStringLiteral("Send via SMTP"), QStringLiteral("Sending an email via SMTP server"), 1);
     // The settings the SMTP send needs are set here; the button's menu
     // reaches them at any time.
     SMTPMailBtn->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -175,15 +173,14 @@ void TMailFrame::BuildControls()
         if (menu.exec(SMTPMailBtn->mapToGlobal(at)) == settings && ShowSmtpSettings)
             ShowSmtpSettings(window());
     });
-    separator(338);
-    attachBtn = button("attachBtn", QRect(351, 4, 113, 20), QStringLiteral("Attach Files..."),
-                       QStringLiteral("Attach Files"), 2);
-    separator(475);
+    separator();
+    attachBtn = button("attachBtn", QStringLiteral("Attach Files..."), QStringLiteral("Attach Files"), 2);
+    separator();
     AttachOtherCombo = new QToolButton(m_group);
     AttachOtherCombo->setObjectName(QStringLiteral("AttachOtherCombo"));
-    AttachOtherCombo->setGeometry(483, 4, 154, 20);
     AttachOtherCombo->setText(QStringLiteral("Attach other..."));
     AttachOtherCombo->setPopupMode(QToolButton::InstantPopup);
+    row->addWidget(AttachOtherCombo);
     m_choiceMenu = new QMenu(AttachOtherCombo);
     for (int i = 0; i < 5; ++i) {
         QAction* item = m_choiceMenu->addAction(QString::fromLatin1(kChoiceTexts[i]));
@@ -192,35 +189,34 @@ void TMailFrame::BuildControls()
         m_choices << item;
     }
     AttachOtherCombo->setMenu(m_choiceMenu);
-    separator(643);
-    clearBtn = button("clearBtn", QRect(655, 4, 80, 20), QStringLiteral("Clear All..."),
-                      QStringLiteral("Clear all fields..."), 3);
+    separator();
+    clearBtn = button("clearBtn", QStringLiteral("Clear All..."), QStringLiteral("Clear all fields..."), 3);
+    row->addStretch(1);
 
-    const auto field = [this](const char* name, const QString& label, int labelTop, int editLeft, int editTop,
-                              QLabel** labelOut) {
+    // One column of labels, the edits beside them reaching to the right.
+    auto* fields = new QGridLayout;
+    fields->setHorizontalSpacing(6);
+    fields->setVerticalSpacing(2);
+    fields->setColumnStretch(1, 1);
+    column->addLayout(fields);
+    const auto field = [this, fields](const char* name, const QString& label, QLabel** labelOut) {
+        const int line = fields->rowCount();
         auto* l = new QLabel(label, m_group);
-        l->move(8, labelTop);
-        l->adjustSize();
         m_labels << l;
         if (labelOut)
             *labelOut = l;
         auto* e = new QLineEdit(m_group);
         e->setObjectName(QLatin1String(name));
-        e->setGeometry(editLeft, editTop, 100, kEditHeight);
+        l->setBuddy(e);
+        fields->addWidget(l, line, 0);
+        fields->addWidget(e, line, 1);
         return e;
     };
-    ToEdit = field("ToEdit", QStringLiteral("To:"), 32, kEditLeft, 29, nullptr);
-    CCEdit = field("CCEdit", QStringLiteral("CC:"), 53, kEditLeft, 50, nullptr);
-    BCCEdit = field("BCCEdit", QStringLiteral("BCC:"), 74, kEditLeft, 71, nullptr);
-    SubjectEdit = field("SubjectEdit", QStringLiteral("Mail Subject: "), 94, kWideEditLeft, 92, &m_subjectLabel);
-    AttachmentsEdit =
-        field("AttachmentsEdit", QStringLiteral("Attachments:"), 115, kWideEditLeft, 113, &m_attachmentsLabel);
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setPixelSize(11);
-    m_subjectLabel->setFont(tahoma);
-    m_attachmentsLabel->setFont(tahoma);
-    m_subjectLabel->adjustSize();
-    m_attachmentsLabel->adjustSize();
+    ToEdit = field("ToEdit", QStringLiteral("To:"), nullptr);
+    CCEdit = field("CCEdit", QStringLiteral("CC:"), nullptr);
+    BCCEdit = field("BCCEdit", QStringLiteral("BCC:"), nullptr);
+    SubjectEdit = field("SubjectEdit", QStringLiteral("Mail Subject:"), &m_subjectLabel);
+    AttachmentsEdit = field("AttachmentsEdit", QStringLiteral("Attachments:"), &m_attachmentsLabel);
     setTabOrder(ToEdit, CCEdit);
     setTabOrder(CCEdit, SubjectEdit);
     setTabOrder(SubjectEdit, BCCEdit);
@@ -233,8 +229,6 @@ void TMailFrame::BuildControls()
     connect(attachBtn, &QToolButton::clicked, this, &TMailFrame::attachBtnClick);
     connect(clearBtn, &QToolButton::clicked, this, &TMailFrame::clearBtnClick);
     ApplyTheme();
-    PlaceEdits();
-    m_group->show();
     clearBtnClick();
 }
 
@@ -249,30 +243,35 @@ void TMailFrame::ApplyTheme()
         QPalette p = b->palette();
         p.setColor(QPalette::Button, colours.color(QPalette::Button));
         p.setColor(QPalette::ButtonText, colours.color(QPalette::ButtonText));
+        p.setBrush(QPalette::Window, colours.brush(QPalette::Window));
         b->setPalette(p);
+        b->setBackgroundRole(QPalette::Window);
+        b->setAutoFillBackground(false);
     }
     if (!m_themed)
         return;
     for (QToolButton* b : {OutlookMailBtn, SMTPMailBtn, attachBtn, clearBtn}) {
+        if (!m_face.isValid())
+            continue;
+        // The button shades from its default colour down to its face. The
+        // style draws the hover and press panels from the button colour
+        // alone, which a gradient brush does not have (they came out
+        // black): that stays the solid face, and the shade fills the
+        // background behind the panel.
         QPalette p = b->palette();
-        // The shade is the background. The style draws the hover and press
-        // panels from the button colour alone, which a gradient brush does
-        // not have (they came out black): that stays the solid face.
-        if (m_face.isValid()) {
-            p.setColor(QPalette::Button, m_face);
-            if (m_defaultColour.isValid()) {
-                QLinearGradient shade(0, 0, 0, 1);
-                shade.setCoordinateMode(QGradient::ObjectMode);
-                shade.setColorAt(0, m_defaultColour);
-                shade.setColorAt(1, m_face);
-                p.setBrush(QPalette::Window, QBrush(shade));
-            } else {
-                p.setColor(QPalette::Window, m_face);
-            }
+        p.setColor(QPalette::Button, m_face);
+        if (m_defaultColour.isValid()) {
+            QLinearGradient shade(0, 0, 0, 1);
+            shade.setCoordinateMode(QGradient::ObjectMode);
+            shade.setColorAt(0, m_defaultColour);
+            shade.setColorAt(1, m_face);
+            p.setBrush(QPalette::Window, QBrush(shade));
+        } else {
+            p.setColor(QPalette::Window, m_face);
         }
         b->setPalette(p);
         b->setBackgroundRole(QPalette::Window);
-        b->setAutoFillBackground(m_face.isValid());
+        b->setAutoFillBackground(true);
     }
     // The Office 11 look is flat until the mouse is over the button.
     AttachOtherCombo->setProperty("lookAndFeel", m_office11 ? "lfOffice11" : "lfStandard");
@@ -289,27 +288,13 @@ void TMailFrame::SetThemeColors(const QColor& face, const QColor& defaultColour,
         ApplyTheme();
 }
 
-void TMailFrame::PlaceEdits()
-{
-    if (!m_built)
-        return;
-    m_group->setGeometry(rect());
-    for (QLineEdit* e : {ToEdit, CCEdit, BCCEdit, SubjectEdit, AttachmentsEdit})
-        e->resize(std::max(20, width() - kRightGap - e->x()), kEditHeight);
-}
-
-void TMailFrame::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    PlaceEdits();
-}
-
 void TMailFrame::NameMailProgram()
 {
-    // A long program name is cut to the button; the hint has it whole.
+    // A long program name is cut to about thirty letters; the hint has it whole.
     const QString name = MailProgramName();
-    OutlookMailBtn->setText(OutlookMailBtn->fontMetrics().elidedText(QStringLiteral("Send via %1").arg(name),
-                                                                     Qt::ElideRight, OutlookMailBtn->width() - 28));
+    const QFontMetrics metrics = OutlookMailBtn->fontMetrics();
+    OutlookMailBtn->setText(
+        metrics.elidedText(QStringLiteral("Send via %1").arg(name), Qt::ElideRight, metrics.averageCharWidth() * 30));
     OutlookMailBtn->setToolTip(QStringLiteral("Sending email via %1").arg(name));
 }
 
@@ -335,24 +320,16 @@ void TMailFrame::UpdateLayout()
         l->setVisible(Expanded);
     for (QLineEdit* e : {ToEdit, CCEdit, BCCEdit, SubjectEdit, AttachmentsEdit})
         e->setVisible(Expanded);
-    if (Expanded) {
-        setFixedHeight(kExpandedHeight);
-        SubjectEdit->move(kWideEditLeft, 92);
-        m_subjectLabel->move(8, 94);
-        AttachmentsEdit->move(kWideEditLeft, 113);
-        m_attachmentsLabel->move(8, 115);
-    } else if (!AttachmentsEdit->text().isEmpty()) {
-        setFixedHeight(kAttachmentsHeight);
-        m_attachmentsLabel->move(8, 32);
-        AttachmentsEdit->move(kWideEditLeft, 29);
+    // Collapsed, the attachments stay in sight while there are any.
+    if (!Expanded && !AttachmentsEdit->text().isEmpty()) {
         m_attachmentsLabel->setVisible(true);
         AttachmentsEdit->setVisible(true);
-    } else {
-        setFixedHeight(kCollapsedHeight);
-        m_attachmentsLabel->setVisible(false);
-        AttachmentsEdit->setVisible(false);
     }
-    PlaceEdits();
+    // The strip is as tall as what it shows needs; the field grid measures
+    // its rows anew only when its layout is activated.
+    m_group->layout()->invalidate();
+    m_group->layout()->activate();
+    setFixedHeight(m_group->sizeHint().height());
 }
 
 void TMailFrame::ExpandBtnClick()
@@ -425,7 +402,7 @@ void TMailFrame::attachBtnClick()
         QString joined = files.join(u';');
         joined.remove(u'"');
         LastAttachedFiles = joined;
-        attachBtn->setToolTip(joined);
+        attachBtn->setToolTip(CappedToolTip(joined));
         AppendAttachment(joined);
         UpdateLayout();
     } catch (const std::exception& e) {

@@ -117,9 +117,6 @@ public:
     QLineEdit* SubjectEdit = nullptr;
     QLineEdit* AttachmentsEdit = nullptr;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     // The mail program's button and hint name the desktop's mail program.
     void NameMailProgram();
@@ -139,7 +136,6 @@ private:
     void MoveLongBodyToFile(QString& body, QStringList& attachments);
     void SmtpFinished(const TSmtpResult& result);
     void ApplyTheme();
-    void PlaceEdits();
 
     IMailHost* m_host = nullptr;
     bool m_built = false;

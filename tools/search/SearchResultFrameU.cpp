@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -287,14 +288,16 @@ void TSearchResultFrame::FlushHits()
 {
     if (m_pendingHits.isEmpty())
         return;
-    if (CurrentFileNode)
+    QTreeWidgetItem* widest = std::exchange(m_pendingWidest, nullptr);
+    if (CurrentFileNode) {
         CurrentFileNode->addChildren(m_pendingHits);
-    else
+        if (widest)
+            Widen(widest);
+    } else {
         qDeleteAll(m_pendingHits);
+    }
     m_pendingHits.clear();
-    Widen(m_pendingWidest, m_pendingSearchText, 1, false);
-    m_pendingWidest.clear();
-    m_pendingSearchText.clear();
+    m_pendingWidestLength = -1;
 }
 
 void TSearchResultFrame::AddFile(const QString& fileName)
@@ -313,29 +316,22 @@ void TSearchResultFrame::AddFile(const QString& fileName)
     node->setIcon(0, m_fileIcon);
     node->setToolTip(0, fileName);
     CurrentFileNode = node;
-    Widen(fileName, QString(), 0, true);
+    Widen(node);
 }
 
-void TSearchResultFrame::Widen(const QString& text, const QString& searchText, int depth, bool fileNode)
+void TSearchResultFrame::Widen(QTreeWidgetItem* node)
 {
-    const int column = ResultTreeView->columnWidth(0);
-    const int fixed = (depth + 1) * ResultTreeView->indentation() + (fileNode ? ResultTreeView->iconSize().width() + 24 : 16);
-    if (!m_metrics || m_metricsFont != ResultTreeView->font()) {
-        m_metricsFont = ResultTreeView->font();
-        QFont bold = m_metricsFont;
-        bold.setBold(true);
-        m_metrics = std::make_unique<TMetrics>(TMetrics{QFontMetrics(m_metricsFont), QFontMetrics(bold),
-                                                        QFontMetrics(MarkFont())});
-    }
-    int width = 0;
-    if (fileNode) {
-        width = m_metrics->Bold.horizontalAdvance(text);
-    } else {
-        for (const TTextSegment& segment : HitSegments(text, searchText))
-            width += (segment.Marked ? m_metrics->Mark : m_metrics->Plain).horizontalAdvance(segment.Text);
-    }
-    if (fixed + width > column)
-        ResultTreeView->setColumnWidth(0, fixed + width);
+    // Measured as the view measures a column it fits to its contents: the
+    // delegate's size of the node (icon, margins, the bold name or the marked
+    // runs) behind the node's indent. A sum of text widths alone came out
+    // short by the margins, and the last letters of a name were cut.
+    int level = ResultTreeView->rootIsDecorated() ? 1 : 0;
+    for (const QTreeWidgetItem* up = node->parent(); up; up = up->parent())
+        ++level;
+    const int needed = level * ResultTreeView->indentation() +
+                       ResultTreeView->sizeHintForIndex(ResultTreeView->indexFromItem(node)).width();
+    if (needed > ResultTreeView->columnWidth(0))
+        ResultTreeView->setColumnWidth(0, needed);
 }
 
 void TSearchResultFrame::AddHit(const QString& fileName, const QString& searchText, std::uint8_t scope,
@@ -371,13 +367,13 @@ void TSearchResultFrame::AddHit(const QString& fileName, const QString& searchTe
         // Shaping every line costs the most: of a batch only the longest
         // is measured.
         m_pendingHits.append(node);
-        if (measured.size() > m_pendingWidest.size()) {
-            m_pendingWidest = measured;
-            m_pendingSearchText = searchText;
+        if (measured.size() > m_pendingWidestLength) {
+            m_pendingWidest = node;
+            m_pendingWidestLength = measured.size();
         }
     } else {
         CurrentFileNode->addChild(node);
-        Widen(measured, searchText, 1, false);
+        Widen(node);
     }
     if (!CurrentFileNode->data(0, kHitRole).isValid())
         CurrentFileNode->setData(0, kHitRole, data);
@@ -394,7 +390,8 @@ void TSearchResultFrame::ClearResults()
 {
     qDeleteAll(m_pendingHits);
     m_pendingHits.clear();
-    m_pendingWidest.clear();
+    m_pendingWidest = nullptr;
+    m_pendingWidestLength = -1;
     LastOffsetLow = LastOffsetHigh = -1;
     LastLineText.clear();
     CurrentFileName.clear();

@@ -99,20 +99,14 @@ private:
     // Widens the column for a new row. Measuring every row again on each
     // insert (what resizing to contents does) would make a long result
     // list quadratic.
-    void Widen(const QString& text, const QString& searchText, int depth, bool fileNode);
-    struct TMetrics {
-        QFontMetrics Plain;
-        QFontMetrics Bold;
-        QFontMetrics Mark;
-    };
+    void Widen(QTreeWidgetItem* node);
     void FlushHits();
     int m_updating = 0;
     QList<QTreeWidgetItem*> m_pendingHits;
-    std::unique_ptr<TMetrics> m_metrics;
-    QFont m_metricsFont;
     QIcon m_fileIcon;
-    QString m_pendingWidest;
-    QString m_pendingSearchText;
+    // The longest line of the hits gathered, the one a batch measures.
+    QTreeWidgetItem* m_pendingWidest = nullptr;
+    qsizetype m_pendingWidestLength = -1;
 
     ISearchHost* m_host;
 };

@@ -534,6 +534,23 @@ TEST_F(AsciiFormTest, PageTable)
     EXPECT_EQ(form.CharPage(), 4); // the character tab keeps its page
 }
 
+// The header row is written in bold "Lucida Sans" 10, larger than the
+// codes under it: each header fits its column on every page.
+TEST_F(AsciiFormTest, HeadersFitTheirColumns)
+{
+    TAsciiForm form;
+    QFont bold(QStringLiteral("Lucida Sans"), 10);
+    bold.setBold(true);
+    const QFontMetrics header(bold);
+    for (int page = 1; page <= 8; ++page) {
+        for (QTableWidget* grid : {form.Grid("asciiGrid1"), form.Grid("asciiGrid2")})
+            for (int column = 0; column < grid->columnCount(); ++column)
+                EXPECT_LE(header.horizontalAdvance(Cell(grid, 0, column)) + 2, grid->columnWidth(column))
+                    << "page " << page << ", " << Cell(grid, 0, column).toStdString();
+        form.NextBtnClick();
+    }
+}
+
 TEST_F(AsciiFormTest, ColorFileTable)
 {
     const QString file = Folders().Path("colors.csv");

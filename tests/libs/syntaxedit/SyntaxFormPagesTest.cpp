@@ -266,6 +266,10 @@ TEST_F(SyntaxFormPages, ACompletionListThatCannotBeWrittenIsShown)
 TEST_F(SyntaxFormPages, TheToolHelpNamesThisSystemsFoldersUncut)
 {
     Show();
+    // The page as the user sees it: the current one, in the form on screen.
+    Form->SyntaxPageControl->setCurrentWidget(Form->ExecuteToolPage);
+    Form->show();
+    QCoreApplication::processEvents();
     auto* help = Form->findChild<QGroupBox*>(QStringLiteral("ToolHelpGroup"));
     ASSERT_TRUE(help);
     help->layout()->activate();

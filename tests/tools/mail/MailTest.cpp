@@ -24,6 +24,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -131,32 +132,51 @@ protected:
 // ---------------------------------------------------------------------------
 // The strip
 
+// The strip is as tall as what it shows: the button row, the attachments
+// too while there are any, every field when expanded; the fields line up
+// under their labels' column and reach to the right edge.
 TEST_F(MailFrameTest, LayoutHeightsFollowExpansionAndAttachments)
 {
+    const auto settle = [this] {
+        Frame.layout()->activate();
+        QCoreApplication::processEvents();
+    };
     ASSERT_TRUE(Frame.ControlsBuilt());
     EXPECT_FALSE(Frame.isHidden());
-    EXPECT_EQ(Frame.height(), 27);
+    settle();
+    const int collapsed = Frame.height();
+    EXPECT_GE(collapsed, Frame.OutlookMailBtn->sizeHint().height());
     EXPECT_TRUE(Frame.AttachmentsEdit->isHidden());
 
     Frame.AppendAttachment(QStringLiteral("/tmp/a"));
     Frame.UpdateLayout();
-    EXPECT_EQ(Frame.height(), 55);
+    settle();
+    const int withAttachments = Frame.height();
+    EXPECT_GE(withAttachments, collapsed + Frame.AttachmentsEdit->sizeHint().height());
     EXPECT_FALSE(Frame.AttachmentsEdit->isHidden());
-    EXPECT_EQ(Frame.AttachmentsEdit->pos(), QPoint(80, 29));
+    EXPECT_GE(Frame.AttachmentsEdit->y(), Frame.OutlookMailBtn->geometry().bottom());
     EXPECT_TRUE(Frame.ToEdit->isHidden());
 
     Frame.ExpandBtnClick();
+    settle();
     EXPECT_TRUE(Frame.Expanded);
-    EXPECT_EQ(Frame.height(), 137);
-    EXPECT_EQ(Frame.SubjectEdit->pos(), QPoint(80, 92));
-    EXPECT_EQ(Frame.AttachmentsEdit->pos(), QPoint(80, 113));
-    EXPECT_FALSE(Frame.ToEdit->isHidden());
-    // The edits reach to 10 pixels from the right edge.
-    EXPECT_EQ(Frame.ToEdit->geometry().right() + 1, Frame.width() - 10);
+    EXPECT_GE(Frame.height(), withAttachments + 4 * Frame.ToEdit->sizeHint().height());
+    int above = Frame.OutlookMailBtn->geometry().bottom();
+    for (QLineEdit* edit : {Frame.ToEdit, Frame.CCEdit, Frame.BCCEdit, Frame.SubjectEdit, Frame.AttachmentsEdit}) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        EXPECT_FALSE(edit->isHidden());
+        EXPECT_GT(edit->y(), above);
+        above = edit->geometry().bottom();
+        EXPECT_EQ(edit->x(), Frame.ToEdit->x());
+        // Near the right edge, and wide of its label.
+        EXPECT_GE(edit->geometry().right(), Frame.width() - 12);
+        EXPECT_LE(edit->geometry().bottom(), Frame.height());
+    }
 
     Frame.ExpandBtnClick();
     Frame.clearBtnClick();
-    EXPECT_EQ(Frame.height(), 27);
+    settle();
+    EXPECT_EQ(Frame.height(), collapsed);
 
     // Toggling hides the strip at height 0; the fields stay.
     Frame.ToEdit->setText(QStringLiteral("kept@x.org"));
@@ -220,7 +240,7 @@ TEST_F(MailFrameTest, AttachButtonAppendsTheChosenFiles)
     Frame.attachBtnClick();
     EXPECT_EQ(Frame.AttachmentsEdit->text(), QStringLiteral("/old; /a/x.txt;/b/y.txt"));
     EXPECT_EQ(Frame.LastAttachedFiles, QStringLiteral("/a/x.txt;/b/y.txt"));
-    EXPECT_EQ(Frame.attachBtn->toolTip(), Frame.LastAttachedFiles);
+    EXPECT_TRUE(Frame.attachBtn->toolTip().contains(Frame.LastAttachedFiles)) << Frame.attachBtn->toolTip().toStdString();
     // A cancel gives the editor the focus back.
     Host.Chosen.clear();
     Frame.attachBtnClick();

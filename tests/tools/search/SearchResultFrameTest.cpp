@@ -171,6 +171,26 @@ TEST_F(SearchResultFrameTest, BatchedHitsJoinTheirFiles)
     EXPECT_EQ(frame.ResultTreeView->topLevelItemCount(), 0);
 }
 
+// The column is as wide as the widest node needs as drawn (its indent,
+// icon, margins and bold name): no file name or line is cut, whether the
+// hits came one by one or in a batch.
+TEST_F(SearchResultFrameTest, TheColumnFitsEveryNodeAsDrawn)
+{
+    frame.resize(300, 200);
+    frame.show();
+    frame.AddFile(u"/work/samples/encodings/utf16be.txt"_s);
+    frame.AddHit(Hit(u"/work/samples/encodings/utf16be.txt"_s, u"x"_s, 1, u"x"_s));
+    frame.BeginUpdate();
+    frame.AddFile(u"/work/samples/encodings/a file with a much longer name, utf16le.txt"_s);
+    frame.AddHit(Hit(u"b"_s, u"MARK"_s, 2, u"MARK one MARK two MARK three MARK four"_s));
+    frame.EndUpdate();
+    QTreeWidget& tree = *frame.ResultTreeView;
+    tree.expandAll();
+    QCoreApplication::processEvents();
+    // What the view itself finds each node needs.
+    EXPECT_GE(tree.columnWidth(0), static_cast<QAbstractItemView&>(tree).sizeHintForColumn(0));
+}
+
 TEST_F(SearchResultFrameTest, ExpandCurrentFileOpensTheSingleHit)
 {
     frame.ExpandCurrentFile(); // nothing yet: no fault
