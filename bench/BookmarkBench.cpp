@@ -1,9 +1,10 @@
 // The stored bookmarks against a large bookmark file: 5,000 files with ten
 // bookmarks each. A bookmark toggle (store, tree update, atomic write of the
-// whole file), the restore when a file is opened, and a fill of the panel
-// with every file of the bookmark file.
+// whole file), the restore when a file is opened, a fill of the panel with
+// every file of the bookmark file, and the panel's first showing.
 
 #include "BenchFolders.h"
+#include "BookmarkFile.h"
 
 #include "tools/bookmarks/BookMarkFrame.h"
 #include "tools/bookmarks/BookMarkHandlerU.h"
@@ -31,11 +32,6 @@ constexpr int kLines = 100;
 QString g_ini;
 QString g_text;
 
-QString FileName(int i)
-{
-    return QStringLiteral("/home/user/projects/module%1/source_file_%2.cpp").arg(i / 100).arg(i);
-}
-
 // Paragraphs of 40 characters: paragraph p starts at p * 42 (CR LF breaks).
 QString DocumentText()
 {
@@ -46,23 +42,6 @@ QString DocumentText()
         text += QStringLiteral("    statement_%1(argument, other);").arg(line, 3, 10, QLatin1Char('0')).leftJustified(40, u' ');
     }
     return text;
-}
-
-void Generate(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
-    QByteArray bytes;
-    for (int i = 0; i < kFiles; ++i) {
-        bytes += '[' + FileName(i).toUtf8() + "]\n";
-        for (int n = 0; n < 10; ++n) {
-            const int line = n * 9 + 3;
-            bytes += QByteArray::number(n) + '=' + QByteArray::number(line) + ':' + QByteArray::number(line * 42 + 4) +
-                     ":4:05032024;statement_" + QByteArray::number(line) + "(argument, other);\n";
-        }
-    }
-    file.write(bytes);
 }
 
 // The handler and its panel with the whole file listed, and an editor of one
@@ -79,7 +58,7 @@ struct TBench
         handler->FillBookmarkTree(2);
         editor = std::make_unique<TBrnMemo>();
         editor->Memo().SetText(g_text);
-        editor->FileName = FileName(kFiles / 2);
+        editor->FileName = BookmarkedFileName(kFiles / 2);
         TBrnCustomPlusGutter* gutter = GutterOf(*editor);
         gutter->OnBookmarkAdding = [this](TBrnCustomPlusGutter*, int index, bool& accept, TPlusAnchor* at) {
             accept = true;
@@ -141,11 +120,30 @@ void BM_FillWholeFileScope(benchmark::State& state)
         state.SkipWithError("the tree lost files");
 }
 
+// The panel's first showing with the whole file listed, as the user waits
+// for it: the file read again (the panel's Init), the tree filled, then
+// laid out and painted.
+void BM_OpenPanelWholeFile(benchmark::State& state)
+{
+    TBench bench;
+    bench.panel->resize(420, 600);
+    bench.panel->show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        bench.panel->Init();
+        bench.handler->FillBookmarkTree(2);
+        bench.panel->repaint();
+    }
+    if (bench.panel->BookmarkTreeView->topLevelItemCount() != kFiles)
+        state.SkipWithError("the tree lost files");
+}
+
 } // namespace
 
 BENCHMARK(BM_BookmarkToggle)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_RestoreOnOpen)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_FillWholeFileScope)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_OpenPanelWholeFile)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -159,7 +157,7 @@ int main(int argc, char** argv)
     InstallEditorParts();
     g_ini = folders.filePath(QStringLiteral("BookMarks.ini"));
     g_text = DocumentText();
-    Generate(g_ini);
+    WriteBenchFile(g_ini, BookmarkFileBytes(kFiles));
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

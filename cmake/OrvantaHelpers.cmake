@@ -14,13 +14,30 @@ target_link_libraries(ov_pch_gui PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Pr
 target_precompile_headers(ov_pch_gui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/pch_gui.h)
 set_target_properties(ov_pch_gui PROPERTIES AUTOMOC OFF)
 
-# ov_use_pch(<target> CORE|GUI)
+# ov_use_pch(<target> CORE|GUI [HIDDEN])
+# HIDDEN: the target compiles with hidden visibility (the loadable modules). A
+# precompiled header must be made with the same visibility (clang refuses one
+# made with another), so such targets share a donor of their own, made the
+# first time one asks for it.
 function(ov_use_pch target kind)
     if(kind STREQUAL "GUI")
-        target_precompile_headers(${target} REUSE_FROM ov_pch_gui)
+        set(donor ov_pch_gui)
     else()
-        target_precompile_headers(${target} REUSE_FROM ov_pch_core)
+        set(donor ov_pch_core)
     endif()
+    if(ARGV2 STREQUAL "HIDDEN")
+        if(NOT TARGET ${donor}_hidden)
+            add_library(${donor}_hidden OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch_dummy.cpp)
+            get_target_property(donor_libs ${donor} LINK_LIBRARIES)
+            target_link_libraries(${donor}_hidden PRIVATE ${donor_libs})
+            get_target_property(donor_header ${donor} PRECOMPILE_HEADERS)
+            target_precompile_headers(${donor}_hidden PRIVATE ${donor_header})
+            set_target_properties(${donor}_hidden PROPERTIES AUTOMOC OFF CXX_VISIBILITY_PRESET hidden
+                                                              VISIBILITY_INLINES_HIDDEN ON)
+        endif()
+        set(donor ${donor}_hidden)
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${donor})
 endfunction()
 
 # ov_add_library(<name> CORE|GUI SOURCES ... LIBS ...)

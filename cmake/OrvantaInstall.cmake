@@ -3,12 +3,14 @@
 #
 #   <prefix>/lib/orvanta/orvanta            the program
 #   <prefix>/lib/orvanta/libovplatform.so   the library it shares with its component libraries
+#   <prefix>/lib/orvanta/BrnResources.rcc   its resource library
 #   <prefix>/lib/orvanta/System/*.so        the component libraries, found by class id
 #   <prefix>/lib/orvanta/Extensions/        outside extensions (the only folder they load from)
 #   <prefix>/lib/orvanta/data -> ../../share/orvanta
 #   <prefix>/share/orvanta/                 the seed of a fresh data folder
 #   <prefix>/bin/orvanta -> ../lib/orvanta/orvanta
 #   <prefix>/share/applications/orvanta.desktop
+#   <prefix>/share/icons/hicolor/scalable/apps/orvanta.svg   the program's icon, for the entry
 #
 # The program folder is where the executable really is (the launcher link is
 # followed), and the libraries are found relative to their own files, so the
@@ -23,6 +25,7 @@ set_target_properties(orvanta PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS orvanta ovplatform
     RUNTIME DESTINATION ${OV_INSTALL_PROGRAM_DIR}
     LIBRARY DESTINATION ${OV_INSTALL_PROGRAM_DIR})
+install(FILES ${CMAKE_BINARY_DIR}/bin/BrnResources.rcc DESTINATION ${OV_INSTALL_PROGRAM_DIR})
 
 # The component libraries that are built (each joins once its folder exists).
 foreach(module brnTools brnGUI brnSyntaxEdit)
@@ -37,6 +40,8 @@ install(DIRECTORY DESTINATION ${OV_INSTALL_PROGRAM_DIR}/Extensions)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION ${OV_INSTALL_SEED_DIR}
     PATTERN orvanta.desktop EXCLUDE)
 install(FILES ${PROJECT_SOURCE_DIR}/data/orvanta.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/platform/ui/icons/orvanta.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 # Links relative to their own folder, made when installing (under DESTDIR and
 # the prefix given to `cmake --install`).

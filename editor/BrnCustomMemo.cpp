@@ -375,12 +375,10 @@ void TBrnCustomMemo::SetLineCounts()
         LineCountUnit = paragraphs == 1     ? QStringLiteral(" Line")
                         : paragraphs > 9998 ? QStringLiteral(" Lns")
                                             : QStringLiteral(" Lines");
-        const qsizetype line = m_memo.CaretLine();
-        // The caret's column within its display line; under word wrap a
-        // paragraph's later lines start past column 0.
-        const qsizetype parStart = m_memo.Document().OffsetOf({m_memo.CaretPar(), 0});
-        const qsizetype column = m_memo.CaretCol() - (m_memo.LineStart(line) - parStart);
-        const QString position = QStringLiteral("%1:  %2").arg(line + 1).arg(column + 1);
+        // The line of the file and the column in it, as the count beside it
+        // counts lines: word wrap only changes how a line is shown, and a
+        // display line's number would point nowhere in the file.
+        const QString position = QStringLiteral("%1:  %2").arg(m_memo.CaretPar() + 1).arg(m_memo.CaretCol() + 1);
         const QString count = QStringLiteral(" %1").arg(paragraphs) + LineCountUnit;
         Fire(OnStatusText, "OnStatusText", this, position, count);
         if (Gutter && Gutter->Visible())

@@ -136,6 +136,10 @@ public:
     // mode began: leaving it gives that state back with the text.
     bool CompareBackupModified = false;
     bool CompareBackupMarkShown = false;
+    // The highlight level and document class the editor had when the
+    // comparison began (-1: not comparing); leaving it gives them back.
+    int CompareLevelBefore = -1;
+    QString CompareClassBefore;
     // The progress of the running load or save, else null.
     std::shared_ptr<TStreamProgress> FileStream;
     // The watch of a running bracket match, else null.
@@ -643,6 +647,9 @@ private:
     bool m_wheelPassedOn = false;
     // The colour of the difference block a double click marked.
     TPlusColor m_compareBlockRunColor = pcNoColor;
+    // The undo history from before the comparison: its rewrite of the text
+    // and the restore are never undoable.
+    std::optional<TPlusUndoHistory> m_compareUndo;
 };
 
 template <class Event, class... Args>

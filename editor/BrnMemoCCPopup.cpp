@@ -8,6 +8,7 @@
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ToolTips.h"
 
 #include <QDir>
 #include <QFile>
@@ -434,7 +435,7 @@ void TBrnMemoCCPopup::Fill(const QString& filter)
         if (!item || (!filter.isEmpty() && !item->Name.startsWith(filter, Qt::CaseInsensitive)))
             continue;
         auto* row = new QListWidgetItem(item->Declaration);
-        row->setToolTip(item->Line);
+        row->setToolTip(CappedToolTip(item->Line));
         m_list->addItem(row);
         m_shown.push_back(std::move(*item));
     }

@@ -146,6 +146,7 @@ void TBrnCustomMemo::SetCompareMode(bool value)
                 CompareBackup = m_memo.Lines().ToStringList();
                 CompareBackupModified = IsModified();
                 CompareBackupMarkShown = ModifiedMarkShown;
+                m_compareUndo = m_memo.Document().TakeUndoHistory();
             }
             if (SplitMemo && PartnerMemo) {
                 const TCustomPlusMemo& partner = PartnerMemo->Memo();
@@ -164,6 +165,12 @@ void TBrnCustomMemo::SetCompareMode(bool value)
             const TPaintingHeld painting(m_memo);
             if (m_memo.Lines().ToStringList() != CompareBackup)
                 m_memo.Lines().Assign(CompareBackup);
+            // The text is the one from before the comparison again, and so is
+            // its history: an undo never brings the aligned lines back.
+            if (m_compareUndo) {
+                m_memo.Document().PutBackUndoHistory(std::move(*m_compareUndo));
+                m_compareUndo.reset();
+            }
             CompareBackup.clear();
             // The document is as modified as it was before: the rewrite and
             // its undoing are no change of the user's.
@@ -283,11 +290,19 @@ void TBrnCustomMemo::GoToDifference(bool forward)
         const qsizetype count = m_memo.ParagraphCount();
         const TPlusColor memoColor = m_memo.Color();
         const qsizetype direction = forward ? 1 : -1;
-        // The current block's colour and the lines without a difference are
-        // passed over; the first other colour is the next block.
-        TPlusColor run = CompareBlockColor;
+        // From the caret's paragraph, wherever the keyboard or a load put
+        // it: the paragraph last marked may lie far from it. The current
+        // block's colour (under its marker) and the lines without a
+        // difference are passed over; the first other colour is the next block.
+        const qsizetype start = std::clamp<qsizetype>(m_memo.CaretPar(), 0, count - 1);
+        TPlusColor run = m_memo.ParBackground(start);
+        if (run == GotoLineColor)
+            run = start == CompareParagraph          ? CompareBlockColor
+                  : CompareBlockFirst >= 0 && start >= CompareBlockFirst && start <= CompareBlockLast
+                      ? m_compareBlockRunColor
+                      : CompareBlockColor;
         qsizetype found = -1;
-        for (qsizetype par = CompareParagraph + direction; par >= 0 && par < count; par += direction) {
+        for (qsizetype par = start + direction; par >= 0 && par < count; par += direction) {
             const TPlusColor color = m_memo.ParBackground(par);
             if (color != GotoLineColor && color != run && color != ClearLineColor && color != memoColor &&
                 color != pcNoColor) {

@@ -28,6 +28,9 @@ public:
     virtual ~IBrnHighlighting() = default;
     // Forgets every run and scans again: the entries or the chain changed.
     virtual void ReHighlightAll() = 0;
+    // When the highlighting scans after an edit (the editor preference
+    // "UpdateMode": 0 at once, 1 when needed, 2 ahead in idle time).
+    virtual void SetUpdateMode(int mode) = 0;
 };
 
 // The keyword and start-stop highlighter, and the regular-expression one.

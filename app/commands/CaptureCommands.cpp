@@ -15,6 +15,7 @@
 #include "app/mainwindow/MainImages.h"
 #include "core/routines/OpenWith.h"
 #include "platform/ui/BarManager.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/UpdateLock.h"
 #include "tools/sniplets/SnipletFrameU.h"
 #include "tools/sniplets/SnipletHandlerU.h"
@@ -45,18 +46,25 @@ int ProgramImage(int event)
     using namespace MainImage;
     switch (event) {
     case 53:
-    case 54:
-    case 55:
         return GrabSelection;
-    case 59:
-    case 60:
-        return Export;
-    case 58:
-        return Run;
-    case 61:
-        return Cancel;
+    case 54:
+        return GrabFullScreen;
+    case 55:
+        return GrabClientArea;
     case 56:
         return Paste;
+    case 57:
+        return Thumbnails;
+    case 58:
+        return Run;
+    case 59:
+        return Save;
+    case 60:
+        return SaveAll;
+    case 61:
+        return DeleteImage;
+    case 62:
+        return FullView;
     default:
         return Snapshot;
     }
@@ -80,7 +88,12 @@ public:
     {
         m_d.HandleEvent(nullptr, evSetMailAttachments, {.S = fileName});
     }
-    void OpenWith(const QString& fileName) override { ShowOpenWithDialog(fileName); }
+    void OpenWith(const QString& fileName) override
+    {
+        QString error;
+        if (!ShowOpenWithDialog(fileName, &error) && !error.isEmpty())
+            ShowMessageDlg(error, mtWarning, mbOK, 0, QStringLiteral("Open With"));
+    }
     bool SnipletBarExists() override
     {
         TBarManager* bars = m_d.MainWindow().Bars();

@@ -146,6 +146,12 @@ int CompareDocuments(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
         return 0;
     if (differences && !state.CompareCancelled) {
         SetCompareButtonMode(d, false);
+        // What the comparison changes for its own view, Restore gives back.
+        for (TBrnCustomMemo* editor : {main, split})
+            if (editor->CompareLevelBefore < 0) {
+                editor->CompareLevelBefore = editor->HighlightLevel;
+                editor->CompareClassBefore = editor->DocClass;
+            }
         d.HandleEvent(SenderOf(main), evSetHighlightLevel, {.J1 = 1});
         d.HandleEvent(SenderOf(split), evSetHighlightLevel, {.J1 = 1});
         if (!mainAlive || !splitAlive)
@@ -160,11 +166,44 @@ int CompareDocuments(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
         ColourRows(*split);
     }
     if (!state.CompareCancelled) {
-        frame->SetCompareBarVisible(true);
+        frame->ShowBarFor(SenderOf(main));
         if (TBarManager* bars = d.MainWindow().Bars())
             bars->SetDown(QString::fromLatin1(SplitLineCompareBtn), true);
     }
     return 0;
+}
+
+// The compare bar shows the current row of both sides.
+void ShowCompareRow(TOvEventHandler& d, TBrnCustomMemo& main, TBrnCustomMemo& split)
+{
+    TCompareFrame* frame = CompareFrameOf(d);
+    if (!frame)
+        return;
+    TBrnCustomMemo& active = split.Memo().hasFocus() ? split : main;
+    const qsizetype row = active.Memo().CaretPar();
+    const auto textAt = [row](TBrnCustomMemo& editor) {
+        return row < editor.Memo().ParagraphCount() ? editor.Memo().Paragraph(row) : QString();
+    };
+    frame->SetLeftLine(textAt(main), int(row));
+    frame->SetRightLine(textAt(split), int(row));
+}
+
+// Leaving the comparison gives an editor the highlighting and the class it
+// had before it.
+void RestoreViewAfterCompare(TOvEventHandler& d, TBrnCustomMemo& editor)
+{
+    const int level = editor.CompareLevelBefore;
+    const QString docClass = editor.CompareClassBefore;
+    editor.CompareLevelBefore = -1;
+    editor.CompareClassBefore.clear();
+    if (level < 0)
+        return;
+    QObject* sender = SenderOf(&editor);
+    if (!docClass.isEmpty() && docClass != editor.DocClass)
+        editor.SetDocClass(docClass);
+    d.HandleEvent(sender, evSetHighlightLevel, {.J1 = level});
+    if (level > 0)
+        d.HandleEvent(sender, evApplyHighlighting, {.I2 = 0});
 }
 
 // 160: both sides get their texts back.
@@ -186,7 +225,16 @@ int RestoreCompare(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
         if (split)
             split->SetCompareMode(false);
     }
+    const QPointer<QWidget> splitAlive = split ? EditorWidget(*split) : nullptr;
+    if (main)
+        RestoreViewAfterCompare(d, *main);
+    if (split && splitAlive)
+        RestoreViewAfterCompare(d, *split);
     SetCompareButtonMode(d, true);
+    if (TCompareFrame* frame = CompareFrameOf(d))
+        frame->HideBar();
+    if (TBarManager* bars = d.MainWindow().Bars())
+        bars->SetDown(QString::fromLatin1(SplitLineCompareBtn), false);
     d.HandleViewEvent(nullptr, evSplitRestored);
     return 0;
 }
@@ -220,6 +268,11 @@ int StepDifference(TOvEventHandler& d, QObject*, TEventId id, TMainArgs&)
             editor->NextDifference();
         else
             editor->PreviousDifference();
+        TPageCollectionManager* pages = PageList(d);
+        TBrnCustomMemo* main = MainMemo(d);
+        TBrnCustomMemo* split = pages ? pages->GetSplitMemo() : nullptr;
+        if (editor->CompareMode && main && split)
+            ShowCompareRow(d, *main, *split);
     }
     return 0;
 }
@@ -235,7 +288,7 @@ void FillCompareWithMenu(TOvEventHandler& d, QMenu& menu)
     d.HandleEvent(nullptr, evCompareWith, {.I4 = &names});
     // Reading another file into the split view is not offered (yet): the
     // item stays, disabled.
-    QAction* fromFile = menu.addAction(MainIcon(1), QStringLiteral("From File..."));
+    QAction* fromFile = menu.addAction(MainIcon(MainImage::Open), QStringLiteral("From File..."));
     fromFile->setEnabled(false);
     bool first = true;
     const QPointer<TOvEventHandler> dispatcher = &d;
@@ -245,7 +298,7 @@ void FillCompareWithMenu(TOvEventHandler& d, QMenu& menu)
         if (first)
             menu.addSeparator();
         first = false;
-        QAction* item = menu.addAction(MainIcon(17), names[i]);
+        QAction* item = menu.addAction(MainIcon(MainImage::Document), names[i]);
         item->setData(i);
         QObject::connect(item, &QAction::triggered, item, [dispatcher, i] {
             if (dispatcher)
@@ -262,7 +315,7 @@ void CompareItemClick(TOvEventHandler& d, int pageIndex)
     if (pages->GetSplitMode() != 0) {
         const TBrnCustomMemo* split = pages->GetSplitMemo();
         if (split && !split->Memo().Text().isEmpty() &&
-            ShowMessageDlg(QStringLiteral("The current split document contains text that will be ereased if you "
+            ShowMessageDlg(QStringLiteral("The current split document contains text that will be erased if you "
                                           "continue! Continue?"),
                            mtWarning, mbYes | mbNo) != mrYes)
             return;
@@ -306,6 +359,36 @@ void CompareItemClick(TOvEventHandler& d, int pageIndex)
         d.HandleViewEvent(nullptr, evSetStatusText,
                           {.S1 = QStringLiteral("%1 characters could not be held by the code page and became \"?\"")
                                      .arg(replaced)});
+}
+
+void FollowComparePage(TOvEventHandler& d, TBrnCustomMemo* editor)
+{
+    TBrnCustomMemo* main = !editor ? MainMemo(d) : editor->SplitMemo ? editor->PartnerMemo : editor;
+    const bool comparing = main && main->CompareMode;
+    TBarManager* bars = d.MainWindow().Bars();
+    if (bars)
+        SetCompareButtonMode(*bars, !comparing);
+    TCompareFrame* frame = CompareFrameOf(d);
+    if (!frame)
+        return;
+    frame->FollowPage(main ? SenderOf(main) : nullptr);
+    if (bars)
+        bars->SetDown(QString::fromLatin1(SplitLineCompareBtn), !frame->isHidden());
+}
+
+void ToggleCompareBar(TOvEventHandler& d)
+{
+    TCompareFrame* frame = CompareFrameOf(d);
+    if (!frame)
+        return;
+    if (!frame->isHidden()) {
+        frame->HideBar();
+    } else {
+        TBrnCustomMemo* main = MainMemo(d);
+        frame->ShowBarFor(main ? SenderOf(main) : nullptr);
+    }
+    if (TBarManager* bars = d.MainWindow().Bars())
+        bars->SetDown(QString::fromLatin1(SplitLineCompareBtn), !frame->isHidden());
 }
 
 TCompareFrame* CompareFrameOf(TOvEventHandler& d)

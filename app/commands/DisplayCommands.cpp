@@ -226,7 +226,7 @@ int QueryReformat(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs& a)
                 QStringLiteral("Visual Formatting Query..."), QStringLiteral("Re-Format the Current File?"), remember,
                 QStringLiteral("Do not ask for this setting next time"), -1,
                 QStringLiteral("To make the File more readable,"),
-                QStringLiteral("it might need to be re-formated (Visually only)."),
+                QStringLiteral("it might need to be re-formatted (Visually only)."),
                 QStringLiteral("Due to its Size this could take a while...\n"),
                 QStringLiteral("Do you want to re-format the File?"), QStringLiteral("Yes"), QStringLiteral("No"),
                 QString(), QString(), tiQuestion);

@@ -127,7 +127,7 @@ int AskEncodingMismatch(TOvEventHandler& d)
     bool verified = false;
     const int answer = d.GetDialogHandler().ShowTaskDialog(
         QStringLiteral("Drag and Drop Files..."), QStringLiteral("Encoding Mismatch!"), verified,
-        QStringLiteral("Use this as permanent answer"), -1, QStringLiteral("Dragging a File into Emty Document.\r\n"),
+        QStringLiteral("Use this as permanent answer"), -1, QStringLiteral("Dragging a File into Empty Document.\r\n"),
         QStringLiteral("You have the following Choices:"), QStringLiteral("   -Load File with the Current Encoding."),
         QStringLiteral("   -Load File with the File's Encoding."), QStringLiteral("Current Encoding"),
         QStringLiteral("File's Encoding"), QString(), QString(), tiQuestion);
@@ -512,10 +512,31 @@ int OpenFileDialog(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
     return result;
 }
 
+// The prefix with the lowest number no open page goes by: a name that
+// counts every tab ever opened grows with each file opened or closed.
+QString FreePageName(TOvEventHandler& d, const TTabSetHandler& tabs, const QString& prefix)
+{
+    QSet<QString> taken;
+    if (const QTabBar* bar = tabs.TabSet())
+        for (int i = 0; i < bar->count(); ++i)
+            taken.insert(bar->tabText(i));
+    if (TPageCollectionManager* pages = PageList(d))
+        for (int i = 0; i < pages->Count(); ++i) {
+            TBrnCustomMemo* editor = pages->GetMemoAt(i);
+            if (!editor)
+                editor = pages->GetAnsiMemoAt(i);
+            if (editor)
+                taken.insert(editor->DefaultName);
+        }
+    for (int number = 1;; ++number)
+        if (const QString name = prefix + QString::number(number); !taken.contains(name))
+            return name;
+}
+
 // Makes a page of the kind with its tab under the parent (Sender when it is
 // the page panel, else the main window's), captioned S or the default caption
-// with the next tab's number; it becomes current. Its caption; nothing when no
-// page was made.
+// with the lowest free number; it becomes current. Its caption; nothing when
+// no page was made.
 std::optional<QString> InsertPage(TOvEventHandler& d, QObject* sender, const QString& caption,
                                   const QString& defaultCaption, int kind)
 {
@@ -525,7 +546,7 @@ std::optional<QString> InsertPage(TOvEventHandler& d, QObject* sender, const QSt
     auto* parent = qobject_cast<QStackedWidget*>(sender);
     if (!parent)
         parent = d.MainWindow().TopPanel();
-    const QString name = caption.isEmpty() ? defaultCaption + QString::number(tabs->TabCounter() + 1) : caption;
+    const QString name = caption.isEmpty() ? FreePageName(d, *tabs, defaultCaption) : caption;
     if (tabs->InsertTab(parent, name, kind) != 0)
         return std::nullopt;
     return name;
@@ -655,14 +676,17 @@ int OpenProject(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
     if (index < 0)
         return 0;
     d.HandleViewEvent(nullptr, evShowProjectPanel, {.I1 = 1});
+    bool loaded = false;
     {
         TDispatcherState& state = d.State();
         state.ProjectLoading = true;
         const TFinally clear([&state] { state.ProjectLoading = false; });
-        if (projects.LoadProject(index))
+        loaded = projects.LoadProject(index);
+        if (loaded)
             d.HandleViewEvent(projects.ProjectObject(index), evFillProjectTree);
     }
-    if (!a.I2) {
+    // Only a project that opened is one to come back to.
+    if (!a.I2 && loaded) {
         AddRecentFile(fileName, true);
         d.HandleEvent(nullptr, evFillRecentProjectsMenu);
     }
@@ -685,19 +709,25 @@ int NewProject(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
 
     bool verified = false;
     const int answer = dialogs.ShowTaskDialog(
-        QStringLiteral("New Project Wizzard..."), QStringLiteral("Adding Files!"), verified, QString(), -1,
+        QStringLiteral("New Project Wizard..."), QStringLiteral("Adding Files!"), verified, QString(), -1,
         QStringLiteral("Do you want to add any Files from Disk to the Project?"),
         QStringLiteral("(You can always add more later...)"), QString(), QString(), QStringLiteral("Yes"),
         QStringLiteral("No"), QStringLiteral("Cancel"), QString(), tiQuestion);
     if (answer != 0 && answer != 1)
         return 2;
     QStringList files;
+    QString refused;
     if (answer == 0) {
         dialogs.PrepareFileDialog(fdkOpenDocuments, lbWindows, ekAnsi);
         dialogs.OpenDialog()->FilterIndex = FilterAllFiles;
-        if (dialogs.ExecuteOpenDialog())
-            files = dialogs.OpenDialog()->Files;
+        if (dialogs.ExecuteOpenDialog()) {
+            const TProjectAddition addition = SortProjectAddition({}, dialogs.OpenDialog()->Files);
+            files = addition.Added;
+            refused = RefusedAdditionMessage(addition);
+        }
     }
+    if (!refused.isEmpty())
+        ShowMessageDlg(refused, mtWarning, mbOK);
     QString error;
     if (!WriteProjectFile(projectFile, files, error)) {
         ShowError(QStringLiteral("The project \"%1\" could not be written:\r\n%2").arg(projectFile, error));
@@ -713,12 +743,24 @@ int AddFilesToProject(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
     const QString projectFile = projects.SelectedProjectFile();
     if (projectFile.isEmpty())
         return 0;
+    // Written as the program's own format, any other kind of project would
+    // be lost.
+    if (!IsOwnProjectFile(projectFile)) {
+        ShowMessageDlg(NotOwnProjectMessage(projectFile), mtWarning, mbOK);
+        return 2;
+    }
     TDialogHandler& dialogs = d.GetDialogHandler();
     dialogs.PrepareFileDialog(fdkOpenDocuments, lbWindows, ekAnsi);
     dialogs.OpenDialog()->FilterIndex = FilterAllFiles;
     if (!dialogs.ExecuteOpenDialog())
         return 2;
-    const QStringList files = projects.ProjectFiles(projectFile) + dialogs.OpenDialog()->Files;
+    const QStringList listed = projects.ProjectFiles(projectFile);
+    const TProjectAddition addition = SortProjectAddition(listed, dialogs.OpenDialog()->Files);
+    if (const QString refused = RefusedAdditionMessage(addition); !refused.isEmpty())
+        ShowMessageDlg(refused, mtWarning, mbOK);
+    if (addition.Added.isEmpty())
+        return 0;
+    const QStringList files = listed + addition.Added;
     QString error;
     if (!WriteProjectFile(projectFile, files, error)) {
         ShowError(QStringLiteral("The project \"%1\" could not be written:\r\n%2").arg(projectFile, error));

@@ -362,6 +362,10 @@ int UndoRedo(TOvEventHandler& d, QObject*, TEventId id, TMainArgs&)
     TBrnCustomMemo* editor = ActiveMemo(d);
     if (!editor || !MemoHasFocus(*editor))
         return 2;
+    // As the editor's own keys: a text the user may not change (the compare
+    // view's among them) is not changed by undoing either.
+    if (editor->Memo().ReadOnly() || editor->Memo().DisplayOnly())
+        return 0;
     editor->MarkCaretParagraph();
     if (id == evUndo)
         editor->Memo().Undo();

@@ -183,6 +183,8 @@ void ApplyPrefsToEditor(TOvEventHandler& d, TBrnCustomMemo& editor, bool split)
         editor.Gutter->Repaint();
     }
     editor.ClearLineColor = pcClNone;
+    if (editor.Highlighting)
+        editor.Highlighting->SetUpdateMode(prefs.UpdateMode);
     memo.SetTabStops(prefs.TabStops);
     TPlusNonPrintChars chars{};
     if (prefs.ShowTrailingSpaces)

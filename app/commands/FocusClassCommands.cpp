@@ -129,7 +129,7 @@ int QuerySaveDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& 
     bool verified = false;
     const int answer = d.GetDialogHandler().ShowTaskDialog(
         QStringLiteral("Modified Documents"), QStringLiteral("Save changes to disk?"), verified, QString(), 0,
-        QStringLiteral("The document has been Modified."), DocumentNameOf(*editor),
+        QStringLiteral("The document has been modified."), DocumentNameOf(*editor),
         QStringLiteral("If you don't save changes, these modifications will be lost!"), QString(),
         QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel"), QString(), tiQuestion);
     if (!alive)

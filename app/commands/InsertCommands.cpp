@@ -39,6 +39,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -448,12 +449,21 @@ int BuildToolsMenu(TOvEventHandler& d, QObject*, TEventId, TViewArgs&)
     QMainWindow* window = d.MainWindow().Widget();
     QToolBar* bar = ToolBarOf(d, window);
     QObject* owner = window ? static_cast<QObject*>(window) : static_cast<QObject*>(menu);
-    if (owner)
-        for (QAction* old : owner->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
-            if (old->property("ovToolItem").toBool())
-                delete old; // leaves the menu, the bar and the window with it
     if (!owner)
         return 0;
+    // An old item may be the one whose trigger is still on the stack (its
+    // menu reports it after the trigger): it leaves the menu, the bar and
+    // the window now and is deleted once control is back in the event loop.
+    for (QAction* old : owner->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!old->property("ovToolItem").toBool())
+            continue;
+        old->setProperty("ovToolItem", false);
+        const QList<QObject*> holders = old->associatedObjects();
+        for (QObject* holder : holders)
+            if (auto* widget = qobject_cast<QWidget*>(holder))
+                widget->removeAction(old);
+        old->deleteLater();
+    }
 
     const QStringList& tools = d.GetToolList();
     TBrnCustomMemo* active = ActiveMemo(d);
@@ -477,9 +487,14 @@ int BuildToolsMenu(TOvEventHandler& d, QObject*, TEventId, TViewArgs&)
         QString executable;
         registry->GetToolExecutable(docClass, tools.at(i), executable);
         item->setIcon(ToolIcon(executable));
-        QObject::connect(item, &QAction::triggered, item, [item] {
-            if (MessageHandler)
-                MessageHandler->ToolItemClick(item);
+        // The run waits for the tool in an event loop of its own, where the
+        // menu can be rebuilt: it starts once the trigger is over, not
+        // inside it.
+        QObject::connect(item, &QAction::triggered, item, [i] {
+            QTimer::singleShot(0, qApp, [i] {
+                if (MessageHandler)
+                    MessageHandler->RunTool(i);
+            });
         });
         if (menu)
             menu->addAction(item);

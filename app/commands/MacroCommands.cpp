@@ -162,7 +162,7 @@ int MacroSave(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
     const QString fileName = WithMacroExtension(chosen);
     if (QFileInfo::exists(fileName)) {
         const int answer =
-            ShowMessageDlg(QStringLiteral("%1 already exists. \r\nDo you want to override this file?").arg(fileName),
+            ShowMessageDlg(QStringLiteral("%1 already exists. \r\nDo you want to overwrite this file?").arg(fileName),
                            mtConfirmation, mbYes | mbNo, 0, QStringLiteral("File Overwrite Warning!"));
         if (answer != mrYes)
             return 2;

@@ -8,6 +8,8 @@
 #include "app/dispatch/CommandTable.h"
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/mainwindow/BrnMainFormU.h"
+#include "app/pages/PageCollectionU.h"
+#include "app/pages/PageManagerU.h"
 #include "app/pages/TabSetHandlerU.h"
 #include "core/docclasses/FileExtManagerU.h"
 #include "core/log/BrnLoggerU.h"
@@ -46,23 +48,30 @@ public:
         TBrnCustomMemo* editor = MainMemo(m_d);
         if (!editor)
             return std::nullopt;
-        TMailDocument doc;
-        doc.FileName = editor->FileName;
-        doc.Text = editor->Memo().Text();
-        doc.Modified = editor->ModifiedMarkShown;
-        doc.DefaultExt = TFileExtManager::GetDefaultExt(editor->DocClass);
-        if (TTabSetHandler* tabs = TabStrip(); tabs && tabs->TabSet()) {
-            const int index = tabs->GetTabIndex_via_Tag(editor->Tag);
-            doc.Caption = tabs->TabSet()->tabText(index >= 0 ? index : tabs->TabSet()->currentIndex());
-        }
-        if (doc.Caption.isEmpty())
-            doc.Caption = editor->DisplayName;
-        return doc;
+        return DocumentOf(editor);
     }
 
     bool SaveDocumentCopy(const QString& fileName) override
     {
         TBrnCustomMemo* editor = MainMemo(m_d);
+        return editor && SaveEditorCopy(editor, fileName);
+    }
+
+    QList<TMailDocument> AllDocuments() override
+    {
+        QList<TMailDocument> docs;
+        TPageCollectionManager* pages = PageList(m_d);
+        for (int i = 0; pages && i < pages->Count(); ++i)
+            if (TBrnCustomMemo* editor = EditorAt(i)) {
+                docs << DocumentOf(editor);
+                docs.last().Index = i;
+            }
+        return docs;
+    }
+
+    bool SaveDocumentCopyAt(int index, const QString& fileName) override
+    {
+        TBrnCustomMemo* editor = EditorAt(index);
         return editor && SaveEditorCopy(editor, fileName);
     }
 
@@ -115,6 +124,31 @@ public:
     QWidget* Window() override { return m_d.MainWindow().Widget(); }
 
 private:
+    // The main editor of the page at index; nullptr for a page without one.
+    TBrnCustomMemo* EditorAt(int index) const
+    {
+        TPageCollectionManager* pages = PageList(m_d);
+        TPageManager* page = pages ? pages->Page(index) : nullptr;
+        auto* editorPage = qobject_cast<TEditorParentFrm*>(page);
+        return editorPage ? editorPage->MainEditor() : nullptr;
+    }
+
+    static TMailDocument DocumentOf(TBrnCustomMemo* editor)
+    {
+        TMailDocument doc;
+        doc.FileName = editor->FileName;
+        doc.Text = editor->Memo().Text();
+        doc.Modified = editor->ModifiedMarkShown;
+        doc.DefaultExt = TFileExtManager::GetDefaultExt(editor->DocClass);
+        if (TTabSetHandler* tabs = TabStrip(); tabs && tabs->TabSet()) {
+            const int index = tabs->GetTabIndex_via_Tag(editor->Tag);
+            doc.Caption = tabs->TabSet()->tabText(index >= 0 ? index : tabs->TabSet()->currentIndex());
+        }
+        if (doc.Caption.isEmpty())
+            doc.Caption = editor->DisplayName;
+        return doc;
+    }
+
     TOvEventHandler& m_d;
 };
 

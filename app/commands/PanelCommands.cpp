@@ -95,9 +95,6 @@ int ShowBottomPanel(TOvEventHandler& d, QObject*, TEventId, TViewArgs& a)
         if (bars)
             bars->SetDown(QStringLiteral("ToggleBottomDockMenuItem"), down);
     };
-    // The Sniplet Bar goes with the snapshot page.
-    if (form && form->SnipletBarVisible && a.J1 != 3)
-        d.HandleViewEvent(nullptr, evToggleSnapshotBar, {.I1 = 0, .I2 = 1});
     if (site->IsShown() && a.J1 == -2) {
         site->SetShown(false);
         press(false);

@@ -17,12 +17,15 @@
 #include "editor/BrnCustomMemo.h"
 #include "platform/ui/BarManager.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ThemeIcons.h"
 #include "tools/procedures/ProcListModel.h"
 #include "tools/procedures/ProcParserU.h"
 #include "tools/projects/ProjectGUIClassU.h"
 #include "tools/projects/ProjectIntf.h"
 
+#include <QAbstractItemView>
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFileInfo>
@@ -356,6 +359,16 @@ int AddFileToProject(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
     // Without a document with a file, or without a project, nothing changes.
     if (!editor || editor->FileName.isEmpty() || !project)
         return 0;
+    // Written as the program's own format, any other kind of project would
+    // be lost.
+    if (!IsOwnProjectFile(project->ProjectFileName)) {
+        ShowMessageDlg(NotOwnProjectMessage(project->ProjectFileName), mtWarning, mbOK);
+        return 2;
+    }
+    if (!IsStorableProjectPath(editor->FileName)) {
+        ShowMessageDlg(RefusedAdditionMessage({.Unstorable = {editor->FileName}}), mtWarning, mbOK);
+        return 2;
+    }
     QString folder, name;
     SplitProjectPath(editor->FileName, folder, name);
     for (qsizetype i = 0; i < project->NameList.size() && i < project->FolderList.size(); ++i)
@@ -374,6 +387,10 @@ int RemoveFileFromProject(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
     const TProjectPtr project = access ? access->ActiveProject() : nullptr;
     if (!project)
         return 0;
+    if (!IsOwnProjectFile(project->ProjectFileName)) {
+        ShowMessageDlg(NotOwnProjectMessage(project->ProjectFileName), mtWarning, mbOK);
+        return 2;
+    }
     qsizetype index = -1;
     TBrnCustomMemo* editor = ActiveMemo(d);
     if (a.I2) {
@@ -383,8 +400,8 @@ int RemoveFileFromProject(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
             index = TProjectGUIClass::EntryIndexOf(node);
     } else if (editor && !editor->FileName.isEmpty()) {
         for (qsizetype i = 0; i < project->NameList.size() && i < project->FolderList.size(); ++i)
-            if (JoinProjectPath(project->FolderList[i], project->NameList[i])
-                    .compare(editor->FileName, Qt::CaseInsensitive) == 0) {
+            // Exactly: a.txt and A.txt are two files.
+            if (JoinProjectPath(project->FolderList[i], project->NameList[i]) == editor->FileName) {
                 index = i;
                 break;
             }
@@ -530,7 +547,7 @@ void GotoSelected(TOvEventHandler& d)
     editor->Memo().SetCaretCol(0);
     editor->ScrollToMiddle();
     d.HandleEvent(nullptr, evFocusEditor);
-    d.HandleViewEvent(SenderOf(editor), evGotoLine, {.J1 = int(editor->GetClearLineColor())});
+    d.HandleViewEvent(SenderOf(editor), evGotoLine, {.J1 = int(editor->GetCurrentLineColor())});
 }
 
 class TProcKeys : public QObject
@@ -587,6 +604,60 @@ private:
     TOvEventHandler& m_d;
 };
 
+// The dropped-down list takes the keyboard, but the search box is where the
+// user types: what edits text goes on to the box, which filters the list as
+// it changes; moving in the list and closing it stay the list's. Enter
+// chooses the row picked in the list (the first without one) here, on the
+// key press itself: the list's own choice comes before the key press, which
+// then reached the editor the choice had focused and broke its line.
+class TProcPopupKeys : public QObject
+{
+public:
+    TProcPopupKeys(TOvEventHandler& d, QComboBox* box, QLineEdit* search)
+        : QObject(box->view()), m_d(d), m_box(box), m_search(search)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if ((event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) || !m_search || !m_box)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            event->accept();
+            if (event->type() == QEvent::KeyPress) {
+                const QModelIndex picked = m_box->view()->currentIndex();
+                m_box->setCurrentIndex(picked.isValid() ? picked.row() : 0);
+                m_box->hidePopup();
+                GotoSelected(m_d);
+            }
+            return true;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Escape:
+        case Qt::Key_F4:
+            return false;
+        default:
+            if (event->type() != QEvent::KeyPress ||
+                (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+                return false;
+            break;
+        }
+        QCoreApplication::sendEvent(m_search, event);
+        return true;
+    }
+
+private:
+    TOvEventHandler& m_d;
+    QPointer<QComboBox> m_box;
+    QPointer<QLineEdit> m_search;
+};
+
 // 235: the bar's controls, made once with the main window as owner.
 int BuildProcedureBar(TOvEventHandler& d, QObject*, TEventId, TViewArgs&)
 {
@@ -606,7 +677,7 @@ int BuildProcedureBar(TOvEventHandler& d, QObject*, TEventId, TViewArgs&)
     auto* close = new QToolButton(group);
     close->setObjectName(QStringLiteral("CloseProcBarBtn"));
     close->setToolTip(QStringLiteral("Close Procedure Bar"));
-    close->setText(QStringLiteral("x"));
+    close->setIcon(ThemeIcon(QStringLiteral("window-close")));
     auto* search = new QLineEdit(group);
     search->setObjectName(QStringLiteral("ProcSearchEdit"));
     QFont font(QStringLiteral("Arial"));
@@ -617,8 +688,8 @@ int BuildProcedureBar(TOvEventHandler& d, QObject*, TEventId, TViewArgs&)
     search->setText(kSearchHint);
     auto* rebuild = new QToolButton(group);
     rebuild->setObjectName(QStringLiteral("RefreshProcBoxBtn"));
-    rebuild->setToolTip(QStringLiteral("ReBuild Procedure List"));
-    rebuild->setText(QStringLiteral("\u21bb"));
+    rebuild->setToolTip(QStringLiteral("Rebuild Procedure List"));
+    rebuild->setIcon(ThemeIcon(QStringLiteral("view-refresh")));
     auto* box = new QComboBox(group);
     box->setObjectName(QStringLiteral("ProcBox"));
     box->setMinimumWidth(300);
@@ -632,6 +703,7 @@ int BuildProcedureBar(TOvEventHandler& d, QObject*, TEventId, TViewArgs&)
     bar.Rebuild = rebuild;
     bar.View = std::make_unique<TProcBoxView>(box, search);
     search->installEventFilter(new TProcKeys(d, search));
+    box->view()->installEventFilter(new TProcPopupKeys(d, box, search));
     QObject::connect(search, &QLineEdit::textEdited, group, [&d](const QString&) {
         TProcBar& b = ProcBar();
         if (!b.Parser || !b.Search || b.Search->text() == kSearchHint)

@@ -35,7 +35,7 @@ namespace {
 
 using enum TEventId;
 
-const QString kOverwriteQuestion = QStringLiteral("%1 already exists. \r\nDo you want to override this file?");
+const QString kOverwriteQuestion = QStringLiteral("%1 already exists. \r\nDo you want to overwrite this file?");
 
 void ShowError(const QString& message)
 {
@@ -490,7 +490,7 @@ void CheckDeletedFile(TOvEventHandler& d, TBrnCustomMemo& editor)
         bool verified = false;
         const int answer = AskFileCheck(
             d, QStringLiteral("Deleted File..."), QStringLiteral("File was Deleted!"),
-            QStringLiteral("The file has been deleted from its origional position"), editor.FileName,
+            QStringLiteral("The file has been deleted from its original position"), editor.FileName,
             QStringLiteral("Do you want to re-save the file?"),
             {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Save As")}, verified);
         setting = answer == 0 ? 0 : answer == 2 ? 2 : 1;

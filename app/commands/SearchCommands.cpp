@@ -22,7 +22,9 @@
 #include "tools/search/GotoClassU.h"
 #include "tools/search/RegExprFind.h"
 #include "tools/search/SearchResultFrameU.h"
+#include "tools/sniplets/SnipletMeasurementExU.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QMainWindow>
@@ -515,6 +517,12 @@ bool TSearchMessageTools::FastSearchProcessKey(int msg, int key, TShiftState shi
 void TSearchMessageTools::FastSearchEnd()
 {
     FastSearch.EndSearch();
+}
+
+bool TSearchMessageTools::CaptureEditFocused() const
+{
+    const auto* frame = qobject_cast<TSnipletMeasurementFormEx*>(QApplication::activeWindow());
+    return frame && frame->CaptureMode();
 }
 
 void EndTypeAheadSearch()

@@ -11,8 +11,8 @@ class TOvEventHandler;
 // dispatcher (the main window hands it to the results panel).
 ISearchHost& SearchHostOf(TOvEventHandler& dispatcher);
 
-// The key filter's view of the search dialog, the last search texts and
-// type-ahead search.
+// The key filter's view of the search dialog, the last search texts,
+// type-ahead search and the capture frame.
 class TSearchMessageTools : public IMessageHandlerTools
 {
 public:
@@ -27,6 +27,8 @@ public:
     bool FastSearchActive() const override;
     bool FastSearchProcessKey(int msg, int key, TShiftState shift) override;
     void FastSearchEnd() override;
+    // The capture frame is the active window: its keys are its own.
+    bool CaptureEditFocused() const override;
     std::unique_ptr<IToolRunner> CreateToolRunner(const TToolRunRequest& request) override;
     // Passed on to the macro recorder.
     void MacroKey(const TKeyInput& key, bool& handled) override;

@@ -85,7 +85,7 @@ QString ChangeCase(QStringView text, TCaseChange change, bool ansi)
             changed = Invert(c, ansi);
             break;
         case TCaseChange::Capitalize:
-            changed = first || previous == U' ' ? ToUpper(c, ansi) : ToLower(c, ansi);
+            changed = first || QChar::isSpace(previous) ? ToUpper(c, ansi) : ToLower(c, ansi);
             break;
         }
         AppendSameWidth(out, c, changed);

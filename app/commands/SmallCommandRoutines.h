@@ -23,8 +23,9 @@ enum class TCaseChange { Upper, Lower, Invert, Capitalize };
 // after it ("straße" in upper case is "STRAßE", not "STRASSE"). The Unicode
 // editor converts every letter by its own case; the ANSI editor only the
 // unaccented Latin letters a to z and A to Z. Capitalize raises the first
-// character and every character after a blank, and lowers the rest: only the
-// blank separates words.
+// character and every character after white space (a blank, a tab, a line
+// break), and lowers the rest, so that every line of a selection starts with
+// a capital.
 QString ChangeCase(QStringView text, TCaseChange change, bool ansi);
 
 // Changes the case of the editor's selection (a column block included) and

@@ -57,9 +57,9 @@ using enum TEventId;
 constexpr const char* kDonateUrl = "https://orvanta.org/donate";
 constexpr const char* kBulletMenu = "dxBulletDropDown";
 constexpr const char* kCustomizeItem = "CustomizePopupItem";
-constexpr int kCustomizeImage = 102;
-constexpr int kSyncOnImage = 85;
-constexpr int kSyncOffImage = 86;
+constexpr int kCustomizeImage = MainImage::Customize;
+constexpr int kSyncOnImage = MainImage::ScrollLock;
+constexpr int kSyncOffImage = MainImage::ScrollFree;
 
 template <class F>
 void ForEachPageEditor(TOvEventHandler& d, F&& f)
@@ -265,7 +265,21 @@ int ApplyEditorLook(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
         pen.Color = prefs.MemoColor;
         memo.SetEndOfTextMark(pen);
     }
-    memo.SetFontColor(prefs.MainFontColor);
+    // The preferences' fonts reach open documents as they do new ones; an
+    // information file keeps the font it was drawn for.
+    if (editor->SplitMemo) {
+        ApplySplitFont(*editor, prefs);
+    } else {
+        memo.SetFontColor(prefs.MainFontColor);
+        const QString suffix = QFileInfo(editor->FileName).suffix();
+        if (suffix.isEmpty() || !IsInfoFileExt(QString(u'.' + suffix))) {
+            QFont font(prefs.DefaultFont);
+            if (prefs.DefaultFontSize > 0)
+                font.setPointSize(prefs.DefaultFontSize);
+            memo.SetFont(font);
+            editor->CalculateLineHeight();
+        }
+    }
     memo.SetAltFontColor(prefs.AltFontColor);
     if (editor->Gutter) {
         editor->Gutter->SetColors(prefs.GutterColor, prefs.GutterTextColor);
@@ -404,7 +418,7 @@ int SaveExport(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
         chosen += QLatin1Char('.') + ExtensionOfFilterIndex(dialog.FilterIndex);
     if (QFileInfo::exists(chosen)) {
         const int answer =
-            ShowMessageDlg(QStringLiteral("%1 already exists. \r\nDo you want to override this file?").arg(chosen),
+            ShowMessageDlg(QStringLiteral("%1 already exists. \r\nDo you want to overwrite this file?").arg(chosen),
                            mtConfirmation, mbYes | mbNo, 0, QStringLiteral("File Overwrite Warning!"));
         if (answer != mrYes)
             return 2;
@@ -641,11 +655,13 @@ int CopyFilePath(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
         index = tabs->GetTabIndex_via_Tag(editor->Tag);
     if (index < 0 || index >= tabs->TabSet()->count())
         return 0;
+    // The path alone: a line break after it would run the command line the
+    // path is pasted into.
     QString hint = tabs->TabSet()->tabToolTip(index);
+    while (hint.endsWith(QLatin1Char('\n')) || hint.endsWith(QLatin1Char('\r')))
+        hint.chop(1);
     if (hint.isEmpty())
         return 0;
-    if (!hint.endsWith(QLatin1Char('\n')))
-        hint += QLatin1Char('\n');
     QGuiApplication::clipboard()->setText(hint);
     return 0;
 }

@@ -3,14 +3,18 @@
 // and encoding, the reload button, the circular progress and the highlight
 // level's hint.
 
+#include "app/commands/StatusCommands.h"
+
 #include "app/commands/Commands.h"
 #include "app/commands/DocumentRoutines.h"
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/mainwindow/MainImages.h"
 #include "app/pages/PageCollectionU.h"
 #include "app/pages/PageManagerU.h"
+#include "core/codec/TextEncoding.h"
 #include "core/routines/BrnRoutines.h"
 #include "editor/BrnCustomMemo.h"
+#include "editor/BrnMemo.h"
 #include "platform/ui/BarManager.h"
 #include "platform/ui/ImageRoutines.h"
 
@@ -20,6 +24,7 @@ using enum TEventId;
 
 constexpr int kMessagePanel = 6;
 constexpr int kReloadPanel = 7;
+constexpr int kDocumentKindPanel = 12;
 
 // The message shows this long unless the caller keeps it.
 constexpr int kMessageMilliseconds = 1000;
@@ -143,6 +148,8 @@ int StatusBarHover(TOvEventHandler& d, QObject*, TEventId, TViewArgs& a)
 
 int ShowDocumentStatus(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs& a)
 {
+    // A tab switch asks for the document's status: its kinds come along.
+    ShowDocumentKind(d);
     TBrnCustomMemo* editor = SenderOrMainMemo(d, sender);
     if (!editor || editor->Streaming)
         return 0;
@@ -223,6 +230,36 @@ int HighlightLevelHint(TOvEventHandler& d, QObject*, TEventId, TViewArgs&)
 }
 
 } // namespace
+
+void ShowDocumentKind(TOvEventHandler& d)
+{
+    IStatusBar* bar = d.MainWindow().StatusBar();
+    if (!bar)
+        return;
+    QString text;
+    QString hint;
+    if (TBrnCustomMemo* editor = MainMemo(d)) {
+        QString encoding = EncodingName(editor->EncodingKind);
+        if (encoding.isEmpty() && dynamic_cast<TBrnMemoAnsi*>(editor))
+            encoding = EncodingName(ekAnsi);
+        const bool bom = editor->EncodingKind == ekUTF8 && editor->Utf8BOM;
+        static const char* const kBreaks[] = {"CRLF", "CR", "LF"};
+        const bool known = editor->LineBreakKind >= lbWindows && editor->LineBreakKind <= lbUnix;
+        const QString breaks = known ? QLatin1String(kBreaks[editor->LineBreakKind]) : QString();
+        text = encoding + (bom ? QStringLiteral(" BOM") : QString());
+        if (!breaks.isEmpty())
+            text += (text.isEmpty() ? QString() : QStringLiteral("  ")) + breaks;
+        if (!encoding.isEmpty())
+            hint = QStringLiteral("Encoding: ") + encoding +
+                   (bom ? QStringLiteral(" with byte-order mark") : QString());
+        if (known)
+            hint += (hint.isEmpty() ? QString() : QStringLiteral("\n")) + QStringLiteral("Line breaks: ") +
+                    LineBreakName(editor->LineBreakKind) + QStringLiteral(" (") + breaks + u')';
+    }
+    if (bar->PanelText(kDocumentKindPanel) != text)
+        bar->SetPanelText(kDocumentKindPanel, text);
+    bar->SetPanelHint(kDocumentKindPanel, hint);
+}
 
 void RegisterStatusCommands(TCommandTable& table)
 {

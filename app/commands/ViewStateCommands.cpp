@@ -11,7 +11,9 @@
 // names that do not exist (yet) are passed over.
 
 #include "app/commands/Commands.h"
+#include "app/commands/CompareCommands.h"
 #include "app/commands/DocumentRoutines.h"
+#include "app/commands/StatusCommands.h"
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/mainwindow/MainImages.h"
 #include "app/pages/PageCollectionU.h"
@@ -141,6 +143,9 @@ int DocumentChanged(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs& a)
 
 int UpdateCaption(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs& a)
 {
+    // The caption follows the current page, its file and its state, and so
+    // does the encoding shown in the status bar.
+    ShowDocumentKind(d);
     IMainWindow& window = d.MainWindow();
     const TTarget target = TargetOf(d, sender, false);
     QString caption;
@@ -308,13 +313,15 @@ int UpdateCommandStates(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs
         c.Show("ParseProjectToolBtn", false);
     }
 
-    // The split state of the current page.
+    // The split state of the editor's page: while the tabs change, the
+    // editor that takes the focus is ahead of the current page.
     TPageCollectionManager* pages = PageList(d);
-    const int split = pages ? pages->GetSplitMode() : 0;
+    const int split = !pages ? 0 : editor ? pages->GetSplitModeViaTag(editor->Tag) : pages->GetSplitMode();
     c.Show("AttachSplitDocBtn", split == 1 || split == 2);
     // A bar is no named control: it is shown and hidden itself.
     if (QToolBar* bar = c.Bars() ? c.Bars()->Bar(QStringLiteral("Split Bar")) : nullptr)
         bar->setVisible(split == 1 || split == 2);
+    FollowComparePage(d, editor);
 
     d.HandleViewEvent(nullptr, evUpdateHighlightLevelButton, {.J1 = level});
     d.HandleEvent(nullptr, evToggleOverwrite, {.I2 = 1, .I3 = 1});
@@ -515,6 +522,7 @@ int PressItemOfKind(TOvEventHandler& d, QObject* sender, const char* const (&ite
 
 int UpdateEncodingMenu(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs&)
 {
+    ShowDocumentKind(d);
     static const char* const items[] = {"EncodeinUTF8MenuItem", "EncodeinUTF16LEMenuItem", "EncodeinUTF16BEMenuItem",
                                         "EncodeinANSIMenuItem"};
     return PressItemOfKind(d, sender, items, &TBrnCustomMemo::EncodingKind);
@@ -522,6 +530,7 @@ int UpdateEncodingMenu(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs&
 
 int UpdateLineBreakMenu(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs&)
 {
+    ShowDocumentKind(d);
     static const char* const items[] = {"WindowsCRLFMenuItem", "MacintoshCRMenuItem", "UnixLFMenuItem"};
     return PressItemOfKind(d, sender, items, &TBrnCustomMemo::LineBreakKind);
 }

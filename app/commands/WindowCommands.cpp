@@ -297,7 +297,7 @@ bool QueryModifiedDocuments(TOvEventHandler& d)
     bool verified = false;
     const int answer = d.GetDialogHandler().ShowTaskDialog(
         QStringLiteral("Closing Application..."), QStringLiteral("Save changes to disk?"), verified, QString(), 0,
-        QStringLiteral("Some of your document have been Modified."), names.join(QStringLiteral("\r\n")),
+        QStringLiteral("Some of your documents have been modified."), names.join(QStringLiteral("\r\n")),
         QStringLiteral("If you don't save changes, these modifications will be lost!"), QString(),
         QStringLiteral("Save All"), QStringLiteral("Don't Save"), QStringLiteral("Choose"), QStringLiteral("Cancel"),
         tiQuestion);
@@ -365,7 +365,9 @@ int MainFormCloseQuery(TOvEventHandler& d, QObject*, TEventId, TViewArgs&)
     // session ends.
     const bool busy = (state.ProjectLoading || state.Parsing) && !flags.SystemShutdown;
 
-    if (!flags.SystemShutdown && General().CloseToTray && !flags.ExitFromTray) {
+    // Without a tray icon there is no tray to close to, nor an Exit in it:
+    // closing closes.
+    if (!flags.SystemShutdown && General().CloseToTray && !flags.ExitFromTray && TrayIconShown(window)) {
         d.HandleViewEvent(nullptr, evMinimize, {.I1 = 1});
         return 2;
     }

@@ -10,8 +10,11 @@
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/mainwindow/DockSites.h"
 #include "app/mainwindow/MainImages.h"
+#include "app/pages/PageManagerU.h"
 #include "core/log/BrnLoggerU.h"
 #include "editor/BrnCustomMemo.h"
+#include "platform/codepage/CodePage.h"
+#include "platform/ui/Dialogs.h"
 #include "tools/xmlview/XMLViewFrameU.h"
 
 #include <QDir>
@@ -47,12 +50,71 @@ public:
 
     QIcon SaveGlyph() override
     {
-        const QList<QPixmap>& images = MainIconsENA();
-        return images.size() > 2 ? QIcon(images[2]) : QIcon();
+        return MainIcon(MainImage::Save);
+    }
+
+    // The view is about to show this editor's text.
+    void ShowsDocument(TBrnCustomMemo& editor)
+    {
+        m_editor = EditorWidget(editor);
+        m_changeCount = editor.Memo().ChangeCount();
+    }
+
+    // The document the tree was read from takes the text, as one undoable
+    // change, when it is still there and may be changed.
+    bool ReplaceDocumentText(const QString& xml) override
+    {
+        TBrnCustomMemo* editor = MemoOf(m_editor);
+        if (!editor) {
+            ShowMessageDlg(QStringLiteral("The document the XML view was read from is closed: the tree was not "
+                                          "saved."),
+                           mtError, mbOK);
+            return false;
+        }
+        TCustomPlusMemo& memo = editor->Memo();
+        if (memo.ReadOnly() || memo.DisplayOnly() || editor->CompareMode) {
+            ShowMessageDlg(QStringLiteral("The document \"%1\" cannot be changed now: the tree was not saved into "
+                                          "it.")
+                               .arg(editor->DisplayName),
+                           mtWarning, mbOK);
+            return false;
+        }
+        if (memo.ChangeCount() != m_changeCount &&
+            ShowMessageDlg(QStringLiteral("The document \"%1\" has changed since the XML view read it.\r\nReplace "
+                                          "its text with the tree anyway?")
+                               .arg(editor->DisplayName),
+                           mtConfirmation, mbYes | mbNo) != mrYes)
+            return false;
+        // The question let the user close the document meanwhile.
+        if (!m_editor)
+            return false;
+        // The ANSI editor holds only what its code page can: nothing is
+        // turned into "?" on the way in.
+        if (editor->MemoKind == mkAnsi) {
+            qsizetype replaced = 0;
+            TCodePage::System().Encode(xml, &replaced);
+            if (replaced > 0) {
+                ShowMessageDlg(QStringLiteral("%1 characters of the tree cannot be held by the document's code page: "
+                                              "the tree was not saved into it.")
+                                   .arg(replaced),
+                               mtWarning, mbOK);
+                return false;
+            }
+        }
+        memo.BeginUpdate();
+        memo.SelectAll();
+        memo.SetSelText(xml);
+        memo.SetSelStart(0);
+        memo.EndUpdate();
+        m_changeCount = memo.ChangeCount();
+        m_d.HandleViewEvent(m_editor, evDocumentChanged);
+        return true;
     }
 
 private:
     TOvEventHandler& m_d;
+    QPointer<QWidget> m_editor;
+    qint64 m_changeCount = -1;
 };
 
 TDispatcherXMLHost& HostOf(TOvEventHandler& d)
@@ -86,8 +148,10 @@ int RefreshXMLTree(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
                                 QStringLiteral("RefreshXMLTree"));
         return 0;
     }
-    if (alive)
-        alive->LoadXML(fileName);
+    if (!alive)
+        return 0;
+    HostOf(d).ShowsDocument(*editor);
+    alive->LoadXML(fileName);
     return 0;
 }
 

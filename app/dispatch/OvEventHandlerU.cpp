@@ -376,7 +376,7 @@ void TOvEventHandler::LogErrorHandler(TBrnLogger*, const QString& exceptionClass
                            QStringLiteral("INTERNAL ERROR!"));
             CloseForSeriousError();
         } else {
-            ShowMessageDlg(QStringLiteral("The Definition for the Regular Expressions are not correct.\r\n"
+            ShowMessageDlg(QStringLiteral("The Definitions of the Regular Expressions are not correct.\r\n"
                                           "Please Re-define the Regular Expressions.\r\n"
                                           "Orvanta will Disable the Regular Expressions for now.\r\n\r\n") +
                                message,

@@ -108,6 +108,8 @@ public:
     virtual QString PanelText(int panel) const = 0;
     // A button panel keeps the text without showing it.
     virtual void SetPanelText(int panel, const QString& text) = 0;
+    // The hint a text panel shows under the mouse.
+    virtual void SetPanelHint(int /*panel*/, const QString& /*hint*/) {}
     virtual int PanelWidth(int panel) const = 0;
     virtual void SetPanelWidth(int panel, int width) = 0;
     // Where the panel begins, in the status bar's coordinates.

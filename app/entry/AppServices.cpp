@@ -27,6 +27,27 @@
 #include "platform/com/ComRuntime.h"
 #include "platform/ui/Dialogs.h"
 #include "syntax/manager/BrnMemoHilitManager.h"
+#include "tools/wizard/DocClassWizardU.h"
+
+namespace {
+
+// The wizard's associations are the program's: the record in the classes
+// root and the desktop's defaults, through the settings store.
+class TProgramFileAssociations : public IFileAssociations
+{
+public:
+    explicit TProgramFileAssociations(TRegistryHandler& registry) : m_registry(registry) {}
+    bool RegisterFileType(const QString& extension, QString& error) override
+    {
+        return m_registry.RegisterFileType(extension, &error);
+    }
+    void UnregisterFileType(const QString& extension) override { m_registry.UnregisterFileType(extension); }
+
+private:
+    TRegistryHandler& m_registry;
+};
+
+} // namespace
 
 TAppServices::TAppServices(TAppServicesOptions options) : m_options(std::move(options))
 {
@@ -81,8 +102,14 @@ TAppServices::TAppServices(TAppServicesOptions options) : m_options(std::move(op
         [this] {
             m_registry = std::make_unique<TRegistryHandler>();
             m_registry->LoadGeneralPreferences();
+            m_fileAssociations = std::make_unique<TProgramFileAssociations>(*m_registry);
+            SetFileAssociations(m_fileAssociations.get());
         },
-        [this] { m_registry.reset(); });
+        [this] {
+            SetFileAssociations(nullptr);
+            m_fileAssociations.reset();
+            m_registry.reset();
+        });
     // Before the pages, which tell it of every bookmark change.
     Make(
         QStringLiteral("bookmark handler"), [this] { m_bookmarks = std::make_unique<TBookMarkHandler>(); },

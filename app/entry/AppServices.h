@@ -11,7 +11,8 @@
 //   highlighting manager         every editor made from now on is highlighted
 //   document-class store
 //   file-type manager
-//   settings store               the general preferences read
+//   settings store               the general preferences read; the file
+//                                associations the class wizard uses
 //   bookmark handler             System/BookMarks.ini read
 //   page collection, tab strip   (the tab strip works on the collection, so
 //                                 the collection comes first)
@@ -32,6 +33,7 @@
 #include <memory>
 #include <vector>
 
+class IFileAssociations;
 class TBookMarkHandler;
 class TBrnHighlightingAdapter;
 class TBrnLogger;
@@ -99,6 +101,7 @@ private:
     std::unique_ptr<TFileHandler> m_fileHandler;
     std::unique_ptr<TFileExtManager> m_fileExtManager;
     std::unique_ptr<TRegistryHandler> m_registry;
+    std::unique_ptr<IFileAssociations> m_fileAssociations; // the wizard's, while the store lives
     std::unique_ptr<TBookMarkHandler> m_bookmarks;
     std::unique_ptr<TPageCollectionManager> m_pages;
     std::unique_ptr<TExtensionManagerHost> m_extensionHost;

@@ -13,6 +13,7 @@
 #include "platform/ipc/InstanceLock.h"
 #include "platform/ipc/InstanceServer.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ThemeIcons.h"
 
 #include <QApplication>
 #include <QDir>
@@ -83,6 +84,10 @@ int OrvantaMain(int argc, char* argv[], const TProgramHooks& hooks)
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
+    // Every window and dialog carries the program's icon; desktops that
+    // match a window to its desktop entry (Wayland's) find it by this name.
+    QApplication::setWindowIcon(ProgramIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("orvanta"));
     // A window hidden in the tray, or a dialog closed last, does not end the
     // program; the main window's close does.
     QApplication::setQuitOnLastWindowClosed(false);

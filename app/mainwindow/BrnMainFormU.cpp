@@ -13,6 +13,7 @@
 #include "app/mainwindow/MessageHandlerU.h"
 #include "app/mainwindow/RequestQueue.h"
 #include "app/mainwindow/SessionEnd.h"
+#include "app/mainwindow/SplitBar.h"
 #include "app/mainwindow/StatusBarU.h"
 #include "app/mainwindow/FormSysMenuU.h"
 #include "app/mainwindow/WindowTray.h"
@@ -62,6 +63,8 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 bool Starting = true;
 
@@ -270,6 +273,7 @@ void TBrnMainForm::BuildLayout()
     document->addLayout(strip, 1);
     CompareFrame_ = new TCompareFrame(RightPanel);
     CompareFrame_->hide();
+    CompareFrame_->OnBarClosed = [this] { Bars().SetDown(QString::fromLatin1(SplitLineCompareBtn), false); };
     document->addWidget(CompareFrame_);
     column->addWidget(RightPanel, 1);
     setCentralWidget(central);
@@ -812,6 +816,11 @@ QMenu* TBrnMainForm::createPopupMenu()
     QMenu* menu = QMainWindow::createPopupMenu();
     if (!menu)
         menu = new QMenu(this);
+    // The dock sites are places without captions of their own (their panels
+    // carry those); the View menu toggles them.
+    for (TDockSite* site : {dxBottomDockSite, dxRightDockSite, dxLeftDockSite})
+        if (site)
+            menu->removeAction(site->toggleViewAction());
     menu->addSeparator();
     QAction* customize = menu->addAction(QStringLiteral("Customize..."));
     connect(customize, &QAction::triggered, this, [this] { Bars().ShowCustomizeDialog(this); });
@@ -872,8 +881,21 @@ namespace {
 constexpr TColor kColorGridFixedColor = 0x7E6D56;
 constexpr int kColorCellRole = Qt::UserRole + 1;
 
-// Paints a row of the HTML colour table: the colour, and its name in white
-// bold over it; rows without a colour stay unpainted.
+// White or black, whichever stands out more from the colour (relative
+// luminance as the web's contrast rules weigh it): a name in white on
+// "ivory" cannot be read.
+QColor NameColourOver(const QColor& colour)
+{
+    const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const double luminance =
+        0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    // Contrast with white (1.05 / (L + 0.05)) against contrast with black
+    // ((L + 0.05) / 0.05): equal where L is about 0.18.
+    return luminance > 0.179 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+// Paints a row of the HTML colour table: the colour, and its name in bold
+// over it; rows without a colour stay unpainted.
 class THtmlColorDelegate : public QStyledItemDelegate
 {
 public:
@@ -889,7 +911,7 @@ public:
         QFont font = option.font;
         font.setBold(true);
         painter->setFont(font);
-        painter->setPen(Qt::white);
+        painter->setPen(NameColourOver(color));
         const int row = index.row();
         const QString name = row < m_names.size() ? m_names.at(row) : QString();
         painter->drawText(option.rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, name);
@@ -913,7 +935,7 @@ void TBrnMainForm::BuildDockSites()
                                    Qt::LeftDockWidgetArea, this);
 
     // The bottom site.
-    SearchDP = dxBottomDockSite->AddPanel(QStringLiteral("SearchDP"), QStringLiteral("Seach Results"));
+    SearchDP = dxBottomDockSite->AddPanel(QStringLiteral("SearchDP"), QStringLiteral("Search Results"));
     SearchResultFrame = new TSearchResultFrame(SearchHostOf(m_dispatcher));
     SearchResultFrame->setObjectName(QStringLiteral("SearchResultFrame"));
     SearchDP->SetContent(SearchResultFrame);
@@ -923,7 +945,7 @@ void TBrnMainForm::BuildDockSites()
     CMDMemo->setReadOnly(true);
     new TOutputAppender(CMDMemo);
     OutputDP->SetContent(CMDMemo);
-    BookMarksDP = dxBottomDockSite->AddPanel(QStringLiteral("BookMarksDP"), QStringLiteral("BookMarks"));
+    BookMarksDP = dxBottomDockSite->AddPanel(QStringLiteral("BookMarksDP"), QStringLiteral("Bookmarks"));
     if (BookMarkHandler) {
         BookmarkFrame_ = new TBookmarker(*BookMarkHandler);
         BookmarkFrame_->Popup = Bars().Popup(QStringLiteral("BookmarkTabPopup"));
@@ -972,7 +994,7 @@ void TBrnMainForm::BuildDockSites()
     list->viewport()->setAutoFillBackground(true);
     ClipboardHistory = [list](bool isPicture, const QString& text, const QImage& picture) {
         if (isPicture)
-            list->AddItem(ckPicture, QString(), picture, MainIcon(MainImage::Clipboard));
+            list->AddItem(ckPicture, QString(), picture, MainIcon(MainImage::Picture));
         else
             list->AddItem(ckText, text, QImage(), MainIcon(MainImage::Paste));
     };
@@ -1019,6 +1041,8 @@ void TBrnMainForm::BuildDockSites()
     HTMLColorGrid->setItemDelegate(new THtmlColorDelegate(HTMLColorNames, HTMLColorGrid));
     dxHTMLColorDockPanel->SetContent(HTMLColorGrid);
     dxDockPanel1 = dxLeftDockSite->AddPanel(QStringLiteral("dxDockPanel1"), QStringLiteral("dxDockPanel1"));
+    // It holds nothing: open, it would only add an empty page to the site.
+    dxDockPanel1->SetOpen(false);
 }
 
 void TBrnMainForm::ClipboardEntryChosen(const QString& text, const QImage& picture)
@@ -1065,9 +1089,11 @@ void TBrnMainForm::BottomActiveChildChanged(TDockPanel* child)
 {
     if (Starting || Flags().Closing)
         return;
-    const bool snapshots = child && child == SnapShotsDP;
-    Bars().SetDown(QStringLiteral("ScreenShotsMenuItem"), snapshots);
-    m_dispatcher.HandleViewEvent(nullptr, evToggleSnapshotBar, {.I1 = snapshots ? 1 : 0, .I2 = 1});
+    // The snapshot page brings its bar. Another page leaves it: hiding it
+    // would move every bar below it a row up under the mouse; the user hides
+    // it with its menu item.
+    if (child && child == SnapShotsDP)
+        m_dispatcher.HandleViewEvent(nullptr, evToggleSnapshotBar, {.I1 = 1, .I2 = 1});
 }
 
 void TBrnMainForm::ToggleBottomDock(bool down)

@@ -30,7 +30,7 @@ const std::array<QString, 6>& DefaultCaptions()
 } // namespace
 
 ESysMenuComponentExists::ESysMenuComponentExists()
-    : std::runtime_error(QStringLiteral("Systemmenükomponente ist bereits vorhanden").toStdString())
+    : std::runtime_error(QStringLiteral("The system menu component exists already").toStdString())
 {
 }
 

@@ -57,7 +57,7 @@ const std::vector<TMainItemRow>& Rows()
 
         // --- File ---------------------------------------------------------------
         {{.Name = "NewDocument", .Category = "&File", .Caption = "&New", .Kind = SubItem, .Image = New}, {}},
-        {{.Name = "AnsiDocumentMenuItem", .Category = "&File", .Caption = "&Ansi Document", .Image = NewAnsi},
+        {{.Name = "AnsiDocumentMenuItem", .Category = "&File", .Caption = "&ANSI Document", .Image = NewAnsi},
          {.Target = tMain, .Id = evNewDocument, .Sender = sTopPanel, .J1 = 2}},
         {{.Name = "dxBarButton36", .Category = "&File", .Caption = "&Unicode Document", .Image = NewUnicode},
          {.Target = tMain, .Id = evNewDocument, .Sender = sTopPanel, .J1 = 1}},
@@ -165,7 +165,7 @@ const std::vector<TMainItemRow>& Rows()
          {.Target = tMain, .Id = evToggleWordWrap, .Sender = sItem, .After = aOne}},
 
         // --- Search -------------------------------------------------------------
-        {{.Name = "SearchMenuItem", .Category = "Search", .Caption = "&Search..", .Shortcut = "Ctrl+F",
+        {{.Name = "SearchMenuItem", .Category = "Search", .Caption = "&Search...", .Shortcut = "Ctrl+F",
           .KeyOwner = kAction, .Image = Search},
          C("SearchToolBtnClick", sItem)},
         {{.Name = "SearchFilesMenuItem", .Category = "Search", .Caption = "Search in Files..."},
@@ -189,8 +189,8 @@ const std::vector<TMainItemRow>& Rows()
          M(evGotoLineDialog)},
 
         // --- View ---------------------------------------------------------------
-        {{.Name = "SyntaxHighlightingToolBtn", .Category = "View", .Caption = "HighLight Level      Alt+Z",
-          .Hint = "HighLight Level", .KeyOwner = kDisplay, .Kind = SubItem, .Image = LevelMinimum},
+        {{.Name = "SyntaxHighlightingToolBtn", .Category = "View", .Caption = "Highlight Level      Alt+Z",
+          .Hint = "Highlight Level", .KeyOwner = kDisplay, .Kind = SubItem, .Image = LevelMinimum},
          {}},
         {{.Name = "HighlightLevelMinItem", .Category = "View", .Caption = "Minimum", .Flags = bfToggle, .Group = 89,
           .Tag = 1},
@@ -201,14 +201,14 @@ const std::vector<TMainItemRow>& Rows()
         {{.Name = "HighlightLevelMaxItem", .Category = "View", .Caption = "Maximum", .Flags = bfToggle, .Group = 89,
           .Tag = 3},
          C("HighlightLevel", sItem)},
-        {{.Name = "AscIITable1", .Category = "View", .Caption = "ASCii Table"}, M(evShowAsciiTable)},
+        {{.Name = "AscIITable1", .Category = "View", .Caption = "ASCII Table"}, M(evShowAsciiTable)},
         {{.Name = "ViewXMLTree", .Category = "View", .Caption = "Parse Document in XML tree", .Image = ParseXml},
          {.Target = tView, .Id = evToggleXMLPanel, .I1 = 1}},
         {{.Name = "dxViewClipBoardPopupItem", .Category = "View", .Caption = "Clipboard", .Image = Clipboard},
          C("ShowClipboardPanel")},
         {{.Name = "FileExplorerMenuItem", .Category = "View", .Caption = "File Explorer", .Tag = -1},
          {.Target = tView, .Id = evShowFileExplorer, .I1 = 1}},
-        {{.Name = "AutoSaveFolderMenuItem", .Category = "View", .Caption = "AutoSave Folder"}, M(evOpenAutosaveFolder)},
+        {{.Name = "AutoSaveFolderMenuItem", .Category = "View", .Caption = "Auto Save Folder"}, M(evOpenAutosaveFolder)},
         {{.Name = "ProcedureBarMenuItem", .Category = "View", .Caption = "Procedure Bar", .Shortcut = "Ctrl+Shift+G",
           .KeyOwner = kAction, .Flags = bfToggle | bfDisabled},
          C("ProcedureBar")},
@@ -226,7 +226,7 @@ const std::vector<TMainItemRow>& Rows()
          {.Target = tView, .Id = evShowProjectPanel, .I1 = 1}},
         {{.Name = "SearchResultsMenuItem", .Category = "View", .Caption = "Search Results"}, C("BottomPanel", sItem)},
         {{.Name = "OutputResultsMenuItem", .Category = "View", .Caption = "Output Results"}, C("BottomPanel", sItem)},
-        {{.Name = "BookMarksMenuItem", .Category = "View", .Caption = "BookMarks"}, C("BottomPanel", sItem)},
+        {{.Name = "BookMarksMenuItem", .Category = "View", .Caption = "Bookmarks"}, C("BottomPanel", sItem)},
         {{.Name = "ScreenShotsMenuItem", .Category = "View", .Caption = "SnapShots", .Hint = "Show Snapshot tools",
           .Flags = bfToggle, .Group = 13456, .Image = Snapshot, .ScreenTip = "dxFREE_SPACE"},
          C("BottomPanel", sItem)},
@@ -286,7 +286,7 @@ const std::vector<TMainItemRow>& Rows()
          {.Target = tMain, .Id = evShowPreferences, .J1 = 2}},
         {{.Name = "FontSettingsMenuItem", .Category = "Configure", .Caption = "Visual Styling", .Tag = 3},
          {.Target = tMain, .Id = evShowPreferences, .J1 = 3}},
-        {{.Name = "EmailPrefsMenuItem", .Category = "Configure", .Caption = "eMail", .Tag = 4},
+        {{.Name = "EmailPrefsMenuItem", .Category = "Configure", .Caption = "Email", .Tag = 4},
          {.Target = tMain, .Id = evShowPreferences, .J1 = 4}},
         {{.Name = "AssociatedFilesMenuItem", .Category = "Configure", .Caption = "Associated Files", .Tag = 5},
          {.Target = tMain, .Id = evShowPreferences, .J1 = 5}},
@@ -309,7 +309,7 @@ const std::vector<TMainItemRow>& Rows()
         {{.Name = "oGrabSelectionBtn", .Category = "Default", .Caption = "Grab Selection",
           .Hint = "Grab Screen Selection", .Image = GrabSelection, .ScreenTip = "dxSniplet_Selection"},
          M(evSnapshotSelection, sItem)},
-        {{.Name = "dxKeyLookupBtn", .Category = "Default", .Caption = "Show Ascii Table", .Image = KeyLookup,
+        {{.Name = "dxKeyLookupBtn", .Category = "Default", .Caption = "Show ASCII Table", .Image = KeyLookup,
           .ScreenTip = "dxAsciiKeysScreenTip"},
          M(evShowAsciiTable)},
         {{.Name = "AlignToolBtn", .Category = "Default", .Caption = "Alignment Selector", .Kind = SubItem,
@@ -406,7 +406,7 @@ const std::vector<TMainItemRow>& Rows()
         {{.Name = "RedoPopupItem", .Category = "MainPopupMenu", .Caption = "Redo", .Shortcut = "Ctrl+Shift+Z",
           .KeyOwner = kDisplay, .Image = Redo},
          M(evRedo)},
-        {{.Name = "ShowWhiteSpacePopupItem", .Category = "MainPopupMenu", .Caption = "Show WhiteSpace",
+        {{.Name = "ShowWhiteSpacePopupItem", .Category = "MainPopupMenu", .Caption = "Show White Space",
           .Shortcut = "Ctrl+W", .KeyOwner = kFilter, .Flags = bfToggle},
          M(evToggleWhiteSpace)},
         {{.Name = "InsertPopupItem", .Category = "MainPopupMenu", .Caption = "Insert", .Kind = SubItem}, {}},
@@ -503,7 +503,7 @@ const std::vector<TMainItemRow>& Rows()
         {{.Name = "ShowFullPathsPopupItem", .Category = "TabPopup", .Caption = "Show Full paths", .Flags = bfToggle},
          C("ShowFullPaths")},
         {{.Name = "CompareWithPopupItem", .Category = "TabPopup", .Caption = "Compare with", .Kind = SubItem}, {}},
-        {{.Name = "FindTargetPopupItem", .Category = "TabPopup", .Caption = "FindTarget"},
+        {{.Name = "FindTargetPopupItem", .Category = "TabPopup", .Caption = "Open Containing Folder"},
          M(evOpenContainingFolder, sForm)},
         {{.Name = "dxCopyFilePathToClipboardPopupBtn", .Category = "TabPopup", .Caption = "Path to Clipboard"},
          M(evCopyFilePath)},
@@ -521,7 +521,7 @@ const std::vector<TMainItemRow>& Rows()
         // --- The bookmark panel's popup -------------------------------------------
         {{.Name = "DeleteFilesBookmarksPopupItem", .Category = "BookmarkTabPopup", .Caption = "Delete File's Bookmarks"},
          M(evDeleteFileBookmarks, sItem)},
-        {{.Name = "ShowCurrentBookmarksPopupItem", .Category = "BookmarkTabPopup", .Caption = "Show Curent Bookmarks",
+        {{.Name = "ShowCurrentBookmarksPopupItem", .Category = "BookmarkTabPopup", .Caption = "Show Current Bookmarks",
           .Flags = bfToggle, .Group = 10, .Tag = 0},
          {.Target = tView, .Id = evShowBookmarks, .Sender = sItem}},
         {{.Name = "ShowLocalBookmarksPopupItem", .Category = "BookmarkTabPopup", .Caption = "Show Local Bookmarks",
@@ -859,7 +859,7 @@ const std::vector<TBarDef>& MainBarDefs()
                    {"ParseToolBtn", true},
                    {"ParseProjectToolBtn"}}},
         {.Name = "dxBarManagerBar2",
-         .Caption = "Extra ToolBar",
+         .Caption = "Extra Toolbar",
          .Links = {{"oGrabSelectionBtn"},
                    {"ViewProjectMenuItem", true},
                    {"dxKeyLookupBtn", true},
@@ -884,17 +884,17 @@ const std::vector<TScreenTipDef>& MainScreenTips()
     static const std::vector<TScreenTipDef> tips = {
         {"dxDefaultScreenTip"},
         {"dxNewDocumentTip",
-         "Create documents of different kinds. You can choose between an Ansi or a Unicode type document. Ansi "
-         "documents are faster to work with, as for Unicode documents are more versatile.",
+         "Create documents of different kinds. You can choose between an ANSI or a Unicode type document. ANSI "
+         "documents are faster to work with, whereas Unicode documents are more versatile.",
          help},
         {"dxSpellCheckerScreenTip", "Run the spellchecker on the current document."},
         {"dxDirectPrintScreenTip",
          "This will send the current document immediately to the printer to be processed. By pressing this button "
-         "you won't be able to setup or configure your printer.",
+         "you won't be able to set up or configure your printer.",
          help},
-        {"dxSearchAndReplaceScreenTip", "Open the Search and Replace dialog with a versatile palate of search options. ",
+        {"dxSearchAndReplaceScreenTip", "Open the Search and Replace dialog with a versatile palette of search options.",
          help},
-        {"dxEMailScreenTip", "Send an email via either MS-Outlook (needs to be installed) or a SMTP server.", help},
+        {"dxEMailScreenTip", "Send an email via either the desktop's mail program or an SMTP server.", help},
         {"dxSyntaxSelectorScreenTip",
          "Open the Syntax Setup screen or select a different syntax coloring scheme for your current document with "
          "the drop-down selector.",
@@ -902,7 +902,7 @@ const std::vector<TScreenTipDef>& MainScreenTips()
         {"dxSplitterScreenTip",
          "Split your document either Vertically or Horizontally, this will create an independent document you can "
          "use for either any normal use or for comparisons with the other side. There are also options for "
-         "'chaining' the scrollbars together from both sides so that when one scrolls, the other scrolls along.",
+         "'chaining' the scroll bars together from both sides so that when one scrolls, the other scrolls along.",
          help},
         {"dxSaveFileScreenTip",
          "Save the Current document to disk. Here you can choose the 'file format' (Linux, Windows or Mac) and "
@@ -925,37 +925,37 @@ const std::vector<TScreenTipDef>& MainScreenTips()
          "Take snapshots or whole screenshots and store them in a temporary container, save them to file or email "
          "them straight to a friend or co-worker.",
          help},
-        {"dxAsciiKeysScreenTip", "Show a layout table of ascii keys, html colors and other helpfull constants."},
+        {"dxAsciiKeysScreenTip", "Show a layout table of ASCII keys, HTML colors and other helpful constants."},
         {"dxProjectScreenTip", "Show all the projects that are loaded.", help},
         {"dxFontSelectorScreenTip", "Change the font and styling of the text in the current document.", help},
-        {"dxAlignmentScreenTip", "Change the Allignment of the current document."},
+        {"dxAlignmentScreenTip", "Change the alignment of the current document."},
         {"dxSniplet_Selection",
          "By selecting the size and position of the snapshot tool, you'll be able to take a measured image from your "
-         "screen. Press the spacebar or the camera icon on the panel to take the desired snapshot and Escape to "
+         "screen. Press the space bar or the camera icon on the panel to take the desired snapshot and Escape to "
          "close the window.",
          help},
         {"dxSniplet_FullScreen", "Take a full screenshot and pull it straight into a temporary container."},
         {"dxSniplet_ClientArea",
-         "Take a snapshot of a client area of any form open on your desktop. Once you press this button, you have 5 "
-         "seconds to select the client form."},
+         "Take a snapshot of a client area of any window open on your desktop. Once you press this button, you have 5 "
+         "seconds to select the window."},
         {"dxSniplet_ShowFullScreen", "Open the current snapshot in the full size of the picture itself."},
-        {"dxSniplet_SaveImage", "Save the current snapshot to file. You can save in either bitmap or jpeg format."},
+        {"dxSniplet_SaveImage", "Save the current snapshot to file. You can save in either bitmap or JPEG format."},
         {"dxSniplet_SaveAll",
          "Save all the snapshots in the temporary container. The naming of the files will be numbered according to "
          "the index in the container."},
-        {"dxSniplet_OpenWith", "Open the current snapshot with an 3rd party application."},
+        {"dxSniplet_OpenWith", "Open the current snapshot with a third-party application."},
         {"dxSniplet_DeleteCurrent", "Delete the current snapshot."},
         {"dxSniplet_ShowThumbNails", "Show all the snapshots in the temporary container as Thumbnails."},
         {"dxSniplet_PasteClipboard", "Paste an image from the clipboard into the temporary container."},
         {"dxMarkerToggleBtnScreenTip",
-         "Toggle into the Marker mode where you can simply select text and it will be styled according.", help},
+         "Toggle into the Marker mode where you can simply select text and it will be styled accordingly.", help},
         {"dxCompareBtnScreenTip",
          "Make a comparison report between the two sides. This will enable you to view the differences in text of "
-         "both documents. The difference report is a special mode on which you can only edit the text with either "
+         "both documents. The difference report is a special mode in which you can only edit the text with either "
          "the given tools or the Line Comparisons at the bottom.",
          help},
         {"dxRestoreBtnScreenTip",
-         "Restore to normal editing mode. Any changes done to the doucment will remain valid with the option of ONE "
+         "Restore to normal editing mode. Any changes made to the document will remain valid with the option of ONE "
          "undo action to undo all the changes in one go.",
          help},
         {"dxToggleLineCompareBtnScreenTip",
@@ -971,7 +971,7 @@ const std::vector<TScreenTipDef>& MainScreenTips()
          help},
         {"dxParseDocumentScreenTip",
          "Parse the current document and realign all the procedure indexes. A document of this class type will "
-         "automatically parsed when loaded from file, but when changes are made, instead of active parsing and "
+         "be parsed automatically when loaded from file, but when changes are made, instead of active parsing and "
          "taking up precious time, you can with one click parse the entire document from scratch.",
          help},
         {"dxGenericToolScreenTip",

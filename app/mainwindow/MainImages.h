@@ -1,12 +1,14 @@
 #pragma once
 
-// The pictures of the main window's items and status buttons, painted by the
-// program itself (no picture files to ship). Indices are stable: commands
-// and stored layouts name pictures by them.
+// The pictures of the main window's items and status buttons, by index. Each
+// index stands for a freedesktop icon name (platform/ui/ThemeIcons.h: the
+// desktop's theme first, the program's own copy otherwise). Indices are
+// stable: commands name pictures by them.
 
 #include <QIcon>
 #include <QList>
 #include <QPixmap>
+#include <QString>
 
 // The items' pictures (the enabled look; Qt greys them out when disabled).
 namespace MainImage {
@@ -71,15 +73,25 @@ enum : int {
     AlignRight = 57,
     AttachSplit,
     WrapAtMargin,
+    Picture = 60, // a picture in the clipboard history
+    // The Sniplet Bar's buttons that have no picture above.
+    GrabFullScreen,
+    GrabClientArea,
+    FullView,
+    Thumbnails,
+    DeleteImage,
+    Document, // an open document in a list of them
     Tool = 84, // an external tool without a picture of its own
-    // The Split Bar's buttons.
+    // The Split Bar's buttons: synchronized scrolling on (85) and off (86).
     ScrollLock = 85,
+    ScrollFree = 86,
     LineCompare,
     CenterSplitter,
     MaximizeLeft = 97,
     MaximizeRight = 98,
     CompareDocuments = 99,
     RestoreCompare = 100,
+    Customize = 102, // the bullet menu's "Customize" item
     Count
 };
 }
@@ -110,6 +122,10 @@ QIcon SyntaxIcon(int index);
 
 // The picture of an item; an empty icon for an index without one.
 QIcon MainIcon(int index);
+// The freedesktop name behind MainIcon and StatusBarImageList; empty for an
+// index without a picture.
+QString MainIconName(int index);
+QString StatusIconName(int index);
 // MainIcons_ENA as a list (DrawImageToBitmap takes lists).
 const QList<QPixmap>& MainIconsENA();
 // StatusBarImageList.

@@ -1125,13 +1125,21 @@ void TMessageHandler::MacroRecordCancelled()
 
 void TMessageHandler::ToolItemClick(QObject* sender)
 {
-    TOvEventHandler* d = m_context.Dispatcher;
-    if (!d || !sender)
+    if (!sender)
         return;
     bool ok = false;
     const int index = sender->property("tag").toInt(&ok);
+    if (ok)
+        RunTool(index);
+}
+
+void TMessageHandler::RunTool(int index)
+{
+    TOvEventHandler* d = m_context.Dispatcher;
+    if (!d)
+        return;
     const QStringList& tools = d->GetToolList();
-    if (!ok || index < 0 || index >= tools.size())
+    if (index < 0 || index >= tools.size())
         return;
     TToolRunRequest request;
     request.ToolName = tools.at(index);

@@ -372,6 +372,8 @@ public:
     void MacroRecordCancelled();
     // Runs the external tool at the Tag of the item in the dispatcher's list.
     void ToolItemClick(QObject* sender);
+    // Runs the external tool at the index in the dispatcher's list.
+    void RunTool(int index);
     void GutterLineNumbersClick();
     void GutterParagraphNumbersClick();
 

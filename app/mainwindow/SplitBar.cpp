@@ -56,7 +56,7 @@ void BuildSplitBar(TOvEventHandler& d)
         {.Name = SplitLineCompareBtn, .Category = "Split Bar", .Caption = "Toggle Line Comparison Mode",
          .Flags = bfToggle | bfAllUp, .Group = 0, .Image = LineCompare, .ScreenTip = "dxToggleLineCompareBtnScreenTip",
          .HelpContext = 1037},
-        {.Name = SplitScrollLockBtn, .Category = "Split Bar", .Caption = "Syncronized Scrolling",
+        {.Name = SplitScrollLockBtn, .Category = "Split Bar", .Caption = "Synchronized Scrolling",
          .Flags = bfToggle | bfAllUp | bfDown, .Tag = 0, .Image = ScrollLock, .ScreenTip = "dxScrollLockBtnScreenTip",
          .HelpContext = 1041},
         {.Name = SplitMaximizeLeftBtn, .Category = "Split Bar", .Caption = "Maximize Left side", .Tag = 2,
@@ -101,8 +101,7 @@ void BuildSplitBar(TOvEventHandler& d)
         h.HandleEvent(nullptr, action->property(kCompareProperty).toBool() ? evCompareDocuments : evRestoreCompare);
     });
     bind(SplitLineCompareBtn, [](TOvEventHandler& h, QAction*) {
-        if (TCompareFrame* frame = CompareFrameOf(h))
-            frame->SetCompareBarVisible(!frame->isVisible());
+        ToggleCompareBar(h);
         h.HandleEvent(nullptr, evFocusEditor);
     });
     bind(SplitScrollLockBtn, [](TOvEventHandler& h, QAction* action) {
@@ -117,7 +116,8 @@ void SetCompareButtonMode(TBarManager& bars, bool compare)
 {
     const QString name = QString::fromLatin1(SplitCompareBtn);
     QAction* action = bars.Item(name);
-    if (!action)
+    // Asked again for the form it has: nothing to redo.
+    if (!action || (action->property(kCompareProperty).isValid() && action->property(kCompareProperty).toBool() == compare))
         return;
     const TCompareForm& form = compare ? kCompareForm : kRestoreForm;
     const QString caption = QString::fromLatin1(form.Caption);

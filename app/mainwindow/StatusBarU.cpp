@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionToolButton>
+#include <QToolTip>
 
 namespace {
 
@@ -159,7 +160,7 @@ TOvStatusBar::TOvStatusBar(QWidget* parent) : QStatusBar(parent)
     for (int panel : kTextPanels) {
         auto* label = new QLabel(m_area);
         label->setObjectName(QStringLiteral("StatusPanel%1").arg(panel));
-        label->setAlignment(panel == 0 || panel == 12 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
+        label->setAlignment(panel == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
         label->setMouseTracking(true);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         label->setFrameShape(QFrame::StyledPanel);
@@ -315,6 +316,17 @@ void TOvStatusBar::SetPanelText(int panel, const QString& text)
     m_texts[size_t(panel)] = text;
     if (QLabel* label = m_labels[size_t(panel)])
         label->setText(text);
+}
+
+void TOvStatusBar::SetPanelHint(int panel, const QString& hint)
+{
+    if (panel >= 0 && panel < StatusPanelCount)
+        m_hints[size_t(panel)] = hint;
+}
+
+QString TOvStatusBar::PanelHint(int panel) const
+{
+    return panel >= 0 && panel < StatusPanelCount ? m_hints[size_t(panel)] : QString();
 }
 
 int TOvStatusBar::PanelWidth(int panel) const
@@ -612,6 +624,20 @@ void TOvStatusBar::Hover(int panel, int y)
 
 bool TOvStatusBar::eventFilter(QObject* watched, QEvent* event)
 {
+    // The text panels let the mouse through to the bar: the bar shows their
+    // hints.
+    if (event->type() == QEvent::ToolTip && watched == m_area) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        for (int panel : kTextPanels) {
+            QLabel* label = m_labels[size_t(panel)];
+            if (label && label->geometry().contains(help->pos()) && !m_hints[size_t(panel)].isEmpty()) {
+                QToolTip::showText(help->globalPos(), m_hints[size_t(panel)], m_area, label->geometry());
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        return true;
+    }
     if (event->type() == QEvent::MouseMove && m_dispatcher) {
         const auto* move = static_cast<QMouseEvent*>(event);
         const QPoint at = move->position().toPoint();
@@ -670,7 +696,7 @@ TToolStrip::TToolStrip(QWidget* parent) : QFrame(parent)
     using namespace MainImage;
     Add("ColSelBtn", "Set Column Selection", ColumnSelection, false, evSetColumnSelection, nullptr)->hide();
     QToolButton* colSel =
-        Add("ColSelCB", "Toggle Continues Column Selection", ColumnSelection, false, evToggleContinuousColumnSelection, nullptr);
+        Add("ColSelCB", "Toggle Continuous Column Selection", ColumnSelection, false, evToggleContinuousColumnSelection, nullptr);
     colSel->setCheckable(true);
     colSel->hide();
     Add("HTMLViewBtn", "Open HTML/XML in default browser", HtmlView, false, evOpenInBrowser, nullptr)->hide();
@@ -692,10 +718,10 @@ TToolStrip::TToolStrip(QWidget* parent) : QFrame(parent)
     connect(attach, &QToolButton::clicked, attach, [attach] { attach->setChecked(true); });
     attach->hide();
     row->addWidget(attach);
-    Add("UndoNavBtn", "Navgate Backwards to Previous Carret Position", NavigateBack, true, evNavigateBack, nav)
+    Add("UndoNavBtn", "Navigate Backwards to Previous Caret Position", NavigateBack, true, evNavigateBack, nav)
         ->setEnabled(false);
-    Add("CenterNavBtn", "Center on Carret Position", NavigateCenter, true, evCenterOnCaret, nav)->setEnabled(false);
-    Add("RedoNavBtn", "Navgate Forwards to Previous Carret Position", NavigateForward, true, evNavigateForward, nav)
+    Add("CenterNavBtn", "Center on Caret Position", NavigateCenter, true, evCenterOnCaret, nav)->setEnabled(false);
+    Add("RedoNavBtn", "Navigate Forwards to Previous Caret Position", NavigateForward, true, evNavigateForward, nav)
         ->setEnabled(false);
     row->addWidget(nav);
     Add("MacroRecordBtn", "Start Macro Recording", MacroRecord, true, evMacroRecord, macros);

@@ -105,6 +105,8 @@ public:
     // IStatusBar
     QString PanelText(int panel) const override;
     void SetPanelText(int panel, const QString& text) override;
+    void SetPanelHint(int panel, const QString& hint) override;
+    QString PanelHint(int panel) const;
     int PanelWidth(int panel) const override;
     void SetPanelWidth(int panel, int width) override;
     int PanelLeft(int panel) const override;
@@ -145,6 +147,7 @@ private:
     QPointer<QWidget> m_window;
     TStatusPanelWidths m_widths = StatusPanelDesignWidths;
     std::array<QString, StatusPanelCount> m_texts;
+    std::array<QString, StatusPanelCount> m_hints;
     std::array<QLabel*, StatusPanelCount> m_labels{};
     std::array<QToolButton*, StatusPanelCount> m_buttons{};
     std::array<QColor, StatusPanelCount> m_colours;

@@ -24,5 +24,9 @@ int WideStatusPanelWidth(int formWidth, const TStatusPanelEdges& edges, int curr
 {
     if (currentWidth < 5)
         return 5;
-    return std::max(0, formWidth - edges[5] - (edges[10] - edges[6]) - 140);
+    // The 140 pixels to spare hold the auto-save button and the last panel;
+    // that panel shows the document's encoding and line breaks and needs
+    // room for the longest of them ("UTF-16LE  CRLF").
+    constexpr int kDocumentKindRoom = 24;
+    return std::max(0, formWidth - edges[5] - (edges[10] - edges[6]) - 140 - kDocumentKindRoom);
 }

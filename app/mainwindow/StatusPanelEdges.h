@@ -22,7 +22,7 @@ TStatusPanelEdges ComputeStatusPanelEdges(const TStatusPanelWidths& widths);
 void UpdateStatusPanelEdges(TStatusPanelEdges& edges, const TStatusPanelWidths& widths);
 
 // Panel 6's width after the window became formWidth wide: the width that
-// leaves the other panels theirs and 140 pixels to spare, while the panel is
+// leaves the other panels theirs and 164 pixels to spare, while the panel is
 // at least 5 wide; a panel narrower than 5 is put back to 5 first, and the
 // next resize applies the formula again. A width below 0 is 0.
 int WideStatusPanelWidth(int formWidth, const TStatusPanelEdges& edges, int currentWidth);

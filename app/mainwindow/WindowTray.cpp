@@ -3,8 +3,8 @@
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/mainwindow/BrnMainFormU.h"
 #include "app/mainwindow/FormSysMenuU.h"
-#include "app/mainwindow/MainImages.h"
 #include "platform/ui/BarManager.h"
+#include "platform/ui/ThemeIcons.h"
 #include "tools/tray/TaskBarPopup.h"
 #include "tools/tray/TrayIconManager.h"
 
@@ -47,6 +47,6 @@ std::unique_ptr<TWindowTray> MakeWindowTray(TBrnMainForm& window, TOvEventHandle
         dispatcher.RunGuarded("TTrayIconManager", "OnTrayMessage",
                               [&] { dispatcher.HandleViewEvent(nullptr, TrayClickEvent(window.Flags())); });
     };
-    parts->Tray->AddIcon(MainIcon(16));
+    parts->Tray->AddIcon(ProgramIcon());
     return parts;
 }

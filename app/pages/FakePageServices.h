@@ -71,6 +71,7 @@ public:
         Shown = true;
         ShownAt.push_back(globalPos);
     }
+    QSize Size() const override { return PopupSize; }
     void Hide() override
     {
         Shown = false;
@@ -81,6 +82,7 @@ public:
     bool IsBlocked = false;
     bool IsHover = false;
     std::vector<QPoint> ShownAt;
+    QSize PopupSize{200, 30};
     int Hides = 0;
 };
 

@@ -105,6 +105,20 @@ TPopupTickAction DecidePopupTick(const TPopupTickInput& in)
     return TPopupTickAction::Show;
 }
 
+QPoint SelectionPopupPlace(QSize area, QSize size, int mouseX, int lineBottom, int selectionTop, int selectionBottom)
+{
+    constexpr int kGap = 2;
+    int y;
+    if (selectionBottom >= 0 && selectionBottom + kGap + size.height() <= area.height())
+        y = selectionBottom + kGap;
+    else if (selectionTop <= area.height() && selectionTop - kGap - size.height() >= 0)
+        y = selectionTop - kGap - size.height();
+    else
+        y = lineBottom + kGap;
+    const int x = std::clamp(mouseX + 20, 0, std::max(0, area.width() - size.width()));
+    return {x, std::clamp(y, 0, std::max(0, area.height() - size.height()))};
+}
+
 bool IsProcListSupported(const QString& docClass, const QString& fileName)
 {
     static const QStringList kClasses = {QStringLiteral("PAS"), QStringLiteral("C++"), QStringLiteral("C#")};
@@ -525,6 +539,9 @@ void TPageCollectionManager::BindEditor(TBrnCustomMemo& editor)
             OnMemoGutterPopup(&editor, gutter);
     };
     editor.OnQuerySelectionPopup = [this](TBrnCustomMemo* e, bool& allowed) { OnMemoQuerySelectionPopup(e, allowed); };
+    // Every editor of a page may show the selection popup, the split view's
+    // too, however its page was made.
+    editor.SelectionPopupEnabled = true;
     editor.OnEditorVScroll = ForListed(&TPageCollectionManager::OnMemoVScroll);
     // The gutter's bookmarks go to the bookmark store, and a bookmark set
     // shows the gutter.
@@ -965,10 +982,23 @@ void TPageCollectionManager::PopupTimerTimer()
         m_popupTimer->SetInterval(PopupIntervalIdle);
         popup.Hide();
         break;
-    case TPopupTickAction::Show:
+    case TPopupTickAction::Show: {
         m_popupTimer->SetInterval(PopupIntervalShown);
-        popup.ShowAt(active->Memo().viewport()->mapToGlobal(QPoint(LastMouseX + 20, LastMouseY - 85)));
+        // Beside the selected text rather than a fixed distance above the
+        // mouse, which over the first lines put it on the tool bar.
+        TCustomPlusMemo& memo = active->Memo();
+        const TPlusDocument& document = memo.Document();
+        const qsizetype other = memo.SelStart() + memo.SelLength();
+        const TPlusPos first = document.PositionOf(std::min(memo.SelStart(), other));
+        const TPlusPos last = document.PositionOf(std::max(memo.SelStart(), other));
+        const int lineHeight = memo.LineHeight();
+        const int mouseLineTop = memo.PointOfPos(memo.PosAtPoint(QPoint(LastMouseX, LastMouseY))).y();
+        const QPoint at = SelectionPopupPlace(memo.viewport()->size(), popup.Size(), LastMouseX,
+                                              mouseLineTop + lineHeight, memo.PointOfPos(first).y(),
+                                              memo.PointOfPos(last).y() + lineHeight);
+        popup.ShowAt(memo.viewport()->mapToGlobal(at));
         break;
+    }
     }
     // The timer ticks on until a tick stops it.
     m_popupTimer->Start();

@@ -71,6 +71,14 @@ enum class TPopupTickAction {
 
 TPopupTickAction DecidePopupTick(const TPopupTickInput& in);
 
+// Where the selection popup of size goes in a viewport of size area, in its
+// coordinates: beside the selection, whose first line starts at selectionTop
+// and whose last line ends at selectionBottom, covering none of it. Below
+// the selection where it fits, else above it, else just below the line the
+// mouse is on (lineBottom); 20 pixels right of the mouse's x, and always
+// inside the viewport.
+QPoint SelectionPopupPlace(QSize area, QSize size, int mouseX, int lineBottom, int selectionTop, int selectionBottom);
+
 // Whether a document's procedure list can be parsed (Pascal, C++ and C#, by
 // class or by extension).
 bool IsProcListSupported(const QString& docClass, const QString& fileName);

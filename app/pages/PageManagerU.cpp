@@ -84,6 +84,18 @@ std::optional<int> SplitLineHeight(const QString& fontName, int fontSize)
     return fontSize == 10 ? 14 : 0;
 }
 
+void ApplySplitFont(TBrnCustomMemo& split, const TBrnMemoPrefs& prefs)
+{
+    TCustomPlusMemo& memo = split.Memo();
+    memo.SetFontColor(prefs.SplitFontColor);
+    QFont font(prefs.DefaultSplitFontName);
+    if (prefs.DefaultSplitFontSize > 0)
+        font.setPointSize(prefs.DefaultSplitFontSize);
+    memo.SetFont(font);
+    if (const std::optional<int> height = SplitLineHeight(prefs.DefaultSplitFontName, prefs.DefaultSplitFontSize))
+        memo.SetLineHeight(*height > 0 ? *height : QFontMetrics(memo.Font()).lineSpacing());
+}
+
 TBrnCustomMemo* EditorOfObject(QObject* object)
 {
     return dynamic_cast<TBrnCustomMemo*>(object);
@@ -257,15 +269,8 @@ void TEditorParentFrm::CreateSplitEditor()
     widget->show();
     m_split->Created = QDateTime::currentDateTime();
 
-    TCustomPlusMemo& memo = m_split->Memo();
-    memo.SetFontColor(prefs.SplitFontColor);
-    QFont font(prefs.DefaultSplitFontName);
-    if (prefs.DefaultSplitFontSize > 0)
-        font.setPointSize(prefs.DefaultSplitFontSize);
-    memo.SetFont(font);
+    ApplySplitFont(*m_split, prefs);
     m_split->DisplayName = QStringLiteral("SplitDocument") + QString::number(PageTag + 1);
-    if (const std::optional<int> height = SplitLineHeight(prefs.DefaultSplitFontName, prefs.DefaultSplitFontSize))
-        memo.SetLineHeight(*height > 0 ? *height : QFontMetrics(memo.Font()).lineSpacing());
     m_split->SplitMemo = true;
     // The split view starts in the default class, whatever the main view holds.
     m_split->SetDocClass(prefs.DefaultSyntax);

@@ -26,6 +26,7 @@ class QSplitter;
 class TBrnCustomMemo;
 class TBrnMemo;
 class TBrnMemoAnsi;
+class TBrnMemoPrefs;
 class TPageCollectionManager;
 
 // The tag of the page being made: the tab strip sets it just before it
@@ -77,6 +78,8 @@ TSplitSizes SplitSizes(int mode, int extent);
 // (the font's own spacing) otherwise; with "Terminal", 12 for size 9 and
 // no change (nullopt) otherwise.
 std::optional<int> SplitLineHeight(const QString& fontName, int fontSize);
+// The split editor's font, its colour and its line height from the preferences.
+void ApplySplitFont(TBrnCustomMemo& split, const TBrnMemoPrefs& prefs);
 
 class TPageManager : public QWidget
 {

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -58,6 +59,8 @@ public:
     virtual void SetHover(bool hover) = 0;
     // Moves the popup to a screen point and shows it.
     virtual void ShowAt(QPoint globalPos) = 0;
+    // The size it shows in; empty while unknown.
+    virtual QSize Size() const { return {}; }
     virtual void Hide() = 0;
 };
 

@@ -139,6 +139,11 @@ void TSelTextPopup::SetHover(bool hover)
     SetAlpha(hover ? 255 : IdleAlpha);
 }
 
+QSize TSelTextPopup::Size() const
+{
+    return m_bar ? m_bar->sizeHint().expandedTo(m_bar->size()) : QSize();
+}
+
 void TSelTextPopup::ShowAt(QPoint globalPos)
 {
     if (!m_bar || IsDocked() || m_blocked)

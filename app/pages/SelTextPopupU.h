@@ -63,6 +63,7 @@ public:
     // The mouse coming over the bar makes it opaque; leaving fades it again.
     void SetHover(bool hover) override;
     void ShowAt(QPoint globalPos) override;
+    QSize Size() const override;
     void Hide() override { SetVisible(false); }
 
 protected:

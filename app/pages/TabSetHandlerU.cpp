@@ -12,6 +12,8 @@
 #include "platform/ui/UpdateLock.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QHoverEvent>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 
@@ -37,6 +39,9 @@ void LogError(const std::exception& error, const QString& method)
 
 TDocTabBar::TDocTabBar(QWidget* parent) : QTabBar(parent)
 {
+    // Hover events whatever the style: the strip paints the tab under the
+    // mouse in its hot colours.
+    setAttribute(Qt::WA_Hover);
     setTabsClosable(true);
     setMovable(true);
     setExpanding(false);
@@ -55,6 +60,37 @@ TDocTabBar::TDocTabBar(QWidget* parent) : QTabBar(parent)
         }
         update();
     };
+}
+
+bool TDocTabBar::IsHot(const QRect& rect) const
+{
+    return m_mouse && rect.contains(*m_mouse) && !(QGuiApplication::mouseButtons() & Qt::LeftButton);
+}
+
+bool TDocTabBar::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove: {
+        m_mouse = static_cast<QHoverEvent*>(event)->position().toPoint();
+        // The bar repaints only the tabs it thinks the mouse left and entered,
+        // which after a scroll are not the ones under it.
+        const int hot = tabAt(*m_mouse);
+        if (hot != m_hotIndex) {
+            m_hotIndex = hot;
+            update();
+        }
+        break;
+    }
+    case QEvent::HoverLeave:
+        m_mouse.reset();
+        m_hotIndex = -1;
+        update();
+        break;
+    default:
+        break;
+    }
+    return QTabBar::event(event);
 }
 
 int TDocTabBar::TabTag(int index) const
@@ -346,9 +382,12 @@ void TTabSetHandler::MemoTabSetChanging(QObject*, int, int toTab, bool&)
                   .arg(CurrentTabIndex));
         if (tag < 0)
             return;
-        SetActivePageViaTag(tag);
+        // The collection's current page changes before the page shows: the
+        // focus moving into the shown page's editor brings the window's
+        // commands and bars up to date, and they must see the new page.
         CurrentTabIndex = toTab;
         m_pages.SelectPageByTag(tag);
+        SetActivePageViaTag(tag);
         progress = 3;
 
         TOvEventHandler* dispatcher = Dispatcher();

@@ -19,6 +19,8 @@
 #include <QStringList>
 #include <QTabBar>
 
+#include <optional>
+
 class QStackedWidget;
 class TOvEventHandler;
 class TPageCollectionManager;
@@ -48,7 +50,14 @@ public:
     TOfficeTabStyler& Styler() { return m_styler; }
     const TOfficeTabStyler& Styler() const { return m_styler; }
 
+    // Whether a tab drawn at rect is the one under the mouse. The strip
+    // answers from where the mouse is and where the tab is now: a tab that
+    // scrolled away from under a resting mouse is no longer hot, and the one
+    // that came under it is.
+    bool IsHot(const QRect& rect) const;
+
 protected:
+    bool event(QEvent* event) override;
     QSize tabSizeHint(int index) const override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -56,6 +65,8 @@ private:
     TTabPosition m_position = tpTop;
     TTabShape m_shape = tsRectangle;
     TOfficeTabStyler m_styler;
+    std::optional<QPoint> m_mouse; // over the strip, in its coordinates
+    int m_hotIndex = -1; // the tab under it when last painted for a move
 };
 
 class TTabSetHandler : public QObject

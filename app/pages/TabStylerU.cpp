@@ -267,7 +267,7 @@ void TDocTabStyle::drawControl(ControlElement element, const QStyleOption* optio
     const TTabAppearance& look = bar->Styler().TabAppearance;
     const QPalette& palette = tab->palette;
     const bool selected = tab->state & State_Selected;
-    const bool hot = tab->state & State_MouseOver;
+    const bool hot = bar->IsHot(tab->rect);
     const bool enabled = tab->state & State_Enabled;
 
     if (element == CE_TabBarTabLabel) {

@@ -65,6 +65,7 @@ struct TSearchResults
     uint8_t Scope = 0;
     uint8_t FirstOfFile = 0; // marks the first hit of a file
     int64_t Offset = -1; // 0-based byte offset of the hit; -1 marks a file without a hit
+    int64_t Line = 0; // 1-based line of the hit in its file; 0 when not known
 
     void SetOffset(int64_t offset)
     {

@@ -19,9 +19,16 @@ struct TDesktopApp
 
 // The applications (visible desktop entries in the data folders'
 // "applications" folders) that declare the file's MIME type or one it
-// inherits from, by name; an entry id found twice counts once, the first
-// (the user's) wins.
+// inherits from, under its name or an alias, or that a mimeapps.list gives
+// such a type; by name. An entry id found twice counts once, the first (the
+// user's) wins.
 QList<TDesktopApp> ApplicationsFor(const QString& fileName);
+
+// The desktop's default application for a type or URL scheme handler
+// ("x-scheme-handler/mailto"): the first that a mimeapps.list (the user's
+// first) names as the default and that is installed, else the first
+// application by name that declares the type. Empty when none takes it.
+TDesktopApp DefaultApplicationFor(const QString& type);
 
 // The program and its arguments of an Exec line for a file: %f, %F, %u and
 // %U become the file (a file URL for the last two), "%%" a "%", every other
@@ -37,7 +44,8 @@ void SetOpenWithChooser(TOpenWithChooser chooser);
 using TProgramStarter = std::function<bool(const QString& program, const QStringList& arguments)>;
 void SetProgramStarter(TProgramStarter starter);
 
-// Lets the user choose a program for the file and starts it; with no
-// application for the type, the desktop's own opener (xdg-open) takes the
-// file. False when nothing was started.
-bool ShowOpenWithDialog(const QString& fileName);
+// Lets the user choose a program for the file and starts it. False when
+// nothing was started; error then says why, for the user (no program takes
+// the file's type, or the program could not be started), and stays empty
+// when the user cancelled.
+bool ShowOpenWithDialog(const QString& fileName, QString* error = nullptr);

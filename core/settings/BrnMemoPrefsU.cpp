@@ -45,7 +45,9 @@ const std::vector<M::TRow>& AllRows()
         OV_MEMO(CollapsibleLineColor, 0xF0CAA6, sfCreate),
         OV_MEMO(RightMarginLine, -600, sfCreate),
         OV_MEMO(RightMarginLineColor, 0x808080, sfCreate),
-        OV_MEMO(RightMarginWrap, true, sfCreate),
+        // Word wrap breaks lines at the window's edge until the user asks
+        // for the margin: the margin's default place is no choice of theirs.
+        OV_MEMO(RightMarginWrap, false, sfCreate),
         OV_MEMO(RightLineStyleIndex, 3, sfCreate),
         OV_MEMO(SpecialPaste, false, sfCreate),
         OV_MEMO(InternalCopy, false, sfCreate),
@@ -66,7 +68,9 @@ const std::vector<M::TRow>& AllRows()
         OV_MEMO(DefaultLineBreak, 2, sfCreate),
         OV_MEMO(SaveSplitOnSave, false, sfCreate),
         OV_MEMO(MatchBrackets, true, sfCreate),
-        OV_MEMO(UseVirtualSpacing, true, sfCreate),
+        // Off: a click past a line's end would otherwise leave the caret out
+        // there, and typing would pad the line with blanks that get saved.
+        OV_MEMO(UseVirtualSpacing, false, sfCreate),
         OV_MEMO(UnicodeAsDefault, true, sfCreate),
         OV_MEMO(CustomLineHeight, 14, sfCreate),
         OV_MEMO(UseCustomLineHeight, false, sfCreate),

@@ -45,6 +45,25 @@ QString LineValue(const QString& line)
 
 QString XmlEscape(const QString& text) { return text.toHtmlEscaped(); }
 
+// The program carries its icon compiled in (platform/ui/icons). An entry
+// written for a program that was never installed finds the icon by name once
+// it is in the user's icon folder.
+const QString kEntryIconName = QStringLiteral("orvanta");
+
+void InstallUserProgramIcon()
+{
+    const QString relative = QStringLiteral("icons/hicolor/scalable/apps/") + kEntryIconName + QStringLiteral(".svg");
+    QFile source(QStringLiteral(":/icons/") + kEntryIconName + QStringLiteral(".svg"));
+    if (!QStandardPaths::locate(QStandardPaths::GenericDataLocation, relative).isEmpty() || !source.exists())
+        return;
+    const QString target = OvXdgDataHome() + u'/' + relative;
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !source.open(QIODevice::ReadOnly))
+        return;
+    QSaveFile file(target);
+    if (file.open(QIODevice::WriteOnly) && file.write(source.readAll()) >= 0)
+        file.commit();
+}
+
 } // namespace
 
 QString OvXdgDataHome() { return XdgHome("XDG_DATA_HOME", QStringLiteral("/.local/share")); }
@@ -221,7 +240,7 @@ QStringList SplitDesktopList(const QString& value)
 
 QString JoinDesktopList(const QStringList& items) { return items.isEmpty() ? QString() : items.join(u';') + u';'; }
 
-bool WriteProgramEntry(const QString& fileName, const QString& comment, const QString& programFolder,
+bool WriteProgramEntry(const QString& fileName, const QString& comment, const QString& program,
                        const QStringList* mimeTypes, QFileDevice::Permissions permissions)
 {
     TDesktopFile entry;
@@ -230,9 +249,16 @@ bool WriteProgramEntry(const QString& fileName, const QString& comment, const QS
     entry.SetValue(kDesktopGroup, QStringLiteral("Type"), QStringLiteral("Application"));
     entry.SetValue(kDesktopGroup, QStringLiteral("Name"), QStringLiteral("Orvanta"));
     entry.SetValue(kDesktopGroup, QStringLiteral("Comment"), EscapeDesktopValue(comment));
-    entry.SetValue(kDesktopGroup, QStringLiteral("Exec"), QStringLiteral("orvanta %F"));
-    entry.SetValue(kDesktopGroup, QStringLiteral("Path"), EscapeDesktopValue(programFolder));
+    // The program by its absolute path: run from its build or program folder
+    // it is on no search path, and a bare name would start nothing.
+    entry.SetValue(kDesktopGroup, QStringLiteral("Exec"),
+                   EscapeDesktopValue(QuoteExecArgument(program) + QStringLiteral(" %F")));
+    entry.SetValue(kDesktopGroup, QStringLiteral("Path"), EscapeDesktopValue(QFileInfo(program).absolutePath()));
     entry.SetValue(kDesktopGroup, QStringLiteral("Terminal"), QStringLiteral("false"));
+    // This entry hides the installed one of the same name, icon included; an
+    // icon the user chose stays.
+    if (!entry.HasKey(kDesktopGroup, QStringLiteral("Icon")))
+        entry.SetValue(kDesktopGroup, QStringLiteral("Icon"), kEntryIconName);
     if (!entry.HasKey(kDesktopGroup, QStringLiteral("Categories")))
         entry.SetValue(kDesktopGroup, QStringLiteral("Categories"), QStringLiteral("Utility;TextEditor;Development;"));
     if (mimeTypes) {
@@ -241,7 +267,10 @@ bool WriteProgramEntry(const QString& fileName, const QString& comment, const QS
         else
             entry.SetValue(kDesktopGroup, QStringLiteral("MimeType"), JoinDesktopList(*mimeTypes));
     }
-    return entry.Save(fileName, permissions);
+    if (!entry.Save(fileName, permissions))
+        return false;
+    InstallUserProgramIcon();
+    return true;
 }
 
 QStringList ProgramEntryMimeTypes()

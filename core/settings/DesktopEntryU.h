@@ -61,11 +61,11 @@ private:
 QStringList SplitDesktopList(const QString& value);
 QString JoinDesktopList(const QStringList& items);
 
-// The program's entry: Name, Comment (the description), Exec "orvanta %F",
-// Path (the program folder) and, when mimeTypes is not null, MimeType.
-// An existing file keeps every other line, its MimeType= included when
-// mimeTypes is null.
-bool WriteProgramEntry(const QString& fileName, const QString& comment, const QString& programFolder,
+// The program's entry: Name, Comment (the description), Exec (the program's
+// absolute path, quoted as the entry rules want, and "%F"), Path (the
+// program's folder) and, when mimeTypes is not null, MimeType. An existing
+// file keeps every other line, its MimeType= included when mimeTypes is null.
+bool WriteProgramEntry(const QString& fileName, const QString& comment, const QString& program,
                        const QStringList* mimeTypes, QFileDevice::Permissions permissions);
 // The types listed by the user entry's MimeType=.
 QStringList ProgramEntryMimeTypes();

@@ -12,8 +12,10 @@
 #include <QFile>
 #include <QMimeDatabase>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 #include <array>
+#include <vector>
 #include <utility>
 
 namespace {
@@ -126,9 +128,88 @@ bool UpdateEntryTypes(const QString& add, const QString& remove)
         types.removeAll(remove);
     if (!add.isEmpty() && !types.contains(add))
         types.append(add);
-    return WriteProgramEntry(file, ProgramEntryComment(), QCoreApplication::applicationDirPath(), &types,
+    return WriteProgramEntry(file, ProgramEntryComment(), QCoreApplication::applicationFilePath(), &types,
                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                                  | QFileDevice::ReadOther);
+}
+
+// A file as it was before a register touched it, to put back when the
+// register fails part way.
+struct TFileBefore
+{
+    QString Path;
+    bool Existed = false;
+    QByteArray Bytes;
+    QFileDevice::Permissions Mode;
+};
+
+TFileBefore FileBefore(const QString& path)
+{
+    TFileBefore before{path};
+    QFile file(path);
+    before.Existed = file.exists();
+    if (before.Existed && file.open(QIODevice::ReadOnly)) {
+        before.Bytes = file.readAll();
+        before.Mode = file.permissions();
+    }
+    return before;
+}
+
+void PutBack(const TFileBefore& before)
+{
+    QFile current(before.Path);
+    if (!before.Existed) {
+        if (current.exists())
+            current.remove();
+        return;
+    }
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == before.Bytes)
+        return; // never changed
+    current.close();
+    QSaveFile file(before.Path);
+    if (file.open(QIODevice::WriteOnly) && file.write(before.Bytes) == before.Bytes.size()) {
+        file.setPermissions(before.Mode);
+        file.commit();
+    }
+}
+
+// A key of the classes root with everything below it, as it was.
+struct TKeyBefore
+{
+    bool Existed = false;
+    QList<QPair<QString, TRegValueData>> Values;
+    QList<QPair<QString, TKeyBefore>> Keys;
+};
+
+TKeyBefore KeyBefore(TRegistryStore& store, const QStringList& path)
+{
+    TKeyBefore before;
+    const auto values = store.ValueNames(HKEY_CLASSES_ROOT, path);
+    if (!values)
+        return before;
+    before.Existed = true;
+    for (const QString& name : *values)
+        if (const auto data = store.ReadValue(HKEY_CLASSES_ROOT, path, name))
+            before.Values.append({name, *data});
+    for (const QString& key : store.KeyNames(HKEY_CLASSES_ROOT, path).value_or(QStringList()))
+        before.Keys.append({key, KeyBefore(store, path + QStringList{key})});
+    return before;
+}
+
+void WriteKeyBack(TRegistryStore& store, const QStringList& path, const TKeyBefore& before)
+{
+    store.CreateKey(HKEY_CLASSES_ROOT, path);
+    for (const auto& [name, data] : before.Values)
+        store.WriteValue(HKEY_CLASSES_ROOT, path, name, data);
+    for (const auto& [key, below] : before.Keys)
+        WriteKeyBack(store, path + QStringList{key}, below);
+}
+
+void PutBack(TRegistryStore& store, const QStringList& path, const TKeyBefore& before)
+{
+    store.DeleteKey(HKEY_CLASSES_ROOT, path);
+    if (before.Existed)
+        WriteKeyBack(store, path, before);
 }
 
 } // namespace
@@ -207,19 +288,33 @@ TAssociationBatch::~TAssociationBatch()
 
 // ---------------------------------------------------------------------------
 
-bool TRegistryHandler::RegisterFileType(const QString& ext)
+bool TRegistryHandler::RegisterFileType(const QString& ext, QString* error)
 {
     const QStringList members = AssociationMembers(ext);
-    if (members.isEmpty())
+    if (members.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("\"%1\" is no extension that can be associated.").arg(ext);
         return false;
+    }
     const bool fromAscii = members.size() == 3 && Normalized(ext) == QStringLiteral("ascii");
     TRegistryStore& store = Store();
     const QString program = QCoreApplication::applicationFilePath();
-    bool ok = true;
+
+    // What the register may change, as it was: a failure part way puts it
+    // all back, so that no half association stays behind.
+    std::vector<TFileBefore> files{FileBefore(OvUserMimeAppsFile()), FileBefore(OvUserDesktopEntryFile())};
+    std::vector<std::pair<QStringList, TKeyBefore>> keys;
+    for (const QString& member : members) {
+        files.push_back(FileBefore(OvMimePackageFile(member)));
+        for (const QStringList& path : {QStringList{u'.' + member}, QStringList{AssociationProgId(member)}})
+            keys.emplace_back(path, KeyBefore(store, path));
+    }
+    QString failed;
     bool ownTypes = false;
     for (const QString& member : members) {
         const QString progId = AssociationProgId(member);
         const QString type = AssociationMimeType(member);
+        bool ok = true;
         {
             TRegistryStore::TBatch batch(store, HKEY_CLASSES_ROOT);
             ok &= ClassesWrite(store, {u'.' + member}, QString(), progId);
@@ -244,15 +339,42 @@ bool TRegistryHandler::RegisterFileType(const QString& ext)
                 ok &= ClassesWrite(store, {progId}, kPreviousDefaultValue, previous);
             ok &= batch.End();
         }
+        if (!ok) {
+            failed = QStringLiteral("the program's record of .%1 in %2 could not be written")
+                         .arg(member, store.FileName(HKEY_CLASSES_ROOT));
+            break;
+        }
         if (IsOwnAssociationMimeType(type)) {
-            ok &= WriteMimePackage(member, type);
+            if (!WriteMimePackage(member, type)) {
+                failed = QStringLiteral("the file type %1 could not be written to %2").arg(type, OvMimePackageFile(member));
+                break;
+            }
             ownTypes = true;
         }
-        ok &= SetUserDefaultApplication(type, kDesktopFileId);
-        ok &= UpdateEntryTypes(type, QString());
+        if (!SetUserDefaultApplication(type, kDesktopFileId)) {
+            failed = QStringLiteral("the desktop's list of default programs (%1) could not be written")
+                         .arg(OvUserMimeAppsFile());
+            break;
+        }
+        if (!UpdateEntryTypes(type, QString())) {
+            failed = QStringLiteral("the program's desktop entry (%1) could not be written").arg(OvUserDesktopEntryFile());
+            break;
+        }
+    }
+    if (!failed.isEmpty()) {
+        {
+            TRegistryStore::TBatch batch(store, HKEY_CLASSES_ROOT);
+            for (const auto& [path, before] : keys)
+                PutBack(store, path, before);
+        }
+        for (const TFileBefore& before : files)
+            PutBack(before);
+        if (error)
+            *error = failed;
+        return false;
     }
     UpdateDatabases(ownTypes);
-    return ok;
+    return true;
 }
 
 bool TRegistryHandler::UnregisterFileType(const QString& ext)
@@ -309,15 +431,23 @@ bool TRegistryHandler::IsExtensionAssociated(const QString& ext)
     return ClassesRead(Store(), {u'.' + ext}, QString()).contains(QStringLiteral("Orvanta"), Qt::CaseSensitive);
 }
 
-void TRegistryHandler::SetFamilyAssociation(const QString& family, bool doRegister)
+bool TRegistryHandler::SetFamilyAssociation(const QString& family, bool doRegister, QString* error)
 {
     const TAssociationBatch batch;
+    bool ok = true;
     for (const QString& ext : FamilyExtensions(family, doRegister)) {
-        if (doRegister)
-            RegisterFileType(ext);
-        else
+        if (!doRegister) {
             UnregisterFileType(ext);
+            continue;
+        }
+        QString failed;
+        if (!RegisterFileType(ext, &failed)) {
+            if (ok && error)
+                *error = failed;
+            ok = false;
+        }
     }
+    return ok;
 }
 
 void TRegistryHandler::TrimRecentList(bool isProject)

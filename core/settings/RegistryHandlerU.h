@@ -159,13 +159,17 @@ public:
     // extension's type; Unregister takes away only an association that names
     // the program and gives the user's earlier default back. Both refuse an
     // extension that IsValidAssociationExtension rejects (false, nothing
-    // written); "ascii" stands for .nfo, .diz and .1st.
-    bool RegisterFileType(const QString& ext);
+    // written); "ascii" stands for .nfo, .diz and .1st. A register that
+    // fails part way takes back what it wrote (the record, the desktop's
+    // files) and says in error what failed.
+    bool RegisterFileType(const QString& ext, QString* error = nullptr);
     bool UnregisterFileType(const QString& ext);
     // The record of ".ext" (ext without the dot) names the program.
     bool IsExtensionAssociated(const QString& ext);
-    // Registers or unregisters every extension of a family; an unknown family does nothing.
-    void SetFamilyAssociation(const QString& family, bool doRegister);
+    // Registers or unregisters every extension of a family; an unknown family
+    // does nothing. False, with the first failure in error, when a register
+    // failed.
+    bool SetFamilyAssociation(const QString& family, bool doRegister, QString* error = nullptr);
     // Deletes the recent entries beyond the holder's count, up to entry 15.
     void TrimRecentList(bool isProject);
     // The four remembered answers back to "ask" (-1, false), in store and holder.

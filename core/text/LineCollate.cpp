@@ -265,7 +265,7 @@ void ApplyOrder(QStringList& lines, const std::vector<qsizetype>& order)
 
 int CompareLinesDescending(const QStringList& list, qsizetype index1, qsizetype index2, const QCollator& collator)
 {
-    return -Sign(collator.compare(list.at(index1), list.at(index2)));
+    return -Sign(WithCase(collator, Qt::CaseInsensitive).compare(list.at(index1), list.at(index2)));
 }
 
 void SortLinesAscending(QStringList& lines, const QCollator& collator)
@@ -275,7 +275,7 @@ void SortLinesAscending(QStringList& lines, const QCollator& collator)
 
 void SortLinesDescending(QStringList& lines, const QCollator& collator)
 {
-    ApplyOrder(lines, SortedOrder(lines, WithCase(collator, Qt::CaseSensitive), true, false).Order);
+    ApplyOrder(lines, SortedOrder(lines, WithCase(collator, Qt::CaseInsensitive), true, false).Order);
 }
 
 qsizetype RemoveDuplicateLines(QStringList& lines, const QCollator& collator)

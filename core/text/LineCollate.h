@@ -10,16 +10,15 @@
 #include <QStringList>
 
 // The comparison of the descending sort: 1 when the entry at index1 sorts
-// before the one at index2 in the collator's own order (case counts), 0 when
-// they are equal, -1 when it sorts after; a list sorted by it runs from the
-// last line down to the first.
+// before the one at index2 in the collator's order without regard to case, 0
+// when they are equal so, -1 when it sorts after; a list sorted by it runs
+// from the last line down to the first.
 int CompareLinesDescending(const QStringList& list, qsizetype index1, qsizetype index2, const QCollator& collator);
 
-// Lines in ascending order without regard to case; lines equal without case
-// keep their order.
+// Lines in ascending or descending order, both without regard to case (the
+// one is the other turned round, but for lines equal without case, which
+// keep their order in both).
 void SortLinesAscending(QStringList& lines, const QCollator& collator);
-// Lines in descending order; case counts, so lines that differ only in case
-// are ordered by case.
 void SortLinesDescending(QStringList& lines, const QCollator& collator);
 // Removes every line equal (without regard to case) to an earlier line; the
 // first of equal lines stays where it was. Returns how many were removed.

@@ -5,6 +5,7 @@
 #include "libs/encoder/EncoderMessages.h"
 #include "libs/encoder/SealedText.h"
 #include "platform/codepage/CodePage.h"
+#include "platform/ui/NameTypedIconProvider.h"
 
 #include <QDir>
 #include <QFile>
@@ -225,6 +226,7 @@ void TEncoderFrm::BrowseKeyFileBtnClick()
 {
     QFileDialog dialog(this);
     dialog.setObjectName(QStringLiteral("KeyFileDialog"));
+    dialog.setIconProvider(NameTypedIconProvider());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(QStringLiteral("Key File (*)"));

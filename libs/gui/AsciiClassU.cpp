@@ -5,6 +5,7 @@
 #include "platform/codepage/CodePage.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFontComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -19,11 +20,21 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 const QColor kHeaderColor(0x56, 0x6D, 0x7E); // $7E6D56
 constexpr int kRowHeight = 18;
 constexpr int kColorRole = Qt::UserRole + 1;
+
+// The header rows' font, on the grids that keep no font of their own.
+QFont AsciiHeaderFont()
+{
+    QFont font(QStringLiteral("Lucida Sans"), 10);
+    font.setBold(true);
+    return font;
+}
 
 // Header rows on the grids' fixed colour; the colour grid's swatch column.
 class THeaderDelegate : public QStyledItemDelegate
@@ -40,7 +51,7 @@ public:
         }
         painter->save();
         painter->fillRect(option.rect, swatch ? index.data(kColorRole).value<QColor>() : kHeaderColor);
-        QFont font = m_ownFont ? option.font : QFont(QStringLiteral("Lucida Sans"), 10);
+        QFont font = m_ownFont ? option.font : AsciiHeaderFont();
         font.setBold(true);
         painter->setFont(font);
         painter->setPen(Qt::white);
@@ -180,7 +191,7 @@ TAsciiForm::TAsciiForm(const QString& colorFile, QWidget* parent)
     vkTab->setObjectName(QStringLiteral("VKPanel"));
     auto* colorTab = new QWidget;
     colorTab->setObjectName(QStringLiteral("HTMLColors"));
-    m_pages->addTab(charTab, QStringLiteral(" AscII Table "));
+    m_pages->addTab(charTab, QStringLiteral(" ASCII Table "));
     m_pages->addTab(vkTab, QStringLiteral(" VK_Constants "));
     m_pages->addTab(colorTab, QStringLiteral(" HTMLColors"));
 
@@ -228,7 +239,7 @@ TAsciiForm::TAsciiForm(const QString& colorFile, QWidget* parent)
 
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("AsciiEdit"));
-    m_edit->setToolTip(QStringLiteral(" AscII converter"));
+    m_edit->setToolTip(QStringLiteral(" ASCII converter"));
     m_edit->setGeometry(372, 384, 60, 24);
     m_edit->installEventFilter(this);
     m_output = new QLineEdit(this);
@@ -286,14 +297,23 @@ void TAsciiForm::SetCharGridsGeometry(int width, int left1, int left2)
     const int height = 17 * kRowHeight + 4;
     m_ascii1->setGeometry(left1, 8, width, height);
     m_ascii2->setGeometry(left2, 8, width, height);
+    // The number columns are as wide as their headers need (written larger
+    // than the codes); the text columns share the rest.
+    const QFontMetrics header(AsciiHeaderFont());
+    const auto fit = [&header](int width, const char* title) {
+        return std::max(width, header.horizontalAdvance(QLatin1String(title)) + 4);
+    };
+    const int dec = fit(34, "Dec");
+    const int hex = fit(28, "Hex");
+    const int oct = fit(34, "Oct");
+    const int named = fit(40, "HTML");
     for (QTableWidget* grid : {m_ascii1, m_ascii2}) {
-        const int fixed = 34 + 28 + 34;
-        grid->setColumnWidth(0, 34);
-        grid->setColumnWidth(1, 28);
-        grid->setColumnWidth(2, 34);
-        const int rest = width - 4 - fixed;
-        grid->setColumnWidth(3, width > 250 ? 40 : rest / 2);
-        grid->setColumnWidth(4, width > 250 ? rest - 40 : rest - rest / 2);
+        grid->setColumnWidth(0, dec);
+        grid->setColumnWidth(1, hex);
+        grid->setColumnWidth(2, oct);
+        const int rest = width - 4 - dec - hex - oct;
+        grid->setColumnWidth(3, width > 250 ? named : rest / 2);
+        grid->setColumnWidth(4, width > 250 ? rest - named : rest - rest / 2);
     }
 }
 
@@ -311,8 +331,8 @@ void TAsciiForm::BuildVKTab(QWidget* tab)
     SetRow(m_vk2, 0, {QStringLiteral("Shift State:"), QStringLiteral("Description:")});
     const char* const shifts[][2] = {
         {"ssShift", "Shift key down."},      {"ssAlt", "Alt key down."},
-        {"ssCtrl", "Ctrl key down."},        {"ssLeft", "Left mouse btn down."},
-        {"ssRight", "Right mouse btn down."}, {"ssMiddle", "Middle mouse btn down."},
+        {"ssCtrl", "Ctrl key down."},        {"ssLeft", "Left mouse button down."},
+        {"ssRight", "Right mouse button down."}, {"ssMiddle", "Middle mouse button down."},
         {"ssDouble", "Double mouse click."},
     };
     for (int i = 0; i < 7; ++i)

@@ -52,7 +52,7 @@ const TAssociationBox kBoxes[] = {
     {"sqlAssociation", "SQL Files", ".sql", "sql", "sql"},
     {"xAssociation", "X Files (D3D)", ".x", "x", "x"},
     {"txtAssociation", "TEXT Files", ".txt", "txt", "txt"},
-    {"asciiAssociation", "ASCii Files", ".nfo .diz .1st", "ascii", "diz"},
+    {"asciiAssociation", "ASCII Files", ".nfo .diz .1st", "ascii", "diz"},
     {"htmlAssociation", "HTML Files", ".html .htm .url", "html", "html"},
     {"xmlAssociation", "XML Files", ".xml", "", ""},
     {"logAssociation", "LOG Files", ".log", "log", "log"},
@@ -74,6 +74,8 @@ const TAssociationBox& BoxOfFamily(const char* family)
 
 const QString kFileAssociation = QStringLiteral("FileAssociation");
 const QString kFileExtentions = QStringLiteral("FileExtentions"); // the stored key's spelling
+// A family box's state as the page showed it.
+const char* const kShownState = "ovShownState";
 
 } // namespace
 
@@ -105,7 +107,7 @@ void TPreferenceForm::BuildAssoPage(QWidget* page)
     }
     auto* selectAll = new QPushButton(QStringLiteral("Select All"), families);
     selectAll->setObjectName(QStringLiteral("SelectAllBtn"));
-    auto* unselectAll = new QPushButton(QStringLiteral("UnSelect All"), families);
+    auto* unselectAll = new QPushButton(QStringLiteral("Unselect All"), families);
     unselectAll->setObjectName(QStringLiteral("unSelectAllBtn"));
     connect(selectAll, &QPushButton::clicked, this, [this] { SelectAllAssociations(true); });
     connect(unselectAll, &QPushButton::clicked, this, [this] { SelectAllAssociations(false); });
@@ -188,21 +190,52 @@ void TPreferenceForm::ShowAssoPage()
     ClearExtensionEdit();
     Control("RemoveDocumentClassBtn")->setEnabled(false);
     LoadDocClassLists();
+    ShowAssociationBoxes();
+}
+
+void TPreferenceForm::ShowAssociationBoxes()
+{
     for (const TAssociationBox& box : kBoxes) {
         if (!*box.Family)
             continue;
-        static_cast<QCheckBox*>(Control(box.Name))->setChecked(m_handler.IsExtensionAssociated(QLatin1String(box.Probe)));
+        auto* check = static_cast<QCheckBox*>(Control(box.Name));
+        check->setChecked(m_handler.IsExtensionAssociated(QLatin1String(box.Probe)));
+        check->setProperty(kShownState, check->isChecked());
     }
+}
+
+bool TPreferenceForm::AssoPageChanged() const
+{
+    for (const TAssociationBox& box : kBoxes) {
+        const auto* check = static_cast<const QCheckBox*>(Control(box.Name));
+        if (*box.Family && check->isChecked() != check->property(kShownState).toBool())
+            return true;
+    }
+    return false;
 }
 
 void TPreferenceForm::StoreAssoPage()
 {
     // One batch: the desktop databases are brought up to date once, after
     // the whole page, which tells the desktop that associations changed.
-    TAssociationBatch batch;
-    for (const char* family : kStoreOrder) {
-        const auto* check = static_cast<QCheckBox*>(Control(BoxOfFamily(family).Name));
-        m_handler.SetFamilyAssociation(QLatin1String(family), check->isChecked());
+    QStringList failures;
+    {
+        TAssociationBatch batch;
+        for (const char* family : kStoreOrder) {
+            const TAssociationBox& box = BoxOfFamily(family);
+            auto* check = static_cast<QCheckBox*>(Control(box.Name));
+            QString failure;
+            if (m_handler.SetFamilyAssociation(QLatin1String(family), check->isChecked(), &failure))
+                check->setProperty(kShownState, check->isChecked());
+            else
+                failures << QString::fromUtf8(box.Caption) + QStringLiteral(": ") + failure;
+        }
+    }
+    // What could not be associated is told, and its box shows the truth.
+    if (!failures.isEmpty()) {
+        ShowAssociationBoxes();
+        ShowMessageDlg(QStringLiteral("These files could not be associated:\n") + failures.join(u'\n'), mtError, mbOK,
+                       0, QStringLiteral("Error!"));
     }
 }
 
@@ -288,8 +321,17 @@ void TPreferenceForm::AddFileExtensionBtnClick()
     }
     // The association layer checks again (length, reserved names); what it
     // refuses is not listed as associated.
-    if (!m_handler.RegisterFileType(u'.' + ext)) {
+    if (!IsValidAssociationExtension(ext)) {
         ShowMessageDlg(QStringLiteral("Invalid extension!"), mtError, mbOK, 0, QStringLiteral("Error!"));
+        ClearExtensionEdit();
+        return;
+    }
+    // A register that fails part way has taken back what it wrote: the
+    // message says what failed, and the extension is not listed.
+    QString failure;
+    if (!m_handler.RegisterFileType(u'.' + ext, &failure)) {
+        ShowMessageDlg(QStringLiteral("The file type .%1 could not be associated: %2.").arg(ext, failure), mtError, mbOK,
+                       0, QStringLiteral("Error!"));
         ClearExtensionEdit();
         return;
     }

@@ -8,6 +8,7 @@
 #include "platform/ui/ColorValues.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EditWidgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,6 +28,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace {
 
 constexpr unsigned P(int page) { return 1u << page; }
@@ -34,8 +38,8 @@ using C = TPrefConversion;
 using G = TGeneralPersistent;
 using E = TBrnMemoPrefs;
 
-// Every control bound to a setting. Page 0 stores the Editor page's block as
-// well, and page 3 the Editor page's virtual spacing box.
+// Every control bound to a setting, with the pages it belongs to: page 0
+// repeats the Editor page's block, and page 3 its virtual spacing box.
 const TPrefBinding kBindings[] = {
     // General page
     {"ToolTipCheckBox", &G::ShowToolTip, P(0), C::Check, nullptr, true, P(0)},
@@ -114,6 +118,17 @@ const char* const kColorGroups[] = {"HighLightGroup", "OtherColoringsGroup", "De
 
 bool IsNumeric(C c) { return c == C::Decimal || c == C::DecimalNegated; }
 
+// What is wrong with a number field, by the field's name: the boxes take
+// digits only, so the text is empty or too large.
+QString NumberErrorText(const QString& field, const QString& text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("\"%1\" is empty: please enter a whole number.").arg(field);
+    return QStringLiteral("'%1' is not a valid integer value for \"%2\" (the largest is %3).")
+        .arg(text, field)
+        .arg(std::numeric_limits<int>::max());
+}
+
 // The page's own builder: labelled rows in a form layout.
 class TPageBuilder
 {
@@ -147,10 +162,15 @@ public:
             edit->setReadOnly(true);
         return Add(name, label, box);
     }
-    QLineEdit* Digits(const char* name, const QString& label)
+    // title names the field where its label alone does not (a unit).
+    QLineEdit* Digits(const char* name, const QString& label, const QString& title = {})
     {
         auto* edit = new QLineEdit;
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        QString fieldName = title.isEmpty() ? label.trimmed() : title;
+        if (fieldName.endsWith(u':'))
+            fieldName.chop(1);
+        edit->setAccessibleName(fieldName);
         return Add(name, label, edit);
     }
     QGroupBox* Group(const char* name, const QString& caption)
@@ -165,6 +185,17 @@ public:
 private:
     QFormLayout* m_layout;
 };
+
+// The family a font setting is drawn in: the editor's own stand-in for its
+// text fonts, the font matcher's choice for the alternative font.
+QString FontInUse(const TPrefBinding& binding, const QString& family)
+{
+    if (family.isEmpty() || QFontDatabase::hasFamily(family))
+        return family;
+    if (QLatin1String(binding.Control) == QLatin1String("AltFontBox"))
+        return QFontInfo(QFont(family)).family();
+    return EditorFontFamily(family);
+}
 
 QComboBox* FontSelector()
 {
@@ -314,7 +345,8 @@ void TPreferenceForm::BuildPages()
         b.Check("LineNrBox", QStringLiteral("Show line numbers"));
         auto* autoSave = b.Check("AutoSaveBox", QStringLiteral("Auto Save"));
         autoSave->setEnabled(false);
-        auto* interval = b.Digits("SaveIntervalEdit", QStringLiteral("Interval (seconds)"));
+        auto* interval = b.Digits("SaveIntervalEdit", QStringLiteral("Interval (seconds)"),
+                                  QStringLiteral("Auto Save Interval (seconds)"));
         interval->setEnabled(false);
         connect(autoSave, &QCheckBox::toggled, interval, &QWidget::setEnabled);
         connect(interval, &QLineEdit::editingFinished, interval, [interval] {
@@ -348,7 +380,7 @@ void TPreferenceForm::BuildPages()
         auto* bmp = new QLineEdit;
         bmp->setObjectName(QStringLiteral("BackgroundBmpPath"));
         auto* browse = new QPushButton(QStringLiteral("..."));
-        browse->setToolTip(QStringLiteral("Browser for Image"));
+        browse->setToolTip(QStringLiteral("Browse for Image"));
         bmpLayout->addWidget(bmp);
         bmpLayout->addWidget(browse);
         b.Layout()->addRow(new QLabel(QStringLiteral("Background Image:")), bmpRow);
@@ -395,7 +427,7 @@ void TPreferenceForm::BuildPages()
             QStringLiteral("When not using Global Colors, \r\neach Document Class can have its own style for the shown features."));
         connect(overwrite, &QCheckBox::clicked, this, [this](bool on) { EnableColorSettings(on); });
         TPageBuilder high(b.Group("HighLightGroup", QStringLiteral("HighLight: (Ctrl + H) ")));
-        high.Add("HighLightFGPanel", QStringLiteral("Highlight (Forground)"), new TColorPanel);
+        high.Add("HighLightFGPanel", QStringLiteral("Highlight (Foreground)"), new TColorPanel);
         high.Add("HighLightBGPanel", QStringLiteral("Highlight (Background)"), new TColorPanel);
         TPageBuilder other(b.Group("OtherColoringsGroup", QStringLiteral("Other Colorings: ")));
         other.Add("MarkerColorPanel", QStringLiteral("Selected Line Color"), new TColorPanel);
@@ -423,9 +455,9 @@ void TPreferenceForm::BuildPages()
     }
     // eMail: the mail settings live in the program and its keyring only.
     {
-        TPageBuilder b(page("eMailTab", QStringLiteral("  eMail ")));
+        TPageBuilder b(page("eMailTab", QStringLiteral("  Email ")));
         TPageBuilder smtp(b.Group("SmtpGroup", QStringLiteral(" SMTP Settings: ")));
-        for (const auto& [name, label] : {std::pair{"SenderEdit", "Senders address:"}, std::pair{"ServerEdit", "Server:"},
+        for (const auto& [name, label] : {std::pair{"SenderEdit", "Sender's address:"}, std::pair{"ServerEdit", "Server:"},
                                           std::pair{"LoginEdit", "Login name:"},
                                           std::pair{"PasswordEdit", "Login password:"}}) {
             auto* edit = smtp.Add(name, QString::fromLatin1(label), new QLineEdit);
@@ -437,11 +469,13 @@ void TPreferenceForm::BuildPages()
     BuildAssoPage(page("AssoTab", QStringLiteral("  Associated Files ")));
     // Performance
     {
-        TPageBuilder b(page("PerformanceTab", QStringLiteral("  Preformance  ")));
-        b.Digits("ProcParserTimeoutEdit", QStringLiteral("Procedure Parser Timeout: (seconds)"));
+        TPageBuilder b(page("PerformanceTab", QStringLiteral("  Performance  ")));
+        b.Digits("ProcParserTimeoutEdit", QStringLiteral("Procedure Parser Timeout: (seconds)"),
+                 QStringLiteral("Procedure Parser Timeout (seconds)"));
         b.Check("ParsePASOnLoadCB", QStringLiteral("Parse PAS files on load"));
         b.Check("UseMaxHighlightingOnFileSizeCB", QStringLiteral("Max Highlighting below file size:"));
-        b.Digits("MaxHighlightingOnFileSizeEdit", QStringLiteral("KB"));
+        b.Digits("MaxHighlightingOnFileSizeEdit", QStringLiteral("KB"),
+                 QStringLiteral("Max Highlighting below file size (KB)"));
         b.Check("SaveIconPositionsCB", QStringLiteral("Save Toolbar Icon Positions"))
             ->setToolTip(QStringLiteral("This will delay the startup of the application."));
         b.Digits("MaxUndoSpaceEdit", QStringLiteral("Max Undo Space (bytes)"));
@@ -513,11 +547,14 @@ void TPreferenceForm::ShowBinding(const TPrefBinding& binding)
         static_cast<TColorPanel*>(control)->SetColor(std::get<int>(value));
         break;
     case C::FontName: {
+        // A stored family this machine lacks shows as the one the text is
+        // drawn in.
         auto* combo = static_cast<QComboBox*>(control);
-        const int found = combo->findText(std::get<QString>(value), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        const QString shown = FontInUse(binding, std::get<QString>(value));
+        const int found = combo->findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive);
         combo->setCurrentIndex(found);
         if (found < 0)
-            combo->setEditText(QString());
+            combo->setEditText(shown);
         break;
     }
     }
@@ -547,8 +584,9 @@ void TPreferenceForm::StoreBinding(const TPrefBinding& binding)
         value = static_cast<QSpinBox*>(control)->value();
         break;
     case C::FontSize:
-        if (static_cast<QComboBox*>(Control(binding.FontControl))->currentText().isEmpty())
-            return;
+        // Stored also when the font box shows no name (a stored font this
+        // machine lacks): the name then stays as it was, the size is the
+        // user's choice all the same.
         value = static_cast<QSpinBox*>(control)->value();
         break;
     case C::ItemIndex:
@@ -576,6 +614,11 @@ void TPreferenceForm::StoreBinding(const TPrefBinding& binding)
         const QString text = static_cast<QComboBox*>(control)->currentText();
         if (text.isEmpty())
             return;
+        // The stand-in of a missing family, left as shown, keeps the stored
+        // name: settings shared with another machine keep their font there.
+        const QString stored = std::get<QString>(FieldValue(binding.Field, m_general, m_memo));
+        if (text == FontInUse(binding, stored) && !QFontDatabase::hasFamily(stored))
+            return;
         value = text;
         break;
     }
@@ -583,29 +626,36 @@ void TPreferenceForm::StoreBinding(const TPrefBinding& binding)
     SetFieldValue(binding.Field, m_general, m_memo, value);
 }
 
-bool TPreferenceForm::StorePage(int page)
+bool TPreferenceForm::StorePages()
 {
-    if (page < 0 || page > 6)
-        return true;
-    // Every numeric edit first: a half-stored page would be written by the
-    // closing of the dialog even after Cancel.
+    // Every numeric edit of every page first: a half-stored dialog would be
+    // written by its closing even after Cancel. The page of a bad number
+    // comes up, with the edit to mend.
     for (const TPrefBinding& binding : kBindings) {
-        if (!(binding.StorePages & P(page)) || !IsNumeric(binding.Conversion))
+        if (!IsNumeric(binding.Conversion))
             continue;
-        const QString text = static_cast<QLineEdit*>(Control(binding.Control))->text();
+        auto* edit = static_cast<QLineEdit*>(Control(binding.Control));
+        const QString text = edit->text();
         if (text.isEmpty() && binding.Refill)
             continue;
         bool ok = false;
         text.toInt(&ok, 10);
         if (!ok) {
-            ShowMessageDlg(QStringLiteral("'%1' is not a valid integer value").arg(text), mtError, mbOK);
+            for (int page = 0; page < m_tabs->count(); ++page)
+                if (m_tabs->widget(page)->isAncestorOf(edit))
+                    m_tabs->setCurrentIndex(page);
+            edit->setFocus();
+            ShowMessageDlg(NumberErrorText(edit->accessibleName(), text), mtError, mbOK);
             return false;
         }
     }
+    // The changes of every page, whichever is on screen: a user who changed
+    // one page and pressed OK on another expects both kept.
     for (const TPrefBinding& binding : kBindings)
-        if (binding.StorePages & P(page))
-            StoreBinding(binding);
-    if (page == ppAssociatedFiles)
+        StoreBinding(binding);
+    // The associations reach outside the program: they are written when the
+    // page is on screen (as it always was) or a box of it was changed.
+    if (m_tabs->currentIndex() == ppAssociatedFiles || AssoPageChanged())
         StoreAssoPage();
     return true;
 }
@@ -628,7 +678,7 @@ bool TPreferenceForm::CallProgram()
 
 bool TPreferenceForm::ApplyBtnClick()
 {
-    if (!StorePage(m_tabs->currentIndex()))
+    if (!StorePages())
         return false;
     m_memo.SaveToRegistry();
     m_handler.SaveGeneralPreferences(m_general, m_internet);
@@ -678,8 +728,10 @@ void TPreferenceForm::SetDefault(const TPrefBinding& binding)
         static_cast<QComboBox*>(control)->setCurrentIndex(std::get<int>(value));
         break;
     case C::ComboText:
-    case C::FontName:
         static_cast<QComboBox*>(control)->setCurrentText(std::get<QString>(value));
+        break;
+    case C::FontName:
+        static_cast<QComboBox*>(control)->setCurrentText(FontInUse(binding, std::get<QString>(value)));
         break;
     case C::Decimal:
     case C::DecimalNegated:
@@ -741,20 +793,19 @@ void TPreferenceForm::ResetAutoDlgResponseBtnClick() { m_handler.ResetDialogAnsw
 
 bool TPreferenceForm::CreateShortcut(const QString& target, int location, const QString& description)
 {
-    const QString programFolder = QFileInfo(target).absolutePath();
     const QString userEntry = OvUserDesktopEntryFile();
     const auto readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                         | QFileDevice::ReadOther;
     switch (location) {
     case slProgramMenu:
         // The same entry the associations list their types in: its MimeType= stays.
-        return WriteProgramEntry(userEntry, description, programFolder, nullptr, readable);
+        return WriteProgramEntry(userEntry, description, target, nullptr, readable);
     case slDesktop: {
         const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
         if (desktop.isEmpty() || !QFileInfo(desktop).isDir() || QDir(desktop) == QDir::home())
             return false;
         const QStringList types = ProgramEntryMimeTypes();
-        return WriteProgramEntry(desktop + u'/' + kDesktopFileId, description, programFolder, &types,
+        return WriteProgramEntry(desktop + u'/' + kDesktopFileId, description, target, &types,
                                  readable | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
     }
     default:

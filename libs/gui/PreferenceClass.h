@@ -56,8 +56,8 @@ using TPrefField = std::variant<std::monostate, bool TGeneralPersistent::*, int 
                                 bool TBrnMemoPrefs::*, int TBrnMemoPrefs::*, QString TBrnMemoPrefs::*>;
 using TPrefDefault = std::variant<std::monostate, bool, int, QString>;
 
-// One row: the control (by object name), its setting, the pages whose
-// StorePage writes it (bit n for page n), the conversion, the text an empty
+// One row: the control (by object name), its setting, the pages it
+// belongs to (bit n for page n), the conversion, the text an empty
 // numeric edit is refilled with when stored, the value Default sets and the
 // pages whose Default button sets it.
 struct TPrefBinding
@@ -109,10 +109,11 @@ public:
 
     // Fills every control from the holders.
     void FormShow();
-    // Copies the controls of one page into the holders; false (with the
-    // message shown and nothing stored) when a numeric edit of the page does
+    // Copies the controls of every page into the holders, and the
+    // association boxes when changed or on screen; false (with the page
+    // shown, the message shown and nothing stored) when a numeric edit does
     // not hold an integer.
-    bool StorePage(int page);
+    bool StorePages();
     bool ApplyBtnClick();
     void OkBtnClick();
     void CancelBtnClick();
@@ -135,6 +136,8 @@ public:
     void ShowAssoPage();
     // Registers every ticked family and unregisters every unticked one.
     void StoreAssoPage();
+    // Whether a family box differs from what the page showed.
+    bool AssoPageChanged() const;
     void SelectAllAssociations(bool checked);
     void AddDocumentClassBtnClick();
     void RemoveDocumentClasBtnClick();
@@ -149,6 +152,8 @@ protected:
 
 private:
     void BuildAssoPage(QWidget* page);
+    // Ticks each family box as the record says, and notes it as shown.
+    void ShowAssociationBoxes();
     void WriteFileExtensions();
     void BuildPages();
     void ShowBinding(const TPrefBinding& binding);

@@ -70,10 +70,11 @@ QString TZipWriter::EntryName(const QString& path, bool stripPath)
 
 bool TZipWriter::MatchesMask(const QString& name, const QString& mask)
 {
-    // Greedy match with one backtrack point: enough for "*" and "?".
+    // Greedy match with one backtrack point: enough for "*" and "?". A "*"
+    // of the mask is always a wildcard, also against a "*" in the name.
     qsizetype n = 0, m = 0, starM = -1, starN = 0;
     while (n < name.size()) {
-        if (m < mask.size() && (mask[m] == u'?' || mask[m] == name[n])) {
+        if (m < mask.size() && (mask[m] == u'?' || (mask[m] != u'*' && mask[m] == name[n]))) {
             ++n;
             ++m;
         } else if (m < mask.size() && mask[m] == u'*') {

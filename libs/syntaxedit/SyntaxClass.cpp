@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QBoxLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -82,8 +83,7 @@ void TSyntaxForm::Guarded(const char* method, const std::function<void()>& body)
 
 void TSyntaxForm::FormCreate()
 {
-    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(535, 421);
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     m_sectionTimer = new QTimer(this);
     m_sectionTimer->setInterval(200);
     m_previewTimer = new QTimer(this);
@@ -112,8 +112,11 @@ void TSyntaxForm::FormCreate()
 
 void TSyntaxForm::BuildPages()
 {
+    // Every page is laid out by the font: nothing is cut or overlaps at a
+    // larger one, and the form takes the size its pages need.
+    auto* form = new QVBoxLayout(this);
     SyntaxPageControl = Named(new QTabWidget(this), "SyntaxPageControl");
-    SyntaxPageControl->setGeometry(4, 4, 527, 372);
+    form->addWidget(SyntaxPageControl, 1);
     XMLSyntaxPage = Named(new QWidget, "XMLSyntaxPage");
     CCTabSheet = Named(new QWidget, "CCTabSheet");
     ExecuteToolPage = Named(new QWidget, "ExecuteToolPage");
@@ -124,22 +127,14 @@ void TSyntaxForm::BuildPages()
     SyntaxPageControl->addTab(MoreColorTab, QStringLiteral(" Editor Styling"));
 
     // Syntax Configuration: the section editor's keyword list, the flags,
-    // the level and the "Try it out:" editor.
+    // the level and the "Try it out:" editor; the page places them.
     ItemGroupBox = Named(new QGroupBox(XMLSyntaxPage), "ItemGroupBox");
-    ItemGroupBox->setGeometry(4, 4, 148, 296);
     CollapseEnabledBox = Named(new QCheckBox(QStringLiteral("Code Folding"), XMLSyntaxPage), "CollapseEnabledBox");
-    CollapseEnabledBox->setGeometry(160, 8, 180, 20);
     URLHighlighterActive = Named(new QCheckBox(QStringLiteral("URL Highlighting"), XMLSyntaxPage), "URLHighlighterActive");
-    URLHighlighterActive->setGeometry(160, 30, 180, 20);
     RegularExCB = Named(new QCheckBox(QStringLiteral("Regular Expressions"), XMLSyntaxPage), "RegularExCB");
-    RegularExCB->setGeometry(160, 52, 180, 20);
     NumHighlightingCB = Named(new QCheckBox(QStringLiteral("Number Highlighting"), XMLSyntaxPage), "NumHighlightingCB");
-    NumHighlightingCB->setGeometry(160, 74, 180, 20);
     DefaultHighlightLevelCombo = Named(new QComboBox(XMLSyntaxPage), "DefaultHighlightLevelCombo");
     DefaultHighlightLevelCombo->addItems({QStringLiteral("Minimum"), QStringLiteral("Medium"), QStringLiteral("Maximum")});
-    DefaultHighlightLevelCombo->setGeometry(160, 100, 120, 22);
-    auto* tryLabel = new QLabel(QStringLiteral("Try it out:"), XMLSyntaxPage);
-    tryLabel->setGeometry(304, 254, 120, 18);
     for (QCheckBox* box : {CollapseEnabledBox, URLHighlighterActive, RegularExCB, NumHighlightingCB})
         connect(box, &QCheckBox::toggled, this, [this] {
             if (!m_model->Loading)
@@ -150,31 +145,21 @@ void TSyntaxForm::BuildPages()
             m_model->PendingChanges = true;
     });
 
-    // Code Completion & Templates.
-    auto* triggerLabel = new QLabel(QStringLiteral("Triggers:"), CCTabSheet);
-    triggerLabel->setGeometry(8, 8, 60, 20);
+    // Code Completion & Templates; the page places them.
     TriggerCombo = Named(new QComboBox(CCTabSheet), "TriggerCombo");
-    TriggerCombo->setGeometry(70, 8, 90, 22);
     CodeCompletionMemo = Named(new TSharedHilitMemo(CCTabSheet), "CodeCompletionMemo");
-    CodeCompletionMemo->setGeometry(8, 36, 160, 300);
     CodeCompletionMemo->installEventFilter(this);
     CodeCompletionMemo->viewport()->installEventFilter(this);
     TemplateEdit = Named(new QLineEdit(CCTabSheet), "TemplateEdit");
-    TemplateEdit->setGeometry(176, 8, 337, 22);
     CCEdit = Named(new QLineEdit(CCTabSheet), "CCEdit");
-    CCEdit->setGeometry(176, 34, 337, 22);
     SyntaxFileEdit = Named(new QLineEdit(CCTabSheet), "SyntaxFileEdit");
-    SyntaxFileEdit->setGeometry(176, 60, 337, 22);
     for (QLineEdit* edit : {TemplateEdit, CCEdit, SyntaxFileEdit})
         edit->setReadOnly(true);
     TemplateList = Named(new QTreeWidget(CCTabSheet), "TemplateList");
-    TemplateList->setGeometry(176, 88, 337, 104);
     TemplateList->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Description")});
     TemplateList->setRootIsDecorated(false);
-    TemplateList->header()->resizeSection(0, 110);
-    TemplateList->header()->resizeSection(1, 170);
+    TemplateList->header()->resizeSection(0, TemplateList->fontMetrics().averageCharWidth() * 16);
     TemplateMemo = Named(new TSharedHilitMemo(CCTabSheet), "TemplateMemo");
-    TemplateMemo->setGeometry(176, 196, 337, 161);
     TemplateMemo->SetReadOnly(true);
     TemplateMemo->SetFont(QFont(QStringLiteral("Courier New"), 10));
     TemplateMemo->SetLeftMargin(8);
@@ -191,27 +176,35 @@ void TSyntaxForm::BuildPages()
     // Editor Styling: the one choice that does not go into the class's file.
     OverwriteSyntaxSettingsBox = Named(new QCheckBox(QStringLiteral("Use the class's own colours"), MoreColorTab),
                                        "OverwriteSyntaxSettings");
-    OverwriteSyntaxSettingsBox->setGeometry(8, 8, 300, 20);
 
-    OKBtn = Named(new QPushButton(QStringLiteral("Ok"), this), "OKBtn");
-    OKBtn->setGeometry(287, 388, 75, 25);
-    ApplyBtn = Named(new QPushButton(QStringLiteral("Apply"), this), "ApplyBtn");
-    ApplyBtn->setGeometry(370, 388, 75, 25);
-    cancelBtn = Named(new QPushButton(QStringLiteral("Cancel"), this), "cancelBtn");
-    cancelBtn->setGeometry(453, 388, 75, 25);
+    // Below the pages: the white-space marks of the keyword list, and the buttons.
+    auto* bottom = new QHBoxLayout;
+    form->addLayout(bottom);
     WhitespacePanel = Named(new QWidget(this), "WhitespacePanel");
-    WhitespacePanel->setGeometry(8, 386, 240, 28);
+    auto* marks = new QHBoxLayout(WhitespacePanel);
+    marks->setContentsMargins(0, 0, 0, 0);
     tabsBox = Named(new QCheckBox(QStringLiteral("Tabs"), WhitespacePanel), "tabsBox");
-    tabsBox->setGeometry(0, 4, 70, 20);
     returnsBox = Named(new QCheckBox(QStringLiteral("Returns"), WhitespacePanel), "returnsBox");
-    returnsBox->setGeometry(72, 4, 80, 20);
     spacesBox = Named(new QCheckBox(QStringLiteral("Spaces"), WhitespacePanel), "spacesBox");
-    spacesBox->setGeometry(154, 4, 80, 20);
-    for (QCheckBox* box : {tabsBox, returnsBox, spacesBox})
+    for (QCheckBox* box : {tabsBox, returnsBox, spacesBox}) {
         box->setChecked(true);
-    // Takes the focus whenever a page changes; never seen.
+        marks->addWidget(box);
+    }
+    bottom->addWidget(WhitespacePanel);
+    // The row keeps its height while the marks are hidden on other pages.
+    QSizePolicy keep = WhitespacePanel->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    WhitespacePanel->setSizePolicy(keep);
+    bottom->addStretch(1);
+    OKBtn = Named(new QPushButton(QStringLiteral("Ok"), this), "OKBtn");
+    ApplyBtn = Named(new QPushButton(QStringLiteral("Apply"), this), "ApplyBtn");
+    cancelBtn = Named(new QPushButton(QStringLiteral("Cancel"), this), "cancelBtn");
+    for (QPushButton* button : {OKBtn, ApplyBtn, cancelBtn})
+        bottom->addWidget(button);
+    // Takes the focus whenever a page changes; never seen (of no size, and
+    // outside the layout).
     FocusEdit = Named(new QLineEdit(this), "FocusEdit");
-    FocusEdit->setGeometry(-100, -100, 10, 10);
+    FocusEdit->setGeometry(0, 0, 0, 0);
 
     BuildConfigPage();
     BuildFilesPage();
@@ -325,13 +318,14 @@ void TSyntaxForm::CreateMemos()
     if (!KeywordMemo) {
         KeywordMemo = new TBrnMemo(ItemGroupBox);
         KeywordMemo->setObjectName(QStringLiteral("SyntaxMemo_101"));
-        KeywordMemo->setGeometry(5, 16, 146, 260);
+        // Above the start-stop list, which shows in its place on the other page.
+        static_cast<QBoxLayout*>(ItemGroupBox->layout())->insertWidget(0, KeywordMemo, 1);
         KeywordMemo->OnChange = [this](TPlusMemoCore*) { Guarded("KeywordListChange", [this] { KeywordListChange(); }); };
     }
     if (!PreviewMemo) {
         PreviewMemo = new TBrnMemo(XMLSyntaxPage);
         PreviewMemo->setObjectName(QStringLiteral("PreviewMemo"));
-        PreviewMemo->setGeometry(304, 272, 216, 70);
+        m_previewColumn->addWidget(PreviewMemo, 1);
     }
     KeywordMemo->SetDocClass(m_model->CurrentSyntax);
     ApplyMemoLook(*KeywordMemo);

@@ -34,7 +34,9 @@ class TFontBox;
 class TFontSizeBox;
 class TFontStyleSelector;
 class TSplitButton;
+class QBoxLayout;
 class QButtonGroup;
+class QGridLayout;
 class QFrame;
 class QScrollArea;
 class QToolButton;
@@ -274,4 +276,8 @@ private:
     int m_selectedButton = -1;
     QString m_enteredText;
     std::unique_ptr<TRegistryHandler> m_ownToolStore;
+    // Where the "Try it out:" editor goes once it is made.
+    QBoxLayout* m_previewColumn = nullptr;
+    // The Misc. page's buttons of the HTML colour items.
+    QGridLayout* m_htmlButtons = nullptr;
 };

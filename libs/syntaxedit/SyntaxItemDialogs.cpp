@@ -3,6 +3,8 @@
 #include "libs/syntaxedit/NamedWidget.h"
 #include "libs/syntaxedit/SharedHilitMemo.h"
 
+#include <QBoxLayout>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,22 +14,32 @@ TSyntaxTemplateSubForm::TSyntaxTemplateSubForm(QWidget* parent) : QDialog(parent
 {
     setObjectName(QStringLiteral("SyntaxTemplateSubForm"));
     setWindowTitle(QStringLiteral("Add template..."));
-    setFixedSize(355, 255);
-    (new QLabel(QStringLiteral("Name:"), this))->setGeometry(8, 8, 80, 18);
+    auto* grid = new QGridLayout(this);
+    auto* nameLabel = new QLabel(QStringLiteral("Name:"), this);
+    grid->addWidget(nameLabel, 0, 0);
     nameEdit = Named(new QLineEdit(this), "nameEdit");
-    nameEdit->setGeometry(8, 26, 120, 22);
-    (new QLabel(QStringLiteral("Description:"), this))->setGeometry(136, 8, 120, 18);
+    nameLabel->setBuddy(nameEdit);
+    grid->addWidget(nameEdit, 1, 0);
+    auto* descriptionLabel = new QLabel(QStringLiteral("Description:"), this);
+    grid->addWidget(descriptionLabel, 0, 1);
     descriptionEdit = Named(new QLineEdit(this), "descriptionEdit");
-    descriptionEdit->setGeometry(136, 26, 208, 22);
-    (new QLabel(QStringLiteral("Template:"), this))->setGeometry(8, 54, 120, 18);
+    descriptionLabel->setBuddy(descriptionEdit);
+    grid->addWidget(descriptionEdit, 1, 1);
+    grid->setColumnStretch(1, 2);
+    grid->setColumnStretch(0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Template:"), this), 2, 0, 1, 2);
     TemplateEditor = Named(new TSharedHilitMemo(this), "TemplateEditor");
-    TemplateEditor->setGeometry(8, 74, 336, 121);
     TemplateEditor->SetTabStops(4);
-    (new QLabel(QStringLiteral("Use  |  to mark the cursor position."), this))->setGeometry(8, 200, 336, 18);
+    grid->addWidget(TemplateEditor, 3, 0, 1, 2);
+    grid->setRowStretch(3, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Use  |  to mark the cursor position."), this), 4, 0, 1, 2);
     okBtn = Named(new QPushButton(QStringLiteral("Ok"), this), "okBtn");
-    okBtn->setGeometry(188, 224, 75, 25);
     CancelBtn = Named(new QPushButton(QStringLiteral("Cancel"), this), "CancelBtn");
-    CancelBtn->setGeometry(270, 224, 75, 25);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(okBtn);
+    buttons->addWidget(CancelBtn);
+    grid->addLayout(buttons, 5, 0, 1, 2);
     connect(nameEdit, &QLineEdit::textChanged, this, [this] { UpdateOkBtn(); });
     connect(descriptionEdit, &QLineEdit::textChanged, this, [this] { UpdateOkBtn(); });
     connect(okBtn, &QPushButton::clicked, this, [this] {
@@ -78,15 +90,23 @@ TToolForm::TToolForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ToolForm"));
     setWindowTitle(QStringLiteral("Add a tool..."));
-    setFixedSize(344, 64);
-    (new QLabel(QStringLiteral("Tool Name:"), this))->setGeometry(8, 10, 70, 18);
+    auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    auto* name = new QHBoxLayout;
+    column->addLayout(name);
+    auto* label = new QLabel(QStringLiteral("Tool Name:"), this);
+    name->addWidget(label);
     profileNameEdit = Named(new QLineEdit(this), "profileNameEdit");
-    profileNameEdit->setGeometry(80, 8, 256, 22);
-    profileNameEdit->setFrame(false);
+    profileNameEdit->setMinimumWidth(profileNameEdit->fontMetrics().averageCharWidth() * 36);
+    label->setBuddy(profileNameEdit);
+    name->addWidget(profileNameEdit, 1);
+    auto* buttons = new QHBoxLayout;
+    column->addLayout(buttons);
+    buttons->addStretch(1);
     okBtn = Named(new QPushButton(QStringLiteral("Ok"), this), "okBtn");
-    okBtn->setGeometry(180, 36, 75, 25);
+    buttons->addWidget(okBtn);
     cancelBtn = Named(new QPushButton(QStringLiteral("Cancel"), this), "cancelBtn");
-    cancelBtn->setGeometry(261, 36, 75, 25);
+    buttons->addWidget(cancelBtn);
     connect(okBtn, &QPushButton::clicked, this, [this] { done(1); });
     connect(cancelBtn, &QPushButton::clicked, this, [this] { done(2); });
 }

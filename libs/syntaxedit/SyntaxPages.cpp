@@ -26,6 +26,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -36,24 +38,66 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace {
 
-QLabel* Label(const QString& text, QWidget* parent, int x, int y, int w = 120, int h = 18)
+QLabel* PageLabel(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(x, y, w, h);
-    return label;
+    return new QLabel(text, parent);
 }
 
-QPushButton* Button(const QString& text, QWidget* parent, const char* name, int x, int y, int w, int h,
-                    const QString& hint = QString())
+QPushButton* PageButton(const QString& text, QWidget* parent, const char* name, const QString& hint = QString())
 {
     auto* button = Named(new QPushButton(text, parent), name);
-    button->setGeometry(x, y, w, h);
     if (!hint.isEmpty())
         button->setToolTip(hint);
     return button;
+}
+
+// A "..." button beside a file box: as narrow as its caption.
+QPushButton* BrowseButton(QWidget* parent, const char* name)
+{
+    QPushButton* button = PageButton(QStringLiteral("..."), parent, name);
+    const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+    button->setFixedWidth(button->fontMetrics().horizontalAdvance(button->text()) + 2 * margin + 8);
+    return button;
+}
+
+// A file box in its rounded frame, with its "..." button.
+QWidget* FileBox(TRoundedFrame* frame, QLineEdit* edit, QPushButton* button)
+{
+    edit->setParent(frame);
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(4, 3, 4, 3);
+    row->setSpacing(4);
+    row->addWidget(edit, 1);
+    row->addWidget(button);
+    return frame;
+}
+
+// A colour picker as wide as a few characters, so its swatch shows.
+void PickerWidth(QWidget* picker)
+{
+    picker->setMinimumWidth(picker->fontMetrics().averageCharWidth() * 8);
+}
+
+QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, bool stretch = true)
+{
+    auto* row = new QHBoxLayout;
+    for (QWidget* widget : widgets)
+        row->addWidget(widget);
+    if (stretch)
+        row->addStretch(1);
+    return row;
+}
+
+// The tabs of a page control all show: the form grows to them instead of
+// scrolling them.
+void ShowAllTabs(QTabWidget* tabs)
+{
+    tabs->setUsesScrollButtons(false);
+    tabs->setElideMode(Qt::ElideNone);
 }
 
 QTreeWidget* TwoColumnList(QWidget* parent, const char* name)
@@ -92,6 +136,7 @@ void EnableList(QTreeWidget* list, bool enabled)
 TColorPicker* TSyntaxForm::NewPicker(QWidget* parent, int tag, const QString& hint, const QString& defaultCaption)
 {
     auto* picker = new TColorPicker(parent);
+    PickerWidth(picker);
     picker->Tag = tag;
     picker->setToolTip(hint);
     picker->SetDefaultChoice(defaultCaption, StylingDefaultColor(tag));
@@ -109,85 +154,117 @@ void TSyntaxForm::ShowPageMessage(const TPageResult& message)
 
 void TSyntaxForm::BuildConfigPage()
 {
+    ShowAllTabs(SyntaxPageControl);
+    auto* page = new QHBoxLayout(XMLSyntaxPage);
+    auto* left = new QVBoxLayout;
+    page->addLayout(left, 3);
+    auto* right = new QVBoxLayout;
+    page->addLayout(right, 2);
+
     XMLSyntaxPageControl = Named(new QTabWidget(XMLSyntaxPage), "XMLSyntaxPageControl");
-    XMLSyntaxPageControl->setGeometry(2, 2, 296, 312);
+    ShowAllTabs(XMLSyntaxPageControl);
+    left->addWidget(XMLSyntaxPageControl, 1);
     KeywordPage = Named(new QWidget, "KeywordPage");
     StartStopPage = Named(new QWidget, "StartStopPage");
     MiscTabSheet = Named(new QWidget, "MiscTabSheet");
     XMLSyntaxPageControl->addTab(KeywordPage, QStringLiteral(" Keywords  "));
     XMLSyntaxPageControl->addTab(StartStopPage, QStringLiteral(" Start-Stop Keys  "));
     XMLSyntaxPageControl->addTab(MiscTabSheet, QStringLiteral(" Misc.  "));
+    // The section panel goes to whichever of the two pages shows.
+    for (QWidget* sectionPage : {KeywordPage, StartStopPage})
+        (new QVBoxLayout(sectionPage))->setContentsMargins(2, 2, 2, 2);
 
     XMLSyntaxPanel = Named(new QWidget(KeywordPage), "XMLSyntaxPanel");
-    XMLSyntaxPanel->setGeometry(0, 0, 290, 284);
+    KeywordPage->layout()->addWidget(XMLSyntaxPanel);
+    auto* panel = new QHBoxLayout(XMLSyntaxPanel);
+    panel->setContentsMargins(0, 0, 0, 0);
     SectionGroupBox = Named(new QGroupBox(QStringLiteral(" Section: "), XMLSyntaxPanel), "SectionGroupBox");
-    SectionGroupBox->setGeometry(2, 0, 128, 282);
-    AddSectionBtn = Button(QStringLiteral("Add"), SectionGroupBox, "AddSectionBtn", 6, 18, 56, 22, QStringLiteral("Add Section"));
+    panel->addWidget(SectionGroupBox);
+    auto* section = new QVBoxLayout(SectionGroupBox);
+    AddSectionBtn = PageButton(QStringLiteral("Add"), SectionGroupBox, "AddSectionBtn", QStringLiteral("Add Section"));
     DeleteSectionBtn =
-        Button(QStringLiteral("Delete"), SectionGroupBox, "DeleteSectionBtn", 66, 18, 56, 22, QStringLiteral("Delete Section"));
+        PageButton(QStringLiteral("Delete"), SectionGroupBox, "DeleteSectionBtn", QStringLiteral("Delete Section"));
+    section->addLayout(Row({AddSectionBtn, DeleteSectionBtn}, false));
     FGColorBtn = Named(NewPicker(SectionGroupBox, 12, QStringLiteral("Foreground Color"), QStringLiteral("None")), "FGColorBtn");
-    FGColorBtn->setGeometry(6, 44, 56, 22);
     BGColorBtn = Named(NewPicker(SectionGroupBox, 13, QStringLiteral("Background Color"), QStringLiteral("None")), "BGColorBtn");
-    BGColorBtn->setGeometry(66, 44, 56, 22);
+    section->addLayout(Row({FGColorBtn, BGColorBtn}, false));
     SyntaxBtnLB = Named(new QScrollArea(SectionGroupBox), "SyntaxBtnLB");
-    SyntaxBtnLB->setGeometry(6, 70, 116, 206);
-    SyntaxBtnLB->setWidget(new QWidget);
-    SyntaxBtnLB->widget()->resize(104, 10);
+    SyntaxBtnLB->setWidgetResizable(true);
+    auto* holder = new QWidget;
+    auto* buttons = new QVBoxLayout(holder);
+    buttons->setContentsMargins(3, 3, 3, 3);
+    buttons->setSpacing(4);
+    buttons->addStretch(1);
+    SyntaxBtnLB->setWidget(holder);
+    section->addWidget(SyntaxBtnLB, 1);
     m_sectionGroup = new QButtonGroup(this);
     m_sectionGroup->setExclusive(true);
 
     ItemGroupBox->setParent(XMLSyntaxPanel);
-    ItemGroupBox->setGeometry(132, 0, 156, 282);
+    panel->addWidget(ItemGroupBox, 1);
+    auto* items = new QVBoxLayout(ItemGroupBox);
     StartStopListBox = TwoColumnList(ItemGroupBox, "StartStopListBox");
-    StartStopListBox->setGeometry(5, 16, 146, 230);
+    items->addWidget(StartStopListBox, 1);
     StartStopListBox->setToolTip(QStringLiteral("Double Click the Item you want to edit"));
     StartStopListBox->setContextMenuPolicy(Qt::CustomContextMenu);
-    AddXMLTextBtn = Button(QStringLiteral("Add"), ItemGroupBox, "AddXMLTextBtn", 5, 252, 70, 24, QStringLiteral("Add Items"));
-    DeleteXMLTextBtn =
-        Button(QStringLiteral("Delete"), ItemGroupBox, "DeleteXMLTextBtn", 81, 252, 70, 24, QStringLiteral("Delete Items"));
+    AddXMLTextBtn = PageButton(QStringLiteral("Add"), ItemGroupBox, "AddXMLTextBtn", QStringLiteral("Add Items"));
+    DeleteXMLTextBtn = PageButton(QStringLiteral("Delete"), ItemGroupBox, "DeleteXMLTextBtn", QStringLiteral("Delete Items"));
+    items->addLayout(Row({AddXMLTextBtn, DeleteXMLTextBtn}, false));
+
+    // The class's syntax file, under the section pages.
+    auto* fileFrame = Named(new TRoundedFrame(XMLSyntaxPage), "SyntaxFilePanel");
+    BrowseFolderBtn = BrowseButton(fileFrame, "BrowseFolderBtn");
+    left->addWidget(FileBox(fileFrame, SyntaxFileEdit, BrowseFolderBtn));
 
     // The right column: the flags, the delimiters, the sub-highlighter and the preview.
     auto* editorGB = Named(new QGroupBox(QStringLiteral(" Editor: "), XMLSyntaxPage), "EditorGB");
-    editorGB->setGeometry(302, 0, 218, 110);
+    right->addWidget(editorGB);
+    auto* flags = new QGridLayout(editorGB);
     int row = 0;
     for (QCheckBox* box : {CollapseEnabledBox, URLHighlighterActive, RegularExCB, NumHighlightingCB}) {
         box->setParent(editorGB);
-        box->setGeometry(6, 16 + 17 * row++, 206, 17);
+        flags->addWidget(box, row++, 0, 1, 2);
     }
     NumHighlightingCB->setText(QStringLiteral("Num Highlighting"));
-    Label(QStringLiteral("Default HighLighting Level:"), editorGB, 6, 86, 130, 20);
+    flags->addWidget(PageLabel(QStringLiteral("Default HighLighting Level:"), editorGB), row, 0);
     DefaultHighlightLevelCombo->setParent(editorGB);
-    DefaultHighlightLevelCombo->setGeometry(132, 84, 80, 22);
+    flags->addWidget(DefaultHighlightLevelCombo, row, 1);
 
     auto* delimsGB = Named(new QGroupBox(QStringLiteral(" Editor Delimiters: "), XMLSyntaxPage), "DelimsGB");
-    delimsGB->setGeometry(302, 112, 218, 46);
+    right->addWidget(delimsGB);
     DelimCombo = Named(new QComboBox(delimsGB), "DelimCombo");
     DelimCombo->setEditable(true);
     DelimCombo->setInsertPolicy(QComboBox::NoInsert);
     DelimCombo->lineEdit()->setMaxLength(4);
-    DelimCombo->setGeometry(6, 17, 56, 22);
-    AddDelimBtn = Button(QStringLiteral("Add"), delimsGB, "AddDelimBtn", 66, 17, 46, 22);
-    DeleteDelimBtn = Button(QStringLiteral("Delete"), delimsGB, "DeleteDelimBtn", 114, 17, 48, 22);
-    resetDimBtn = Button(QStringLiteral("Default"), delimsGB, "resetDimBtn", 164, 17, 48, 22);
+    DelimCombo->setMinimumContentsLength(4);
+    DelimCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    AddDelimBtn = PageButton(QStringLiteral("Add"), delimsGB, "AddDelimBtn");
+    DeleteDelimBtn = PageButton(QStringLiteral("Delete"), delimsGB, "DeleteDelimBtn");
+    resetDimBtn = PageButton(QStringLiteral("Default"), delimsGB, "resetDimBtn");
+    auto* delims = new QHBoxLayout(delimsGB);
+    for (QWidget* widget : std::initializer_list<QWidget*>{DelimCombo, AddDelimBtn, DeleteDelimBtn, resetDimBtn})
+        delims->addWidget(widget);
 
     auto* subGB = Named(new QGroupBox(QStringLiteral(" Sub-Highlighter "), XMLSyntaxPage), "SubHighlighterGB");
-    subGB->setGeometry(302, 160, 218, 92);
+    right->addWidget(subGB);
+    auto* sub = new QGridLayout(subGB);
     SubHighlightCombo = Named(new QComboBox(subGB), "SubHighlightCombo");
-    SubHighlightCombo->setGeometry(6, 17, 98, 22);
+    sub->addWidget(SubHighlightCombo, 0, 0);
     SubFGColorSelector = Named(NewPicker(subGB, 14, QStringLiteral("Foreground Color"), QStringLiteral("None")), "SubFGColorSelector");
-    SubFGColorSelector->setGeometry(108, 17, 50, 22);
+    sub->addWidget(SubFGColorSelector, 0, 1);
     SubBGColorSelector = Named(NewPicker(subGB, 15, QStringLiteral("Background Color"), QStringLiteral("None")), "SubBGColorSelector");
-    SubBGColorSelector->setGeometry(162, 17, 50, 22);
+    sub->addWidget(SubBGColorSelector, 0, 2);
     SubhighlighterStartStopLB = TwoColumnList(subGB, "SubhighlighterStartStopLB");
-    SubhighlighterStartStopLB->setGeometry(6, 43, 150, 42);
-    EditSubHighlighterBtn = Button(QStringLiteral("Edit"), subGB, "EditSubHighlighterBtn", 162, 43, 50, 22);
+    // A few rows: the start-stop keys of one sub-highlighter.
+    SubhighlighterStartStopLB->setFixedHeight(SubhighlighterStartStopLB->fontMetrics().height() * 3 + 8);
+    sub->addWidget(SubhighlighterStartStopLB, 1, 0, 1, 2);
+    EditSubHighlighterBtn = PageButton(QStringLiteral("Edit"), subGB, "EditSubHighlighterBtn");
+    sub->addWidget(EditSubHighlighterBtn, 1, 2, Qt::AlignTop);
+    sub->setColumnStretch(0, 1);
 
-    // The class's syntax file.
-    auto* fileFrame = Named(new TRoundedFrame(XMLSyntaxPage), "SyntaxFilePanel");
-    fileFrame->setGeometry(4, 316, 292, 28);
-    SyntaxFileEdit->setParent(fileFrame);
-    SyntaxFileEdit->setGeometry(5, 4, 248, 20);
-    BrowseFolderBtn = Button(QStringLiteral("..."), fileFrame, "BrowseFolderBtn", 258, 4, 28, 20);
+    right->addWidget(PageLabel(QStringLiteral("Try it out:"), XMLSyntaxPage));
+    // The editor itself is made with the form's other editors.
+    m_previewColumn = right;
 
     BuildMiscPage();
 
@@ -247,13 +324,15 @@ void TSyntaxForm::BuildSectionButtons()
     const bool keywordsPage = XMLSyntaxPageControl->currentWidget() == KeywordPage;
     const QList<TSectionButtonInfo> infos = SectionButtonList(*model.EditDoc, keywordsPage);
     QWidget* holder = SyntaxBtnLB->widget();
+    auto* column = static_cast<QVBoxLayout*>(holder->layout());
     for (int i = 0; i < infos.size(); ++i) {
         auto* button = new TSplitButton(infos[i].Caption, holder);
+        // Above the stretch that keeps the buttons at the top.
+        column->insertWidget(column->count() - 1, button);
         button->setObjectName(QStringLiteral("XMLSyntaxBtn") + QString::number(i));
         button->setToolTip(QString::number(infos[i].Index));
         button->setProperty("Kind", infos[i].Kind);
         button->setCheckable(true);
-        button->setGeometry(3, 25 * i + 2, 98, 21);
         button->show();
         m_sectionGroup->addButton(button);
         connect(button, &QPushButton::clicked, this, [this, i] { Guarded("SelectSectionButton", [&] { SelectSectionButton(i); }); });
@@ -261,7 +340,6 @@ void TSyntaxForm::BuildSectionButtons()
                 [this, i] { Guarded("SectionButtonDropDown", [&] { SectionButtonDropDown(i); }); });
         SectionButtons << button;
     }
-    holder->resize(104, std::max(10, 25 * int(infos.size()) + 4));
 
     if (keywordsPage) {
         const bool any = !infos.isEmpty();
@@ -511,8 +589,10 @@ void TSyntaxForm::XMLSyntaxPageControlChange()
         ShowMiscPage();
         return;
     }
-    XMLSyntaxPanel->setParent(page);
-    XMLSyntaxPanel->move(0, 0);
+    if (XMLSyntaxPanel->parentWidget() != page) {
+        XMLSyntaxPanel->parentWidget()->layout()->removeWidget(XMLSyntaxPanel);
+        page->layout()->addWidget(XMLSyntaxPanel);
+    }
     XMLSyntaxPanel->show();
     BuildSectionButtons();
     WhitespacePanel->setVisible(keywords && SyntaxPageControl->currentWidget() == XMLSyntaxPage);
@@ -536,33 +616,44 @@ void TSyntaxForm::spacesBoxMouseUp()
 
 void TSyntaxForm::BuildMiscPage()
 {
+    auto* page = new QHBoxLayout(MiscTabSheet);
+    auto* styles = new QVBoxLayout;
+    styles->setSpacing(4);
+    page->addLayout(styles);
     m_miscGroup = new QButtonGroup(this);
     m_miscGroup->setExclusive(true);
     const char* const names[7] = {"SelectedTextBtn", "NumbersBtn",     "URLLinkBtn",    "FTPLinkBtn",
                                    "EMailLinkBtn",    "OtherLinkBtn", "CodeFoldingBtn"};
     for (int tag = 0; tag < 7; ++tag) {
-        QPushButton* button = Button(QString::fromLatin1(MiscButtonCaptions[tag]), MiscTabSheet, names[tag], 2,
-                                     4 + 25 * tag, 98, 21);
+        QPushButton* button = PageButton(QString::fromLatin1(MiscButtonCaptions[tag]), MiscTabSheet, names[tag]);
+        styles->addWidget(button);
         button->setCheckable(true);
         button->setProperty("Tag", tag);
         m_miscGroup->addButton(button);
         connect(button, &QPushButton::clicked, this, [this, button] { Guarded("MiscTabBtnClick", [&] { MiscTabBtnClick(button); }); });
         MiscButtons << button;
     }
+    styles->addStretch(1);
+    auto* look = new QVBoxLayout;
+    page->addLayout(look, 1);
     MiscFGColorSelector = Named(NewPicker(MiscTabSheet, 16, QStringLiteral("Foreground Color"), QStringLiteral("None")),
                                 "MiscFGColorSelector");
-    MiscFGColorSelector->setGeometry(106, 4, 56, 22);
     MiscBGColorSelector = Named(NewPicker(MiscTabSheet, 17, QStringLiteral("Background Color"), QStringLiteral("None")),
                                 "MiscBGColorSelector");
-    MiscBGColorSelector->setGeometry(166, 4, 56, 22);
-    Label(QStringLiteral("Font Style"), MiscTabSheet, 106, 32, 100, 16);
+    look->addLayout(Row({MiscFGColorSelector, MiscBGColorSelector}));
+    look->addWidget(PageLabel(QStringLiteral("Font Style"), MiscTabSheet));
     FontStyleSelector = Named(new TFontStyleSelector(MiscTabSheet), "FontStyleSelector");
-    FontStyleSelector->setGeometry(106, 50, 180, 28);
     FontStyleSelector->SetPictures(m_fontImages.mid(0, 4));
+    look->addWidget(FontStyleSelector);
     HTMLBevel = Named(new QFrame(MiscTabSheet), "HTMLBevel");
     HTMLBevel->setFrameShape(QFrame::HLine);
     HTMLBevel->setFrameShadow(QFrame::Sunken);
-    HTMLBevel->setGeometry(104, 88, 182, 4);
+    look->addWidget(HTMLBevel);
+    // The HTML classes' colour items, in two columns.
+    m_htmlButtons = new QGridLayout;
+    m_htmlButtons->setSpacing(4);
+    look->addLayout(m_htmlButtons);
+    look->addStretch(1);
     for (TColorPicker* picker : {MiscFGColorSelector, MiscBGColorSelector})
         connect(picker, &TColorPicker::ColorChanged, this,
                 [this] { Guarded("MiscFGColorSelectorChange", [this] { MiscFGColorSelectorChange(); }); });
@@ -587,27 +678,20 @@ void TSyntaxForm::ShowMiscPage()
     HTMLBevel->setVisible(model.HTMLMode);
     if (model.HTMLMode && model.EditDoc) {
         const TXMLHTML_Coloring coloring = model.EditDoc->HTML_Coloring();
-        const int start = HTMLBevel->y() + 5;
-        const int height = std::max(MiscTabSheet->height(), XMLSyntaxPageControl->height() - 28);
-        int left = HTMLBevel->x();
-        int top = start;
-        for (int n = 0; n < coloring.Count(); ++n) {
-            QPushButton* button = Button(ReadOr([&] { return coloring.Item(n).ItemName(); }, QString()), MiscTabSheet,
-                                         "HTMLColorBtn", left, top, 88, 21);
+        const int count = coloring.Count();
+        const int rows = (count + 1) / 2;
+        for (int n = 0; n < count; ++n) {
+            QPushButton* button = PageButton(ReadOr([&] { return coloring.Item(n).ItemName(); }, QString()), MiscTabSheet,
+                                             "HTMLColorBtn");
             button->setObjectName(QStringLiteral("HTMLColorBtn") + QString::number(n));
             button->setCheckable(true);
             button->setProperty("Tag", 7 + n);
+            // Down the first column, then down the second.
+            m_htmlButtons->addWidget(button, n % rows, n / rows);
             button->show();
             m_miscGroup->addButton(button);
             connect(button, &QPushButton::clicked, this, [this, button] { Guarded("MiscTabBtnClick", [&] { MiscTabBtnClick(button); }); });
             MiscButtons << button;
-            // A column is full when the next button would reach the bottom.
-            if (top + 46 >= height) {
-                left += 98;
-                top = start;
-            } else {
-                top += 25;
-            }
         }
     }
     MiscTabBtnClick(MiscButtons[0]);
@@ -838,38 +922,43 @@ void TSyntaxForm::BrowseFolderBtnClick()
 
 void TSyntaxForm::BuildFilesPage()
 {
-    Label(QStringLiteral("Popup triggers:"), CCTabSheet, 8, 4, 100);
-    TriggerCombo->setGeometry(8, 22, 48, 22);
+    auto* page = new QHBoxLayout(CCTabSheet);
+    auto* left = new QVBoxLayout;
+    page->addLayout(left, 1);
+    auto* right = new QVBoxLayout;
+    page->addLayout(right, 2);
+
+    left->addWidget(PageLabel(QStringLiteral("Popup triggers:"), CCTabSheet));
     TriggerCombo->setEditable(true);
     TriggerCombo->setInsertPolicy(QComboBox::NoInsert);
     TriggerCombo->lineEdit()->setMaxLength(1);
-    AddCCBtn = Button(QStringLiteral("Add"), CCTabSheet, "AddCCBtn", 60, 22, 52, 22);
-    DeleteCCBtn = Button(QStringLiteral("Delete"), CCTabSheet, "DeleteCCBtn", 116, 22, 52, 22);
+    TriggerCombo->setMinimumContentsLength(2);
+    TriggerCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    AddCCBtn = PageButton(QStringLiteral("Add"), CCTabSheet, "AddCCBtn");
+    DeleteCCBtn = PageButton(QStringLiteral("Delete"), CCTabSheet, "DeleteCCBtn");
     DeleteCCBtn->setEnabled(false);
-    Label(QStringLiteral("Code Completion:"), CCTabSheet, 8, 50, 90);
-    Label(QStringLiteral("(Ctrl+Space)"), CCTabSheet, 98, 50, 70);
+    left->addLayout(Row({TriggerCombo, AddCCBtn, DeleteCCBtn}));
+    left->addLayout(Row({PageLabel(QStringLiteral("Code Completion:"), CCTabSheet),
+                         PageLabel(QStringLiteral("(Ctrl+Space)"), CCTabSheet)}));
     auto* ccFrame = Named(new TRoundedFrame(CCTabSheet), "CCFilePanel");
-    ccFrame->setGeometry(8, 68, 160, 26);
-    CCEdit->setParent(ccFrame);
-    CCEdit->setGeometry(4, 3, 122, 20);
-    CCBtn = Button(QStringLiteral("..."), ccFrame, "CCBtn", 128, 3, 28, 20);
-    CodeCompletionMemo->setGeometry(8, 98, 160, 240);
+    CCBtn = BrowseButton(ccFrame, "CCBtn");
+    left->addWidget(FileBox(ccFrame, CCEdit, CCBtn));
+    left->addWidget(CodeCompletionMemo, 1);
 
-    Label(QStringLiteral("Templates:"), CCTabSheet, 176, 4, 70);
-    Label(QStringLiteral("(Ctrl+T)"), CCTabSheet, 246, 4, 60);
+    right->addLayout(Row({PageLabel(QStringLiteral("Templates:"), CCTabSheet), PageLabel(QStringLiteral("(Ctrl+T)"), CCTabSheet)}));
     auto* templateFrame = Named(new TRoundedFrame(CCTabSheet), "TemplateFilePanel");
-    templateFrame->setGeometry(176, 22, 337, 26);
-    TemplateEdit->setParent(templateFrame);
-    TemplateEdit->setGeometry(4, 3, 297, 20);
-    TemplateFileBtn = Button(QStringLiteral("..."), templateFrame, "TemplateFileBtn", 305, 3, 28, 20);
-    TemplateList->setGeometry(176, 52, 337, 112);
+    TemplateFileBtn = BrowseButton(templateFrame, "TemplateFileBtn");
+    right->addWidget(FileBox(templateFrame, TemplateEdit, TemplateFileBtn));
+    right->addWidget(TemplateList, 1);
+    addBtn = PageButton(QStringLiteral("&Add"), CCTabSheet, "addBtn");
+    editBtn = PageButton(QStringLiteral("&Edit"), CCTabSheet, "editBtn");
+    deleteBtn = PageButton(QStringLiteral("Delete"), CCTabSheet, "deleteBtn");
+    right->addLayout(Row({addBtn, editBtn, deleteBtn}));
+    right->addWidget(TemplateMemo, 1);
     TemplateList->setSortingEnabled(true);
     TemplateList->sortByColumn(0, Qt::AscendingOrder);
     TemplateList->setSelectionBehavior(QAbstractItemView::SelectRows);
     TemplateList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    addBtn = Button(QStringLiteral("&Add"), CCTabSheet, "addBtn", 176, 168, 70, 24);
-    editBtn = Button(QStringLiteral("&Edit"), CCTabSheet, "editBtn", 250, 168, 70, 24);
-    deleteBtn = Button(QStringLiteral("Delete"), CCTabSheet, "deleteBtn", 324, 168, 70, 24);
     editBtn->setEnabled(false);
     deleteBtn->setEnabled(false);
 
@@ -1033,68 +1122,91 @@ void TSyntaxForm::deleteBtnClick()
 void TSyntaxForm::BuildToolsPage()
 {
     QWidget* page = ExecuteToolPage;
-    Label(QStringLiteral("Tools:"), page, 8, 10, 90);
+    auto* column = new QVBoxLayout(page);
+    auto* fields = new QGridLayout;
+    column->addLayout(fields);
+    int line = 0;
+    fields->addWidget(PageLabel(QStringLiteral("Tools:"), page), line, 0);
     profileCombo = Named(new QComboBox(page), "profileCombo");
-    profileCombo->setGeometry(100, 8, 200, 22);
-    newToolBtn = Button(QStringLiteral("&New..."), page, "newToolBtn", 306, 8, 64, 22);
-    deleteToolBtn = Button(QStringLiteral("Delete"), page, "deleteToolBtn", 374, 8, 64, 22);
-    UpdateBtn = Button(QStringLiteral("Update"), page, "UpdateBtn", 442, 8, 64, 22);
+    newToolBtn = PageButton(QStringLiteral("&New..."), page, "newToolBtn");
+    deleteToolBtn = PageButton(QStringLiteral("Delete"), page, "deleteToolBtn");
+    UpdateBtn = PageButton(QStringLiteral("Update"), page, "UpdateBtn");
     deleteToolBtn->setEnabled(false);
     UpdateBtn->setEnabled(false);
+    auto* tools = Row({profileCombo, newToolBtn, deleteToolBtn, UpdateBtn}, false);
+    tools->setStretch(0, 1);
+    fields->addLayout(tools, line++, 1);
 
-    const auto edit = [&](const char* caption, const char* name, int y, int w = 338) {
-        Label(QString::fromLatin1(caption), page, 8, y + 2, 90);
+    const auto edit = [&](const char* caption, const char* name, QPushButton* button = nullptr) {
+        auto* label = PageLabel(QString::fromLatin1(caption), page);
+        fields->addWidget(label, line, 0);
         auto* field = Named(new QLineEdit(page), name);
-        field->setGeometry(100, y, w, 22);
+        label->setBuddy(field);
         field->installEventFilter(this);
+        if (button) {
+            auto* row = Row({field, button}, false);
+            row->setStretch(0, 1);
+            fields->addLayout(row, line++, 1);
+        } else {
+            fields->addWidget(field, line++, 1);
+        }
         return field;
     };
-    ExeFilenameEdit = edit("Executable:", "ExeFilenameEdit", 38, 306);
-    BrowseBtn = Button(QStringLiteral("..."), page, "BrowseBtn", 410, 38, 28, 22);
-    ParameterEdit = edit("Parameters:", "ParameterEdit", 64);
-    DirectoryEdit = edit("Directory:", "DirectoryEdit", 90);
-    Label(QStringLiteral("Shortcut:"), page, 8, 118, 90);
+    BrowseBtn = BrowseButton(page, "BrowseBtn");
+    ExeFilenameEdit = edit("Executable:", "ExeFilenameEdit", BrowseBtn);
+    ParameterEdit = edit("Parameters:", "ParameterEdit");
+    DirectoryEdit = edit("Directory:", "DirectoryEdit");
+    fields->addWidget(PageLabel(QStringLiteral("Shortcut:"), page), line, 0);
     ShortcutCombo = Named(new QComboBox(page), "ShortcutCombo");
-    ShortcutCombo->setGeometry(100, 116, 70, 22);
     ShortcutCombo->addItems(ToolShortcutKeys);
     ShortcutCombo->setCurrentIndex(-1);
-    const auto box = [&](const char* caption, const char* name, int x, int y) {
-        auto* check = Named(new QCheckBox(QString::fromLatin1(caption), page), name);
-        check->setGeometry(x, y, 210, 20);
-        return check;
+    const auto box = [&](const char* caption, const char* name) {
+        return Named(new QCheckBox(QString::fromLatin1(caption), page), name);
     };
-    PromptParam = box("Prompt for parameters", "PromptParam", 180, 116);
-    saveDocsFirst = box("Backup all documents first", "saveDocsFirst", 8, 144);
-    CatchCheckbox = box("Catch output", "CatchCheckbox", 220, 144);
-    HasOutputFile = box("Use External output File", "HasOutputFile", 8, 166);
-    ExternalOutputPath = edit("External Output path:", "ExternalOutputPath", 190);
-    SearchPathEdit = edit("Search Path:", "SearchPathEdit", 216);
-    RecursiveDirSearchCB = box("Recursive Search Dir Search", "RecursiveDirSearchCB", 220, 166);
+    PromptParam = box("Prompt for parameters", "PromptParam");
+    fields->addLayout(Row({ShortcutCombo, PromptParam}), line++, 1);
+    saveDocsFirst = box("Backup all documents first", "saveDocsFirst");
+    CatchCheckbox = box("Catch output", "CatchCheckbox");
+    HasOutputFile = box("Use External output File", "HasOutputFile");
+    RecursiveDirSearchCB = box("Recursive Directory Search", "RecursiveDirSearchCB");
+    auto* checks = new QGridLayout;
+    checks->addWidget(saveDocsFirst, 0, 0);
+    checks->addWidget(CatchCheckbox, 0, 1);
+    checks->addWidget(HasOutputFile, 1, 0);
+    checks->addWidget(RecursiveDirSearchCB, 1, 1);
+    fields->addLayout(checks, line++, 0, 1, 2);
+    ExternalOutputPath = edit("Output File:", "ExternalOutputPath");
+    SearchPathEdit = edit("Search Path:", "SearchPathEdit");
 
-    // The example and the placeholders the tool runner fills in.
-    auto* example = new QGroupBox(page);
-    example->setGeometry(8, 244, 505, 96);
-    Label(QStringLiteral("Program:"), example, 6, 6, 70);
-    Label(QStringLiteral("C:\\jdk1.3\\bin\\javac.exe"), example, 76, 6, 170);
-    Label(QStringLiteral("Parameters:"), example, 6, 24, 70);
-    Label(QStringLiteral("\"%File%\""), example, 76, 24, 170);
-    Label(QStringLiteral("Directory:"), example, 6, 42, 70);
-    Label(QStringLiteral("\"%FileDir%\""), example, 76, 42, 170);
+    // The example and the placeholders the tool runner fills in, in two
+    // columns laid out by their texts, so that no text is cut.
+    auto* example = Named(new QGroupBox(page), "ToolHelpGroup");
+    column->addWidget(example);
+    column->addStretch(1);
+    auto* grid = new QGridLayout(example);
+    grid->setContentsMargins(6, 3, 6, 3);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(1);
     const char* const help[][2] = {
-        {"%File%", "= The whole file name including its path "},
-        {"%BaseName%", "= The whole file name without its path "},
-        {"%FileDir%", "= The path of the file"},
-        {"%SearchPath%", "= Use the given search path"},
-        {"%Win%", "= Windows path"},
-        {"%System32%", "= System32 path"},
-        {"%ProgFiles%", "= Program Files path"},
+        {"Program:", "/usr/bin/javac"},
+        {"Parameters:", "\"%File%\""},
+        {"Directory:", "\"%FileDir%\""},
+        {"%Win%", "= /usr"},
+        {"%System32%", "= /usr/bin"},
+        {"%File%", "= file name with path"},
+        {"%BaseName%", "= file name without path"},
+        {"%FileDir%", "= folder of the file"},
+        {"%SearchPath%", "= the Search Path above"},
+        {"%ProgFiles%", "= /opt"},
     };
-    for (int i = 0; i < 7; ++i) {
-        const int x = i < 4 ? 250 : 6;
-        const int y = i < 4 ? 6 + 18 * i : 60 + 18 * (i - 4) - 4;
-        Label(QString::fromLatin1(help[i][0]), example, x, y, 72, 16);
-        Label(QString::fromLatin1(help[i][1]), example, x + 72, y, 180, 16);
+    for (int i = 0; i < 10; ++i) {
+        const int at = i < 5 ? 0 : 2;
+        grid->addWidget(new QLabel(QString::fromLatin1(help[i][0]), example), i % 5, at);
+        grid->addWidget(new QLabel(QString::fromLatin1(help[i][1]), example), i % 5, at + 1);
     }
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+
 
     connect(profileCombo, &QComboBox::activated, this, [this] { Guarded("profileComboSelect", [this] { profileComboSelect(); }); });
     connect(newToolBtn, &QPushButton::clicked, this, [this] { Guarded("newToolBtnClick", [this] { newToolBtnClick(); }); });
@@ -1268,9 +1380,15 @@ void TSyntaxForm::deleteToolBtnClick()
 void TSyntaxForm::BuildStylingPage()
 {
     QWidget* page = MoreColorTab;
-    const auto picker = [&](QWidget* parent, int tag, const char* name, int x, int y) {
+    auto* column = new QVBoxLayout(page);
+    auto* sides = new QHBoxLayout;
+    column->addLayout(sides);
+    auto* left = new QVBoxLayout;
+    sides->addLayout(left, 1);
+    auto* right = new QVBoxLayout;
+    sides->addLayout(right, 1);
+    const auto picker = [&](QWidget* parent, int tag, const char* name) {
         TColorPicker* p = Named(NewPicker(parent, tag, QString(), QStringLiteral("Default")), name);
-        p->setGeometry(x, y, 56, 22);
         StylingPickers[tag] = p;
         connect(p, &TColorPicker::ColorChanged, this, [this] {
             if (!m_model->Loading && !m_filling)
@@ -1278,15 +1396,21 @@ void TSyntaxForm::BuildStylingPage()
         });
         return p;
     };
+    const auto colourRow = [&](QGroupBox* group, int row, const char* label, int tag, const char* name) {
+        auto* grid = static_cast<QGridLayout*>(group->layout());
+        grid->addWidget(PageLabel(QString::fromLatin1(label), group), row, 0);
+        grid->addWidget(picker(group, tag, name), row, 1);
+    };
     auto* highlight = new QGroupBox(QStringLiteral("HighLight: (Ctrl + H)"), page);
-    highlight->setGeometry(8, 4, 250, 76);
-    Label(QStringLiteral("Highlight (Forground)"), highlight, 8, 22, 150);
-    picker(highlight, 2, "HighLightFGPanel", 180, 20);
-    Label(QStringLiteral("Highlight (Background)"), highlight, 8, 48, 150);
-    picker(highlight, 3, "HighLightBGPanel", 180, 46);
+    (new QGridLayout(highlight))->setColumnStretch(0, 1);
+    left->addWidget(highlight);
+    colourRow(highlight, 0, "Highlight (Foreground)", 2, "HighLightFGPanel");
+    colourRow(highlight, 1, "Highlight (Background)", 3, "HighLightBGPanel");
 
     auto* other = new QGroupBox(QStringLiteral("Other Colorings:"), page);
-    other->setGeometry(8, 84, 250, 156);
+    (new QGridLayout(other))->setColumnStretch(0, 1);
+    left->addWidget(other);
+    left->addStretch(1);
     const struct
     {
         const char* Label;
@@ -1297,44 +1421,47 @@ void TSyntaxForm::BuildStylingPage()
                 {"Memo Color", 6, "MemoColorPanel"},
                 {"Gutter Color", 4, "GutterColorPanel"},
                 {"Gutter Text Color", 5, "GutterTextColorPanel"}};
-    for (int i = 0; i < 5; ++i) {
-        Label(QString::fromLatin1(rows[i].Label), other, 8, 22 + 26 * i, 150);
-        picker(other, rows[i].Tag, rows[i].Name, 180, 20 + 26 * i);
-    }
+    for (int i = 0; i < 5; ++i)
+        colourRow(other, i, rows[i].Label, rows[i].Tag, rows[i].Name);
 
-    const auto fontGroup = [&](const QString& caption, int y, const char* box, const char* size, const char* color, int tag,
+    const auto fontGroup = [&](const QString& caption, const char* box, const char* size, const char* color, int tag,
                                TFontBox*& fontBox, TFontSizeBox*& sizeBox) {
         auto* group = new QGroupBox(caption, page);
-        group->setGeometry(264, y, 252, 76);
-        Label(QStringLiteral("Font:"), group, 8, 22, 40);
+        right->addWidget(group);
+        auto* grid = new QGridLayout(group);
+        grid->addWidget(PageLabel(QStringLiteral("Font:"), group), 0, 0);
         fontBox = Named(new TFontBox(group), box);
-        fontBox->setGeometry(50, 20, 194, 22);
-        Label(QStringLiteral("Size:"), group, 8, 48, 40);
+        grid->addWidget(fontBox, 0, 1, 1, 4);
+        grid->addWidget(PageLabel(QStringLiteral("Size:"), group), 1, 0);
         sizeBox = Named(new TFontSizeBox(group), size);
-        sizeBox->setGeometry(50, 46, 56, 22);
+        grid->addWidget(sizeBox, 1, 1);
         fontBox->Couple(sizeBox);
-        Label(QStringLiteral("Color:"), group, 126, 48, 40);
-        picker(group, tag, color, 170, 46);
+        grid->addWidget(PageLabel(QStringLiteral("Color:"), group), 1, 3);
+        grid->addWidget(picker(group, tag, color), 1, 4);
+        grid->setColumnStretch(2, 1);
         for (QComboBox* combo : std::initializer_list<QComboBox*>{fontBox, sizeBox})
             connect(combo, &QComboBox::editTextChanged, this, [this] {
                 if (!m_model->Loading && !m_filling)
                     m_model->PendingChanges = true;
             });
     };
-    fontGroup(QStringLiteral("Default Font: "), 4, "FontBox", "FontSizeBox", "MainFontColorPanel", 9, FontBox, FontSizeBox);
-    fontGroup(QStringLiteral("Default Split-Memo Font: "), 84, "SplitFontBox", "SplitFontSizeBox", "SplitFontColorPanel", 10,
+    fontGroup(QStringLiteral("Default Font: "), "FontBox", "FontSizeBox", "MainFontColorPanel", 9, FontBox, FontSizeBox);
+    fontGroup(QStringLiteral("Default Split-Memo Font: "), "SplitFontBox", "SplitFontSizeBox", "SplitFontColorPanel", 10,
               SplitFontBox, SplitFontSizeBox);
-    fontGroup(QStringLiteral("Alternative Font: (Ctrl + D)"), 164, "AltFontBox", "AltFontSizeBox", "AltFontColorPanel", 11,
+    fontGroup(QStringLiteral("Alternative Font: (Ctrl + D)"), "AltFontBox", "AltFontSizeBox", "AltFontColorPanel", 11,
               AltFontBox, AltFontSizeBox);
+    right->addStretch(1);
 
     OverwriteSyntaxSettingsBox->setText(QStringLiteral("Use non-Global Color Settings*"));
     OverwriteSyntaxSettingsBox->setToolTip(
         QStringLiteral("When not using Global Colors, \r\neach Document Class can have its own style for the shown features."));
-    OverwriteSyntaxSettingsBox->setGeometry(8, 250, 300, 20);
-    auto* note = Label(QStringLiteral("* When using the non-Global setting for the Editor Styling,\r\n    the above styling will be "
-                                      "relevant only for this Syntax Class!"),
-                       page, 8, 276, 505, 36);
+    column->addWidget(OverwriteSyntaxSettingsBox);
+    auto* note = PageLabel(QStringLiteral("* When using the non-Global setting for the Editor Styling,\r\n    the above styling will be "
+                                          "relevant only for this Syntax Class!"),
+                           page);
     note->setWordWrap(true);
+    column->addWidget(note);
+    column->addStretch(1);
     connect(OverwriteSyntaxSettingsBox, &QCheckBox::toggled, this, [this] {
         if (!m_model->Loading && !m_filling)
             m_model->PendingChanges = true;

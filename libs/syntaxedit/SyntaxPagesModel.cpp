@@ -169,7 +169,7 @@ bool StoreMiscStyle(const TXMLSyntaxDoc& doc, int tag, bool htmlMode, const TMis
 TPageResult AddTrigger(QStringList& triggers, const QString& text)
 {
     if (text == QStringLiteral(","))
-        return TPageMessage{QStringLiteral("Comma's are not valid triggers."), mtWarning};
+        return TPageMessage{QStringLiteral("Commas are not valid triggers."), mtWarning};
     const QString trigger = text.trimmed();
     if (trigger.size() >= 2)
         return TPageMessage{QStringLiteral("Use one character per trigger only."), mtWarning};

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QAbstractButton>
+#include <QBoxLayout>
 #include <QGridLayout>
 #include <QRadioButton>
 
@@ -22,9 +23,8 @@ namespace {
 void StackInGroup(QGroupBox* group, std::initializer_list<QAbstractButton*> choices, int columns)
 {
     auto* grid = new QGridLayout(group);
-    grid->setContentsMargins(4, 2, 0, 2);
     grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(0);
+    grid->setVerticalSpacing(2);
     int at = 0;
     for (QAbstractButton* choice : choices) {
         grid->addWidget(choice, at / columns, at % columns);
@@ -38,41 +38,51 @@ TXMLItemEditDlg::TXMLItemEditDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("XMLItemEditDlg"));
     setWindowTitle(QStringLiteral("Add/Edit Section/Item"));
-    resize(320, 382);
+    // Laid out by the font; the dialog takes the size of the parts each of
+    // its forms shows.
+    auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetFixedSize);
 
     SectionGroupBox = Named(new QGroupBox(this), "SectionGroupBox");
-    SectionGroupBox->setGeometry(8, 4, 304, 212);
+    column->addWidget(SectionGroupBox);
+    auto* section = new QGridLayout(SectionGroupBox);
     NameLabel = new QLabel(QStringLiteral("Name:"), SectionGroupBox);
-    NameLabel->setGeometry(8, 18, 100, 16);
+    section->addWidget(NameLabel, 0, 0);
     ItemNameEdit = Named(new QLineEdit(SectionGroupBox), "ItemNameEdit");
-    ItemNameEdit->setGeometry(8, 34, 140, 22);
+    NameLabel->setBuddy(ItemNameEdit);
+    section->addWidget(ItemNameEdit, 1, 0);
     ContextLabel = new QLabel(QStringLiteral("Context Number:"), SectionGroupBox);
-    ContextLabel->setGeometry(156, 18, 100, 16);
+    section->addWidget(ContextLabel, 0, 1);
     ContextNoEdit = Named(new QLineEdit(QStringLiteral("1"), SectionGroupBox), "ContextNoEdit");
     ContextNoEdit->setValidator(new QIntValidator(0, 9999, ContextNoEdit));
-    ContextNoEdit->setGeometry(156, 34, 50, 22);
+    ContextLabel->setBuddy(ContextNoEdit);
+    section->addWidget(ContextNoEdit, 1, 1);
     CodeFoldingCB = Named(new QCheckBox(QStringLiteral("Code Folding"), SectionGroupBox), "CodeFoldingCB");
-    CodeFoldingCB->setGeometry(212, 36, 90, 20);
+    section->addWidget(CodeFoldingCB, 1, 2);
+    auto* fontStyle = new QHBoxLayout;
+    section->addLayout(fontStyle, 2, 0, 1, 3);
     BoldCB = Named(new QCheckBox(QStringLiteral("Bold"), SectionGroupBox), "BoldCB");
-    BoldCB->setGeometry(8, 62, 70, 20);
     ItalicCB = Named(new QCheckBox(QStringLiteral("Italic"), SectionGroupBox), "ItalicCB");
-    ItalicCB->setGeometry(80, 62, 70, 20);
     UnderlineCB = Named(new QCheckBox(QStringLiteral("Underline"), SectionGroupBox), "UnderlineCB");
-    UnderlineCB->setGeometry(152, 62, 80, 20);
     AltFontCB = Named(new QCheckBox(QStringLiteral("Alt Font"), SectionGroupBox), "AltFontCB");
-    AltFontCB->setGeometry(234, 62, 70, 20);
+    for (QCheckBox* box : {BoldCB, ItalicCB, UnderlineCB, AltFontCB})
+        fontStyle->addWidget(box);
+    fontStyle->addStretch(1);
+    auto* colours = new QHBoxLayout;
+    section->addLayout(colours, 3, 0, 1, 3);
     FGColorBtn = Named(new QPushButton(SectionGroupBox), "FGColorBtn");
-    FGColorBtn->setGeometry(8, 86, 70, 22);
     BGColorBtn = Named(new QPushButton(SectionGroupBox), "BGColorBtn");
-    BGColorBtn->setGeometry(82, 86, 70, 22);
     TemplateCombo = Named(new QComboBox(SectionGroupBox), "TemplateCombo");
     TemplateCombo->setPlaceholderText(QStringLiteral("        [Templates]"));
     TemplateCombo->addItems({QStringLiteral("Comments"), QStringLiteral("Operator"), QStringLiteral("String"),
                              QStringLiteral("Code Folding")});
     TemplateCombo->setCurrentIndex(-1);
-    TemplateCombo->setGeometry(160, 86, 136, 22);
+    colours->addWidget(FGColorBtn);
+    colours->addWidget(BGColorBtn);
+    colours->addWidget(TemplateCombo, 1);
+    auto* rules = new QHBoxLayout;
+    section->addLayout(rules, 4, 0, 1, 3);
     PositionGroup = new QGroupBox(QStringLiteral("Positioning Rules: "), SectionGroupBox);
-    PositionGroup->setGeometry(4, 110, 158, 98);
     FirstParWordCB = Named(new QRadioButton(QStringLiteral("First Paragraph Word"), PositionGroup), "FirstParWordCB");
     FirstNonBlankCB = Named(new QRadioButton(QStringLiteral("First Non-Blank Word"), PositionGroup), "FirstNonBlankCB");
     StartParCB = Named(new QRadioButton(QStringLiteral("Start of Paragraph"), PositionGroup), "StartParCB");
@@ -80,39 +90,47 @@ TXMLItemEditDlg::TXMLItemEditDlg(QWidget* parent) : QDialog(parent)
     NonePosRulesRB->setChecked(true);
     StackInGroup(PositionGroup, {FirstParWordCB, FirstNonBlankCB, StartParCB, NonePosRulesRB}, 1);
     StylingGroup = new QGroupBox(QStringLiteral("Styling Rules: "), SectionGroupBox);
-    StylingGroup->setGeometry(164, 110, 138, 98);
     WholeWordsOnlyCB = Named(new QCheckBox(QStringLiteral("Whole Words Only"), StylingGroup), "WholeWordsOnlyCB");
     MatchCaseCB = Named(new QCheckBox(QStringLiteral("Match Case"), StylingGroup), "MatchCaseCB");
     StackInGroup(StylingGroup, {WholeWordsOnlyCB, MatchCaseCB}, 1);
+    rules->addWidget(PositionGroup, 1);
+    rules->addWidget(StylingGroup, 1);
 
     StartStopGroupBox = Named(new QGroupBox(QStringLiteral("Start-Stop Key: "), this), "StartStopGroupBox");
-    StartStopGroupBox->setGeometry(8, 220, 304, 122);
+    column->addWidget(StartStopGroupBox);
+    auto* keys = new QGridLayout(StartStopGroupBox);
     StartKeyLabel = new QLabel(QStringLiteral("Start Key"), StartStopGroupBox);
-    StartKeyLabel->setGeometry(8, 16, 100, 16);
+    keys->addWidget(StartKeyLabel, 0, 0);
     StartKeyEdit = Named(new QLineEdit(StartStopGroupBox), "StartKeyEdit");
-    StartKeyEdit->setGeometry(8, 32, 140, 22);
+    StartKeyLabel->setBuddy(StartKeyEdit);
+    keys->addWidget(StartKeyEdit, 1, 0);
     StopKeyLabel = new QLabel(QStringLiteral("Stop Key"), StartStopGroupBox);
-    StopKeyLabel->setGeometry(156, 16, 100, 16);
+    keys->addWidget(StopKeyLabel, 0, 1);
     StopKeyEdit = Named(new QLineEdit(StartStopGroupBox), "StopKeyEdit");
-    StopKeyEdit->setGeometry(156, 32, 140, 22);
+    StopKeyLabel->setBuddy(StopKeyEdit);
+    keys->addWidget(StopKeyEdit, 1, 1);
     StopRulesGroup = Named(new QGroupBox(QStringLiteral("Stop Rules: "), StartStopGroupBox), "StopRulesGroup");
-    StopRulesGroup->setGeometry(8, 58, 288, 58);
     DelStopCB = Named(new QRadioButton(QStringLiteral("Stop at Next Word"), StopRulesGroup), "DelStopCB");
     ParStopCB = Named(new QRadioButton(QStringLiteral("Stop at End of Line"), StopRulesGroup), "ParStopCB");
     NoneStopRulesRB = Named(new QRadioButton(QStringLiteral("None"), StopRulesGroup), "NoneStopRulesRB");
     NoneStopRulesRB->setChecked(true);
     StackInGroup(StopRulesGroup, {DelStopCB, ParStopCB, NoneStopRulesRB}, 2);
+    keys->addWidget(StopRulesGroup, 2, 0, 1, 2);
     AttribCB = Named(new QCheckBox(QStringLiteral("Has Attributes"), StartStopGroupBox), "AttribCB");
-    AttribCB->setGeometry(8, 58, 120, 20);
+    keys->addWidget(AttribCB, 3, 0, 1, 2);
     AttribCB->hide();
     ComplementCB = Named(new QCheckBox(QStringLiteral("Has Complement"), StartStopGroupBox), "ComplementCB");
-    ComplementCB->setGeometry(8, 78, 120, 20);
+    keys->addWidget(ComplementCB, 4, 0, 1, 2);
     ComplementCB->hide();
 
+    column->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    column->addLayout(buttons);
+    buttons->addStretch(1);
     OKBtn = Named(new QPushButton(QStringLiteral("Ok"), this), "OKBtn");
     cancelBtn = Named(new QPushButton(QStringLiteral("Cancel"), this), "cancelBtn");
-    OKBtn->setGeometry(156, 350, 75, 25);
-    cancelBtn->setGeometry(237, 350, 75, 25);
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(cancelBtn);
     ShowColor(FGColor, FGColorBtn);
     ShowColor(BGColor, BGColorBtn);
 
@@ -177,17 +195,6 @@ void TXMLItemEditDlg::TemplateComboSelect(int index)
     WholeWordsOnlyCB->setChecked(folding);
     ContextNoEdit->setText(QString::fromLatin1(templates[index].Context));
     CodeFoldingCB->setChecked(folding);
-}
-
-void TXMLItemEditDlg::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    if (!OKBtn || !cancelBtn)
-        return;
-    // Ok and Cancel keep to the bottom right corner, however the dialog is sized.
-    const int top = height() - 32;
-    cancelBtn->move(width() - 8 - cancelBtn->width(), top);
-    OKBtn->move(cancelBtn->x() - 6 - OKBtn->width(), top);
 }
 
 bool TXMLItemEditDlg::Validate()
@@ -327,8 +334,6 @@ void ShapeSection(TXMLItemEditDlg& dlg, int kind, bool adding)
     dlg.SectionGroupBox->setTitle(startStop ? QStringLiteral("Start-Stop Key Section: ")
                                             : QStringLiteral("Keyword Section: "));
     dlg.setWindowTitle(adding ? QStringLiteral("Add Entry") : QStringLiteral("Edit Entry"));
-    if (!adding || kind == 1)
-        dlg.resize(dlg.width(), 265);
 }
 
 bool Run(TXMLItemEditDlg& dlg)
@@ -404,8 +409,6 @@ bool ShowStartStopDialog(int row, const TXMLStartStopKeys& section, bool add)
     dlg.Kind = 2;
     if (add) {
         dlg.SectionGroupBox->hide();
-        dlg.StartStopGroupBox->move(8, 4);
-        dlg.resize(dlg.width(), 166);
         if (!Run(dlg))
             return false;
         dlg.SaveKey(section.StartStopItems().Add());
@@ -429,9 +432,6 @@ bool ShowStartStopDialog(int row, const TXMLStartStopKeys& section, bool add)
 bool ShowHTMLElementDialog(int row, const TXMLHTML_Elements& htmlElements, const TXMLSyntaxDoc& doc, bool add)
 {
     TXMLItemEditDlg dlg;
-    dlg.resize(178, 270);
-    dlg.SectionGroupBox->resize(162, 100);
-    dlg.StartStopGroupBox->setGeometry(8, 108, 162, 122);
     dlg.StartStopGroupBox->setTitle(QStringLiteral("Element"));
     for (QWidget* w : std::initializer_list<QWidget*>{dlg.StartKeyLabel, dlg.StopKeyLabel, dlg.StopKeyEdit,
                                                       dlg.TemplateCombo, dlg.PositionGroup, dlg.StylingGroup,
@@ -439,14 +439,11 @@ bool ShowHTMLElementDialog(int row, const TXMLHTML_Elements& htmlElements, const
                                                       dlg.UnderlineCB, dlg.AltFontCB, dlg.ContextNoEdit,
                                                       dlg.ContextLabel})
         w->hide();
-    dlg.StartKeyEdit->setGeometry(8, 16, 142, 22);
     dlg.AttribCB->show();
     dlg.ComplementCB->show();
     const auto entries = htmlElements.Entries();
     if (add) {
         dlg.SectionGroupBox->hide();
-        dlg.StartStopGroupBox->move(8, 4);
-        dlg.resize(dlg.width(), 166);
         if (!Run(dlg))
             return false;
         const TXMLEntry entry = entries.Add();
@@ -494,8 +491,6 @@ bool ShowSubHighlighterDialog(const TXMLSyntaxDoc& doc)
                                                       dlg.ContextLabel, dlg.ContextNoEdit, dlg.StopRulesGroup})
         w->hide();
     dlg.SectionGroupBox->setTitle(QStringLiteral("Sub-Highlighter Section: "));
-    dlg.SectionGroupBox->resize(dlg.SectionGroupBox->width(), 212);
-    dlg.resize(dlg.width(), 382);
     const TXMLSubHighlighter sub = doc.SubHighlighter();
     dlg.LoadStyle(sub);
     dlg.CodeFoldingCB->setChecked(ReadOr([&] { return sub.ssoCollapsible(); }, false));

@@ -93,11 +93,6 @@ public:
     int FGColor = SyntaxNoColor;
     int BGColor = SyntaxNoColor;
 
-protected:
-    // Ok and Cancel keep to the bottom right corner: the dialog is
-    // shortened when it shows no start-stop keys, and narrowed for an element.
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void PickColor(int& value, QPushButton* button);
     void ShowColor(int value, QPushButton* button);

@@ -22,7 +22,11 @@ function(ov_add_com_module name kind)
         LINK_DEPENDS ${OV_COM_MODULE_MAP})
     target_link_options(${name} PRIVATE
         -Wl,--version-script=${OV_COM_MODULE_MAP}
-        -Wl,--exclude-libs,ALL
-        -Wl,--no-undefined)
-    ov_use_pch(${name} ${kind})
+        -Wl,--exclude-libs,ALL)
+    # clang links its sanitizer runtime into the program only: a module finds
+    # those symbols when it is loaded, so they are undefined when it is linked.
+    if(NOT (OV_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+        target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    endif()
+    ov_use_pch(${name} ${kind} HIDDEN)
 endfunction()

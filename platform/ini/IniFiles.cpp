@@ -10,7 +10,7 @@
 #include <QtDebug>
 
 #include <algorithm>
-#include <unordered_set>
+#include <string_view>
 
 namespace {
 
@@ -20,7 +20,7 @@ bool IsBlank(QChar c)
 }
 
 // Only blanks and tabs: other control characters are part of a value.
-QString TrimBlanks(QStringView text)
+QStringView TrimmedBlanks(QStringView text)
 {
     qsizetype first = 0;
     qsizetype last = text.size();
@@ -28,8 +28,23 @@ QString TrimBlanks(QStringView text)
         ++first;
     while (last > first && IsBlank(text[last - 1]))
         --last;
-    return text.mid(first, last - first).toString();
+    return text.sliced(first, last - first);
 }
+
+QString TrimBlanks(QStringView text)
+{
+    return TrimmedBlanks(text).toString();
+}
+
+bool IsBlankText(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), IsBlank);
+}
+
+// Sections of more lines than this get an index of their keys: a scan of a
+// few short keys is quicker than hashing the one looked for. A bookmark
+// file's sections, thousands of ten keys each, stay below it.
+constexpr size_t kScannedLines = 16;
 
 // A name as a message can show it: on one line, with its control characters visible.
 QString Shown(const QString& text)
@@ -48,9 +63,31 @@ QString Shown(const QString& text)
     return shown;
 }
 
-bool SameKey(const QString& a, const QString& b)
+// QString::compare without case, quicker on ASCII: case folding keeps the
+// number of UTF-16 units, so names of different lengths never match.
+bool SameKey(QStringView a, QStringView b)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80)
+            return a.sliced(i).compare(b.sliced(i), Qt::CaseInsensitive) == 0;
+        if (x == y)
+            continue;
+        const char16_t lower = x | 0x20;
+        if (lower != (y | 0x20) || lower < u'a' || lower > u'z')
+            return false;
+    }
+    return true;
+}
+
+// A line that ends a section visually: blank, or no entry and nothing but blanks.
+template <class Line>
+bool IsBlankLine(const Line& line)
+{
+    return !line.IsEntry && IsBlankText(line.Raw);
 }
 
 // Text that a line of the file cannot carry as it is: a line break ends the
@@ -93,8 +130,37 @@ std::optional<int> ParseInteger(const QString& text)
 
 // ---- TIniData ----
 
+bool TIniNameEqual::operator()(QStringView a, QStringView b) const
+{
+    return Exact ? a == b : SameKey(a, b);
+}
+
+size_t TIniNameHash::operator()(QStringView name) const
+{
+    if (Exact) // eight bytes a step, a quarter of the time of qHash here
+        return std::hash<std::u16string_view>()(std::u16string_view(name.utf16(), size_t(name.size())));
+    // FNV-1a over the units folded as QString::compare folds them. Every
+    // surrogate counts the same: the comparison folds a pair as a whole, and
+    // names outside the BMP that differ only in it are left to the comparison.
+    size_t hash = 14695981039346656037ULL;
+    for (const QChar c : name) {
+        char16_t unit = c.unicode();
+        if (unit < 0x80) {
+            if (unit >= u'A' && unit <= u'Z')
+                unit += u'a' - u'A';
+        } else if (QChar::isSurrogate(unit)) {
+            unit = 0xD800;
+        } else {
+            unit = char16_t(QChar::toCaseFolded(char32_t(unit)));
+        }
+        hash = (hash ^ unit) * 1099511628211ULL;
+    }
+    return hash;
+}
+
 TIniData::TIniData(TIniOptions options)
-    : m_options(options)
+    : m_options(options),
+      m_index(0, TIniNameHash{options.CaseSensitiveSections}, TIniNameEqual{options.CaseSensitiveSections})
 {
     Clear();
 }
@@ -102,8 +168,8 @@ TIniData::TIniData(TIniOptions options)
 void TIniData::Clear()
 {
     m_sections.clear();
-    m_sections.push_back({QString(), false, {}});
-    Unindex();
+    m_sections.push_back({QString(), false, {}, {}, false});
+    m_index.clear();
     m_notUtf8 = false;
     m_binary = false;
 }
@@ -132,34 +198,58 @@ QString TIniData::WhyNotStorable(const QString& section, const QString& key, con
     return QString();
 }
 
-bool TIniData::SameSection(const QString& a, const QString& b) const
+const TIniData::TSection* TIniData::FindSection(QStringView name) const
 {
-    return a.compare(b, m_options.CaseSensitiveSections ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
+    const auto it = m_index.find(name);
+    return it == m_index.end() ? nullptr : &*it->second;
 }
 
-QString TIniData::IndexKey(const QString& name) const
+TIniData::TSection* TIniData::FindSection(QStringView name)
 {
-    return m_options.CaseSensitiveSections ? name : name.toCaseFolded();
+    const auto it = m_index.find(name);
+    return it == m_index.end() ? nullptr : &*it->second;
 }
 
-const TIniData::TSection* TIniData::FindSection(const QString& name) const
+std::optional<size_t> TIniData::FindKeyAt(const TSection& section, QStringView key) const
 {
-    if (!m_indexed) {
-        m_index.clear();
-        for (size_t i = 0; i < m_sections.size(); ++i)
-            if (m_sections[i].HasHeader)
-                m_index.emplace(IndexKey(m_sections[i].Name), i); // the first of a name wins
-        m_indexed = true;
+    if (section.KeysIndexed) {
+        const auto it = section.Keys.find(key);
+        return it == section.Keys.end() ? std::nullopt : std::optional<size_t>(it->second);
     }
-    const auto it = m_index.find(IndexKey(name));
-    return it == m_index.end() ? nullptr : &m_sections[it->second];
+    for (size_t i = 0; i < section.Lines.size(); ++i)
+        if (section.Lines[i].IsEntry && SameKey(section.Lines[i].Key, key))
+            return i;
+    return std::nullopt;
 }
 
-TIniData::TSection* TIniData::FindSection(const QString& name)
+void TIniData::InsertEntry(TSection& section, std::vector<TLine>::iterator at, TLine entry)
 {
-    return const_cast<TSection*>(std::as_const(*this).FindSection(name));
+    // The lines after at are blank, so no key's line moves.
+    if (section.KeysIndexed && entry.IsEntry)
+        section.Keys.emplace(entry.Key, size_t(at - section.Lines.begin()));
+    section.Lines.insert(at, std::move(entry));
+    if (section.KeysIndexed || section.Lines.size() <= kScannedLines)
+        return;
+    section.Keys.reserve(section.Lines.size());
+    for (size_t i = 0; i < section.Lines.size(); ++i)
+        if (section.Lines[i].IsEntry)
+            section.Keys.emplace(section.Lines[i].Key, i);
+    section.KeysIndexed = true;
 }
 
+void TIniData::AddSection(const QString& name)
+{
+    m_sections.push_back({name, true, {}, {}, false});
+    m_index.emplace(name, std::prev(m_sections.end()));
+}
+
+// A section may be given twice and a key twice within one, by hand or by an
+// older writer. Reads take the first of each, so the later ones are folded
+// into the first as they are read: what is read is then what a change sees,
+// what an erase removes and what a rewrite writes, and no later copy shows up
+// once the first is gone. The lines of a later copy go after the first one's
+// last line that is not blank, so the blank line that ends it stays last;
+// the later copy's blank lines are dropped.
 void TIniData::Parse(const QByteArray& bytes)
 {
     Clear();
@@ -182,85 +272,79 @@ void TIniData::Parse(const QByteArray& bytes)
         text.chop(1);
     if (text.isEmpty())
         return;
-    for (QStringView line : QStringView(text).split(u'\n')) {
+    const QStringView all(text);
+    TSection* into = &m_sections.front(); // the section the lines go to
+    bool repeated = false; // it was given before: the lines go in at insertAt
+    size_t insertAt = 0;
+    for (qsizetype start = 0; start <= all.size();) {
+        qsizetype end = all.indexOf(u'\n', start);
+        if (end < 0)
+            end = all.size();
+        QStringView line = all.sliced(start, end - start);
+        start = end + 1;
         if (line.endsWith(u'\r'))
             line.chop(1);
-        const QString trimmed = TrimBlanks(line);
+        const QStringView trimmed = TrimmedBlanks(line);
         if (trimmed.startsWith(u'[') && trimmed.contains(u']')) {
-            const qsizetype close = trimmed.lastIndexOf(u']');
-            m_sections.push_back({TrimBlanks(QStringView(trimmed).mid(1, close - 1)), true, {}});
-            Unindex();
+            const QString name = TrimBlanks(trimmed.sliced(1, trimmed.lastIndexOf(u']') - 1));
+            if (TSection* first = FindSection(name)) {
+                into = first;
+                const std::vector<TLine>& lines = into->Lines;
+                size_t at = lines.size();
+                while (at > 0 && IsBlankLine(lines[at - 1]))
+                    --at;
+                repeated = true;
+                insertAt = at;
+            } else {
+                AddSection(name);
+                into = &m_sections.back();
+                repeated = false;
+            }
             continue;
         }
+        TSection& section = *into;
         TLine entry;
         const qsizetype equals = trimmed.indexOf(u'=');
         if (equals > 0 && !trimmed.startsWith(u';')) {
             entry.IsEntry = true;
-            entry.Key = TrimBlanks(QStringView(trimmed).left(equals));
-            entry.Value = TrimBlanks(QStringView(trimmed).mid(equals + 1));
+            entry.Key = TrimBlanks(trimmed.first(equals));
+            if (FindKeyAt(section, entry.Key))
+                continue; // the first value of a key is the one read
+            entry.Value = TrimBlanks(trimmed.sliced(equals + 1));
         } else {
+            if (repeated && IsBlankText(line))
+                continue;
             entry.Raw = line.toString(); // comments, blank lines and lines without "=" stay as they are
         }
-        m_sections.back().Lines.push_back(std::move(entry));
-    }
-    MergeRepeated();
-}
-
-// A section may be given twice and a key twice within one, by hand or by an
-// older writer. Reads take the first of each, so the later ones are folded
-// into the first here: what is read is then what a change sees, what an erase
-// removes and what a rewrite writes, and no later copy shows up once the
-// first is gone.
-void TIniData::MergeRepeated()
-{
-    std::unordered_map<QString, size_t> firstOf;
-    std::vector<TSection> merged;
-    merged.reserve(m_sections.size());
-    std::vector<std::unordered_set<QString>> keysOf;
-    keysOf.reserve(m_sections.size());
-    for (TSection& section : m_sections) {
-        size_t into = merged.size();
-        bool repeated = false;
-        if (section.HasHeader) {
-            const auto [at, isNew] = firstOf.emplace(IndexKey(section.Name), merged.size());
-            into = at->second;
-            repeated = !isNew;
-        }
-        if (!repeated) {
-            merged.push_back({section.Name, section.HasHeader, {}});
-            keysOf.emplace_back();
-        }
-        TSection& target = merged[into];
-        std::unordered_set<QString>& keys = keysOf[into];
-        // Lines of a repeated section go after the first one's last line
-        // that is not blank, so the blank line that ends it stays last.
-        auto at = target.Lines.end();
         if (repeated)
-            while (at != target.Lines.begin() && !(at - 1)->IsEntry && TrimBlanks((at - 1)->Raw).isEmpty())
-                --at;
-        for (TLine& line : section.Lines) {
-            if (line.IsEntry && !keys.insert(line.Key.toCaseFolded()).second)
-                continue; // the first value of a key is the one read
-            if (repeated && !line.IsEntry && TrimBlanks(line.Raw).isEmpty())
-                continue;
-            at = target.Lines.insert(at, std::move(line)) + 1;
-        }
+            InsertEntry(section, section.Lines.begin() + qsizetype(insertAt++), std::move(entry));
+        else
+            InsertEntry(section, section.Lines.end(), std::move(entry));
     }
-    m_sections = std::move(merged);
-    Unindex();
 }
 
 QByteArray TIniData::Serialize() const
 {
+    // Appended in place: a bookmark file of megabytes is written at every change.
+    qsizetype size = 0;
+    for (const TSection& section : m_sections) {
+        size += section.Name.size() + 3;
+        for (const TLine& line : section.Lines)
+            size += (line.IsEntry ? line.Key.size() + line.Value.size() + 1 : line.Raw.size()) + 2;
+    }
     QString out;
+    out.reserve(size);
     for (const TSection& section : m_sections) {
         if (section.HasHeader)
-            out += u'[' + section.Name + QLatin1String("]\n");
+            out.append(u'[').append(section.Name).append(QLatin1String("]\n"));
         for (const TLine& line : section.Lines) {
-            const QString text = line.IsEntry ? line.Key + u'=' + line.Value : line.Raw;
+            const QString& last = line.IsEntry ? line.Value : line.Raw;
+            if (line.IsEntry)
+                out.append(line.Key).append(u'=');
+            out.append(last);
             // A reader takes one CR before the LF as part of the break, so a
             // line that ends in CR of its own gets one more to keep it.
-            out += text + (text.endsWith(u'\r') ? QLatin1String("\r\n") : QLatin1String("\n"));
+            out.append(last.endsWith(u'\r') ? QLatin1String("\r\n") : QLatin1String("\n"));
         }
     }
     return out.toUtf8();
@@ -269,9 +353,8 @@ QByteArray TIniData::Serialize() const
 std::optional<QString> TIniData::Value(const QString& section, const QString& key) const
 {
     if (const TSection* s = FindSection(section))
-        for (const TLine& line : s->Lines)
-            if (line.IsEntry && SameKey(line.Key, key))
-                return line.Value;
+        if (const auto at = FindKeyAt(*s, key))
+            return s->Lines[*at].Value;
     return std::nullopt;
 }
 
@@ -284,54 +367,51 @@ bool TIniData::SetValue(const QString& section, const QString& key, const QStrin
         // A blank line before a new section, as a person would leave one.
         TSection& last = m_sections.back();
         const bool empty = m_sections.size() == 1 && last.Lines.empty();
-        if (!empty && !(last.Lines.size() > 0 && !last.Lines.back().IsEntry && TrimBlanks(last.Lines.back().Raw).isEmpty()))
-            last.Lines.push_back({});
-        m_sections.push_back({section, true, {}});
+        if (!empty && !(!last.Lines.empty() && IsBlankLine(last.Lines.back())))
+            InsertEntry(last, last.Lines.end(), {});
+        AddSection(section);
         s = &m_sections.back();
-        if (m_indexed)
-            m_index.emplace(IndexKey(section), m_sections.size() - 1);
     }
-    for (TLine& line : s->Lines) {
-        if (line.IsEntry && SameKey(line.Key, key)) {
-            line.Value = value;
-            return true;
-        }
+    if (const auto at = FindKeyAt(*s, key)) {
+        s->Lines[*at].Value = value;
+        return true;
     }
     // After the section's last entry, before the blank lines that end it.
     auto at = s->Lines.end();
-    while (at != s->Lines.begin() && !(at - 1)->IsEntry && TrimBlanks((at - 1)->Raw).isEmpty())
+    while (at != s->Lines.begin() && IsBlankLine(*(at - 1)))
         --at;
     TLine entry;
     entry.IsEntry = true;
     entry.Key = key;
     entry.Value = value;
-    s->Lines.insert(at, std::move(entry));
+    InsertEntry(*s, at, std::move(entry));
     return true;
 }
 
 bool TIniData::DeleteKey(const QString& section, const QString& key)
 {
     TSection* s = FindSection(section);
-    if (!s)
+    const auto at = s ? FindKeyAt(*s, key) : std::nullopt;
+    if (!at)
         return false;
-    const auto it = std::find_if(s->Lines.begin(), s->Lines.end(),
-                                 [&](const TLine& line) { return line.IsEntry && SameKey(line.Key, key); });
-    if (it == s->Lines.end())
-        return false;
-    s->Lines.erase(it);
+    s->Lines.erase(s->Lines.begin() + qsizetype(*at));
+    if (s->KeysIndexed) {
+        s->Keys.erase(s->Keys.find(key));
+        for (auto& [name, line] : s->Keys)
+            if (line > *at)
+                --line;
+    }
     return true;
 }
 
 bool TIniData::EraseSection(const QString& section)
 {
-    const auto end = std::remove_if(m_sections.begin(), m_sections.end(), [&](const TSection& s) {
-        return s.HasHeader && SameSection(s.Name, section);
-    });
-    const bool found = end != m_sections.end();
-    m_sections.erase(end, m_sections.end());
-    if (found)
-        Unindex();
-    return found;
+    const auto it = m_index.find(section);
+    if (it == m_index.end())
+        return false;
+    m_sections.erase(it->second);
+    m_index.erase(it);
+    return true;
 }
 
 bool TIniData::SectionExists(const QString& section) const
@@ -342,8 +422,9 @@ bool TIniData::SectionExists(const QString& section) const
 QStringList TIniData::Sections() const
 {
     QStringList names;
+    names.reserve(qsizetype(m_index.size()));
     for (const TSection& section : m_sections)
-        if (section.HasHeader && FindSection(section.Name) == &section)
+        if (section.HasHeader)
             names << section.Name;
     return names;
 }
@@ -351,10 +432,24 @@ QStringList TIniData::Sections() const
 QStringList TIniData::Entries(const QString& section, bool withValues) const
 {
     QStringList entries;
-    if (const TSection* s = FindSection(section))
+    if (const TSection* s = FindSection(section)) {
+        entries.reserve(qsizetype(s->Lines.size()));
         for (const TLine& line : s->Lines)
             if (line.IsEntry)
                 entries << (withValues ? line.Key + u'=' + line.Value : line.Key);
+    }
+    return entries;
+}
+
+std::vector<TIniEntry> TIniData::SectionEntries(const QString& section) const
+{
+    std::vector<TIniEntry> entries;
+    if (const TSection* s = FindSection(section)) {
+        entries.reserve(s->Lines.size());
+        for (const TLine& line : s->Lines)
+            if (line.IsEntry)
+                entries.push_back({line.Key, line.Value});
+    }
     return entries;
 }
 
@@ -481,6 +576,12 @@ void TCustomIniFile::ReadSectionValues(const QString& section, QStringList& list
 {
     if (const TIniData* data = Open(false))
         list << data->SectionValues(section);
+}
+
+std::vector<TIniEntry> TCustomIniFile::ReadSectionEntries(const QString& section)
+{
+    const TIniData* data = Open(false);
+    return data ? data->SectionEntries(section) : std::vector<TIniEntry>();
 }
 
 bool TCustomIniFile::EraseSection(const QString& section)

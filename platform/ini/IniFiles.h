@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <list>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -29,11 +30,38 @@ struct TIniOptions
     bool CaseSensitiveSections = false;
 };
 
+// Hashes and compares names with or without case, by the rules of
+// QString::compare, so that a lookup finds what a comparison would and no
+// folded copy of a name is made.
+struct TIniNameHash
+{
+    using is_transparent = void;
+    bool Exact = false;
+    size_t operator()(QStringView name) const;
+};
+
+struct TIniNameEqual
+{
+    using is_transparent = void;
+    bool Exact = false;
+    bool operator()(QStringView a, QStringView b) const;
+};
+
+// One "Key=Value" line, split.
+struct TIniEntry
+{
+    QString Key;
+    QString Value;
+};
+
 // The parsed content of one file.
 class TIniData
 {
 public:
     explicit TIniData(TIniOptions options = {});
+    // The index points into the sections: a copy would point into the original.
+    TIniData(const TIniData&) = delete;
+    TIniData& operator=(const TIniData&) = delete;
 
     void Parse(const QByteArray& bytes);
     QByteArray Serialize() const;
@@ -51,6 +79,8 @@ public:
     QStringList Sections() const;
     QStringList Keys(const QString& section) const { return Entries(section, false); }
     QStringList SectionValues(const QString& section) const { return Entries(section, true); } // "Key=Value" lines
+    // The entries of a section in file order, without joining and splitting each.
+    std::vector<TIniEntry> SectionEntries(const QString& section) const;
     void Clear();
 
     // Why a section, key or value would not read back as written, or would
@@ -69,30 +99,35 @@ private:
         QString Value;
         QString Raw; // the line as read, when it is no entry
     };
+
+    // A key to its line.
+    using TKeyIndex = std::unordered_map<QString, size_t, TIniNameHash, TIniNameEqual>;
+
     struct TSection
     {
         QString Name;
         bool HasHeader = true; // false for the lines before the first section
         std::vector<TLine> Lines;
+        // The line of each key, once the section is long enough for a scan
+        // to cost more than the hashing; kept through every change after.
+        TKeyIndex Keys;
+        bool KeysIndexed = false;
     };
 
-    void MergeRepeated();
-    bool SameSection(const QString& a, const QString& b) const;
+    // Names are unique: a section or a key given twice is merged into the
+    // first as the file is read, and a change never adds a second.
+    const TSection* FindSection(QStringView name) const;
+    TSection* FindSection(QStringView name);
+    std::optional<size_t> FindKeyAt(const TSection& section, QStringView key) const;
+    // Inserts a line before at; every line from at on is blank.
+    void InsertEntry(TSection& section, std::vector<TLine>::iterator at, TLine entry);
+    void AddSection(const QString& name);
     QStringList Entries(const QString& section, bool withValues) const;
-    const TSection* FindSection(const QString& name) const;
-    TSection* FindSection(const QString& name);
-
-    // The index of the first section with each name (folded unless names
-    // compare exactly), made again on the first lookup after a change that
-    // moves sections. Files with thousands of sections (a bookmark file
-    // keeps one per document) would otherwise scan them all per lookup.
-    QString IndexKey(const QString& name) const;
-    void Unindex() { m_indexed = false; }
 
     TIniOptions m_options;
-    std::vector<TSection> m_sections;
-    mutable std::unordered_map<QString, size_t> m_index;
-    mutable bool m_indexed = false;
+    // A list, so that the index stays right when a section is erased.
+    std::list<TSection> m_sections;
+    std::unordered_map<QString, std::list<TSection>::iterator, TIniNameHash, TIniNameEqual> m_index; // the sections with a header
     bool m_notUtf8 = false;
     bool m_binary = false;
 };
@@ -122,6 +157,7 @@ public:
     void ReadSections(QStringList& list); // adds the section names in file order
     void ReadSection(const QString& section, QStringList& list); // adds its key names
     void ReadSectionValues(const QString& section, QStringList& list); // adds its "Key=Value" lines
+    std::vector<TIniEntry> ReadSectionEntries(const QString& section);
     // False when there was nothing to remove or the file cannot be written.
     bool EraseSection(const QString& section);
     bool DeleteKey(const QString& section, const QString& key);

@@ -3,6 +3,7 @@
 #include "platform/memo/PlusHighlightEngine.h"
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/Colors.h"
+#include "platform/ui/ToolTips.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -370,7 +371,6 @@ void TpmsCustomCollapseHandler::ShowHint(TCustomPlusMemo& memo, TState& state, q
     if (hint == state.Hint)
         return;
     state.Hint = hint;
-    memo.viewport()->setToolTip(hint.isEmpty() ? QString()
-                                               : Qt::convertFromPlainText(hint.mid(1).replace(u'\r', u'\n'),
-                                                                          Qt::WhiteSpacePre));
+    // The lines of a fold can be as long as any: the tip keeps to a screen.
+    memo.viewport()->setToolTip(hint.isEmpty() ? QString() : CappedToolTip(QStringView(hint).mid(1)));
 }

@@ -484,6 +484,24 @@ void TPlusDocument::Undo()
         ApplyStep(*step, true);
 }
 
+TPlusUndoHistory TPlusDocument::TakeUndoHistory()
+{
+    m_undo.Seal();
+    TPlusUndoHistory kept = std::move(m_undo);
+    m_undo = TPlusUndoHistory();
+    m_undo.SetMaxLevel(kept.MaxLevel());
+    m_undo.SetMaxSpace(kept.MaxSpace());
+    return kept;
+}
+
+void TPlusDocument::PutBackUndoHistory(TPlusUndoHistory&& history)
+{
+    // The limits set meanwhile hold.
+    history.SetMaxLevel(m_undo.MaxLevel());
+    history.SetMaxSpace(m_undo.MaxSpace());
+    m_undo = std::move(history);
+}
+
 void TPlusDocument::Redo()
 {
     if (TPlusUndoHistory::TStep* step = m_undo.StepForward())

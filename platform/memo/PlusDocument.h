@@ -177,6 +177,12 @@ public:
     void BeginUndoGroup() { m_undo.BeginGroup(); }
     void EndUndoGroup() { m_undo.EndGroup(); }
     const TPlusUndoHistory& UndoHistory() const { return m_undo; }
+    // Sets the history aside for a text that is shown for a while and then
+    // replaced by exactly the text it was (the compare view): changes go to
+    // an empty history with the same limits until PutBackUndoHistory returns
+    // the kept one, so that none of them stays undoable. Not inside a group.
+    TPlusUndoHistory TakeUndoHistory();
+    void PutBackUndoHistory(TPlusUndoHistory&& history);
 
     void BeginOperation();
     void EndOperation();

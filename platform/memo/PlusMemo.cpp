@@ -4,10 +4,10 @@
 #include "platform/memo/PlusDisplayChar.h"
 #include "platform/memo/PlusStaticFormat.h"
 #include "platform/ui/Colors.h"
+#include "platform/ui/EditWidgets.h"
 
 #include <QElapsedTimer>
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QScrollBar>
@@ -79,25 +79,15 @@ bool ScrollTarget(int code, qsizetype current, qsizetype line, qsizetype page, q
     }
 }
 
-// The editor's font with a family this machine has behind the one asked for.
-// Settings written elsewhere name families such as "Courier New" that are not
-// installed here, and the font matcher's fallback for them is often a
-// proportional or thin face in which underscores vanish. A missing family is
-// drawn in Liberation Mono, which has the metrics of Courier New, or else in
-// the system's monospace font. The font keeps the name it was given as its
+// The editor's font with a family this machine has behind the one asked for
+// (see EditorFontFamily). The font keeps the name it was given as its
 // family, so the settings and the rules that go by the name see no change.
 QFont WithInstalledFamily(QFont font)
 {
     const QString family = font.family();
-    if (family.isEmpty() || QFontDatabase::hasFamily(family))
-        return font;
-    static const QString kMetricMono = QStringLiteral("Liberation Mono");
-    // The system's monospace is named by an alias ("monospace"): the family
-    // it stands for is what the matcher can take as a fallback.
-    const QString substitute = QFontDatabase::hasFamily(kMetricMono)
-                                   ? kMetricMono
-                                   : QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
-    font.setFamilies({family, substitute});
+    const QString drawn = EditorFontFamily(family);
+    if (drawn != family)
+        font.setFamilies({family, drawn});
     return font;
 }
 

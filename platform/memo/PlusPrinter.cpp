@@ -34,9 +34,8 @@ std::vector<TPlusPageStart> PlusPaginate(const std::vector<int>& lineCounts, int
     return pages;
 }
 
-// What a layout is made for: the device, its fonts and the page's measures.
+// What a layout is made for: its fonts and the page's measures.
 struct TPlusPrinter::TMetrics {
-    QPaintDevice* Device = nullptr;
     QFont Font;
     QFont AltFont;
     qreal PageWidth = 0;
@@ -72,7 +71,6 @@ int TPlusPrinter::Layout(QPaintDevice& device, const QSizeF& pageSize)
     TCustomPlusMemo& memo = *m_memo;
     m_metrics = std::make_unique<TMetrics>();
     TMetrics& m = *m_metrics;
-    m.Device = &device;
     m.Font = PrintFont(memo.Font());
     m.AltFont = PrintFont(memo.AltFont());
     m.PageWidth = std::max<qreal>(pageSize.width(), 1);
@@ -92,7 +90,7 @@ int TPlusPrinter::Layout(QPaintDevice& device, const QSizeF& pageSize)
     m_lineCounts.reserve(size_t(memo.ParagraphCount()));
     QTextLayout layout;
     PlusVisitStyledText(memo, 0, memo.ParagraphCount() - 1, [&](const TPlusStyledParagraph& paragraph) {
-        BuildLayout(paragraph, layout);
+        BuildLayout(paragraph, layout, &device);
         m_lineCounts.push_back(LayOutLines(layout, paragraph.Par));
         return true;
     });
@@ -100,7 +98,8 @@ int TPlusPrinter::Layout(QPaintDevice& device, const QSizeF& pageSize)
     return PageCount();
 }
 
-void TPlusPrinter::BuildLayout(const TPlusStyledParagraph& paragraph, QTextLayout& layout) const
+void TPlusPrinter::BuildLayout(const TPlusStyledParagraph& paragraph, QTextLayout& layout,
+                               const QPaintDevice* device) const
 {
     const TMetrics& m = *m_metrics;
     QList<QTextLayout::FormatRange> formats;
@@ -129,7 +128,10 @@ void TPlusPrinter::BuildLayout(const TPlusStyledParagraph& paragraph, QTextLayou
     }
     layout.clearLayout();
     layout.setText(text);
-    layout.setFont(m.Font);
+    // The font resolved for the device: a layout sizes its glyphs for the
+    // screen otherwise, while the lines are as far apart as the device's
+    // metrics say, and the text came out a tenth of its size on a printer.
+    layout.setFont(device ? QFont(m.Font, device) : m.Font);
     layout.setTextOption(m.Option);
     layout.setFormats(formats);
     layout.setCacheEnabled(true);
@@ -171,14 +173,15 @@ void TPlusPrinter::PaintPage(QPainter& painter, int page)
     int y = 0;
     QTextLayout layout;
     PlusVisitStyledText(memo, start.Par, memo.ParagraphCount() - 1, [&](const TPlusStyledParagraph& paragraph) {
-        BuildLayout(paragraph, layout);
+        BuildLayout(paragraph, layout, painter.device());
         const int lines = LayOutLines(layout, paragraph.Par);
         const int first = paragraph.Par == start.Par ? std::min(start.Line, lines - 1) : 0;
         const int shown = std::min(lines - first, left);
         const QRectF band(0, y, m.PageWidth, qreal(shown) * m_lineHeight);
         painter.save();
         painter.setClipRect(band, Qt::IntersectClip);
-        if (const QColor c = ColorToQColor(paragraph.Background); c.isValid())
+        const bool caretLine = !PlusIsNoColor(CaretLineColor) && paragraph.Background == CaretLineColor;
+        if (const QColor c = ColorToQColor(paragraph.Background); c.isValid() && !caretLine)
             painter.fillRect(band, c);
         const QColor foreground = ColorToQColor(paragraph.Foreground);
         painter.setPen(foreground.isValid() ? foreground : textColor);

@@ -56,6 +56,10 @@ public:
     QString Title;
     // Page margins in millimetres, set on the printer before printing.
     QMarginsF Margins{15, 15, 15, 15};
+    // The paragraph colour that marks the caret's line on screen: no part of
+    // the text, so a paragraph of that colour prints without it. No colour
+    // (the default) prints every paragraph's colour.
+    TPlusColor CaretLineColor = pcNoColor;
 
     // Lays the memo out for pages of pageSize device pixels on device; returns
     // the page count (0 without a memo).
@@ -69,7 +73,7 @@ public:
     const std::vector<int>& LineCounts() const { return m_lineCounts; }
 
     // Paints page (0-based) of the last layout with its top-left at the
-    // painter's origin.
+    // painter's origin, on a device of the resolution it was laid out for.
     void PaintPage(QPainter& painter, int page);
 
     // Lays out for the printer's page and prints its page range (all pages
@@ -85,7 +89,8 @@ public:
 private:
     struct TMetrics;
 
-    void BuildLayout(const TPlusStyledParagraph& paragraph, QTextLayout& layout) const;
+    // The paragraph's text and formats, in the fonts as the device draws them.
+    void BuildLayout(const TPlusStyledParagraph& paragraph, QTextLayout& layout, const QPaintDevice* device) const;
     int LayOutLines(QTextLayout& layout, qsizetype par) const;
     void PrepareDevice(QPrinter& printer) const;
     bool PrintPages(QPrinter& printer);

@@ -1,6 +1,7 @@
 #include "platform/ui/EditWidgets.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,6 +78,18 @@ void TFontBox::Couple(TFontSizeBox* sizeBox)
     m_sizeBox = sizeBox;
     connect(this, &QComboBox::currentTextChanged, sizeBox, [sizeBox](const QString& family) { sizeBox->FillSizes(family); });
     sizeBox->FillSizes(currentText());
+}
+
+QString EditorFontFamily(const QString& family)
+{
+    if (family.isEmpty() || QFontDatabase::hasFamily(family))
+        return family;
+    static const QString kMetricMono = QStringLiteral("Liberation Mono");
+    // The system's monospace is named by an alias ("monospace"): the family
+    // it stands for is what the matcher can take as a fallback.
+    if (QFontDatabase::hasFamily(kMetricMono))
+        return kMetricMono;
+    return QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
 }
 
 void TFontBox::SetFontName(const QString& name)

@@ -13,6 +13,14 @@
 class QToolButton;
 class QLabel;
 
+// The family the editor draws text of a family in. Settings written elsewhere
+// name families such as "Courier New" that are not installed here, and the
+// font matcher's fallback for them is often a proportional or thin face in
+// which underscores vanish. A missing family is drawn in Liberation Mono,
+// which has the metrics of Courier New, or else in the system's monospace
+// font; an installed family is its own.
+QString EditorFontFamily(const QString& family);
+
 // The sizes offered follow the family chosen in the coupled font box; any
 // size can still be typed. A click into either box selects its whole text,
 // so typing replaces it.

@@ -2,6 +2,7 @@
 
 #include "platform/ui/CancelDlgU.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/NameTypedIconProvider.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -258,6 +259,7 @@ TFileDialogAnswer TQtDialogService::FileDialog(const TFileDialogRequest& request
     if (!CanShowWidgets("file dialog"))
         return answer;
     QFileDialog dialog(QApplication::activeWindow(), request.Title, request.InitialDir);
+    dialog.setIconProvider(NameTypedIconProvider());
     dialog.setAcceptMode(request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.Save ? QFileDialog::AnyFile
                        : request.MultiSelect ? QFileDialog::ExistingFiles
@@ -304,6 +306,7 @@ std::optional<QString> TQtDialogService::BrowseForFolder(const TBrowseFolderRequ
         return std::nullopt;
     const QString start = request.Folder.isEmpty() ? request.Root : request.Folder;
     QFileDialog dialog(request.Owner, request.Title, start);
+    dialog.setIconProvider(NameTypedIconProvider());
     if (request.Flags & BrowseIncludeFiles) {
         dialog.setFileMode(QFileDialog::ExistingFile);
     } else {

@@ -1,5 +1,7 @@
 #include "syntax/doc/XMLNode.h"
 
+#include "core/text/XmlText.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -20,7 +22,7 @@ const xmlChar* X(const char* text)
 
 QString XmlText(const xmlChar* text)
 {
-    return text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QString();
+    return Utf8Text(reinterpret_cast<const char*>(text));
 }
 
 void InitLibrary()
@@ -46,28 +48,12 @@ QString DirectText(const xmlNode* node)
     for (const xmlNode* child = node->children; child; child = child->next)
         if ((child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) && child->content)
             text += reinterpret_cast<const char*>(child->content);
-    return QString::fromUtf8(text);
+    return Utf8Text(text);
 }
 
-// XML 1.0 holds tab, LF, CR and everything from the blank up, except lone
-// surrogates and U+FFFE, U+FFFF.
 bool IsXmlText(const QString& text)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D)
-            return false;
-        if (c == 0xFFFE || c == 0xFFFF)
-            return false;
-        if (QChar::isHighSurrogate(c)) {
-            if (i + 1 >= text.size() || !QChar::isLowSurrogate(text[i + 1].unicode()))
-                return false;
-            ++i;
-        } else if (QChar::isLowSurrogate(c)) {
-            return false;
-        }
-    }
-    return true;
+    return FindNonXmlChar(text) < 0;
 }
 
 int ChildOrder(const TNodeSchema& schema, const xmlChar* tag)

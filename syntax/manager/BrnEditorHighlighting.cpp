@@ -6,6 +6,7 @@
 #include "syntax/hilite/BrnURLHilit.h"
 
 #include "editor/BrnCustomMemo.h"
+#include "editor/EditorPrefs.h"
 
 TBrnEditorHighlighting::TBrnEditorHighlighting(TBrnCustomMemo& editor)
     : Engine(editor.Memo()), m_editor(editor), m_mouse(editor.Memo(), Engine)
@@ -16,6 +17,7 @@ TBrnEditorHighlighting::TBrnEditorHighlighting(TBrnCustomMemo& editor)
     Engine.RightPressPending = [&editor] { return editor.RightButtonDown; };
     Engine.OnContext = [&editor](TPlusHighlightEngine*, int kind) { editor.OnMemoContext(kind); };
     editor.HighlightContextAt = [this](qsizetype offset) { return Engine.ContextAt(offset); };
+    Engine.SetUpdateMode(EditorPrefs().UpdateMode);
 }
 
 TBrnEditorHighlighting::~TBrnEditorHighlighting()

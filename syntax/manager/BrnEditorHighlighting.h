@@ -30,6 +30,7 @@ public:
     TBrnEditorHighlighting& operator=(const TBrnEditorHighlighting&) = delete;
 
     void ReHighlightAll() override { Engine.ReHighlightAll(); }
+    void SetUpdateMode(int mode) override { Engine.SetUpdateMode(mode); }
 
     TPlusHighlightEngine Engine;
     TLiveSpellHighlighterU LiveSpell;

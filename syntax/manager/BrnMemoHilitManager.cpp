@@ -620,6 +620,7 @@ bool TBrnMemoHilitManager::PrintEditor(TBrnCustomMemo& editor, bool ansi, bool p
     slot = std::make_unique<TPlusPrinter>();
     slot->SetMemoToPrint(&editor.Memo());
     slot->Title = editor.FileName.isEmpty() ? editor.DisplayName : QFileInfo(editor.FileName).fileName();
+    slot->CaretLineColor = editor.GetCurrentLineColor();
     bool done = false;
     try {
         if (preview) {

@@ -63,7 +63,7 @@ TEST_F(BookmarkRoundTest, TypedBookmarksComeBackWithTheFile)
 {
     ASSERT_NE(BookMarkHandler, nullptr);
     ASSERT_NE(Window->BookMarksDP, nullptr);
-    EXPECT_EQ(Window->BookMarksDP->windowTitle(), QStringLiteral("BookMarks"));
+    EXPECT_EQ(Window->BookMarksDP->windowTitle(), QStringLiteral("Bookmarks"));
 
     const QString file = Folders().Path(QStringLiteral("round.txt"));
     {

@@ -8,6 +8,7 @@
 #include "app/commands/CaptureCommands.h"
 #include "platform/screen/ScreenGrabber.h"
 #include "platform/ui/BarManager.h"
+#include "support/PictureChecks.h"
 #include "tools/sniplets/SnipletFrameU.h"
 #include "tools/sniplets/SnipletHandlerU.h"
 
@@ -59,7 +60,16 @@ TEST_F(CaptureCommandsTest, FirstCaptureMakesTheBarAndThePanel)
     EXPECT_EQ(D->HandleEvent(nullptr, evSnapshotPasteClipboard), 0);
     QToolBar* bar = Bars().Bar(QStringLiteral("Sniplet Bar"));
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(Bars().BarItemNames(QStringLiteral("Sniplet Bar")).size(), 10);
+    const QStringList buttons = Bars().BarItemNames(QStringLiteral("Sniplet Bar"));
+    EXPECT_EQ(buttons.size(), 10);
+    // Ten commands, ten pictures a user can tell apart.
+    for (int i = 0; i < buttons.size(); ++i) {
+        const QIcon picture = Bars().Item(buttons[i])->icon();
+        EXPECT_EQ(PictureFault(picture), QString()) << buttons[i].toStdString();
+        for (int j = 0; j < i; ++j)
+            EXPECT_FALSE(SamePicture(picture, Bars().Item(buttons[j])->icon()))
+                << buttons[i].toStdString() << " looks like " << buttons[j].toStdString();
+    }
     auto* dock = Window.findChild<QDockWidget*>(QStringLiteral("SnapShotsDP"));
     ASSERT_NE(dock, nullptr);
     EXPECT_EQ(dock->windowTitle(), QStringLiteral("SnapShots"));

@@ -17,6 +17,10 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <tuple>
 
 namespace {
 
@@ -169,6 +173,76 @@ TEST_F(CompareCommandsTest, RestoreGivesBothTextsBackAndTheModifiedState)
     }
 }
 
+// After Restore the page is as it was before the compare: the highlighting
+// level and the split side's class come back, and the bar goes.
+TEST_F(CompareCommandsTest, RestoreLeavesNothingOfTheCompareBehind)
+{
+    SplitPage({"a", "b", "c"}, {"a", "X", "c"});
+    Main()->SetDocClass(QStringLiteral("CPP"));
+    Split()->SetDocClass(QStringLiteral("TXT"));
+    D->HandleEvent(MainSender(), evSetHighlightLevel, {.J1 = 3});
+    ASSERT_EQ(Main()->HighlightLevel, 3);
+    const int splitLevel = Split()->HighlightLevel;
+
+    Compare();
+    ASSERT_TRUE(Main()->CompareMode);
+    EXPECT_EQ(Main()->HighlightLevel, 1);
+    EXPECT_EQ(Split()->DocClass, QStringLiteral("CPP"));
+    EXPECT_FALSE(Frame->isHidden());
+
+    D->HandleEvent(nullptr, evRestoreCompare);
+    EXPECT_EQ(Main()->HighlightLevel, 3);
+    EXPECT_EQ(Split()->HighlightLevel, splitLevel);
+    EXPECT_EQ(Split()->DocClass, QStringLiteral("TXT"));
+    EXPECT_TRUE(Frame->isHidden());
+    EXPECT_FALSE(Ui->Bars().IsDown(QString::fromLatin1(SplitLineCompareBtn)));
+    // A page that left the compare has no bar to come back to.
+    FollowComparePage(*D);
+    EXPECT_TRUE(Frame->isHidden());
+}
+
+// The bar shows the rows of the current difference, only on its own page,
+// and closes by its own button.
+TEST_F(CompareCommandsTest, TheBarFollowsTheDifferenceAndItsPage)
+{
+    SplitPage({"same", "left 1", "same 2", "left 3"}, {"same", "right 1", "same 2", "right 3"});
+    const int comparedTag = Pages.GetPageTagAt(0);
+    Compare();
+    ASSERT_TRUE(Main()->CompareMode);
+    Main()->Memo().SetCaretPar(0);
+    for (const auto& [id, left, right] : {std::tuple{evNextDifference, "left 1", "right 1"},
+                                          std::tuple{evNextDifference, "left 3", "right 3"},
+                                          std::tuple{evPreviousDifference, "left 1", "right 1"}}) {
+        D->HandleEvent(nullptr, id);
+        EXPECT_EQ(Frame->LeftText(), QString::fromLatin1(left));
+        EXPECT_EQ(Frame->RightText(), QString::fromLatin1(right));
+    }
+
+    // Another page: no bar, and the compare button offers Compare there.
+    // The command states follow the editor that takes the focus, which runs
+    // ahead of the current page while the tabs change.
+    QObject* compared = MainSender();
+    ASSERT_EQ(NewDocument(pkUnicode), 0);
+    QObject* other = MainSender();
+    Pages.SelectPageByTag(comparedTag);
+    D->HandleViewEvent(other, evUpdateCommandStates);
+    EXPECT_TRUE(Frame->isHidden());
+    EXPECT_EQ(CompareButton(), QStringLiteral("Compare Documents"));
+    EXPECT_FALSE(Ui->Bars().IsDown(QString::fromLatin1(SplitLineCompareBtn)));
+    EXPECT_FALSE(Ui->Bars().Bar(QStringLiteral("Split Bar"))->isVisibleTo(&Window));
+    D->HandleViewEvent(compared, evUpdateCommandStates);
+    EXPECT_FALSE(Frame->isHidden());
+    EXPECT_EQ(CompareButton(), QStringLiteral("Restore Previous Documents"));
+    EXPECT_TRUE(Ui->Bars().IsDown(QString::fromLatin1(SplitLineCompareBtn)));
+    EXPECT_TRUE(Ui->Bars().Bar(QStringLiteral("Split Bar"))->isVisibleTo(&Window));
+
+    // Its own close button, for when the Split Bar is hidden.
+    Frame->CloseBarBtn->click();
+    EXPECT_TRUE(Frame->isHidden());
+    FollowComparePage(*D);
+    EXPECT_TRUE(Frame->isHidden());
+}
+
 TEST_F(CompareCommandsTest, WithoutASplitViewNothingHappens)
 {
     ASSERT_EQ(NewDocument(pkUnicode), 0);
@@ -229,7 +303,7 @@ TEST_F(CompareCommandsTest, ChoosingADocumentFillsTheSplitViewThroughTheCodePage
     CompareItemClick(*D, 0);
     ASSERT_EQ(dialogs.Shown().size(), 1u);
     EXPECT_EQ(dialogs.Shown()[0].Message.Message,
-              QStringLiteral("The current split document contains text that will be ereased if you continue! Continue?"));
+              QStringLiteral("The current split document contains text that will be erased if you continue! Continue?"));
     EXPECT_EQ(Split()->Memo().Lines().ToStringList(), (QStringList{"x?y", "z"}));
 }
 

@@ -169,7 +169,7 @@ TEST_F(DisplayCommandsTest, TheSplitBarIsBuiltOnceWithItsSixButtons)
     } rows[] = {
         {SplitCompareBtn, "Compare Documents", 0, 1035, false},
         {SplitLineCompareBtn, "Toggle Line Comparison Mode", 0, 1037, false},
-        {SplitScrollLockBtn, "Syncronized Scrolling", 0, 1041, true},
+        {SplitScrollLockBtn, "Synchronized Scrolling", 0, 1041, true},
         {SplitMaximizeLeftBtn, "Maximize Left side", 2, 0, false},
         {SplitCenterBtn, "Center Splitter", 1, 0, false},
         {SplitMaximizeRightBtn, "Maximize Right side", 0, 0, false},
@@ -307,7 +307,7 @@ TEST_F(DisplayCommandsTest, LargeInformationFilesAreReformattedOnlyWhenTheUserAg
             const TTaskDialogRequest& task = Dialogs.Shown().front().Task;
             EXPECT_EQ(task.Caption, QStringLiteral("Visual Formatting Query..."));
             EXPECT_EQ(task.Instruction, QStringLiteral("Re-Format the Current File?"));
-            EXPECT_TRUE(task.Content.contains(QStringLiteral("re-formated (Visually only).")));
+            EXPECT_TRUE(task.Content.contains(QStringLiteral("re-formatted (Visually only).")));
             EXPECT_EQ(task.Buttons.mid(0, 2), (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
             EXPECT_EQ(task.VerificationText, QStringLiteral("Do not ask for this setting next time"));
         }

@@ -10,12 +10,14 @@
 #include "app/commands/SnapshotCommands.h"
 #include "app/dispatch/CommandTable.h"
 #include "app/mainwindow/DockSites.h"
+#include "app/mainwindow/MainImages.h"
 #include "core/docclasses/FileExtManagerU.h"
 #include "platform/ui/UpdateLock.h"
 #include "tools/clipboard/CheckboxItemContainerU.h"
 #include "tools/explorer/FileExplorerPanel.h"
 #include "tools/xmlview/XMLViewFrameU.h"
 #include "core/settings/PreferencesHandlerU.h"
+#include "support/PictureChecks.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -25,7 +27,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
+#include <QToolBar>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <stdexcept>
@@ -54,6 +58,15 @@ protected:
         panel->close();
         QCoreApplication::processEvents();
     }
+    // The HTML colour file of the data folder, with the given lines.
+    void WriteColourFile(const QByteArray& lines)
+    {
+        const QString file = Services->Dispatcher().DataFolder() + QStringLiteral("Templates/HTMLColors.csv");
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(lines);
+    }
     QStringList OpenPanels(const TDockSite& site) const
     {
         QStringList names;
@@ -73,9 +86,9 @@ TEST_F(DockPanelsTest, SitesHoldTheirPanelsWithTheirCaptions)
         const char* Caption;
     };
     const TRow rows[] = {
-        {"dxBottomDockSite", "SearchDP", "Seach Results"},
+        {"dxBottomDockSite", "SearchDP", "Search Results"},
         {"dxBottomDockSite", "OutputDP", "Output Results"},
-        {"dxBottomDockSite", "BookMarksDP", "BookMarks"},
+        {"dxBottomDockSite", "BookMarksDP", "Bookmarks"},
         {"dxBottomDockSite", "SnapShotsDP", "SnapShots"},
         {"dxBottomDockSite", "dxHexDocPanel", "dxHexDocPanel"},
         {"dxRightDockSite", "dxProjectDockPanel", "Projects"},
@@ -130,7 +143,10 @@ TEST_F(DockPanelsTest, ToggleBottomDockOpensTheFourPagesAndHidesTheSiteAgain)
     EXPECT_EQ(OpenPanels(Bottom()).size(), 4) << "hiding the site closes no panel";
 }
 
-TEST_F(DockPanelsTest, BottomTabChangeFollowsTheSnapshotPageExceptWhileStarting)
+// The snapshot page brings the Sniplet Bar; another page, picked by the user
+// or shown by a command, leaves it where it is: the bars never move a row
+// under the mouse because of a bottom tab.
+TEST_F(DockPanelsTest, TheSnapshotPageShowsTheSnipletBarAndOtherPagesLeaveIt)
 {
     D().HandleViewEvent(nullptr, evShowBottomPanel, {.J1 = 0});
     QTabBar* tabs = nullptr;
@@ -145,7 +161,7 @@ TEST_F(DockPanelsTest, BottomTabChangeFollowsTheSnapshotPageExceptWhileStarting)
         return -1;
     };
     const int snapshots = tabOf(QStringLiteral("SnapShots"));
-    const int search = tabOf(QStringLiteral("Seach Results"));
+    const int search = tabOf(QStringLiteral("Search Results"));
     ASSERT_GE(snapshots, 0);
     ASSERT_GE(search, 0);
 
@@ -163,10 +179,16 @@ TEST_F(DockPanelsTest, BottomTabChangeFollowsTheSnapshotPageExceptWhileStarting)
     EXPECT_TRUE(Window->SnipletBarVisible);
     EXPECT_TRUE(Bottom().IsShown()) << "a tab change is not a close";
 
+    QToolBar* sniplets = Bars().Bar(QStringLiteral("Sniplet Bar"));
+    ASSERT_TRUE(sniplets);
+    EXPECT_FALSE(sniplets->isHidden());
     tabs->setCurrentIndex(search);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(Bars().IsDown(QStringLiteral("ScreenShotsMenuItem")));
-    EXPECT_FALSE(Window->SnipletBarVisible);
+    D().HandleViewEvent(nullptr, evShowBottomPanel, {.J1 = 1});
+    D().HandleViewEvent(nullptr, evShowBottomPanel, {.J1 = 0});
+    EXPECT_TRUE(Bars().IsDown(QStringLiteral("ScreenShotsMenuItem")));
+    EXPECT_TRUE(Window->SnipletBarVisible);
+    EXPECT_FALSE(sniplets->isHidden());
 }
 
 TEST_F(DockPanelsTest, ShowBottomPanelPagesAndTheLockReleaseOnEveryPath)
@@ -281,6 +303,7 @@ TEST_F(DockPanelsTest, RightDockPanelCommands)
     EXPECT_TRUE(frames[0]->Loaded);
     ASSERT_EQ(frames[0]->tvXML->topLevelItemCount(), 1);
     EXPECT_EQ(frames[0]->tvXML->topLevelItem(0)->text(0), QStringLiteral("root"));
+    EXPECT_TRUE(SamePicture(frames[0]->SaveBtn->icon(), MainIcon(MainImage::Save))) << "Save shows the save picture";
     EXPECT_EQ(Right().ActivePanel(), Window->dxXMLDockPanel);
     OpenOnly(Right(), {"dxXMLDockPanel"});
     D().HandleViewEvent(nullptr, evToggleXMLPanel, {.I1 = 0});
@@ -311,6 +334,66 @@ TEST_F(DockPanelsTest, RightDockPanelCommands)
     OpenOnly(Right(), {});
     D().HandleViewEvent(nullptr, evUpdateRightDock, {.I1 = 1, .I2 = 1});
     EXPECT_EQ(OpenPanels(Right()), QStringList({"dxProjectDockPanel"}));
+}
+
+// The XML view's Save reaches the document it was read from, as one change
+// that one undo takes back, and never a document the user changed meanwhile
+// without asking, nor one that may not change.
+TEST_F(DockPanelsTest, XMLViewSaveGoesIntoItsDocumentAsOneUndoableChange)
+{
+    ASSERT_NE(Editor(), nullptr);
+    TCustomPlusMemo& memo = Editor()->Memo();
+    const QString original = QStringLiteral("<r><!-- note --><a>1</a>tail</r>");
+    memo.SetText(original);
+    memo.ClearUndo();
+    D().HandleViewEvent(nullptr, evToggleXMLPanel, {.I1 = 1});
+    TXMLViewFrame* frame = Window->findChild<TXMLViewFrame*>();
+    ASSERT_NE(frame, nullptr);
+    const auto renameFirstChild = [&](const QString& name) {
+        QTreeWidgetItem* root = frame->tvXML->topLevelItem(0);
+        ASSERT_NE(root, nullptr);
+        frame->FetchChildren(root);
+        ASSERT_GE(root->childCount(), 1);
+        frame->tvXMLEdited(root->child(0), name);
+    };
+
+    // What the page asked about its highlighting when it opened is no
+    // question of the save's.
+    const size_t asked = Dialogs.Shown().size();
+    renameFirstChild(QStringLiteral("b"));
+    ASSERT_TRUE(frame->Save());
+    const QString saved = memo.Text();
+    EXPECT_TRUE(saved.contains(QStringLiteral("<b>1</b>"))) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(QStringLiteral("<!-- note -->"))) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(QStringLiteral("tail"))) << saved.toStdString();
+    EXPECT_EQ(Dialogs.Shown().size(), asked);
+    memo.Undo();
+    EXPECT_EQ(memo.Text(), original);
+    memo.Redo();
+    EXPECT_EQ(memo.Text(), saved);
+
+    // Changed since the view read it: only on Yes.
+    memo.SetSelStart(0);
+    memo.TypeText(u" ");
+    const QString typed = memo.Text();
+    renameFirstChild(QStringLiteral("c"));
+    Dialogs.QueueMessageAnswer(mrNo);
+    EXPECT_FALSE(frame->Save());
+    EXPECT_EQ(memo.Text(), typed);
+    Dialogs.QueueMessageAnswer(mrYes);
+    EXPECT_TRUE(frame->Save());
+    EXPECT_TRUE(memo.Text().contains(QStringLiteral("<c>1</c>")));
+    EXPECT_EQ(Dialogs.Shown().size(), asked + 2);
+
+    // A document that may not change is left alone, with a message.
+    memo.SetReadOnly(true);
+    const QString before = memo.Text();
+    renameFirstChild(QStringLiteral("d"));
+    Dialogs.QueueMessageAnswer(mrOk);
+    EXPECT_FALSE(frame->Save());
+    EXPECT_EQ(memo.Text(), before);
+    EXPECT_EQ(Dialogs.Shown().size(), asked + 3);
+    memo.SetReadOnly(false);
 }
 
 TEST_F(DockPanelsTest, ClipboardPanelShowsInFrontWithItsClearButton)
@@ -394,6 +477,9 @@ TEST_F(DockPanelsTest, CopiesReachTheClipboardHistoryAndSecretsDoNot)
     QCoreApplication::processEvents();
     ASSERT_EQ(list->Count(), before + 2);
     EXPECT_EQ(list->Items().back()->Kind(), ckPicture);
+    // Each entry's button shows a picture of what choosing it does.
+    for (TbrnClipboardItem* entry : {list->Items()[size_t(before)], list->Items().back()})
+        EXPECT_EQ(PictureFault(entry->Button->icon()), QString()) << int(entry->Kind());
 
     auto* secret = new QMimeData;
     secret->setText(QStringLiteral("hunter2"));
@@ -413,12 +499,7 @@ TEST_F(DockPanelsTest, CopiesReachTheClipboardHistoryAndSecretsDoNot)
 TEST_F(DockPanelsTest, HtmlColorTableReadsTheColourFileOnce)
 {
     const QString file = Services->Dispatcher().DataFolder() + QStringLiteral("Templates/HTMLColors.csv");
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write("\"Red\",#ff0000\nLime, 00ff00\n   \nNavy,navy\n");
-    }
+    WriteColourFile("\"Red\",#ff0000\nLime, 00ff00\n   \nNavy,navy\n");
     QTableWidget& grid = *Window->HTMLColorGrid;
     Bars().Click(QStringLiteral("ToggleLeftDockMenuItem"));
     EXPECT_TRUE(Window->dxLeftDockSite->IsShown());
@@ -448,6 +529,58 @@ TEST_F(DockPanelsTest, HtmlColorTableReadsTheColourFileOnce)
     Bars().Click(QStringLiteral("ToggleLeftDockMenuItem"));
     EXPECT_FALSE(Window->dxLeftDockSite->IsShown());
     EXPECT_EQ(grid.rowCount(), 4);
+}
+
+// A colour's name is drawn in a colour that stands out from it: dark on
+// the light colours, light on the dark ones.
+TEST_F(DockPanelsTest, HtmlColorNamesStayReadableOnTheirColours)
+{
+    WriteColourFile("white,#ffffff\nivory,#fffff0\nyellow,#ffff00\nblack,#000000\nnavy,#000080\n");
+    Bars().Click(QStringLiteral("ToggleLeftDockMenuItem"));
+    QTableWidget& grid = *Window->HTMLColorGrid;
+    ASSERT_EQ(grid.rowCount(), 5);
+    QCoreApplication::processEvents();
+    for (int row = 0; row < grid.rowCount(); ++row) {
+        const QColor colour = grid.item(row, 0)->data(Qt::UserRole + 1).value<QColor>();
+        const QImage cell = grid.viewport()->grab(grid.visualItemRect(grid.item(row, 0))).toImage();
+        ASSERT_FALSE(cell.isNull()) << row;
+        // The name's strokes: pixels far from the row's colour.
+        int strokes = 0;
+        for (int y = 0; y < cell.height(); ++y)
+            for (int x = 0; x < cell.width(); ++x) {
+                const QColor pixel = cell.pixelColor(x, y);
+                if (std::abs(qGray(pixel.rgb()) - qGray(colour.rgb())) > 120)
+                    ++strokes;
+            }
+        EXPECT_GT(strokes, 20) << qPrintable(Window->HTMLColorNames.value(row));
+    }
+}
+
+// The left site shows the colour table alone: no empty page beside it.
+TEST_F(DockPanelsTest, LeftSiteHasNoEmptyPage)
+{
+    Bars().Click(QStringLiteral("ToggleLeftDockMenuItem"));
+    QCoreApplication::processEvents();
+    TDockSite& left = *Window->dxLeftDockSite;
+    EXPECT_EQ(OpenPanels(left), QStringList({"dxHTMLColorDockPanel"}));
+    for (const QTabBar* tabs : left.Container()->findChildren<QTabBar*>())
+        for (int i = 0; i < tabs->count(); ++i)
+            EXPECT_NE(tabs->tabText(i), QStringLiteral("dxDockPanel1"));
+}
+
+// The bars' right-click menu names every item it offers.
+TEST_F(DockPanelsTest, BarsMenuItemsAllHaveCaptions)
+{
+    std::unique_ptr<QMenu> menu(static_cast<QMainWindow*>(Window.get())->createPopupMenu());
+    ASSERT_TRUE(menu);
+    int bars = 0;
+    for (QAction* item : menu->actions()) {
+        if (item->isSeparator())
+            continue;
+        EXPECT_FALSE(item->text().trimmed().isEmpty());
+        bars += item->isCheckable() ? 1 : 0;
+    }
+    EXPECT_GT(bars, 0);
 }
 
 TEST_F(DockPanelsTest, SyntaxMenuListsTheBuiltInTypesAndTheClasses)

@@ -428,11 +428,30 @@ TEST_F(DocumentsTest, ClosingAPageAsksAndCancelKeepsIt)
     EXPECT_EQ(PageTags(), QList<int>({0}));
     EXPECT_EQ(Pages.CurrentPage()->PageTag, 0);
 
-    // The numbering goes on across closed tabs.
+}
+
+// A new document takes the lowest number no open page has: opened files and
+// closed tabs leave no gaps in the numbering.
+TEST_F(DocumentsTest, NewDocumentsTakeTheLowestFreeNumber)
+{
+    for (int i = 0; i < 3; ++i)
+        NewDocument(pkUnicode);
+    EXPECT_EQ(Main()->DefaultName, u"Document3");
+    Bar.setCurrentIndex(1);
+    ASSERT_EQ(Main()->DefaultName, u"Document2");
+    EXPECT_EQ(D->HandleEvent(nullptr, evClosePage), 0);
+    NewDocument(pkAnsi);
+    EXPECT_EQ(Main()->DefaultName, u"Document2");
+    EXPECT_EQ(Bar.tabText(Bar.currentIndex()), u"Document2");
+
+    ASSERT_EQ(Open(WriteFile(QStringLiteral("Document4"), "a file of that name")), 0);
+    NewDocument(pkUnicode);
+    EXPECT_EQ(Main()->DefaultName, u"Document5") << "the open file holds its name";
+
     D->HandleEvent(nullptr, evCloseAllPages);
     NewDocument(pkUnicode);
-    EXPECT_EQ(Main()->DefaultName, u"Document3");
-    EXPECT_EQ(Bar.tabText(0), u"Document3");
+    EXPECT_EQ(Main()->DefaultName, u"Document1");
+    EXPECT_EQ(Bar.tabText(0), u"Document1");
 }
 
 TEST_F(DocumentsTest, TheCloseButtonOfABackgroundTabClosesThatDocument)

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QTabBar>
+#include <QToolBar>
 
 #include <functional>
 
@@ -54,7 +55,7 @@ protected:
 
 } // namespace
 
-TEST_F(DocumentTabsWindowTest, NewDocumentsAreNamedByTheTabCounterOnTheTabAndInTheTitle)
+TEST_F(DocumentTabsWindowTest, NewDocumentsAreNumberedOnTheTabAndInTheTitle)
 {
     ASSERT_EQ(TabBar().count(), 1);
     EXPECT_EQ(CurrentTab(), QStringLiteral("Document1"));
@@ -91,11 +92,11 @@ TEST_F(DocumentTabsWindowTest, NewDocumentsAreNamedByTheTabCounterOnTheTabAndInT
     for (int i = 0; i < TabBar().count(); ++i)
         EXPECT_EQ(TabBar().tabText(i), QStringLiteral("Document%1").arg(i + 1));
 
-    // The counter goes on across closed tabs.
+    // The number of a closed tab is free again.
     Click("CloseCurrentMenuItem");
     ASSERT_EQ(TabBar().count(), number - 2);
     Click("dxBarButton36");
-    EXPECT_EQ(CurrentTab(), QStringLiteral("Document%1").arg(number));
+    EXPECT_EQ(CurrentTab(), QStringLiteral("Document%1").arg(number - 1));
 }
 
 TEST_F(DocumentTabsWindowTest, TheStatusBarFollowsThePageLeftWhenATabClosesAndClearsWithTheLast)
@@ -133,4 +134,75 @@ TEST_F(DocumentTabsWindowTest, TheStatusBarFollowsThePageLeftWhenATabClosesAndCl
     EXPECT_EQ(Position(), QStringLiteral("0: 0"));
     EXPECT_EQ(LineCount(), QStringLiteral(" 0"));
     EXPECT_EQ(Window->windowTitle(), QStringLiteral("Orvanta"));
+}
+
+// The encoding and the line breaks of the page shown stay in sight at the
+// right end of the status bar: they follow a tab switch and a change of
+// either, and go with the last page.
+TEST_F(DocumentTabsWindowTest, TheStatusBarKeepsTheEncodingAndLineBreaksInSight)
+{
+    Click("CloseCurrentMenuItem");
+    ASSERT_EQ(TabBar().count(), 0);
+    const auto open = [this](const QString& name, const QByteArray& bytes) {
+        const QString path = Folders().Path(name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        Services->Dispatcher().HandleEvent(nullptr, evOpenFile, {.S = path});
+        QCoreApplication::processEvents();
+    };
+    const auto kind = [this] { return Window->dxMainStatusBar->PanelText(12); };
+    open(QStringLiteral("dos.txt"), "caf\xC3\xA9\r\nline\r\n");
+    open(QStringLiteral("wide.txt"), QByteArray("\xFF\xFE" "a\0\n\0b\0", 8));
+    ASSERT_EQ(TabBar().count(), 2);
+    EXPECT_EQ(kind(), QStringLiteral("UTF-16LE  LF"));
+    EXPECT_EQ(Window->dxMainStatusBar->PanelHint(12), QStringLiteral("Encoding: UTF-16LE\nLine breaks: Unix (LF)"));
+
+    QTest::mouseClick(&TabBar(), Qt::LeftButton, {}, TabBar().tabRect(0).center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kind(), QStringLiteral("UTF-8  CRLF"));
+    Click("CloseCurrentMenuItem");
+    EXPECT_EQ(kind(), QStringLiteral("UTF-16LE  LF"));
+    Click("CloseCurrentMenuItem");
+    ASSERT_EQ(TabBar().count(), 0);
+    EXPECT_TRUE(kind().isEmpty());
+
+    open(QStringLiteral("dos.txt"), "caf\xC3\xA9\r\nline\r\n");
+    EXPECT_EQ(kind(), QStringLiteral("UTF-8  CRLF"));
+    Window->Bars().Click(QStringLiteral("EncodeinUTF16BEMenuItem"));
+    EXPECT_EQ(kind(), QStringLiteral("UTF-16BE  CRLF"));
+    Window->Bars().Click(QStringLiteral("UnixLFMenuItem"));
+    EXPECT_EQ(kind(), QStringLiteral("UTF-16BE  LF"));
+}
+
+// The window's bars describe the page a tab switch shows, not the one it
+// leaves: the Split Bar shows exactly over a split page, whether the tab is
+// clicked or reached by the keys.
+TEST_F(DocumentTabsWindowTest, TheBarsFollowThePageATabSwitchShows)
+{
+    Key(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(TabBar().count(), 2);
+    Window->Bars().Click(QStringLiteral("SplitVerToolBtn"));
+    QCoreApplication::processEvents();
+    QToolBar* splitBar = Window->Bars().Bar(QStringLiteral("Split Bar"));
+    ASSERT_TRUE(splitBar);
+    ASSERT_TRUE(splitBar->isVisible());
+
+    const struct {
+        const char* How;
+        std::function<void()> Switch;
+        int Tab;
+    } steps[] = {
+        {"a click on the plain page's tab", [this] { QTest::mouseClick(&TabBar(), Qt::LeftButton, {}, TabBar().tabRect(0).center()); }, 0},
+        {"a click on the split page's tab", [this] { QTest::mouseClick(&TabBar(), Qt::LeftButton, {}, TabBar().tabRect(1).center()); }, 1},
+        {"Ctrl+Tab to the plain page", [this] { Key(Qt::Key_Tab, Qt::ControlModifier); }, 0},
+        {"Ctrl+Tab to the split page", [this] { Key(Qt::Key_Tab, Qt::ControlModifier); }, 1},
+    };
+    for (const auto& step : steps) {
+        step.Switch();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(TabBar().currentIndex(), step.Tab) << step.How;
+        EXPECT_EQ(splitBar->isVisible(), step.Tab == 1) << step.How;
+    }
 }

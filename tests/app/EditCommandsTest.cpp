@@ -7,6 +7,8 @@
 #include "app/commands/DocumentRoutines.h"
 #include "core/codec/TextEncoding.h"
 #include "syntax/manager/BrnMemoHilitManager.h"
+#include "support/PdfPages.h"
+#include "platform/ui/ColorValues.h"
 
 #include <QAction>
 #include <QApplication>
@@ -244,8 +246,16 @@ TEST_F(EditCommandsTest, PrintToPdfAndAPreviewOpenedAndClosed)
         previewed = true;
         QTimer::singleShot(0, &dialog, &QDialog::reject);
     };
+    // The caret line's mark stays on the screen.
+    Main()->Memo().SetText(QStringLiteral("one\ntwo"));
+    Main()->CurrentLineColor = clYellow;
+    Main()->MarkCaretParagraph();
+    ASSERT_EQ(Main()->Memo().ParBackground(Main()->Memo().CaretPar()), clYellow);
     EXPECT_EQ(Run(evPrintDirect), 0);
-    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    const QList<QByteArray> pages = PdfPageContents(pdf);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages.first().contains(" Tf"));
+    EXPECT_FALSE(pages.first().contains("1 1 0 scn")) << "no yellow band";
     EXPECT_EQ(Run(evPrint), 0);
     EXPECT_TRUE(previewed);
     UninstallBrnHighlighting();

@@ -12,6 +12,7 @@
 #include "core/docclasses/FileHandlerU.h"
 #include "core/log/BrnLoggerU.h"
 #include "core/settings/BrnMemoPrefsU.h"
+#include "core/settings/FileAssociationsU.h"
 #include "core/settings/PreferencesHandlerU.h"
 #include "core/settings/RecentFileHandlerU.h"
 #include "core/settings/RegistryHandlerU.h"
@@ -19,6 +20,7 @@
 #include "platform/com/ComClassStore.h"
 #include "platform/registry/Registry.h"
 #include "syntax/manager/BrnMemoHilitManager.h"
+#include "tools/wizard/DocClassWizardU.h"
 
 #include <QFile>
 
@@ -175,7 +177,7 @@ std::vector<std::pair<const char*, const void*>> SingleInstances()
             {"FileExtManager", FileExtManager}, {"RegistryHandler", RegistryHandler},
             {"PageCollection", PageCollection}, {"TabSetHandler", TabSetHandler},
             {"RecentFileHandler", RecentFileHandler}, {"EventSink", EventSink},
-            {"ContextForm", ContextForm}};
+            {"ContextForm", ContextForm},       {"FileAssociations", &FileAssociations()}};
 }
 
 } // namespace
@@ -243,6 +245,28 @@ TEST(EntryServices, SingleInstancesAreMadeInOrderAndFreedInReverse)
 
     // Every instance the services made is gone again: each is as it was before.
     EXPECT_EQ(SingleInstances(), before);
+}
+
+// While the program runs, the class wizard associates a class's files
+// through the program's settings store, not a stand-in that does nothing.
+TEST(EntryServices, TheWizardAssociatesThroughTheProgram)
+{
+    TTempFolders folders;
+    const TScopedEnv dataHome("XDG_DATA_HOME", QFile::encodeName(folders.Path(QStringLiteral("xdg-data"))));
+    const TScopedEnv configHome("XDG_CONFIG_HOME", QFile::encodeName(folders.Path(QStringLiteral("xdg-config"))));
+    SetDesktopDatabaseUpdates(false);
+    ClearDataFolderCache();
+    {
+        TAppServicesOptions options;
+        options.SeedDataFolder = false;
+        TAppServices services(std::move(options));
+        QString error;
+        EXPECT_TRUE(FileAssociations().RegisterFileType(QStringLiteral(".zqw"), error)) << error.toStdString();
+        EXPECT_TRUE(RegistryHandler->IsExtensionAssociated(QStringLiteral("zqw")));
+        FileAssociations().UnregisterFileType(QStringLiteral(".zqw"));
+        EXPECT_FALSE(RegistryHandler->IsExtensionAssociated(QStringLiteral("zqw")));
+    }
+    SetDesktopDatabaseUpdates(true);
 }
 
 TEST(EntryServices, AutomationClassIsRegisteredAndRemoved)

@@ -15,6 +15,7 @@
 #include "platform/codepage/CodePage.h"
 #include "platform/memo/PlusMemo.h"
 #include "syntax/doc/IXMLSyntax.h"
+#include "syntax/manager/BrnEditorHighlighting.h"
 #include "tools/extensions/ExtensionManagerU.h"
 
 #include <QDir>
@@ -167,16 +168,22 @@ TEST_F(ExtensionCommands, DocumentQueriesReadTheEditorOfTheRequest)
     EXPECT_EQ(Ext(evIsDocModified, out), 0);
 }
 
-// Preferences reach every editor; the split editor's margin line sits at
-// twice the main one's.
+// Preferences reach every open editor, the fonts and the update mode
+// included; the split editor's margin line sits at twice the main one's and
+// it takes the split font.
 TEST_F(ExtensionCommands, EditorPreferencesReachMainAndSplitEditors)
 {
+    EditorServices().CreateHighlighters = CreateBrnHighlighters;
+    const TFinally plain([] { EditorServices().CreateHighlighters = nullptr; });
+    EditorPrefs().UpdateMode = umBackground;
     TEditorParentFrm* page = NewEditorPage(pkUnicode);
     ASSERT_NE(page, nullptr);
     page->ToggleSplit(1);
     TBrnCustomMemo* main = page->MainEditor();
     TBrnCustomMemo* split = page->SplitEditor();
     ASSERT_NE(split, nullptr);
+    ASSERT_NE(HighlightingOf(*main), nullptr);
+    EXPECT_EQ(HighlightingOf(*main)->Engine.UpdateMode(), umBackground) << "a new editor takes it too";
     const QImage picture = main->Memo().BackgroundBmp();
 
     struct TCase
@@ -184,8 +191,11 @@ TEST_F(ExtensionCommands, EditorPreferencesReachMainAndSplitEditors)
         const char* Name;
         bool VirtualSpacing;
         bool EndOfLine;
+        int FontSize;
+        int UpdateMode;
     };
-    for (const TCase& c : {TCase{"virtual spacing, end mark", true, true}, TCase{"neither", false, false}}) {
+    for (const TCase& c : {TCase{"virtual spacing, end mark", true, true, 17, umBackground},
+                           TCase{"neither", false, false, 11, umImmediate}}) {
         SCOPED_TRACE(c.Name);
         TBrnMemoPrefs& prefs = EditorPrefs();
         prefs.RightMarginLine = 80;
@@ -194,6 +204,13 @@ TEST_F(ExtensionCommands, EditorPreferencesReachMainAndSplitEditors)
         prefs.UseVirtualSpacing = c.VirtualSpacing;
         prefs.ShowEndOfLine = c.EndOfLine;
         prefs.BackgroundBmpPath = Folders().Path(QStringLiteral("missing.bmp"));
+        prefs.OverwriteSyntaxSettings = true;
+        prefs.DefaultFont = QStringLiteral("DejaVu Serif");
+        prefs.DefaultFontSize = c.FontSize;
+        prefs.DefaultSplitFontName = QStringLiteral("DejaVu Sans");
+        prefs.DefaultSplitFontSize = c.FontSize + 1;
+        prefs.UseCustomLineHeight = false;
+        prefs.UpdateMode = c.UpdateMode;
         ASSERT_TRUE(prefs.SaveToRegistry());
         QString out;
         Ext(evApplyEditorPrefs, out);
@@ -207,7 +224,11 @@ TEST_F(ExtensionCommands, EditorPreferencesReachMainAndSplitEditors)
             EXPECT_EQ(bool(options & pmoPutExtraSpaces), c.VirtualSpacing);
             EXPECT_EQ(editor->Memo().RightLinePen().Style, psDot);
             EXPECT_EQ(editor->Memo().EndOfTextMark().Style, c.EndOfLine ? psDot : psClear);
+            EXPECT_EQ(HighlightingOf(*editor)->Engine.UpdateMode(), c.UpdateMode);
         }
+        EXPECT_EQ(main->Memo().Font().pointSize(), c.FontSize);
+        EXPECT_EQ(main->Memo().LineHeight(), 2 * c.FontSize) << "the line height follows the font";
+        EXPECT_EQ(split->Memo().Font().pointSize(), c.FontSize + 1);
         // A path to a missing picture changes nothing.
         EXPECT_EQ(main->Memo().BackgroundBmp().cacheKey(), picture.cacheKey());
     }

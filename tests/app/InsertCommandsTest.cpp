@@ -23,6 +23,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QTest>
 #include <QToolBar>
 
 namespace {
@@ -203,6 +205,74 @@ TEST_F(ToolsMenuTest, ToolsPastTheTenthGetNoKey)
         const QKeySequence expected = i < 10 ? QKeySequence(Qt::Key_F1 + i) : QKeySequence();
         EXPECT_EQ(entries[7 + i]->shortcut(), expected) << "tool " << i + 1;
     }
+}
+
+namespace {
+
+// Tools whose run rebuilds the Tools menu, as a real run does while it waits
+// for the tool: the Output panel shows and the view state is brought up to
+// date.
+class TMenuRebuildingTools : public IMessageHandlerTools
+{
+public:
+    std::unique_ptr<IToolRunner> CreateToolRunner(const TToolRunRequest& request) override
+    {
+        Runs << request.ToolName;
+        return std::make_unique<TRunner>(*this);
+    }
+    struct TRunner : IToolRunner
+    {
+        explicit TRunner(TMenuRebuildingTools& tools) : Tools(tools) {}
+        QObject* Object() override { return &Tools.RunnerObject; }
+        void ExecuteTool() override
+        {
+            if (Tools.DuringRun)
+                Tools.DuringRun();
+        }
+        TMenuRebuildingTools& Tools;
+    };
+    std::function<void()> DuringRun;
+    QStringList Runs;
+    QObject RunnerObject;
+};
+
+} // namespace
+
+TEST_F(ToolsMenuTest, AToolChosenFromTheMenuSurvivesTheRebuildItsRunCauses)
+{
+    AddTool(QStringLiteral("Build"), QStringLiteral("/bin/sh"), QStringLiteral("F5"));
+    AddTool(QStringLiteral("Lint"), QStringLiteral("/bin/sh"), QString());
+    SetToolCount(2);
+    ASSERT_EQ(D->HandleViewEvent(nullptr, evLoadClassTools), 0);
+    TMenuRebuildingTools tools;
+    tools.DuringRun = [this] { D->HandleViewEvent(nullptr, evLoadClassTools); };
+    TMessageHandler handler({.Dispatcher = D.get(), .Tools = &tools});
+    ASSERT_EQ(MessageHandler, &handler);
+
+    // Chosen with the keyboard in the open menu, which goes the way of a
+    // click on it.
+    QMenu* menu = Bars.Popup(QStringLiteral("ToolsMenu"));
+    QPointer<QAction> item = MenuEntries().at(8);
+    ASSERT_EQ(item->text(), QStringLiteral("Lint"));
+    bool triggering = false;
+    bool deletedWhileTriggering = false;
+    QObject::connect(item.data(), &QObject::destroyed, [&] { deletedWhileTriggering |= triggering; });
+    menu->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    menu->setActiveAction(item);
+    triggering = true;
+    QTest::keyClick(menu, Qt::Key_Return);
+    triggering = false;
+    EXPECT_FALSE(deletedWhileTriggering) << "the item was deleted inside its own trigger";
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tools.Runs.isEmpty(); }, 2000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(tools.Runs, QStringList{QStringLiteral("Lint")});
+    // The rebuilt menu holds the two tools once, the old items gone.
+    EXPECT_TRUE(item.isNull());
+    const QList<QAction*> entries = MenuEntries();
+    ASSERT_EQ(entries.size(), 9);
+    EXPECT_EQ(entries[8]->text(), QStringLiteral("Lint"));
 }
 
 TEST_F(InsertCommandsTest, ClassFilesAreDeletedOnlyForAValidNameAndInsideTheDataFolder)

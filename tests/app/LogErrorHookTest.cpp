@@ -62,7 +62,7 @@ TEST_F(LogHookTest, WhichEntriesAreDroppedAndWhatTheUserIsTold)
             EXPECT_EQ(shown.DlgType, mtError);
             EXPECT_EQ(shown.Buttons, mbOK);
             if (shown.Caption == kRegExprCaption)
-                EXPECT_TRUE(shown.Message.startsWith(u"The Definition for the Regular Expressions are not correct.\r\n"
+                EXPECT_TRUE(shown.Message.startsWith(u"The Definitions of the Regular Expressions are not correct.\r\n"
                                                      u"Please Re-define the Regular Expressions.\r\n"
                                                      u"Orvanta will Disable the Regular Expressions for now.\r\n\r\n"
                                                      u"what went wrong"));

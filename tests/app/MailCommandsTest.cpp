@@ -31,7 +31,8 @@ TEST_F(MailCommandsTest, TheStripTogglesWithItsMenuItemAndButton)
 
     D().HandleViewEvent(nullptr, evToggleMailPanel);
     EXPECT_FALSE(Frame().isHidden());
-    EXPECT_EQ(Frame().height(), 27);
+    EXPECT_GT(Frame().height(), 0);
+    EXPECT_TRUE(Frame().AttachmentsEdit->isHidden());
     EXPECT_TRUE(Down("EMailMenuItem"));
     EXPECT_TRUE(Down("EMailToolBtn"));
 
@@ -70,7 +71,8 @@ TEST_F(MailCommandsTest, FilesAreAppendedToTheAttachments)
     }
     // The hidden strip shows the attachments when it comes.
     D().HandleViewEvent(nullptr, evToggleMailPanel);
-    EXPECT_EQ(Frame().height(), 55);
+    EXPECT_FALSE(Frame().AttachmentsEdit->isHidden());
+    EXPECT_TRUE(Frame().ToEdit->isHidden());
     EXPECT_EQ(Frame().AttachmentsEdit->text(), QStringLiteral("/x one; /y"));
 }
 

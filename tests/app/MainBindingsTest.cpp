@@ -5,9 +5,14 @@
 #include "WindowBarsFixture.h"
 
 #include "app/mainwindow/MainBindings.h"
+#include "app/mainwindow/MainImages.h"
 #include "app/mainwindow/MainUi.h"
 #include "core/settings/PreferencesHandlerU.h"
 #include "platform/memo/PlusMemo.h"
+#include "platform/ui/ThemeIcons.h"
+#include "support/PictureChecks.h"
+#include "support/TempFolders.h"
+#include "syntax/manager/BrnSpeller.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,8 +20,11 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <map>
 #include <set>
@@ -203,6 +211,37 @@ protected:
     ~MainBindingsTest() override { GeneralPrefs = SavedGeneral; }
 };
 
+// Every caption, hint and screen tip of the window's items reads as English:
+// each word is in the dictionary the spell checker uses, or is one of the
+// program's own names.
+TEST(MainBindingsWords, CaptionsHintsAndScreenTipsAreSpelledRight)
+{
+    TTempFolders folders;
+    TBrnSpellChecker speller(folders.DataDir());
+    speller.SetOptions(soUpcase | soNumbers);
+    ASSERT_FALSE(speller.MainDictionary().isEmpty()) << "the en-US dictionary is installed with the program";
+    const QSet<QString> ours = {"Orvanta", "Sniplet", "SnapShots", "Ctrl"};
+    QStringList texts;
+    for (const TMainItemRow& row : MainItemRows())
+        texts << QString::fromUtf8(row.Item.Caption) << QString::fromUtf8(row.Item.Hint ? row.Item.Hint : "");
+    for (const TScreenTipDef& tip : MainScreenTips())
+        texts << QString::fromUtf8(tip.Description ? tip.Description : "");
+    for (const TBarDef& bar : MainBarDefs())
+        texts << QString::fromUtf8(bar.Caption);
+    QStringList wrong;
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]+(?:'[a-z]+)?"));
+    for (QString text : texts) {
+        text.remove(u'&');
+        text = text.section(u'\t', 0, 0);
+        for (const QRegularExpressionMatch& m : word.globalMatch(text)) {
+            const QString w = m.captured();
+            if (!ours.contains(w) && !speller.IsCorrect(w))
+                wrong << w + QStringLiteral(" in \"") + text + u'"';
+        }
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+}
+
 TEST_F(MainBindingsTest, AClickIsNotedForTheMacroRecorderBeforeItsCommand)
 {
     Bars().Click(QStringLiteral("SaveAllMenuItem"));
@@ -272,6 +311,17 @@ TEST_F(MainBindingsTest, TabNameItemsPassThePreferencesOnlyForFullPaths)
     EXPECT_TRUE(General.ShortenTabNames);
     EXPECT_EQ(Sent.back().I2, 0);
     EXPECT_EQ(Sent.back().I3, 0);
+}
+
+// The tab popup's folder item says what it does, in words a user reads.
+TEST_F(MainBindingsTest, TheContainingFolderItemIsCaptionedForTheUser)
+{
+    const QAction* item = Bars().Item(QStringLiteral("FindTargetPopupItem"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("Open Containing Folder"));
+    Bars().Click(QStringLiteral("FindTargetPopupItem"));
+    ASSERT_FALSE(Sent.empty());
+    EXPECT_EQ(Sent.back().Id, evOpenContainingFolder);
 }
 
 TEST_F(MainBindingsTest, TogglesFollowTheirCommandsResult)
@@ -406,4 +456,54 @@ TEST_F(MainBindingsTest, EveryActionShortcutFiresWhereverTheFocusIs)
         EXPECT_EQ(Sent.front().Id, evMacroNoteCommand);
         EXPECT_EQ(Sent.front().Sender, Bars().Item(name));
     }
+}
+
+TEST_F(MainBindingsTest, EveryItemAndButtonShowsARealPicture)
+{
+    for (const QString& name : Bars().ItemNames()) {
+        const TBarItemDef* def = Bars().ItemDef(name);
+        QAction* item = Bars().Item(name);
+        if (!def || !item || (def->Image < 0 && item->icon().isNull()))
+            continue;
+        EXPECT_EQ(PictureFault(item->icon()), QString()) << name.toStdString() << ", picture " << def->Image;
+    }
+    // The status bar's and the tool strip's buttons that show a picture.
+    for (QWidget* panel : {static_cast<QWidget*>(&Ui->StatusBar()), static_cast<QWidget*>(&Ui->ToolStrip())})
+        for (QToolButton* button : panel->findChildren<QToolButton*>()) {
+            if (!button->icon().isNull()) {
+                EXPECT_EQ(PictureFault(button->icon()), QString()) << button->objectName().toStdString();
+            }
+        }
+}
+
+// What a bare machine shows: the program's own copy of every picture it names,
+// whatever the desktop's theme has.
+TEST(MainImages, EveryPictureHasACopyOfItsOwnThatDraws)
+{
+    const auto check = [](const QString& name, const QPixmap& listed) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(HasShippedIcon(name));
+        EXPECT_EQ(PictureFault(QIcon(ShippedIconPath(name))), QString());
+        EXPECT_EQ(PictureFault(QIcon(listed)), QString()) << "in the image list";
+    };
+    int named = 0;
+    for (int i = 0; i < MainImage::Count; ++i)
+        if (const QString name = MainIconName(i); !name.isEmpty()) {
+            check(name, MainIconsENA().at(i));
+            ++named;
+        }
+    EXPECT_GE(named, 60);
+    for (int i = 0; i < StatusImage::Count; ++i) {
+        ASSERT_FALSE(StatusIconName(i).isEmpty()) << i;
+        check(StatusIconName(i), StatusBarImageList().at(i));
+    }
+    // The "off" look differs from the "on" one.
+    EXPECT_NE(StatusBarImageList().at(StatusImage::SpellOff).toImage(),
+              StatusBarImageList().at(StatusImage::SpellOn).toImage());
+
+    for (int i = 0; i <= 17; ++i)
+        EXPECT_EQ(PictureFault(SyntaxIcon(i)), QString()) << "document class " << i;
+    ASSERT_TRUE(HasShippedIcon(kProgramIconName));
+    for (int size : {16, 48})
+        EXPECT_EQ(PictureFault(ProgramIcon(), size), QString()) << size;
 }

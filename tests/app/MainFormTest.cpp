@@ -137,7 +137,7 @@ TEST_F(MainFormTest, WideStatusPanelAbsorbsTheWidth)
 
     // Form width -> panel 6: the formula; too narrow gives 0, the next resize
     // puts it back to 5, the one after applies the formula again.
-    const std::pair<int, int> resizes[] = {{788, 201}, {1000, 413}, {400, 0}, {1000, 5}, {1000, 413}, {590, 3}, {1000, 5}};
+    const std::pair<int, int> resizes[] = {{788, 177}, {1000, 389}, {400, 0}, {1000, 5}, {1000, 389}, {614, 3}, {1000, 5}};
     for (const auto& [formWidth, expected] : resizes) {
         widths[WideStatusPanel] = WideStatusPanelWidth(formWidth, edges, widths[WideStatusPanel]);
         UpdateStatusPanelEdges(edges, widths);

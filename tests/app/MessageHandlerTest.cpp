@@ -5,6 +5,7 @@
 
 #include "PagesFixture.h"
 
+#include "app/commands/SearchCommands.h"
 #include "app/mainwindow/MainBindings.h"
 #include "app/mainwindow/MessageHandlerU.h"
 #include "editor/BrnMemo.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/BarManager.h"
 #include "syntax/manager/BrnMemoHilitManager.h"
 #include "syntax/manager/BrnSpellDialogs.h"
+#include "tools/sniplets/SnipletMeasurementExU.h"
 
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -870,6 +872,37 @@ TEST_F(MessageHandlerWindowTest, F1TakesTheContextOfTheToolBarItemUnderTheMouse)
     EXPECT_EQ(TMessageHandler::HelpContextAt(Edit->mapToGlobal(Edit->rect().center()), &fromBar), 150);
     EXPECT_FALSE(fromBar);
     EXPECT_EQ(TMessageHandler::HelpContextAt(Tracked->mapToGlobal(Tracked->rect().center()), &fromBar), 0);
+}
+
+// The capture frame moves with Ctrl+arrows: the program's key filter, which
+// scrolls the editor with them, leaves them to the frame while it is active.
+TEST_F(MessageHandlerWindowTest, CtrlArrowsMoveTheCaptureFrameAndScrollOnlyInTheMainWindow)
+{
+    TSearchMessageTools tools(D.get());
+    Handler.SetContext({.Dispatcher = D.get(), .TabBar = Tabs, .MainWindow = &Window, .Tools = &tools});
+    Spy(evScrollLineUp);
+    Spy(evScrollLineDown);
+    const auto ctrl = [](QWindow* window, Qt::Key key) {
+        qt_handleKeyEvent(window, QEvent::KeyPress, key, Qt::ControlModifier, QString(), false);
+        qt_handleKeyEvent(window, QEvent::KeyRelease, key, Qt::ControlModifier, QString(), false);
+    };
+
+    TSnipletMeasurementFormEx frame(true);
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    const QPoint start = frame.pos();
+    ctrl(frame.windowHandle(), Qt::Key_Up);
+    ctrl(frame.windowHandle(), Qt::Key_Up);
+    ctrl(frame.windowHandle(), Qt::Key_Down);
+    EXPECT_EQ(frame.pos(), start + QPoint(0, -1));
+    EXPECT_TRUE(Calls().empty());
+
+    frame.hide();
+    QApplication::setActiveWindow(&Window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window));
+    ctrl(Window.windowHandle(), Qt::Key_Up);
+    EXPECT_EQ(CalledIds(), std::vector<TEventId>({evScrollLineUp}));
 }
 
 } // namespace

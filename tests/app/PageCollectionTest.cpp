@@ -8,6 +8,8 @@
 #include <QCursor>
 #include <QFile>
 
+#include <optional>
+
 namespace {
 
 using enum TEventId;
@@ -540,26 +542,69 @@ TEST(SelectionPopupTick, Decisions)
     }
 }
 
-TEST_F(PagesTest, ThePopupShowsAboveTheSelectionAndNeverWhileAMenuIsOpen)
+TEST(SelectionPopupPlace, BesideTheSelectionAndInsideTheViewport)
+{
+    const QSize area(400, 300);
+    const QSize popup(100, 30);
+    const struct {
+        const char* Name;
+        int MouseX, LineBottom, Top, Bottom;
+        QPoint Expected;
+    } rows[] = {
+        {"below the selection", 50, 40, 20, 60, {70, 62}},
+        {"on the first lines: below, not over the tool bar", 10, 16, 0, 16, {30, 18}},
+        {"no room below: above", 50, 290, 200, 290, {70, 168}},
+        {"longer than the view: below the mouse's line", 50, 120, -400, 900, {70, 122}},
+        {"at the right edge", 390, 40, 20, 60, {300, 62}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(SelectionPopupPlace(area, popup, row.MouseX, row.LineBottom, row.Top, row.Bottom), row.Expected)
+            << row.Name;
+}
+
+// Over any editor of a page, a split view's too, the popup shows beside the
+// selection, and never while a menu is open.
+TEST_F(PagesTest, ThePopupShowsBesideTheSelectionAndNeverWhileAMenuIsOpen)
 {
     Prefs.ShowSelectionPopup = true;
-    TBrnCustomMemo* e = NewEditorPage()->MainEditor();
-    e->SelectionPopupEnabled = true;
-    e->Memo().SetText(u"some selected words");
-    e->Memo().SelectAll();
-    Widget(e)->setFocus();
-    ASSERT_TRUE(Widget(e)->hasFocus());
-    QWidget* viewport = e->Memo().viewport();
-    const QPoint over = e->Memo().PointOfPos({0, 3}) + QPoint(0, 2);
-    QCursor::setPos(viewport->mapToGlobal(over));
-    if (viewport->mapFromGlobal(QCursor::pos()) != over)
-        GTEST_SKIP() << "the platform does not move the mouse";
+    TEditorParentFrm* page = NewEditorPage();
+    page->ToggleSplit(2);
+    // Selects text of the editor, rests the mouse on it and lets the timer
+    // run: where the popup showed, or nothing.
+    const auto shownOver = [&](TBrnCustomMemo& e) -> std::optional<QPoint> {
+        PageFakes.Popup.ShownAt.clear();
+        e.Memo().SetText(u"some selected words\nand a second line");
+        e.Memo().SetSelStart(2);
+        e.Memo().SetSelLength(12);
+        Widget(&e)->setFocus();
+        QWidget* viewport = e.Memo().viewport();
+        const QPoint over = e.Memo().PointOfPos({0, 5}) + QPoint(0, 2);
+        QCursor::setPos(viewport->mapToGlobal(over));
+        e.OnEditorMouseMove(&e, {}, over.x(), over.y()); // arms the timer
+        PageFakes.Timers.Advance(PopupIntervalIdle);
+        if (PageFakes.Popup.ShownAt.size() != 1)
+            return std::nullopt;
+        return viewport->mapFromGlobal(PageFakes.Popup.ShownAt[0]) - over;
+    };
+    {
+        const QWidget* viewport = page->MainEditor()->Memo().viewport();
+        QCursor::setPos(viewport->mapToGlobal(QPoint(5, 5)));
+        if (viewport->mapFromGlobal(QCursor::pos()) != QPoint(5, 5))
+            GTEST_SKIP() << "the platform does not move the mouse";
+    }
 
-    e->OnEditorMouseMove(e, {}, over.x(), over.y()); // arms the timer
-    EXPECT_TRUE(Pages.PopupTimer().IsActive());
-    PageFakes.Timers.Advance(PopupIntervalIdle);
-    ASSERT_EQ(PageFakes.Popup.ShownAt.size(), 1u);
-    EXPECT_EQ(PageFakes.Popup.ShownAt[0], viewport->mapToGlobal(over + QPoint(20, -85)));
+    ASSERT_TRUE(page->SplitEditor());
+    const std::optional<QPoint> split = shownOver(*page->SplitEditor());
+    EXPECT_TRUE(split) << "over the split view";
+    PageFakes.Timers.Advance(PopupIntervalShown); // hides it
+    Pages.PopupTimer().Stop();
+
+    TBrnCustomMemo* e = page->MainEditor();
+    const std::optional<QPoint> main = shownOver(*e);
+    ASSERT_TRUE(main);
+    // Right of the mouse, 2 pixels under the selected line (the mouse rests
+    // 2 pixels below its top), not 85 pixels above.
+    EXPECT_EQ(*main, QPoint(20, e->Memo().LineHeight()));
     EXPECT_EQ(Pages.PopupTimer().Interval(), PopupIntervalShown);
 
     // The next tick hides it again; with a menu open it stays hidden.

@@ -9,17 +9,24 @@
 #include "app/mainwindow/DockSites.h"
 #include "app/commands/ProjectCommands.h"
 #include "tools/projects/ProjectGUIClassU.h"
+#include "tools/projects/ParseWait.h"
 #include "tools/projects/ProjectIntf.h"
 
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -225,6 +232,71 @@ TEST_F(ProjectCommandsTest, TheCurrentDocumentJoinsAndLeavesItsProject)
     EXPECT_TRUE(bytes.endsWith(QByteArray("\x0D\x00\x0A\x00", 4)));
 }
 
+// Files join an own project once each, and only names a project file can
+// give back; a project that failed to open is no recent project.
+TEST_F(ProjectCommandsTest, FilesJoinOnceAndOnlyProjectsThatOpenAreRecent)
+{
+    const QString a = WriteFile(QStringLiteral("a.txt"), "a");
+    const QString b = WriteFile(QStringLiteral("b.txt"), "b");
+    const QString project = WriteProject(QStringLiteral("p.ovp"), {a});
+    Spy(evFillRecentProjectsMenu);
+    EXPECT_EQ(Open(project), 0);
+    EXPECT_EQ(Calls().size(), 1u);
+
+    const QString control = Path(QStringLiteral("c\x01.txt"));
+    Dialogs.QueueFileAnswer({a, b, b, control});
+    Dialogs.QueueMessageAnswer(mrOk);
+    EXPECT_EQ(D->HandleEvent(nullptr, evAddFilesToProject), 0);
+    EXPECT_EQ(Listed(project), QStringList({a, b}));
+    EXPECT_EQ(Tree()->topLevelItem(0)->childCount(), 2);
+    ASSERT_FALSE(Dialogs.Shown().empty());
+    const QString told = Dialogs.Shown().back().Message.Message;
+    EXPECT_TRUE(told.contains(QStringLiteral("<U+0001>")) && told.contains(a)) << told.toStdString();
+
+    // The current document under a name no project file can hold.
+    const QString odd = WriteFile(QStringLiteral("odd\x02.txt"), "o");
+    EXPECT_EQ(Open(odd), 0);
+    Dialogs.QueueMessageAnswer(mrOk);
+    D->HandleEvent(nullptr, evAddFileToProject);
+    EXPECT_EQ(Listed(project), QStringList({a, b}));
+
+    // Another case is another file, joining and leaving on its own.
+    const QString upper = WriteFile(QStringLiteral("A.txt"), "A");
+    EXPECT_EQ(Open(upper), 0);
+    D->HandleEvent(nullptr, evAddFileToProject);
+    EXPECT_EQ(Listed(project), QStringList({a, b, upper}));
+    D->HandleEvent(nullptr, evRemoveFileFromProject);
+    EXPECT_EQ(Listed(project), QStringList({a, b}));
+
+    // A project that does not read is not offered again.
+    const QString bad = WriteFile(QStringLiteral("bad.ovp"), "<Project><Files Count=\"1\">");
+    ClearCalls();
+    Dialogs.QueueMessageAnswer(mrOk);
+    EXPECT_EQ(Open(bad), 0);
+    EXPECT_TRUE(Calls().empty());
+}
+
+// Another kind of project is never overwritten with the program's own
+// format; the user is told why nothing happened.
+TEST_F(ProjectCommandsTest, OtherKindsOfProjectAreLeftAsTheyAre)
+{
+    const QByteArray xml = "<VisualStudioProject><Files><Filter Name=\"Source Files\">"
+                           "<File RelativePath=\"main.cpp\"/></Filter></Files></VisualStudioProject>";
+    const QString project = WriteFile(QStringLiteral("x.vcproj"), xml);
+    EXPECT_EQ(Open(project), 0);
+    EXPECT_EQ(Access().SelectedProjectFile(), project);
+    EXPECT_EQ(Open(WriteFile(QStringLiteral("doc.txt"), "d")), 0);
+    for (const auto& [id, i2] : {std::pair{evAddFileToProject, 0}, std::pair{evRemoveFileFromProject, 0},
+                                 std::pair{evRemoveFileFromProject, 1}, std::pair{evAddFilesToProject, 0}}) {
+        Dialogs.Clear();
+        Dialogs.QueueMessageAnswer(mrOk);
+        D->HandleEvent(nullptr, id, {.I2 = i2});
+        EXPECT_EQ(ReadFile(project), xml) << int(id);
+        ASSERT_EQ(Dialogs.Shown().size(), 1u) << int(id);
+        EXPECT_TRUE(Dialogs.Shown()[0].Message.Message.contains(QStringLiteral("not an Orvanta project file")));
+    }
+}
+
 TEST_F(ProjectCommandsTest, BlockMarksFromPositions)
 {
     std::vector<TLineProcData> marks = NoBlockMarks(40);
@@ -303,6 +375,54 @@ TEST_F(ProjectCommandsTest, TheProcedureBarListsFiltersAndJumps)
     EXPECT_EQ(box->itemText(0), QStringLiteral("TForm1.Button1Click"));
     QTest::keyClick(search, Qt::Key_Return);
     EXPECT_EQ(Main()->Memo().CaretPar(), 26);
+    // The line jumped to is marked as the current line.
+    EXPECT_EQ(Main()->Memo().ParBackground(26), Main()->GetCurrentLineColor());
+    box->hidePopup();
+}
+
+// Typed as the window system delivers keys, to whatever has the keyboard:
+// the list drops down after the first character, and the rest still reaches
+// the search box, which filters the list as it changes.
+TEST_F(ProjectCommandsTest, EveryKeyReachesTheSearchBoxWhileTheListIsDown)
+{
+    QByteArray text = "unit u;\r\ninterface\r\nimplementation\r\n";
+    for (int i = 1; i <= 12; ++i)
+        text += "procedure func_" + QByteArray::number(199990 + i) + ";\r\nbegin\r\nend;\r\n";
+    text += "procedure multiply;\r\nbegin\r\nend;\r\nend.\r\n";
+    EXPECT_EQ(Open(WriteFile(QStringLiteral("many.pas"), text)), 0);
+    ASSERT_NE(Main(), nullptr);
+    auto [box, search] = ShowProcedureBar();
+    ASSERT_NE(box, nullptr);
+    D->HandleEvent(nullptr, evParseProcedures);
+    ASSERT_EQ(box->count(), 13);
+    search->setFocus();
+    QWindow* window = search->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const auto type = [&](const QString& keys) {
+        for (QChar c : keys)
+            QTest::keyClick(window, c.toLatin1());
+    };
+
+    type(QStringLiteral("mul"));
+    EXPECT_EQ(search->text(), QStringLiteral("mul"));
+    ASSERT_EQ(box->count(), 2);
+    EXPECT_EQ(box->itemText(0), QStringLiteral("multiply"));
+    box->hidePopup();
+
+    search->clear();
+    search->setFocus();
+    type(QStringLiteral("199999"));
+    EXPECT_EQ(search->text(), QStringLiteral("199999"));
+    ASSERT_EQ(box->count(), 2);
+    QTest::keyClick(window, Qt::Key_Backspace);
+    EXPECT_EQ(search->text(), QStringLiteral("19999"));
+    type(QStringLiteral("9"));
+    const QString before = Main()->Memo().Text();
+    QTest::keyClick(window, Qt::Key_Return);
+    // func_199999 is the ninth routine, on line 4 + 8 * 3; choosing it
+    // leaves the text alone.
+    EXPECT_EQ(Main()->Memo().CaretPar(), 27);
+    EXPECT_EQ(Main()->Memo().Text(), before);
     box->hidePopup();
 }
 
@@ -319,12 +439,27 @@ TEST_F(ProjectCommandsTest, TheSearchBoxKeysAndASecondScanDuringTheWait)
     ASSERT_NE(search, nullptr);
 
     // A second scan asked for while the first waits for its worker: the
-    // first gives way and the list is the second's, filled once.
+    // first gives way and the list is the second's, filled once. The first
+    // worker is held back until the second scan is over, so that the first
+    // is still waiting whatever the machine's load.
     bool outerReturned = false;
     bool nestedDuringWait = false;
+    // Shared with the workers, which may outlive a failed test.
+    const auto held = std::make_shared<std::atomic<bool>>(true);
+    const auto workers = std::make_shared<std::atomic<int>>(0);
+    ParseWorkHook() = [held, workers] {
+        if ((*workers)++ == 0)
+            while (*held)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    const auto unhook = qScopeGuard([held] {
+        *held = false;
+        ParseWorkHook() = nullptr;
+    });
     QTimer::singleShot(0, [&] {
         nestedDuringWait = !outerReturned;
         D->HandleEvent(nullptr, evParseProcedures);
+        *held = false;
     });
     EXPECT_EQ(D->HandleEvent(nullptr, evParseProcedures), 0);
     outerReturned = true;

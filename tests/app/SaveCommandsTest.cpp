@@ -332,7 +332,7 @@ TEST_F(DocumentsTest, SaveAsOverAFileAnsweredNoKeepsTheOldNameAndAnotherClassIsA
     EXPECT_EQ(Main()->FileName, old);
     EXPECT_EQ(ReadFile(other), "other");
     EXPECT_EQ(Dialogs.Shown()[1].Message.Message,
-              QStringLiteral("%1 already exists. \r\nDo you want to override this file?").arg(other));
+              QStringLiteral("%1 already exists. \r\nDo you want to overwrite this file?").arg(other));
 
     Spy(evSetDocumentClass);
     Spy(evRefreshBookmarkTree);

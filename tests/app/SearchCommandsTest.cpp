@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -375,6 +376,9 @@ TEST_F(DocumentsTest, SearchInFilesPageWithoutDocuments)
     Dialogs.QueueFolderAnswer(u"/tmp/with blank"_s);
     form.DirChooseBtnClick();
     EXPECT_EQ(form.SearchEngineCombo->currentText(), u"/tmp/with blank");
+    // With no folder typed, the dialog starts in the home folder.
+    ASSERT_FALSE(Dialogs.Shown().empty());
+    EXPECT_EQ(Dialogs.Shown().back().Folder.Root, QDir::homePath());
     form.AddSearchFolder(u"/tmp/other"_s);
     form.AddSearchFolder(u"/tmp/with blank"_s);
     EXPECT_EQ(form.SearchEngineCombo->count(), 2);
@@ -436,7 +440,7 @@ TEST_F(SearchCommandsTest, ReplaceOnEveryOpenPage)
     Form().FindCombo->setEditText(u"a"_s);
     Dialogs.QueueMessageAnswer(mrOk);
     Form().OKBtnClick();
-    EXPECT_EQ(Messages(), QStringList{u"The Document is maked as Read Only, Cannot Replace..."_s});
+    EXPECT_EQ(Messages(), QStringList{u"The Document is marked as Read Only, Cannot Replace..."_s});
     EXPECT_EQ(readOnly->Memo().Text(), u"a4");
 }
 
@@ -572,7 +576,7 @@ TEST_F(SearchCommandsTest, GotoTable)
         {"0", 1, u"Paragraph No: 0 doesn't exist!"_s, -1},
         {"7", 0, u"Line No: 7 doesn't exist!"_s, -1},
         {"2", 0, {}, 1},
-        {"99999999999", 1, u"'99999999999' is not a valid integer value"_s, -1},
+        {"99999999999", 1, u"'99999999999' is not a valid paragraph number"_s, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -18,6 +18,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QMainWindow>
 #include <QMenu>
 #include <QResource>
@@ -74,8 +76,10 @@ TEST(ChangeCaseTest, ConvertsPerCharacterAndKeepsTheLength)
         {TCaseChange::Invert, false, QStringLiteral("Привет"), QStringLiteral("пРИВЕТ")},
         {TCaseChange::Invert, true, QStringLiteral("aBé1"), QStringLiteral("Abé1")},
         {TCaseChange::Capitalize, false, QStringLiteral("ab  cd"), QStringLiteral("Ab  Cd")},
-        {TCaseChange::Capitalize, false, QStringLiteral("ab\ncd"), QStringLiteral("Ab\ncd")},
-        {TCaseChange::Capitalize, false, QStringLiteral("ab\tcd"), QStringLiteral("Ab\tcd")},
+        // Every line of a selection starts a word, whatever its line break.
+        {TCaseChange::Capitalize, false, QStringLiteral("ab\ncd\r\nef\u2029gh"), QStringLiteral("Ab\nCd\r\nEf\u2029Gh")},
+        {TCaseChange::Capitalize, true, QStringLiteral("ab\tcd\n\nef"), QStringLiteral("Ab\tCd\n\nEf")},
+        {TCaseChange::Capitalize, false, QStringLiteral("x-ray don't"), QStringLiteral("X-ray Don't")},
         {TCaseChange::Capitalize, false, QStringLiteral("AB CD"), QStringLiteral("Ab Cd")},
         // A letter outside the basic plane keeps its two units.
         {TCaseChange::Upper, false, QString::fromUcs4(U"\U00010428x"), QString::fromUcs4(U"\U00010400X")},
@@ -114,6 +118,12 @@ TEST_F(SmallCommandsTest, CaseCommandsKeepTheSelectionAndChangeNothingWithoutOne
     EXPECT_EQ(Text(), QStringLiteral("oNE two\ntHRee four"));
     EXPECT_TRUE(memo.ColumnSelection());
     EXPECT_EQ(memo.BlockBounds(), (TPlusBlockBounds{1, 0, 3, 1}));
+
+    // Capitalize over several lines reaches the first word of each.
+    memo.ClearBlock();
+    memo.SelectAll();
+    Run(evCapitalize);
+    EXPECT_EQ(Text(), QStringLiteral("One Two\nThree Four"));
 }
 
 // ---------------------------------------------------------------------------
@@ -511,14 +521,16 @@ TEST_F(SmallCommandsTest, WrapAtTheRightMarginTwiceRestoresEveryEditor)
         EXPECT_EQ(editors[i]->Memo().ColumnWrap(), before[i]) << i;
 }
 
-TEST_F(SmallCommandsTest, TheFilePathIsCopiedFromTheTabWithALineBreak)
+TEST_F(SmallCommandsTest, TheFilePathIsCopiedFromTheTabWithoutALineBreak)
 {
     const QString path = WriteFile(QStringLiteral("copy me.txt"), "x");
     Open(path);
-    Tabs.SetTabHint(Tabs.GetTabIndex_via_Tag(Main()->Tag), path);
-    QGuiApplication::clipboard()->clear();
-    Run(evCopyFilePath);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), path + QLatin1Char('\n'));
+    for (const QString& hint : {path, QString(path + QStringLiteral("\r\n"))}) {
+        Tabs.SetTabHint(Tabs.GetTabIndex_via_Tag(Main()->Tag), hint);
+        QGuiApplication::clipboard()->clear();
+        Run(evCopyFilePath);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), path);
+    }
 }
 
 TEST_F(SmallCommandsTest, TheResourceFileIsRegisteredOnceAndRetriedWhileMissing)
@@ -539,6 +551,18 @@ TEST_F(SmallCommandsTest, TheResourceFileIsRegisteredOnceAndRetriedWhileMissing)
     Run(evLoadResourceLibrary);
     UnloadResourceLibrary(*D);
     EXPECT_FALSE(QFile::exists(QStringLiteral(":/orvanta-test/marker.txt"))) << "registered more than once";
+}
+
+// The build leaves the resource library the command looks for beside the
+// program, with the pictures it is known by.
+TEST(ResourceLibrary, TheBuildMakesItBesideTheProgram)
+{
+    const QString library = QStringLiteral(OV_PROGRAM_DIR "/BrnResources.rcc");
+    ASSERT_TRUE(QFileInfo::exists(library));
+    ASSERT_TRUE(QResource::registerResource(library));
+    for (const char* name : {"FS_BOLD", "FS_ITALIC", "FS_UNDERLINE", "ALT"})
+        EXPECT_FALSE(QImage(QStringLiteral(":/BrnResources/") + QLatin1String(name)).isNull()) << name;
+    QResource::unregisterResource(library);
 }
 
 TEST_F(SmallCommandsTest, TheSearchFolderIsChosenOnlyWithAnOwnerAndAList)

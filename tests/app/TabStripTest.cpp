@@ -1,12 +1,14 @@
 // The tab strip: tags, inserting, deleting and moving tabs, the close button
 // and what activating a tab does. After every step the tag list, the tags
-// of the bar's tabs and the page collection's order agree.
+// of the bar's tabs and the page collection's order agree. The bar paints
+// the tab under the mouse hot.
 
 #include "PagesFixture.h"
 
 #include "core/log/BrnLoggerU.h"
 
 #include <QFile>
+#include <QTest>
 
 namespace {
 
@@ -246,6 +248,51 @@ TEST_F(TabStripTest, RefusedKindsAndOutOfRangeIndexes)
     }
     EXPECT_EQ(Tabs.GetTabName(0), QStringLiteral("renamed.txt"));
     ExpectInStep();
+}
+
+// The tab under the mouse is painted hot, and only that one, also when the
+// strip scrolls under a mouse that does not move; leaving the strip cools it.
+TEST(DocTabBarTest, TheHotTabIsTheOneUnderTheMouse)
+{
+    TDocTabBar bar;
+    bar.Styler().SetStyle(tsOffice2003Blue);
+    // Tabs of three widths, so that a scroll puts no tab where another was.
+    for (int i = 0; i < 20; ++i)
+        bar.addTab(QStringLiteral("Doc%1").arg(QString(i % 3 * 4, u'x')));
+    bar.resize(400, 28);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    // This look's hot tabs run from light orange to orange; the others are
+    // blue or white.
+    const auto hotTabs = [&] {
+        const QImage image = bar.grab().toImage();
+        QList<int> hot;
+        for (int i = 0; i < bar.count(); ++i) {
+            const QRect r = bar.tabRect(i);
+            const QPoint probe(r.left() + 6, r.top() + 6);
+            const QColor c = image.rect().contains(probe) ? image.pixelColor(probe) : QColor();
+            if (c.isValid() && c.red() > c.blue() + 40)
+                hot << i;
+        }
+        return hot;
+    };
+    const QPoint mouse(150, 14);
+    QTest::mouseMove(&bar, mouse);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hotTabs(), QList<int>{bar.tabAt(mouse)});
+
+    for (int current : {12, 13, 17}) {
+        SCOPED_TRACE(current);
+        bar.setCurrentIndex(current); // the strip scrolls to show it
+        QCoreApplication::processEvents();
+        const int under = bar.tabAt(mouse);
+        ASSERT_NE(under, -1);
+        EXPECT_EQ(hotTabs(), under == current ? QList<int>{} : QList<int>{under});
+    }
+
+    QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), QPointF(mouse));
+    QCoreApplication::sendEvent(&bar, &leave);
+    EXPECT_EQ(hotTabs(), QList<int>{});
 }
 
 } // namespace

@@ -24,6 +24,11 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
 namespace {
 
 using enum TEventId;
@@ -380,6 +385,76 @@ TEST_F(ThemeWindowTest, TheStartLeavesTheStripWhereThePreferencesSay)
     D().HandleViewEvent(nullptr, evApplyLayoutStyle);
     EXPECT_EQ(mail->AttachOtherCombo->property("lookAndFeel").toString(), QStringLiteral("lfStandard"));
     EXPECT_FALSE(Window->dxMainStatusBar->ButtonPainted(spReadWrite));
+}
+
+// The contrast of two colours as the web's rules weigh it: 1 for the same
+// colour, 21 for black on white.
+double ContrastOf(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour of the middle brightness of a picture: a button's background,
+// which covers most of it (its text and icon only a little), even where it
+// shades.
+QColor Background(const QImage& picture)
+{
+    std::vector<QRgb> pixels;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            pixels.push_back(picture.pixel(x, y));
+    if (pixels.empty())
+        return {};
+    const auto middle = pixels.begin() + std::ptrdiff_t(pixels.size() / 2);
+    std::nth_element(pixels.begin(), middle, pixels.end(),
+                     [](QRgb a, QRgb b) { return qGray(a) < qGray(b); });
+    return QColor::fromRgb(*middle);
+}
+
+// In every theme the captions of the mail strip's and the status bar's
+// buttons stay readable at rest, under the mouse and pressed: the panel the
+// style paints under the mouse once came out black under black text.
+TEST_F(ThemeWindowTest, ButtonCaptionsStayReadableInEveryThemeAndState)
+{
+    D().HandleViewEvent(nullptr, evToggleMailPanel);
+    TMailFrame* mail = Window->MailFrame_;
+    ASSERT_TRUE(mail->ControlsBuilt());
+    QCoreApplication::processEvents();
+    const char* const themes[] = {"Standard", "Flat", "Windows XP", "Office 11", "Windows Theme"};
+    for (int theme = 0; theme < int(std::size(themes)); ++theme) {
+        GeneralPrefs->ThemeIndex = theme;
+        D().HandleViewEvent(nullptr, evApplyLayoutStyle);
+        QCoreApplication::processEvents();
+        QList<QToolButton*> buttons{mail->OutlookMailBtn, mail->SMTPMailBtn, mail->attachBtn,
+                                    mail->AttachOtherCombo, mail->clearBtn};
+        // The indicators (OVR and the like) show their text dimmed while off,
+        // on purpose; the plain buttons are checked.
+        for (int panel : {spReadWrite, spHighlightLevel, spSpellChecker, spReload})
+            if (QToolButton* button = Window->dxMainStatusBar->Button(panel); button && !button->text().isEmpty())
+                buttons << button;
+        for (QToolButton* button : buttons) {
+            if (!button->isEnabled())
+                continue;
+            for (const char* state : {"at rest", "under the mouse", "pressed"}) {
+                button->setAttribute(Qt::WA_UnderMouse, state != std::string_view("at rest"));
+                button->setDown(state == std::string_view("pressed"));
+                const QImage shown = button->grab().toImage();
+                const QColor text = button->palette().color(QPalette::ButtonText);
+                EXPECT_GE(ContrastOf(Background(shown), text), 3.0)
+                    << themes[theme] << ", " << qPrintable(button->objectName() + u' ' + button->text()) << ", "
+                    << state << ": " << qPrintable(Background(shown).name()) << " under "
+                    << qPrintable(text.name());
+            }
+            button->setDown(false);
+            button->setAttribute(Qt::WA_UnderMouse, false);
+        }
+    }
 }
 
 } // namespace

@@ -19,6 +19,8 @@
 #include "platform/ui/BarManager.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FakeDialogService.h"
+#include "platform/ui/ThemeIcons.h"
+#include "support/PictureChecks.h"
 #include "tools/tray/FakeTrayBackend.h"
 #include "tools/tray/TaskBarPopup.h"
 
@@ -130,7 +132,7 @@ TEST(FormSysMenu, CheckMarksCommandsAndOwners)
         TFormSysMenu second(&form);
         FAIL() << "a second component on one owner";
     } catch (const ESysMenuComponentExists& error) {
-        EXPECT_EQ(QString::fromStdString(error.what()), QStringLiteral("Systemmenükomponente ist bereits vorhanden"));
+        EXPECT_EQ(QString::fromStdString(error.what()), QStringLiteral("The system menu component exists already"));
     }
 
     // An owner that is not a form has no menu to change.
@@ -229,7 +231,8 @@ TEST_F(TrayWindowTest, MinimiseToTheTrayHidesTheWindowAndAClickBringsItBack)
     GeneralPrefs->HideTaskbarIcon_CloseToTray = true;
     View(evUpdateTrayIcon, {.I1 = 1, .I2 = 1});
     EXPECT_TRUE(Backend->Visible);
-    EXPECT_FALSE(Backend->Icon.isNull());
+    EXPECT_TRUE(SamePicture(Backend->Icon, ProgramIcon())) << "the tray shows the program's own icon";
+    EXPECT_EQ(PictureFault(Backend->Icon), QString());
     ASSERT_TRUE(Backend->Menu);
     EXPECT_EQ(Backend->Menu.data(), Window->TaskBarPopup());
 
@@ -265,13 +268,8 @@ TEST_F(TrayWindowTest, WithoutATrayTheWindowIsNeverHidden)
     EXPECT_FALSE(Backend->Visible);
     EXPECT_FALSE(Services->WindowLink().TrayIcon()->Shown());
 
-    // Closing to the tray, minimising to it and the window system's
-    // minimise all leave a minimised window on the task bar.
-    Window->close();
-    Settle();
-    EXPECT_FALSE(Window->isHidden());
-    EXPECT_TRUE(Window->isMinimized());
-    View(evBringToFront);
+    // Minimising to the tray and the window system's minimise both leave a
+    // minimised window on the task bar.
     View(evMinimize, {.I1 = 1});
     Settle();
     EXPECT_FALSE(Window->isHidden());

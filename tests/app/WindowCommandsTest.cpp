@@ -493,7 +493,7 @@ TEST_F(WindowCommandsTest, TheSaveQuestionsDefaultToSavingAndNameTheirDocuments)
     EXPECT_EQ(all.Buttons.value(all.DefaultButton), QStringLiteral("Save All"));
     EXPECT_TRUE(all.Content.contains(a)) << all.Content.toStdString();
     EXPECT_TRUE(all.Content.contains(untitled)) << all.Content.toStdString();
-    EXPECT_TRUE(all.Content.startsWith(QStringLiteral("Some of your document have been Modified.")));
+    EXPECT_TRUE(all.Content.startsWith(QStringLiteral("Some of your documents have been modified.")));
 
     Dialogs.Clear();
     ASSERT_EQ(Open(b), 0);
@@ -526,8 +526,9 @@ TEST_F(WindowCommandsTest, CloseToTrayAndABusyProjectKeepEverythingUnlessTheSess
     };
     const TRow rows[] = {
         {"to the tray", true, false, false, false, false, &tray, false, 2, true, true},
-        // Nothing would bring the window back from a tray that is not there.
-        {"to the tray without one", true, false, false, false, false, nullptr, false, 2, true, false},
+        // Nothing would bring the window back from a tray that is not there,
+        // and nothing else would end the program: closing closes.
+        {"to the tray without one", true, false, false, false, false, nullptr, true, 0, false, true},
         {"the tray menu's exit", true, true, false, false, false, &tray, true, 0, false, true},
         {"the session ends", true, false, true, false, false, &tray, true, 0, false, true},
         {"a project loads", false, false, false, true, false, nullptr, false, 2, false, false},

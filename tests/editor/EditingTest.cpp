@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QtTest/QTest>
 
 class EditingTest : public EditorTest
 {
@@ -22,6 +23,30 @@ protected:
         prefs.MatchBrackets = false;
     }
 };
+
+// A first run leaves the caret at the line's end after a click past it, so
+// that typing pads nothing; virtual space stays a choice.
+TEST_F(EditingTest, AClickPastALinesEndPadsWithBlanksOnlyWithVirtualSpace)
+{
+    ASSERT_FALSE(prefs.UseVirtualSpacing) << "the first run's value";
+    for (const bool virtualSpace : {false, true}) {
+        SCOPED_TRACE(virtualSpace ? "virtual space" : "first run");
+        prefs.UseVirtualSpacing = virtualSpace;
+        TBrnMemo editor;
+        TCustomPlusMemo& memo = editor.Memo();
+        memo.resize(400, 200);
+        memo.show();
+        memo.SetText(u"ab\ncd");
+        QTest::mouseClick(memo.viewport(), Qt::LeftButton, {}, memo.PointOfPos({0, 2}) + QPoint(150, 3));
+        QTest::keyClick(&memo, Qt::Key_X);
+        const QString line = memo.Paragraph(0);
+        if (virtualSpace) {
+            EXPECT_TRUE(line.startsWith(u"ab  ") && line.endsWith(u'x')) << line.toStdString();
+        } else {
+            EXPECT_EQ(line, QStringLiteral("abx"));
+        }
+    }
+}
 
 TEST_F(EditingTest, UnindentTakesOneTabOrUpToTabStopsBlanks)
 {

@@ -148,6 +148,21 @@ TEST_F(MemoStateTest, LineCountsGoToTheStatusText)
     editor.SetLineCounts();
     EXPECT_EQ(position, QStringLiteral("3:  5"));
     EXPECT_EQ(count, QStringLiteral(" 12 Lines"));
+
+    // Word wrap shows a long line on many display lines; the position still
+    // names the line of the file and the column in it.
+    TCustomPlusMemo& memo = editor.Memo();
+    memo.resize(200, 100);
+    memo.SetColumnWrap(0);
+    memo.SetText(QString(QString(3000, u'w') + QStringLiteral("\nend")));
+    memo.SetWordWrap(true);
+    ASSERT_GT(memo.LineCount(), 10);
+    for (const auto& [pos, expected] : {std::pair{TPlusPos{0, 2500}, "1:  2501"}, std::pair{TPlusPos{1, 2}, "2:  3"}}) {
+        memo.SetSelStart(memo.Document().OffsetOf(pos));
+        editor.SetLineCounts();
+        EXPECT_EQ(position, QLatin1String(expected));
+    }
+    EXPECT_EQ(count, QStringLiteral(" 2 Lines"));
 }
 
 TEST_F(MemoStateTest, DisplayNameCarriesTheModifiedMark)

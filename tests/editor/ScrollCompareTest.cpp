@@ -238,6 +238,35 @@ TEST_F(ScrollCompareTest, CompareModeKeepsTheTextAndGivesItBackOnLeaving)
     EXPECT_EQ(Paragraphs(a), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
 }
 
+// The comparison rewrites the text with filler lines and the restore puts it
+// back; neither is a change of the user's, so neither may be undone.
+TEST_F(ScrollCompareTest, UndoAfterLeavingCompareNeverBringsTheAlignedLinesBack)
+{
+    for (const bool typedBefore : {false, true}) {
+        SCOPED_TRACE(typedBefore ? "with an edit before" : "without history");
+        TBrnMemo a;
+        Show(a, QStringLiteral("x\ny"));
+        a.Memo().ClearUndo();
+        if (typedBefore) {
+            a.Memo().SetSelStart(1);
+            a.Memo().TypeText(u"1");
+        }
+        const QStringList before = Paragraphs(a);
+        a.SetCompareMode(true);
+        a.Memo().Lines().Assign({before[0], QString(), QString(), before[1]});
+        a.SetCompareMode(false);
+        ASSERT_EQ(Paragraphs(a), before);
+
+        EXPECT_EQ(a.Memo().CanUndo(), typedBefore);
+        a.Memo().Undo();
+        EXPECT_EQ(Paragraphs(a), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
+        a.Memo().Undo();
+        EXPECT_EQ(Paragraphs(a), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
+        a.Memo().Redo();
+        EXPECT_EQ(Paragraphs(a), before);
+    }
+}
+
 TEST_F(ScrollCompareTest, NextAndPreviousDifferenceVisitEachBlockOnceInBothEditors)
 {
     TBrnMemo a;
@@ -278,6 +307,19 @@ TEST_F(ScrollCompareTest, NextAndPreviousDifferenceVisitEachBlockOnceInBothEdito
     expected[2] = GotoLineColor;
     EXPECT_EQ(Colours(a), expected);
     EXPECT_EQ(Colours(b), expected);
+
+    // From wherever the keyboard put the caret, not from the difference
+    // marked last: the nearest difference that way.
+    const struct
+    {
+        qsizetype Caret;
+        bool Forward;
+        int Expected;
+    } moves[] = {{11, false, 10}, {9, false, 7}, {6, false, 5}, {0, true, 1}, {8, true, 10}, {4, true, 5}};
+    for (const auto& move : moves) {
+        a.Memo().SetCaretPar(move.Caret);
+        EXPECT_EQ(step(move.Forward), move.Expected) << "from " << move.Caret;
+    }
 }
 
 TEST_F(ScrollCompareTest, DoubleClickMarksTheBlockAndTheNextClickGivesItsColoursBack)

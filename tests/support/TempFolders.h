@@ -34,6 +34,26 @@ private:
     bool m_hadData;
 };
 
+// Sets an environment variable for as long as it lives, then puts back the
+// value it had (or none).
+class TScopedEnv
+{
+public:
+    TScopedEnv(const char* name, const QByteArray& value)
+        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~TScopedEnv() { m_had ? qputenv(m_name, m_old) : qunsetenv(m_name); }
+    TScopedEnv(const TScopedEnv&) = delete;
+    TScopedEnv& operator=(const TScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
 // Gives every test its own config and data folder. They are set up when the
 // fixture is constructed, so members of a derived fixture already see them.
 class TempFoldersTest : public ::testing::Test

@@ -271,6 +271,17 @@ TEST_F(SyntaxDoc, TextsSurviveWritingAndXmlCannotHoldControlCharacters)
     EXPECT_EQ(again.SubHighlighter().StartKey(), tricky);
     EXPECT_EQ(again.Delimiters().DelimiterString(), u" \t"_qs);
 
+    // A leading U+FEFF is the value's own character, in attributes and texts.
+    const QString bom = QString(QChar(0xFEFF));
+    doc.SetSyntaxName(bom + u"name"_qs);
+    doc.SubHighlighter().SetStartKey(bom + bom + u"k"_qs);
+    doc.Delimiters().SetDelimiterString(bom + u";,"_qs);
+    doc.Document()->SaveToFile(file);
+    TXMLSyntaxDoc withMarks = LoadSyntaxDoc(file);
+    EXPECT_EQ(withMarks.SyntaxName(), bom + u"name"_qs);
+    EXPECT_EQ(withMarks.SubHighlighter().StartKey(), bom + bom + u"k"_qs);
+    EXPECT_EQ(withMarks.Delimiters().DelimiterString(), bom + u";,"_qs);
+
     const QByteArray before = again.Document()->Xml();
     again.Document()->SetChanged(false);
     for (const QString& bad : QStringList{QString(QChar(1)), QString(QChar(0xFFFF)), QString(QChar(0xD800)) + u"x"_qs})

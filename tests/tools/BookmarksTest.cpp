@@ -190,6 +190,25 @@ TEST_F(BookmarksTest, StoreWritesTheSectionAndRemovalsRewriteIt)
     EXPECT_FALSE(ReadBytes(IniPath()).contains('['));
 }
 
+// Bookmarks moved by edits are stored again whatever their line holds: code
+// lines with "=" included, which the stored value was once cut at.
+TEST_F(BookmarksTest, MovedBookmarksAreStoredWhateverTheirLineHolds)
+{
+    const QString file = QStringLiteral("/docs/assign.txt");
+    TBrnMemo& editor = Doc(file, QStringLiteral("a = 1;\r\nb == 2\r\nplain"));
+    Toggle(editor, editor.Memo().Document().OffsetOf({0, 0}), 1);
+    Toggle(editor, editor.Memo().Document().OffsetOf({1, 0}), 2);
+    Toggle(editor, editor.Memo().Document().OffsetOf({2, 0}), 3);
+    editor.Memo().SetSelStart(0);
+    editor.Memo().TypeText(u"new\r\n");
+    handler->StoreMovedBookmarks(editor);
+    const auto at = [&](int paragraph) { return editor.Memo().Document().OffsetOf({paragraph, 0}); };
+    EXPECT_EQ(Section(file), (std::map<QString, QString>{
+                                 {QStringLiteral("1"), QStringLiteral("1:%1:0:05032024;a = 1;").arg(at(1))},
+                                 {QStringLiteral("2"), QStringLiteral("2:%1:0:05032024;b == 2").arg(at(2))},
+                                 {QStringLiteral("3"), QStringLiteral("3:%1:0:05032024;plain").arg(at(3))}}));
+}
+
 TEST_F(BookmarksTest, RestoreTable)
 {
     const QString text = QStringLiteral("l0\r\nl1\r\nline two\r\nl3\r\nl4 with a longer text");
@@ -514,6 +533,10 @@ TEST_F(BookmarksTest, AToggleUpdatesTheOneFileNodeOfTheWholeFileTree)
     EXPECT_EQ(TopNodes(), (QStringList{QStringLiteral("/docs/a.txt"), QStringLiteral("/docs/b.txt")}));
     EXPECT_EQ(Node(QStringLiteral("/docs/a.txt"))->childCount(), 2);
     EXPECT_EQ(Node(QStringLiteral("/docs/a.txt"), 1)->text(0), QStringLiteral("Line No. 2:  b"));
+    EXPECT_EQ(Node(QStringLiteral("/docs/a.txt"), 1)->data(0, TBookmarker::ImageRole).toInt(), 3);
+    EXPECT_EQ(Node(QStringLiteral("/docs/a.txt"), 1)->data(0, TBookmarker::PositionRole).toLongLong(), 3);
+    EXPECT_EQ(Node(QStringLiteral("/docs/a.txt"), 1)->icon(0).cacheKey(), BookmarkImage(3).cacheKey());
+    EXPECT_EQ(Node(QStringLiteral("/docs/a.txt"))->icon(0).cacheKey(), BookmarkImage(10).cacheKey());
     EXPECT_TRUE(Node(QStringLiteral("/docs/a.txt"))->isExpanded());
     // The last bookmark of a file gone: so is its node.
     Toggle(b, 0, 2);

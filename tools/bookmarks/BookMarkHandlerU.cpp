@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 
 #include <array>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -38,26 +39,122 @@ void LogBookmarkError(const QString& method, const std::exception& error)
         BrnLogger->LogError(QString::fromLocal8Bit(error.what()), QStringLiteral("Exception"), kClassName, method);
 }
 
+// QStringView::toInt, without its conversion for the plain digits of a
+// stored bookmark.
+int StoredNumber(QStringView text, bool* ok)
+{
+    if (text.size() > 9 || text.isEmpty())
+        return text.toInt(ok);
+    int value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return text.toInt(ok);
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    *ok = true;
+    return value;
+}
+
 // One field ended by sep: -1 when the text holds no sep (and the parse stops),
 // else the number before it (empty: -1, the parse goes on); false stops.
-bool TakeField(QString& rest, QChar sep, qint64& field)
+bool TakeField(QStringView& rest, QChar sep, qint64& field)
 {
     const qsizetype at = rest.indexOf(sep);
     if (at < 0)
         return false;
-    const QString part = rest.left(at);
+    const QStringView part = rest.first(at);
     if (!part.isEmpty()) {
         bool ok = false;
-        const int value = part.toInt(&ok); // read as 32 bits, carried as 64
+        const int value = StoredNumber(part, &ok); // read as 32 bits, carried as 64
         if (!ok) {
             field = -1;
             return false;
         }
         field = value;
     }
-    rest.remove(0, at + 1);
+    rest = rest.sliced(at + 1);
     return true;
 }
+
+// A stored value split, its line text left where it lies.
+struct TBookmarkFields
+{
+    qint64 Line = -1;
+    qint64 Position = -1;
+    qint64 Column = -1;
+    qint64 Date = -1;
+    QStringView Text;
+};
+
+TBookmarkFields SplitBookmarkValue(QStringView rest)
+{
+    TBookmarkFields fields;
+    for (qint64* field : {&fields.Line, &fields.Position, &fields.Column}) {
+        if (!TakeField(rest, u':', *field)) {
+            fields.Text = rest;
+            return fields;
+        }
+    }
+    TakeField(rest, u';', fields.Date);
+    fields.Text = rest;
+    return fields;
+}
+
+QString MakeNodeText(qint64 line, QStringView text)
+{
+    const QString number = QString::number(line + 1);
+    QString node;
+    node.reserve(12 + number.size() + text.size());
+    node.append(QLatin1String("Line No. ")).append(number).append(QLatin1String(":  ")).append(text);
+    return node;
+}
+
+// A node of the tree that answers for its text, picture and place itself:
+// the whole bookmark file makes tens of thousands of nodes, and data set
+// role by role took most of the time of filling the tree.
+class TBookmarkTreeItem : public QTreeWidgetItem
+{
+public:
+    TBookmarkTreeItem(QString text, int image, std::optional<qint64> position = std::nullopt)
+        : QTreeWidgetItem(UserType), m_text(std::move(text)), m_image(image), m_position(position)
+    {
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0) {
+            switch (role) {
+            case Qt::DisplayRole:
+            case Qt::EditRole:
+                return m_text;
+            case Qt::DecorationRole:
+                return BookmarkImage(m_image);
+            case TBookmarker::ImageRole:
+                return m_image;
+            case TBookmarker::PositionRole:
+                return m_position ? QVariant(*m_position) : QVariant();
+            default:
+                break;
+            }
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    void setData(int column, int role, const QVariant& value) override
+    {
+        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+            m_text = value.toString();
+            emitDataChanged();
+            return;
+        }
+        QTreeWidgetItem::setData(column, role, value);
+    }
+
+private:
+    QString m_text;
+    int m_image;
+    std::optional<qint64> m_position;
+};
 
 // The display line of an offset and the offset within that line.
 std::pair<qint64, qint64> LineAndColumn(const TCustomPlusMemo& memo, qint64 position)
@@ -80,24 +177,15 @@ TIniOptions BookmarkIniOptions()
 // ---------------------------------------------------------------------------
 // Values
 
+TBookmarkValue ParseBookmarkFields(QStringView value)
+{
+    const TBookmarkFields fields = SplitBookmarkValue(value);
+    return {fields.Line, fields.Position, fields.Column, fields.Date, fields.Text.toString()};
+}
+
 TBookmarkValue ParseBookmarkValue(const QString& keyValueLine)
 {
-    TBookmarkValue value;
-    QString rest = keyValueLine;
-    const qsizetype equals = rest.indexOf(u'=');
-    if (equals >= 0)
-        rest.remove(0, equals + 1);
-    for (qint64* field : {&value.Line, &value.Position, &value.Column}) {
-        if (!TakeField(rest, u':', *field)) {
-            value.Text = rest;
-            return value;
-        }
-    }
-    if (TakeField(rest, u';', value.Date))
-        value.Text = rest;
-    else
-        value.Text = rest;
-    return value;
+    return ParseBookmarkFields(QStringView(keyValueLine).sliced(keyValueLine.indexOf(u'=') + 1));
 }
 
 QString FormatBookmarkValue(qint64 line, qint64 position, qint64 column, const QDateTime& when, QString lineText)
@@ -119,7 +207,7 @@ QString FormatBookmarkValue(qint64 line, qint64 position, qint64 column, const Q
 
 QString BookmarkNodeText(const TBookmarkValue& value)
 {
-    return QStringLiteral("Line No. ") + QString::number(value.Line + 1) + QStringLiteral(":  ") + value.Text;
+    return MakeNodeText(value.Line, value.Text);
 }
 
 QIcon BookmarkImage(int index)
@@ -289,8 +377,8 @@ void TBookMarkHandler::StoreMovedBookmarks(TBrnCustomMemo& editor)
         }
         const QString value = ValueFor(editor, gutter->BookmarkPosition(k));
         if (stored) {
-            const TBookmarkValue now = ParseBookmarkValue(value);
-            const TBookmarkValue before = ParseBookmarkValue(m_ini->ReadString(section, key, QString()));
+            const TBookmarkValue now = ParseBookmarkFields(value);
+            const TBookmarkValue before = ParseBookmarkFields(m_ini->ReadString(section, key, QString()));
             if (now.Line == before.Line && now.Position == before.Position && now.Column == before.Column &&
                 now.Text == before.Text)
                 continue;
@@ -468,26 +556,22 @@ QStringList TBookMarkHandler::ScopeFiles(int scope) const
 
 QTreeWidgetItem* TBookMarkHandler::MakeFileNode(const QString& section)
 {
-    // The key=value lines alone: a key holds no "=", so each line names its
-    // key, and the section is looked up once (the file may list thousands).
-    QStringList lines;
-    m_ini->ReadSectionValues(section, lines);
-    if (lines.isEmpty()) {
+    // The section is looked up once: the file may list thousands.
+    const std::vector<TIniEntry> entries = m_ini->ReadSectionEntries(section);
+    if (entries.empty()) {
         m_ini->EraseSection(section);
         return nullptr;
     }
-    auto* node = new QTreeWidgetItem(QStringList{section});
-    node->setIcon(0, BookmarkImage(kFileImage));
-    node->setData(0, TBookmarker::ImageRole, kFileImage);
-    for (const QString& line : lines) {
-        const TBookmarkValue value = ParseBookmarkValue(line);
-        auto* child = new QTreeWidgetItem(node, QStringList{BookmarkNodeText(value)});
+    auto* node = new TBookmarkTreeItem(section, kFileImage);
+    QList<QTreeWidgetItem*> children;
+    children.reserve(qsizetype(entries.size()));
+    for (const TIniEntry& entry : entries) {
+        const TBookmarkFields fields = SplitBookmarkValue(entry.Value);
         bool ok = false;
-        const int image = QStringView(line).left(line.indexOf(u'=')).toInt(&ok);
-        child->setData(0, TBookmarker::ImageRole, ok ? image : -1);
-        child->setIcon(0, BookmarkImage(ok ? image : -1));
-        child->setData(0, TBookmarker::PositionRole, value.Position);
+        const int image = StoredNumber(entry.Key, &ok);
+        children << new TBookmarkTreeItem(MakeNodeText(fields.Line, fields.Text), ok ? image : -1, fields.Position);
     }
+    node->addChildren(children);
     return node;
 }
 

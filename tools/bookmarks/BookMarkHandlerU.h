@@ -45,6 +45,8 @@ struct TBookmarkValue
 
 // Splits one "key=value" line (a line without "=" is taken whole as the value).
 TBookmarkValue ParseBookmarkValue(const QString& keyValueLine);
+// Splits a stored value, without its key: the line text may hold "=".
+TBookmarkValue ParseBookmarkFields(QStringView value);
 // The value written for a bookmark.
 QString FormatBookmarkValue(qint64 line, qint64 position, qint64 column, const QDateTime& when, QString lineText);
 // The text of a bookmark's node in the tree: "Line No. " + (Line + 1) + ":  " + text.

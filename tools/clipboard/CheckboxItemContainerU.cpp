@@ -20,6 +20,9 @@ TCheckboxItemContainer::TCheckboxItemContainer(QWidget* parent)
     setWidgetResizable(false);
     m_content->resize(0, 0);
     setWidget(m_content);
+    // Never so narrow that an entry's parts lie on each other (room for the
+    // scroll bar included): the dock holding the list stops there.
+    setMinimumWidth(TbrnClipboardItem::MinimumWidth() + 26);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { ShowVisibleItems(); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/text/FormatSettings.h"
 #include "platform/ui/Colors.h"
+#include "platform/ui/ToolTips.h"
 #include "platform/ui/UpdateLock.h"
 #include "tools/clipboard/CheckboxItemContainerU.h"
 #include "tools/sniplets/ThumbnailFormU.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <QCursor>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,9 +23,9 @@ namespace {
 
 constexpr int kItemHeight = 45;
 constexpr int kThumbSize = 40;
-// The label and the hint show this much of a long text at most; laying out a
-// whole large copy in a 172 x 34 label or a hint would stall the window. The
-// button still hands back the whole text.
+// The label shows this much of a long text at most; laying out a whole large
+// copy in a 172 x 34 label would stall the window. The button still hands
+// back the whole text.
 constexpr int kShownTextLimit = 4096;
 
 QFont SmallFont()
@@ -165,6 +167,20 @@ TbrnClipboardItem::TbrnClipboardItem(TCheckboxItemContainer& owner, QWidget* par
 
 TbrnClipboardItem::~TbrnClipboardItem() = default;
 
+int TbrnClipboardItem::MinimumWidth()
+{
+    // The time keeps its distance to the right edge, and must stay clear of
+    // a text's label (which ends at 174, its last line reaching the time's
+    // row) and of a picture's thumbnail (which ends at 53); the date lies
+    // above the time.
+    const QFontMetrics small(SmallFont());
+    const int time = small.horizontalAdvance(QStringLiteral("Time:  88:88:88"));
+    const int date = small.horizontalAdvance(QStringLiteral("Date:  88/88/8888"));
+    const int text = 2 + 172 + 4 + time + 15;
+    const int picture = 53 + 4 + std::max(time, date) + 35;
+    return std::max(text, picture);
+}
+
 QString TbrnClipboardItem::ClipText() const
 {
     return TextLabel ? TextLabel->text() : QString();
@@ -281,11 +297,10 @@ bool TbrnClipboardItem::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == Button) {
         if (type == QEvent::Enter) {
-            const QString hint = m_kind == ckPicture ? QStringLiteral("Import from Clipboard")
-                                                     : m_text.left(kShownTextLimit);
-            // Shown as written, line breaks kept: a copied "<b>" is text, not markup.
-            Button->setToolTip(QStringLiteral("<p style='white-space:pre-wrap'>") + hint.toHtmlEscaped() +
-                               QStringLiteral("</p>"));
+            // Shown as written, line breaks kept (a copied "<b>" is text, not
+            // markup), and no larger than a screen.
+            Button->setToolTip(m_kind == ckPicture ? QStringLiteral("Import from Clipboard")
+                                                   : CappedToolTip(m_text));
         } else if (type == QEvent::Leave) {
             Button->setToolTip(QString());
         }

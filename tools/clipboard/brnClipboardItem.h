@@ -46,6 +46,9 @@ public:
                       const QDateTime& now);
     ~TbrnClipboardItem() override;
 
+    // The narrowest an entry may be with none of its parts on another.
+    static int MinimumWidth();
+
     TClipItemKind Kind() const { return m_kind; }
     // The entry added before this one, or none.
     TbrnClipboardItem* Next = nullptr;

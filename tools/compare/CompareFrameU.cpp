@@ -13,6 +13,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
+#include <QToolButton>
 
 #include <cmath>
 
@@ -130,15 +132,26 @@ TCompareFrame::TCompareFrame(QWidget* parent) : QWidget(parent)
     cxGroupBox1->setGeometry(0, 0, 763, 58);
     LeftPaintBox = new TComparePaintBox(*this, true, cxGroupBox1);
     LeftPaintBox->setObjectName(QStringLiteral("LeftPaintBox"));
-    LeftPaintBox->setGeometry(6, 8, 750, 21);
+    LeftPaintBox->setGeometry(6, 8, 724, 21);
     RightPaintBox = new TComparePaintBox(*this, false, cxGroupBox1);
     RightPaintBox->setObjectName(QStringLiteral("RightPaintBox"));
-    RightPaintBox->setGeometry(6, 33, 750, 21);
+    RightPaintBox->setGeometry(6, 33, 724, 21);
     FEdit = new QLineEdit(cxGroupBox1);
     FEdit->setObjectName(QStringLiteral("FEdit"));
     FEdit->setGeometry(3, 16, 121, 21);
     FEdit->hide();
     FEdit->installEventFilter(this);
+    CloseBarBtn = new QToolButton(cxGroupBox1);
+    CloseBarBtn->setObjectName(QStringLiteral("CloseCompareBarBtn"));
+    CloseBarBtn->setAutoRaise(true);
+    CloseBarBtn->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    CloseBarBtn->setToolTip(QStringLiteral("Close the compare bar"));
+    CloseBarBtn->setGeometry(763 - 25, 8, 20, 20);
+    connect(CloseBarBtn, &QToolButton::clicked, this, [this] {
+        HideBar();
+        if (OnBarClosed)
+            OnBarClosed();
+    });
     Pump = [this] { DefaultPump(); };
 }
 
@@ -406,6 +419,39 @@ void TCompareFrame::SetCompareBarVisible(bool visible)
     setVisible(visible);
 }
 
+void TCompareFrame::ShowBarFor(QObject* owner)
+{
+    m_barOwner = owner;
+    m_awayFromOwner = false;
+    SetCompareBarVisible(true);
+}
+
+void TCompareFrame::HideBar()
+{
+    m_barOwner = nullptr;
+    m_awayFromOwner = false;
+    SetCompareBarVisible(false);
+}
+
+void TCompareFrame::FollowPage(QObject* current)
+{
+    if (!m_barOwner) {
+        // Its page went: the bar has nothing left to show.
+        if (m_awayFromOwner || !isHidden())
+            HideBar();
+        return;
+    }
+    if (current != m_barOwner) {
+        if (!isHidden()) {
+            SetCompareBarVisible(false);
+            m_awayFromOwner = true;
+        }
+    } else if (m_awayFromOwner) {
+        m_awayFromOwner = false;
+        SetCompareBarVisible(true);
+    }
+}
+
 void TCompareFrame::SetLeftLine(const QString& text, int lineNumber)
 {
     m_leftText = text;
@@ -475,9 +521,10 @@ void TCompareFrame::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     // The two lines follow the frame's width.
     cxGroupBox1->setGeometry(rect());
-    const int boxWidth = std::max(width() - 13, 10);
+    const int boxWidth = std::max(width() - 13 - 26, 10);
     LeftPaintBox->setGeometry(6, 8, boxWidth, 21);
     RightPaintBox->setGeometry(6, 33, boxWidth, 21);
+    CloseBarBtn->setGeometry(width() - 27, 8, 20, 20);
 }
 
 bool TCompareFrame::eventFilter(QObject* watched, QEvent* event)

@@ -23,6 +23,7 @@
 #include <vector>
 
 class QLineEdit;
+class QToolButton;
 class TBrnCustomMemo;
 
 // The row colours ($BBGGRR) of a compared page.
@@ -103,6 +104,15 @@ public:
     // Stops a running search and tells the dispatcher (OnCancelled).
     void CancelCompare();
     void SetCompareBarVisible(bool visible);
+    // The bar belongs to one page, named by its owner (the page's main
+    // editor): ShowBarFor shows it for that page, HideBar hides it for good,
+    // and FollowPage, told the page now shown, hides the bar away from its
+    // own page and shows it again on the way back. A bar whose page went
+    // stays hidden.
+    void ShowBarFor(QObject* owner);
+    void HideBar();
+    void FollowPage(QObject* current);
+    QObject* BarOwner() const { return m_barOwner; }
     void SetLeftLine(const QString& text, int lineNumber);
     void SetRightLine(const QString& text, int lineNumber);
     // Frees what InitCompare made; during a run, once the run is over.
@@ -116,6 +126,8 @@ public:
 
     // Called when CancelCompare runs (the dispatcher's cancelled flag).
     std::function<void()> OnCancelled;
+    // Called after the bar's own close button hid it.
+    std::function<void()> OnBarClosed;
     // Run at every step of the search; the default hands the event loop a
     // turn at most every 30 ms.
     std::function<void()> Pump;
@@ -141,6 +153,8 @@ public:
     TComparePaintBox* LeftPaintBox = nullptr;
     TComparePaintBox* RightPaintBox = nullptr;
     QLineEdit* FEdit = nullptr;
+    // Hides the bar: the only way to once the Split Bar is hidden.
+    QToolButton* CloseBarBtn = nullptr;
 
     // The bar's handlers.
     void PaintBoxDblClick(TComparePaintBox* box);
@@ -170,6 +184,8 @@ private:
     int m_leftNumber = 0;
     int m_rightNumber = 0;
     bool m_editingLeft = true;
+    QPointer<QObject> m_barOwner;
+    bool m_awayFromOwner = false; // hidden while another page shows
 
     friend class TComparePaintBox;
 };

@@ -1,6 +1,7 @@
 #include "tools/explorer/FileExplorerPanel.h"
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/NameTypedIconProvider.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -42,6 +43,8 @@ TFileExplorerPanel::TFileExplorerPanel(QWidget* parent) : QWidget(parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_model = new QFileSystemModel(this);
+    // Types by name: a folder such as /proc holds files that block a read.
+    m_model->setIconProvider(NameTypedIconProvider());
     m_model->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::AllDirs | QDir::Hidden);
     // Not read-only, so that items can be edited in place and files dropped
     // on folders; an edited name goes through RenameItem (the delegate

@@ -178,7 +178,7 @@ QString TToolHandler::Run()
                                NamesDocument(OutputFilePath) || NamesDocument(SearchPath) ||
                                Directory.contains(FileDirMacro);
     if (needsDocument && DocumentFileName.isEmpty()) {
-        Message(QStringLiteral("Please save your file do disk so that the Tool can work with it"), false);
+        Message(QStringLiteral("Please save your file to disk so that the Tool can work with it"), false);
         return {};
     }
     const QString& file = DocumentFileName;

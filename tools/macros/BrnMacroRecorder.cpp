@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSaveFile>
@@ -140,14 +141,14 @@ TMacroRecorder::~TMacroRecorder()
 void TMacroRecorder::SetFileName(const QString& fileName)
 {
     if (Recording())
-        throw EMacroError("Can not modify file name while recording Macro.");
+        throw EMacroError("Cannot change the file name while recording a macro.");
     m_fileName = fileName;
 }
 
 void TMacroRecorder::SetRecordingRange(TRecordingRange range)
 {
     if (Recording())
-        throw EMacroError("Can not change property while recording macro.");
+        throw EMacroError("Cannot change a property while recording a macro.");
     m_range = range;
 }
 
@@ -189,7 +190,7 @@ void TMacroRecorder::ReleaseEvents()
 bool TMacroRecorder::StartRecording()
 {
     if (S.Recording) {
-        ShowMessageDlg(QStringLiteral("Mouse is already being Journaled, can not restart"), mtInformation, mbOK);
+        ShowMessageDlg(QStringLiteral("A macro is already being recorded; cannot start another"), mtInformation, mbOK);
         return false;
     }
     S.RecordingRecorder = this;
@@ -249,8 +250,13 @@ bool TMacroRecorder::RecordKey(QWindow* window, const QKeyEvent& key, bool press
     std::uint16_t vk = VirtualKeyOf(key);
     if (ctrl && (key.key() == Qt::Key_Pause || key.key() == Qt::Key_Cancel))
         vk = VK_CANCEL;
-    if (!vk)
+    if (!vk) {
+        // A key no key code stands for (é, ß on a key of their own) is
+        // recorded as the text it types.
+        if (press)
+            RecordText(window, key.text());
         return false;
+    }
     if (press && vk == VK_CANCEL) {
         // Ctrl+Break ends the recording and is no part of it.
         StopRecording();
@@ -270,6 +276,24 @@ bool TMacroRecorder::RecordKey(QWindow* window, const QKeyEvent& key, bool press
     e.Hwnd = HandleOf(window);
     Record(e);
     return false;
+}
+
+void TMacroRecorder::RecordText(QWindow* window, const QString& text)
+{
+    const std::uint32_t time = TickCount();
+    for (const char32_t code : text.toUcs4()) {
+        if (code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0))
+            continue; // control characters are keys, not text
+        if (S.Events && S.Events->size() >= std::size_t(MacroBufferSize))
+            return;
+        TMacroEvent e;
+        e.Message = MacroMsg::Char;
+        e.ParamL = std::uint32_t(code);
+        e.ParamH = 1;
+        e.Time = time;
+        e.Hwnd = HandleOf(window);
+        Record(e);
+    }
 }
 
 void TMacroRecorder::RecordMouse(QWindow* window, const QMouseEvent& mouse)
@@ -413,6 +437,9 @@ void TMacroRecorder::Play(const TMacroEvent& event)
     case MacroMsg::SysKeyUp:
         PlayKey(event);
         break;
+    case MacroMsg::Char:
+        PlayChar(event);
+        break;
     default:
         // The wheel's direction has no place in a file: a wheel line is
         // passed over, as is every message that is no key or mouse input.
@@ -448,6 +475,23 @@ void TMacroRecorder::PlayKey(const TMacroEvent& event)
     const TInjected saved = m_injected;
     m_injected = {true, true, qtKey};
     qt_handleKeyEvent(window, press ? QEvent::KeyPress : QEvent::KeyRelease, qtKey, modifiers, text, false, 1);
+    m_injected = saved;
+}
+
+void TMacroRecorder::PlayChar(const TMacroEvent& event)
+{
+    QWindow* window = QGuiApplication::focusWindow();
+    const char32_t code = event.ParamL;
+    if (!window || code < 0x20 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return;
+    const QString text = QString::fromUcs4(&code, 1);
+    // Typed as the window system types such a character: a key of no key
+    // code of ours, named by the character, carrying the text.
+    const int qtKey = code <= 0xFFFF ? int(QChar::toUpper(code)) : int(Qt::Key_unknown);
+    const TInjected saved = m_injected;
+    m_injected = {true, true, qtKey};
+    qt_handleKeyEvent(window, QEvent::KeyPress, qtKey, m_modifiers & Qt::ShiftModifier, text, false, 1);
+    qt_handleKeyEvent(window, QEvent::KeyRelease, qtKey, m_modifiers & Qt::ShiftModifier, text, false, 1);
     m_injected = saved;
 }
 
@@ -531,6 +575,16 @@ void TMacroRecorder::HandleAppMessage(const TMacroEvent& message, bool& handled)
 bool TMacroRecorder::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::InputMethod) {
+        // What an input method or a compose sequence commits never comes as
+        // keys: it is recorded as the text that arrives.
+        if (!m_playing && S.Recording && S.RecordingRecorder == this && watched->isWidgetType()) {
+            const QString commit = static_cast<QInputMethodEvent*>(event)->commitString();
+            if (!commit.isEmpty())
+                RecordText(QGuiApplication::focusWindow(), commit);
+        }
+        return false;
+    }
     if (!IsInput(type))
         return false;
     if (m_playing) {

@@ -118,11 +118,13 @@ private:
     void ReleaseEvents();
     void Record(const TMacroEvent& event);
     bool RecordKey(QWindow* window, const QKeyEvent& key, bool press);
+    void RecordText(QWindow* window, const QString& text);
     void RecordMouse(QWindow* window, const QMouseEvent& mouse);
     void ScheduleNext();
     void PlayStep();
     void Play(const TMacroEvent& event);
     void PlayKey(const TMacroEvent& event);
+    void PlayChar(const TMacroEvent& event);
     void PlayMouse(const TMacroEvent& event);
     void CancelPlayback();
     void EndPlayback();

@@ -5,7 +5,11 @@
 //   KEYDOWN=256,ParamL=a,ParamH=1,Time=5000,hwnd=920
 //
 // Key messages store the key as scan code x 256 + virtual key, written as the
-// lower-case letter for the 26 letters; mouse messages store the point.
+// lower-case letter for the 26 letters; mouse messages store the point. Text
+// that no key code stands for (letters beyond ASCII, what an input method or
+// a compose sequence gives) is stored as CHAR lines of one code point each:
+//
+//   CHAR=258,ParamL=233,ParamH=1,Time=5000,hwnd=920
 
 #include <QByteArray>
 #include <QString>
@@ -29,6 +33,8 @@ struct TMacroEvent
 namespace MacroMsg {
 constexpr std::uint32_t KeyDown = 256;
 constexpr std::uint32_t KeyUp = 257;
+// Text typed: a character (a code point) that no key code stands for.
+constexpr std::uint32_t Char = 258;
 constexpr std::uint32_t SysKeyDown = 260;
 constexpr std::uint32_t SysKeyUp = 261;
 constexpr std::uint32_t MouseFirst = 512;

@@ -2,6 +2,8 @@
 
 #include "core/settings/PreferencesHandlerU.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ThemeIcons.h"
+#include "platform/ui/ToolTips.h"
 #include "platform/ui/UpdateLock.h"
 #include "tools/mail/MailHost.h"
 #include "tools/mail/OutLookMail.h"
@@ -11,25 +13,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 #include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
 
 #include <stdexcept>
 
 namespace {
-
-constexpr int kExpandedHeight = 137;
-constexpr int kAttachmentsHeight = 55;
-constexpr int kCollapsedHeight = 27;
-constexpr int kEditLeft = 34;
-constexpr int kWideEditLeft = 80;
-constexpr int kRightGap = 10;
-constexpr int kEditHeight = 19;
 
 const char* const kChoiceTexts[] = {"Current Document as Text", "Current Document as File", "Current Snapshot",
                                     "All Documents", "All SnapShots"};
@@ -44,45 +41,16 @@ QIcon PaintedIcon(const std::function<void(QPainter&)>& paint)
     return QIcon(pixmap);
 }
 
-// An envelope, in the colour given.
-void Envelope(QPainter& p, const QColor& colour)
-{
-    p.setPen(QPen(colour.darker(160), 1));
-    p.setBrush(colour);
-    p.drawRect(QRectF(1.5, 3.5, 13, 9));
-    p.drawPolyline(QPolygonF({QPointF(1.5, 3.5), QPointF(8, 9), QPointF(14.5, 3.5)}));
-}
-
 } // namespace
 
 const QList<QIcon>& MailFrameImageList()
 {
     static const QList<QIcon> images = [] {
         QList<QIcon> list;
-        list << PaintedIcon([](QPainter& p) { Envelope(p, QColor(0xF5, 0xD7, 0x6E)); });
-        list << PaintedIcon([](QPainter& p) {
-            Envelope(p, QColor(0xA8, 0xC8, 0xF0));
-            p.setPen(QPen(QColor(0x20, 0x60, 0x20), 2));
-            p.drawLine(QPointF(9, 14), QPointF(15, 14));
-            p.drawLine(QPointF(13, 12), QPointF(15, 14));
-        });
-        list << PaintedIcon([](QPainter& p) {
-            p.setPen(QPen(QColor(0x50, 0x50, 0x50), 1.5));
-            p.setBrush(Qt::NoBrush);
-            QPainterPath clip;
-            clip.moveTo(10, 4);
-            clip.lineTo(10, 12);
-            clip.arcTo(QRectF(5, 9, 5, 6), 0, -180);
-            clip.lineTo(5, 3);
-            clip.arcTo(QRectF(5, 1, 7, 4), 180, -180);
-            clip.lineTo(12, 10);
-            p.drawPath(clip);
-        });
-        list << PaintedIcon([](QPainter& p) {
-            p.setPen(QPen(QColor(0xC0, 0x30, 0x30), 2));
-            p.drawLine(QPointF(4, 4), QPointF(12, 12));
-            p.drawLine(QPointF(12, 4), QPointF(4, 12));
-        });
+        // Send with the mail program, send by SMTP, attach, clear.
+        for (const char* name : {"mail-message-new", "mail-send", "mail-attachment", "edit-clear"})
+            list << ThemeIcon(QString::fromLatin1(name));
+        // The strip's expand and collapse boxes, drawn like a tree's.
         const auto box = [](QPainter& p, bool plus) {
             p.setPen(QPen(QColor(0x40, 0x40, 0x40), 1));
             p.setBrush(Qt::white);
@@ -153,47 +121,49 @@ void TMailFrame::BuildControls()
         return;
     m_built = true;
     const QList<QIcon>& images = MailFrameImageList();
+    // The strip is laid out by the font it is shown in: with a larger font
+    // or a narrow window nothing is cut or overlaps.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
     m_group = new QFrame(this);
     m_group->setObjectName(QStringLiteral("MailGroupBox"));
     m_group->setFrameShape(QFrame::NoFrame);
     m_group->setAutoFillBackground(true);
-    m_group->setGeometry(rect());
-    // The strip's captions and labels are laid out for a small font.
-    QFont small = m_group->font();
-    small.setPixelSize(11);
-    m_group->setFont(small);
+    outer->addWidget(m_group);
+    auto* column = new QVBoxLayout(m_group);
+    column->setContentsMargins(6, 2, 8, 3);
+    column->setSpacing(2);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    column->addLayout(row);
 
-    const auto button = [this, &images](const char* name, QRect geometry, const QString& text, const QString& hint,
-                                        int image) {
+    const auto button = [this, &images, row](const char* name, const QString& text, const QString& hint, int image) {
         auto* b = new QToolButton(m_group);
         b->setObjectName(QLatin1String(name));
-        b->setGeometry(geometry);
         b->setText(text);
         b->setToolTip(hint);
         b->setIcon(images.value(image));
         b->setIconSize(QSize(16, 16));
         b->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
         b->setAutoRaise(true);
-        // The captions fill the buttons' fixed widths.
-        b->setStyleSheet(QStringLiteral("QToolButton { padding-left: 1px; padding-right: 1px; }"));
+        row->addWidget(b);
         return b;
     };
-    const auto separator = [this](int left) {
+    const auto separator = [this, row] {
         auto* bevel = new QFrame(m_group);
         bevel->setFrameShape(QFrame::VLine);
         bevel->setFrameShadow(QFrame::Sunken);
-        bevel->setGeometry(left, 4, 2, 20);
+        row->addWidget(bevel);
     };
 
-    ExpandBtn = button("ExpandBtn", QRect(9, 7, 13, 13), QString(), QStringLiteral("Toggle Expand/Collapse"), 4);
+    ExpandBtn = button("ExpandBtn", QString(), QStringLiteral("Toggle Expand/Collapse"), 4);
     ExpandBtn->setIconSize(QSize(11, 11));
-    // A little wider than its neighbours: the longest caption, up to the
-    // separator.
-    OutlookMailBtn = button("OutlookMailBtn", QRect(31, 4, 121, 20), QStringLiteral("Send via Outlook"),
-                            QStringLiteral("Sending email via Outlook client"), 0);
-    separator(153);
-    SMTPMailBtn = button("SMTPMailBtn", QRect(165, 4, 113, 20), QStringLiteral("Send via SMTP"),
-                         QStringLiteral("Sending an email via SMTP server"), 1);
+    // It names the desktop's mail program (a long name is cut, the hint has
+    // it whole).
+    OutlookMailBtn = button("OutlookMailBtn", QStringLiteral("Send via"), QString(), 0);
+    NameMailProgram();
+    separator();
+    SMTPMailBtn = button("SMTPMailBtn", QStringLiteral("Send via SMTP"), QStringLiteral("Sending an email via SMTP server"), 1);
     // The settings the SMTP send needs are set here; the button's menu
     // reaches them at any time.
     SMTPMailBtn->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -203,15 +173,14 @@ void TMailFrame::BuildControls()
         if (menu.exec(SMTPMailBtn->mapToGlobal(at)) == settings && ShowSmtpSettings)
             ShowSmtpSettings(window());
     });
-    separator(288);
-    attachBtn = button("attachBtn", QRect(301, 4, 113, 20), QStringLiteral("Attach Files..."),
-                       QStringLiteral("Attach Files"), 2);
-    separator(425);
+    separator();
+    attachBtn = button("attachBtn", QStringLiteral("Attach Files..."), QStringLiteral("Attach Files"), 2);
+    separator();
     AttachOtherCombo = new QToolButton(m_group);
     AttachOtherCombo->setObjectName(QStringLiteral("AttachOtherCombo"));
-    AttachOtherCombo->setGeometry(433, 4, 154, 20);
     AttachOtherCombo->setText(QStringLiteral("Attach other..."));
     AttachOtherCombo->setPopupMode(QToolButton::InstantPopup);
+    row->addWidget(AttachOtherCombo);
     m_choiceMenu = new QMenu(AttachOtherCombo);
     for (int i = 0; i < 5; ++i) {
         QAction* item = m_choiceMenu->addAction(QString::fromLatin1(kChoiceTexts[i]));
@@ -220,35 +189,34 @@ void TMailFrame::BuildControls()
         m_choices << item;
     }
     AttachOtherCombo->setMenu(m_choiceMenu);
-    separator(593);
-    clearBtn = button("clearBtn", QRect(605, 4, 80, 20), QStringLiteral("Clear All..."),
-                      QStringLiteral("Clear all fields..."), 3);
+    separator();
+    clearBtn = button("clearBtn", QStringLiteral("Clear All..."), QStringLiteral("Clear all fields..."), 3);
+    row->addStretch(1);
 
-    const auto field = [this](const char* name, const QString& label, int labelTop, int editLeft, int editTop,
-                              QLabel** labelOut) {
+    // One column of labels, the edits beside them reaching to the right.
+    auto* fields = new QGridLayout;
+    fields->setHorizontalSpacing(6);
+    fields->setVerticalSpacing(2);
+    fields->setColumnStretch(1, 1);
+    column->addLayout(fields);
+    const auto field = [this, fields](const char* name, const QString& label, QLabel** labelOut) {
+        const int line = fields->rowCount();
         auto* l = new QLabel(label, m_group);
-        l->move(8, labelTop);
-        l->adjustSize();
         m_labels << l;
         if (labelOut)
             *labelOut = l;
         auto* e = new QLineEdit(m_group);
         e->setObjectName(QLatin1String(name));
-        e->setGeometry(editLeft, editTop, 100, kEditHeight);
+        l->setBuddy(e);
+        fields->addWidget(l, line, 0);
+        fields->addWidget(e, line, 1);
         return e;
     };
-    ToEdit = field("ToEdit", QStringLiteral("To:"), 32, kEditLeft, 29, nullptr);
-    CCEdit = field("CCEdit", QStringLiteral("CC:"), 53, kEditLeft, 50, nullptr);
-    BCCEdit = field("BCCEdit", QStringLiteral("BCC:"), 74, kEditLeft, 71, nullptr);
-    SubjectEdit = field("SubjectEdit", QStringLiteral("Mail Subject: "), 94, kWideEditLeft, 92, &m_subjectLabel);
-    AttachmentsEdit =
-        field("AttachmentsEdit", QStringLiteral("Attachments:"), 115, kWideEditLeft, 113, &m_attachmentsLabel);
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setPixelSize(11);
-    m_subjectLabel->setFont(tahoma);
-    m_attachmentsLabel->setFont(tahoma);
-    m_subjectLabel->adjustSize();
-    m_attachmentsLabel->adjustSize();
+    ToEdit = field("ToEdit", QStringLiteral("To:"), nullptr);
+    CCEdit = field("CCEdit", QStringLiteral("CC:"), nullptr);
+    BCCEdit = field("BCCEdit", QStringLiteral("BCC:"), nullptr);
+    SubjectEdit = field("SubjectEdit", QStringLiteral("Mail Subject:"), &m_subjectLabel);
+    AttachmentsEdit = field("AttachmentsEdit", QStringLiteral("Attachments:"), &m_attachmentsLabel);
     setTabOrder(ToEdit, CCEdit);
     setTabOrder(CCEdit, SubjectEdit);
     setTabOrder(SubjectEdit, BCCEdit);
@@ -261,8 +229,6 @@ void TMailFrame::BuildControls()
     connect(attachBtn, &QToolButton::clicked, this, &TMailFrame::attachBtnClick);
     connect(clearBtn, &QToolButton::clicked, this, &TMailFrame::clearBtnClick);
     ApplyTheme();
-    PlaceEdits();
-    m_group->show();
     clearBtnClick();
 }
 
@@ -277,24 +243,35 @@ void TMailFrame::ApplyTheme()
         QPalette p = b->palette();
         p.setColor(QPalette::Button, colours.color(QPalette::Button));
         p.setColor(QPalette::ButtonText, colours.color(QPalette::ButtonText));
+        p.setBrush(QPalette::Window, colours.brush(QPalette::Window));
         b->setPalette(p);
+        b->setBackgroundRole(QPalette::Window);
+        b->setAutoFillBackground(false);
     }
     if (!m_themed)
         return;
     for (QToolButton* b : {OutlookMailBtn, SMTPMailBtn, attachBtn, clearBtn}) {
+        if (!m_face.isValid())
+            continue;
+        // The button shades from its default colour down to its face. The
+        // style draws the hover and press panels from the button colour
+        // alone, which a gradient brush does not have (they came out
+        // black): that stays the solid face, and the shade fills the
+        // background behind the panel.
         QPalette p = b->palette();
-        if (m_face.isValid() && m_defaultColour.isValid()) {
+        p.setColor(QPalette::Button, m_face);
+        if (m_defaultColour.isValid()) {
             QLinearGradient shade(0, 0, 0, 1);
             shade.setCoordinateMode(QGradient::ObjectMode);
             shade.setColorAt(0, m_defaultColour);
             shade.setColorAt(1, m_face);
-            p.setBrush(QPalette::Button, QBrush(shade));
-        } else if (m_face.isValid()) {
-            p.setColor(QPalette::Button, m_face);
+            p.setBrush(QPalette::Window, QBrush(shade));
+        } else {
+            p.setColor(QPalette::Window, m_face);
         }
         b->setPalette(p);
-        b->setBackgroundRole(QPalette::Button);
-        b->setAutoFillBackground(m_face.isValid());
+        b->setBackgroundRole(QPalette::Window);
+        b->setAutoFillBackground(true);
     }
     // The Office 11 look is flat until the mouse is over the button.
     AttachOtherCombo->setProperty("lookAndFeel", m_office11 ? "lfOffice11" : "lfStandard");
@@ -311,25 +288,22 @@ void TMailFrame::SetThemeColors(const QColor& face, const QColor& defaultColour,
         ApplyTheme();
 }
 
-void TMailFrame::PlaceEdits()
+void TMailFrame::NameMailProgram()
 {
-    if (!m_built)
-        return;
-    m_group->setGeometry(rect());
-    for (QLineEdit* e : {ToEdit, CCEdit, BCCEdit, SubjectEdit, AttachmentsEdit})
-        e->resize(std::max(20, width() - kRightGap - e->x()), kEditHeight);
-}
-
-void TMailFrame::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    PlaceEdits();
+    // A long program name is cut to about thirty letters; the hint has it whole.
+    const QString name = MailProgramName();
+    const QFontMetrics metrics = OutlookMailBtn->fontMetrics();
+    OutlookMailBtn->setText(
+        metrics.elidedText(QStringLiteral("Send via %1").arg(name), Qt::ElideRight, metrics.averageCharWidth() * 30));
+    OutlookMailBtn->setToolTip(QStringLiteral("Sending email via %1").arg(name));
 }
 
 void TMailFrame::TogglePanel(bool force)
 {
     BuildControls();
     if (isHidden() || force) {
+        // The desktop's mail program may have changed since the last showing.
+        NameMailProgram();
         UpdateLayout();
         show();
     } else {
@@ -346,24 +320,16 @@ void TMailFrame::UpdateLayout()
         l->setVisible(Expanded);
     for (QLineEdit* e : {ToEdit, CCEdit, BCCEdit, SubjectEdit, AttachmentsEdit})
         e->setVisible(Expanded);
-    if (Expanded) {
-        setFixedHeight(kExpandedHeight);
-        SubjectEdit->move(kWideEditLeft, 92);
-        m_subjectLabel->move(8, 94);
-        AttachmentsEdit->move(kWideEditLeft, 113);
-        m_attachmentsLabel->move(8, 115);
-    } else if (!AttachmentsEdit->text().isEmpty()) {
-        setFixedHeight(kAttachmentsHeight);
-        m_attachmentsLabel->move(8, 32);
-        AttachmentsEdit->move(kWideEditLeft, 29);
+    // Collapsed, the attachments stay in sight while there are any.
+    if (!Expanded && !AttachmentsEdit->text().isEmpty()) {
         m_attachmentsLabel->setVisible(true);
         AttachmentsEdit->setVisible(true);
-    } else {
-        setFixedHeight(kCollapsedHeight);
-        m_attachmentsLabel->setVisible(false);
-        AttachmentsEdit->setVisible(false);
     }
-    PlaceEdits();
+    // The strip is as tall as what it shows needs; the field grid measures
+    // its rows anew only when its layout is activated.
+    m_group->layout()->invalidate();
+    m_group->layout()->activate();
+    setFixedHeight(m_group->sizeHint().height());
 }
 
 void TMailFrame::ExpandBtnClick()
@@ -436,7 +402,7 @@ void TMailFrame::attachBtnClick()
         QString joined = files.join(u';');
         joined.remove(u'"');
         LastAttachedFiles = joined;
-        attachBtn->setToolTip(joined);
+        attachBtn->setToolTip(CappedToolTip(joined));
         AppendAttachment(joined);
         UpdateLayout();
     } catch (const std::exception& e) {
@@ -444,35 +410,57 @@ void TMailFrame::attachBtnClick()
     }
 }
 
-void TMailFrame::ApplyDocumentChoices(QString& body)
+void TMailFrame::AttachDocument(const TMailDocument& doc, const std::function<bool(const QString&)>& save)
 {
-    const std::optional<TMailDocument> doc = m_host->CurrentDocument();
-    if (!doc)
-        return;
-    if (Choice(mcDocumentAsText))
-        body = doc->Text;
-    if (!Choice(mcDocumentAsFile))
-        return;
-    if (!doc->FileName.isEmpty()) {
-        AppendAttachment(doc->FileName);
+    if (!doc.FileName.isEmpty()) {
+        AppendAttachment(doc.FileName);
         return;
     }
     const QString folder = m_host->TempFolder();
     if (folder.isEmpty())
         throw std::runtime_error("The temporary folder could not be made.");
     const QString name =
-        CreateMailCopyFile(MailCopyName(folder, doc->Caption, doc->Modified, m_host->Now(), doc->DefaultExt));
+        CreateMailCopyFile(MailCopyName(folder, doc.Caption, doc.Modified, m_host->Now(), doc.DefaultExt));
     if (name.isEmpty())
         throw std::runtime_error("The copy of the document could not be created in the temporary folder.");
     m_host->AddTempFile(name);
     const QPointer<TMailFrame> self(this);
-    const bool saved = m_host->SaveDocumentCopy(name);
+    const bool saved = save(name);
     // The wait for the editor let other events run: the strip may be gone.
     if (!self)
         throw std::runtime_error("The mail panel was closed.");
     if (!saved)
         throw std::runtime_error(QStringLiteral("The document could not be written to %1.").arg(name).toStdString());
     AppendAttachment(name);
+}
+
+void TMailFrame::ApplyDocumentChoices(QString& body)
+{
+    if (const std::optional<TMailDocument> doc = m_host->CurrentDocument()) {
+        if (Choice(mcDocumentAsText))
+            body = doc->Text;
+        if (Choice(mcDocumentAsFile))
+            AttachDocument(*doc, [this](const QString& name) { return m_host->SaveDocumentCopy(name); });
+    }
+    if (!Choice(mcAllDocuments))
+        return;
+    const QPointer<TMailFrame> self(this);
+    for (const TMailDocument& doc : m_host->AllDocuments()) {
+        if (!self)
+            throw std::runtime_error("The mail panel was closed.");
+        const int index = doc.Index;
+        AttachDocument(doc, [this, index](const QString& name) { return m_host->SaveDocumentCopyAt(index, name); });
+    }
+}
+
+bool TMailFrame::ApplySnapshotChoices()
+{
+    const QPointer<TMailFrame> self(this);
+    if (Choice(mcCurrentSnapshot))
+        m_host->MailImage();
+    if (self && Choice(mcAllSnapshots))
+        m_host->MailImages();
+    return self;
 }
 
 void TMailFrame::MoveLongBodyToFile(QString& body, QStringList& attachments)
@@ -505,7 +493,7 @@ void TMailFrame::OutlookMailBtnClick()
     if (!m_host)
         return;
     BuildControls();
-    m_host->SetStatusText(QStringLiteral("Opening Outlook..."));
+    m_host->SetStatusText(QStringLiteral("Opening %1...").arg(MailProgramName()));
     bool failed = false;
     if (m_host->HasPages()) {
         try {
@@ -518,12 +506,7 @@ void TMailFrame::OutlookMailBtnClick()
                 record.BlindCopyTo = BCCEdit->text();
                 record.Subject = SubjectEdit->text();
                 record.Body = body;
-                const QPointer<TMailFrame> self(this);
-                if (Choice(mcCurrentSnapshot))
-                    m_host->MailImage();
-                if (Choice(mcAllSnapshots))
-                    m_host->MailImages();
-                if (!self)
+                if (!ApplySnapshotChoices())
                     return;
                 record.Attachments = SplitHandOverAttachments(AttachmentsEdit->text());
                 MoveLongBodyToFile(record.Body, record.Attachments);
@@ -531,8 +514,8 @@ void TMailFrame::OutlookMailBtnClick()
             }
         } catch (const std::exception& e) {
             failed = true;
-            ShowMessageDlg(QString::fromUtf8(e.what()) + QStringLiteral("\n\r") + OutlookErrorText, mtWarning, mbOK,
-                           0, OutlookErrorCaption);
+            ShowMessageDlg(QString::fromUtf8(e.what()) + QStringLiteral("\n\r") + MailProgramErrorText(), mtWarning,
+                           mbOK, 0, MailProgramErrorCaption);
         }
     }
     if (!failed) {
@@ -553,18 +536,34 @@ void TMailFrame::SMTPMailBtnClick()
     }
     const TInternetPersistent settings = InternetPrefs ? *InternetPrefs : TInternetPersistent();
     if (settings.SenderAddress.trimmed().isEmpty()) {
-        ShowMessageDlg(QStringLiteral("Please enter the senders adress in the SMTP Settings."), mtWarning, mbOK, 0,
+        ShowMessageDlg(QStringLiteral("Please enter the sender's address in the SMTP Settings."), mtWarning, mbOK, 0,
                        QStringLiteral("SMTP Data Entry!"));
         if (ShowSmtpSettings)
             ShowSmtpSettings(window());
         return;
     }
     if (settings.SmtpHost.trimmed().isEmpty()) {
-        ShowMessageDlg(QStringLiteral("You have not setup your SMTP server settings.\r\nPlease go to the SMTP "
-                                      "Settings, and setup your SMTP server."),
+        ShowMessageDlg(QStringLiteral("You have not set up your SMTP server settings.\r\nPlease go to the SMTP "
+                                      "Settings, and set up your SMTP server."),
                        mtWarning, mbOK, 0, QStringLiteral("SMTP Server Setup!"));
         if (ShowSmtpSettings)
             ShowSmtpSettings(window());
+        return;
+    }
+    // A setting stored before the settings checked their host.
+    if (SmtpUrlOfHost(settings.SmtpHost).isEmpty()) {
+        ShowMessageDlg(QStringLiteral("\"%1\" is not a server name; write it as host or host:port.")
+                           .arg(settings.SmtpHost.trimmed()),
+                       mtWarning, mbOK, 0, QStringLiteral("SMTP Server Setup!"));
+        if (ShowSmtpSettings)
+            ShowSmtpSettings(window());
+        return;
+    }
+    if (SubjectEdit->text().trimmed().isEmpty() &&
+        ShowMessageDlg(QStringLiteral("The mail has no subject.\r\nSend it anyway?"), mtConfirmation, mbYes | mbNo, 0,
+                       QStringLiteral("Send via SMTP")) != mrYes) {
+        if (Expanded)
+            SubjectEdit->setFocus();
         return;
     }
     const QPointer<TMailFrame> self(this);
@@ -581,11 +580,13 @@ void TMailFrame::SMTPMailBtnClick()
     request.Subject = HeaderSafe(SubjectEdit->text());
     request.Login = settings.SmtpLogin;
     request.Password = settings.SmtpPassword;
-    // Only a server on this computer may go without encryption, and only
-    // when the user allowed it: a password never crosses a network in the
-    // clear.
-    request.Tls = settings.SmtpAllowPlainLocal && IsLoopbackSmtpUrl(request.Url) ? TSmtpTls::WhenOffered
-                                                                                   : TSmtpTls::Required;
+    // A login never crosses a network in the clear: with one, only a server
+    // on this computer may go without encryption, and only when the user
+    // allowed it. Without one the mail takes encryption where the server
+    // offers it (a server on a trusted network may offer none).
+    request.Tls = request.Login.isEmpty() || (settings.SmtpAllowPlainLocal && IsLoopbackSmtpUrl(request.Url))
+                      ? TSmtpTls::WhenOffered
+                      : TSmtpTls::Required;
     try {
         ApplyDocumentChoices(request.Body);
     } catch (const std::exception& e) {
@@ -593,12 +594,13 @@ void TMailFrame::SMTPMailBtnClick()
             m_host->AppendOutput(QStringLiteral("Mail not sent: ") + QString::fromUtf8(e.what()));
         return;
     }
-    if (!self)
+    if (!self || !ApplySnapshotChoices())
         return;
     request.Attachments = ExistingAttachments(AttachmentsEdit->text());
     if (PrepareRequest)
         PrepareRequest(request);
     SMTPMailBtn->setEnabled(false);
+    m_sendingHost = QUrl(request.Url).host();
     m_sender.Start(std::move(request));
 }
 
@@ -607,9 +609,19 @@ void TMailFrame::SmtpFinished(const TSmtpResult& result)
     SMTPMailBtn->setEnabled(true);
     if (m_host) {
         if (result.Ok) {
-            m_host->AppendOutput(QStringLiteral("Mail sent."));
+            m_host->AppendOutput(result.Encrypted ? QStringLiteral("Mail sent.")
+                                                  : QStringLiteral("Mail sent, without encryption."));
             AttachmentsEdit->clear();
             UpdateLayout();
+            // Once a run for each server: the user knows, and may ask the
+            // server's keeper for encryption.
+            if (!result.Encrypted && !m_plainWarned.contains(m_sendingHost, Qt::CaseInsensitive)) {
+                m_plainWarned << m_sendingHost;
+                ShowMessageDlg(QStringLiteral("The mail went to %1 without encryption: the server offers none "
+                                              "(STARTTLS).\r\nAnyone on the way could read it.")
+                                   .arg(m_sendingHost),
+                               mtWarning, mbOK, 0, QStringLiteral("Send via SMTP"));
+            }
         } else {
             m_host->AppendOutput(QStringLiteral("Mail not sent: ") + result.Error);
         }

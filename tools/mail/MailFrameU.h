@@ -18,6 +18,7 @@
 #include <functional>
 
 class IMailHost;
+struct TMailDocument;
 class QAction;
 class QFrame;
 class QLabel;
@@ -116,19 +117,25 @@ public:
     QLineEdit* SubjectEdit = nullptr;
     QLineEdit* AttachmentsEdit = nullptr;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
+    // The mail program's button and hint name the desktop's mail program.
+    void NameMailProgram();
     // Item 0 makes the body the document's text; item 1 adds the document's
     // file, or a copy of it written to the temporary folder, to the
-    // attachments. Throws when the copy cannot be written.
+    // attachments, and item 3 does so for every document. Throws when a copy
+    // cannot be written.
     void ApplyDocumentChoices(QString& body);
+    // The document's file, or a copy of it that save writes into the
+    // temporary folder, to the attachments. Throws when the copy cannot be
+    // written.
+    void AttachDocument(const TMailDocument& doc, const std::function<bool(const QString&)>& save);
+    // Items 2 and 4: the captures added to the attachments by the program;
+    // false when the strip went away meanwhile.
+    bool ApplySnapshotChoices();
     // A body too long for one command-line argument goes as an attachment.
     void MoveLongBodyToFile(QString& body, QStringList& attachments);
     void SmtpFinished(const TSmtpResult& result);
     void ApplyTheme();
-    void PlaceEdits();
 
     IMailHost* m_host = nullptr;
     bool m_built = false;
@@ -143,6 +150,10 @@ private:
     QColor m_face;
     QColor m_defaultColour;
     bool m_office11 = false;
+    // The servers whose missing encryption the user was told of this run,
+    // and the server of the send under way.
+    QStringList m_plainWarned;
+    QString m_sendingHost;
 };
 
 // The number of UTF-8 bytes above which the hand-over sends the body as a

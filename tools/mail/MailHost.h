@@ -5,6 +5,7 @@
 // call answers harmlessly while the program cannot serve it.
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,7 @@ struct TMailDocument
     bool Modified = false;
     QString DefaultExt; // of its document class, with the dot (".txt")
     QString Caption; // the current tab's caption
+    int Index = -1; // among AllDocuments, for SaveDocumentCopyAt
 };
 
 class IMailHost
@@ -34,6 +36,10 @@ public:
     // encoding; returns once the editor is no longer busy. False when the
     // editor went away or the file could not be written.
     virtual bool SaveDocumentCopy(const QString& fileName) = 0;
+    // Every editor page's document, in the tabs' order, each with its Index;
+    // and the copy of one of them, as SaveDocumentCopy writes the current one.
+    virtual QList<TMailDocument> AllDocuments() { return {}; }
+    virtual bool SaveDocumentCopyAt(int /*index*/, const QString& /*fileName*/) { return false; }
     // The temporary folder (ending in "/"), made when missing; empty when it
     // could not be made.
     virtual QString TempFolder() = 0;

@@ -1,5 +1,6 @@
 #include "tools/mail/OutLookMail.h"
 
+#include "core/routines/OpenWith.h"
 #include "platform/ui/Dialogs.h"
 #include "tools/mail/SmtpMail.h"
 
@@ -8,21 +9,32 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-const QString OutlookNotFoundText =
-    QStringLiteral("Outlook was not found on your machine,\r\nyou cannot use this funciton!");
-const QString OutlookErrorText = QStringLiteral("An error occured while trying to open Outlook");
-const QString OutlookErrorCaption = QStringLiteral("OUTLOOK Error!");
+const QString MailProgramNotFoundText =
+    QStringLiteral("No mail program is set up on this desktop,\r\nso the mail cannot be handed over.\r\n"
+                   "Install a mail program, or send the mail via SMTP.");
+const QString MailProgramErrorCaption = QStringLiteral("Mail Program Error!");
+
+QString MailProgramName()
+{
+    const QString name = DefaultApplicationFor(QStringLiteral("x-scheme-handler/mailto")).Name;
+    return name.isEmpty() ? QStringLiteral("Mail Program") : name;
+}
+
+QString MailProgramErrorText()
+{
+    return QStringLiteral("An error occurred while trying to open %1").arg(MailProgramName());
+}
 
 namespace {
 
 void ShowNotFound()
 {
-    ShowMessageDlg(OutlookNotFoundText, mtInformation, mbOK);
+    ShowMessageDlg(MailProgramNotFoundText, mtInformation, mbOK);
 }
 
 void ShowFailure(const QString& message)
 {
-    ShowMessageDlg(message + QStringLiteral("\n\r") + OutlookErrorText, mtWarning, mbOK, 0, OutlookErrorCaption);
+    ShowMessageDlg(message + QStringLiteral("\n\r") + MailProgramErrorText(), mtWarning, mbOK, 0, MailProgramErrorCaption);
 }
 
 // Addresses for the command line; one that looks like an option is left

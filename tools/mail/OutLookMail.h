@@ -21,10 +21,15 @@ struct TMailRecord
     QString Body;
 };
 
+// The name the desktop gives its mail program (the default handler of
+// mailto links), or "Mail Program" when it names none.
+QString MailProgramName();
+
 // The texts shown when the mail program cannot be reached.
-extern const QString OutlookNotFoundText;
-extern const QString OutlookErrorText;
-extern const QString OutlookErrorCaption;
+extern const QString MailProgramNotFoundText;
+extern const QString MailProgramErrorCaption;
+// "An error occurred while trying to open" the mail program, by its name.
+QString MailProgramErrorText();
 
 // The attachment field read the way the hand-over reads it: every ";" or the
 // end of the text closes a name, trimmed of blanks; the list stops at the

@@ -11,6 +11,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -83,6 +84,42 @@ QByteArray EnvelopeAddress(const QString& address)
     return '<' + HeaderSafe(MailboxOf(address)).remove(u' ').toUtf8() + '>';
 }
 
+// An IP address (IPv6 in brackets) or a host name by the rules of the
+// domain name system, so that a setting such as "mail(server)" is refused
+// when it is entered rather than by the send.
+bool IsValidSmtpHost(const QString& host)
+{
+    if (host.startsWith(u'[') && host.endsWith(u']')) {
+        const QHostAddress address(host.mid(1, host.size() - 2));
+        return address.protocol() == QAbstractSocket::IPv6Protocol;
+    }
+    if (!QHostAddress(host).isNull())
+        return true;
+    QByteArray name = QUrl::toAce(host);
+    if (name.endsWith('.'))
+        name.chop(1);
+    if (name.isEmpty() || name.size() > 253)
+        return false;
+    for (const QByteArray& label : name.split('.')) {
+        if (label.isEmpty() || label.size() > 63 || label.startsWith('-') || label.endsWith('-'))
+            return false;
+        for (const char c : label)
+            if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+                return false;
+    }
+    // All digits and dots is a malformed address, not a name.
+    return !std::all_of(name.begin(), name.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+}
+
+// Watches the commands that go out: a STARTTLS sent and answered means the
+// rest of the session was encrypted.
+int WatchCommands(CURL*, curl_infotype type, char* data, size_t size, void* sent)
+{
+    if (type == CURLINFO_HEADER_OUT && QByteArrayView(data, qsizetype(size)).startsWith("STARTTLS"))
+        *static_cast<bool*>(sent) = true;
+    return 0;
+}
+
 } // namespace
 
 QString SmtpUrlOfHost(const QString& hostSetting)
@@ -119,7 +156,7 @@ QString SmtpUrlOfHost(const QString& hostSetting)
         if (!ok || number < 1 || number > 65535 || port.startsWith(u'+'))
             return {};
     }
-    if (host.isEmpty() || host == u"[]")
+    if (!IsValidSmtpHost(host))
         return {};
     const QString scheme = number == 465 ? QStringLiteral("smtps") : QStringLiteral("smtp");
     return scheme + QStringLiteral("://") + host + u':' + QString::number(number);
@@ -234,7 +271,6 @@ TSmtpResult SendSmtpMail(TSmtpRequest request, const std::atomic_bool* cancel)
     curl_easy_setopt(curl, CURLOPT_URL, request.Url.toUtf8().constData());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
     curl_easy_setopt(curl, CURLOPT_USE_SSL, long(request.Tls == TSmtpTls::Required ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -286,6 +322,11 @@ TSmtpResult SendSmtpMail(TSmtpRequest request, const std::atomic_bool* cancel)
     curl_easy_setopt(curl, CURLOPT_MIMEPOST, c.Mime);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
 
+    bool startTlsSent = false;
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &WatchCommands);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &startTlsSent);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+
     if (cancel) {
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CancelCheck);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic_bool*>(cancel));
@@ -295,6 +336,7 @@ TSmtpResult SendSmtpMail(TSmtpRequest request, const std::atomic_bool* cancel)
     const CURLcode code = curl_easy_perform(curl);
     if (code == CURLE_OK) {
         result.Ok = true;
+        result.Encrypted = request.Url.startsWith(QLatin1String("smtps://")) || startTlsSent;
         return result;
     }
     QString text = QString::fromUtf8(errorText).trimmed();

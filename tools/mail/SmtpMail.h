@@ -17,7 +17,8 @@ class QThread;
 // How much TLS a send insists on.
 enum class TSmtpTls {
     Required, // STARTTLS (or implicit TLS on 465) or no send at all
-    WhenOffered, // only for a server on this computer, when the user allowed it
+    WhenOffered, // TLS when the server offers it: a send without a login, or one to a
+                 // server on this computer that the user allowed to go without
 };
 
 struct TSmtpRequest
@@ -45,11 +46,14 @@ struct TSmtpResult
 {
     bool Ok = false;
     QString Error; // what went wrong, never holding the password
+    bool Encrypted = false; // the mail went over TLS (STARTTLS or implicit)
 };
 
 // The URL for a host setting: "host" gives port 25, "host:587" that port,
 // port 465 implicit TLS ("smtps://"); "[::1]:2525" keeps its brackets. Empty
-// for an empty or malformed setting.
+// for an empty or malformed setting: the host must be an IP address or a
+// host name of dot-separated labels (letters, digits, "-" and "_", no "-" at
+// either end; international names in their ASCII form count).
 QString SmtpUrlOfHost(const QString& hostSetting);
 
 // Whether the URL's host is this computer (127.0.0.0/8, ::1, "localhost").

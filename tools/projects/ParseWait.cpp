@@ -33,6 +33,12 @@ std::function<qint64()>& ParseClock()
     return clock;
 }
 
+std::function<void()>& ParseWorkHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 struct TParseJob::TState
 {
     std::atomic<bool> Done{false};
@@ -52,8 +58,10 @@ std::shared_ptr<TParseJob> TParseJob::Start(std::function<void()> work)
         std::lock_guard lock(RunningMutex);
         ++RunningCount;
     }
-    std::thread([state = job->m_state, work = std::move(work)] {
+    std::thread([state = job->m_state, work = std::move(work), hook = ParseWorkHook()] {
         try {
+            if (hook)
+                hook();
             work();
         } catch (...) {
             // The work reports through what it fills; a failure leaves it empty.

@@ -13,6 +13,11 @@
 // Milliseconds on a steady clock; tests put a fake in its place.
 std::function<qint64()>& ParseClock();
 
+// Run on each worker's thread before its work, when set: a test holds a
+// worker back with it to find its waiting side still waiting. Set it only
+// while no worker runs.
+std::function<void()>& ParseWorkHook();
+
 // A piece of work run on a thread of its own. The work must own everything
 // it touches: the waiting side may give up on it and go.
 class TParseJob

@@ -1,6 +1,9 @@
 #include "tools/projects/ProjectIntf.h"
 
+#include "core/text/XmlText.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <libxml/parser.h>
@@ -17,7 +20,7 @@ const xmlChar* X(const char* text)
 
 QString XmlText(const xmlChar* text)
 {
-    return text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QString();
+    return Utf8Text(reinterpret_cast<const char*>(text));
 }
 
 QString Attribute(xmlNode* node, const char* name, bool* present = nullptr)
@@ -133,6 +136,11 @@ QByteArray ProjectFileBytes(const QStringList& paths)
 
 void WriteProjectFile(const QString& fileName, const QStringList& paths)
 {
+    for (const QString& path : paths)
+        if (!IsStorableProjectPath(path))
+            throw EProjectFileError(QStringLiteral("The project \"%1\" could not be written:\r\n%2")
+                                        .arg(fileName, RefusedAdditionMessage({.Unstorable = {path}})),
+                                    QStringLiteral("a file name holds a character a project file cannot store"));
     QSaveFile file(fileName);
     const QByteArray bytes = ProjectFileBytes(paths);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
@@ -222,9 +230,74 @@ void SplitProjectPath(const QString& path, QString& folder, QString& name)
             cut = i;
             break;
         }
-    // A ":" counts only as the drive of a Windows path (it is legal in Linux names).
-    if (cut < 0 && path.size() >= 2 && path[1] == u':' && path[0].isLetter())
-        cut = 1;
     folder = path.left(cut + 1);
     name = path.mid(cut + 1);
+}
+
+bool IsStorableProjectPath(const QString& path)
+{
+    return FindNonXmlChar(path) < 0;
+}
+
+bool IsOwnProjectFile(const QString& fileName)
+{
+    return QFileInfo(fileName).suffix().compare(QLatin1String("ovp"), Qt::CaseInsensitive) == 0;
+}
+
+QString NotOwnProjectMessage(const QString& fileName)
+{
+    return QStringLiteral("\"%1\" is not an Orvanta project file (.ovp): files can be added to and removed from "
+                          "Orvanta project files only. The project was left as it is.")
+        .arg(fileName);
+}
+
+TProjectAddition SortProjectAddition(const QStringList& listed, const QStringList& candidates)
+{
+    TProjectAddition addition;
+    for (const QString& path : candidates) {
+        if (!IsStorableProjectPath(path))
+            addition.Unstorable << path;
+        else if (listed.contains(path) || addition.Added.contains(path))
+            addition.Listed << path;
+        else
+            addition.Added << path;
+    }
+    return addition;
+}
+
+namespace {
+
+// A name as the user can read it: what a project file cannot store shows as
+// its code.
+QString ShownPath(const QString& path)
+{
+    QString shown;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype at = FindNonXmlChar(QStringView(path).mid(start));
+        if (at < 0)
+            return shown + path.mid(start);
+        shown += path.mid(start, at) +
+                 QStringLiteral("<U+%1>").arg(path[start + at].unicode(), 4, 16, QLatin1Char('0')).toUpper();
+        start += at + 1;
+    }
+}
+
+} // namespace
+
+QString RefusedAdditionMessage(const TProjectAddition& addition)
+{
+    QStringList parts;
+    if (!addition.Unstorable.isEmpty()) {
+        QStringList names;
+        for (const QString& path : addition.Unstorable)
+            names << ShownPath(path);
+        parts << QStringLiteral("These file names hold a character that a project file cannot store, so they were "
+                                "not added:\r\n%1")
+                     .arg(names.join(QStringLiteral("\r\n")));
+    }
+    if (!addition.Listed.isEmpty())
+        parts << QStringLiteral("These files are in the project already:\r\n%1")
+                     .arg(addition.Listed.join(QStringLiteral("\r\n")));
+    return parts.join(QStringLiteral("\r\n\r\n"));
 }

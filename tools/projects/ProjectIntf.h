@@ -35,8 +35,34 @@ QByteArray ProjectFileBytes(const QStringList& paths);
 
 // Writes the project file through a temporary file renamed over the old
 // one, so that a failed write leaves the old file whole. Throws
-// EProjectFileError.
+// EProjectFileError, also for a path the file could not give back (see
+// IsStorableProjectPath): nothing is written then.
 void WriteProjectFile(const QString& fileName, const QStringList& paths);
+
+// Whether a project file can hold the path so that it reads back: XML cannot
+// store control characters (but tab, line feed and carriage return),
+// U+FFFE, U+FFFF or unpaired surrogates, which Linux file names may hold.
+bool IsStorableProjectPath(const QString& path);
+
+// Whether the file is a project of the program's own format (.ovp, any
+// case): the only kind the program writes.
+bool IsOwnProjectFile(const QString& fileName);
+// Why files cannot be added to or removed from another kind of project.
+QString NotOwnProjectMessage(const QString& fileName);
+
+// The files that join a project, sorted out of the candidates: Added are
+// those not listed yet (names compared exactly, as the file system does) and
+// not given twice; Listed those already in the project; Unstorable those a
+// project file cannot hold.
+struct TProjectAddition
+{
+    QStringList Added;
+    QStringList Listed;
+    QStringList Unstorable;
+};
+TProjectAddition SortProjectAddition(const QStringList& listed, const QStringList& candidates);
+// What the user is told of the refused ones; empty when none was refused.
+QString RefusedAdditionMessage(const TProjectAddition& addition);
 
 // Parses an own project file. Throws EProjectFileError for a file that is
 // not well-formed, has another root or no numeric Count.
@@ -61,6 +87,7 @@ TVCProjContent ParseVCProjBytes(const QByteArray& bytes, const QString& fileName
 // ("/" when it has none).
 QString JoinProjectPath(const QString& folder, const QString& name);
 
-// Splits a path after its last "/" or "\" (or after a drive's ":" of a
-// Windows path), the folder keeping its separator.
+// Splits a path after its last "/" or "\", the folder keeping its
+// separator. A path without one has no folder: "a:notes.txt" is a Linux name,
+// not a drive and a name, and joins back unchanged.
 void SplitProjectPath(const QString& path, QString& folder, QString& name);

@@ -5,13 +5,14 @@
 #include "editor/BrnCustomMemo.h"
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/Dialogs.h"
-#include "tools/search/FormScale.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWindow>
 
 TBrnSearchForm* BrnSearchForm = nullptr;
@@ -28,25 +30,34 @@ namespace {
 
 constexpr int kFindBoxLimit = 255;
 
-QRadioButton* Radio(QWidget* parent, const QString& text, int x, int y, int width = 150)
+QRadioButton* Radio(QGroupBox* group, const QString& text)
 {
-    auto* button = new QRadioButton(text, parent);
-    button->setGeometry(FormRect(x, y, width, 17));
+    auto* button = new QRadioButton(text, group);
+    group->layout()->addWidget(button);
     return button;
 }
 
-QCheckBox* Check(QWidget* parent, const QString& text, int x, int y, int width = 160)
+QCheckBox* Check(QGroupBox* group, const QString& text)
 {
-    auto* box = new QCheckBox(text, parent);
-    box->setGeometry(FormRect(x, y, width, 17));
+    auto* box = new QCheckBox(text, group);
+    group->layout()->addWidget(box);
     return box;
 }
 
-QGroupBox* Group(QWidget* parent, const QString& title, int x, int y, int width, int height)
+QGroupBox* Group(const QString& title)
 {
-    auto* group = new QGroupBox(title, parent);
-    group->setGeometry(FormRect(x, y, width, height));
+    auto* group = new QGroupBox(title);
+    auto* column = new QVBoxLayout(group);
+    column->setSpacing(2);
     return group;
+}
+
+// An editable box of history: as wide as some text, whatever its longest
+// entry, which would otherwise widen the dialog.
+void HistoryWidth(QComboBox& combo)
+{
+    combo.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo.setMinimumContentsLength(28);
 }
 
 // The folder history: ";" between items, double quotes about items with blanks.
@@ -98,7 +109,6 @@ TBrnSearchForm::TBrnSearchForm(ISearchHost& host) : QWidget(nullptr), m_host(&ho
 {
     setWindowTitle(QStringLiteral("Search..."));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
-    setFixedSize(FormSize(399, 283));
     setObjectName(QStringLiteral("BrnSearchForm"));
 
     if (!BrnSearchManager) {
@@ -106,107 +116,148 @@ TBrnSearchForm::TBrnSearchForm(ISearchHost& host) : QWidget(nullptr), m_host(&ho
         BrnSearchManager = m_manager.get();
     }
 
+    // Laid out by the font: the dialog takes the size its pages need.
+    auto* form = new QVBoxLayout(this);
+    form->setSizeConstraint(QLayout::SetFixedSize);
     SearchPageControl = new QTabWidget(this);
-    // Ten pixels taller than drawn: this platform's tab bar is higher, and
-    // the lowest groups would otherwise be cut at the page's bottom.
-    SearchPageControl->setGeometry(FormRect(4, 4, 391, 244));
+    SearchPageControl->setObjectName(QStringLiteral("SearchPageControl"));
+    form->addWidget(SearchPageControl);
     SearchPanel = new QWidget;
     SearchFilePanel = new QWidget;
     ReplacePanel = new QWidget;
     SearchPageControl->addTab(SearchPanel, QStringLiteral(" Search "));
     SearchPageControl->addTab(SearchFilePanel, QStringLiteral(" Search in Files "));
     SearchPageControl->addTab(ReplacePanel, QStringLiteral(" Replace "));
+    QWidget* pages[] = {SearchPanel, SearchFilePanel, ReplacePanel};
+    for (int i = 0; i < 3; ++i) {
+        auto* column = new QVBoxLayout(pages[i]);
+        m_fieldGrids[i] = new QGridLayout;
+        column->addLayout(m_fieldGrids[i]);
+        m_groupGrids[i] = new QGridLayout;
+        column->addLayout(m_groupGrids[i]);
+    }
 
     // Shared controls; SearchPageControlChange moves them onto the active page.
     FindLabel = new QLabel(QStringLiteral("&Text to find :"), SearchPanel);
-    FindLabel->setGeometry(FormRect(8, 10, 80, 17));
     FindCombo = new QComboBox(SearchPanel);
     FindCombo->setObjectName(QStringLiteral("FindCombo"));
     FindCombo->setEditable(true);
     FindCombo->setInsertPolicy(QComboBox::NoInsert);
     FindCombo->setFont(QFont(QStringLiteral("Tahoma")));
-    FindCombo->setGeometry(FormRect(92, 6, 286, 22));
+    HistoryWidth(*FindCombo);
     FindLabel->setBuddy(FindCombo);
     SetHistoryKind(*FindCombo, THistoryKind::Search);
 
-    directionGroup = Group(SearchPanel, QStringLiteral("Direction : "), 194, 40, 90, 64);
-    SearchBackward = Radio(directionGroup, QStringLiteral("&Up"), 8, 18, 76);
-    SearchForward = Radio(directionGroup, QStringLiteral("&Down"), 8, 38, 76);
-    originGroup = Group(SearchPanel, QStringLiteral("Origin : "), 288, 40, 92, 64);
-    SearchEntireScope = Radio(originGroup, QStringLiteral("&Entire scope"), 8, 18, 80);
-    searchFromCursor = Radio(originGroup, QStringLiteral("&From cursor"), 8, 38, 80);
-    scopeGroup = Group(SearchPanel, QStringLiteral("Scope : "), 194, 142, 186, 64);
-    globalSearch = Radio(scopeGroup, QStringLiteral("&Global"), 8, 17);
-    selectedTextSearch = Radio(scopeGroup, QStringLiteral("&Selected text"), 8, 35);
-    AllOpenFiles = Radio(scopeGroup, QStringLiteral("&All open files"), 8, 49);
-    searchOnGroup = Group(SearchPanel, QStringLiteral("Search On : "), 8, 110, 180, 96);
-    BothMemosRadioBtn = Radio(searchOnGroup, QStringLiteral("Both Windows"), 8, 25);
-    LeftMemoRadioBtn = Radio(searchOnGroup, QStringLiteral("Main Window only"), 8, 44);
-    RightMemoRadioBtn = Radio(searchOnGroup, QStringLiteral("Split Window only"), 8, 63);
+    // Direction and origin go about together, side by side.
+    m_directionOrigin = new QWidget(SearchPanel);
+    auto* sideBySide = new QHBoxLayout(m_directionOrigin);
+    sideBySide->setContentsMargins(0, 0, 0, 0);
+    directionGroup = Group(QStringLiteral("Direction : "));
+    sideBySide->addWidget(directionGroup);
+    SearchBackward = Radio(directionGroup, QStringLiteral("&Up"));
+    SearchForward = Radio(directionGroup, QStringLiteral("&Down"));
+    originGroup = Group(QStringLiteral("Origin : "));
+    sideBySide->addWidget(originGroup);
+    SearchEntireScope = Radio(originGroup, QStringLiteral("&Entire scope"));
+    searchFromCursor = Radio(originGroup, QStringLiteral("&From cursor"));
+    scopeGroup = Group(QStringLiteral("Scope : "));
+    globalSearch = Radio(scopeGroup, QStringLiteral("&Global"));
+    selectedTextSearch = Radio(scopeGroup, QStringLiteral("&Selected text"));
+    AllOpenFiles = Radio(scopeGroup, QStringLiteral("&All open files"));
+    searchOnGroup = Group(QStringLiteral("Search On : "));
+    BothMemosRadioBtn = Radio(searchOnGroup, QStringLiteral("Both Windows"));
+    LeftMemoRadioBtn = Radio(searchOnGroup, QStringLiteral("Main Window only"));
+    RightMemoRadioBtn = Radio(searchOnGroup, QStringLiteral("Split Window only"));
+    for (QGroupBox* group : {directionGroup, originGroup, scopeGroup, searchOnGroup})
+        static_cast<QVBoxLayout*>(group->layout())->addStretch(1);
 
     // Search page.
-    GroupBox1 = Group(SearchPanel, QStringLiteral("Options : "), 8, 34, 180, 74);
-    CaseSensitiveBox = Check(GroupBox1, QStringLiteral("&Case sensitive"), 8, 14);
-    WholeWordBox = Check(GroupBox1, QStringLiteral("&Whole words only"), 8, 28);
-    RegExprSearchCB = Check(GroupBox1, QStringLiteral("Regular Expressions"), 8, 42);
-    HighlightCheckBox = Check(GroupBox1, QStringLiteral("Highlight Results"), 8, 56);
+    GroupBox1 = Group(QStringLiteral("Options : "));
+    CaseSensitiveBox = Check(GroupBox1, QStringLiteral("&Case sensitive"));
+    WholeWordBox = Check(GroupBox1, QStringLiteral("&Whole words only"));
+    RegExprSearchCB = Check(GroupBox1, QStringLiteral("Regular Expressions"));
+    HighlightCheckBox = Check(GroupBox1, QStringLiteral("Highlight Results"));
+    m_groupGrids[0]->addWidget(GroupBox1, 0, 0);
 
     // Search in Files page.
-    GroupBox5 = Group(SearchFilePanel, QStringLiteral("Options :"), 8, 34, 180, 70);
-    caseSensitiveBox2 = Check(GroupBox5, QStringLiteral("&Case sensitive"), 8, 16);
-    wholeWordBox2 = Check(GroupBox5, QStringLiteral("&Whole words only"), 8, 32);
-    ComplexExCB = Check(GroupBox5, QStringLiteral("Complex Expressions"), 8, 48);
+    GroupBox5 = Group(QStringLiteral("Options :"));
+    caseSensitiveBox2 = Check(GroupBox5, QStringLiteral("&Case sensitive"));
+    wholeWordBox2 = Check(GroupBox5, QStringLiteral("&Whole words only"));
+    ComplexExCB = Check(GroupBox5, QStringLiteral("Complex Expressions"));
+    static_cast<QVBoxLayout*>(GroupBox5->layout())->addStretch(1);
     ComplexExCB->setChecked(true);
-    GroupBox6 = Group(SearchFilePanel, QStringLiteral("Where :"), 194, 34, 186, 92);
-    searchFilesBtn = Radio(GroupBox6, QStringLiteral("Seach in all &Opened files"), 8, 16, 174);
-    searchCurrentFileBtn = Radio(GroupBox6, QStringLiteral("Seach in Current file"), 8, 34, 174);
-    searchProjectBtn = Radio(GroupBox6, QStringLiteral("Search in all &Project files"), 8, 52, 174);
-    SearchDirRadioBtn = Radio(GroupBox6, QStringLiteral("Search in &Directories"), 8, 70, 174);
+    GroupBox6 = Group(QStringLiteral("Where :"));
+    searchFilesBtn = Radio(GroupBox6, QStringLiteral("Search in all &Opened files"));
+    searchCurrentFileBtn = Radio(GroupBox6, QStringLiteral("Search in Current file"));
+    searchProjectBtn = Radio(GroupBox6, QStringLiteral("Search in all &Project files"));
+    SearchDirRadioBtn = Radio(GroupBox6, QStringLiteral("Search in &Directories"));
     searchFilesBtn->setChecked(true);
     searchProjectBtn->setEnabled(false);
+    m_groupGrids[1]->addWidget(GroupBox5, 0, 0);
+    m_groupGrids[1]->addWidget(GroupBox6, 0, 1);
+    auto* filesColumn = static_cast<QVBoxLayout*>(SearchFilePanel->layout());
     SearchEngineCombo = new QComboBox(SearchFilePanel);
     SearchEngineCombo->setEditable(true);
-    SearchEngineCombo->setGeometry(FormRect(8, 132, 290, 22));
+    HistoryWidth(*SearchEngineCombo);
     SearchEngineCombo->setEnabled(false);
     DirChooseBtn = new QPushButton(QStringLiteral("Browse"), SearchFilePanel);
-    DirChooseBtn->setGeometry(FormRect(304, 131, 75, 24));
     DirChooseBtn->setEnabled(false);
-    SearchRecursiveChBox = Check(SearchFilePanel, QStringLiteral("Include Sub-directories"), 8, 160);
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(SearchEngineCombo, 1);
+    folderRow->addWidget(DirChooseBtn);
+    filesColumn->addLayout(folderRow);
+    SearchRecursiveChBox = new QCheckBox(QStringLiteral("Include Sub-directories"), SearchFilePanel);
     SearchRecursiveChBox->setChecked(true);
     SearchRecursiveChBox->setEnabled(false);
+    filesColumn->addWidget(SearchRecursiveChBox);
     auto* filterLabel = new QLabel(QStringLiteral("File Filter:"), SearchFilePanel);
-    filterLabel->setGeometry(FormRect(8, 184, 60, 17));
     FileFilterEdit = new QLineEdit(QStringLiteral("*.*"), SearchFilePanel);
-    FileFilterEdit->setGeometry(FormRect(70, 182, 110, 21));
     FileFilterEdit->setEnabled(false);
-    auto* hintLabel = new QLabel(QStringLiteral("(eg. *.txt; *.cpp)"), SearchFilePanel);
-    hintLabel->setGeometry(FormRect(186, 184, 120, 17));
+    filterLabel->setBuddy(FileFilterEdit);
+    auto* hintLabel = new QLabel(QStringLiteral("(e.g. *.txt; *.cpp)"), SearchFilePanel);
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(filterLabel);
+    filterRow->addWidget(FileFilterEdit);
+    filterRow->addWidget(hintLabel);
+    filterRow->addStretch(1);
+    filesColumn->addLayout(filterRow);
 
     // Replace page.
     ReplaceLabel = new QLabel(QStringLiteral("Replace with :"), ReplacePanel);
-    ReplaceLabel->setGeometry(FormRect(8, 36, 80, 17));
     ReplaceField = new QComboBox(ReplacePanel);
     ReplaceField->setObjectName(QStringLiteral("ReplaceField"));
     ReplaceField->setEditable(true);
     ReplaceField->setInsertPolicy(QComboBox::NoInsert);
-    ReplaceField->setGeometry(FormRect(92, 32, 286, 22));
+    HistoryWidth(*ReplaceField);
+    ReplaceLabel->setBuddy(ReplaceField);
     SetHistoryKind(*ReplaceField, THistoryKind::Replace);
-    GroupBox7 = Group(ReplacePanel, QStringLiteral("Options :"), 8, 60, 180, 64);
-    caseSensitiveBox3 = Check(GroupBox7, QStringLiteral("&Case sensitive"), 8, 16);
-    wholeWordBox3 = Check(GroupBox7, QStringLiteral("&Whole words only"), 8, 32);
-    Prompt = Check(GroupBox7, QStringLiteral("&Prompt on replace"), 8, 48);
+    m_fieldGrids[2]->addWidget(ReplaceLabel, 1, 0);
+    m_fieldGrids[2]->addWidget(ReplaceField, 1, 1);
+    GroupBox7 = Group(QStringLiteral("Options :"));
+    caseSensitiveBox3 = Check(GroupBox7, QStringLiteral("&Case sensitive"));
+    wholeWordBox3 = Check(GroupBox7, QStringLiteral("&Whole words only"));
+    Prompt = Check(GroupBox7, QStringLiteral("&Prompt on replace"));
+    static_cast<QVBoxLayout*>(GroupBox7->layout())->addStretch(1);
+    m_groupGrids[2]->addWidget(GroupBox7, 0, 0);
+    for (QVBoxLayout* column : {static_cast<QVBoxLayout*>(SearchPanel->layout()), filesColumn,
+                                static_cast<QVBoxLayout*>(ReplacePanel->layout())})
+        column->addStretch(1);
 
-    OKBtn = new QPushButton(QStringLiteral("Ok"), this);
-    OKBtn->setGeometry(FormRect(236, 254, 75, 25));
-    OKBtn->setDefault(true);
-    CloseBtn = new QPushButton(QStringLiteral("Close"), this);
-    CloseBtn->setGeometry(FormRect(318, 254, 75, 25));
+    auto* buttons = new QHBoxLayout;
+    form->addLayout(buttons);
     HelpBtn = new QToolButton(this);
     HelpBtn->setText(QStringLiteral("?"));
     HelpBtn->setAutoRaise(true);
-    HelpBtn->setGeometry(FormRect(6, 254, 25, 25));
+    buttons->addWidget(HelpBtn);
     SearchLabel = new QLabel(this);
-    SearchLabel->setGeometry(FormRect(40, 258, 190, 17));
+    // What a search reports there never widens the dialog.
+    SearchLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    buttons->addWidget(SearchLabel, 1);
+    OKBtn = new QPushButton(QStringLiteral("Ok"), this);
+    OKBtn->setDefault(true);
+    buttons->addWidget(OKBtn);
+    CloseBtn = new QPushButton(QStringLiteral("Close"), this);
+    buttons->addWidget(CloseBtn);
 
     SearchForward->setChecked(true);
     SearchEntireScope->setChecked(true);
@@ -357,8 +408,7 @@ void TBrnSearchForm::CloseBtnClick()
 
 void TBrnSearchForm::SearchPageControlChange()
 {
-    const int index = SearchPageControl->currentIndex();
-    QWidget* page = SearchPageControl->currentWidget();
+    const int index = std::clamp(SearchPageControl->currentIndex(), 0, 2);
     const TSearchPage current = m_host->CurrentPage();
     if (index == 2) {
         TBrnCustomMemo* active = current.Active ? current.Active : current.Main;
@@ -366,36 +416,34 @@ void TBrnSearchForm::SearchPageControlChange()
             globalSearch->setChecked(true);
     }
     static const char* const captions[] = {"Search...", "Search in files...", "Replace..."};
-    setWindowTitle(QString::fromLatin1(captions[std::clamp(index, 0, 2)]));
+    setWindowTitle(QString::fromLatin1(captions[index]));
 
     const QString text = FindCombo->currentText();
-    FindLabel->setParent(page);
-    FindCombo->setParent(page);
+    // The shared controls leave the page they were on for this one.
+    const auto place = [this](QGridLayout* grid, QWidget* control, int row, int column) {
+        for (QGridLayout* other : m_fieldGrids)
+            other->removeWidget(control);
+        for (QGridLayout* other : m_groupGrids)
+            other->removeWidget(control);
+        grid->addWidget(control, row, column);
+    };
+    place(m_fieldGrids[index], FindLabel, 0, 0);
+    place(m_fieldGrids[index], FindCombo, 0, 1);
     FindLabel->setText(index == 1 ? QStringLiteral("Text to find :") : QStringLiteral("&Text to find :"));
-    FindLabel->setGeometry(FormRect(8, 10, 80, 17));
-    FindCombo->setGeometry(FormRect(92, 6, 286, 22));
     FindLabel->show();
     FindCombo->show();
     FindCombo->setEditText(text);
+    if (index != 1) {
+        place(m_groupGrids[index], m_directionOrigin, 0, 1);
+        place(m_groupGrids[index], searchOnGroup, 1, 0);
+        place(m_groupGrids[index], scopeGroup, 1, 1);
+    }
 
     if (index == 0) {
-        scopeGroup->setParent(page);
-        scopeGroup->setGeometry(FormRect(194, 142, 186, 64));
-        globalSearch->move(FormPoint(8, 17));
-        selectedTextSearch->move(FormPoint(8, 35));
         if (AllOpenFiles->isChecked())
             globalSearch->setChecked(true);
         AllOpenFiles->hide();
-        searchOnGroup->setParent(page);
         searchOnGroup->setTitle(QStringLiteral("Search On : "));
-        searchOnGroup->setGeometry(FormRect(8, 110, 180, 96));
-        BothMemosRadioBtn->move(FormPoint(8, 25));
-        LeftMemoRadioBtn->move(FormPoint(8, 44));
-        RightMemoRadioBtn->move(FormPoint(8, 63));
-        directionGroup->setParent(page);
-        originGroup->setParent(page);
-        directionGroup->move(FormPoint(194, 40));
-        originGroup->move(FormPoint(288, 40));
         OKBtn->setText(QStringLiteral("Ok"));
         setTabOrder(FindCombo, GroupBox1);
         setTabOrder(GroupBox1, directionGroup);
@@ -417,24 +465,10 @@ void TBrnSearchForm::SearchPageControlChange()
             searchFilesBtn->setEnabled(true);
         }
     } else {
-        scopeGroup->setParent(page);
-        scopeGroup->setGeometry(FormRect(194, 144, 186, 70));
-        globalSearch->move(FormPoint(8, 14));
-        selectedTextSearch->move(FormPoint(8, 31));
-        AllOpenFiles->move(FormPoint(8, 49));
         AllOpenFiles->show();
-        searchOnGroup->setParent(page);
         searchOnGroup->setTitle(QStringLiteral("Replace On : "));
-        searchOnGroup->setGeometry(FormRect(8, 128, 180, 79));
-        BothMemosRadioBtn->move(FormPoint(8, 18));
-        LeftMemoRadioBtn->move(FormPoint(8, 37));
-        RightMemoRadioBtn->move(FormPoint(8, 56));
         for (QRadioButton* button : {BothMemosRadioBtn, LeftMemoRadioBtn, RightMemoRadioBtn})
             button->setEnabled(true);
-        directionGroup->setParent(page);
-        originGroup->setParent(page);
-        directionGroup->move(FormPoint(194, 64));
-        originGroup->move(FormPoint(288, 64));
         OKBtn->setText(QStringLiteral("Replace"));
         setTabOrder(FindCombo, ReplaceField);
         setTabOrder(ReplaceField, GroupBox7);
@@ -444,8 +478,7 @@ void TBrnSearchForm::SearchPageControlChange()
         setTabOrder(scopeGroup, searchOnGroup);
         HelpBtn->hide();
     }
-    for (QWidget* moved : {static_cast<QWidget*>(scopeGroup), static_cast<QWidget*>(searchOnGroup),
-                           static_cast<QWidget*>(directionGroup), static_cast<QWidget*>(originGroup)})
+    for (QWidget* moved : {m_directionOrigin, static_cast<QWidget*>(scopeGroup), static_cast<QWidget*>(searchOnGroup)})
         moved->setVisible(index != 1);
     ScopeSelectionClick();
     if (isVisible())
@@ -492,8 +525,8 @@ void TBrnSearchForm::SearchDirRadioBtnClick()
 
 void TBrnSearchForm::DirChooseBtnClick()
 {
-    QStringList list{SearchEngineCombo->currentText(), QStringLiteral("Select Search Directory:"),
-                     QStringLiteral("My Computer")};
+    // The dialog starts at the home folder when no folder is typed yet.
+    QStringList list{SearchEngineCombo->currentText(), QStringLiteral("Select Search Directory:"), QDir::homePath()};
     if (m_host->BrowseFolder(this, list) == 0)
         AddSearchFolder(list.value(0));
     if (FindCombo->isEnabled() && FindCombo->isVisible())
@@ -626,7 +659,7 @@ void TBrnSearchForm::OKBtnClick()
     const auto readOnly = [](TBrnCustomMemo* editor) { return editor->Memo().ReadOnly(); };
     const auto refuse = [&refused] {
         if (!refused)
-            ShowMessageDlg(QStringLiteral("The Document is maked as Read Only, Cannot Replace..."), mtInformation, mbOK,
+            ShowMessageDlg(QStringLiteral("The Document is marked as Read Only, Cannot Replace..."), mtInformation, mbOK,
                            0, QStringLiteral("Replace Message!"));
         refused = true;
     };

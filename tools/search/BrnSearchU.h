@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -114,6 +115,12 @@ private:
 
     ISearchHost* m_host;
     std::unique_ptr<TBrnSearchManager> m_manager;
+    // Each page's grid of the find and replace boxes and its grid of
+    // groups, where the shared controls are placed.
+    QGridLayout* m_fieldGrids[3] = {};
+    QGridLayout* m_groupGrids[3] = {};
+    // The direction and origin groups side by side.
+    QWidget* m_directionOrigin = nullptr;
     bool m_placed = false;
 };
 

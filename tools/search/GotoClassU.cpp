@@ -4,8 +4,8 @@
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/Dialogs.h"
 #include "tools/search/BrnSearchManager.h"
-#include "tools/search/FormScale.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,24 +14,33 @@
 
 TGotoForm::TGotoForm(TBrnCustomMemo& editor, QWidget* parent) : QDialog(parent), m_editor(editor)
 {
-    setWindowTitle(QStringLiteral("Goto..."));
+    setObjectName(QStringLiteral("GotoForm"));
+    setWindowTitle(QStringLiteral("Go to..."));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
-    setFixedSize(FormSize(228, 63));
-    Label1 = new QLabel(QStringLiteral("Goto -"), this);
-    Label1->setGeometry(FormRect(8, 10, 36, 17));
+    // Laid out by the font, at the size it needs.
+    auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    auto* fields = new QHBoxLayout;
+    column->addLayout(fields);
+    Label1 = new QLabel(QStringLiteral("Go to -"), this);
+    fields->addWidget(Label1);
     SearchTypeCombo = new QComboBox(this);
     SearchTypeCombo->addItems({QStringLiteral("Line"), QStringLiteral("Paragraph")});
     SearchTypeCombo->setCurrentIndex(1);
-    SearchTypeCombo->setGeometry(FormRect(46, 6, 82, 22));
+    fields->addWidget(SearchTypeCombo);
     Label2 = new QLabel(QStringLiteral("-"), this);
-    Label2->setGeometry(FormRect(134, 10, 8, 17));
+    fields->addWidget(Label2);
     lineNrEdit = new QLineEdit(this);
-    lineNrEdit->setGeometry(FormRect(146, 6, 74, 22));
+    lineNrEdit->setMinimumWidth(lineNrEdit->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
+    fields->addWidget(lineNrEdit, 1);
+    auto* buttons = new QHBoxLayout;
+    column->addLayout(buttons);
+    buttons->addStretch(1);
     goBtn = new QPushButton(QStringLiteral("Go"), this);
-    goBtn->setGeometry(FormRect(64, 34, 75, 25));
     goBtn->setDefault(true);
+    buttons->addWidget(goBtn);
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setGeometry(FormRect(146, 34, 75, 25));
+    buttons->addWidget(CancelBtn);
     lineNrEdit->installEventFilter(this);
     // The number is what the dialog is for: it takes the keys from the start,
     // so that typing a number and Enter goes there.
@@ -82,7 +91,10 @@ void TGotoForm::GoBtnClick()
     const int number = text.toInt(&valid);
     if (!valid) {
         // The number does not fit: the dialog stays for a better one.
-        ShowMessageDlg(QStringLiteral("'%1' is not a valid integer value").arg(text), mtError, mbOK);
+        ShowMessageDlg(QStringLiteral("'%1' is not a valid %2 number")
+                           .arg(text, SearchTypeCombo->currentIndex() == 0 ? QStringLiteral("line")
+                                                                           : QStringLiteral("paragraph")),
+                       mtError, mbOK);
         return;
     }
     TCustomPlusMemo& memo = m_editor.Memo();

@@ -428,6 +428,80 @@ QString GetHitLine(const uint8_t* buffer, int64_t size, int64_t base, int64_t p,
     return line;
 }
 
+// The lines of a file's hits, counted only as far as the last hit: a file
+// without a hit costs nothing. A CR LF pair, a lone LF and a lone CR each end
+// a line, as the editor reads them.
+class THitLines
+{
+public:
+    THitLines(int fd, int unit, bool bigEndian) : m_fd(fd), m_unit(unit), m_big(bigEndian) {}
+
+    // The 1-based line of the hit at file offset at; buffer holds the file
+    // from offset base on (have bytes). The bytes that left the buffer since
+    // the last hit are read again from the file.
+    int64_t LineOf(const uint8_t* buffer, qsizetype have, int64_t base, int64_t at)
+    {
+        if (at < m_countedTo) // hits out of order: count from the start again
+            *this = THitLines(m_fd, m_unit, m_big);
+        if (m_countedTo < base && !CountFromFile(base))
+            return 0;
+        Count(buffer + (m_countedTo - base), at - m_countedTo);
+        const bool lfAtHit = at - base + m_unit <= have && UnitAt(buffer + (at - base)) == u'\n';
+        return m_breaks + (m_pendingCR && !lfAtHit ? 1 : 0) + 1;
+    }
+
+private:
+    char16_t UnitAt(const uint8_t* p) const
+    {
+        if (m_unit == 1)
+            return *p;
+        return m_big ? char16_t(p[0] << 8 | p[1]) : char16_t(p[1] << 8 | p[0]);
+    }
+
+    void Count(const uint8_t* bytes, int64_t size)
+    {
+        size -= size % m_unit;
+        if (m_unit == 1 && !m_pendingCR && !std::memchr(bytes, '\r', size_t(size))) {
+            m_breaks += std::count(bytes, bytes + size, uint8_t('\n'));
+        } else {
+            for (int64_t i = 0; i < size; i += m_unit) {
+                const char16_t u = UnitAt(bytes + i);
+                if (u == u'\n') {
+                    ++m_breaks; // CR LF counts once, at its LF
+                    m_pendingCR = false;
+                } else {
+                    if (m_pendingCR)
+                        ++m_breaks;
+                    m_pendingCR = u == u'\r';
+                }
+            }
+        }
+        m_countedTo += size;
+    }
+
+    bool CountFromFile(int64_t to)
+    {
+        uint8_t chunk[1 << 16];
+        while (m_countedTo < to) {
+            const ssize_t n =
+                ::pread(m_fd, chunk, size_t(std::min<int64_t>(sizeof chunk, to - m_countedTo)), off_t(m_countedTo));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < m_unit)
+                return false;
+            Count(chunk, n);
+        }
+        return true;
+    }
+
+    int m_fd;
+    int m_unit;
+    bool m_big;
+    int64_t m_countedTo = 0;
+    int64_t m_breaks = 0;
+    bool m_pendingCR = false; // the last unit counted was a CR: an LF may follow
+};
+
 int FormOfMark(const uint8_t* bytes, qsizetype size)
 {
     if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
@@ -529,12 +603,13 @@ struct TFileSearcher::TImpl {
         return Forms[form];
     }
 
-    TSearchResults MakeHit(const TSearchSource& source, int64_t offset, QString line) const
+    TSearchResults MakeHit(const TSearchSource& source, int64_t offset, QString line, int64_t lineNumber) const
     {
         TSearchResults hit;
         hit.SearchText = Job.SearchText;
         hit.FileName = source.Name;
         hit.LineText = std::move(line);
+        hit.Line = lineNumber;
         hit.Scope = uint8_t(Job.Scope);
         hit.SetOffset(offset);
         return hit;
@@ -637,6 +712,7 @@ bool TFileSearcher::TImpl::SearchFile(const TSearchSource& source, int fd, std::
     matcher.Prepare();
     const int64_t length = matcher.Pattern.size();
     const int64_t tail = length + kContextBytes + matcher.Unit;
+    THitLines lines(fd, matcher.Unit, matcher.BigEndian);
 
     int64_t done = 0; // every match that starts before this file offset is reported
     while (true) {
@@ -651,7 +727,8 @@ bool TFileSearcher::TImpl::SearchFile(const TSearchSource& source, int fd, std::
                     break;
                 if (form == fmUnknown)
                     form = DetectForm(fd, buffer, base == 0 ? have : 0, eof && base == 0);
-                hits.push_back(MakeHit(source, base + p, GetHitLine(buffer, have, base, p, length, form)));
+                hits.push_back(MakeHit(source, base + p, GetHitLine(buffer, have, base, p, length, form),
+                                       lines.LineOf(buffer, have, base, base + p)));
                 from = p + 1;
                 if (Cancelled())
                     return false;
@@ -847,6 +924,7 @@ bool TFileSearcher::TImpl::SearchFileWildcard(const TSearchSource& source, int f
     std::vector<uint8_t> piece(static_cast<size_t>(kPiece));
     int64_t pieceFrom = 0;
     qsizetype pieceSize = -1;
+    THitLines lines(fd, unit, form == fmUtf16BE);
     const bool done = Expression->MatchStream(
         *text, encode, fold,
         [&](int64_t position) {
@@ -861,7 +939,8 @@ bool TFileSearcher::TImpl::SearchFileWildcard(const TSearchSource& source, int f
                     return;
             }
             hits.push_back(MakeHit(source, position,
-                                   GetHitLine(piece.data(), pieceSize, pieceFrom, position - pieceFrom, unit, form)));
+                                   GetHitLine(piece.data(), pieceSize, pieceFrom, position - pieceFrom, unit, form),
+                                   lines.LineOf(piece.data(), pieceSize, pieceFrom, position)));
             if (Sink && hits.size() >= 4096)
                 Sink(hits);
         },

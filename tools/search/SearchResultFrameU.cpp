@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -34,8 +35,16 @@ QFont MarkFont()
     return font;
 }
 
-// Draws a node's text as runs: a file node in bold, a hit line with the
-// occurrences of its search text in red bold.
+// The line number shown before a hit's text ("12: "); none when the line
+// is not known.
+QString LinePrefix(const QVariant& hit)
+{
+    const qint64 line = hit.isValid() ? hit.value<TSearchResults>().Line : 0;
+    return line > 0 ? QString::number(line) + QStringLiteral(": ") : QString();
+}
+
+// Draws a node's text as runs: a file node in bold, a hit line after its
+// line number, with the occurrences of its search text in red bold.
 class TSegmentDelegate : public QStyledItemDelegate
 {
 public:
@@ -59,18 +68,28 @@ public:
 
         QList<TTextSegment> segments;
         QFont plainFont = opt.font;
+        QString prefix;
         if (index.data(kFileNodeRole).toBool()) {
             plainFont.setBold(true);
             segments.append({text, false});
         } else {
             const QVariant hit = index.data(kHitRole);
             segments = HitSegments(text, hit.isValid() ? hit.value<TSearchResults>().SearchText : QString());
+            prefix = LinePrefix(hit);
         }
 
         painter->save();
         painter->setClipRect(area);
         const QFont markFont = MarkFont();
         int x = area.left();
+        if (!prefix.isEmpty()) {
+            painter->setFont(plainFont);
+            painter->setPen((opt.state & QStyle::State_Selected) ? plain
+                                                                 : opt.palette.color(group, QPalette::PlaceholderText));
+            painter->drawText(QRect(x, area.top(), area.right() - x + 1, area.height()),
+                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, prefix);
+            x += QFontMetrics(plainFont).horizontalAdvance(prefix);
+        }
         for (const TTextSegment& segment : segments) {
             if (x >= area.right())
                 break;
@@ -101,6 +120,7 @@ public:
         } else {
             const QVariant hit = index.data(kHitRole);
             const QFont mark = MarkFont();
+            drawn = QFontMetrics(option.font).horizontalAdvance(LinePrefix(hit));
             for (const TTextSegment& segment :
                  HitSegments(text, hit.isValid() ? hit.value<TSearchResults>().SearchText : QString()))
                 drawn += QFontMetrics(segment.Marked ? mark : option.font).horizontalAdvance(segment.Text);
@@ -268,14 +288,16 @@ void TSearchResultFrame::FlushHits()
 {
     if (m_pendingHits.isEmpty())
         return;
-    if (CurrentFileNode)
+    QTreeWidgetItem* widest = std::exchange(m_pendingWidest, nullptr);
+    if (CurrentFileNode) {
         CurrentFileNode->addChildren(m_pendingHits);
-    else
+        if (widest)
+            Widen(widest);
+    } else {
         qDeleteAll(m_pendingHits);
+    }
     m_pendingHits.clear();
-    Widen(m_pendingWidest, m_pendingSearchText, 1, false);
-    m_pendingWidest.clear();
-    m_pendingSearchText.clear();
+    m_pendingWidestLength = -1;
 }
 
 void TSearchResultFrame::AddFile(const QString& fileName)
@@ -294,33 +316,27 @@ void TSearchResultFrame::AddFile(const QString& fileName)
     node->setIcon(0, m_fileIcon);
     node->setToolTip(0, fileName);
     CurrentFileNode = node;
-    Widen(fileName, QString(), 0, true);
+    Widen(node);
 }
 
-void TSearchResultFrame::Widen(const QString& text, const QString& searchText, int depth, bool fileNode)
+void TSearchResultFrame::Widen(QTreeWidgetItem* node)
 {
-    const int column = ResultTreeView->columnWidth(0);
-    const int fixed = (depth + 1) * ResultTreeView->indentation() + (fileNode ? ResultTreeView->iconSize().width() + 24 : 16);
-    if (!m_metrics || m_metricsFont != ResultTreeView->font()) {
-        m_metricsFont = ResultTreeView->font();
-        QFont bold = m_metricsFont;
-        bold.setBold(true);
-        m_metrics = std::make_unique<TMetrics>(TMetrics{QFontMetrics(m_metricsFont), QFontMetrics(bold),
-                                                        QFontMetrics(MarkFont())});
-    }
-    int width = 0;
-    if (fileNode) {
-        width = m_metrics->Bold.horizontalAdvance(text);
-    } else {
-        for (const TTextSegment& segment : HitSegments(text, searchText))
-            width += (segment.Marked ? m_metrics->Mark : m_metrics->Plain).horizontalAdvance(segment.Text);
-    }
-    if (fixed + width > column)
-        ResultTreeView->setColumnWidth(0, fixed + width);
+    // Measured as the view measures a column it fits to its contents: the
+    // delegate's size of the node (icon, margins, the bold name or the marked
+    // runs) behind the node's indent. A sum of text widths alone came out
+    // short by the margins, and the last letters of a name were cut.
+    int level = ResultTreeView->rootIsDecorated() ? 1 : 0;
+    for (const QTreeWidgetItem* up = node->parent(); up; up = up->parent())
+        ++level;
+    const int needed = level * ResultTreeView->indentation() +
+                       ResultTreeView->sizeHintForIndex(ResultTreeView->indexFromItem(node)).width();
+    if (needed > ResultTreeView->columnWidth(0))
+        ResultTreeView->setColumnWidth(0, needed);
 }
 
 void TSearchResultFrame::AddHit(const QString& fileName, const QString& searchText, std::uint8_t scope,
-                                std::int32_t offsetLow, std::int32_t offsetHigh, const QString& lineText)
+                                std::int32_t offsetLow, std::int32_t offsetHigh, const QString& lineText,
+                                std::int64_t line)
 {
     if (offsetLow == LastOffsetLow && offsetHigh == LastOffsetHigh && lineText == LastLineText)
         return;
@@ -339,22 +355,25 @@ void TSearchResultFrame::AddHit(const QString& fileName, const QString& searchTe
     record.OffsetLow = offsetLow;
     record.OffsetHigh = offsetHigh;
     record.Offset = record.SplitOffset();
+    record.Line = line;
     const QVariant data = QVariant::fromValue(record);
 
     const QString shown = lineText.trimmed();
     auto* node = new QTreeWidgetItem(QStringList{shown});
     node->setData(0, kHitRole, data);
+    // The line number is measured as a run of the text: it is drawn before it.
+    const QString measured = LinePrefix(data) + shown;
     if (m_updating > 0) {
         // Shaping every line costs the most: of a batch only the longest
         // is measured.
         m_pendingHits.append(node);
-        if (shown.size() > m_pendingWidest.size()) {
-            m_pendingWidest = shown;
-            m_pendingSearchText = searchText;
+        if (measured.size() > m_pendingWidestLength) {
+            m_pendingWidest = node;
+            m_pendingWidestLength = measured.size();
         }
     } else {
         CurrentFileNode->addChild(node);
-        Widen(shown, searchText, 1, false);
+        Widen(node);
     }
     if (!CurrentFileNode->data(0, kHitRole).isValid())
         CurrentFileNode->setData(0, kHitRole, data);
@@ -364,14 +383,15 @@ void TSearchResultFrame::AddHit(const TSearchResults& hit)
 {
     TSearchResults split = hit;
     split.SetOffset(hit.Offset);
-    AddHit(hit.FileName, hit.SearchText, hit.Scope, split.OffsetLow, split.OffsetHigh, hit.LineText);
+    AddHit(hit.FileName, hit.SearchText, hit.Scope, split.OffsetLow, split.OffsetHigh, hit.LineText, hit.Line);
 }
 
 void TSearchResultFrame::ClearResults()
 {
     qDeleteAll(m_pendingHits);
     m_pendingHits.clear();
-    m_pendingWidest.clear();
+    m_pendingWidest = nullptr;
+    m_pendingWidestLength = -1;
     LastOffsetLow = LastOffsetHigh = -1;
     LastLineText.clear();
     CurrentFileName.clear();

@@ -1,7 +1,7 @@
 #pragma once
 // The results tree of search in files: one node per file, one child per hit
-// showing the hit's line with the searched text marked. A double click on a
-// hit brings its document to the front and selects the hit.
+// showing the hit's line number and its line with the searched text marked.
+// A double click on a hit brings its document to the front and selects it.
 //
 // The marks are drawn from the raw line by the item delegate; no markup is
 // ever built, so a line or a file name holding "<", "&" or an entity-like
@@ -66,9 +66,10 @@ public:
 
     // A top-level node for the file; a repeat of the current file is ignored.
     void AddFile(const QString& fileName);
-    // A hit under the current file's node.
+    // A hit under the current file's node; line is its 1-based line, shown
+    // before its text (0: not known, nothing shown).
     void AddHit(const QString& fileName, const QString& searchText, std::uint8_t scope, std::int32_t offsetLow,
-                std::int32_t offsetHigh, const QString& lineText);
+                std::int32_t offsetHigh, const QString& lineText, std::int64_t line = 0);
     void AddHit(const TSearchResults& hit);
     void ClearResults();
     void ExpandCurrentFile();
@@ -98,20 +99,14 @@ private:
     // Widens the column for a new row. Measuring every row again on each
     // insert (what resizing to contents does) would make a long result
     // list quadratic.
-    void Widen(const QString& text, const QString& searchText, int depth, bool fileNode);
-    struct TMetrics {
-        QFontMetrics Plain;
-        QFontMetrics Bold;
-        QFontMetrics Mark;
-    };
+    void Widen(QTreeWidgetItem* node);
     void FlushHits();
     int m_updating = 0;
     QList<QTreeWidgetItem*> m_pendingHits;
-    std::unique_ptr<TMetrics> m_metrics;
-    QFont m_metricsFont;
     QIcon m_fileIcon;
-    QString m_pendingWidest;
-    QString m_pendingSearchText;
+    // The longest line of the hits gathered, the one a batch measures.
+    QTreeWidgetItem* m_pendingWidest = nullptr;
+    qsizetype m_pendingWidestLength = -1;
 
     ISearchHost* m_host;
 };

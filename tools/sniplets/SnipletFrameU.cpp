@@ -23,6 +23,22 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// The stepper keeps the 0-based index of the capture shown but shows (and
+// takes) its number from 1, as the "2:3" count beside it does.
+class TCaptureNumberBox : public QSpinBox
+{
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QString textFromValue(int value) const override { return QString::number(qint64(value) + 1); }
+    int valueFromText(const QString& text) const override { return text.toInt() - 1; }
+};
+
+} // namespace
+
 void ReportNoScreenGrab()
 {
     ShowMessageDlg(QStringLiteral("Screen capture is not available on this display."), mtWarning, mbOK);
@@ -44,7 +60,7 @@ TSnipletFrame::TSnipletFrame(ISnipletHost& host, QWidget* parent) : QWidget(pare
     ScrollBox1->setWidget(Image1);
     layout->addWidget(ScrollBox1, 1);
     auto* side = new QVBoxLayout;
-    UpDown1 = new QSpinBox(this);
+    UpDown1 = new TCaptureNumberBox(this);
     UpDown1->setObjectName(QStringLiteral("UpDown1"));
     UpDown1->setToolTip(QStringLiteral("Next/Previous Snapshot"));
     // The veto decides, not the range: a refused position puts the old one back.

@@ -284,7 +284,7 @@ void TSnipletHandler::SaveImage()
     if (!capture)
         return;
     const TFileDialogAnswer answer =
-        ShowFileDialog({.Save = true, .Filter = QStringLiteral("Jpeg (*.jpg)|*.jpg|Bitmap (*.bmp)|*.bmp"),
+        ShowFileDialog({.Save = true, .Filter = QStringLiteral("JPEG (*.jpg)|*.jpg|Bitmap (*.bmp)|*.bmp"),
                         .FilterIndex = m_filterIndex});
     if (!answer.Accepted || answer.Files.isEmpty())
         return;
@@ -300,7 +300,7 @@ void TSnipletHandler::SaveAllImages()
     if (!m_frame || !m_frame->Current())
         return;
     const TFileDialogAnswer answer =
-        ShowFileDialog({.Save = true, .Filter = QStringLiteral("Jpeg (*.jpg)|*.jpg|Bitmap (*.bmp)|*.bmp"),
+        ShowFileDialog({.Save = true, .Filter = QStringLiteral("JPEG (*.jpg)|*.jpg|Bitmap (*.bmp)|*.bmp"),
                         .FilterIndex = m_filterIndex});
     if (!answer.Accepted || answer.Files.isEmpty())
         return;

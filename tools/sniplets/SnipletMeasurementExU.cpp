@@ -1,6 +1,7 @@
 #include "tools/sniplets/SnipletMeasurementExU.h"
 
 #include "platform/screen/ScreenGrabber.h"
+#include "platform/ui/ThemeIcons.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -84,15 +85,15 @@ TSnipletMeasurementFormEx::TSnipletMeasurementFormEx(bool captureMode)
     CloseBtn = new QToolButton(this);
     CloseBtn->setObjectName(QStringLiteral("CloseBtn"));
     CloseBtn->setToolTip(QStringLiteral("Close Window"));
-    CloseBtn->setText(QStringLiteral("x"));
+    CloseBtn->setIcon(ThemeIcon(QStringLiteral("window-close")));
     CloseBtn->setFocusPolicy(Qt::NoFocus);
     connect(CloseBtn, &QToolButton::clicked, this, [this] { hide(); });
     SnapshotBtn = new QToolButton(this);
     SnapshotBtn->setObjectName(QStringLiteral("SnapshotBtn"));
-    SnapshotBtn->setToolTip(QStringLiteral("Take Snapshot (Spacebar)"));
+    SnapshotBtn->setToolTip(QStringLiteral("Take Snapshot (Space bar)"));
     SnapshotBtn->setFixedSize(24, 24);
     SnapshotBtn->setFocusPolicy(Qt::NoFocus);
-    SnapshotBtn->setIcon(QIcon::fromTheme(QStringLiteral("camera-photo")));
+    SnapshotBtn->setIcon(ThemeIcon(QStringLiteral("camera-photo")));
     connect(SnapshotBtn, &QToolButton::clicked, this, [this] { HandleKey(Qt::Key_Space, Qt::NoModifier); });
 
     if (captureMode) {

@@ -1,6 +1,8 @@
 #include "tools/sniplets/ThumbnailFormU.h"
 
 #include <QEvent>
+#include <QKeyEvent>
+#include <QStyle>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
@@ -195,15 +197,53 @@ TFullViewImage::TFullViewImage() : QWidget(nullptr, Qt::Window | Qt::WindowStays
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(0, 255, 0));
     setPalette(palette);
-    Image1 = new QLabel(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    m_area = new QScrollArea(this);
+    m_area->setFrameShape(QFrame::NoFrame);
+    m_area->setAlignment(Qt::AlignCenter);
+    m_area->setBackgroundRole(QPalette::Window);
+    layout->addWidget(m_area);
+    Image1 = new QLabel;
     Image1->setObjectName(QStringLiteral("Image1"));
+    m_area->setWidget(Image1);
 }
 
 void TFullViewImage::ShowPicture(const QImage& picture)
 {
     Image1->setPixmap(QPixmap::fromImage(picture.copy()));
     Image1->resize(picture.size());
-    resize(picture.width() + 13, picture.height() + 40);
-    CenteredOnScreen(this);
+    FitToScreen();
     show();
+    // The window frame is known once the window shows: the whole window
+    // must still lie within the screen.
+    FitToScreen();
+}
+
+void TFullViewImage::FitToScreen()
+{
+    // The picture's own size where it fits; within the screen, with scroll
+    // bars, where it does not (a capture of the whole screen never fits
+    // beside the window's frame).
+    QSize wanted = Image1->size().grownBy(layout()->contentsMargins());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize frame = frameGeometry().size() - geometry().size();
+        const QSize room = screen->availableGeometry().size() - frame;
+        if (wanted.width() > room.width() || wanted.height() > room.height()) {
+            // A scroll bar takes room across the other direction.
+            const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+            wanted = QSize(std::min(wanted.width() + bar, room.width()), std::min(wanted.height() + bar, room.height()));
+        }
+    }
+    resize(wanted);
+    CenteredOnScreen(this);
+}
+
+void TFullViewImage::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -50,7 +50,8 @@ private:
     std::vector<QLabel*> m_thumbs;
 };
 
-// One capture in its own size on a lime ground, in a window of its own;
+// One capture in its own size on a lime ground, in a window of its own that
+// stays within the screen and scrolls what does not fit; Esc closes it, and
 // the window goes when it closes.
 class TFullViewImage : public QWidget
 {
@@ -60,4 +61,12 @@ public:
     TFullViewImage();
     void ShowPicture(const QImage& picture);
     QLabel* Image1 = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void FitToScreen();
+
+    QScrollArea* m_area = nullptr;
 };

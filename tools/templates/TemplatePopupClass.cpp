@@ -18,10 +18,11 @@ TTemplateText PrepareTemplate(const QString& storedText, const QString& lineBrea
     QString text = expander.ExpandTemplate(storedText, 0);
     const qsizetype mark = std::clamp<qsizetype>(expander.CaretPos, 0, text.size());
     // The mark is counted after every break has become the editor's own, so
-    // the caret lands where it was whatever the document's line breaks.
+    // the caret lands where it was whatever the document's line breaks. The
+    // stored lines are joined by character 3, never by a comma: a comma is
+    // the template's own text (an argument list, say) and stays.
     const auto convert = [&](QString part) {
         part.replace(QStringLiteral("\r\n"), lineBreak);
-        part.replace(u',', lineBreak);
         return part;
     };
     const QString before = convert(text.left(mark));

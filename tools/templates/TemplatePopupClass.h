@@ -14,9 +14,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TPlusMemoCore;
 
-// A stored template ready to insert: character 3 and "," become the line
-// break given, the first "|" is taken out, and CaretOffset is where it was,
-// counted in the text as inserted.
+// A stored template ready to insert: character 3 becomes the line break
+// given (commas stay as they are), the first "|" is taken out, and
+// CaretOffset is where it was, counted in the text as inserted.
 struct TTemplateText
 {
     QString Text;

@@ -61,9 +61,9 @@ QString CheckDocClassInput(const QString& nameText, const QString& membersText, 
 {
     const QString name = nameText.toUpper().trimmed();
     if (name.isEmpty())
-        return QStringLiteral("The Class name is compulsary!");
+        return QStringLiteral("The Class name is compulsory!");
     if (membersText.trimmed().isEmpty())
-        return QStringLiteral("The Class members are compulsary!");
+        return QStringLiteral("The Class members are compulsory!");
     if (HasForbiddenCharacter(name) || name.count(u'.') == name.size() || !IsValidClassName(name))
         return QStringLiteral("The Class name may not contain blanks, double quotes or any of / \\ [ ] , ; =");
     if (userClasses.contains(name, Qt::CaseInsensitive) || WizardExtensionTable().contains(name, Qt::CaseInsensitive))
@@ -100,10 +100,10 @@ TDocClassWizard::TDocClassWizard(TFileHandler& store, TFileExtManager& types, QW
     CanceltBtn->setObjectName(QStringLiteral("CanceltBtn"));
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Name for new Syntax Class:\n(e.g. MySynClass or PASCAL or C++ ect...)")));
+    layout->addWidget(new QLabel(QStringLiteral("Name for new Syntax Class:\n(e.g. MySynClass or PASCAL or C++ etc.)")));
     layout->addWidget(DocClassNameEdit);
     layout->addWidget(new QLabel(QStringLiteral("Please specify the members of this class with wild cards. \n"
-                                                "NOTE: Use commas to separate each member!\n(eg. *.cpp,*.h)")));
+                                                "NOTE: Use commas to separate each member!\n(e.g. *.cpp,*.h)")));
     layout->addWidget(DocClassMembersEdit);
     layout->addWidget(new QLabel(QStringLiteral("Select Syntax definition file:\n(If left empty, a new Syntax "
                                                 "definition file will be created with the SynClass name)")));
@@ -162,13 +162,18 @@ void TDocClassWizard::OkBtnClick()
 
 bool TDocClassWizard::AddDocClass(const QString& className, const QString& members)
 {
+    QStringList unassociated;
     try {
         m_store.AddClass(className);
         const QStringList list = FromCommaText(members);
         if (!m_types.UserClasses.contains(className, Qt::CaseInsensitive))
             m_types.UserClasses.append(className);
-        for (const QString& member : list)
-            FileAssociations().RegisterFileType(member.mid(1));
+        // Every member is "*.ext": its extension goes with the dot.
+        for (const QString& member : list) {
+            QString error;
+            if (IsValidMemberPattern(member) && !FileAssociations().RegisterFileType(member.mid(1), error))
+                unassociated << member.mid(1) + QStringLiteral(": ") + error;
+        }
         m_store.AddClassMember(className, ToCommaText(list));
         m_store.WriteClassFiles(className, PathEdit->text());
         m_store.CreateSyntaxDoc(className, PathEdit->text());
@@ -178,6 +183,12 @@ bool TDocClassWizard::AddDocClass(const QString& className, const QString& membe
         if (FillSyntaxMenu)
             FillSyntaxMenu();
         m_types.SyntaxDocFiles.append(m_store.GetSyntaxDocFileName(className));
+        // The class is there; the desktop only does not open its files with
+        // the program.
+        if (!unassociated.isEmpty())
+            Warn(QStringLiteral("The Class ") + className +
+                 QStringLiteral(" was added, but these files could not be associated with the program:\n") +
+                 unassociated.join(u'\n'));
         return true;
     } catch (const std::exception& error) {
         LogFailure(error, "AddDocClass");
@@ -209,7 +220,8 @@ void TDocClassWizard::RemoveDocClass(const QString& className)
         QStringList members;
         m_store.GetClassMembers(className, members);
         for (const QString& member : members)
-            FileAssociations().UnregisterFileType(member.mid(1));
+            if (IsValidMemberPattern(member))
+                FileAssociations().UnregisterFileType(member.mid(1));
         if (ShowMessageDlg(QStringLiteral("Do you want to delete all the system files associated with this extension?"),
                            mtConfirmation, mbYes | mbNo) == mrYes &&
             RemoveClassFiles)

@@ -16,15 +16,19 @@ class QPushButton;
 class TFileExtManager;
 class TFileHandler;
 
-// The desktop's file associations of the members' extensions (".cpp").
+// The desktop's file associations of the members' extensions, each given
+// with its dot (".cpp"), as the member patterns hold them.
 class IFileAssociations
 {
 public:
     virtual ~IFileAssociations() = default;
-    virtual void RegisterFileType(const QString& /*extension*/) {}
+    // False, with what failed in error, when the extension could not be
+    // associated (nothing of it is then kept).
+    virtual bool RegisterFileType(const QString& /*extension*/, QString& /*error*/) { return true; }
     virtual void UnregisterFileType(const QString& /*extension*/) {}
 };
-// The program's associations; one that does nothing until one is set.
+// The associations in use: the program sets its own while it runs; one that
+// does nothing stands in when none is set (a tool run on its own).
 IFileAssociations& FileAssociations();
 void SetFileAssociations(IFileAssociations* associations);
 

@@ -53,8 +53,13 @@ bool TXMLNodeObject::GetAttribute(int index, QString& name, QString& value) cons
 void TXMLNodeObject::SetAttributeValue(const QString& name, const QString& value)
 {
     const int index = IndexOfAttribute(name);
-    if (index >= 0)
-        m_attributes[size_t(index)].Value = value.trimmed();
+    if (index < 0)
+        return;
+    TAttributeData& attribute = m_attributes[size_t(index)];
+    if (attribute.Value == value.trimmed())
+        return;
+    attribute.Value = value.trimmed();
+    attribute.Source = nullptr;
 }
 
 void TXMLNodeObject::RenameAttribute(const QString& oldName, const QString& newName, const QString& newValue)
@@ -62,8 +67,23 @@ void TXMLNodeObject::RenameAttribute(const QString& oldName, const QString& newN
     const int index = IndexOfAttribute(oldName);
     if (index < 0)
         return;
-    m_attributes[size_t(index)].Name = newName.trimmed();
-    m_attributes[size_t(index)].Value = newValue.trimmed();
+    TAttributeData& attribute = m_attributes[size_t(index)];
+    if (attribute.Name == newName.trimmed() && attribute.Value == newValue.trimmed())
+        return;
+    attribute.Name = newName.trimmed();
+    attribute.Value = newValue.trimmed();
+    attribute.Source = nullptr;
+}
+
+const void* TXMLNodeObject::AttributeSource(int index) const
+{
+    return index >= 0 && index < int(m_attributes.size()) ? m_attributes[size_t(index)].Source : nullptr;
+}
+
+void TXMLNodeObject::SetAttributeSource(int index, const void* source)
+{
+    if (index >= 0 && index < int(m_attributes.size()))
+        m_attributes[size_t(index)].Source = source;
 }
 
 void TListDataObject::Update(const QString& newName, const QString& newValue)

@@ -36,6 +36,10 @@ struct TAttributeData
 {
     QString Name;
     QString Value;
+    // The attribute of the document it was read from, while it is unchanged
+    // (an xmlAttr): written back as it stands there, untrimmed and with its
+    // entity references.
+    const void* Source = nullptr;
 };
 
 // One element with its attributes in document order. Attribute names are
@@ -49,11 +53,28 @@ public:
     bool GetAttribute(int index, QString& name, QString& value) const;
     int AttributeCount() const { return int(m_attributes.size()); }
     int IndexOfAttribute(const QString& name) const;
+    // Both change the attribute only when the name or the trimmed value
+    // differs; a changed attribute no longer stands for its source.
     void SetAttributeValue(const QString& name, const QString& value);
     void RenameAttribute(const QString& oldName, const QString& newName, const QString& newValue);
+    // The source of the attribute at that index (see TAttributeData).
+    const void* AttributeSource(int index) const;
+    void SetAttributeSource(int index, const void* source);
+
+    // An attribute of the document whose name differs only in case from one
+    // listed: not shown, but written back as it was, after the first
+    // position listed attributes (document order).
+    struct TKeptAttribute
+    {
+        int Position = 0;
+        const void* Source = nullptr;
+    };
+    void KeepAttribute(const void* source) { m_kept.push_back({AttributeCount(), source}); }
+    const std::vector<TKeptAttribute>& KeptAttributes() const { return m_kept; }
 
 private:
     std::vector<TAttributeData> m_attributes;
+    std::vector<TKeptAttribute> m_kept;
 };
 
 // The kind of a list row.

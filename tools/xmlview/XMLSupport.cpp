@@ -5,15 +5,9 @@
 #include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
-#include <libxslt/security.h>
-#include <libxslt/transform.h>
-#include <libxslt/xslt.h>
-#include <libxslt/xsltInternals.h>
-#include <libxslt/xsltutils.h>
+#include <libxml/xmlsave.h>
 
 #include <climits>
-#include <cstdarg>
-#include <cstdio>
 #include <mutex>
 #include <stdexcept>
 
@@ -121,7 +115,22 @@ int Utf8ToCp1255(unsigned char* out, int* outlen, const unsigned char* in, int* 
     return result < 0 ? result : written;
 }
 
-void IgnoreError(void*, xmlErrorPtr) {}
+// Keeps the first error of a parse in the TXmlParseError the context's
+// _private points to; warnings and later errors leave it alone.
+void KeepFirstError(void* data, xmlErrorPtr error)
+{
+    auto* context = static_cast<xmlParserCtxtPtr>(data);
+    if (!context || !error || error->level < XML_ERR_ERROR)
+        return;
+    auto* first = static_cast<TXmlParseError*>(context->_private);
+    if (!first || !first->Reason.isEmpty())
+        return;
+    first->Line = error->line;
+    first->Column = error->int2;
+    first->Reason = error->message ? QString::fromUtf8(error->message).trimmed() : QString();
+    if (first->Reason.isEmpty())
+        first->Reason = QStringLiteral("The text is not well-formed XML.");
+}
 
 // Nothing outside the document is ever read: external entities and the
 // external DTD subset resolve to nothing.
@@ -131,42 +140,6 @@ xmlParserInputPtr RefuseEntity(void*, const xmlChar*, const xmlChar*)
 }
 
 void IgnoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
-
-void CollectXsltError(void* context, const char* format, ...)
-{
-    char buf[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    auto* messages = static_cast<QString*>(context);
-    messages->append(QString::fromUtf8(buf));
-}
-
-const char kIdentityStylesheet[] =
-    "<?xml version=\"1.0\"?>\n"
-    "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n"
-    "<xsl:output method=\"xml\" indent=\"yes\" encoding=\"windows-1255\"/>\n"
-    "<xsl:template match=\"@*|node()\"><xsl:copy><xsl:apply-templates select=\"@*|node()\"/></xsl:copy>"
-    "</xsl:template>\n"
-    "</xsl:stylesheet>\n";
-
-struct TStylesheetFree
-{
-    void operator()(xsltStylesheet* style) const { xsltFreeStylesheet(style); }
-};
-struct TTransformContextFree
-{
-    void operator()(xsltTransformContext* context) const { xsltFreeTransformContext(context); }
-};
-struct TSecurityFree
-{
-    void operator()(xsltSecurityPrefs* prefs) const { xsltFreeSecurityPrefs(prefs); }
-};
-struct TXmlFree
-{
-    void operator()(xmlChar* text) const { xmlFree(text); }
-};
 
 } // namespace
 
@@ -218,16 +191,22 @@ TXmlDocPtr ParseXMLSafely(const char* data, qsizetype size, TXmlParseError& erro
     context->validate = 0;
     context->sax->resolveEntity = &RefuseEntity;
     context->sax->externalSubset = &IgnoreExternalSubset;
-    context->sax->serror = &IgnoreError;
+    TXmlParseError first;
+    context->_private = &first;
+    context->userData = context;
+    context->sax->serror = &KeepFirstError;
     xmlParseDocument(context);
     TXmlDocPtr doc(context->myDoc);
     context->myDoc = nullptr;
     if (!context->wellFormed || !doc) {
-        const xmlError& last = context->lastError;
-        error.Line = last.line;
-        error.Column = last.int2;
-        error.Reason = last.message ? QString::fromUtf8(last.message).trimmed()
-                                    : QStringLiteral("The text is not well-formed XML.");
+        if (first.Reason.isEmpty()) {
+            const xmlError& last = context->lastError;
+            first.Line = last.line;
+            first.Column = last.int2;
+            first.Reason = last.message ? QString::fromUtf8(last.message).trimmed()
+                                        : QStringLiteral("The text is not well-formed XML.");
+        }
+        error = first;
         doc.reset();
     }
     xmlFreeParserCtxt(context);
@@ -242,57 +221,47 @@ bool IsValidXMLName(const QString& name)
     return xmlValidateQName(reinterpret_cast<const xmlChar*>(utf8.constData()), 0) == 0;
 }
 
-qsizetype FindInvalidXMLChar(const QString& text)
-{
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < 0x20) {
-            if (c != 0x09 && c != 0x0A && c != 0x0D)
-                return i;
-        } else if (c >= 0xD800 && c <= 0xDBFF) {
-            if (i + 1 >= n || text[i + 1].unicode() < 0xDC00 || text[i + 1].unicode() > 0xDFFF)
-                return i;
-            ++i;
-        } else if ((c >= 0xDC00 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) {
-            return i;
-        }
-    }
-    return -1;
-}
-
-QByteArray TransformToWindows1255(xmlDoc* doc)
+QString IndentedXML(xmlDoc* doc)
 {
     InitXMLSupport();
-    TXmlParseError parseError;
-    TXmlDocPtr styleDoc = ParseXMLSafely(QByteArray(kIdentityStylesheet), parseError);
-    if (!styleDoc)
-        throw std::runtime_error("the identity stylesheet does not parse: " + parseError.Reason.toStdString());
-    std::unique_ptr<xsltStylesheet, TStylesheetFree> style(xsltParseStylesheetDoc(styleDoc.get()));
-    if (!style)
-        throw std::runtime_error("the identity stylesheet was refused");
-    styleDoc.release(); // the stylesheet owns its document now
+    xmlBufferPtr buffer = xmlBufferCreate();
+    if (!buffer)
+        throw std::bad_alloc();
+    const std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> hold(buffer, &xmlBufferFree);
+    xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_FORMAT | XML_SAVE_NO_DECL);
+    if (!save)
+        throw std::runtime_error("the document could not be written out");
+    const long written = xmlSaveDoc(save, doc);
+    if (xmlSaveClose(save) < 0 || written < 0)
+        throw std::runtime_error("the document could not be written out");
+    return Utf8Text(QByteArrayView(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer)));
+}
 
-    std::unique_ptr<xsltTransformContext, TTransformContextFree> context(xsltNewTransformContext(style.get(), doc));
-    std::unique_ptr<xsltSecurityPrefs, TSecurityFree> security(xsltNewSecurityPrefs());
-    if (!context || !security)
-        throw std::runtime_error("the transformation could not be started");
-    // The identity copy needs no file or network; forbid both outright.
-    for (xsltSecurityOption option : {XSLT_SECPREF_READ_FILE, XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY,
-                                      XSLT_SECPREF_READ_NETWORK, XSLT_SECPREF_WRITE_NETWORK})
-        xsltSetSecurityPrefs(security.get(), option, xsltSecurityForbid);
-    xsltSetCtxtSecurityPrefs(security.get(), context.get());
-    QString messages;
-    xsltSetTransformErrorFunc(context.get(), &messages, &CollectXsltError);
-
-    TXmlDocPtr result(xsltApplyStylesheetUser(style.get(), doc, nullptr, nullptr, nullptr, context.get()));
-    if (!result || context->state != XSLT_STATE_OK)
-        throw std::runtime_error(messages.trimmed().isEmpty() ? std::string("the transformation failed")
-                                                              : messages.trimmed().toStdString());
-    xmlChar* text = nullptr;
-    int length = 0;
-    if (xsltSaveResultToString(&text, &length, result.get(), style.get()) < 0)
-        throw std::runtime_error("the result could not be written out");
-    std::unique_ptr<xmlChar, TXmlFree> hold(text);
-    return text ? QByteArray(reinterpret_cast<const char*>(text), length) : QByteArray();
+QString XmlDeclarationOf(const char* data, qsizetype size)
+{
+    // The declaration is ASCII and comes first: the head of the document,
+    // read as its byte-order mark (or the pattern of "<?" in UTF-16) says.
+    const QByteArrayView bytes(data, std::min<qsizetype>(size, 1024));
+    QString head;
+    const auto utf16 = [&](qsizetype from, bool littleEndian) {
+        for (qsizetype i = from; i + 1 < bytes.size(); i += 2) {
+            const auto lo = static_cast<unsigned char>(bytes[littleEndian ? i : i + 1]);
+            const auto hi = static_cast<unsigned char>(bytes[littleEndian ? i + 1 : i]);
+            head += QChar(char16_t(lo | (hi << 8)));
+        }
+    };
+    if (bytes.startsWith("\xFF\xFE"))
+        utf16(2, true);
+    else if (bytes.startsWith("\xFE\xFF"))
+        utf16(2, false);
+    else if (bytes.size() >= 4 && bytes[0] == '<' && bytes[1] == 0 && bytes[2] == '?' && bytes[3] == 0)
+        utf16(0, true);
+    else if (bytes.size() >= 4 && bytes[0] == 0 && bytes[1] == '<' && bytes[2] == 0 && bytes[3] == '?')
+        utf16(0, false);
+    else
+        head = QString::fromLatin1(bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes);
+    if (!head.startsWith(QLatin1String("<?xml")) || head.size() < 6 || !head[5].isSpace())
+        return {};
+    const qsizetype end = head.indexOf(QLatin1String("?>"));
+    return end < 0 ? QString() : head.left(end + 2);
 }

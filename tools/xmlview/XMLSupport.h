@@ -1,8 +1,10 @@
 #pragma once
 
-// libxml2 and libxslt as the XML view uses them: the one safe way to parse a
-// document, the windows-1255 conversion taken from our own code-page table,
-// name checks, and the identity transform that writes a tree out indented.
+// libxml2 as the XML view uses it: the one safe way to parse a document, the
+// windows-1255 conversion taken from our own code-page table, name checks,
+// and the indented text of a document.
+
+#include "core/text/XmlText.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,7 +20,8 @@ struct TXmlDocFree
 };
 using TXmlDocPtr = std::unique_ptr<xmlDoc, TXmlDocFree>;
 
-// Why a parse failed, as the parser tells it.
+// Why a parse failed, as the parser tells it: its first error, the one a
+// reader of the document has to mend first (later ones often follow from it).
 struct TXmlParseError
 {
     int Line = 0;
@@ -48,20 +51,20 @@ TXmlDocPtr ParseXMLSafely(const char* data, qsizetype size, TXmlParseError& erro
 // with at most one prefix ("p:name").
 bool IsValidXMLName(const QString& name);
 
-// The first character XML text cannot hold (a control character other than
-// tab, line feed and carriage return, an unpaired surrogate, U+FFFE/U+FFFF),
-// as its position; -1 when every character is allowed.
-qsizetype FindInvalidXMLChar(const QString& text);
+// The document as indented text, without an XML declaration: every node
+// kept as it is (comments, CDATA sections, processing instructions, entity
+// references, the document type), elements laid out on lines of their own
+// where they hold no text. Throws std::runtime_error when it cannot be
+// written out.
+QString IndentedXML(xmlDoc* doc);
 
-// Runs the identity stylesheet (copy every attribute and node, output method
-// xml, indent yes, encoding windows-1255) over the document and returns the
-// serialised result: the declaration version 1.0 / encoding windows-1255, the
-// text in that code page, characters it lacks as character references.
-// Throws std::runtime_error with the processor's reason on failure.
-QByteArray TransformToWindows1255(xmlDoc* doc);
+// The XML declaration the bytes of a document start with ("<?xml ... ?>"),
+// as written, in whatever encoding the bytes are (a byte-order mark and
+// UTF-16 without one are recognised); empty when there is none.
+QString XmlDeclarationOf(const char* data, qsizetype size);
 
-// libxml2 text as a QString.
+// libxml2 text as a QString, a leading U+FEFF kept.
 inline QString XmlString(const xmlChar* text)
 {
-    return text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QString();
+    return Utf8Text(reinterpret_cast<const char*>(text));
 }

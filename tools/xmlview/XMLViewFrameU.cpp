@@ -17,7 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QSaveFile>
+#include <QSet>
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QStyle>
@@ -27,6 +27,7 @@
 
 #include <libxml/parser.h>
 
+#include <climits>
 #include <stdexcept>
 
 namespace {
@@ -51,6 +52,10 @@ public:
     // The first of the document's nodes the children are still to be built
     // from; null once they are.
     xmlNode* Pending = nullptr;
+    // The element of the document the node was read from, and the text node
+    // its value was read from (null for none).
+    xmlNode* Source = nullptr;
+    const xmlNode* ValueNode = nullptr;
 };
 
 // A list row owns its data object.
@@ -163,29 +168,66 @@ void CheckName(const QString& name, QTreeWidgetItem* item, const char* what)
 
 void CheckText(const QString& text, QTreeWidgetItem* item, const QString& owner)
 {
-    const qsizetype at = FindInvalidXMLChar(text);
+    const qsizetype at = FindNonXmlChar(text);
     if (at >= 0)
         throw TBuildError{item, QStringLiteral("The text of %1 holds the character U+%2, which XML does not allow.")
                                     .arg(owner)
                                     .arg(text[at].unicode(), 4, 16, QLatin1Char('0'))};
 }
 
-// One element and, after it, its children, depth first: the element's text
-// comes before its child elements.
+// An attribute of the document as it stands there: its name as written, its
+// text untrimmed, its entity references as references.
+void CopyAttribute(xmlDoc* doc, xmlNode* element, const xmlAttr* source)
+{
+    xmlAttr* attribute = xmlNewProp(element, X(Utf8(QualifiedName(source))), nullptr);
+    if (!attribute)
+        throw std::bad_alloc();
+    for (const xmlNode* child = source->children; child; child = child->next) {
+        xmlNode* copy = child->type == XML_ENTITY_REF_NODE ? xmlNewReference(doc, child->name)
+                                                           : xmlNewDocText(doc, child->content);
+        if (!copy)
+            throw std::bad_alloc();
+        xmlAddChild(reinterpret_cast<xmlNode*>(attribute), copy);
+    }
+}
+
+void AddText(xmlDoc* doc, xmlNode* element, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    const QByteArray utf8 = Utf8(text);
+    xmlNode* node = xmlNewDocTextLen(doc, X(utf8), int(utf8.size()));
+    if (!node)
+        throw std::bad_alloc();
+    xmlAddChild(element, node);
+}
+
+// A node of the document the tree does not show (a comment, CDATA, a
+// processing instruction, text after a child element, an entity reference),
+// copied as it is.
+void CopyUnshown(xmlDoc* doc, xmlNode* parent, const xmlNode* node)
+{
+    xmlNode* copy = xmlDocCopyNode(const_cast<xmlNode*>(node), doc, 1);
+    if (!copy)
+        throw std::bad_alloc();
+    xmlAddChild(parent, copy);
+}
+
+// One element and, after it, its children, depth first. An element read from
+// the document keeps what the tree does not show in its place among its child
+// elements; its value stands where its first text stood, or before the child
+// elements. Elements moved in by dragging come after the ones that stayed.
 void BuildElement(xmlDoc* doc, xmlNode* parent, QTreeWidgetItem* item)
 {
     TXMLNodeObject* node = TXMLViewFrame::NodeOf(item);
     if (!node)
         throw TBuildError{item, QStringLiteral("The tree node carries no element.")};
+    const auto* treeItem = static_cast<TXMLTreeItem*>(item);
     CheckName(node->Name, item, "element");
     CheckText(node->Value, item, node->Name);
     xmlNode* element = xmlNewDocNode(doc, nullptr, X(Utf8(node->Name)), nullptr);
     if (!element)
         throw std::bad_alloc();
-    if (!node->Value.isEmpty()) {
-        const QByteArray value = Utf8(node->Value);
-        xmlNodeAddContentLen(element, X(value), int(value.size()));
-    }
     if (parent) {
         xmlAddChild(parent, element);
     } else {
@@ -195,20 +237,67 @@ void BuildElement(xmlDoc* doc, xmlNode* parent, QTreeWidgetItem* item)
         }
         xmlDocSetRootElement(doc, element);
     }
+
+    // The attributes in order, those kept unshown among them; names are
+    // compared exactly, as XML does.
     QStringList seen;
+    const auto takeName = [&](const QString& name) {
+        CheckName(name, item, "attribute");
+        if (seen.contains(name))
+            throw TBuildError{item, QStringLiteral("The attribute \"%1\" is given twice.").arg(name)};
+        seen << name;
+    };
+    const std::vector<TXMLNodeObject::TKeptAttribute>& kept = node->KeptAttributes();
+    size_t nextKept = 0;
+    const auto writeKept = [&](int position) {
+        for (; nextKept < kept.size() && kept[nextKept].Position <= position; ++nextKept) {
+            const auto* source = static_cast<const xmlAttr*>(kept[nextKept].Source);
+            takeName(QualifiedName(source));
+            CopyAttribute(doc, element, source);
+        }
+    };
     for (int i = 0; i < node->AttributeCount(); ++i) {
+        writeKept(i);
         QString name;
         QString value;
         node->GetAttribute(i, name, value);
-        CheckName(name, item, "attribute");
-        CheckText(value, item, name);
-        if (seen.contains(name, Qt::CaseInsensitive))
-            throw TBuildError{item, QStringLiteral("The attribute \"%1\" is given twice.").arg(name)};
-        seen << name;
-        xmlNewProp(element, X(Utf8(name)), X(Utf8(value)));
+        takeName(name);
+        if (const auto* source = static_cast<const xmlAttr*>(node->AttributeSource(i))) {
+            CopyAttribute(doc, element, source);
+        } else {
+            CheckText(value, item, name);
+            xmlNewProp(element, X(Utf8(name)), X(Utf8(value)));
+        }
+    }
+    writeKept(INT_MAX);
+
+    // The children.
+    QHash<const xmlNode*, QTreeWidgetItem*> stayed;
+    for (int i = 0; i < item->childCount(); ++i)
+        if (item->child(i)->type() == TXMLTreeItem::ItemType)
+            if (const xmlNode* source = static_cast<TXMLTreeItem*>(item->child(i))->Source)
+                stayed.insert(source, item->child(i));
+    QSet<QTreeWidgetItem*> written;
+    if (!treeItem->ValueNode)
+        AddText(doc, element, node->Value);
+    if (treeItem->Source) {
+        for (const xmlNode* child = treeItem->Source->children; child; child = child->next) {
+            if (child == treeItem->ValueNode) {
+                AddText(doc, element, node->Value);
+            } else if (child->type == XML_ELEMENT_NODE) {
+                // Gone elsewhere by dragging, or still here.
+                if (QTreeWidgetItem* childItem = stayed.value(child)) {
+                    BuildElement(doc, element, childItem);
+                    written.insert(childItem);
+                }
+            } else {
+                CopyUnshown(doc, element, child);
+            }
+        }
     }
     for (int i = 0; i < item->childCount(); ++i)
-        BuildElement(doc, element, item->child(i));
+        if (!written.contains(item->child(i)))
+            BuildElement(doc, element, item->child(i));
 }
 
 void ExpandAll(QTreeWidgetItem* item, bool expanded)
@@ -470,6 +559,7 @@ void TXMLViewFrame::Reset()
     // The names' keys point into the document.
     m_names.clear();
     m_doc.reset();
+    m_declaration.clear();
     UpdateActions();
 }
 
@@ -496,17 +586,26 @@ void TXMLViewFrame::BuildLevel(xmlNode* first, QTreeWidgetItem* parent, QList<QT
         object->Name = node->ns && node->ns->prefix ? QualifiedName(node) : CachedName(node->name);
         TXMLNodeObject& element = *object;
         auto* item = new TXMLTreeItem(std::move(object));
+        item->Source = node;
         (parent ? children : topLevel) << item;
         // Namespace declarations are attributes to the reader, before the others.
         for (const xmlNs* ns = node->nsDef; ns; ns = ns->next)
             element.AddAttribute(ns->prefix ? QStringLiteral("xmlns:") + XmlString(ns->prefix) : QStringLiteral("xmlns"),
                                  XmlString(ns->href));
-        for (const xmlAttr* attr = node->properties; attr; attr = attr->next)
-            element.AddAttribute(attr->ns && attr->ns->prefix ? QualifiedName(attr) : CachedName(attr->name),
-                                 AttributeText(attr));
+        for (const xmlAttr* attr = node->properties; attr; attr = attr->next) {
+            const int count = element.AttributeCount();
+            const int index = element.AddAttribute(
+                attr->ns && attr->ns->prefix ? QualifiedName(attr) : CachedName(attr->name), AttributeText(attr));
+            // One of each name shows; another in another case is kept unshown.
+            if (element.AttributeCount() > count)
+                element.SetAttributeSource(index, attr);
+            else
+                element.KeepAttribute(attr);
+        }
         const xmlNode* child = FirstSignificant(node->children);
         if (child && child->type == XML_TEXT_NODE) {
             element.Value = XmlString(child->content);
+            item->ValueNode = child;
             child = child->next;
         }
         if (HasElement(child)) {
@@ -551,6 +650,7 @@ bool TXMLViewFrame::LoadXML(const QString& fileName)
     const QPointer<TXMLViewFrame> alive(this);
     bool result = false;
     bool failed = false;
+    bool parsed = false;
     try {
         QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly))
@@ -570,6 +670,7 @@ bool TXMLViewFrame::LoadXML(const QString& fileName)
         }
         TXmlParseError error;
         TXmlDocPtr doc = ParseXMLSafely(data, size, error, true);
+        const QString declaration = doc ? XmlDeclarationOf(data, size) : QString();
         file.close();
         if (!doc)
             throw std::runtime_error(QStringLiteral("Parse error\rLine%1/%2\rDescription:%3")
@@ -577,7 +678,9 @@ bool TXMLViewFrame::LoadXML(const QString& fileName)
                                          .arg(error.Column)
                                          .arg(error.Reason)
                                          .toStdString());
+        parsed = true;
         Reset();
+        m_declaration = declaration;
         Modified = false;
         QCoreApplication::processEvents();
         if (!alive)
@@ -603,6 +706,13 @@ bool TXMLViewFrame::LoadXML(const QString& fileName)
         UpdateActions();
     } catch (const std::exception& e) {
         failed = true;
+        // A document that does not read shows no tree: another document's
+        // tree beside it would be taken for its own.
+        if (!parsed) {
+            Reset();
+            Loaded = false;
+            Modified = false;
+        }
         ShowMessageDlg(QStringLiteral("Error Reading file!\r\"%1\"").arg(QString::fromStdString(e.what())), mtError,
                        mbOK);
     }
@@ -841,62 +951,77 @@ void TXMLViewFrame::ExpandBtnClick()
     tvXML->setUpdatesEnabled(true);
 }
 
-bool TXMLViewFrame::Save()
+bool TXMLViewFrame::BuildXML(QString& xml)
 {
-    // The tree becomes a document first; nothing is written unless all of
-    // it can be.
+    // The tree becomes a document first; nothing goes anywhere unless all of
+    // it can.
     TXmlDocPtr doc(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
     try {
-        for (int i = 0; i < tvXML->topLevelItemCount(); ++i) {
+        for (int i = 0; i < tvXML->topLevelItemCount(); ++i)
             FetchSubtree(tvXML->topLevelItem(i));
-            BuildElement(doc.get(), nullptr, tvXML->topLevelItem(i));
+        // The document's own nodes around its element stay where they were:
+        // the document type first, so that entity references find it.
+        const auto buildTopLevel = [&] {
+            for (int i = 0; i < tvXML->topLevelItemCount(); ++i)
+                BuildElement(doc.get(), nullptr, tvXML->topLevelItem(i));
+        };
+        bool built = false;
+        for (const xmlNode* node = m_doc ? m_doc->children : nullptr; node; node = node->next) {
+            if (node->type == XML_DTD_NODE) {
+                if (reinterpret_cast<const xmlDtd*>(node) != m_doc->intSubset)
+                    continue;
+                xmlDtd* dtd = xmlCopyDtd(m_doc->intSubset);
+                if (!dtd)
+                    throw std::bad_alloc();
+                doc->intSubset = dtd;
+                xmlAddChild(reinterpret_cast<xmlNode*>(doc.get()), reinterpret_cast<xmlNode*>(dtd));
+            } else if (node->type == XML_ELEMENT_NODE) {
+                if (!built)
+                    buildTopLevel();
+                built = true;
+            } else {
+                CopyUnshown(doc.get(), reinterpret_cast<xmlNode*>(doc.get()), node);
+            }
         }
+        if (!built)
+            buildTopLevel();
     } catch (const TBuildError& error) {
-        const int answer = ShowMessageDlg(QStringLiteral("Error building XML from the tree\r\"%1\"\rDo you want to "
-                                                         "position of the Node?")
+        const int answer = ShowMessageDlg(QStringLiteral("Error building XML from the tree\r\"%1\"\rDo you want to go "
+                                                         "to the position of the Node?")
                                               .arg(error.Message),
                                           mtError, mbYes | mbNo);
         if (answer == mrYes && error.Node)
             tvXML->setCurrentItem(error.Node);
         return false;
     } catch (const std::exception& e) {
-        ShowMessageDlg(QStringLiteral("Error building XML from the tree\r\"%1\"\rDo you want to position of the Node?")
-                           .arg(QString::fromStdString(e.what())),
-                       mtError, mbYes | mbNo);
+        // No node to go to: nothing to ask.
+        ShowMessageDlg(QStringLiteral("Error building XML from the tree\r\"%1\"").arg(QString::fromStdString(e.what())),
+                       mtError, mbOK);
         return false;
     }
-
     try {
-        QByteArray bytes;
-        if (!xmlDocGetRootElement(doc.get())) {
-            bytes = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"windows-1255\"?>\n");
-        } else {
-            // Read back what was built, so that prefixed names and xmlns
-            // attributes become real namespaces before the copy.
-            xmlChar* text = nullptr;
-            int length = 0;
-            xmlDocDumpMemoryEnc(doc.get(), &text, &length, "UTF-8");
-            if (!text)
-                throw std::runtime_error("the document could not be written out");
-            const QByteArray built(reinterpret_cast<const char*>(text), length);
-            xmlFree(text);
-            TXmlParseError error;
-            TXmlDocPtr reread = ParseXMLSafely(built, error);
-            if (!reread)
-                throw std::runtime_error(error.Reason.toStdString());
-            bytes = TransformToWindows1255(reread.get());
-        }
-        if (SourceFileName.isEmpty())
-            throw std::runtime_error("There is no file to write to.");
-        // Written whole or not at all: a failed write leaves the old file.
-        QSaveFile file(SourceFileName);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            throw std::runtime_error(QStringLiteral("%1: %2").arg(SourceFileName, file.errorString()).toStdString());
+        const QString body = IndentedXML(doc.get());
+        xml = m_declaration.isEmpty() ? body : m_declaration + QLatin1Char('\n') + body;
     } catch (const std::exception& e) {
         ShowMessageDlg(QStringLiteral("Error writing file!\r\"%1\"").arg(QString::fromStdString(e.what())), mtError,
                        mbOK);
         return false;
     }
+    return true;
+}
+
+bool TXMLViewFrame::Save()
+{
+    QString xml;
+    if (!BuildXML(xml))
+        return false;
+    if (!m_host) {
+        ShowMessageDlg(QStringLiteral("Error writing file!\r\"There is no document to write to.\""), mtError, mbOK);
+        return false;
+    }
+    const QPointer<TXMLViewFrame> alive(this);
+    if (!m_host->ReplaceDocumentText(xml) || !alive)
+        return false;
     Modified = false;
     Loaded = true;
     return true;

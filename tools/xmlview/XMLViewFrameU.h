@@ -4,7 +4,10 @@
 // list of the selected element, its attributes and its child elements.
 // Elements are renamed in the tree, names and values edited in a small
 // dialog, elements moved under others by drag and drop, and the tree is
-// written back to the file it came from as indented XML in windows-1255.
+// put back into the document it was read from as indented XML, as one
+// undoable change that keeps what the tree does not show (comments, CDATA,
+// text after child elements, processing instructions, the document type,
+// attributes whose names differ only in case).
 //
 // The tree builds each level of nodes when it is first needed (a node
 // expanded, selected for the list, a drop target, a save), from the parsed
@@ -52,6 +55,9 @@ public:
     // The Refresh and Save buttons' pictures; the toolkit's own when empty.
     virtual QIcon RefreshGlyph() { return {}; }
     virtual QIcon SaveGlyph() { return {}; }
+    // Save: the document the view was read from takes the text as one
+    // undoable change. False when it did not (the host told the user why).
+    virtual bool ReplaceDocumentText(const QString& /*xml*/) { return false; }
 };
 
 // The tree: moves an element with its subtree under another by dragging,
@@ -89,14 +95,19 @@ public:
 
     // Empties the state, sets the actions' states and the buttons' pictures.
     void Init();
-    // Shows the file as a tree. False, with "Error Reading file!" shown and
-    // the former tree kept, when it cannot be read or does not parse.
+    // Shows the file as a tree. False, with "Error Reading file!" and the
+    // parser's first error shown and the tree cleared (no other document's
+    // tree stays beside this one), when it cannot be read or does not parse.
     bool LoadXML(const QString& fileName);
     // Clears the tree and the list.
     void Reset();
-    // Writes the tree to SourceFileName; false when it was not written (a
-    // name or text XML cannot hold, or the write failed, each with its
-    // message).
+    // The tree as the document's new text: the declaration the document had,
+    // then the document laid out anew. False, with the build error shown and
+    // Yes taking the user to the node at fault, for a name or text XML
+    // cannot hold.
+    bool BuildXML(QString& xml);
+    // Puts BuildXML's text into the document through the host; false when
+    // it was not put there (each case with its message).
     bool Save();
 
     QString SourceFileName;
@@ -171,8 +182,11 @@ private:
     QString CachedName(const xmlChar* name);
 
     IXMLViewHost* m_host = nullptr;
-    // The document the tree was read from, while nodes wait to be built from it.
+    // The document the tree was read from: nodes wait to be built from it,
+    // and a save keeps from it what the tree does not show.
     TXmlDocPtr m_doc;
+    // Its XML declaration as written; empty for none.
+    QString m_declaration;
     QHash<const void*, QString> m_names;
     TfrmDataDlg* m_dataDlg = nullptr;
     QTreeWidgetItem* m_dragged = nullptr;

@@ -110,8 +110,9 @@ TEST_F(BrnMemoPrefsTest, StoredValuesThatReadAsSomethingElse)
     EXPECT_EQ(key.ReadInteger(QStringLiteral("MaxUndoSpace")), 0) << "the stored 0 itself stays";
 }
 
-// New documents are Unicode with LF unless the user chose otherwise: the
-// defaults are those of a first run only, and stored choices stay.
+// New documents are Unicode with LF, without virtual space and wrapped at
+// the window's edge unless the user chose otherwise: the defaults are those of a first run only, and
+// stored choices stay.
 TEST_F(BrnMemoPrefsTest, NewDocumentDefaultsAreUnicodeAndLFAndStoredChoicesStay)
 {
     {
@@ -119,14 +120,20 @@ TEST_F(BrnMemoPrefsTest, NewDocumentDefaultsAreUnicodeAndLFAndStoredChoicesStay)
         prefs.LoadFromRegistry();
         EXPECT_TRUE(prefs.UnicodeAsDefault);
         EXPECT_EQ(prefs.DefaultLineBreak, 2);
+        EXPECT_FALSE(prefs.UseVirtualSpacing);
+        EXPECT_FALSE(prefs.RightMarginWrap) << "word wrap at the window's edge";
     }
     TRegistry key = EditorKey();
     key.WriteBool(QStringLiteral("UnicodeAsDefault"), false);
     key.WriteInteger(QStringLiteral("DefaultLineBreak"), 0);
+    key.WriteBool(QStringLiteral("UseVirtualSpacing"), true);
+    key.WriteBool(QStringLiteral("RightMarginWrap"), true);
     TBrnMemoPrefs prefs;
     prefs.LoadFromRegistry();
     EXPECT_FALSE(prefs.UnicodeAsDefault);
     EXPECT_EQ(prefs.DefaultLineBreak, 0);
+    EXPECT_TRUE(prefs.UseVirtualSpacing);
+    EXPECT_TRUE(prefs.RightMarginWrap);
 }
 
 TEST_F(BrnMemoPrefsTest, PasteTextIsDecodedFromCharacterCodes)

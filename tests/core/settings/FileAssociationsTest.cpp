@@ -96,6 +96,33 @@ private:
     TEnvVar m_desktop;
 };
 
+// A register that fails part way (here the desktop's list of defaults, whose
+// folder is a file) takes back all it wrote, and says what failed.
+TEST_F(FileAssociationsTest, ARegisterThatFailsPartWayTakesBackWhatItWrote)
+{
+    const QString blocked = Folders().Path(QStringLiteral("blocked"));
+    {
+        QFile file(blocked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    SetClassesValue({".zqx"}, QStringLiteral("otherfile")); // another program's
+    const TEnvVar config("XDG_CONFIG_HOME", (blocked + QStringLiteral("/config")).toUtf8());
+
+    EXPECT_FALSE(Handler.RegisterFileType(QStringLiteral("zqx")));
+    EXPECT_EQ(ClassesValue({".zqx"}), QStringLiteral("otherfile"));
+    EXPECT_FALSE(ClassesKey({"Orvanta.zqx"}));
+    EXPECT_FALSE(QFile::exists(OvMimePackageFile(QStringLiteral("zqx"))));
+    EXPECT_FALSE(QFile::exists(OvUserDesktopEntryFile()));
+
+    QString error;
+    EXPECT_FALSE(Handler.RegisterFileType(QStringLiteral("ascii"), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("mimeapps.list"))) << error.toStdString();
+    for (const char* member : {"nfo", "diz", "1st"}) {
+        EXPECT_FALSE(ClassesKey({QStringLiteral(".") + QLatin1String(member)})) << member;
+        EXPECT_FALSE(ClassesKey({QStringLiteral("Orvanta.") + QLatin1String(member)})) << member;
+    }
+}
+
 // What registering writes into the classes root, per extension.
 TEST_F(FileAssociationsTest, RegisteringWritesTheRecord)
 {
@@ -287,7 +314,9 @@ TEST_F(DesktopAssociationsTest, TheUsersEarlierDefaultComesBack)
     EXPECT_TRUE(ProgramEntryMimeTypes().contains("text/css"));
     TDesktopFile entry;
     entry.Load(OvUserDesktopEntryFile());
-    EXPECT_EQ(entry.Value(kDesktopGroup, "Exec"), "orvanta %F");
+    // The program by its absolute path: it need not be on any search path.
+    EXPECT_EQ(UnescapeDesktopValue(entry.Value(kDesktopGroup, "Exec")),
+              QuoteExecArgument(QCoreApplication::applicationFilePath()) + QStringLiteral(" %F"));
 
     ASSERT_TRUE(Handler.UnregisterFileType("css"));
     EXPECT_EQ(XdgDefault("text/css"), "earlier.desktop");

@@ -51,6 +51,27 @@ QStringList StableSorted(const QStringList& lines, const QCollator& collator, bo
     return sorted;
 }
 
+// Z-A is A-Z turned round: case counts in neither, in the user's locale and
+// in the C locale's code-point order alike; lines equal without case keep
+// their order in both.
+TEST(LineCollateTest, BothDirectionsIgnoreCase)
+{
+    const QStringList lines{QStringLiteral("b"), QStringLiteral("A"), QStringLiteral("c"), QStringLiteral("B"),
+                            QStringLiteral("a"), QStringLiteral("Z")};
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c()}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        const QCollator collator(locale);
+        QStringList ascending = lines;
+        SortLinesAscending(ascending, collator);
+        EXPECT_EQ(ascending.join(u' '), QStringLiteral("A a b B c Z"));
+        QStringList descending = lines;
+        SortLinesDescending(descending, collator);
+        EXPECT_EQ(descending.join(u' '), QStringLiteral("Z c b B A a"));
+        EXPECT_EQ(CompareLinesDescending(lines, 0, 3, collator), 0) << "b and B";
+        EXPECT_EQ(CompareLinesDescending(lines, 1, 0, collator), 1) << "A before b";
+    }
+}
+
 TEST(LineCollateTest, ManyLinesSortAndDeduplicateAsOneStableSort)
 {
     const QCollator english(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -63,9 +84,7 @@ TEST(LineCollateTest, ManyLinesSortAndDeduplicateAsOneStableSort)
     SortLinesAscending(ascending, english);
     EXPECT_TRUE(ascending == expected);
 
-    QCollator withCase(english);
-    withCase.setCaseSensitivity(Qt::CaseSensitive);
-    expected = StableSorted(lines, withCase, true);
+    expected = StableSorted(lines, noCase, true);
     QStringList descending = lines;
     SortLinesDescending(descending, english);
     EXPECT_TRUE(descending == expected);

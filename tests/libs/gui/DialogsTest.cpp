@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFontComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,21 +37,6 @@
 #include <QtTest/QTest>
 
 namespace {
-
-class TEnvVar
-{
-public:
-    TEnvVar(const char* name, const QByteArray& value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value);
-    }
-    ~TEnvVar() { m_had ? qputenv(m_name, m_old) : qunsetenv(m_name); }
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-    bool m_had;
-};
 
 int g_portsMade = 0;
 
@@ -152,8 +138,8 @@ protected:
     TFakeDialogService Dialogs;
 
 private:
-    TEnvVar m_dataHome;
-    TEnvVar m_configHome;
+    TScopedEnv m_dataHome;
+    TScopedEnv m_configHome;
     ComPtr<IBrnExtensionPort> m_port{new TClassPort};
     TScopedDialogService m_use;
 };
@@ -206,6 +192,27 @@ TEST_F(GuiDialogsTest, OtherExtensionTable)
     EXPECT_EQ(ReadIni("FileAssociation", "FileExtentions"), "*.Py2");
 }
 
+// An extension that cannot be associated (the desktop's list of defaults
+// cannot be written) is told as such, not as an invalid one, and not listed.
+TEST_F(GuiDialogsTest, AFailedAssociationSaysWhatFailed)
+{
+    const QString blocked = Folders().Path(QStringLiteral("blocked"));
+    {
+        QFile file(blocked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const TScopedEnv config("XDG_CONFIG_HOME", (blocked + QStringLiteral("/config")).toUtf8());
+    auto form = OpenPrefs();
+    Get<QLineEdit>(*form, "extensionEdit")->setText(QStringLiteral("abc"));
+    form->AddFileExtensionBtnClick();
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages()[0].startsWith(QStringLiteral("The file type .abc could not be associated: ")))
+        << Messages()[0].toStdString();
+    EXPECT_TRUE(Messages()[0].contains(QStringLiteral("mimeapps.list")));
+    EXPECT_TRUE(Items(Get<QListWidget>(*form, "FileExtensionList")).isEmpty());
+    EXPECT_FALSE(Handler.IsExtensionAssociated(QStringLiteral("abc")));
+}
+
 TEST_F(GuiDialogsTest, RemoveWithNothingSelectedChangesOnlyTheButtons)
 {
     WriteIni("FileAssociation", "FileExtentions", "*.abc,*.def");
@@ -251,6 +258,13 @@ TEST_F(GuiDialogsTest, ApplyWithEveryBoxUntickedRemovesOnlyOurAssociations)
     for (const char* ext : {"py", "pyc", "pyw", "pyo"})
         EXPECT_TRUE(Handler.IsExtensionAssociated(ext)) << ext;
     EXPECT_TRUE(Get<QCheckBox>(*OpenPrefs(), "pythonAssociation")->isChecked());
+
+    // A box changed on this page and applied from another page is stored too.
+    form = OpenPrefs();
+    Get<QCheckBox>(*form, "pythonAssociation")->setChecked(false);
+    form->PrefTabs()->setCurrentIndex(ppGeneral);
+    ASSERT_TRUE(form->ApplyBtnClick());
+    EXPECT_FALSE(Handler.IsExtensionAssociated("py"));
 }
 
 TEST_F(GuiDialogsTest, DocumentClassesGoThroughTheProgram)
@@ -518,6 +532,23 @@ TEST_F(AsciiFormTest, PageTable)
     form.PreviousBtnClick();
     EXPECT_TRUE(form.Grid("VKGrid2")->isHidden());
     EXPECT_EQ(form.CharPage(), 4); // the character tab keeps its page
+}
+
+// The header row is written in bold "Lucida Sans" 10, larger than the
+// codes under it: each header fits its column on every page.
+TEST_F(AsciiFormTest, HeadersFitTheirColumns)
+{
+    TAsciiForm form;
+    QFont bold(QStringLiteral("Lucida Sans"), 10);
+    bold.setBold(true);
+    const QFontMetrics header(bold);
+    for (int page = 1; page <= 8; ++page) {
+        for (QTableWidget* grid : {form.Grid("asciiGrid1"), form.Grid("asciiGrid2")})
+            for (int column = 0; column < grid->columnCount(); ++column)
+                EXPECT_LE(header.horizontalAdvance(Cell(grid, 0, column)) + 2, grid->columnWidth(column))
+                    << "page " << page << ", " << Cell(grid, 0, column).toStdString();
+        form.NextBtnClick();
+    }
 }
 
 TEST_F(AsciiFormTest, ColorFileTable)

@@ -4,16 +4,20 @@
 #include "SettingsFixture.h"
 
 #include "app/extport/Orvanta_TLB.h"
+#include "core/routines/OpenWith.h"
 #include "core/settings/DesktopEntryU.h"
 #include "core/settings/RegistryHandlerU.h"
 #include "libs/gui/PreferenceClass.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EditWidgets.h"
 #include "platform/ui/FakeDialogService.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QComboBox>
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -153,8 +157,8 @@ TEST_F(PreferenceFormTest, TheBindingTableFitsTheControls)
         }
     }
     // The page captions, as the users know them.
-    const QStringList captions{"  General ", "  Editor ", "Tabs", "  Visual Styling ", "  eMail ",
-                               "  Associated Files ", "  Preformance  "};
+    const QStringList captions{"  General ", "  Editor ", "Tabs", "  Visual Styling ", "  Email ",
+                               "  Associated Files ", "  Performance  "};
     for (int i = 0; i < captions.size(); ++i)
         EXPECT_EQ(form->PrefTabs()->tabText(i), captions[i]);
 }
@@ -183,15 +187,31 @@ TEST_F(PreferenceFormTest, StoreTable)
          [](const TBrnMemoPrefs& m, const TGeneralPersistent&) { EXPECT_EQ(m.LeftMargin, 12); }, 4},
         {"tab stops, OK on General", ppGeneral, [](TPreferenceForm& f) { Get<QSpinBox>(f, "TabSpaceUD")->setValue(7); },
          TCase::Ok, [](const TBrnMemoPrefs& m, const TGeneralPersistent&) { EXPECT_EQ(m.TabStops, 7); }, 4},
+        // OK and Apply store the changes of every page, not only the one on
+        // screen.
         {"Tabs page box, OK on General", ppGeneral,
          [](TPreferenceForm& f) { Get<QCheckBox>(f, "CutTabNamesBox")->setChecked(true); }, TCase::Ok,
          [this](const TBrnMemoPrefs&, const TGeneralPersistent&) {
              TGeneralPersistent general;
              TInternetPersistent internet;
              Handler.LoadGeneralPreferences(general, internet);
-             EXPECT_FALSE(general.ShortenTabNames);
+             EXPECT_TRUE(general.ShortenTabNames);
          },
          4},
+        {"Editor page boxes, OK on Visual Styling", ppVisualStyling,
+         [](TPreferenceForm& f) {
+             Get<QCheckBox>(f, "EndOfLineCB")->setChecked(true);
+             Get<QSpinBox>(f, "TabSpaceUD")->setValue(5);
+         },
+         TCase::Ok,
+         [](const TBrnMemoPrefs& m, const TGeneralPersistent&) {
+             EXPECT_TRUE(m.ShowEndOfLine);
+             EXPECT_EQ(m.TabStops, 5);
+         },
+         4},
+        {"Performance page number, Apply on Editor", ppEditor,
+         [](TPreferenceForm& f) { Get<QLineEdit>(f, "MaxUndoSpaceEdit")->setText("4321"); }, TCase::Apply,
+         [](const TBrnMemoPrefs& m, const TGeneralPersistent&) { EXPECT_EQ(m.MaxUndoSpace, 4321); }, 4},
         {"parser time-out abc", ppPerformance,
          [](TPreferenceForm& f) {
              Get<QLineEdit>(f, "MaxUndoSpaceEdit")->setText("123");
@@ -202,9 +222,25 @@ TEST_F(PreferenceFormTest, StoreTable)
              EXPECT_NE(m.MaxUndoSpace, 123);
              EXPECT_NE(Memo.MaxUndoSpace, 123); // not even in the holder
              ASSERT_EQ(Dialogs.Shown().size(), 1u);
-             EXPECT_EQ(Dialogs.Shown()[0].Message.Message, "'abc' is not a valid integer value");
+             EXPECT_EQ(Dialogs.Shown()[0].Message.Message,
+                       "'abc' is not a valid integer value for \"Procedure Parser Timeout (seconds)\" (the "
+                       "largest is 2147483647).");
          },
          0},
+        // An emptied font box keeps the stored name; the size chosen beside
+        // it still counts.
+        {"a size beside a missing font", ppVisualStyling,
+         [](TPreferenceForm& f) {
+             Get<QComboBox>(f, "FontBox")->setCurrentIndex(-1);
+             Get<QComboBox>(f, "FontBox")->setEditText(QString());
+             Get<QSpinBox>(f, "FontSizeBox")->setValue(16);
+         },
+         TCase::Apply,
+         [](const TBrnMemoPrefs& m, const TGeneralPersistent&) {
+             EXPECT_EQ(m.DefaultFontSize, 16);
+             EXPECT_EQ(m.DefaultFont, QStringLiteral("Courier New"));
+         },
+         4},
         {"Cancel at once keeps Paste+", ppEditor, [](TPreferenceForm&) {}, TCase::Cancel,
          [](const TBrnMemoPrefs& m, const TGeneralPersistent&) { EXPECT_TRUE(m.SpecialPaste); }, 0},
     };
@@ -231,6 +267,37 @@ TEST_F(PreferenceFormTest, StoreTable)
     }
 }
 
+// A stored family this machine lacks shows as the family the text is drawn
+// in; left so, the stored name stays, while a family chosen is stored.
+TEST_F(PreferenceFormTest, AMissingFontShowsTheFontInUse)
+{
+    const QString missing = QStringLiteral("No Such Family 7f3a");
+    {
+        TBrnMemoPrefs stored(TPrefsBuild::Program);
+        stored.LoadFromRegistry();
+        stored.DefaultFont = missing;
+        stored.AltFont = missing;
+        stored.SaveToRegistry();
+    }
+    auto form = Open(ppVisualStyling);
+    const QString editorFont = Get<QComboBox>(*form, "FontBox")->currentText();
+    EXPECT_FALSE(editorFont.isEmpty());
+    EXPECT_EQ(editorFont, EditorFontFamily(missing));
+    EXPECT_EQ(Get<QComboBox>(*form, "AltFontBox")->currentText(), QFontInfo(QFont(missing)).family());
+    form->OkBtnClick();
+    EXPECT_EQ(StoredMemo()->DefaultFont, missing);
+    EXPECT_EQ(StoredMemo()->AltFont, missing);
+
+    form = Open(ppVisualStyling);
+    QString chosen;
+    for (const QString& family : QFontDatabase::families())
+        if (chosen.isEmpty() && family != editorFont)
+            chosen = family;
+    Get<QComboBox>(*form, "FontBox")->setCurrentText(chosen);
+    form->OkBtnClick();
+    EXPECT_EQ(StoredMemo()->DefaultFont, chosen);
+}
+
 // An emptied right margin shows its refill; a bad number keeps OK's dialog open.
 TEST_F(PreferenceFormTest, RefillsAndABadNumberOnOk)
 {
@@ -240,11 +307,14 @@ TEST_F(PreferenceFormTest, RefillsAndABadNumberOnOk)
     EXPECT_TRUE(form->ApplyBtnClick());
     EXPECT_EQ(Get<QLineEdit>(*form, "RightMarginLinePosEdit")->text(), "600");
 
-    form->PrefTabs()->setCurrentIndex(ppPerformance);
+    // A bad number on another page: that page comes up with the message.
     Get<QLineEdit>(*form, "MaxUndoSpaceEdit")->setText("");
     form->OkBtnClick();
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(Dialogs.Shown().back().Message.Message, "'' is not a valid integer value");
+    EXPECT_EQ(Dialogs.Shown().back().Message.Message,
+              "\"Max Undo Space (bytes)\" is empty: please enter a whole number.");
+    EXPECT_EQ(form->PrefTabs()->currentIndex(), int(ppPerformance));
+    Get<QLineEdit>(*form, "MaxUndoSpaceEdit")->setText("100");
 
     // A program that fails a call: the message tells, the store is written.
     Port().Failure = E_FAIL;
@@ -288,7 +358,8 @@ TEST_F(PreferenceFormTest, DefaultPerPage)
     form->DefaultBtnClick();
     EXPECT_EQ(Get<TColorPanel>(*form, "HighLightBGPanel")->Color(), 0x00FFFF);
     EXPECT_EQ(Get<QSpinBox>(*form, "SplitFontSizeBox")->value(), 10);
-    EXPECT_EQ(Get<QComboBox>(*form, "SplitFontBox")->currentText(), "Arial");
+    // The default family, or the one it is drawn in where it is missing.
+    EXPECT_EQ(Get<QComboBox>(*form, "SplitFontBox")->currentText(), EditorFontFamily(QStringLiteral("Arial")));
 
     EXPECT_NE(StoredMemo()->TabStops, 4); // nothing written by Default
     EXPECT_TRUE(Port().Calls.isEmpty());
@@ -321,14 +392,18 @@ protected:
     ShortcutTest()
     {
         m_oldData = qgetenv("XDG_DATA_HOME");
+        m_oldDataDirs = qgetenv("XDG_DATA_DIRS");
         m_oldHome = qgetenv("HOME");
         qputenv("XDG_DATA_HOME", Folders().Path("data home").toUtf8());
+        // Nothing installed system-wide.
+        qputenv("XDG_DATA_DIRS", Folders().Path("data dirs").toUtf8());
         qputenv("HOME", Folders().Path("home").toUtf8());
         QDir().mkpath(Folders().Path("home"));
     }
     ~ShortcutTest() override
     {
         qputenv("XDG_DATA_HOME", m_oldData);
+        qputenv("XDG_DATA_DIRS", m_oldDataDirs);
         qputenv("HOME", m_oldHome);
     }
     static QString Read(const QString& file, const char* key)
@@ -340,6 +415,7 @@ protected:
 
 private:
     QByteArray m_oldData;
+    QByteArray m_oldDataDirs;
     QByteArray m_oldHome;
 };
 
@@ -358,7 +434,8 @@ TEST_F(ShortcutTest, DesktopEntriesCarryTheBuildAndTheFolder)
     EXPECT_EQ(Read(entry, "Path"), Folders().Path("my tools 100%"));
     EXPECT_EQ(Read(entry, "MimeType"), "text/css;");
     EXPECT_EQ(Read(entry, "X-Kept"), "yes");
-    EXPECT_EQ(Read(entry, "Exec"), "orvanta %F");
+    // The program by its absolute path, read back as the desktop reads it.
+    EXPECT_EQ(ExpandExec(Read(entry, "Exec"), "/x/a.txt"), (QStringList{target, "/x/a.txt"}));
 
     // No desktop folder: no entry and no error.
     EXPECT_FALSE(form->CreateShortcut(target, slDesktop, "Orvanta (BUILD 1.2.3.4)"));
@@ -373,6 +450,32 @@ TEST_F(ShortcutTest, DesktopEntriesCarryTheBuildAndTheFolder)
     EXPECT_TRUE(QFileInfo(copy).permissions() & QFileDevice::ExeOwner);
     EXPECT_EQ(Read(copy, "Path"), Folders().Path("my tools 100%"));
     EXPECT_EQ(Read(copy, "MimeType"), "text/css;");
+}
+
+// An entry hides an installed one of the same name, so it names the
+// program's icon; a program never installed puts the icon in the user's icons.
+TEST_F(ShortcutTest, EntriesNameTheProgramsIcon)
+{
+    auto form = Open(ppGeneral);
+    const QString target = Folders().Path("tools/orvanta");
+    ASSERT_TRUE(form->CreateShortcut(target, slProgramMenu, "Orvanta"));
+    const QString entry = OvUserDesktopEntryFile();
+    EXPECT_EQ(Read(entry, "Icon"), "orvanta");
+    EXPECT_GT(QFileInfo(Folders().Path("data home") + "/icons/hicolor/scalable/apps/orvanta.svg").size(), 0);
+
+    // An icon the user chose stays.
+    TDesktopFile chosen;
+    ASSERT_TRUE(chosen.Load(entry));
+    chosen.SetValue(kDesktopGroup, "Icon", "mine");
+    ASSERT_TRUE(chosen.Save(entry, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(form->CreateShortcut(target, slProgramMenu, "Orvanta"));
+    EXPECT_EQ(Read(entry, "Icon"), "mine");
+
+    // The desktop's copy.
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    ASSERT_TRUE(QDir().mkpath(desktop));
+    ASSERT_TRUE(form->CreateShortcut(target, slDesktop, "Orvanta"));
+    EXPECT_EQ(Read(desktop + "/orvanta.desktop", "Icon"), "orvanta");
 }
 
 TEST(DesktopEntryValues, EscapesReadBack)

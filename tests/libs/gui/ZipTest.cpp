@@ -224,6 +224,9 @@ TEST(ZipMask, Matching)
         {"a.txt", "*.txt", true}, {"a.txt", "*.TXT", false}, {"a.txt.bak", "*.txt", false},
         {"abc", "a?c", true},     {"ac", "a?c", false},      {"x", "*", true},
         {"a.b.c", "*.c", true},   {"[a].txt", "[a].*", true}, {"abc", "*b*", true},
+        // A "*" or "?" in a name is a character like any other.
+        {"*notes.txt", "*.txt", true}, {"a*b.txt", "a*.txt", true}, {"?", "*", true}, {"*x", "?x", true},
+        {"*x", "*.txt", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TZipWriter::MatchesMask(QString::fromUtf8(c.name), QString::fromUtf8(c.mask)), c.match)

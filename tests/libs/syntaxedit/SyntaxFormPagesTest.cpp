@@ -21,6 +21,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -255,4 +258,30 @@ TEST_F(SyntaxFormPages, ACompletionListThatCannotBeWrittenIsShown)
     EXPECT_EQ(Dialogs.Shown()[0].Message.DlgType, mtError);
     EXPECT_EQ(Calls.size(), 1u) << "the definition is applied all the same";
     EXPECT_EQ(Bytes(Folders().DataDir() + QStringLiteral("SyntaxDocs/PAS.cc")), QByteArray("begin\r\nend\r\n"));
+}
+
+// The tools page's help gives this system's folders for the folder
+// placeholders (those the tool runner puts in), a Linux example, and room
+// for every text.
+TEST_F(SyntaxFormPages, TheToolHelpNamesThisSystemsFoldersUncut)
+{
+    Show();
+    // The page as the user sees it: the current one, in the form on screen.
+    Form->SyntaxPageControl->setCurrentWidget(Form->ExecuteToolPage);
+    Form->show();
+    QCoreApplication::processEvents();
+    auto* help = Form->findChild<QGroupBox*>(QStringLiteral("ToolHelpGroup"));
+    ASSERT_TRUE(help);
+    help->layout()->activate();
+    QStringList texts;
+    for (QLabel* label : help->findChildren<QLabel*>()) {
+        texts << label->text();
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    }
+    EXPECT_LE(help->layout()->minimumSize().height(), help->height());
+    const QString all = texts.join(u'|');
+    for (const char* shown : {"%Win%|= /usr", "%System32%|= /usr/bin", "%ProgFiles%|= /opt", "Program:|/usr/bin/javac"})
+        EXPECT_TRUE(all.contains(QLatin1String(shown))) << shown << " in " << all.toStdString();
+    for (const char* windows : {"C:\\", ".exe", "Windows", "System32 path", "Program Files"})
+        EXPECT_FALSE(all.contains(QLatin1String(windows))) << windows;
 }

@@ -181,7 +181,7 @@ TEST(SyntaxTriggers, AddAndDelete)
         const char* Warning;
         QStringList After;
     } cases[] = {
-        {",", "Comma's are not valid triggers.", {"->", "."}},
+        {",", "Commas are not valid triggers.", {"->", "."}},
         {"ab", "Use one character per trigger only.", {"->", "."}},
         {" a", nullptr, {"->", ".", "a"}},
         {".", nullptr, {"->", ".", "a"}},

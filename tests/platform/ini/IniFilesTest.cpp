@@ -442,3 +442,92 @@ TEST(IniData, AValueEndingInACarriageReturnSurvivesARewrite)
         EXPECT_EQ(second.Serialize(), first.Serialize());
     }
 }
+
+// A long section has its keys looked up through an index: every lookup
+// agrees with a plain list of the entries through inserts, changes and
+// deletes anywhere in it, and a later copy of the section merges into it.
+TEST(IniData, KeysOfALongSectionFollowEveryChange)
+{
+    QByteArray bytes = "[Long]\n; first\n";
+    std::vector<std::pair<QString, QString>> expected; // in file order
+    for (int i = 0; i < 40; ++i) {
+        bytes += "Key" + QByteArray::number(i) + '=' + QByteArray::number(i) + '\n';
+        expected.emplace_back(QStringLiteral("Key%1").arg(i), QString::number(i));
+    }
+    bytes += "\n[Other]\nKey1=other\n\n[LONG]\nkey5=shadowed\nAdded=later copy\n\n";
+    expected.emplace_back(QStringLiteral("Added"), QStringLiteral("later copy"));
+    TIniData data;
+    data.Parse(bytes);
+
+    const auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        QStringList lines;
+        for (const auto& [key, value] : expected) {
+            lines << key + u'=' + value;
+            EXPECT_EQ(data.Value(QStringLiteral("long"), key.toUpper()), value) << key.toStdString();
+        }
+        EXPECT_EQ(data.SectionValues(QStringLiteral("Long")), lines);
+        EXPECT_FALSE(data.Value(QStringLiteral("Long"), QStringLiteral("Key40")).has_value());
+        EXPECT_EQ(data.Value(QStringLiteral("Other"), QStringLiteral("key1")), QStringLiteral("other"));
+    };
+    check("read");
+
+    const auto erase = [&](const QString& key) {
+        EXPECT_TRUE(data.DeleteKey(QStringLiteral("Long"), key)) << key.toStdString();
+        std::erase_if(expected, [&](const auto& entry) { return entry.first.compare(key, Qt::CaseInsensitive) == 0; });
+    };
+    erase(QStringLiteral("key0"));
+    erase(QStringLiteral("KEY20"));
+    erase(QStringLiteral("Added"));
+    EXPECT_FALSE(data.DeleteKey(QStringLiteral("Long"), QStringLiteral("Key20")));
+    check("deleted first, middle and last");
+
+    ASSERT_TRUE(data.SetValue(QStringLiteral("Long"), QStringLiteral("key7"), QStringLiteral("changed")));
+    expected[6].second = QStringLiteral("changed"); // Key7, keeping its name and place
+    ASSERT_TRUE(data.SetValue(QStringLiteral("Long"), QStringLiteral("New"), QStringLiteral("n")));
+    ASSERT_TRUE(data.SetValue(QStringLiteral("Long"), QStringLiteral("Key20"), QStringLiteral("back")));
+    expected.emplace_back(QStringLiteral("New"), QStringLiteral("n"));
+    expected.emplace_back(QStringLiteral("Key20"), QStringLiteral("back"));
+    check("changed and added");
+
+    for (int i = 1; i < 40; i += 2)
+        erase(QStringLiteral("Key%1").arg(i));
+    check("every other deleted");
+
+    EXPECT_TRUE(data.Serialize().startsWith("[Long]\n; first\nKey2=2\nKey4=4\nKey6=6\nKey8=8\n"));
+    EXPECT_TRUE(data.Serialize().endsWith("New=n\nKey20=back\n\n[Other]\nKey1=other\n\n"));
+}
+
+// Names are found by the rules of QString::compare without case, whether a
+// section is looked up, or a key in a short or in a long section.
+TEST(IniData, LookupsMatchNamesAsAComparisonWithoutCaseDoes)
+{
+    const QString names[] = {
+        QStringLiteral("k"),        QString(QChar(0x212A)) /* Kelvin sign */,
+        QStringLiteral("S"),        QString(QChar(0x017F)) /* long s */,
+        QStringLiteral("SS"),       QString(QChar(0x00DF)) /* sharp s */,
+        QString(QChar(0x00B5)),     QString(QChar(0x039C)) /* micro, capital mu */,
+        QString(QChar(0x03C2)),     QString(QChar(0x03A3)) /* final sigma, capital sigma */,
+        QStringLiteral("i"),        QString(QChar(0x0130)) /* capital I with dot */,
+        QString::fromUcs4(U"\U00010400"), QString::fromUcs4(U"\U00010428") /* Deseret */,
+        QStringLiteral("\u00C4pfel"), QStringLiteral("\u00E4PFEL"),
+    };
+    for (const QString& stored : names) {
+        QByteArray shortFile = "[" + stored.toUtf8() + "]\n" + stored.toUtf8() + "=short\n";
+        QByteArray longFile = "[Long]\n";
+        for (int i = 0; i < 30; ++i)
+            longFile += "filler" + QByteArray::number(i) + "=x\n";
+        longFile += stored.toUtf8() + "=long\n";
+        TIniData small;
+        small.Parse(shortFile);
+        TIniData wide;
+        wide.Parse(longFile);
+        for (const QString& asked : names) {
+            SCOPED_TRACE(Shown(stored + QStringLiteral(" asked as ") + asked));
+            const bool same = stored.compare(asked, Qt::CaseInsensitive) == 0;
+            EXPECT_EQ(small.SectionExists(asked), same);
+            EXPECT_EQ(small.Value(stored, asked).has_value(), same);
+            EXPECT_EQ(wide.Value(QStringLiteral("Long"), asked).has_value(), same);
+        }
+    }
+}

@@ -1,6 +1,7 @@
 // Printing: page breaks as a model, the layout of a fixture on a page of a
 // given size, pages painted, a PDF printed and the preview.
 
+#include "support/PdfPages.h"
 #include "support/QtPrinters.h"
 #include "MemoViewSupport.h"
 
@@ -14,6 +15,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <set>
 
 inline std::ostream& operator<<(std::ostream& out, const TPlusPageStart& start)
 {
@@ -130,6 +133,48 @@ TEST_F(Print, PrintsEveryPageOrTheRangeAskedForToAPdf)
 
     TPlusPrinter nothing;
     EXPECT_FALSE(nothing.Print(pdf)) << "no memo, nothing printed";
+}
+
+
+// The text prints at the size of the memo's fonts (a layout made for the
+// screen came out a tenth of it on a printer), and the caret line's colour,
+// which only marks the caret, stays off the paper.
+TEST_F(Print, PrintsAtTheFontSizeWithoutTheCaretLineColour)
+{
+    QFont alt(QStringLiteral("DejaVu Sans Mono"));
+    alt.setPixelSize(16); // 12 points
+    memo.SetAltFont(alt);
+    memo.SetStaticFormat(true);
+    memo.SetText(u"plain \x04" "alternative\x04\r\nthe caret's line\r\nmarked");
+    memo.SetParBackground(1, clYellow);
+    memo.SetParBackground(2, clAqua);
+    printer.SetMemoToPrint(&memo);
+    printer.CaretLineColor = clYellow;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fonts.pdf"));
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setOutputFileName(path);
+    ASSERT_TRUE(printer.Print(pdf));
+
+    const QList<QByteArray> contents = PdfPageContents(path);
+    ASSERT_EQ(contents.size(), 1);
+    const QString page = QString::fromLatin1(contents.first());
+    // Device pixels to points: the page's matrix "s 0 0 -s x y cm".
+    const QRegularExpressionMatch matrix =
+        QRegularExpression(QStringLiteral("([0-9.]+) 0 0 -[0-9.]+ [0-9.]+ [0-9.]+ cm")).match(page);
+    ASSERT_TRUE(matrix.hasMatch()) << page.left(300).toStdString();
+    const double scale = matrix.captured(1).toDouble();
+    std::set<long> points;
+    QRegularExpressionMatchIterator fonts = QRegularExpression(QStringLiteral("/F\\d+ ([0-9.]+) Tf")).globalMatch(page);
+    while (fonts.hasNext())
+        points.insert(std::lround(fonts.next().captured(1).toDouble() * scale));
+    EXPECT_EQ(points, (std::set<long>{9, 12})) << "the memo's 12 pixels and the alternative font's 16";
+
+    // Aqua is filled, yellow is not.
+    EXPECT_TRUE(page.contains(QStringLiteral("0 1 1 scn")));
+    EXPECT_FALSE(page.contains(QStringLiteral("1 1 0 scn")));
 }
 
 TEST_F(Print, PreviewLaysOutAndShowsThePages)

@@ -9,6 +9,11 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -285,4 +290,40 @@ TEST(Dialogs, FileFiltersForTheWidgetDialog)
                   u"ASM (*.asm, *.s)|*.asm; *.s|C# (*.cs)|*.cs|All Files (*.*)|*.*|Odd|*.x;;*.y|dangling"_qs),
               (QStringList{u"ASM (*.asm *.s)"_qs, u"C# (*.cs)"_qs, u"All Files (*.*)"_qs, u"Odd (*.x *.y)"_qs}));
     EXPECT_TRUE(TQtDialogService::NameFilters(QString()).isEmpty());
+}
+
+// A file dialog never reads a file to tell its type: reading a special file
+// that looks like a plain one (/proc/kmsg) would block the program for good.
+// A picture without an extension stands in for it: only a read tells it.
+TEST(Dialogs, FileDialogsTellFileTypesByNameAlone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString picture = dir.filePath(u"picture"_qs);
+    {
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489"));
+    }
+    const QString pngType = QMimeDatabase().mimeTypeForName(u"image/png"_qs).comment();
+    ASSERT_EQ(QMimeDatabase().mimeTypeForFile(picture).comment(), pngType) << "the stand-in must need a read";
+
+    TQtDialogService widgets;
+    TScopedDialogService use(&widgets);
+    QStringList types;
+    const auto typeAndClose = [&](QWidget* modal) {
+        const auto* dialog = qobject_cast<QFileDialog*>(modal);
+        types << (dialog && dialog->iconProvider() ? dialog->iconProvider()->type(QFileInfo(picture)) : u"-"_qs);
+        PressEscape(modal);
+    };
+    WhenModal(typeAndClose);
+    ShowFileDialog({.InitialDir = dir.path()});
+    WhenModal(typeAndClose);
+    QString folder = dir.path();
+    BrowseForFolder(nullptr, folder, u"Folder"_qs, QString(), BrowseIncludeFiles);
+    ASSERT_EQ(types.size(), 2);
+    for (const QString& type : types) {
+        EXPECT_NE(type, u"-"_qs);
+        EXPECT_NE(type, pngType);
+    }
 }

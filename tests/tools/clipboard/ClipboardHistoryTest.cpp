@@ -12,12 +12,15 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <vector>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -225,6 +228,38 @@ TEST_F(ClipboardHistory, ButtonHandsBackTextOrPictureUnderTheUpdateLock)
     EXPECT_EQ(UpdateLockCount(), 0);
 }
 
+// However narrow its dock is made, the list keeps its entries wide enough
+// for their parts: the time beside the text, not over its last line, and a
+// picture's date beside its thumbnail.
+TEST_F(ClipboardHistory, ANarrowListKeepsTheEntriesPartsApart)
+{
+    auto* text = List().AddItem(ckText, u"one\ntwo\nthree\nfour"_s, {}, {});
+    auto* picture = List().AddItem(ckPicture, {}, Picture(120, 80), {});
+    ASSERT_TRUE(text->EllipsisPanel);
+    Panel.resize(20, 400);
+    QCoreApplication::processEvents();
+    for (TbrnClipboardItem* entry : {text, picture}) {
+        QList<QWidget*> parts;
+        for (QWidget* part : std::initializer_list<QWidget*>{entry->TextLabel, entry->EllipsisPanel,
+                                                             entry->TimePanel, entry->ThumbImage,
+                                                             entry->DateLabel, entry->Button})
+            if (part && !part->isHidden())
+                parts << part;
+        if (entry->DateLabel)
+            parts << entry->TimeLabel;
+        for (QWidget* part : parts)
+            EXPECT_TRUE(entry->rect().contains(part->geometry())) << part->metaObject()->className();
+        for (qsizetype i = 0; i < parts.size(); ++i)
+            for (qsizetype j = i + 1; j < parts.size(); ++j) {
+                // The "..." marks the foot of the text it continues.
+                if (parts[i] == entry->TextLabel && parts[j] == entry->EllipsisPanel)
+                    continue;
+                EXPECT_FALSE(parts[i]->geometry().intersects(parts[j]->geometry()))
+                    << i << " and " << j << " of the " << (entry == text ? "text" : "picture") << " entry";
+            }
+    }
+}
+
 TEST_F(ClipboardHistory, HintsAndThumbnailHover)
 {
     auto* text = List().AddItem(ckText, QStringLiteral("a<b>c"), {}, {});
@@ -238,6 +273,22 @@ TEST_F(ClipboardHistory, HintsAndThumbnailHover)
     EXPECT_TRUE(text->Button->toolTip().isEmpty());
     QCoreApplication::sendEvent(image->Button, &enter);
     EXPECT_TRUE(image->Button->toolTip().contains(QStringLiteral("Import from Clipboard")));
+
+    // A large copy's hint stays within a screen: a few lines, none too
+    // long, and marks where it was cut; line breaks of every kind count.
+    QString large;
+    for (int i = 0; i < 400; ++i)
+        large += QString(300, QChar(u'a' + i % 26)) + (i % 3 == 0 ? u"\r\n"_s : i % 3 == 1 ? u"\n"_s : u"\r"_s);
+    auto* big = List().AddItem(ckText, large, {}, {});
+    QCoreApplication::sendEvent(big->Button, &enter);
+    QTextDocument shown;
+    shown.setHtml(big->Button->toolTip());
+    const QStringList lines = shown.toPlainText().split(u'\n');
+    EXPECT_LE(lines.size(), 21);
+    EXPECT_EQ(lines.value(1), QString(80, u'b') + u'\u2026');
+    EXPECT_EQ(lines.last(), u"\u2026"_s);
+    for (const QString& line : lines)
+        EXPECT_LE(line.size(), 81);
 
     std::vector<std::pair<QString, TbrnClipboardItem*>> events;
     List().OnImageEnter = [&](TbrnClipboardItem* entry) { events.emplace_back("enter", entry); };
@@ -321,10 +372,10 @@ TEST_F(ClipboardHistory, PanelAndEntriesFollowTheWidth)
     for (TbrnClipboardItem* e : List().Items())
         EXPECT_EQ(e->width(), 390 - 26);
 
-    // An entry made in the wide list keeps its text readable when the panel
-    // narrows well below that width again.
+    // An entry made in the wide list keeps its text readable, left of its
+    // button, when the panel narrows well below that width again.
     Panel.resize(200, 400);
-    EXPECT_GE(entry->TextLabel->width(), entry->width() - 26);
+    EXPECT_LT(entry->TextLabel->geometry().right(), entry->Button->x());
     EXPECT_GT(entry->TextLabel->width(), 100);
 }
 

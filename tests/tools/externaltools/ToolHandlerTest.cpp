@@ -205,7 +205,7 @@ TEST_F(ToolHandlerTest, RefusalsShowTheirMessageAndWriteNoScript)
         QString Message;
     } cases[] = {
         {"unsaved document", [](TToolHandler& h) { h.Params = QStringLiteral("%File%"); },
-         QStringLiteral("I:Please save your file do disk so that the Tool can work with it")},
+         QStringLiteral("I:Please save your file to disk so that the Tool can work with it")},
         {"missing program", [](TToolHandler& h) { h.Executable = QStringLiteral("/nonexistent/cc"); },
          QStringLiteral("E:The Executable \"/nonexistent/cc\" does not exist!\nPlease correct the entry.")},
         {"search path in itself", [](TToolHandler& h) { h.SearchPath = QStringLiteral("/usr;%SearchPath%"); },

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
@@ -215,13 +216,13 @@ TEST_F(MacroRecorderTest, PropertiesAndTheirErrors)
         Recorder.SetFileName(QStringLiteral("other.mcr"));
         ADD_FAILURE();
     } catch (const EMacroError& e) {
-        EXPECT_STREQ(e.what(), "Can not modify file name while recording Macro.");
+        EXPECT_STREQ(e.what(), "Cannot change the file name while recording a macro.");
     }
     try {
         Recorder.SetRecordingRange(rrApplication);
         ADD_FAILURE();
     } catch (const EMacroError& e) {
-        EXPECT_STREQ(e.what(), "Can not change property while recording macro.");
+        EXPECT_STREQ(e.what(), "Cannot change a property while recording a macro.");
     }
     EXPECT_EQ(Recorder.FileName(), File);
     EXPECT_EQ(Recorder.RecordingRange(), rrSystem);
@@ -232,7 +233,7 @@ TEST_F(MacroRecorderTest, PropertiesAndTheirErrors)
     fresh.SetFileName(File);
     EXPECT_FALSE(fresh.StartRecording());
     ASSERT_EQ(Dialogs.Shown().size(), 2u);
-    EXPECT_EQ(Dialogs.Shown()[0].Message.Message, u"Mouse is already being Journaled, can not restart");
+    EXPECT_EQ(Dialogs.Shown()[0].Message.Message, u"A macro is already being recorded; cannot start another");
     EXPECT_FALSE(fresh.StartPlayback());
     EXPECT_FALSE(fresh.Playing());
 
@@ -276,6 +277,39 @@ TEST_F(MacroRecorderTest, TypedKeysAreRecordedAndPlayedBackWithoutTheLastEvent)
     Key(Qt::Key_C);
     EXPECT_EQ(Edit->text(), u"abc");
     EXPECT_EQ(Read(File), text.toLatin1()) << "playing leaves the file as it is";
+}
+
+// Letters without a key code of their own arrive as a key with its text
+// (é on a key of its own) or from the input method (中, and composed keys);
+// both are recorded as the text typed and played back as typed text.
+TEST_F(MacroRecorderTest, TextBeyondTheKeyCodesIsRecordedAndPlayedAsTyped)
+{
+    const auto commit = [this](const QString& text) {
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QCoreApplication::sendEvent(Edit, &event);
+    };
+    Recorder.SetPlaybackSpeed(pbFast);
+    Recorder.SetFileName(File);
+    ASSERT_TRUE(Recorder.StartRecording());
+    Key(Qt::Key_A);
+    QTest::sendKeyEvent(QTest::Click, Win(), Qt::Key_Eacute, QStringLiteral("é"), Qt::NoModifier);
+    commit(QStringLiteral("中"));
+    commit(QStringLiteral("😀"));
+    Key(Qt::Key_B);
+    Key(Qt::Key_Pause, Qt::ControlModifier);
+    ASSERT_EQ(RecordFinished, 1);
+    const QString typed = QStringLiteral("aé中😀b");
+    ASSERT_EQ(Edit->text(), typed);
+
+    const QString text = QString::fromLatin1(Read(File));
+    EXPECT_TRUE(text.contains(QStringLiteral("CHAR=258,ParamL=233,"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("CHAR=258,ParamL=20013,"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("CHAR=258,ParamL=128512,"))) << "one line for the whole character";
+
+    Edit->clear();
+    ASSERT_TRUE(PlayAll());
+    EXPECT_EQ(Edit->text(), typed);
 }
 
 TEST_F(MacroRecorderTest, ThreeEventsPlayTwoAndShiftedKeysTypeTheirCharacters)

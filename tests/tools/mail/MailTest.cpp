@@ -24,6 +24,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -46,6 +47,7 @@ class TFakeMailHost : public IMailHost
 public:
     bool Pages = true;
     std::optional<TMailDocument> Doc;
+    QList<TMailDocument> AllDocs; // Index set, Text what a copy holds
     QString Temp;
     QStringList TempFiles;
     QStringList Status;
@@ -62,6 +64,15 @@ public:
     {
         QFile file(fileName);
         return Doc && file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(Doc->Text.toUtf8()) >= 0;
+    }
+    QList<TMailDocument> AllDocuments() override { return AllDocs; }
+    bool SaveDocumentCopyAt(int index, const QString& fileName) override
+    {
+        QFile file(fileName);
+        for (const TMailDocument& doc : AllDocs)
+            if (doc.Index == index)
+                return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(doc.Text.toUtf8()) >= 0;
+        return false;
     }
     QString TempFolder() override
     {
@@ -121,32 +132,51 @@ protected:
 // ---------------------------------------------------------------------------
 // The strip
 
+// The strip is as tall as what it shows: the button row, the attachments
+// too while there are any, every field when expanded; the fields line up
+// under their labels' column and reach to the right edge.
 TEST_F(MailFrameTest, LayoutHeightsFollowExpansionAndAttachments)
 {
+    const auto settle = [this] {
+        Frame.layout()->activate();
+        QCoreApplication::processEvents();
+    };
     ASSERT_TRUE(Frame.ControlsBuilt());
     EXPECT_FALSE(Frame.isHidden());
-    EXPECT_EQ(Frame.height(), 27);
+    settle();
+    const int collapsed = Frame.height();
+    EXPECT_GE(collapsed, Frame.OutlookMailBtn->sizeHint().height());
     EXPECT_TRUE(Frame.AttachmentsEdit->isHidden());
 
     Frame.AppendAttachment(QStringLiteral("/tmp/a"));
     Frame.UpdateLayout();
-    EXPECT_EQ(Frame.height(), 55);
+    settle();
+    const int withAttachments = Frame.height();
+    EXPECT_GE(withAttachments, collapsed + Frame.AttachmentsEdit->sizeHint().height());
     EXPECT_FALSE(Frame.AttachmentsEdit->isHidden());
-    EXPECT_EQ(Frame.AttachmentsEdit->pos(), QPoint(80, 29));
+    EXPECT_GE(Frame.AttachmentsEdit->y(), Frame.OutlookMailBtn->geometry().bottom());
     EXPECT_TRUE(Frame.ToEdit->isHidden());
 
     Frame.ExpandBtnClick();
+    settle();
     EXPECT_TRUE(Frame.Expanded);
-    EXPECT_EQ(Frame.height(), 137);
-    EXPECT_EQ(Frame.SubjectEdit->pos(), QPoint(80, 92));
-    EXPECT_EQ(Frame.AttachmentsEdit->pos(), QPoint(80, 113));
-    EXPECT_FALSE(Frame.ToEdit->isHidden());
-    // The edits reach to 10 pixels from the right edge.
-    EXPECT_EQ(Frame.ToEdit->geometry().right() + 1, Frame.width() - 10);
+    EXPECT_GE(Frame.height(), withAttachments + 4 * Frame.ToEdit->sizeHint().height());
+    int above = Frame.OutlookMailBtn->geometry().bottom();
+    for (QLineEdit* edit : {Frame.ToEdit, Frame.CCEdit, Frame.BCCEdit, Frame.SubjectEdit, Frame.AttachmentsEdit}) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        EXPECT_FALSE(edit->isHidden());
+        EXPECT_GT(edit->y(), above);
+        above = edit->geometry().bottom();
+        EXPECT_EQ(edit->x(), Frame.ToEdit->x());
+        // Near the right edge, and wide of its label.
+        EXPECT_GE(edit->geometry().right(), Frame.width() - 12);
+        EXPECT_LE(edit->geometry().bottom(), Frame.height());
+    }
 
     Frame.ExpandBtnClick();
     Frame.clearBtnClick();
-    EXPECT_EQ(Frame.height(), 27);
+    settle();
+    EXPECT_EQ(Frame.height(), collapsed);
 
     // Toggling hides the strip at height 0; the fields stay.
     Frame.ToEdit->setText(QStringLiteral("kept@x.org"));
@@ -156,6 +186,24 @@ TEST_F(MailFrameTest, LayoutHeightsFollowExpansionAndAttachments)
     Frame.TogglePanel(false);
     EXPECT_FALSE(Frame.isHidden());
     EXPECT_EQ(Frame.ToEdit->text(), QStringLiteral("kept@x.org"));
+}
+
+// A themed strip shades its buttons, and a button under the mouse shows the
+// face colour, never a black panel with the caption lost in it.
+TEST_F(MailFrameTest, AThemedButtonUnderTheMouseKeepsItsFace)
+{
+    const QColor face(0xD6, 0xE4, 0xF8);
+    Frame.SetThemeColors(face, QColor(Qt::white), true);
+    Frame.show();
+    for (QToolButton* button : {Frame.OutlookMailBtn, Frame.SMTPMailBtn}) {
+        button->setAttribute(Qt::WA_UnderMouse, true);
+        const QImage image = button->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += image.pixelColor(x, y).lightness() < 60;
+        EXPECT_LT(dark, image.width() * image.height() / 4) << button->objectName().toStdString();
+    }
 }
 
 TEST_F(MailFrameTest, ChoicesExcludeTheirCounterparts)
@@ -192,7 +240,7 @@ TEST_F(MailFrameTest, AttachButtonAppendsTheChosenFiles)
     Frame.attachBtnClick();
     EXPECT_EQ(Frame.AttachmentsEdit->text(), QStringLiteral("/old; /a/x.txt;/b/y.txt"));
     EXPECT_EQ(Frame.LastAttachedFiles, QStringLiteral("/a/x.txt;/b/y.txt"));
-    EXPECT_EQ(Frame.attachBtn->toolTip(), Frame.LastAttachedFiles);
+    EXPECT_TRUE(Frame.attachBtn->toolTip().contains(Frame.LastAttachedFiles)) << Frame.attachBtn->toolTip().toStdString();
     // A cancel gives the editor the focus back.
     Host.Chosen.clear();
     Frame.attachBtnClick();
@@ -274,6 +322,16 @@ TEST(MailNames, SmtpUrlsOfTheHostSetting)
         {"mail.x.org\r\nRCPT TO:<x>", ""},
         {"user@mail.x.org", ""},
         {"smtp://mail.x.org", ""},
+        // Only host names and addresses: refused when entered, not by the send.
+        {"mail(server)", ""},
+        {"-mail.x.org", ""},
+        {"mail..x.org", ""},
+        {"mail.x.org.", "smtp://mail.x.org.:25"},
+        {"my_mail.lan:2525", "smtp://my_mail.lan:2525"},
+        {"[zz::1]", ""},
+        {"300.1.1.1", ""},
+        {"192.168.1.20", "smtp://192.168.1.20:25"},
+        {"smtp.bücher.example", "smtp://smtp.bücher.example:25"},
     };
     for (const auto& [setting, want] : cases)
         EXPECT_EQ(SmtpUrlOfHost(QString::fromUtf8(setting)), QString::fromUtf8(want)) << setting;
@@ -310,7 +368,11 @@ TEST(MailNames, HeaderTextIsEncodedAndCannotAddLines)
 class HandOverTest : public MailFrameTest
 {
 protected:
+    // The desktop's folders are the test's own: no mail program is set up.
     HandOverTest()
+        : m_dataHome("XDG_DATA_HOME", XdgFolder("xdg-data")), m_dataDirs("XDG_DATA_DIRS", XdgFolder("xdg-system")),
+          m_configHome("XDG_CONFIG_HOME", XdgFolder("xdg-config")),
+          m_configDirs("XDG_CONFIG_DIRS", XdgFolder("xdg-config-system"))
     {
         m_oldPath = qgetenv("PATH");
         Bin = Folders().Path(QStringLiteral("bin"));
@@ -360,12 +422,57 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    QByteArray XdgFolder(const char* name)
+    {
+        const QString path = Folders().Path(QLatin1String(name));
+        QDir().mkpath(path);
+        return QFile::encodeName(path);
+    }
+
     QString Bin;
     QString ArgsFile;
 
 private:
     QByteArray m_oldPath;
+    TScopedEnv m_dataHome;
+    TScopedEnv m_dataDirs;
+    TScopedEnv m_configHome;
+    TScopedEnv m_configDirs;
 };
+
+// The button, its hint, the status and the error name the desktop's mail
+// program: the default for mailto links, else one that takes them, else a
+// plain "Mail Program".
+TEST_F(HandOverTest, TheDesktopsMailProgramIsNamed)
+{
+    const QString apps = QFile::decodeName(XdgFolder("xdg-data")) + QStringLiteral("/applications/");
+    const auto entry = [&](const char* id, const char* name, const char* types) {
+        WriteFile(apps + QLatin1String(id), QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %u\n"
+                                                            "MimeType=%3\n")
+                                                 .arg(QLatin1String(name), QLatin1String(id), QLatin1String(types))
+                                                 .toUtf8());
+    };
+    QDir().mkpath(apps);
+    EXPECT_EQ(MailProgramName(), QStringLiteral("Mail Program"));
+    entry("viewer.desktop", "Viewer", "image/png;");
+    entry("zed.desktop", "Zed Mail", "x-scheme-handler/mailto;");
+    EXPECT_EQ(MailProgramName(), QStringLiteral("Zed Mail")) << "one that takes mailto links";
+    entry("mailer.desktop", "Mailer", "");
+    WriteFile(QFile::decodeName(XdgFolder("xdg-config")) + QStringLiteral("/mimeapps.list"),
+              "[Added Associations]\nx-scheme-handler/mailto=viewer.desktop;\n"
+              "[Default Applications]\nx-scheme-handler/mailto=gone.desktop;mailer.desktop;\n");
+    EXPECT_EQ(MailProgramName(), QStringLiteral("Mailer")) << "the default, past one that is not installed";
+
+    Frame.TogglePanel(true);
+    EXPECT_EQ(Frame.OutlookMailBtn->text(), QStringLiteral("Send via Mailer"));
+    EXPECT_EQ(Frame.OutlookMailBtn->toolTip(), QStringLiteral("Sending email via Mailer"));
+    FakeXdgEmail(1);
+    Send();
+    EXPECT_EQ(Host.Status.value(0), QStringLiteral("Opening Mailer..."));
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    const QString shown = Dialogs.Shown()[0].Message.Message;
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("An error occurred while trying to open Mailer"))) << shown.toStdString();
+}
 
 TEST_F(HandOverTest, TheRecordBecomesTheArgumentVector)
 {
@@ -385,7 +492,7 @@ TEST_F(HandOverTest, TheRecordBecomesTheArgumentVector)
                                            "Hello  there ü", "--body", "Text of the document", "--attach", a,
                                            "--attach", b, "to@x.org", "two@x.org"}));
     EXPECT_EQ(Host.Images, 1);
-    EXPECT_EQ(Host.Status, QStringList({"Opening Outlook...", ""}));
+    EXPECT_EQ(Host.Status, QStringList({"Opening Mail Program...", ""}));
     EXPECT_TRUE(Frame.AttachmentsEdit->text().isEmpty());
     EXPECT_TRUE(Dialogs.Shown().empty());
 }
@@ -413,6 +520,23 @@ TEST_F(HandOverTest, AnUnsavedDocumentGoesAsACopyAndALongBodyAsAFile)
     EXPECT_EQ(RecordedArgs(), QStringList({"--utf8", "--attach", "/home/u/doc.txt"}));
 }
 
+// "All Documents" attaches every editor page's document: a saved one as its
+// file, an unsaved one as a copy in the temporary folder.
+TEST_F(HandOverTest, AllDocumentsGoEachAsAFile)
+{
+    FakeXdgEmail(0);
+    Host.AllDocs = {TMailDocument{QStringLiteral("/home/u/a.txt"), QStringLiteral("a"), false, QStringLiteral(".txt"),
+                                  QStringLiteral("a.txt"), 0},
+                    TMailDocument{QString(), QStringLiteral("unsaved text"), true, QStringLiteral(".pas"),
+                                  QStringLiteral("Doc2 *"), 2}};
+    Frame.SetChoice(mcAllDocuments, true);
+    Send();
+    const QString copy = Host.Temp + QStringLiteral("Doc2_0512345.pas");
+    EXPECT_EQ(RecordedArgs(), QStringList({"--utf8", "--attach", "/home/u/a.txt", "--attach", copy}));
+    EXPECT_EQ(ReadAll(copy), QByteArray("unsaved text"));
+    EXPECT_EQ(Host.TempFiles, QStringList{copy});
+}
+
 TEST_F(HandOverTest, FailuresOfTheMailProgramAreShown)
 {
     struct TCase
@@ -422,9 +546,9 @@ TEST_F(HandOverTest, FailuresOfTheMailProgramAreShown)
         int Type;
     };
     const TCase cases[] = {
-        {-1, OutlookNotFoundText, mtInformation},
-        {3, OutlookNotFoundText, mtInformation},
-        {1, QStringLiteral("The mail program ended with exit code 1. something went wrong\n\r") + OutlookErrorText,
+        {-1, MailProgramNotFoundText, mtInformation},
+        {3, MailProgramNotFoundText, mtInformation},
+        {1, QStringLiteral("The mail program ended with exit code 1. something went wrong\n\r") + MailProgramErrorText(),
          mtWarning},
     };
     for (const TCase& c : cases) {
@@ -439,7 +563,7 @@ TEST_F(HandOverTest, FailuresOfTheMailProgramAreShown)
         EXPECT_EQ(Dialogs.Shown()[0].Message.Message, c.Message);
         EXPECT_EQ(Dialogs.Shown()[0].Message.DlgType, c.Type);
         if (c.Type == mtWarning) {
-            EXPECT_EQ(Dialogs.Shown()[0].Message.Caption, OutlookErrorCaption);
+            EXPECT_EQ(Dialogs.Shown()[0].Message.Caption, MailProgramErrorCaption);
         }
         QFile::remove(Bin + QStringLiteral("/xdg-email"));
     }
@@ -543,6 +667,7 @@ protected:
         InternetPrefs->SmtpHost = QStringLiteral("127.0.0.1:%1").arg(Server.Port);
         InternetPrefs->SmtpLogin = QStringLiteral("user");
         InternetPrefs->SmtpPassword = Password;
+        Frame.SubjectEdit->setText(QStringLiteral("A subject"));
         Frame.PrepareRequest = [](TSmtpRequest& request) {
             request.CaFile = kTestDir + QStringLiteral("/test-smtp-cert.pem");
         };
@@ -571,6 +696,15 @@ protected:
             loop.exec();
         Frame.SendFinished = nullptr;
         return result.value_or(TSmtpResult{false, QStringLiteral("no outcome")});
+    }
+
+    // A mail to one address, sent without a login.
+    TSmtpResult SendWithoutLogin()
+    {
+        InternetPrefs->SmtpLogin.clear();
+        InternetPrefs->SmtpPassword.clear();
+        Frame.ToEdit->setText(QStringLiteral("to@x.org"));
+        return Send();
     }
 
     QString Attachment(const QString& name, const QByteArray& bytes)
@@ -692,6 +826,27 @@ TEST_F(SmtpTest, FailuresAreShownAndKeepTheFields)
     EXPECT_TRUE(Server.Messages().isEmpty());
 }
 
+// A mail without a subject goes only when the user says so; the captures
+// chosen go with an SMTP send as with the hand-over.
+TEST_F(SmtpTest, AnEmptySubjectIsAskedAboutAndTheCapturesGoToo)
+{
+    Frame.ToEdit->setText(QStringLiteral("to@x.org"));
+    Frame.SubjectEdit->clear();
+    Dialogs.QueueMessageAnswer(mrNo);
+    Frame.SMTPMailBtnClick();
+    EXPECT_FALSE(Frame.Sending());
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(Dialogs.Shown()[0].Message.DlgType, mtConfirmation);
+    EXPECT_TRUE(Host.Output.isEmpty());
+
+    Dialogs.QueueMessageAnswer(mrYes);
+    Frame.SetChoice(mcAllSnapshots, true);
+    ASSERT_TRUE(Send().Ok) << Host.Output.toStdString();
+    EXPECT_EQ(Host.AllImages, 1);
+    ASSERT_EQ(Server.Messages().size(), 1);
+    EXPECT_EQ(Server.Messages()[0][QStringLiteral("subject")].toString(), QString());
+}
+
 TEST_F(MailFrameTest, MissingSettingsWarnThenOfferTheDialog)
 {
     struct TCase
@@ -718,7 +873,7 @@ TEST_F(MailFrameTest, MissingSettingsWarnThenOfferTheDialog)
         EXPECT_EQ(SettingsShown, 1);
     }
     EXPECT_EQ(Dialogs.Shown()[0].Message.Message,
-              QStringLiteral("Please enter the senders adress in the SMTP Settings."));
+              QStringLiteral("Please enter the sender's address in the SMTP Settings."));
     EXPECT_TRUE(Host.Output.isEmpty());
 }
 
@@ -771,6 +926,35 @@ TEST_F(SmtpWithoutTlsTest, NoLoginWithoutEncryptionUnlessLocalAndAllowed)
     EXPECT_FALSE(Server.Messages()[0][QStringLiteral("tls")].toBool());
 }
 
+// Without a login nothing secret goes out: a server on a trusted network
+// that offers no encryption takes the mail, and the user is told once.
+TEST_F(SmtpWithoutTlsTest, WithoutALoginTheMailGoesAndTheUserIsWarnedOnce)
+{
+    const TSmtpResult first = SendWithoutLogin();
+    ASSERT_TRUE(first.Ok) << first.Error.toStdString();
+    EXPECT_FALSE(first.Encrypted);
+    EXPECT_TRUE(Host.Output.endsWith(QStringLiteral("Mail sent, without encryption."))) << Host.Output.toStdString();
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(Dialogs.Shown()[0].Message.DlgType, mtWarning);
+    EXPECT_TRUE(Dialogs.Shown()[0].Message.Message.contains(QStringLiteral("without encryption")));
+
+    ASSERT_TRUE(SendWithoutLogin().Ok);
+    EXPECT_EQ(Dialogs.Shown().size(), 1u) << "warned once";
+    ASSERT_EQ(Server.Messages().size(), 2);
+    EXPECT_FALSE(Server.AuthSeen());
+}
+
+// Without a login, a server that offers encryption gets it.
+TEST_F(SmtpTest, WithoutALoginEncryptionIsTakenWhenOffered)
+{
+    const TSmtpResult result = SendWithoutLogin();
+    ASSERT_TRUE(result.Ok) << result.Error.toStdString();
+    EXPECT_TRUE(result.Encrypted);
+    ASSERT_EQ(Server.Messages().size(), 1);
+    EXPECT_TRUE(Server.Messages()[0][QStringLiteral("tls")].toBool());
+    EXPECT_TRUE(Dialogs.Shown().empty());
+}
+
 // ---------------------------------------------------------------------------
 // The settings dialog
 
@@ -783,10 +967,13 @@ TEST_F(MailFrameTest, SettingsDialogStoresTheValuesAndKeepsThePasswordOutOfFiles
     {
         TSmtpSettingsDlg dialog;
         dialog.SenderEdit->setText(QStringLiteral("Me <me@x.org>\r\n"));
-        dialog.HostEdit->setText(QStringLiteral("bad host"));
-        EXPECT_FALSE(dialog.Store());
-        ASSERT_EQ(Dialogs.Shown().size(), 1u);
-        EXPECT_TRUE(InternetPrefs->SmtpHost.isEmpty());
+        for (const char* bad : {"bad host", "mail(server)"}) {
+            Dialogs.Clear();
+            dialog.HostEdit->setText(QString::fromUtf8(bad));
+            EXPECT_FALSE(dialog.Store()) << bad;
+            ASSERT_EQ(Dialogs.Shown().size(), 1u) << bad;
+            EXPECT_TRUE(InternetPrefs->SmtpHost.isEmpty()) << bad;
+        }
 
         dialog.HostEdit->setText(QStringLiteral("mail.x.org:587"));
         dialog.LoginEdit->setText(QStringLiteral("me"));

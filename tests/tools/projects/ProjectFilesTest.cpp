@@ -83,8 +83,66 @@ TEST(OwnProjectFile, JoinsNeverDoubleASeparator)
     SplitProjectPath(QStringLiteral("/p/a:b.txt"), folder, name);
     EXPECT_EQ(folder, QStringLiteral("/p/"));
     EXPECT_EQ(name, QStringLiteral("a:b.txt"));
-    SplitProjectPath(QStringLiteral("C:x.txt"), folder, name);
-    EXPECT_EQ(folder, QStringLiteral("C:"));
+}
+
+// Whatever a project lists reads back and is written back as it was: a ":"
+// is part of a Linux name, and a leading U+FEFF is the path's own.
+TEST(OwnProjectFile, PathsComeBackAsTheyWereWritten)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("p.ovp"));
+    const QChar bom(0xFEFF);
+    const QStringList paths = {QStringLiteral("a:notes.txt"), QStringLiteral("C:x.txt"),
+                               QString(bom) + QStringLiteral("lead.txt"), QString(bom) + QStringLiteral("/p/x.txt"),
+                               QStringLiteral("/p/") + QString(bom) + QStringLiteral("y.txt"),
+                               QStringLiteral("C:\\Src\\a.pas"), QStringLiteral("/p/tab\there.txt")};
+    WriteProjectFile(file, paths);
+    TProjectClass project;
+    project.LoadFromFile(file, false);
+    EXPECT_EQ(project.Files(), paths);
+    // Saved again from what was read, it is the same file.
+    const QByteArray first = ProjectFileBytes(paths);
+    EXPECT_EQ(ProjectFileBytes(project.Files()), first);
+}
+
+// A name a project file cannot hold is never written: it would make the
+// whole project unreadable.
+TEST(OwnProjectFile, NamesXmlCannotHoldAreRefusedAndTheFileStays)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("p.ovp"));
+    WriteProjectFile(file, {QStringLiteral("/p/good.txt")});
+    QFile original(file);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+    for (const QString& bad : QStringList{QStringLiteral("/p/a\x01.txt"), QStringLiteral("/p/\x1b.txt"),
+                               QStringLiteral("/p/x") + QChar(0xFFFE), QStringLiteral("/p/x") + QChar(0xFFFF),
+                               QStringLiteral("/p/x") + QChar(0xD800)}) {
+        EXPECT_FALSE(IsStorableProjectPath(bad));
+        try {
+            WriteProjectFile(file, {QStringLiteral("/p/good.txt"), bad});
+            ADD_FAILURE() << "written";
+        } catch (const EProjectFileError& e) {
+            EXPECT_TRUE(e.Message.contains(QStringLiteral("cannot store"))) << e.Message.toStdString();
+        }
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        EXPECT_EQ(original.readAll(), before);
+        original.close();
+    }
+
+    // Sorting what joins a project: new names, names listed already (exactly:
+    // another case is another file), names given twice, names refused.
+    const TProjectAddition addition =
+        SortProjectAddition({QStringLiteral("/p/a.txt")},
+                            {QStringLiteral("/p/a.txt"), QStringLiteral("/p/A.txt"), QStringLiteral("/p/b\x02.txt"),
+                             QStringLiteral("/p/c.txt"), QStringLiteral("/p/c.txt")});
+    EXPECT_EQ(addition.Added, QStringList({QStringLiteral("/p/A.txt"), QStringLiteral("/p/c.txt")}));
+    EXPECT_EQ(addition.Listed, QStringList({QStringLiteral("/p/a.txt"), QStringLiteral("/p/c.txt")}));
+    EXPECT_EQ(addition.Unstorable, QStringList{QStringLiteral("/p/b\x02.txt")});
+    const QString message = RefusedAdditionMessage(addition);
+    EXPECT_TRUE(message.contains(QStringLiteral("/p/b<U+0002>.txt"))) << message.toStdString();
+    EXPECT_TRUE(RefusedAdditionMessage({.Added = {QStringLiteral("/x")}}).isEmpty());
 }
 
 TEST(OwnProjectFile, CountBoundsTheReadingAndAShortListFails)

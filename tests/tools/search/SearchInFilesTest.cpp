@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -91,6 +92,14 @@ protected:
 
     // Root can read everything; the unreadable file then has a hit.
     static bool SecretUnreadable() { return ::geteuid() != 0; }
+
+    // Everything a test makes goes with its folder: the toolkit's removal
+    // takes only names it can read as text, so a test that makes another
+    // name takes it away itself.
+    void TearDown() override
+    {
+        EXPECT_TRUE(dir.remove()) << "the test left a folder behind: " << dir.path().toStdString();
+    }
 
     QTemporaryDir dir;
 };
@@ -215,6 +224,46 @@ TEST_F(SearchInFilesTest, HitsAcrossBlockEnds)
     }
 }
 
+// Every hit carries the line it stands on, whatever ends the lines (LF,
+// CR LF, a lone CR, a mix) and whatever the encoding, also when the lines
+// before it left the read buffer long ago; the complex search counts alike.
+TEST_F(SearchInFilesTest, HitsCarryTheirLineNumbers)
+{
+    const std::vector<int> hitLines = {1, 2, 3, 700, 1501, 2000}; // 1-based
+    const QStringList breaks[] = {{"\n"}, {"\r\n"}, {"\r"}, {"\r\n", "\r", "\n"}};
+    for (const QStringList& breakKinds : breaks) {
+        QString text;
+        for (int line = 1; line <= 2000; ++line) {
+            // Half the hits open their line, right after the break before.
+            const bool hit = std::find(hitLines.begin(), hitLines.end(), line) != hitLines.end();
+            text += (hit && line % 2 == 0 ? QStringLiteral("foo l%1") : QStringLiteral("l%1")).arg(line);
+            if (hit && line % 2 == 1)
+                text += QStringLiteral(" foo");
+            if (line < 2000)
+                text += breakKinds[line % breakKinds.size()];
+        }
+        QByteArray utf16BE("\xFE\xFF", 2);
+        for (const QChar c : text)
+            utf16BE.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+        const std::pair<const char*, QByteArray> files[] = {
+            {"lines8.txt", text.toUtf8()}, {"lines16le.txt", Utf16LE(text)}, {"lines16be.txt", utf16BE}};
+        for (const auto& [name, bytes] : files) {
+            SCOPED_TRACE(std::string(name) + " with " + breakKinds.join(u'+').toStdString());
+            Write(dir.path() + u'/' + QLatin1String(name), bytes);
+            for (const bool complex : {false, true}) {
+                TSearchJob job = Job("foo", QLatin1String(name));
+                job.Folder = dir.path();
+                job.Complex = complex;
+                std::vector<int> lines;
+                for (const TSearchResults& hit : RunSearch(job, nullptr, 64))
+                    lines.push_back(int(hit.Line));
+                EXPECT_EQ(lines, hitLines) << (complex ? "complex" : "plain");
+            }
+            QFile::remove(dir.path() + u'/' + QLatin1String(name));
+        }
+    }
+}
+
 // The UTF-8 test of a file's start must not take a character cut by its
 // window for an error (the file would be searched as ANSI and "é" missed);
 // a name that is no valid text is still opened; a UTF-8 mark is no word.
@@ -227,6 +276,7 @@ TEST_F(SearchInFilesTest, DetectionNamesAndMarks)
     EXPECT_EQ(Run(Job(QStringLiteral("\u00E9"), "cut.txt")).size(), 10000u);
 
     const QByteArray odd = QFile::encodeName(dir.path()) + "/caf\xE9.dat";
+    const auto removeOdd = qScopeGuard([&odd] { ::unlink(odd.constData()); });
     const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, "odd foo\n", 8), 8);

@@ -171,6 +171,26 @@ TEST_F(SearchResultFrameTest, BatchedHitsJoinTheirFiles)
     EXPECT_EQ(frame.ResultTreeView->topLevelItemCount(), 0);
 }
 
+// The column is as wide as the widest node needs as drawn (its indent,
+// icon, margins and bold name): no file name or line is cut, whether the
+// hits came one by one or in a batch.
+TEST_F(SearchResultFrameTest, TheColumnFitsEveryNodeAsDrawn)
+{
+    frame.resize(300, 200);
+    frame.show();
+    frame.AddFile(u"/work/samples/encodings/utf16be.txt"_s);
+    frame.AddHit(Hit(u"/work/samples/encodings/utf16be.txt"_s, u"x"_s, 1, u"x"_s));
+    frame.BeginUpdate();
+    frame.AddFile(u"/work/samples/encodings/a file with a much longer name, utf16le.txt"_s);
+    frame.AddHit(Hit(u"b"_s, u"MARK"_s, 2, u"MARK one MARK two MARK three MARK four"_s));
+    frame.EndUpdate();
+    QTreeWidget& tree = *frame.ResultTreeView;
+    tree.expandAll();
+    QCoreApplication::processEvents();
+    // What the view itself finds each node needs.
+    EXPECT_GE(tree.columnWidth(0), static_cast<QAbstractItemView&>(tree).sizeHintForColumn(0));
+}
+
 TEST_F(SearchResultFrameTest, ExpandCurrentFileOpensTheSingleHit)
 {
     frame.ExpandCurrentFile(); // nothing yet: no fault
@@ -345,4 +365,43 @@ TEST_F(SearchResultFrameTest, OnlyTheOccurrencesArePaintedRed)
     EXPECT_GT(redIn(frame.ResultTreeView->visualItemRect(file->child(0))), 0);
     EXPECT_GT(redIn(frame.ResultTreeView->visualItemRect(file->child(1))), 0);
     EXPECT_EQ(redIn(frame.ResultTreeView->visualItemRect(file->child(2))), 0);
+}
+
+// A hit shows its line number before its text, never marked, even when the
+// number holds the search text; a hit without a known line shows none.
+TEST_F(SearchResultFrameTest, TheLineNumberStandsBeforeTheHit)
+{
+    frame.resize(400, 120);
+    frame.show();
+    frame.AddFile(u"a"_s);
+    TSearchResults numbered = Hit(u"a"_s, u"12"_s, 0, u"12 x"_s);
+    numbered.Line = 12;
+    frame.AddHit(numbered);
+    frame.AddHit(Hit(u"a"_s, u"12"_s, 50, u"12 y"_s));
+    frame.ExpandCurrentFile();
+    QTreeWidgetItem* file = frame.CurrentFileNode;
+    ASSERT_EQ(file->childCount(), 2);
+    EXPECT_EQ(TSearchResultFrame::HitOf(file->child(0))->Line, 12);
+    const QImage image = frame.ResultTreeView->viewport()->grab().toImage();
+    // Where the red mark of a row begins, and how many red columns it has.
+    const auto red = [&image](const QRect& row) {
+        int first = -1;
+        int columns = 0;
+        for (int x = row.left(); x <= row.right(); ++x) {
+            bool any = false;
+            for (int y = row.top(); y <= row.bottom(); ++y) {
+                const QColor c = image.pixelColor(x, y);
+                any = any || (c.red() > 180 && c.green() < 90 && c.blue() < 90);
+            }
+            if (any && first < 0)
+                first = x;
+            columns += any;
+        }
+        return std::pair{first, columns};
+    };
+    const auto [withNumber, numberedColumns] = red(frame.ResultTreeView->visualItemRect(file->child(0)));
+    const auto [without, plainColumns] = red(frame.ResultTreeView->visualItemRect(file->child(1)));
+    ASSERT_GE(without, 0);
+    EXPECT_GT(withNumber, without + 8) << "the number comes first";
+    EXPECT_EQ(numberedColumns, plainColumns) << "only the text's own \"12\" is marked";
 }

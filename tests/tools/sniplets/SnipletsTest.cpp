@@ -1,3 +1,4 @@
+#include "support/PictureChecks.h"
 #include "support/TempFolders.h"
 
 #include "core/routines/OpenWith.h"
@@ -18,8 +19,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSet>
+#include <QStandardPaths>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 
@@ -449,6 +455,64 @@ TEST_F(SnipletsTest, OpenWithGivesEachCaptureItsOwnFileAndReusesIt)
     EXPECT_EQ(Host.TempFiles, (QStringList{first, second}));
 }
 
+// The programs for a file's type: entries that list it under an alias or
+// have it given by a mimeapps.list count; with none, nothing is started and
+// the reason is given.
+TEST(OpenWithTest, ProgramsByTypeAliasOrAssociationAndAReasonWithoutAny)
+{
+    // The system's type database without its programs.
+    TTempFolders folders;
+    const QString data = folders.Path(QStringLiteral("xdg-data"));
+    const QString config = folders.Path(QStringLiteral("xdg-config"));
+    const QString none = folders.Path(QStringLiteral("none"));
+    const QString system = folders.Path(QStringLiteral("system"));
+    const QString mimeFolder = QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("mime"),
+                                                      QStandardPaths::LocateDirectory);
+    ASSERT_FALSE(mimeFolder.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(system));
+    ASSERT_TRUE(QFile::link(mimeFolder, system + QStringLiteral("/mime")));
+    const TScopedEnv dataHome("XDG_DATA_HOME", QFile::encodeName(data));
+    const TScopedEnv dataDirs("XDG_DATA_DIRS", QFile::encodeName(system));
+    const TScopedEnv configHome("XDG_CONFIG_HOME", QFile::encodeName(config));
+    const TScopedEnv configDirs("XDG_CONFIG_DIRS", QFile::encodeName(none));
+    const auto write = [](const QString& path, const QByteArray& text) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write(data + QStringLiteral("/applications/viewer.desktop"),
+          "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer %f\nMimeType=image/x-bmp;\n");
+    write(data + QStringLiteral("/applications/painter.desktop"),
+          "[Desktop Entry]\nType=Application\nName=Painter\nExec=painter %f\n");
+    write(data + QStringLiteral("/applications/hidden.desktop"),
+          "[Desktop Entry]\nType=Application\nName=Hidden\nExec=hidden %f\nMimeType=image/bmp;\nNoDisplay=true\n");
+    write(config + QStringLiteral("/mimeapps.list"), "[Added Associations]\nimage/x-ms-bmp=painter.desktop;\n");
+
+    const QString picture = folders.Path(QStringLiteral("capture.bmp"));
+    QStringList names;
+    for (const TDesktopApp& app : ApplicationsFor(picture))
+        names << app.Name;
+    EXPECT_EQ(names, (QStringList{"Painter", "Viewer"}));
+
+    QStringList started;
+    SetProgramStarter([&](const QString& program, const QStringList& arguments) {
+        started << program + u' ' + arguments.join(u' ');
+        return true;
+    });
+    QString error;
+    EXPECT_TRUE(ShowOpenWithDialog(picture, &error));
+    EXPECT_EQ(started, QStringList{QStringLiteral("painter ") + picture});
+    EXPECT_TRUE(error.isEmpty());
+
+    started.clear();
+    const QString odd = folders.Path(QStringLiteral("model.x3z9"));
+    EXPECT_FALSE(ShowOpenWithDialog(odd, &error));
+    EXPECT_TRUE(started.isEmpty()) << "nothing is started for a type no program takes";
+    EXPECT_TRUE(error.contains(QStringLiteral("model.x3z9"))) << error.toStdString();
+    SetProgramStarter({});
+}
+
 TEST(OpenWithTest, ExecLinesBecomeArgumentVectors)
 {
     struct TCase
@@ -498,6 +562,9 @@ TEST(CaptureFrameTest, HitZones)
 TEST(CaptureFrameTest, KeysMoveSizeCloseAndCapture)
 {
     TSnipletMeasurementFormEx frame(true);
+    // Its buttons show pictures on any desktop.
+    EXPECT_EQ(PictureFault(frame.SnapshotBtn->icon()), QString());
+    EXPECT_EQ(PictureFault(frame.CloseBtn->icon()), QString());
     frame.CaptureDelayMs = 0;
     std::vector<QRect> captures;
     frame.OnCapture = [&](int l, int t, int r, int b) { captures.push_back(QRect(QPoint(l, t), QPoint(r, b))); };
@@ -546,6 +613,30 @@ TEST(CaptureFrameTest, OnlyASmallerPictureShrinksThePreview)
     }
 }
 
+// The full view of a capture stays within the screen and scrolls what does
+// not fit; a small one keeps its own size; Esc closes it.
+TEST(CaptureFrameTest, TheFullViewFitsTheScreenAndEscClosesIt)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QSize picture : {screen.size() + QSize(300, 200), QSize(120, 80)}) {
+        SCOPED_TRACE(picture.width());
+        QPointer<TFullViewImage> view = new TFullViewImage;
+        view->ShowPicture(Solid(picture.width(), picture.height(), Qt::blue));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+        EXPECT_TRUE(screen.contains(view->frameGeometry())) << "the view leaves the screen";
+        auto* area = view->findChild<QScrollArea*>();
+        ASSERT_NE(area, nullptr);
+        const bool large = picture.width() > screen.width();
+        EXPECT_EQ(area->horizontalScrollBar()->maximum() > 0, large);
+        EXPECT_EQ(area->verticalScrollBar()->maximum() > 0, large);
+        EXPECT_EQ(view->Image1->size(), picture);
+        QTest::keyClick(view, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(view.isNull()) << "Esc leaves the view open";
+        delete view.data();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Panel
 
@@ -557,14 +648,23 @@ TEST_F(SnipletsTest, PanelSteppingDeletingAndButtons)
     EXPECT_EQ(frame.IndexEdit->text(), QStringLiteral("3:3"));
     EXPECT_TRUE(Host.Buttons["SnipletSaveAllBtn"]);
     EXPECT_FALSE(frame.UpDown1->isHidden());
+    // The stepper counts from 1, as the count beside it does.
+    EXPECT_EQ(frame.UpDown1->text(), QStringLiteral("3"));
 
     frame.UpDown1->setValue(1);
     EXPECT_EQ(frame.IndexEdit->text(), QStringLiteral("2:3"));
+    EXPECT_EQ(frame.UpDown1->text(), QStringLiteral("2"));
     EXPECT_EQ(frame.Picture().pixelColor(0, 0), QColor(Qt::green));
     // A veto: position 5 of 3 is refused and nothing changes.
     frame.UpDown1->setValue(5);
     EXPECT_EQ(frame.IndexEdit->text(), QStringLiteral("2:3"));
     EXPECT_EQ(frame.UpDown1->value(), 1);
+    // A number typed in is the capture's number.
+    frame.UpDown1->findChild<QLineEdit*>()->setText(QStringLiteral("1"));
+    frame.UpDown1->interpretText();
+    EXPECT_EQ(frame.IndexEdit->text(), QStringLiteral("1:3"));
+    EXPECT_EQ(frame.Picture().pixelColor(0, 0), QColor(Qt::red));
+    frame.UpDown1->setValue(1);
 
     frame.DeleteCurrent();
     EXPECT_EQ(frame.IndexEdit->text(), QStringLiteral("1:2"));

@@ -31,8 +31,8 @@ TEST(TemplateInsert, CaretLandsOnTheMarkWhateverTheLineBreak)
         {"three lines mid-line, mark ends the second", QStringLiteral("abcdef"), 3,
          QStringLiteral("if x then") + Etx + QStringLiteral("  go|") + Etx + QStringLiteral("end"),
          QStringLiteral("abcif x then\n  go\nenddef"), 3 + 10 + 4},
-        {"a comma before the mark", QStringLiteral("xy"), 1, QStringLiteral("f(a,|b)"),
-         QStringLiteral("xf(a\nb)y"), 1 + 4},
+        {"commas stay commas", QStringLiteral("xy"), 1, QStringLiteral("printf(\"%d\\n\", |);") + Etx + QStringLiteral("f(a,b)"),
+         QStringLiteral("xprintf(\"%d\\n\", );\nf(a,b)y"), 1 + 15},
         {"caret past the line's end", QStringLiteral("ab"), 6, QStringLiteral("T|"), QStringLiteral("abT"), 3},
         {"no mark: after the whole text", QStringLiteral(""), 0, QStringLiteral("one") + Etx + QStringLiteral("two"),
          QStringLiteral("one\ntwo"), 7},
@@ -64,7 +64,7 @@ TEST_F(TemplatePopupTest, ListsTheTemplatesAndInsertsTheSelectedOne)
     {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[while|a loop]\nTemplate=while (|)\x03{\x03}\n[for|counted]\nTemplate=for (;;)\n");
+        f.write("[while|a loop]\nTemplate=while (|)\x03{\x03}\n[for|counted]\nTemplate=for (i = 0, j = 9; i < j; ++i, --j)\n");
     }
     TPlusMemoU memo;
     memo.SetLineBreak(pbLF);
@@ -77,6 +77,7 @@ TEST_F(TemplatePopupTest, ListsTheTemplatesAndInsertsTheSelectedOne)
     ASSERT_EQ(popup.List()->topLevelItemCount(), 2);
     EXPECT_EQ(popup.List()->topLevelItem(0)->text(0), QStringLiteral("for")); // sorted by name
     EXPECT_EQ(popup.List()->topLevelItem(1)->toolTip(0), QStringLiteral("while ()\n{\n}"));
+    EXPECT_EQ(popup.List()->topLevelItem(0)->toolTip(0), QStringLiteral("for (i = 0, j = 9; i < j; ++i, --j)"));
     popup.List()->setCurrentItem(popup.List()->topLevelItem(1));
     popup.InsertSelected();
     EXPECT_EQ(memo.Text(), QStringLiteral("xwhile ()\n{\n}"));

@@ -14,10 +14,18 @@ namespace {
 class TRecordingAssociations : public IFileAssociations
 {
 public:
-    void RegisterFileType(const QString& extension) override { Registered << extension; }
+    bool RegisterFileType(const QString& extension, QString& error) override
+    {
+        Registered << extension;
+        if (extension != Refused)
+            return true;
+        error = QStringLiteral("the desktop's list could not be written");
+        return false;
+    }
     void UnregisterFileType(const QString& extension) override { Unregistered << extension; }
     QStringList Registered;
     QStringList Unregistered;
+    QString Refused;
 };
 
 class DocClassWizardTest : public TempFoldersTest
@@ -40,8 +48,8 @@ protected:
 
 TEST(DocClassWizardInput, ChecksInOrderWithTheirMessages)
 {
-    const QString nameMissing = QStringLiteral("The Class name is compulsary!");
-    const QString membersMissing = QStringLiteral("The Class members are compulsary!");
+    const QString nameMissing = QStringLiteral("The Class name is compulsory!");
+    const QString membersMissing = QStringLiteral("The Class members are compulsory!");
     const QString badName = QStringLiteral("The Class name may not contain blanks, double quotes or any of / \\ [ ] , ; =");
     const QString supported = QStringLiteral("This Extension is already supported!");
     const auto wrong = [](const char* member) -> QString {
@@ -105,6 +113,22 @@ TEST_F(DocClassWizardTest, OkAddsTheClassAndRegistersItsExtensions)
     EXPECT_EQ(wizard.result(), 0);
     EXPECT_EQ(wizard.DocClassNameEdit->text(), QStringLiteral("A B"));
     wizard.hide();
+}
+
+// A member whose files cannot be associated: the class is added all the
+// same, and the user is told which and why.
+TEST_F(DocClassWizardTest, AFailedAssociationIsToldAndTheClassStays)
+{
+    TDocClassWizard wizard(Store, Types);
+    Associations.Refused = QStringLiteral(".h2");
+    ASSERT_TRUE(wizard.AddDocClass(QStringLiteral("MINE"), QStringLiteral("*.c2,*.h2")));
+    EXPECT_EQ(Associations.Registered, (QStringList{".c2", ".h2"}));
+    QStringList classes;
+    Store.GetClasses(classes);
+    EXPECT_TRUE(classes.contains(QStringLiteral("MINE")));
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_TRUE(Dialogs.Shown()[0].Message.Message.contains(QStringLiteral(".h2: the desktop's list could not be written")))
+        << Dialogs.Shown()[0].Message.Message.toStdString();
 }
 
 TEST_F(DocClassWizardTest, RemovingTheSecondOfThreeKeepsTheOthersInStep)

@@ -1,6 +1,6 @@
 // The XML view on real files, offscreen: what a document shows as, what a
 // hostile document cannot make it read or expand, the list, edits, dragging,
-// the data dialog, and the save in windows-1255 read back again.
+// the data dialog, and the save into the document, read back again.
 
 #include "support/TempFolders.h"
 
@@ -26,7 +26,16 @@ class TFakeXMLHost : public IXMLViewHost
 {
 public:
     QStringList Status;
+    // The texts the document took, and whether it takes the next one.
+    QStringList Saved;
+    bool Accept = true;
     void SetStatusText(const QString& text) override { Status << text; }
+    bool ReplaceDocumentText(const QString& xml) override
+    {
+        if (Accept)
+            Saved << xml;
+        return Accept;
+    }
 };
 
 class XMLViewTest : public TempFoldersTest
@@ -95,6 +104,17 @@ protected:
         return rows;
     }
 
+    // Saves into the fake document and shows what it took, as a refresh
+    // would.
+    QString SaveAndReload()
+    {
+        EXPECT_TRUE(frame.Save());
+        if (host.Saved.isEmpty())
+            return {};
+        EXPECT_TRUE(frame.LoadXML(Write("saved.xml", host.Saved.last().toUtf8())));
+        return host.Saved.last();
+    }
+
     QString LastMessage() const
     {
         return dialogs.Shown().empty() ? QString() : dialogs.Shown().back().Message.Message;
@@ -149,7 +169,7 @@ TEST_F(XMLViewTest, LoadShowsElementsTheirTextAndAttributes)
     EXPECT_TRUE(frame.AxnEdit->isEnabled());
 }
 
-TEST_F(XMLViewTest, UnreadableOrMalformedInputKeepsTheFormerTree)
+TEST_F(XMLViewTest, UnreadableOrMalformedInputShowsTheFirstErrorAndNoTree)
 {
     ASSERT_TRUE(frame.LoadXML(Write("good.xml", kSample)));
     struct TCase
@@ -172,11 +192,18 @@ TEST_F(XMLViewTest, UnreadableOrMalformedInputKeepsTheFormerTree)
         EXPECT_TRUE(LastMessage().startsWith(c.Expected)) << LastMessage().toStdString();
         EXPECT_TRUE(LastMessage().endsWith(QLatin1Char('"')));
         EXPECT_EQ(dialogs.Shown().back().Message.Buttons, mbOK);
-        EXPECT_EQ(Node()->text(0), "root");
-        EXPECT_EQ(Children(Node()).size(), 4);
+        // The former document's tree does not stay beside this one.
+        EXPECT_EQ(frame.tvXML->topLevelItemCount(), 0);
+        EXPECT_EQ(frame.lvXML->topLevelItemCount(), 0);
         EXPECT_FALSE(frame.SaveBtn->isEnabled());
         EXPECT_TRUE(frame.RefreshBtn->isEnabled());
+        ASSERT_TRUE(frame.LoadXML(Write("good.xml", kSample)));
     }
+    // Of several errors, the first: the one to mend first.
+    dialogs.QueueMessageAnswer(mrOk);
+    frame.LoadXML(Write("two.xml", "<r>\n<a x=\"1\" x=\"2\"/>\n<b></c>\n</r>\n"));
+    EXPECT_TRUE(LastMessage().startsWith("Error Reading file!\r\"Parse error\rLine2/")) << LastMessage().toStdString();
+    EXPECT_TRUE(LastMessage().contains("Attribute x redefined")) << LastMessage().toStdString();
     // The reason follows "Description:" directly.
     dialogs.QueueMessageAnswer(mrOk);
     frame.LoadXML(Write("bad2.xml", "<r><a></b></r>"));
@@ -240,17 +267,28 @@ TEST_F(XMLViewTest, HostileDocumentsReadNothingAndExpandNothing)
     }
 }
 
-// A document saved after edits reads back the same, in windows-1255: a
-// Hebrew letter is one byte, a character outside the page a reference.
-TEST_F(XMLViewTest, SaveWritesIndentedWindows1255ThatReadsBack)
+// Save puts the tree into the document, laid out anew, and keeps what the
+// tree does not show; the file the view read is left alone.
+TEST_F(XMLViewTest, SaveKeepsWhatTheTreeDoesNotShow)
 {
-    const QString path = Write("u.xml", QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                                       "<root k=\"\u05E9\u05DC\u05D5\u05DD\" amp=\"a&amp;b\">"
-                                                       "<h>\u05D0</h><c>\u4E2D &lt;x&gt;</c>"
-                                                       "<p:e xmlns:p=\"urn:p\" p:k=\"v\"><d/></p:e></root>")
-                                            .toUtf8());
+    const QString original = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<!DOCTYPE root [<!ENTITY e \"entity text\">]>\n"
+        "<!-- before the root -->\n"
+        "<?app setting?>\n"
+        "<root a=\"1\" A=\"2\" pad=\" two \" k=\"\u05E9\u05DC\u05D5\u05DD\" ref=\"x&e;y\">"
+        "<h>\u05D0</h><c><![CDATA[<raw> & ]]></c><m><c1/>after &amp; <!-- inside -->tail</m>"
+        "<t>x&e;y</t><b>\uFEFFmark</b>"
+        "<p:e xmlns:p=\"urn:p\" p:k=\"v\"><d/></p:e></root>\n"
+        "<!-- after the root -->\n");
+    const QString path = Write("u.xml", original.toUtf8());
     ASSERT_TRUE(frame.LoadXML(path));
-    // An edit through the list: the element's text.
+    // A case variant is not listed, and an attribute shows trimmed.
+    EXPECT_EQ(Attributes(TXMLViewFrame::NodeOf(Node())).mid(0, 3), QStringList({"a=1", "pad=two", "k=\u05E9\u05DC\u05D5\u05DD"}));
+    EXPECT_EQ(TXMLViewFrame::NodeOf(Node({4}))->Value, QStringLiteral("\uFEFFmark"));
+
+    // Edits: a node renamed, a value changed in the dialog.
+    frame.tvXMLEdited(Node({0}), QStringLiteral("hebrew"));
     frame.ExecuteDataDlg = [](TfrmDataDlg& dialog, bool, bool) {
         dialog.SetValue(QStringLiteral("  \u05D1 value  "));
         return true;
@@ -258,27 +296,36 @@ TEST_F(XMLViewTest, SaveWritesIndentedWindows1255ThatReadsBack)
     frame.tvXML->setCurrentItem(Node({0}));
     frame.lvXMLDblClick(frame.lvXML->topLevelItem(0));
     EXPECT_TRUE(frame.Modified);
-    ASSERT_TRUE(frame.Save());
+    const QString saved = SaveAndReload();
     EXPECT_FALSE(frame.Modified);
     EXPECT_TRUE(dialogs.Shown().empty());
+    ASSERT_EQ(host.Saved.size(), 1);
 
-    const QByteArray bytes = Read(path);
-    EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"windows-1255\"?>\n")) << bytes.toStdString();
-    EXPECT_TRUE(bytes.contains("<h>\xE1 value</h>")) << bytes.toStdString(); // bet in 1255
-    EXPECT_TRUE(bytes.contains("k=\"\xF9\xEC\xE5\xED\"")) << bytes.toStdString();
-    EXPECT_TRUE(bytes.contains("&#20013; &lt;x&gt;")) << bytes.toStdString();
-    EXPECT_TRUE(bytes.contains("\n  <h>")) << "indented";
+    for (const char* kept :
+         {"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<!DOCTYPE root [", "<!ENTITY e \"entity text\">",
+          "<!-- before the root -->", "<?app setting?>", "a=\"1\" A=\"2\" pad=\" two \"", "ref=\"x&e;y\"",
+          "<c><![CDATA[<raw> & ]]></c>", "<m><c1/>after &amp; <!-- inside -->tail</m>", "<t>x&e;y</t>",
+          "<!-- after the root -->", "xmlns:p=\"urn:p\" p:k=\"v\""})
+        EXPECT_TRUE(saved.contains(QString::fromUtf8(kept))) << kept << "\n" << saved.toStdString();
+    EXPECT_TRUE(saved.startsWith(QStringLiteral("<?xml"))) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(QStringLiteral("<hebrew>\u05D1 value</hebrew>"))) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(QStringLiteral("k=\"\u05E9\u05DC\u05D5\u05DD\""))) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(QStringLiteral("<b>\uFEFFmark</b>"))) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(QStringLiteral("\n  <c>"))) << "indented";
+    // The file the view was read from is no copy to write to.
+    EXPECT_EQ(Read(path), original.toUtf8());
 
-    // Read back through the view: the same tree, the same Unicode texts.
-    ASSERT_TRUE(frame.LoadXML(path));
-    EXPECT_EQ(Node()->text(0), "root");
-    EXPECT_EQ(Attributes(TXMLViewFrame::NodeOf(Node())),
-              QStringList({QStringLiteral("k=\u05E9\u05DC\u05D5\u05DD"), "amp=a&b"}));
-    EXPECT_EQ(Children(Node()), QStringList({"h", "c", "p:e"}));
+    // Read back: the same tree.
+    EXPECT_EQ(Children(Node()), QStringList({"hebrew", "c", "m", "t", "b", "p:e"}));
     EXPECT_EQ(TXMLViewFrame::NodeOf(Node({0}))->Value, QStringLiteral("\u05D1 value"));
-    EXPECT_EQ(TXMLViewFrame::NodeOf(Node({1}))->Value, QStringLiteral("\u4E2D <x>"));
-    EXPECT_EQ(Attributes(TXMLViewFrame::NodeOf(Node({2}))), QStringList({"xmlns:p=urn:p", "p:k=v"}));
-    EXPECT_EQ(Children(Node({2})), QStringList({"d"}));
+    EXPECT_EQ(Attributes(TXMLViewFrame::NodeOf(Node({5}))), QStringList({"xmlns:p=urn:p", "p:k=v"}));
+    EXPECT_EQ(Children(Node({5})), QStringList({"d"}));
+
+    // A document that does not take the text leaves the view modified.
+    frame.tvXMLEdited(Node({1}), QStringLiteral("cdata"));
+    host.Accept = false;
+    EXPECT_FALSE(frame.Save());
+    EXPECT_TRUE(frame.Modified);
 
     // windows-1255 is read through the program's own table, in which every
     // byte has a character (iconv refuses the page's unassigned bytes).
@@ -288,9 +335,9 @@ TEST_F(XMLViewTest, SaveWritesIndentedWindows1255ThatReadsBack)
     EXPECT_EQ(XmlString(xmlDocGetRootElement(doc.get())->children->content), QStringLiteral("\u0081\u05D0"));
 }
 
-// A tree that is not XML is never written: the file stays as it was, and
-// Yes takes the user to the node at fault.
-TEST_F(XMLViewTest, TreeThatIsNotXmlLeavesTheFileByteIdentical)
+// A tree that is not XML never reaches the document, and Yes takes the user
+// to the node at fault.
+TEST_F(XMLViewTest, TreeThatIsNotXmlIsNeverSaved)
 {
     struct TCase
     {
@@ -304,10 +351,12 @@ TEST_F(XMLViewTest, TreeThatIsNotXmlLeavesTheFileByteIdentical)
          [](TXMLViewFrame&, QTreeWidgetItem* n) { TXMLViewFrame::NodeOf(n)->AddAttribute("1x", "v"); }},
         {"control character",
          [](TXMLViewFrame&, QTreeWidgetItem* n) { TXMLViewFrame::NodeOf(n)->SetValue(QStringLiteral("a\x01")); }},
+        {"attribute renamed onto its case variant",
+         [](TXMLViewFrame&, QTreeWidgetItem* n) { TXMLViewFrame::NodeOf(n)->RenameAttribute("x", "X", "y"); }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const QByteArray original = "<r>\n<a>1</a>\n<b x=\"y\">2</b>\n</r>";
+        const QByteArray original = "<r>\n<a>1</a>\n<b x=\"y\" X=\"z\">2</b>\n</r>";
         const QString path = Write("keep.xml", original);
         ASSERT_TRUE(frame.LoadXML(path));
         QTreeWidgetItem* b = Node({1});
@@ -315,21 +364,21 @@ TEST_F(XMLViewTest, TreeThatIsNotXmlLeavesTheFileByteIdentical)
         dialogs.Clear();
         dialogs.QueueMessageAnswer(mrYes);
         EXPECT_FALSE(frame.Save());
-        EXPECT_EQ(Read(path), original);
+        EXPECT_TRUE(host.Saved.isEmpty());
         ASSERT_EQ(dialogs.Shown().size(), 1u);
         EXPECT_TRUE(LastMessage().startsWith("Error building XML from the tree\r\"")) << LastMessage().toStdString();
-        EXPECT_TRUE(LastMessage().endsWith("\"\rDo you want to position of the Node?"));
+        EXPECT_TRUE(LastMessage().endsWith("\"\rDo you want to go to the position of the Node?"));
         EXPECT_EQ(dialogs.Shown().back().Message.Buttons, mbYes | mbNo);
         EXPECT_EQ(frame.tvXML->currentItem(), b);
     }
 
-    // A write that cannot happen is reported and leaves no file.
+    // Without a document to go to, the user is told so.
     ASSERT_TRUE(frame.LoadXML(Write("w.xml", "<r/>")));
-    frame.SourceFileName = Path("no-such-folder/w.xml");
+    frame.SetHost(nullptr);
     dialogs.QueueMessageAnswer(mrOk);
     EXPECT_FALSE(frame.Save());
     EXPECT_TRUE(LastMessage().startsWith("Error writing file!\r\""));
-    EXPECT_FALSE(QFile::exists(frame.SourceFileName));
+    frame.SetHost(&host);
 }
 
 TEST_F(XMLViewTest, DragAcceptanceAndDrop)
@@ -387,8 +436,7 @@ TEST_F(XMLViewTest, DragAcceptanceAndDrop)
     frame.tvXMLStartDrag(a11);
     frame.tvXMLDragDrop(b);
     EXPECT_EQ(Children(b), QStringList({"b1", "a11"}));
-    ASSERT_TRUE(frame.Save());
-    ASSERT_TRUE(frame.LoadXML(frame.SourceFileName));
+    SaveAndReload();
     EXPECT_EQ(Children(Node({0})), QStringList({"b1", "a11"}));
     EXPECT_EQ(Children(Node({0, 0})), QStringList({"a"}));
 }
@@ -420,12 +468,11 @@ TEST_F(XMLViewTest, LevelsAreBuiltWhenNeededAndSavedWhole)
     frame.tvXMLEndDrag();
     EXPECT_EQ(Children(a1), QStringList({"a11", "b"}));
 
-    // A save writes the levels never opened too.
+    // A save writes the levels never opened too, their comments with them.
     ASSERT_TRUE(frame.LoadXML(path));
-    ASSERT_TRUE(frame.Save());
-    const QByteArray saved = Read(path);
+    const QString saved = SaveAndReload();
     EXPECT_TRUE(saved.contains("<a11 k=\"v\">t</a11>")) << saved.toStdString();
-    EXPECT_TRUE(saved.contains("<b/>")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("<b>\n    <!-- c -->\n  </b>")) << saved.toStdString();
 
     // The Expand button opens every level.
     frame.ExpandBtnClick();
