@@ -321,6 +321,7 @@ bool TBrnSearchManager::ReplaceAllInMemo(TBrnCustomMemo& editor, const TReplaceO
         };
         const TReplaceOutcome outcome = RunReplaceLoop(editor, loop);
         progress.reset();
+        ReplacedInRun += outcome.Replaced;
         // Cancelled in the progress window, before anything was replaced:
         // nothing to report, and no further editor is to be done.
         RunCancelled = outcome.Cancelled && !options.Prompt;
@@ -331,8 +332,11 @@ bool TBrnSearchManager::ReplaceAllInMemo(TBrnCustomMemo& editor, const TReplaceO
             if (FoundInRun) {
                 editor.ScrollToMiddle();
                 m_host->SetStatusText(QStringLiteral("Finished Replacing!"));
-                ShowMessageDlg(QStringLiteral("Finished Replacing \"%1\"").arg(options.FindText), mtInformation, mbOK, 0,
-                               QStringLiteral("Replace Message!"));
+                const QString count = ReplacedInRun == 1
+                                          ? QStringLiteral("1 occurrence replaced")
+                                          : QStringLiteral("%L1 occurrences replaced").arg(ReplacedInRun);
+                ShowMessageDlg(QStringLiteral("Finished Replacing \"%1\"\r\n").arg(options.FindText) + count,
+                               mtInformation, mbOK, 0, QStringLiteral("Replace Message!"));
             } else {
                 m_host->SetStatusText(QStringLiteral("No Match Found!"));
                 const QString scope = options.SelectedText ? QStringLiteral("Selected text") : QStringLiteral("Global");
@@ -340,9 +344,13 @@ bool TBrnSearchManager::ReplaceAllInMemo(TBrnCustomMemo& editor, const TReplaceO
                                mtInformation, mbOK, 0, QStringLiteral("Replace Message!"));
             }
         }
+        // The count covers every editor of a run and starts again after it.
+        if (!moreFollow || RunCancelled)
+            ReplacedInRun = 0;
         result = !moreFollow && !RunCancelled;
     } catch (const std::exception& error) {
         Prompting = false;
+        ReplacedInRun = 0;
         LogFailure(error, QStringLiteral("ReplaceAllInMemo"));
         result = false;
     }

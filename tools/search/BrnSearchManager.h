@@ -194,6 +194,8 @@ public:
     bool SplitSearched = false;
     bool Cancelled = false;
     bool FoundInRun = false;
+    // Replacements made so far in a replace-all run over several editors.
+    int ReplacedInRun = 0;
 
 private:
     ISearchHost* m_host;

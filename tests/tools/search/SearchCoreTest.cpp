@@ -488,7 +488,7 @@ TEST_F(SearchTest, AReplaceRunIsOneUndoStepAndOneChange)
         EXPECT_EQ(changes, 1);
         EXPECT_TRUE(manager.FoundInRun);
         EXPECT_FALSE(manager.Prompting);
-        EXPECT_EQ(Messages().last(), u"Finished Replacing \"one\""_s);
+        EXPECT_EQ(Messages().last(), u"Finished Replacing \"one\"\r\n3 occurrences replaced"_s);
         memo.Undo();
         EXPECT_EQ(memo.Text(), u"one two one two one"_s);
         EXPECT_FALSE(memo.CanUndo());
@@ -513,7 +513,7 @@ TEST_F(SearchTest, ReplaceAllInMemoClosingMessages)
     options.Prompt = true;
     dialogs.QueueMessageAnswer(mrCancel);
     EXPECT_TRUE(manager.ReplaceAllInMemo(*editor, options, false));
-    EXPECT_EQ(Messages().last(), u"Finished Replacing \"abc\""_s);
+    EXPECT_EQ(Messages().last(), u"Finished Replacing \"abc\"\r\n0 occurrences replaced"_s);
     EXPECT_EQ(editor->Memo().Text(), u"abc abc"_s);
     // With more to follow nothing is shown and the result is false.
     const size_t shown = dialogs.Shown().size();
