@@ -215,6 +215,26 @@ int main(int argc, char** argv)
         std::printf("%ld %zu\n", PeakKilobytes(), hits);
         return 0;
     }
+    // How the run scales: ours and ripgrep with 1, 2, 4 and 8 threads.
+    if (args.size() >= 3 && args[1] == "--scale") {
+        const QString pattern = args.size() > 3 ? args[3] : QStringLiteral("needle");
+        WarmTree(args[2]);
+        const QString rg = QStandardPaths::findExecutable(QStringLiteral("rg"));
+        const QList<int> counts = args.size() > 4 ? QList<int>{args[4].toInt()} : QList<int>{1, 2, 4, 8};
+        for (int threads : counts) {
+            TSearchJob job = Job(args[2], pattern, false, false);
+            job.Threads = threads;
+            size_t hits = 0;
+            qint64 count = 0;
+            const double ours = TimeOurs(job, hits);
+            const double theirs =
+                rg.isEmpty() ? 0
+                             : TimeRipgrep(rg, {"-j", QString::number(threads), "-uuu", "--text", "--count-matches", "-F", "-i", pattern},
+                                           args[2], count);
+            std::printf("%d threads: ours %.3f s, rg %.3f s\n", threads, ours, theirs);
+        }
+        return 0;
+    }
     const QString root = args.size() > 1 ? args[1] : QDir::tempPath() + QStringLiteral("/orvanta-sif-bench");
     if (!QDir(root + "/d0").exists()) {
         std::printf("making the tree in %s ...\n", qPrintable(root));
@@ -222,7 +242,8 @@ int main(int argc, char** argv)
     }
     const qint64 bytes = WarmTree(root);
     WarmTree(root);
-    std::printf("tree: %s, %.0f MB; our worker: 1 thread\n", qPrintable(root), double(bytes) / (1 << 20));
+    std::printf("tree: %s, %.0f MB; our run: %d threads (1 thread beside it)\n", qPrintable(root),
+                double(bytes) / (1 << 20), SearchThreadCount(TSearchJob()));
 
     const QString rg = QStandardPaths::findExecutable(QStringLiteral("rg"));
     struct TCase {
@@ -243,15 +264,21 @@ int main(int argc, char** argv)
         size_t hits = 0;
         const double ours = TimeOurs(c.Job, hits);
         std::printf("\n%s\n  ours            %7.3f s  %zu hits\n", c.Title, ours, hits);
+        TSearchJob one = c.Job;
+        one.Threads = 1;
+        size_t oneHits = 0;
+        const double oneThread = TimeOurs(one, oneHits);
+        std::printf("  ours, 1 thread  %7.3f s  %zu hits\n", oneThread, oneHits);
         if (rg.isEmpty()) {
             std::printf("  ripgrep not found: no comparison\n");
             continue;
         }
         qint64 count = 0;
         const double single = TimeRipgrep(rg, QStringList{"-j1"} + c.Ripgrep, root, count);
-        std::printf("  rg -j1          %7.3f s  %lld matches  (ours / rg: %.2f)\n", single, count, ours / single);
+        std::printf("  rg -j1          %7.3f s  %lld matches  (ours, 1 thread / rg -j1: %.2f)\n", single, count,
+                    oneThread / single);
         const double parallel = TimeRipgrep(rg, c.Ripgrep, root, count);
-        std::printf("  rg (default -j) %7.3f s  %lld matches\n", parallel, count);
+        std::printf("  rg (default -j) %7.3f s  %lld matches  (ours / rg: %.2f)\n", parallel, count, ours / parallel);
     }
 
     std::printf("\nfirst hits: %.1f ms\n", FirstHits(Job(root, "needle", false, false)) * 1000);

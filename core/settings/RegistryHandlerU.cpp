@@ -294,6 +294,11 @@ void TRegistryHandler::LoadReplaceHistory(QString& text)
     ReadString(HKEY_CURRENT_USER, ProductPath(kSearchKey), text, QString(), true, QStringLiteral("ReplaceHistory"));
 }
 
+int TRegistryHandler::LoadSearchThreads()
+{
+    return std::max(0, ReadInteger(HKEY_CURRENT_USER, ProductPath(kSearchKey), QStringLiteral("SearchThreads"), false, 0));
+}
+
 void TRegistryHandler::SaveSearchHistory(const QStringList& list)
 {
     WriteString(HKEY_CURRENT_USER, ProductPath(kSearchKey), QStringLiteral("SearchHistory"), ToCommaText(list));

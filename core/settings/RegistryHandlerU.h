@@ -110,6 +110,9 @@ public:
     // Search history: the stored comma text; the lists are saved as comma text.
     void LoadSearchHistory(QString& text);
     void LoadReplaceHistory(QString& text);
+    // How many files search in files reads at once (SearchThreads); 0, the
+    // default, for one a core.
+    int LoadSearchThreads();
     void SaveSearchHistory(const QStringList& list);
     void SaveReplaceHistory(const QStringList& list);
     void GetLastFolderSearchPath(QString& path);

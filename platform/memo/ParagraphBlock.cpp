@@ -118,6 +118,37 @@ void TParagraphBlock::ReplaceInParagraph(qsizetype i, qsizetype col, qsizetype c
             m_starts[j] = quint32(qint64(m_starts[j]) + delta);
 }
 
+void TParagraphBlock::ReplaceSpans(const TPlusSpanEdit* edits, size_t count, qsizetype firstPar)
+{
+    qsizetype delta = 0;
+    for (size_t k = 0; k < count; ++k)
+        delta += edits[k].Text.size() - edits[k].Length;
+    if (Units() + delta > kMaxBlockUnits)
+        throw std::length_error("paragraph block too large");
+    const char16_t* old = m_text.Data();
+    TBlockText text;
+    text.Allocate(Units() + delta, nullptr);
+    qsizetype copied = 0;
+    for (size_t k = 0; k < count; ++k) {
+        const TPlusSpanEdit& edit = edits[k];
+        const qsizetype at = m_starts[size_t(edit.Par - firstPar)] + edit.Col;
+        text.Append(old + copied, at - copied);
+        text.Append(reinterpret_cast<const char16_t*>(edit.Text.utf16()), edit.Text.size());
+        m_codeParity ^= PlusCodeParity(old + at, edit.Length) ^ PlusCodeParity(edit.Text);
+        copied = at + edit.Length;
+    }
+    text.Append(old + copied, Units() - copied);
+    m_text = std::move(text);
+    // A paragraph starts later by what the replacements before it added.
+    size_t k = 0;
+    qsizetype shift = 0;
+    for (size_t j = 1; j < m_starts.size(); ++j) {
+        for (; k < count && edits[k].Par - firstPar < qsizetype(j); ++k)
+            shift += edits[k].Text.size() - edits[k].Length;
+        m_starts[j] = quint32(qint64(m_starts[j]) + shift);
+    }
+}
+
 qsizetype TParagraphBlock::HeapBytes() const
 {
     return m_text.Bytes() + VectorBytes(m_starts) + VectorBytes(m_states) + VectorBytes(m_folds) +

@@ -19,6 +19,15 @@
 #include <memory>
 #include <vector>
 
+// One replacement inside a paragraph: Length units at (Par, Col) become
+// Text, which holds no line break. Many of them change a text in one pass.
+struct TPlusSpanEdit {
+    qsizetype Par = 0;
+    qsizetype Col = 0;
+    qsizetype Length = 0;
+    QStringView Text;
+};
+
 // The rare per-paragraph attributes.
 struct TParAttributes {
     TPlusColor Background = pcNoColor;
@@ -91,6 +100,10 @@ public:
     // Replaces count units at column col of paragraph i by text, which holds
     // no line break. Throws std::length_error past the 32-bit block size.
     void ReplaceInParagraph(qsizetype i, qsizetype col, qsizetype count, QStringView text);
+    // Makes count replacements at once, in ascending order and apart, in
+    // paragraphs of this block (whose first paragraph is firstPar of the
+    // text); the text is written once, whatever their number.
+    void ReplaceSpans(const TPlusSpanEdit* edits, size_t count, qsizetype firstPar);
 
     // The block's bytes on the heap, for memory checks.
     qsizetype HeapBytes() const;

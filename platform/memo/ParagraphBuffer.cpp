@@ -102,6 +102,29 @@ void TParagraphBuffer::Replace(TPlusPos from, TPlusPos to, const std::vector<QSt
     RewriteRange(a, b, from, to, pieces, identityFromEnd);
 }
 
+void TParagraphBuffer::ReplaceSpans(const std::vector<TPlusSpanEdit>& edits)
+{
+    std::vector<qsizetype> touched;
+    for (size_t i = 0; i < edits.size();) {
+        const TLoc loc = Locate(edits[i].Par);
+        const qsizetype end = loc.FirstPar + m_blocks[size_t(loc.Block)]->Count();
+        size_t j = i;
+        qsizetype delta = 0;
+        for (; j < edits.size() && edits[j].Par < end; ++j)
+            delta += edits[j].Text.size() - edits[j].Length;
+        m_blocks[size_t(loc.Block)].Mutable().ReplaceSpans(&edits[i], j - i, loc.FirstPar);
+        m_units += delta;
+        m_index.Add(loc.Block, 0, delta);
+        m_last.Block = -1;
+        touched.push_back(loc.Block);
+        i = j;
+    }
+    // From the last block back: a split or a join changes only the indexes
+    // of the blocks after it.
+    for (auto it = touched.rbegin(); it != touched.rend(); ++it)
+        TidyBlock(*it);
+}
+
 void TParagraphBuffer::RewriteRange(const TLoc& a, const TLoc& b, TPlusPos from, TPlusPos to,
                                     const std::vector<QStringView>& pieces, bool identityFromEnd)
 {

@@ -83,6 +83,10 @@ public:
     // new paragraph keeps the highlighter state of from.Par, since the text
     // before it did not change; the other new paragraphs start unknown.
     void Replace(TPlusPos from, TPlusPos to, const std::vector<QStringView>& pieces, bool identityFromEnd);
+    // Many replacements within paragraphs, in ascending order and apart,
+    // positions as the text is before them: each block is written once, and
+    // every paragraph keeps its slots.
+    void ReplaceSpans(const std::vector<TPlusSpanEdit>& edits);
 
     // Calls visit(par, text) for par = first, first + 1, ... (or first,
     // first - 1, ... for VisitBackward) until it returns false.

@@ -6,6 +6,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <optional>
 
 TPlusDocument::TPlusDocument(const TBlockLimits& limits) : m_buffer(limits) {}
 
@@ -294,13 +295,156 @@ TPlusPos TPlusDocument::ReplaceWhole(TParagraphBuffer& text, TPlusUndoKind kind,
 
 void TPlusDocument::Edited(TPlusEdit edit)
 {
-    edit.Revision = ++m_changeCount;
-    m_log.Add(edit);
     for (TPlusAnchor* anchor : m_anchors)
         anchor->m_pos = PlusMapPosition(anchor->m_pos, edit, anchor->m_moveOnInsert);
     m_selection.Anchor = PlusMapPosition(m_selection.Anchor, edit);
     m_selection.Caret = PlusMapPosition(m_selection.Caret, edit);
+    Announce(edit);
+}
+
+void TPlusDocument::Announce(TPlusEdit edit)
+{
+    edit.Revision = ++m_changeCount;
+    m_log.Add(edit);
     Notify([&](IPlusDocumentListener& l) { l.DocumentEdited(*this, edit); });
+}
+
+void TPlusDocument::ReplaceSpans(std::vector<TPlusSpanEdit> edits)
+{
+    if (edits.empty())
+        return;
+    for (size_t k = 0; k < edits.size(); ++k) {
+        const TPlusSpanEdit& e = edits[k];
+        const bool apart = k == 0 || e.Par > edits[k - 1].Par ||
+                           (e.Par == edits[k - 1].Par && e.Col >= edits[k - 1].Col + edits[k - 1].Length);
+        if (!apart || e.Par < 0 || e.Par >= ParagraphCount() || e.Col < 0 || e.Length < 0 ||
+            e.Col + e.Length > m_buffer.ParagraphLength(e.Par) || e.Text.contains(u'\n') || e.Text.contains(u'\r'))
+            throw EPlusRangeError(QStringLiteral("replacement %1 out of order or outside its paragraph").arg(k).toStdString());
+    }
+    // An ANSI text takes each distinct text restricted once.
+    std::vector<QString> restricted;
+    if (m_codePage) {
+        const QChar* last = nullptr;
+        for (TPlusSpanEdit& e : edits) {
+            if (e.Text.isEmpty())
+                continue;
+            if (e.Text.data() != last) {
+                last = e.Text.data();
+                restricted.push_back(PlusRestrictToCodePage(e.Text, *m_codePage));
+            }
+            e.Text = restricted.back();
+        }
+    }
+    ReplaceSpansNow(edits, true);
+}
+
+void TPlusDocument::ReplaceSpansNow(const std::vector<TPlusSpanEdit>& edits, bool record)
+{
+    if (edits.empty())
+        return;
+    TPlusOperationScope operation(*this);
+    // Recorded, the replacements are one undo step whatever groups are open.
+    std::optional<TPlusUndoGroupScope> oneStep;
+    if (record)
+        oneStep.emplace(*this);
+    if (!m_opChanged) {
+        m_opChanged = true;
+        Notify([this](IPlusDocumentListener& l) { l.DocumentBeforeChange(*this); });
+    }
+    // Each replacement where it lies once those before it are made: as the
+    // undo history keeps them, and as anchors follow them.
+    const auto sequential = [&edits](size_t k, qsizetype shift) {
+        const TPlusSpanEdit& e = edits[k];
+        const TPlusPos from{e.Par, e.Col + shift};
+        return TPlusEdit{from, {e.Par, from.Col + e.Length}, {e.Par, from.Col + e.Text.size()}, false, 0};
+    };
+    if (record) {
+        qsizetype shift = 0;
+        for (size_t k = 0; k < edits.size(); ++k) {
+            const TPlusSpanEdit& e = edits[k];
+            if (k > 0 && e.Par != edits[k - 1].Par)
+                shift = 0;
+            if (!m_undo.Recording()) {
+                m_undo.Clear(); // its steps would no longer fit the text
+                break;
+            }
+            if (!m_undo.Fits(e.Length + e.Text.size())) {
+                m_undo.Discard();
+                break;
+            }
+            m_undo.Record({e.Par, e.Col + shift}, m_buffer.ParagraphView(e.Par).mid(e.Col, e.Length), e.Text, ukEdit,
+                          m_opSelection);
+            m_opRecorded = true;
+            shift += e.Text.size() - e.Length;
+        }
+    }
+    // Where a position goes: through the replacements of its paragraph in
+    // turn, exactly as when they are made one by one.
+    const auto follow = [&](TPlusPos pos, bool moveOnInsert) {
+        const auto first = std::lower_bound(edits.begin(), edits.end(), pos.Par,
+                                            [](const TPlusSpanEdit& e, qsizetype par) { return e.Par < par; });
+        qsizetype shift = 0;
+        for (auto it = first; it != edits.end() && it->Par == pos.Par; ++it) {
+            pos = PlusMapPosition(pos, sequential(size_t(it - edits.begin()), shift), moveOnInsert);
+            shift += it->Text.size() - it->Length;
+        }
+        return pos;
+    };
+    for (TPlusAnchor* anchor : m_anchors)
+        anchor->m_pos = follow(anchor->m_pos, anchor->m_moveOnInsert);
+    m_selection.Anchor = follow(m_selection.Anchor, false);
+    m_selection.Caret = follow(m_selection.Caret, false);
+
+    // Listeners hear one edit per paragraph, from its first replacement to
+    // the end of its last.
+    struct TParEdit {
+        qsizetype Par, From, OldEnd, NewEnd;
+    };
+    std::vector<TParEdit> paragraphs;
+    for (size_t k = 0; k < edits.size();) {
+        const TPlusSpanEdit& e = edits[k];
+        TParEdit par{e.Par, e.Col, 0, 0};
+        qsizetype shift = 0;
+        for (; k < edits.size() && edits[k].Par == e.Par; ++k) {
+            par.OldEnd = edits[k].Col + edits[k].Length;
+            shift += edits[k].Text.size() - edits[k].Length;
+        }
+        par.NewEnd = par.OldEnd + shift;
+        paragraphs.push_back(par);
+    }
+    m_buffer.ReplaceSpans(edits);
+    for (const TParEdit& p : paragraphs)
+        Announce({{p.Par, p.From}, {p.Par, p.OldEnd}, {p.Par, p.NewEnd}, false, 0});
+}
+
+bool TPlusDocument::StepAsSpans(const TPlusUndoHistory::TStep& step, bool undo, std::vector<TPlusSpanEdit>& edits)
+{
+    using TAction = TPlusUndoHistory::TAction;
+    if (step.Actions.size() < 2 || step.Text.contains(u'\n'))
+        return false;
+    edits.clear();
+    edits.reserve(step.Actions.size());
+    qsizetype shift = 0; // what the actions before it in its paragraph added
+    for (size_t k = 0; k < step.Actions.size(); ++k) {
+        const TAction& a = step.Actions[k];
+        if (a.IsWhole())
+            return false;
+        if (k > 0) {
+            const TAction& b = step.Actions[k - 1];
+            if (a.From.Par < b.From.Par || (a.From.Par == b.From.Par && a.From.Col < b.From.Col + b.InsertedLength))
+                return false;
+            if (a.From.Par != b.From.Par)
+                shift = 0;
+        }
+        // Undone, an action's text lies where it was put; redone, its
+        // removed text lies where the text before the step had it.
+        if (undo)
+            edits.push_back({a.From.Par, a.From.Col, a.InsertedLength, step.Removed(a)});
+        else
+            edits.push_back({a.From.Par, a.From.Col - shift, a.RemovedLength, step.Inserted(a)});
+        shift += a.InsertedLength - a.RemovedLength;
+    }
+    return true;
 }
 
 bool TPlusDocument::TakeUndoTexts(TPlusPos from, TPlusPos to, const std::vector<QStringView>& pieces,
@@ -367,6 +511,14 @@ void TPlusDocument::Redo()
 void TPlusDocument::ApplyStep(TPlusUndoHistory::TStep& step, bool undo)
 {
     TPlusOperationScope operation(*this);
+    // A replace-all leaves thousands of replacements in one step: put back
+    // in one pass, not one change each.
+    std::vector<TPlusSpanEdit> spans;
+    if (StepAsSpans(step, undo, spans)) {
+        ReplaceSpansNow(spans, false);
+        m_selection = Clamped(undo ? step.Before : step.After);
+        return;
+    }
     // A whole-text action swaps the text it keeps with the document's: going
     // back or forth, the document holds exactly the other text of the action.
     auto apply = [&](const TPlusUndoHistory::TAction& action, QStringView text, QStringView replaced) {

@@ -109,6 +109,13 @@ public:
     // Positions must lie in the text (EPlusRangeError otherwise).
     TPlusPos Replace(TPlusPos from, TPlusPos to, QStringView text, TPlusUndoKind kind = ukEdit);
     TPlusPos EndPos() const;
+    // Many replacements within paragraphs as one change: the same text,
+    // undo step, anchors and selection as making them one after another
+    // from the first, but the text is written once and listeners hear one
+    // edit per paragraph changed. Edits go in ascending order, apart, with
+    // positions as the text is before the call; their texts hold no break
+    // (EPlusRangeError otherwise, before anything changes).
+    void ReplaceSpans(std::vector<TPlusSpanEdit> edits);
 
     // The line break. Changing it changes no paragraph, no change count and
     // fires no change.
@@ -208,6 +215,15 @@ private:
     // After a replacement: the change count, the revision log, anchors, the
     // selection and the listeners follow it.
     void Edited(TPlusEdit edit);
+    // The change count, the revision log and the listeners follow an edit
+    // whose anchors and selection have been placed already.
+    void Announce(TPlusEdit edit);
+    // ReplaceSpans once its edits are checked; undo and redo apply a step
+    // of such replacements this way too.
+    void ReplaceSpansNow(const std::vector<TPlusSpanEdit>& edits, bool record);
+    // The step's replacements as one batch for ReplaceSpansNow, when they
+    // lie apart within paragraphs in ascending order; false otherwise.
+    static bool StepAsSpans(const TPlusUndoHistory::TStep& step, bool undo, std::vector<TPlusSpanEdit>& edits);
     // The removed text followed by the inserted one, each with one unit per
     // break; false when the change is not to be recorded.
     bool TakeUndoTexts(TPlusPos from, TPlusPos to, const std::vector<QStringView>& pieces, qsizetype insertedUnits,

@@ -31,6 +31,88 @@ public:
         return m_options.Forward ? ForwardAcross(from) : BackwardAcross(from);
     }
 
+    // See PlusFindReplaced. An edge is the unit beside a hit in the text as
+    // the run has changed it: -1 for a paragraph's end.
+    std::vector<TPlusMatch> Replaced(TPlusPos from, QStringView replacement, TPlusReplaceRun& run) const
+    {
+        std::vector<TPlusMatch> hits;
+        run.Stopped = run.Cancelled = false;
+        const qsizetype length = m_pieces.front().size();
+        const auto isEdge = [this](int unit) { return unit < 0 || m_isDelimiter(QChar(char16_t(unit))); };
+        const auto take = [&](TPlusMatch match) {
+            if (run.Stop && run.Stop(match)) {
+                run.Stopped = true;
+                return false;
+            }
+            hits.push_back(match);
+            return true;
+        };
+        qsizetype scanned = 0;
+        qsizetype reported = 0;
+        const auto carryOn = [&](qsizetype units) {
+            scanned += units;
+            if (!run.CarryOn || scanned - reported < 65536)
+                return true;
+            reported = scanned;
+            run.Cancelled = !run.CarryOn(scanned);
+            return !run.Cancelled;
+        };
+        if (m_options.Forward) {
+            m_buffer.VisitForward(from.Par, [&](qsizetype par, QStringView paragraph) {
+                if (!carryOn(paragraph.size() + 1))
+                    return false;
+                qsizetype doneAt = -1; // where the last replacement ended, in this paragraph
+                int doneEdge = -1; // and the unit before that place once it is made
+                for (qsizetype i = par == from.Par ? from.Col : 0; (i = NextIn(paragraph, i)) >= 0;) {
+                    const bool before = !m_options.WholeWord ||
+                                        (i == doneAt ? isEdge(doneEdge) : EdgeBefore(paragraph, i));
+                    if (!before || !EdgeAfter(paragraph, i + length)) {
+                        ++i;
+                        continue;
+                    }
+                    if (!take({{par, i}, {par, i + length}}))
+                        return false;
+                    doneEdge = !replacement.isEmpty() ? replacement.back().unicode()
+                               : i == doneAt          ? doneEdge
+                               : i > 0                ? paragraph[i - 1].unicode()
+                                                      : -1;
+                    i = doneAt = i + length;
+                }
+                return true;
+            });
+        } else {
+            m_buffer.VisitBackward(from.Par, [&](qsizetype par, QStringView paragraph) {
+                if (!carryOn(paragraph.size() + 1))
+                    return false;
+                qsizetype doneAt = -1; // where the last replacement started, in this paragraph
+                int doneEdge = -1; // and the unit after that place once it is made
+                const qsizetype end = par == from.Par ? std::min(from.Col, paragraph.size()) : paragraph.size();
+                for (qsizetype i = end - length; i >= 0 && (i = PreviousIn(paragraph, i)) >= 0;) {
+                    const bool after = !m_options.WholeWord ||
+                                       (i + length == doneAt ? isEdge(doneEdge) : EdgeAfter(paragraph, i + length));
+                    if (!after || !EdgeBefore(paragraph, i)) {
+                        --i;
+                        continue;
+                    }
+                    if (!take({{par, i}, {par, i + length}}))
+                        return false;
+                    doneEdge = !replacement.isEmpty()   ? replacement.front().unicode()
+                               : i + length == doneAt   ? doneEdge
+                               : i + length < paragraph.size() ? paragraph[i + length].unicode()
+                                                               : -1;
+                    doneAt = i;
+                    i -= length;
+                }
+                return true;
+            });
+        }
+        if (run.Cancelled)
+            hits.clear();
+        return hits;
+    }
+
+    bool SinglePiece() const { return m_pieces.size() == 1; }
+
 private:
     qsizetype Breaks() const { return qsizetype(m_pieces.size()) - 1; }
 
@@ -169,4 +251,21 @@ std::optional<TPlusMatch> PlusFind(const TParagraphBuffer& buffer, QStringView t
     if (text.isEmpty())
         return std::nullopt;
     return TFinder(buffer, text, options, isDelimiter).Find(from);
+}
+
+std::optional<std::vector<TPlusMatch>> PlusFindReplaced(const TParagraphBuffer& buffer, QStringView text,
+                                                        QStringView replacement, TPlusPos from,
+                                                        const TPlusFindOptions& options,
+                                                        const std::function<bool(QChar)>& isDelimiter,
+                                                        TPlusReplaceRun& run)
+{
+    run.Stopped = run.Cancelled = false;
+    if (replacement.contains(u'\n') || replacement.contains(u'\r'))
+        return std::nullopt;
+    if (text.isEmpty())
+        return std::vector<TPlusMatch>();
+    const TFinder finder(buffer, text, options, isDelimiter);
+    if (!finder.SinglePiece())
+        return std::nullopt;
+    return finder.Replaced(from, replacement, run);
 }

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 struct TPlusFindOptions {
     bool Forward = true;
@@ -31,6 +32,30 @@ struct TPlusMatch {
 // an empty text.
 std::optional<TPlusMatch> PlusFind(const TParagraphBuffer& buffer, QStringView text, TPlusPos from,
                                    const TPlusFindOptions& options, const std::function<bool(QChar)>& isDelimiter);
+
+// How a replace run that finds all its hits first goes, and how it ended.
+struct TPlusReplaceRun {
+    // Ends the run before a hit.
+    std::function<bool(const TPlusMatch&)> Stop;
+    // Called as the search goes on with the units searched so far, about
+    // every 64K of them; false cancels the run.
+    std::function<bool(qsizetype)> CarryOn;
+    bool Stopped = false;
+    bool Cancelled = false;
+};
+
+// What a run of finds from `from` would replace, each hit replaced by
+// replacement before the next find goes on from the replacement's end (or,
+// backward, its start): the hits in the text as it is, in the run's order.
+// Whole words are judged with the replacement beside a hit that follows
+// another one directly, as the run would see it. A cancelled run gives no
+// hits. Only for a text and a replacement without line breaks (nullopt
+// otherwise).
+std::optional<std::vector<TPlusMatch>> PlusFindReplaced(const TParagraphBuffer& buffer, QStringView text,
+                                                        QStringView replacement, TPlusPos from,
+                                                        const TPlusFindOptions& options,
+                                                        const std::function<bool(QChar)>& isDelimiter,
+                                                        TPlusReplaceRun& run);
 
 // The upper-case form of one UTF-16 unit that the search compares.
 inline char16_t PlusFoldCase(char16_t c)

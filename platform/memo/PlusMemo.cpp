@@ -927,6 +927,31 @@ void TCustomPlusMemo::PruneLayouts() const
 
 // --- Following the document -----------------------------------------------------
 
+namespace {
+
+// Entries by paragraph after an edit of paragraphs from..oldEnd that added
+// delta paragraphs: those before stay, the edited ones go, those after move.
+// When none move (an edit within paragraphs, as a replace-all makes
+// thousands of), only the edited ones are looked at.
+template <class Map>
+void MoveParagraphKeys(Map& map, qsizetype from, qsizetype oldEnd, qsizetype delta)
+{
+    if (delta == 0) {
+        map.erase(map.lower_bound(from), map.upper_bound(oldEnd));
+        return;
+    }
+    Map moved;
+    for (auto& [par, entry] : map) {
+        if (par < from)
+            moved.emplace(par, std::move(entry));
+        else if (par > oldEnd)
+            moved.emplace(par + delta, std::move(entry));
+    }
+    map.swap(moved);
+}
+
+} // namespace
+
 void TCustomPlusMemo::DocumentEdited(TPlusDocument& document, const TPlusEdit& edit)
 {
     TPlusMemoCore::DocumentEdited(document, edit);
@@ -935,14 +960,7 @@ void TCustomPlusMemo::DocumentEdited(TPlusDocument& document, const TPlusEdit& e
     const qsizetype delta = inserted - removed;
 
     // Layouts after the change move with their paragraphs.
-    std::map<qsizetype, std::unique_ptr<TParLayout>> moved;
-    for (auto& [par, entry] : m_layouts) {
-        if (par < edit.From.Par)
-            moved.emplace(par, std::move(entry));
-        else if (par > edit.OldEnd.Par)
-            moved.emplace(par + delta, std::move(entry));
-    }
-    m_layouts.swap(moved);
+    MoveParagraphKeys(m_layouts, edit.From.Par, edit.OldEnd.Par, delta);
 
     // A long paragraph edited within itself keeps its slices; others start afresh.
     std::unique_ptr<TSliced> editedSlices;
@@ -951,14 +969,7 @@ void TCustomPlusMemo::DocumentEdited(TPlusDocument& document, const TPlusEdit& e
         if (it != m_sliced.end())
             editedSlices = std::move(it->second);
     }
-    std::map<qsizetype, std::unique_ptr<TSliced>> movedSlices;
-    for (auto& [par, sliced] : m_sliced) {
-        if (par < edit.From.Par)
-            movedSlices.emplace(par, std::move(sliced));
-        else if (par > edit.OldEnd.Par)
-            movedSlices.emplace(par + delta, std::move(sliced));
-    }
-    m_sliced.swap(movedSlices);
+    MoveParagraphKeys(m_sliced, edit.From.Par, edit.OldEnd.Par, delta);
     if (editedSlices) {
         SlicedEdited(edit.From.Par, *editedSlices, edit.From.Col, edit.OldEnd.Col, edit.NewEnd.Col);
         m_sliced.emplace(edit.From.Par, std::move(editedSlices));

@@ -2,6 +2,7 @@
 
 #include "platform/codepage/CodePage.h"
 #include "platform/memo/ParagraphBuilder.h"
+#include "platform/memo/PlusAnchor.h"
 #include "platform/memo/PlusColumns.h"
 #include "platform/memo/PlusFind.h"
 
@@ -438,6 +439,83 @@ bool TPlusMemoCore::FindTxt(QStringView text, bool forward, bool matchCase, bool
     else
         m_document.SetSelection(match->End, match->Start);
     return true;
+}
+
+qsizetype TPlusMemoCore::ReplaceAllTxt(QStringView text, QStringView replacement, bool forward, bool matchCase,
+                                       bool wholeWord, bool fromStart, TReplaceAll& run)
+{
+    const TPlusPos from = fromStart ? (forward ? TPlusPos{} : m_document.EndPos()) : Real(m_document.Caret());
+    TPlusReplaceRun find;
+    if (run.Stop)
+        find.Stop = [&](const TPlusMatch& match) {
+            return run.Stop(m_document.OffsetOf(match.Start), m_document.OffsetOf(match.End));
+        };
+    // The gauge goes to half while the hits are looked for, and on while
+    // they are made. The hits hold for the text they were found in: a
+    // change made while the caller let other work run cancels the run.
+    const qsizetype total = m_document.TextLength();
+    qint64 changes = m_document.ChangeCount();
+    const auto carryOn = [&](qsizetype done) {
+        return run.CarryOn(std::min(done, total), total) && m_document.ChangeCount() == changes;
+    };
+    if (run.CarryOn)
+        find.CarryOn = [&](qsizetype searched) { return carryOn(std::min(searched, total) / 2); };
+    const std::optional<std::vector<TPlusMatch>> hits =
+        PlusFindReplaced(m_document.Buffer(), text, replacement, from, {forward, matchCase, wholeWord},
+                         [this](QChar c) { return IsDelimiter(c); }, find);
+    run.Stopped = find.Stopped;
+    run.Cancelled = find.Cancelled;
+    if (!hits)
+        return -1;
+    if (hits->empty())
+        return 0;
+    m_hasBlock = false;
+    const TPlusMatch& first = hits->front();
+    if (forward)
+        m_document.SetSelection(first.Start, first.End);
+    else
+        m_document.SetSelection(first.End, first.Start);
+    std::vector<TPlusSpanEdit> edits;
+    edits.reserve(hits->size());
+    for (const TPlusMatch& hit : *hits)
+        edits.push_back({hit.Start.Par, hit.Start.Col, hit.End.Col - hit.Start.Col, replacement});
+    if (!forward)
+        std::reverse(edits.begin(), edits.end());
+    // The ends of the last hit replaced go to those of its replacement.
+    const TPlusAnchor start(m_document, hits->back().Start);
+    const TPlusAnchor end(m_document, hits->back().End);
+    // Made in parts of whole paragraphs, which leave the places of the
+    // other parts as they are, so that the caller can show progress and
+    // cancel between them; all of them one undo step. A run cancelled here
+    // keeps what it made, as one cancelled at a prompt does.
+    TPlusUndoGroupScope oneStep(m_document);
+    constexpr size_t kPart = 65536;
+    size_t made = 0;
+    while (made < edits.size()) {
+        size_t next = std::min(edits.size(), made + kPart);
+        while (next < edits.size() && edits[next].Par == edits[next - 1].Par)
+            ++next;
+        const TPlusSpanEdit& last = edits[next - 1];
+        const TPlusAnchor partStart(m_document, TPlusPos{last.Par, last.Col});
+        const TPlusAnchor partEnd(m_document, TPlusPos{last.Par, last.Col + last.Length});
+        {
+            TPlusOperationScope operation(m_document);
+            m_document.ReplaceSpans({edits.begin() + qsizetype(made), edits.begin() + qsizetype(next)});
+            made = next;
+            // Where the step leaves the caret, which redo gives back.
+            const TPlusPos caret = made < edits.size() ? partEnd.Pos() : end.Pos();
+            m_document.SetSelection(caret, caret);
+        }
+        changes = m_document.ChangeCount();
+        if (made < edits.size() && run.CarryOn &&
+            !carryOn(total / 2 + m_document.OffsetOf(partEnd.Pos()) * (total - total / 2) / std::max<qsizetype>(total, 1))) {
+            run.Cancelled = true;
+            run.LastStart = m_document.OffsetOf(partStart.Pos());
+            return qsizetype(made);
+        }
+    }
+    run.LastStart = m_document.OffsetOf(start.Pos());
+    return qsizetype(hits->size());
 }
 
 QString TPlusMemoCore::WordAt(qsizetype offset) const

@@ -152,6 +152,25 @@ public:
     // caret at its end (negative SelLength), a backward hit with the caret at
     // its start. No wrap-around; no hit (or an empty text) changes nothing.
     bool FindTxt(QStringView text, bool forward, bool matchCase, bool wholeWord, bool fromStart);
+    // Replaces in one change (one undo step) what FindTxt and SetSelText,
+    // taking turns from the same start, would replace: the same text, the
+    // first hit selected as FindTxt selects it before the change (undo goes
+    // back to it), the caret after the last replacement made. The number of
+    // replacements; -1, with nothing changed, for a text or a replacement
+    // with a line break, which only the turns can replace.
+    struct TReplaceAll {
+        // Ends the run before a hit (offsets in the text as it is).
+        std::function<bool(qsizetype start, qsizetype end)> Stop;
+        // Called now and then while the hits are looked for, with the
+        // units searched and the text's length; false cancels the run
+        // before anything is replaced.
+        std::function<bool(qsizetype searched, qsizetype total)> CarryOn;
+        bool Stopped = false;
+        bool Cancelled = false;
+        qsizetype LastStart = 0; // where the last replacement made begins
+    };
+    qsizetype ReplaceAllTxt(QStringView text, QStringView replacement, bool forward, bool matchCase, bool wholeWord,
+                            bool fromStart, TReplaceAll& run);
     // Whole words, any case, from the caret.
     bool FindWord(QStringView word, bool forward) { return FindTxt(word, forward, false, true, false); }
     // The run of non-delimiters around offset (either side of it).

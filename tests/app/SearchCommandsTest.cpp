@@ -408,10 +408,11 @@ TEST_F(SearchCommandsTest, ReplaceOnEveryOpenPage)
         const char* name;
         QRadioButton* TBrnSearchForm::*choice;
         QStringList expected; // the four texts after the run
+        const char16_t* count;
     } cases[] = {
-        {"both", &TBrnSearchForm::BothMemosRadioBtn, {u"b1"_s, u"b2"_s, u"b3"_s, u"a4"_s}},
-        {"main only", &TBrnSearchForm::LeftMemoRadioBtn, {u"b1"_s, u"a2"_s, u"b3"_s, u"a4"_s}},
-        {"split only", &TBrnSearchForm::RightMemoRadioBtn, {u"a1"_s, u"b2"_s, u"a3"_s, u"a4"_s}},
+        {"both", &TBrnSearchForm::BothMemosRadioBtn, {u"b1"_s, u"b2"_s, u"b3"_s, u"a4"_s}, u"3 occurrences"},
+        {"main only", &TBrnSearchForm::LeftMemoRadioBtn, {u"b1"_s, u"a2"_s, u"b3"_s, u"a4"_s}, u"2 occurrences"},
+        {"split only", &TBrnSearchForm::RightMemoRadioBtn, {u"a1"_s, u"b2"_s, u"a3"_s, u"a4"_s}, u"1 occurrence"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -426,8 +427,9 @@ TEST_F(SearchCommandsTest, ReplaceOnEveryOpenPage)
         form.ReplaceField->setEditText(u"b"_s);
         Dialogs.QueueMessageAnswer(mrOk);
         form.OKBtnClick();
-        // One closing message, from the last editor reached.
-        EXPECT_EQ(Messages(), QStringList{u"Finished Replacing \"a\""_s});
+        // One closing message, from the last editor reached, counting
+        // every editor's replacements.
+        EXPECT_EQ(Messages(), QStringList{u"Finished Replacing \"a\"\r\n"_s + QString::fromUtf16(c.count) + u" replaced"_s});
         const QStringList texts = {firstMain->Memo().Text(), firstSplit->Memo().Text(), ansi->Memo().Text(),
                                    readOnly->Memo().Text()};
         EXPECT_EQ(texts, c.expected);
@@ -499,7 +501,7 @@ TEST_F(SearchCommandsTest, SplitWindowOnlyReplacesInTheSplitViewThatHasTheFocus)
     Form().OKBtnClick();
     EXPECT_EQ(split->Memo().Text(), u"b split");
     EXPECT_EQ(Memo().Text(), u"a main");
-    EXPECT_EQ(Messages(), QStringList{u"Finished Replacing \"a\""_s});
+    EXPECT_EQ(Messages(), QStringList{u"Finished Replacing \"a\"\r\n1 occurrence replaced"_s});
 }
 
 TEST_F(SearchCommandsTest, TheDialogOpensOverTheMainWindow)

@@ -8,8 +8,16 @@
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/Dialogs.h"
 
+#include "platform/ui/CancelDlgU.h"
+
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProgressBar>
 #include <QVariant>
+
+#include <memory>
+#include <utility>
 
 TBrnSearchManager* BrnSearchManager = nullptr;
 QString LastSearchText;
@@ -18,6 +26,8 @@ QString LastSearchTextAnsi;
 namespace {
 
 constexpr int kHistoryLength = 20;
+// How long a replace run goes before it shows its progress window.
+constexpr qint64 kReplaceProgressDelayMs = 500;
 constexpr qsizetype kHistoryEntryLength = 254;
 const char* const kHistoryKindProperty = "ovHistoryKind";
 
@@ -144,6 +154,40 @@ TReplaceOutcome RunReplaceLoop(TBrnCustomMemo& editor, const TReplaceLoop& loop)
     if (scoped)
         memo.SetSelStart(loop.Forward ? limitStart : limitEnd);
 
+    if (!loop.Prompt) {
+        // Without prompts every hit is replaced in one change: a run of
+        // finds and replacements would make the same text, but pay the
+        // change's cost (events, painting, undo records) once a hit.
+        TPlusMemoCore::TReplaceAll run;
+        if (scoped && loop.Forward)
+            run.Stop = [limitEnd](qsizetype, qsizetype end) { return end > limitEnd; };
+        else if (scoped)
+            run.Stop = [limitStart](qsizetype start, qsizetype) { return start < limitStart; };
+        run.CarryOn = loop.Progress;
+        const qsizetype length = memo.TextLength();
+        const qsizetype count = memo.ReplaceAllTxt(loop.FindText, loop.ReplaceText, loop.Forward, loop.MatchCase,
+                                                   loop.WholeWord, loop.FromStart && !scoped, run);
+        if (count >= 0) {
+            outcome.Cancelled = run.Cancelled;
+            editor.ClearLineMarker();
+            outcome.Hits = outcome.Replaced = int(count);
+            if (loop.OnHit)
+                for (qsizetype i = 0; i < count; ++i)
+                    loop.OnHit();
+            limitEnd += memo.TextLength() - length;
+            if (count > 0) {
+                MarkCaretLine(editor);
+                if (!loop.Forward)
+                    memo.SetSelStart(run.LastStart);
+            }
+            if (run.Stopped)
+                memo.SetSelStart(loop.Forward ? limitEnd : limitStart);
+            editor.ClearLineMarker();
+            outcome.LimitEnd = limitEnd;
+            return outcome;
+        }
+    }
+
     bool first = true;
     while (true) {
         const bool hit = memo.FindTxt(loop.FindText, loop.Forward, loop.MatchCase, loop.WholeWord,
@@ -247,14 +291,52 @@ bool TBrnSearchManager::ReplaceAllInMemo(TBrnCustomMemo& editor, const TReplaceO
         m_host->SetStatusText(QStringLiteral("Replacing, Please Wait..."));
 
         loop.AfterPrompt = [this] { Prompting = false; };
-        RunReplaceLoop(editor, loop);
+        // A run that takes long shows how far it got and can be cancelled;
+        // meanwhile only that window takes input, and the page stays open.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 shownAt = 0;
+        std::unique_ptr<TCancelDlg> progress;
+        loop.Progress = [&](qsizetype searched, qsizetype total) {
+            const qint64 now = clock.elapsed();
+            if (now < kReplaceProgressDelayMs || now - shownAt < 40)
+                return true;
+            if (!progress) {
+                progress = std::make_unique<TCancelDlg>(m_host->OwnerWindow());
+                progress->setObjectName(QStringLiteral("ReplaceProgressDlg"));
+                progress->setWindowTitle(QStringLiteral("Replacing: ") + options.FindText);
+                progress->Label1->setText(QStringLiteral("Replacing, Please Wait..."));
+                progress->SetGaugeRange(0, 1000);
+                progress->ParseGauge->show();
+                progress->setWindowModality(Qt::ApplicationModal);
+                progress->show();
+            }
+            shownAt = now;
+            progress->ParseGauge->setValue(int(searched * 1000 / std::max<qsizetype>(total, 1)));
+            progress->TxtLabel->setText(QStringLiteral("%1% done").arg(searched * 100 / std::max<qsizetype>(total, 1)));
+            const bool busy = std::exchange(editor.Busy, true);
+            QCoreApplication::processEvents();
+            editor.Busy = busy;
+            return !progress->Cancelled;
+        };
+        const TReplaceOutcome outcome = RunReplaceLoop(editor, loop);
+        progress.reset();
+        ReplacedInRun += outcome.Replaced;
+        // Cancelled in the progress window, before anything was replaced:
+        // nothing to report, and no further editor is to be done.
+        RunCancelled = outcome.Cancelled && !options.Prompt;
+        if (RunCancelled)
+            m_host->SetStatusText(QString());
 
-        if (!moreFollow) {
+        if (!moreFollow && !RunCancelled) {
             if (FoundInRun) {
                 editor.ScrollToMiddle();
                 m_host->SetStatusText(QStringLiteral("Finished Replacing!"));
-                ShowMessageDlg(QStringLiteral("Finished Replacing \"%1\"").arg(options.FindText), mtInformation, mbOK, 0,
-                               QStringLiteral("Replace Message!"));
+                const QString count = ReplacedInRun == 1
+                                          ? QStringLiteral("1 occurrence replaced")
+                                          : QStringLiteral("%L1 occurrences replaced").arg(ReplacedInRun);
+                ShowMessageDlg(QStringLiteral("Finished Replacing \"%1\"\r\n").arg(options.FindText) + count,
+                               mtInformation, mbOK, 0, QStringLiteral("Replace Message!"));
             } else {
                 m_host->SetStatusText(QStringLiteral("No Match Found!"));
                 const QString scope = options.SelectedText ? QStringLiteral("Selected text") : QStringLiteral("Global");
@@ -262,9 +344,13 @@ bool TBrnSearchManager::ReplaceAllInMemo(TBrnCustomMemo& editor, const TReplaceO
                                mtInformation, mbOK, 0, QStringLiteral("Replace Message!"));
             }
         }
-        result = !moreFollow;
+        // The count covers every editor of a run and starts again after it.
+        if (!moreFollow || RunCancelled)
+            ReplacedInRun = 0;
+        result = !moreFollow && !RunCancelled;
     } catch (const std::exception& error) {
         Prompting = false;
+        ReplacedInRun = 0;
         LogFailure(error, QStringLiteral("ReplaceAllInMemo"));
         result = false;
     }

@@ -120,12 +120,16 @@ struct TReplaceLoop {
     std::function<void()> BeforePrompt;
     std::function<void()> AfterPrompt;
     std::function<void()> OnDeclined; // "No"
+    // Without prompts: called now and then while the hits are looked for
+    // (searched so far, of total); false cancels the run, and nothing is
+    // replaced.
+    std::function<bool(qsizetype searched, qsizetype total)> Progress;
 };
 
 struct TReplaceOutcome {
     int Hits = 0;
     int Replaced = 0;
-    bool Cancelled = false;
+    bool Cancelled = false; // at a prompt, or in the progress window
     qsizetype LimitEnd = 0; // where the selection ends after the run
 };
 
@@ -185,9 +189,13 @@ public:
     int HitLimit = 0;
 
     bool Prompting = false;
+    // The last replace run was cancelled in its progress window.
+    bool RunCancelled = false;
     bool SplitSearched = false;
     bool Cancelled = false;
     bool FoundInRun = false;
+    // Replacements made so far in a replace-all run over several editors.
+    int ReplacedInRun = 0;
 
 private:
     ISearchHost* m_host;

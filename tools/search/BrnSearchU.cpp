@@ -695,8 +695,11 @@ void TBrnSearchForm::OKBtnClick()
         }
     }
     bool last = false;
-    for (size_t i = 0; i < targets.size(); ++i)
+    for (size_t i = 0; i < targets.size(); ++i) {
         last = ReplaceIn(*targets[i], i + 1 < targets.size());
+        if (BrnSearchManager->RunCancelled)
+            break;
+    }
     if (last)
         close();
 }

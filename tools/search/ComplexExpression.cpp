@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstring>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -16,10 +18,9 @@ namespace {
 // refused instead of exhausting the stack of the recursive parser.
 constexpr int kMaxDepth = 200;
 
-// Each match call sees at most this much more of the buffer than it starts
-// from, so the cancel flag is looked at between slices of about a
-// millisecond's scanning even when a huge buffer holds no match at all.
-constexpr size_t kSlice = size_t(1) << 20;
+// The text a phrase may hold back at a window's end before it gives up:
+// only a pathological wildcard word comes near it.
+constexpr qsizetype kMaxHeldBack = qsizetype(16) << 20;
 
 // Backtracking steps one match call may take. Only a pathological wildcard
 // word over a long run of word bytes comes near it; the phrase then stops
@@ -79,9 +80,9 @@ void AppendFoldedByte(std::string& out, uint8_t b, const TFoldTable& fold)
     out += ']';
 }
 
-// Where a match that the slice [from, end) cuts off could start: at one of
-// the last `words` word starts before the slice's end, since a phrase's match
-// is exactly that many whole words. Never before from.
+// Where a match that the window [from, end) cuts off could start: at one of
+// the last `words` word starts before the window's end, since a phrase's
+// match is exactly that many whole words. Never before from.
 size_t CutOffStart(const uint8_t* bytes, size_t from, size_t end, size_t words)
 {
     size_t i = end;
@@ -94,14 +95,6 @@ size_t CutOffStart(const uint8_t* bytes, size_t from, size_t end, size_t words)
         start = i;
     }
     return start;
-}
-
-// Every node hands on its positions ascending, so joining two of them is a
-// merge of the two runs at the list's end rather than a sort of everything.
-void MergeTail(std::vector<int64_t>* out, size_t mark, size_t middle)
-{
-    if (out && mark < middle && middle < out->size())
-        std::inplace_merge(out->begin() + std::ptrdiff_t(mark), out->begin() + std::ptrdiff_t(middle), out->end());
 }
 
 // A part of a one-word phrase: text, or a wildcard.
@@ -181,20 +174,9 @@ struct TComplexExpression::TImpl
 
     // ---- matching
 
-    struct TRun
-    {
-        QByteArrayView Buffer;
-        const TEncoder& Encode;
-        const TFoldTable& Fold;
-        const std::atomic<bool>* Cancel;
-        pcre2_match_data* Data;
-        bool Cancelled() const { return Cancel && Cancel->load(std::memory_order_relaxed); }
-    };
-
+    struct TRun;
+    struct TEngine;
     const TCompiled* Compile(const TNode& phrase, const TRun& run) const;
-    bool Eval(int node, std::vector<int64_t>* out, const TRun& run) const;
-    bool Scan(const TNode& phrase, std::vector<int64_t>* out, const TRun& run) const;
-    bool Near(int left, int right, std::vector<int64_t>* out, const TRun& run) const;
 };
 
 bool TComplexExpression::TImpl::SplitPhrase(const QString& text, qsizetype base, std::vector<TWord>& words)
@@ -420,6 +402,15 @@ qsizetype TComplexExpression::ErrorPosition() const
     return Valid() ? -1 : m_impl->ErrorPosition;
 }
 
+struct TComplexExpression::TImpl::TRun
+{
+    const TEncoder& Encode;
+    const TFoldTable& Fold;
+    const std::atomic<bool>* Cancel;
+    pcre2_match_data* Data;
+    bool Cancelled() const { return Cancel && Cancel->load(std::memory_order_relaxed); }
+};
+
 // The phrase's pattern in this file's form, or nothing when the form cannot
 // hold one of its words.
 const TCompiled* TComplexExpression::TImpl::Compile(const TNode& phrase, const TRun& run) const
@@ -466,180 +457,621 @@ const TCompiled* TComplexExpression::TImpl::Compile(const TNode& phrase, const T
     return result;
 }
 
-// The phrase's occurrences, ascending; with out null only whether there is
-// one. Each call matches within a slice of the buffer, so the cancel flag is
-// seen often however far the next match is. A match of k words starting later
-// also ends later, so a match within the slice is the true leftmost one; one
-// that touches the slice's end (where the end-of-word check saw no following
-// byte) or runs past it is looked for again from the last k words of the
-// slice, in a slice that doubles when that is no progress.
-bool TComplexExpression::TImpl::Scan(const TNode& phrase, std::vector<int64_t>* out, const TRun& run) const
+
+namespace {
+
+// An occurrence: its place in the text, in the file, and its word index (the
+// words that start before it).
+struct TOcc
 {
-    const TCompiled* compiled = Compile(phrase, run);
-    if (!compiled)
-        return false;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(run.Buffer.data());
-    const size_t size = size_t(run.Buffer.size());
-    bool found = false;
-    size_t pos = 0;
-    size_t end = std::min(size, kSlice);
-    while (pos < size) {
-        if (run.Cancelled())
-            return false;
-        const int rc = pcre2_match(compiled->Code, bytes, end, pos, 0, run.Data, MatchContext);
-        const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(run.Data);
-        if (rc >= 0 && (vector[1] < end || end == size)) {
-            found = true;
-            if (!out)
-                return true;
-            out->push_back(int64_t(vector[0]));
-            pos = vector[0] + 1;
-            if (pos >= end)
-                end = std::min(size, pos + kSlice);
-            continue;
-        }
-        if (rc < 0 && rc != PCRE2_ERROR_NOMATCH)
-            break; // a limit was reached: keep what was found
-        if (end == size)
-            break;
-        const size_t from = CutOffStart(bytes, pos, end, phrase.Words.size());
-        if (from > pos) {
-            pos = from;
-            end = std::min(size, pos + kSlice);
-        } else {
-            end = std::min(size, pos + std::max(kSlice, 2 * (end - pos)));
+    int64_t Pos;
+    int64_t Out;
+    int64_t Word;
+};
+
+// How far a node's contributions are known: every one before Pos (whose
+// word index is Word) has been handed on or is waiting in Items.
+struct TFront
+{
+    int64_t Pos;
+    int64_t Word;
+};
+constexpr TFront kAllKnown{INT64_MAX, INT64_MAX};
+
+// Occurrences in order, taken from the front: a vector and where its front
+// lies, which costs nothing until it is used (a node may see none).
+class TOccQueue
+{
+public:
+    bool empty() const { return m_head == m_items.size(); }
+    size_t size() const { return m_items.size() - m_head; }
+    const TOcc& front() const { return m_items[m_head]; }
+    const TOcc& back() const { return m_items.back(); }
+    const TOcc& operator[](size_t i) const { return m_items[m_head + i]; }
+    auto begin() const { return m_items.begin() + std::ptrdiff_t(m_head); }
+    auto end() const { return m_items.end(); }
+    void push_back(const TOcc& occ) { m_items.push_back(occ); }
+    void pop_front()
+    {
+        if (++m_head == m_items.size())
+            clear();
+        else if (m_head >= 4096 && 2 * m_head >= m_items.size()) {
+            m_items.erase(m_items.begin(), m_items.begin() + std::ptrdiff_t(m_head));
+            m_head = 0;
         }
     }
-    return found;
+    void clear()
+    {
+        m_items.clear();
+        m_head = 0;
+    }
+
+private:
+    std::vector<TOcc> m_items;
+    size_t m_head = 0;
+};
+
+TFront Earlier(TFront a, TFront b)
+{
+    return a.Pos <= b.Pos ? a : b;
 }
 
-// The occurrences of either side that have one of the other side within
-// kNearWords words. Distances count words: the word index of an occurrence
-// is the number of words starting before it.
-bool TComplexExpression::TImpl::Near(int left, int right, std::vector<int64_t>* out, const TRun& run) const
+// What a node hands its parent as the windows go.
+struct TFlow
 {
-    std::vector<int64_t> a, b;
-    if (!Eval(left, &a, run) || !Eval(right, &b, run))
-        return false;
-    for (auto* list : {&a, &b}) {
-        if (!std::is_sorted(list->begin(), list->end()))
-            std::sort(list->begin(), list->end());
-        list->erase(std::unique(list->begin(), list->end()), list->end());
-    }
+    TOccQueue Items; // ascending, unique
+    TFront Front{0, 0};
+    bool Any = false; // it has contributed something: a phrase occurs, a NEAR holds
+    // A phrase's scan: where it goes on, and whether it has ended.
+    int64_t ScanFrom = 0;
+    bool Ended = false;
+    const TCompiled* Code = nullptr;
+    // A NEAR's two sides: every known occurrence still of use, those
+    // before LDecided (RDecided) decided; decided ones with a partner wait
+    // in LOut (ROut) for their turn.
+    TOccQueue L, R, LOut, ROut;
+    size_t LDecided = 0, RDecided = 0;
+};
 
-    // Word indexes in one sweep over the buffer up to the last occurrence.
-    const auto* bytes = reinterpret_cast<const uint8_t*>(run.Buffer.data());
-    std::vector<int64_t> ia(a.size()), ib(b.size());
-    int64_t words = 0;
-    int64_t i = 0;
-    bool inWord = false;
-    for (size_t ka = 0, kb = 0; ka < a.size() || kb < b.size();) {
-        const int64_t target = std::min(ka < a.size() ? a[ka] : INT64_MAX, kb < b.size() ? b[kb] : INT64_MAX);
-        for (; i < target; ++i) {
-            if ((i & 0xFFFFF) == 0 && run.Cancelled())
-                return false;
-            const bool word = IsWordByte(bytes[i]);
-            words += word && !inWord;
-            inWord = word;
-        }
-        if (ka < a.size() && a[ka] == target)
-            ia[ka++] = words;
-        if (kb < b.size() && b[kb] == target)
-            ib[kb++] = words;
+// Moves the items of a and b before front into out, in order, once each.
+void MergeBefore(TOccQueue& a, TOccQueue& b, int64_t front, TOccQueue& out)
+{
+    while (true) {
+        const bool takeA = !a.empty() && a.front().Pos < front;
+        const bool takeB = !b.empty() && b.front().Pos < front;
+        if (!takeA && !takeB)
+            return;
+        TOccQueue& from = takeA && (!takeB || a.front().Pos <= b.front().Pos) ? a : b;
+        if (out.empty() || out.back().Pos != from.front().Pos)
+            out.push_back(from.front());
+        from.pop_front();
     }
-
-    // Appends the occurrences of one side that have one of the other side,
-    // other than themselves, within reach; both sides ascend, so the window
-    // of reachable partners only moves forward.
-    const auto partnered = [](const std::vector<int64_t>& pos, const std::vector<int64_t>& index,
-                              const std::vector<int64_t>& otherPos, const std::vector<int64_t>& otherIndex,
-                              std::vector<int64_t>* found) {
-        bool any = false;
-        size_t lo = 0, hi = 0;
-        for (size_t k = 0; k < pos.size(); ++k) {
-            while (lo < otherIndex.size() && otherIndex[lo] < index[k] - kNearWords)
-                ++lo;
-            hi = std::max(hi, lo);
-            while (hi < otherIndex.size() && otherIndex[hi] <= index[k] + kNearWords)
-                ++hi;
-            if (hi - lo >= 2 || (hi - lo == 1 && otherPos[lo] != pos[k])) {
-                any = true;
-                if (!found)
-                    return true;
-                found->push_back(pos[k]);
-            }
-        }
-        return any;
-    };
-    const size_t mark = out ? out->size() : 0;
-    if (!partnered(a, ia, b, ib, out))
-        return false;
-    if (!out)
-        return true;
-    const size_t middle = out->size();
-    partnered(b, ib, a, ia, out);
-    MergeTail(out, mark, middle);
-    return true;
 }
 
-// Whether the node is true over the buffer, appending its positions to out
-// when given. A node that is false appends nothing.
-bool TComplexExpression::TImpl::Eval(int node, std::vector<int64_t>* out, const TRun& run) const
+// Whether an occurrence has one of the other side, other than itself,
+// within kNearWords words; other ascends by word.
+bool HasPartner(const TOcc& x, const TOccQueue& other)
 {
-    const TNode& n = Nodes[size_t(node)];
-    switch (n.Kind) {
-    case TNode::Phrase:
-        return Scan(n, out, run);
-    case TNode::Not:
-        return !Eval(n.Left, nullptr, run) && !run.Cancelled();
-    case TNode::And: {
-        const size_t mark = out ? out->size() : 0;
-        if (!Eval(n.Left, out, run))
-            return false;
-        const size_t middle = out ? out->size() : 0;
-        if (!Eval(n.Right, out, run)) {
-            if (out)
-                out->resize(mark);
-            return false;
-        }
-        MergeTail(out, mark, middle);
-        return true;
-    }
-    case TNode::Or: {
-        if (!out)
-            return Eval(n.Left, nullptr, run) || Eval(n.Right, nullptr, run);
-        const size_t mark = out->size();
-        const bool left = Eval(n.Left, out, run);
-        const size_t middle = out->size();
-        const bool right = Eval(n.Right, out, run);
-        MergeTail(out, mark, middle);
-        return left || right;
-    }
-    case TNode::Near:
-        return Near(n.Left, n.Right, out, run);
-    }
+    auto it = std::lower_bound(other.begin(), other.end(), x.Word - kNearWords,
+                               [](const TOcc& o, int64_t word) { return o.Word < word; });
+    for (; it != other.end() && it->Word <= x.Word + kNearWords; ++it)
+        if (it->Pos != x.Pos)
+            return true;
     return false;
 }
 
-std::vector<int64_t> TComplexExpression::Match(QByteArrayView buffer, const TEncoder& encode,
-                                               const TFoldTable& fold, const std::atomic<bool>* cancel) const
+} // namespace
+
+// Reads a file's text window by window for an expression. A pass carries
+// every active node's contributions up as far as they are known: a phrase's
+// occurrences up to where a match could still be cut by the window's end; an
+// AND's or OR's up to the earlier of its sides'; a NEAR's once the other
+// side is known kNearWords words on. ANDs are gated by their truth over the
+// whole text, which passes before the last one learn (most end early, once
+// every phrase they look for has occurred); the last pass hands out the
+// root's contributions, which are the hits.
+struct TComplexExpression::TImpl::TEngine
+{
+    static constexpr qsizetype kKeptStorage = qsizetype(4) << 20;
+
+    const TImpl& D;
+    const TRun& Run;
+    ISource& Source;
+    qsizetype Window;
+
+    std::vector<int> Parent;
+    std::vector<int8_t> Truth; // -1 not known yet
+    bool Near = false; // word indexes are needed
+    bool Hitting = false; // the pass hands out hits
+    std::vector<char> Active;
+    std::vector<TFlow> Flow;
+    bool Read = false; // the source has been read from
+
+    std::unique_ptr<uint8_t[]> Storage; // the text from Base on, Capacity bytes
+    qsizetype Capacity = 0;
+    const uint8_t* Whole = nullptr; // a text in memory, read where it lies
+    qsizetype WholeSize = 0;
+    const uint8_t* Data() const { return Whole ? Whole + Base : Storage.get(); }
+    int64_t Base = 0;
+    qsizetype Have = 0;
+    bool Eof = false;
+    // Word starts before CountedAt, and whether the byte before it is a word's.
+    int64_t CountedAt = 0;
+    int64_t WordsAt = 0;
+    bool InWord = false;
+
+    // The window's storage stays with the thread from one file to the
+    // next, so that a tree of small files costs no allocation each.
+    static thread_local std::unique_ptr<uint8_t[]> t_storage;
+    static thread_local qsizetype t_capacity;
+
+    ~TEngine()
+    {
+        if (Capacity <= kKeptStorage) {
+            t_storage = std::move(Storage);
+            t_capacity = Capacity;
+        }
+    }
+
+    TEngine(const TImpl& d, const TRun& run, ISource& source, qsizetype window)
+        : D(d), Run(run), Source(source), Window(std::max<qsizetype>(window, 1)),
+          Parent(d.Nodes.size(), -1), Truth(d.Nodes.size(), -1)
+    {
+        Storage = std::move(t_storage);
+        Capacity = Storage ? t_capacity : 0;
+        for (size_t n = 0; n < d.Nodes.size(); ++n) {
+            Near = Near || d.Nodes[n].Kind == TNode::Near;
+            for (int child : {d.Nodes[n].Left, d.Nodes[n].Right})
+                if (child >= 0)
+                    Parent[size_t(child)] = int(n);
+        }
+    }
+
+    const TNode& Node(int n) const { return D.Nodes[size_t(n)]; }
+
+    // Marks what a node's contributions need: nothing below a NOT, and
+    // nothing below an AND that is false.
+    void MarkContributing(int n)
+    {
+        const TNode& node = Node(n);
+        Active[size_t(n)] = 1;
+        if (node.Kind == TNode::Not || (node.Kind == TNode::And && Truth[size_t(n)] == 0))
+            return;
+        for (int child : {node.Left, node.Right})
+            if (child >= 0)
+                MarkContributing(child);
+    }
+
+    // Whether the ANDs that gate the node's contributions are all known.
+    bool Computable(int n) const
+    {
+        const TNode& node = Node(n);
+        if (node.Kind == TNode::Not || node.Kind == TNode::Phrase)
+            return true;
+        if (node.Kind == TNode::And && Truth[size_t(n)] < 0)
+            return false;
+        if (node.Kind == TNode::And && Truth[size_t(n)] == 0)
+            return true;
+        return Computable(node.Left) && Computable(node.Right);
+    }
+
+    // A node's truth from its children's, where they are known.
+    int8_t Derive(int n)
+    {
+        const TNode& node = Node(n);
+        if (node.Kind == TNode::Phrase)
+            return Truth[size_t(n)];
+        // What lies below a NEAR is derived too: its ANDs gate it.
+        const int8_t a = Derive(node.Left);
+        const int8_t b = node.Right >= 0 ? Derive(node.Right) : 0;
+        if (Truth[size_t(n)] >= 0 || node.Kind == TNode::Near)
+            return Truth[size_t(n)];
+        int8_t t = -1;
+        switch (node.Kind) {
+        case TNode::Not:
+            t = a < 0 ? -1 : int8_t(!a);
+            break;
+        case TNode::And:
+            t = a == 0 || b == 0 ? 0 : a == 1 && b == 1 ? 1 : -1;
+            break;
+        case TNode::Or:
+            t = a == 1 || b == 1 ? 1 : a == 0 && b == 0 ? 0 : -1;
+            break;
+        default:
+            break;
+        }
+        return Truth[size_t(n)] = t;
+    }
+
+    bool AllAndsKnown() const
+    {
+        for (size_t n = 0; n < D.Nodes.size(); ++n)
+            if (D.Nodes[n].Kind == TNode::And && Truth[n] < 0)
+                return false;
+        return true;
+    }
+
+    // Passes that learn truths until every AND is known; false when the
+    // text could not be read or the search was cancelled.
+    bool Decide()
+    {
+        while (!AllAndsKnown()) {
+            Active.assign(D.Nodes.size(), 0);
+            std::vector<int> targets;
+            for (size_t n = 0; n < D.Nodes.size(); ++n) {
+                const TNode& node = D.Nodes[n];
+                if (Truth[n] >= 0)
+                    continue;
+                if (node.Kind == TNode::Phrase) {
+                    Active[n] = 1;
+                    targets.push_back(int(n));
+                } else if (node.Kind == TNode::Near && Computable(int(n))) {
+                    MarkContributing(int(n));
+                    targets.push_back(int(n));
+                }
+            }
+            if (targets.empty())
+                return true; // nothing left to learn: the unknown gates nothing that counts
+            if (!Pass(targets, {}))
+                return false;
+            for (int n : targets)
+                Truth[size_t(n)] = Flow[size_t(n)].Any ? 1 : 0;
+            Derive(D.Root);
+        }
+        return true;
+    }
+
+    // The last pass: the root's contributions go to hit.
+    bool Output(const std::function<void(int64_t)>& hit)
+    {
+        if (Derive(D.Root) == 0)
+            return true;
+        Active.assign(D.Nodes.size(), 0);
+        MarkContributing(D.Root);
+        return Pass({D.Root}, hit);
+    }
+
+    // One pass from the text's start: pulls the tops every window, until
+    // the end, or until every top has contributed when no hit is wanted.
+    bool Pass(const std::vector<int>& tops, const std::function<void(int64_t)>& hit)
+    {
+        if (Read && !Source.Rewind())
+            return false;
+        Read = true;
+        Hitting = bool(hit);
+        Flow.assign(D.Nodes.size(), TFlow{});
+        Base = 0;
+        Have = 0;
+        Eof = false;
+        CountedAt = 0;
+        WordsAt = 0;
+        InWord = false;
+        for (size_t n = 0; n < D.Nodes.size(); ++n) {
+            if (!Active[n] || D.Nodes[n].Kind != TNode::Phrase)
+                continue;
+            Flow[n].Code = D.Compile(D.Nodes[n], Run);
+            if (!Flow[n].Code) {
+                Flow[n].Ended = true;
+                Flow[n].Front = kAllKnown;
+            }
+        }
+        while (true) {
+            if (Run.Cancelled())
+                return false;
+            if (!Fill())
+                return false;
+            if (!ScanWindow())
+                return false;
+            bool allDone = true;
+            for (int top : tops) {
+                Pull(top);
+                TFlow& flow = Flow[size_t(top)];
+                if (hit)
+                    for (const TOcc& occ : flow.Items)
+                        hit(occ.Out);
+                flow.Items.clear();
+                allDone = allDone && flow.Any;
+            }
+            // Phrases nothing above takes from are only looked at.
+            for (size_t n = 0; n < D.Nodes.size(); ++n)
+                if (Active[n] && (Parent[n] < 0 || !Active[size_t(Parent[n])]))
+                    Flow[n].Items.clear();
+            bool known = true;
+            for (int top : tops)
+                known = known && Flow[size_t(top)].Front.Pos == kAllKnown.Pos;
+            if (known || (!hit && allDone))
+                return true;
+        }
+    }
+
+    // Drops the text no phrase needs any more, and reads the next window.
+    bool Fill()
+    {
+        if (!Whole && Base == 0 && Have == 0 && !Eof) {
+            const QByteArrayView whole = Source.Whole();
+            if (!whole.isEmpty()) {
+                Whole = reinterpret_cast<const uint8_t*>(whole.data());
+                WholeSize = whole.size();
+            }
+        }
+        int64_t keep = CountedAt;
+        for (size_t n = 0; n < D.Nodes.size(); ++n)
+            if (Active[n] && D.Nodes[n].Kind == TNode::Phrase && !Flow[n].Ended)
+                keep = std::min(keep, Flow[n].ScanFrom);
+        // The byte before is kept too: a match starts only after a non-word.
+        keep = std::clamp<int64_t>(keep - 1, Base, Base + Have);
+        const qsizetype drop = qsizetype(keep - Base);
+        if (drop > 0) {
+            if (!Whole)
+                std::memmove(Storage.get(), Storage.get() + drop, size_t(Have - drop));
+            Have -= drop;
+            Base = keep;
+        }
+        if (Eof)
+            return true;
+        if (Whole) {
+            // Windows of a text in memory are read where they lie.
+            Have = qsizetype(std::min<int64_t>(WholeSize - Base, Have + Window));
+            Eof = Base + Have == WholeSize;
+            return true;
+        }
+        // Room for a whole character at least, which a source that makes
+        // its text may need.
+        if (Capacity < Have + Window + 4) {
+            // Grown without filling: a small file costs what it holds.
+            Capacity = Have + Window + 4;
+            std::unique_ptr<uint8_t[]> grown(new uint8_t[size_t(Capacity)]);
+            if (Have > 0)
+                std::memcpy(grown.get(), Storage.get(), size_t(Have));
+            Storage = std::move(grown);
+        }
+        qsizetype got = 0;
+        while (got < Window) {
+            const qsizetype n = Source.Read(Storage.get() + Have + got, std::max<qsizetype>(Window - got, 4));
+            if (n < 0)
+                return false;
+            if (n == 0) {
+                Eof = true;
+                break;
+            }
+            got += n;
+        }
+        Have += got;
+        return true;
+    }
+
+    // Finds the active phrases' occurrences in the window, with their word
+    // indexes and file offsets.
+    bool ScanWindow()
+    {
+        // Each phrase's starts ascend; the last entry of each is its front.
+        std::vector<std::pair<int, std::vector<int64_t>>> lists;
+        int64_t least = kAllKnown.Pos;
+        for (size_t n = 0; n < D.Nodes.size(); ++n) {
+            TFlow& flow = Flow[n];
+            if (!Active[n] || D.Nodes[n].Kind != TNode::Phrase || flow.Ended)
+                continue;
+            std::vector<int64_t>& found = lists.emplace_back(int(n), std::vector<int64_t>()).second;
+            // A phrase looked at only for whether it occurs is done at its
+            // first occurrence.
+            const bool whether = !Hitting && (Parent[n] < 0 || !Active[size_t(Parent[n])]);
+            int64_t pos = flow.ScanFrom;
+            int64_t front = kAllKnown.Pos;
+            const size_t words = D.Nodes[n].Words.size();
+            while (true) {
+                if (Run.Cancelled())
+                    return false;
+                if (pos >= Base + Have) {
+                    front = Eof ? kAllKnown.Pos : pos;
+                    break;
+                }
+                const int rc = pcre2_match(flow.Code->Code, Data(), PCRE2_SIZE(Have), PCRE2_SIZE(pos - Base), 0,
+                                           Run.Data, D.MatchContext);
+                const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(Run.Data);
+                // A match that touches the window's end may go on past it
+                // (the end-of-word check saw no following byte).
+                if (rc >= 0 && (Eof || qsizetype(vector[1]) < Have)) {
+                    found.push_back(Base + int64_t(vector[0]));
+                    pos = Base + int64_t(vector[0]) + 1;
+                    if (whether)
+                        break;
+                    continue;
+                }
+                if (rc < 0 && rc != PCRE2_ERROR_NOMATCH)
+                    break; // a limit was reached: keep what was found
+                if (Eof)
+                    break;
+                // A match the window's end cuts can start only at one of its
+                // last word starts, as many as the phrase has words: from
+                // there on the next window looks again.
+                front = Base + int64_t(CutOffStart(Data(), size_t(pos - Base), size_t(Have), words));
+                // A match held back past all bounds is given up, as a
+                // runaway one is: the phrase keeps what it found.
+                if (Base + Have - front > kMaxHeldBack)
+                    front = kAllKnown.Pos;
+                break;
+            }
+            if (front == kAllKnown.Pos) {
+                flow.Ended = true;
+                flow.Front = kAllKnown;
+            } else {
+                flow.ScanFrom = front;
+                least = std::min(least, front);
+            }
+            found.push_back(front);
+        }
+        // The lists merged as one sweep over the window gives word indexes
+        // (which only NEAR needs); file offsets as the source gives them.
+        std::vector<size_t> next(lists.size(), 0);
+        int64_t at = CountedAt;
+        int64_t words = WordsAt;
+        bool inWord = InWord;
+        const auto advance = [&](int64_t to) {
+            if (!Near) {
+                at = std::max(at, to);
+                return;
+            }
+            for (; at < to; ++at) {
+                const bool word = IsWordByte(Data()[at - Base]);
+                words += word && !inWord;
+                inWord = word;
+            }
+        };
+        while (true) {
+            size_t pick = lists.size();
+            for (size_t k = 0; k < lists.size(); ++k)
+                if (next[k] < lists[k].second.size() &&
+                    (pick == lists.size() || lists[k].second[next[k]] < lists[pick].second[next[pick]]))
+                    pick = k;
+            if (pick == lists.size())
+                break;
+            const int64_t pos = lists[pick].second[next[pick]];
+            const bool isFront = ++next[pick] == lists[pick].second.size();
+            if (pos == kAllKnown.Pos)
+                continue;
+            advance(pos);
+            if (pos == least) {
+                CountedAt = at;
+                WordsAt = words;
+                InWord = inWord;
+            }
+            TFlow& flow = Flow[size_t(lists[pick].first)];
+            if (isFront) {
+                flow.Front = {pos, words};
+            } else {
+                flow.Items.push_back({pos, Source.FileOffset(pos, Data(), Base), words});
+                flow.Any = true;
+            }
+        }
+        if (least == kAllKnown.Pos) {
+            CountedAt = at;
+            WordsAt = words;
+            InWord = inWord;
+        }
+        return true;
+    }
+
+    // Carries a node's contributions up from its children's, as far as
+    // they are known.
+    void Pull(int n)
+    {
+        const TNode& node = Node(n);
+        TFlow& flow = Flow[size_t(n)];
+        if (node.Kind == TNode::Phrase)
+            return;
+        if (node.Kind == TNode::Not || (node.Kind == TNode::And && Truth[size_t(n)] != 1)) {
+            flow.Front = kAllKnown;
+            return;
+        }
+        TOccQueue none;
+        const auto side = [&](int child) -> std::pair<TOccQueue*, TFront> {
+            if (child < 0 || !Active[size_t(child)])
+                return {&none, kAllKnown};
+            Pull(child);
+            return {&Flow[size_t(child)].Items, Flow[size_t(child)].Front};
+        };
+        auto [left, leftFront] = side(node.Left);
+        auto [right, rightFront] = side(node.Right);
+        if (node.Kind != TNode::Near) {
+            flow.Front = Earlier(leftFront, rightFront);
+            MergeBefore(*left, *right, flow.Front.Pos, flow.Items);
+            flow.Any = flow.Any || !flow.Items.empty();
+            return;
+        }
+        for (const TOcc& occ : *left)
+            flow.L.push_back(occ);
+        left->clear();
+        for (const TOcc& occ : *right)
+            flow.R.push_back(occ);
+        right->clear();
+        // An occurrence is decided once the other side is known kNearWords
+        // words past it.
+        const auto decide = [&](TOccQueue& mine, size_t& decided, const TOccQueue& other,
+                                TFront otherFront, TOccQueue& out) {
+            for (; decided < mine.size() &&
+                   (otherFront.Pos == kAllKnown.Pos || mine[decided].Word + kNearWords < otherFront.Word);
+                 ++decided)
+                if (HasPartner(mine[decided], other)) {
+                    out.push_back(mine[decided]);
+                    flow.Any = true;
+                }
+        };
+        decide(flow.L, flow.LDecided, flow.R, rightFront, flow.LOut);
+        decide(flow.R, flow.RDecided, flow.L, leftFront, flow.ROut);
+        TFront front = Earlier(leftFront, rightFront);
+        if (flow.LDecided < flow.L.size())
+            front = Earlier(front, {flow.L[flow.LDecided].Pos, flow.L[flow.LDecided].Word});
+        if (flow.RDecided < flow.R.size())
+            front = Earlier(front, {flow.R[flow.RDecided].Pos, flow.R[flow.RDecided].Word});
+        flow.Front = front;
+        MergeBefore(flow.LOut, flow.ROut, front.Pos, flow.Items);
+        // Decided occurrences too far behind to partner any to come go.
+        const auto prune = [](TOccQueue& mine, size_t& decided, const TOccQueue& other,
+                              size_t otherDecided, TFront otherFront) {
+            int64_t need = otherFront.Word;
+            if (otherDecided < other.size())
+                need = std::min(need, other[otherDecided].Word);
+            while (decided > 0 && mine.front().Word < need - kNearWords) {
+                mine.pop_front();
+                --decided;
+            }
+        };
+        prune(flow.L, flow.LDecided, flow.R, flow.RDecided, rightFront);
+        prune(flow.R, flow.RDecided, flow.L, flow.LDecided, leftFront);
+    }
+};
+
+thread_local std::unique_ptr<uint8_t[]> TComplexExpression::TImpl::TEngine::t_storage;
+thread_local qsizetype TComplexExpression::TImpl::TEngine::t_capacity = 0;
+
+bool TComplexExpression::MatchStream(ISource& source, const TEncoder& encode, const TFoldTable& fold,
+                                     const std::function<void(int64_t)>& hit, const std::atomic<bool>* cancel,
+                                     qsizetype window) const
 {
     const TImpl& d = *m_impl;
     if (d.Root < 0 || !encode)
-        return {};
-    // One match data per call: reused by every match of the call, and never
-    // shared between threads that search different files at once.
+        return true;
+    // One match data per call, never shared between threads that search
+    // different files at once.
     pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
     if (!data)
-        return {};
-    const TImpl::TRun run{buffer, encode, fold, cancel, data};
-    std::vector<int64_t> positions;
-    const bool matched = d.Eval(d.Root, &positions, run);
+        return false;
+    const TImpl::TRun run{encode, fold, cancel, data};
+    TImpl::TEngine engine(d, run, source, window);
+    const bool done = engine.Decide() && engine.Output(hit);
     pcre2_match_data_free(data);
-    if (!matched || run.Cancelled())
+    return done && !run.Cancelled();
+}
+
+std::vector<int64_t> TComplexExpression::Match(QByteArrayView buffer, const TEncoder& encode, const TFoldTable& fold,
+                                               const std::atomic<bool>* cancel, qsizetype window) const
+{
+    class TMemory : public ISource
+    {
+    public:
+        explicit TMemory(QByteArrayView bytes) : m_bytes(bytes) {}
+        qsizetype Read(uint8_t* into, qsizetype room) override
+        {
+            const qsizetype n = std::min(room, m_bytes.size() - m_at);
+            std::memcpy(into, m_bytes.data() + m_at, size_t(n));
+            m_at += n;
+            return n;
+        }
+        bool Rewind() override
+        {
+            m_at = 0;
+            return true;
+        }
+        QByteArrayView Whole() override { return m_bytes; }
+
+    private:
+        QByteArrayView m_bytes;
+        qsizetype m_at = 0;
+    };
+    TMemory memory(buffer);
+    std::vector<int64_t> positions;
+    if (!MatchStream(memory, encode, fold, [&](int64_t at) { positions.push_back(at); }, cancel,
+                     window > 0 ? window : qsizetype(1) << 20))
         return {};
-    if (!std::is_sorted(positions.begin(), positions.end()))
-        std::sort(positions.begin(), positions.end());
-    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
     return positions;
 }

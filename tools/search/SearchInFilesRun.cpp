@@ -6,6 +6,7 @@
 #include "tools/search/BrnSearchManager.h"
 
 #include "core/codec/BrnStreamer.h"
+#include "core/settings/RegistryHandlerU.h"
 #include "editor/BrnCustomMemo.h"
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/CancelDlgU.h"
@@ -279,6 +280,7 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
     job.CaseSensitive = form->caseSensitiveBox2->isChecked();
     job.WholeWord = form->wholeWordBox2->isChecked();
     job.Complex = form->ComplexExCB->isChecked();
+    job.Threads = TRegistryHandler().LoadSearchThreads();
     job.AfterFile = WorkerAfterFile;
     // Bad input is said before anything starts, and the dialog stays for
     // the correction: a search that cannot start must not look like one

@@ -8,10 +8,19 @@
 #include <QFile>
 #include <QMutexLocker>
 
+#include <QThread>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -630,6 +639,9 @@ TFileSearcher::TFileSearcher(const TSearchJob& job, const std::atomic<bool>* can
 {
     m_impl->Job = job;
     m_impl->Job.Files.clear();
+    // Every hit holds the text: a copy of its own for each searcher, so that
+    // searchers on several threads do not all count references on one.
+    m_impl->Job.SearchText = QString(job.SearchText.constData(), job.SearchText.size());
     m_impl->Cancel = cancel;
     m_impl->PatternAscii = IsAscii(job.SearchText);
     if (job.Complex)
@@ -723,10 +735,10 @@ bool TFileSearcher::TImpl::SearchFile(const TSearchSource& source, int fd, std::
             }
             done = limit;
         }
+        if (eof)
+            return true; // the caller takes the last hits with the rest
         if (Sink && !hits.empty())
             Sink(hits);
-        if (eof)
-            return true;
         // Keep the context before the unreported part, read the next block
         // after it. Offsets stay even, so UTF-16 units stay whole.
         const int64_t keepFrom = std::max<int64_t>(base, (done - kContextBytes) & ~int64_t(1));
@@ -741,66 +753,199 @@ bool TFileSearcher::TImpl::SearchFile(const TSearchSource& source, int fd, std::
     }
 }
 
+namespace {
+
+// A file's bytes for a complex expression: UTF-8 and ANSI text as they are
+// (a UTF-8 mark left out), read from the file in turn.
+class TFileText : public TComplexExpression::ISource
+{
+public:
+    TFileText(int fd, int64_t skip) : m_fd(fd), m_skip(skip) { Rewind(); }
+    qsizetype Read(uint8_t* into, qsizetype room) override { return ReadFull(m_fd, into, room); }
+    bool Rewind() override { return ::lseek(m_fd, m_skip, SEEK_SET) == m_skip; }
+    int64_t FileOffset(int64_t pos, const uint8_t*, int64_t) override { return pos + m_skip; }
+
+private:
+    int m_fd;
+    int64_t m_skip;
+};
+
+// A UTF-16 file's text as UTF-8, made as it is read. A place of the UTF-8
+// text maps back to its unit in the file from the nearest of the marks
+// taken every so often, counting the characters between.
+class TUtf16Text : public TComplexExpression::ISource
+{
+public:
+    TUtf16Text(int fd, bool bigEndian) : m_fd(fd), m_big(bigEndian) { Rewind(); }
+
+    qsizetype Read(uint8_t* into, qsizetype room) override
+    {
+        qsizetype out = 0;
+        while (out == 0 || out + 8 <= room) {
+            if (m_at == m_have) {
+                const qsizetype got = ReadFull(m_fd, m_raw.data(), qsizetype(m_raw.size()));
+                if (got < 0)
+                    return -1;
+                m_at = 0;
+                m_have = got & ~qsizetype(1);
+                if (m_have == 0)
+                    break;
+            }
+            if (out + 4 > room)
+                break;
+            const char16_t unit = m_big ? char16_t(m_raw[size_t(m_at)] << 8 | m_raw[size_t(m_at) + 1])
+                                        : char16_t(m_raw[size_t(m_at) + 1] << 8 | m_raw[size_t(m_at)]);
+            m_at += 2;
+            if (m_high) {
+                if (QChar::isLowSurrogate(unit)) {
+                    out += Put(into + out, QChar::surrogateToUcs4(m_high, unit), 2);
+                    m_high = 0;
+                    continue;
+                }
+                out += Put(into + out, 0xFFFD, 1);
+                m_high = 0;
+            }
+            if (QChar::isHighSurrogate(unit))
+                m_high = unit;
+            else
+                out += Put(into + out, QChar::isLowSurrogate(unit) ? 0xFFFD : unit, 1);
+        }
+        return out;
+    }
+
+    bool Rewind() override
+    {
+        m_at = m_have = 0;
+        m_high = 0;
+        m_text = 0;
+        m_units = 1; // the mark
+        m_marks.assign(1, {0, m_units});
+        return ::lseek(m_fd, 2, SEEK_SET) == 2;
+    }
+
+    int64_t FileOffset(int64_t pos, const uint8_t* window, int64_t windowStart) override
+    {
+        // Counted from the mark before the place when the window still
+        // holds the text after that mark, else back from the mark after it
+        // (or from the end of the text made so far, which the window holds).
+        const auto after = std::upper_bound(m_marks.begin(), m_marks.end(), pos,
+                                            [](int64_t p, const TMark& m) { return p < m.Text; });
+        const TMark& before = *std::prev(after);
+        const auto unitsIn = [&](int64_t from, int64_t to) {
+            int64_t units = 0;
+            for (int64_t at = from; at < to; ++at) {
+                const uint8_t b = window[at - windowStart];
+                if ((b & 0xC0) != 0x80)
+                    units += b >= 0xF0 ? 2 : 1;
+            }
+            return units;
+        };
+        if (before.Text >= windowStart)
+            return 2 * (before.Units + unitsIn(before.Text, pos));
+        const TMark next = after != m_marks.end() ? *after : TMark{m_text, m_units};
+        return 2 * (next.Units - unitsIn(pos, next.Text));
+    }
+
+private:
+    struct TMark {
+        int64_t Text; // a place of the UTF-8 text where a character starts
+        int64_t Units; // the file's units before it
+    };
+
+    qsizetype Put(uint8_t* into, char32_t c, int units)
+    {
+        qsizetype n;
+        if (c < 0x80) {
+            into[0] = uint8_t(c);
+            n = 1;
+        } else if (c < 0x800) {
+            into[0] = uint8_t(0xC0 | c >> 6);
+            into[1] = uint8_t(0x80 | (c & 0x3F));
+            n = 2;
+        } else if (c < 0x10000) {
+            into[0] = uint8_t(0xE0 | c >> 12);
+            into[1] = uint8_t(0x80 | (c >> 6 & 0x3F));
+            into[2] = uint8_t(0x80 | (c & 0x3F));
+            n = 3;
+        } else {
+            into[0] = uint8_t(0xF0 | c >> 18);
+            into[1] = uint8_t(0x80 | (c >> 12 & 0x3F));
+            into[2] = uint8_t(0x80 | (c >> 6 & 0x3F));
+            into[3] = uint8_t(0x80 | (c & 0x3F));
+            n = 4;
+        }
+        if (m_text - m_marks.back().Text >= kMarkEvery)
+            m_marks.push_back({m_text, m_units});
+        m_text += n;
+        m_units += units;
+        return n;
+    }
+
+    static constexpr int64_t kMarkEvery = 256;
+    int m_fd;
+    bool m_big;
+    std::vector<uint8_t> m_raw = std::vector<uint8_t>(size_t(1) << 16);
+    qsizetype m_at = 0;
+    qsizetype m_have = 0;
+    char16_t m_high = 0;
+    int64_t m_text = 0;
+    int64_t m_units = 1;
+    std::vector<TMark> m_marks;
+};
+
+} // namespace
+
 bool TFileSearcher::TImpl::SearchFileWildcard(const TSearchSource& source, int fd, std::vector<TSearchResults>& hits)
 {
-    // The expression is true or false over the whole file (NOT, NEAR), so
-    // the whole file is read; the read stops at a cancel.
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || info.st_size > kComplexFileLimit)
+    // The file is read in windows, never whole, whatever its size; the
+    // expression may read it twice (an AND is decided on a first pass).
+    uint8_t head[kDetectBytes + 3];
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    if (got < 0)
         return false;
-    QByteArray bytes;
-    while (true) {
-        if (Cancelled())
-            return false;
-        const qsizetype at = bytes.size();
-        bytes.resize(at + BlockSize);
-        const qsizetype got = ReadFull(fd, reinterpret_cast<uint8_t*>(bytes.data()) + at, BlockSize);
-        if (got < 0)
-            return false;
-        bytes.truncate(at + got);
-        if (got < BlockSize)
-            break;
-    }
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
-    int form = FormOfMark(data, bytes.size());
+    int form = FormOfMark(head, got);
     if (form == fmUnknown)
-        form = TBrnStreamer::IsUTF8Stream(QByteArrayView(bytes).first(std::min(bytes.size(), kDetectBytes))) ? fmUtf8
-                                                                                                            : fmAnsi;
+        form = TBrnStreamer::IsUTF8Stream(QByteArrayView(head, std::min<qsizetype>(got, kDetectBytes))) ? fmUtf8 : fmAnsi;
     const TFoldTable& fold = form == fmAnsi ? Fold1252() : FoldAscii();
     const TComplexExpression::TEncoder encode = [form](const QString& text) -> std::optional<QByteArray> {
         return EncodeForm(text, form == fmAnsi ? fmAnsi : fmUtf8);
     };
-    std::vector<int64_t> positions;
-    if (form == fmUtf16LE || form == fmUtf16BE) {
-        // UTF-16 text is matched as UTF-8; positions map back to bytes.
-        QString text = DecodeWindow(data + 2, bytes.size() - 2, form);
-        const QByteArray utf8 = text.toUtf8();
-        positions = Expression->Match(utf8, encode, fold, Cancel);
-        int64_t units = 0;
-        qsizetype at = 0;
-        for (int64_t& position : positions) {
-            for (; at < position && at < utf8.size(); ++at) {
-                const uint8_t b = uint8_t(utf8[at]);
-                if ((b & 0xC0) != 0x80)
-                    units += b >= 0xF0 ? 2 : 1;
-            }
-            position = 2 + 2 * units;
-        }
-    } else {
+    std::unique_ptr<TComplexExpression::ISource> text;
+    if (form == fmUtf16LE || form == fmUtf16BE)
+        text = std::make_unique<TUtf16Text>(fd, form == fmUtf16BE);
+    else
         // A UTF-8 mark is no text: its bytes would count as a word's.
-        const qsizetype mark = form == fmUtf8 && bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-        positions = Expression->Match(QByteArrayView(bytes).sliced(mark), encode, fold, Cancel);
-        for (int64_t& position : positions)
-            position += mark;
-    }
-    if (Cancelled())
-        return false;
+        text = std::make_unique<TFileText>(fd, form == fmUtf8 && got >= 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0);
     const int unit = form == fmUtf16LE || form == fmUtf16BE ? 2 : 1;
+    // A hit's line comes from the bytes about it, read again (the window it
+    // was found in may be gone by the time a NEAR has decided it): a piece
+    // of the file at a time, which holds the lines of the hits after it.
+    constexpr qsizetype kPiece = qsizetype(64) << 10;
+    std::vector<uint8_t> piece(static_cast<size_t>(kPiece));
+    int64_t pieceFrom = 0;
+    qsizetype pieceSize = -1;
     THitLines lines(fd, unit, form == fmUtf16BE);
-    for (const int64_t position : positions)
-        hits.push_back(MakeHit(source, position, GetHitLine(data, bytes.size(), 0, position, unit, form),
-                               lines.LineOf(data, bytes.size(), 0, position)));
-    return true;
+    const bool done = Expression->MatchStream(
+        *text, encode, fold,
+        [&](int64_t position) {
+            const int64_t context = kContextBytes + 4;
+            const bool held = pieceSize >= 0 && (pieceFrom == 0 || position - context >= pieceFrom) &&
+                              (pieceSize < kPiece || position + unit + context <= pieceFrom + pieceSize);
+            if (!held) {
+                pieceFrom = std::max<int64_t>(0, (position - context) & ~int64_t(1));
+                const ssize_t n = ::pread(fd, piece.data(), piece.size(), pieceFrom);
+                pieceSize = n < 0 ? -1 : qsizetype(n);
+                if (pieceSize <= position - pieceFrom)
+                    return;
+            }
+            hits.push_back(MakeHit(source, position,
+                                   GetHitLine(piece.data(), pieceSize, pieceFrom, position - pieceFrom, unit, form),
+                                   lines.LineOf(piece.data(), pieceSize, pieceFrom, position)));
+            if (Sink && hits.size() >= 4096)
+                Sink(hits);
+        },
+        Cancel, BlockSize);
+    return done && !Cancelled();
 }
 
 // --- The run ---------------------------------------------------------------------------
@@ -813,44 +958,279 @@ QString NamePart(const QString& path)
     return slash < 0 ? path : path.mid(slash + 1);
 }
 
-// Feeds every file of the run to search, in order, until the end or a cancel.
-void WalkRun(const TSearchJob& job, const std::atomic<bool>* cancel,
-             const std::function<void(const TSearchSource&)>& search)
+// The files of a run one at a time, in order, until the end or a cancel: the
+// document list, or the tree walked once a mask, a file under two masks
+// taken under the first.
+class TRunFiles
 {
-    const auto cancelled = [cancel] { return cancel && cancel->load(); };
-    if (job.Scope == 0 || job.Scope == 1) {
-        for (const TSearchSource& source : job.Files) {
-            if (cancelled())
-                return;
-            search(source);
-        }
-        return;
+public:
+    TRunFiles(const TSearchJob& job, const std::atomic<bool>* cancel) : m_job(job), m_cancel(cancel)
+    {
+        m_masks = job.Masks;
+        if (m_masks.isEmpty())
+            m_masks.append(QStringLiteral("*"));
     }
-    if (job.Scope != 3 || job.Folder.isEmpty())
-        return;
-    QStringList masks = job.Masks;
-    if (masks.isEmpty())
-        masks.append(QStringLiteral("*"));
-    // A file under two masks is searched once, under the first.
-    for (qsizetype k = 0; k < masks.size(); ++k) {
-        if (k > 0 && masks.first(k).contains(masks[k]))
-            continue;
-        TFileWalker walker(job.Folder, job.Recursive, cancel);
-        while (const std::optional<QByteArray> raw = walker.NextRaw()) {
-            const QString path = QFile::decodeName(*raw);
-            const QString name = NamePart(path);
-            if (!MatchesMask(name, masks[k]))
-                continue;
-            bool earlier = false;
-            for (qsizetype j = 0; j < k && !earlier; ++j)
-                earlier = MatchesMask(name, masks[j]);
-            if (earlier)
-                continue;
-            search({path, path, *raw});
-            if (cancelled())
+
+    std::optional<TSearchSource> Next()
+    {
+        if (m_cancel && m_cancel->load())
+            return std::nullopt;
+        if (m_job.Scope == 0 || m_job.Scope == 1) {
+            if (m_listed < m_job.Files.size())
+                return m_job.Files[m_listed++];
+            return std::nullopt;
+        }
+        if (m_job.Scope != 3 || m_job.Folder.isEmpty())
+            return std::nullopt;
+        while (m_mask < m_masks.size()) {
+            if (!m_walker) {
+                if (m_mask > 0 && m_masks.first(m_mask).contains(m_masks[m_mask])) {
+                    ++m_mask;
+                    continue;
+                }
+                m_walker = std::make_unique<TFileWalker>(m_job.Folder, m_job.Recursive, m_cancel);
+            }
+            while (const std::optional<QByteArray> raw = m_walker->NextRaw()) {
+                const QString path = QFile::decodeName(*raw);
+                const QString name = NamePart(path);
+                if (!MatchesMask(name, m_masks[m_mask]))
+                    continue;
+                bool earlier = false;
+                for (qsizetype j = 0; j < m_mask && !earlier; ++j)
+                    earlier = MatchesMask(name, m_masks[j]);
+                if (!earlier)
+                    return TSearchSource{path, path, *raw};
+            }
+            m_walker.reset();
+            ++m_mask;
+        }
+        return std::nullopt;
+    }
+
+private:
+    const TSearchJob& m_job;
+    const std::atomic<bool>* m_cancel;
+    QStringList m_masks;
+    size_t m_listed = 0;
+    qsizetype m_mask = 0;
+    std::unique_ptr<TFileWalker> m_walker;
+};
+
+} // namespace
+
+int SearchThreadCount(const TSearchJob& job)
+{
+    const int wanted = job.Threads > 0 ? job.Threads : QThread::idealThreadCount();
+    return std::clamp(wanted, 1, kMaxSearchThreads);
+}
+
+namespace {
+
+// One file of a run on the pool, from the walk to the hand-over of its hits.
+struct TFileTask {
+    TSearchSource Source;
+    std::vector<TSearchResults> Hits; // found, not yet handed over
+    bool First = true; // the next hits handed over are the file's first
+    std::atomic<bool> Done{false};
+};
+
+// Searches the files of a run on several threads. Each thread takes the next
+// file of the walk, searches it, and hands hits over in the walk's order:
+// the file at the head goes out as it is read (a large file's hits leave
+// early, as with one thread), files done behind it go out at their turn, by
+// whichever thread finds them ready. Hand-overs never overlap. Threads may
+// run far ahead of the head (one held up by the system must not hold up the
+// others), but not past a bound of files, and hits kept before their turn
+// have a bound of their own: memory stays bounded whatever the tree.
+class TSearchPool
+{
+public:
+    using TPublish = std::function<void(std::vector<TSearchResults>&, bool& first)>;
+    using TFileCall = std::function<void(const TSearchSource&)>;
+
+    TSearchPool(const TSearchJob& job, const std::atomic<bool>* stop, qsizetype blockSize, TPublish publish,
+                TFileCall started, TFileCall handedOver)
+        : m_job(job), m_files(job, stop), m_stop(stop), m_blockSize(blockSize), m_publish(std::move(publish)),
+          m_started(std::move(started)), m_handedOver(std::move(handedOver))
+    {
+    }
+
+    // The whole run: the calling thread is one of the threads.
+    void Run()
+    {
+        const int threads = SearchThreadCount(m_job);
+        std::vector<std::thread> others;
+        for (int i = 1; i < threads; ++i)
+            others.emplace_back([this] { Work(); });
+        Work();
+        for (std::thread& thread : others)
+            thread.join();
+        std::unique_lock lock(m_mutex);
+        HandOverReady(lock);
+    }
+
+private:
+    // Files under way at most, and hits kept before their turn at most (a
+    // thread that would keep more waits for its turn).
+    static constexpr size_t kAheadFiles = 4096;
+    static constexpr size_t kKeptHits = 16384;
+    // Files a thread takes from the walk at once.
+    static constexpr size_t kBatchFiles = 32;
+
+    bool Stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
+
+    // Waits for the head to move; a cancel is seen within a few
+    // milliseconds even when nothing wakes the waiter.
+    void Wait(std::unique_lock<std::mutex>& lock) { m_turn.wait_for(lock, std::chrono::milliseconds(2)); }
+
+    bool AtHead(const TFileTask& task) const { return !m_window.empty() && m_window.front().get() == &task; }
+
+    // Hands over the files at the head that are done, unless another
+    // thread is handing over: all that are ready at once, so that threads
+    // meet at the lock once for them.
+    void HandOverReady(std::unique_lock<std::mutex>& lock)
+    {
+        std::vector<std::shared_ptr<TFileTask>> ready;
+        while (!m_handing && !Stopped()) {
+            ready.clear();
+            for (const std::shared_ptr<TFileTask>& task : m_window) {
+                if (!task->Done.load(std::memory_order_acquire))
+                    break;
+                ready.push_back(task);
+                m_kept -= task->Hits.size();
+            }
+            if (ready.empty())
                 return;
+            // They stay at the head while their hits go out, so that no
+            // thread hands over a later file's meanwhile.
+            m_handing = true;
+            lock.unlock();
+            for (const std::shared_ptr<TFileTask>& task : ready) {
+                if (Stopped())
+                    break;
+                m_publish(task->Hits, task->First);
+                task->Hits = {};
+                if (m_handedOver)
+                    m_handedOver(task->Source);
+            }
+            lock.lock();
+            m_handing = false;
+            m_window.erase(m_window.begin(), m_window.begin() + qsizetype(ready.size()));
+            m_turn.notify_all();
         }
     }
+
+    void Work()
+    {
+        TFileSearcher searcher(m_job, m_stop);
+        if (m_blockSize > 0)
+            searcher.SetBlockSize(m_blockSize);
+        std::shared_ptr<TFileTask> task;
+        searcher.SetBlockSink([this, &task](std::vector<TSearchResults>& found) { Found(*task, found); });
+        std::vector<std::shared_ptr<TFileTask>> batch;
+        while (true) {
+            batch.clear();
+            {
+                // A few files at a time: the threads meet at the lock once
+                // for them all. Files join the window in the walk's order.
+                std::unique_lock lock(m_mutex);
+                HandOverReady(lock);
+                while ((m_window.size() >= kAheadFiles || m_kept > kKeptHits) && !Stopped()) {
+                    Wait(lock);
+                    HandOverReady(lock);
+                }
+                while (batch.size() < kBatchFiles && !m_walked && !Stopped()) {
+                    std::optional<TSearchSource> source = m_files.Next();
+                    if (!source) {
+                        m_walked = true;
+                        break;
+                    }
+                    batch.push_back(std::make_shared<TFileTask>());
+                    batch.back()->Source = std::move(*source);
+                    m_window.push_back(batch.back());
+                    if (m_started)
+                        m_started(batch.back()->Source);
+                }
+                if (batch.empty())
+                    return;
+            }
+            for (const std::shared_ptr<TFileTask>& next : batch) {
+                task = next;
+                std::vector<TSearchResults> found;
+                // A file too large for memory is left out like one that
+                // cannot be read; the run goes on with the next.
+                try {
+                    searcher.Search(task->Source, found);
+                } catch (const std::bad_alloc&) {
+                    found.clear();
+                }
+                // The file's last hits need no lock: nobody reads a task's
+                // hits before it is done.
+                m_kept += found.size();
+                if (task->Hits.empty())
+                    task->Hits.swap(found);
+                else
+                    std::move(found.begin(), found.end(), std::back_inserter(task->Hits));
+                task->Done.store(true, std::memory_order_release);
+                // Handed over now when the lock is free; else by the next
+                // thread to take it, or at the end.
+                std::unique_lock lock(m_mutex, std::try_to_lock);
+                if (lock.owns_lock())
+                    HandOverReady(lock);
+            }
+            task.reset();
+        }
+    }
+
+    // Hits of a file still being read: handed over at its turn, kept before.
+    void Found(TFileTask& task, std::vector<TSearchResults>& found)
+    {
+        if (found.empty())
+            return;
+        std::unique_lock lock(m_mutex);
+        for (TSearchResults& hit : found)
+            task.Hits.push_back(std::move(hit));
+        m_kept += found.size();
+        found.clear();
+        while ((!AtHead(task) || m_handing) && m_kept > kKeptHits && !Stopped()) {
+            Wait(lock);
+            HandOverReady(lock);
+        }
+        if (!AtHead(task) || m_handing || Stopped())
+            return;
+        std::vector<TSearchResults> out;
+        out.swap(task.Hits);
+        m_kept -= out.size();
+        m_handing = true;
+        lock.unlock();
+        m_publish(out, task.First);
+        lock.lock();
+        m_handing = false;
+        m_turn.notify_all();
+    }
+
+    const TSearchJob& m_job;
+    TRunFiles m_files; // read under the lock
+    const std::atomic<bool>* m_stop;
+    qsizetype m_blockSize;
+    TPublish m_publish;
+    TFileCall m_started;
+    TFileCall m_handedOver;
+    std::atomic<size_t> m_kept{0}; // hits in the tasks of the window
+    std::mutex m_mutex;
+    std::condition_variable m_turn; // the head moved, or a hand-over ended
+    std::deque<std::shared_ptr<TFileTask>> m_window; // taken, not handed over, in walk order
+    bool m_handing = false; // a thread is handing hits over
+    bool m_walked = false;
+};
+
+// The whole run on the pool; handedOver follows each file's last hits, in
+// the walk's order.
+void RunOnPool(const TSearchJob& job, const std::atomic<bool>* stop, qsizetype blockSize,
+               const TSearchPool::TPublish& publish, const TSearchPool::TFileCall& started,
+               const TSearchPool::TFileCall& handedOver)
+{
+    TSearchPool(job, stop, blockSize, publish, started, handedOver).Run();
 }
 
 } // namespace
@@ -879,34 +1259,20 @@ TSearchProgress TRunThread::Progress() const
 
 void TRunThread::run()
 {
-    TFileSearcher searcher(m_job, &m_stop);
-    if (m_blockSize > 0)
-        searcher.SetBlockSize(m_blockSize);
-    bool first = true;
-    searcher.SetBlockSink([this, &first](std::vector<TSearchResults>& chunk) { Publish(chunk, first); });
-    std::vector<TSearchResults> found;
-    WalkRun(m_job, &m_stop, [&](const TSearchSource& source) {
-        {
+    RunOnPool(
+        m_job, &m_stop, m_blockSize, [this](std::vector<TSearchResults>& chunk, bool& first) { Publish(chunk, first); },
+        [this](const TSearchSource& source) {
             QMutexLocker lock(&m_lock);
             m_progress.CurrentFile = source.Name;
-        }
-        first = true;
-        found.clear();
-        // A file too large for memory is left out like one that cannot be
-        // read; the run goes on with the next.
-        try {
-            searcher.Search(source, found);
-        } catch (const std::bad_alloc&) {
-            found.clear();
-        }
-        Publish(found, first);
-        {
-            QMutexLocker lock(&m_lock);
-            ++m_progress.Files;
-        }
-        if (m_job.AfterFile)
-            m_job.AfterFile();
-    });
+        },
+        [this](const TSearchSource&) {
+            {
+                QMutexLocker lock(&m_lock);
+                ++m_progress.Files;
+            }
+            if (m_job.AfterFile)
+                m_job.AfterFile();
+        });
 }
 
 // Hands a file's hits found so far to the user-interface thread; the first
@@ -935,27 +1301,18 @@ void TRunThread::Publish(std::vector<TSearchResults>& chunk, bool& first)
 
 std::vector<TSearchResults> RunSearch(const TSearchJob& job, const std::atomic<bool>* cancel, qsizetype blockSize)
 {
-    TFileSearcher searcher(job, cancel);
-    if (blockSize > 0)
-        searcher.SetBlockSize(blockSize);
     std::vector<TSearchResults> all;
-    std::vector<TSearchResults> found;
-    bool first = true;
-    const auto publish = [&all, &first](std::vector<TSearchResults>& chunk) {
-        if (!chunk.empty() && first) {
-            chunk.front().FirstOfFile = 1;
-            first = false;
-        }
-        for (TSearchResults& hit : chunk)
-            all.push_back(std::move(hit));
-        chunk.clear();
-    };
-    searcher.SetBlockSink(publish);
-    WalkRun(job, cancel, [&](const TSearchSource& source) {
-        first = true;
-        found.clear();
-        searcher.Search(source, found);
-        publish(found);
-    });
+    RunOnPool(
+        job, cancel, blockSize,
+        [&all](std::vector<TSearchResults>& chunk, bool& first) {
+            if (!chunk.empty() && first) {
+                chunk.front().FirstOfFile = 1;
+                first = false;
+            }
+            for (TSearchResults& hit : chunk)
+                all.push_back(std::move(hit));
+            chunk.clear();
+        },
+        {}, {});
     return all;
 }

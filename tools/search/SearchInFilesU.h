@@ -80,6 +80,8 @@ struct TSearchJob {
     bool CaseSensitive = false;
     bool WholeWord = false;
     bool Complex = false;
+    // Files searched at once: 0 for one a core of the machine.
+    int Threads = 0;
     std::vector<TSearchSource> Files; // scopes 0 and 1
     // Runs on the worker after every file (tests hold a run at a given point).
     std::function<void()> AfterFile;
@@ -91,10 +93,6 @@ struct TSearchProgress {
     int Count = 0; // hits so far
     int Files = 0; // files searched so far
 };
-
-// A complex expression is true or false over a whole file, which is read
-// whole for it: larger files are left out of such a search.
-inline constexpr qint64 kComplexFileLimit = qint64(512) << 20;
 
 // The hits one search in files holds at most. Each costs about a kilobyte
 // with its line and its row in the results, and nobody reads a million of
@@ -131,9 +129,16 @@ private:
     std::unique_ptr<TImpl> m_impl;
 };
 
-// The search worker: walks the file list or tree and searches every file
-// until the end or a cancel. Hits and progress go out through TakeHits and
-// Progress, which the user-interface thread reads on its own timer.
+// The threads one run searches files on: the job's number, else the
+// machine's cores; at least one, at most kMaxSearchThreads.
+inline constexpr int kMaxSearchThreads = 64;
+int SearchThreadCount(const TSearchJob& job);
+
+// The search worker: walks the file list or tree and has the files searched
+// on a pool of threads, several at once, until the end or a cancel. Hits go
+// out in the order of the walk, file by file, as one worker would give
+// them; they and the progress go out through TakeHits and Progress, which
+// the user-interface thread reads on its own timer.
 class TRunThread : public QThread
 {
     Q_OBJECT
@@ -175,7 +180,7 @@ private:
     TSearchProgress m_progress;
 };
 
-// Runs a whole search on the calling thread and returns every hit: for tests
-// and the benchmark, which want the list without the windows.
+// Runs a whole search (on the pool, as the worker does) and returns every
+// hit: for tests and the benchmark, which want the list without the windows.
 std::vector<TSearchResults> RunSearch(const TSearchJob& job, const std::atomic<bool>* cancel = nullptr,
                                       qsizetype blockSize = 0);

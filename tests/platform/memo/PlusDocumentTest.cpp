@@ -119,6 +119,67 @@ TEST(PlusDocument, AttributesMoveWithTheirParagraph)
     EXPECT_TRUE(document.Buffer().CheckInvariants());
 }
 
+// Many replacements at once: each block written once, which may split it;
+// paragraphs keep what they carry; listeners hear one edit a paragraph; one
+// undo step that undo and redo put back whole.
+TEST(PlusDocument, SpanReplacementsKeepParagraphsAndUndoAsOne)
+{
+    TPlusDocument document(TinyBlocks());
+    TPlusDocument oneByOne(TinyBlocks());
+    for (TPlusDocument* d : {&document, &oneByOne}) {
+        d->InsertParagraphs(0, Numbered(40));
+        d->ClearUndo();
+    }
+    document.SetParBackground(7, 0x111111);
+    document.SetParHidden(8, true);
+    document.SetParFoldData(8, 5);
+    const QString longer(300, u'x'); // grows blocks past their limit
+    std::vector<TPlusSpanEdit> edits;
+    for (qsizetype par = 0; par < 40; par += 3) {
+        edits.push_back({par, 0, 4, u"L"});
+        edits.push_back({par, 5, 1, par % 2 ? QStringView(longer) : QStringView()});
+    }
+    for (auto it = edits.rbegin(); it != edits.rend(); ++it)
+        oneByOne.Replace({it->Par, it->Col}, {it->Par, it->Col + it->Length}, it->Text);
+    const QString before = document.Text();
+    TPlusAnchor mark(document, TPlusPos{3, 6});
+    TRecorder recorder;
+    document.AddListener(&recorder);
+    document.ReplaceSpans(edits);
+    document.RemoveListener(&recorder);
+    EXPECT_EQ(document.Text(), oneByOne.Text());
+    EXPECT_TRUE(document.Buffer().CheckInvariants());
+    EXPECT_EQ(recorder.Calls.count("edit"), 14);
+    EXPECT_EQ(recorder.Calls.count("before"), 1);
+    EXPECT_EQ(recorder.Calls.count("changed"), 1);
+    EXPECT_EQ(document.ParBackground(7), 0x111111);
+    EXPECT_TRUE(document.ParHidden(8));
+    EXPECT_EQ(document.ParFoldData(8), 5u);
+    EXPECT_EQ(mark.Pos(), (TPlusPos{3, 1 + 300 + 1})); // "L 3" -> "L" + 300 x + "3", after the "3"
+    document.Undo();
+    EXPECT_EQ(document.Text(), before);
+    EXPECT_EQ(mark.Pos(), (TPlusPos{3, 6}));
+    EXPECT_FALSE(document.CanUndo());
+    EXPECT_TRUE(document.Buffer().CheckInvariants());
+    document.Redo();
+    EXPECT_EQ(document.Text(), oneByOne.Text());
+    EXPECT_TRUE(document.Buffer().CheckInvariants());
+
+    // Replacements out of order, overlapping, outside their paragraph or
+    // with a break are refused before anything changes.
+    const QString now = document.Text();
+    const std::vector<std::vector<TPlusSpanEdit>> bad = {
+        {{2, 0, 1, u"a"}, {1, 0, 1, u"b"}},
+        {{2, 0, 3, u"a"}, {2, 2, 1, u"b"}},
+        {{2, 0, 999, u"a"}},
+        {{99, 0, 0, u"a"}},
+        {{2, 0, 1, u"a\nb"}},
+    };
+    for (const auto& edit : bad)
+        EXPECT_THROW(document.ReplaceSpans(edit), EPlusRangeError);
+    EXPECT_EQ(document.Text(), now);
+}
+
 TEST(PlusDocument, AnchorsFollowEdits)
 {
     const TPlusPos at{5, 2};

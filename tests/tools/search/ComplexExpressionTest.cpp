@@ -29,7 +29,13 @@ TPositions Find(const char* expression, const QByteArray& text)
 {
     const TComplexExpression e(QString::fromUtf8(expression));
     EXPECT_TRUE(e.Valid()) << expression << ": " << e.Error().toStdString();
-    return e.Match(text, &Utf8, FoldAscii());
+    const TPositions whole = e.Match(text, &Utf8, FoldAscii());
+    // Read a few bytes at a time: matches cut by a window's end, NEAR
+    // waiting for words to come, ANDs decided on a first pass.
+    if (text.size() <= 4096)
+        for (qsizetype window : {1, 2, 5, 13})
+            EXPECT_EQ(e.Match(text, &Utf8, FoldAscii(), nullptr, window), whole) << expression << ", windows of " << window;
+    return whole;
 }
 
 struct Row
@@ -54,6 +60,34 @@ QByteArray AlphaBeta(int between)
 }
 
 } // namespace
+
+// A text read in windows, as a file is, gives what the whole text gives:
+// nested operators whose ANDs must be known first, NEAR across many windows
+// and across long runs of blanks, phrases cut by windows' ends.
+TEST(ComplexExpression, WindowsGiveWhatTheWholeTextGives)
+{
+    QByteArray text;
+    for (int i = 0; i < 400; ++i) {
+        text += i % 7 == 0 ? "alpha " : i % 11 == 0 ? "beta   " : i % 13 == 0 ? "gamma delta " : "w ";
+        if (i % 97 == 0)
+            text += QByteArray(300, ' ');
+    }
+    text += "omega";
+    const char* const expressions[] = {
+        "alpha AND omega",      "(alpha AND omega) NEAR beta", "(alpha NEAR beta) AND NOT zeta",
+        "\"gamma delta\" OR om*", "beta NEAR (gamma AND (alpha OR zeta))", "(al* AND NOT omega) OR gam?a",
+        "alpha NEAR alpha",     "NOT zeta AND (beta NEAR omega)",
+    };
+    for (const char* expression : expressions) {
+        const TComplexExpression e(QString::fromUtf8(expression));
+        ASSERT_TRUE(e.Valid()) << expression;
+        const TPositions whole = e.Match(text, &Utf8, FoldAscii(), nullptr, text.size() + 1);
+        for (qsizetype window : {1, 7, 64, 333})
+            EXPECT_EQ(e.Match(text, &Utf8, FoldAscii(), nullptr, window), whole) << expression << ", windows of " << window;
+    }
+    EXPECT_FALSE(TComplexExpression("(alpha AND omega) NEAR beta").Match(text, &Utf8, FoldAscii(), nullptr, 5).empty());
+    EXPECT_TRUE(TComplexExpression("(alpha AND zeta) NEAR beta").Match(text, &Utf8, FoldAscii(), nullptr, 5).empty());
+}
 
 TEST(ComplexExpression, OperatorsWildcardsAndPhrases)
 {

@@ -6,6 +6,7 @@
 
 #include "core/settings/RegistryHandlerU.h"
 #include "core/text/CommaText.h"
+#include "platform/memo/PlusAnchor.h"
 #include "platform/memo/PlusDocument.h"
 #include "tools/search/RegExprFind.h"
 #include "tools/search/Searches.h"
@@ -248,6 +249,191 @@ TEST_F(SearchTest, AReplacementContainingItsTextEndsInEitherDirection)
     }
 }
 
+// A run without prompts replaces every hit in one change. Its result must be
+// the one of the turn-by-turn run the prompts keep (every answer Yes): the
+// text, the caret, the selection's end, bookmarks, and what undo and redo
+// give back; and the editor hears of it once a paragraph, not once a hit.
+TEST_F(SearchTest, ReplaceAllInOneChangeEqualsTheTurnByTurnRun)
+{
+    struct TCase {
+        const char* name;
+        const char16_t* text;
+        const char16_t* find;
+        const char16_t* replace;
+        bool forward;
+        bool matchCase;
+        bool wholeWord;
+        bool fromStart;
+        qsizetype selStart; // the caret, or with a selection its start
+        qsizetype selLength;
+        bool scoped; // the run stays in the selection
+    };
+    const TCase cases[] = {
+        {"longer, any case", u"alpha Alpha xalphax\nbeta ALPHA\n\nalpha", u"alpha", u"ALPHA_X", true, false, false, true, 0,
+         0, false},
+        {"backward from the end", u"alpha Alpha xalphax\nbeta ALPHA\n\nalpha", u"alpha", u"ALPHA_X", false, false,
+         false, true, 0, 0, false},
+        {"match case, from the caret", u"ab Ab ab\nab aB ab", u"ab", u"c", true, true, false, false, 4, 0, false},
+        {"backward from the caret", u"ab Ab ab\nab aB ab", u"ab", u"c", false, false, false, false, 13, 0, false},
+        {"whole words beside each other", u"a.a.a a\n..a..", u"a", u"bb", true, false, true, true, 0, 0, false},
+        {"whole words, the replacement is the edge", u".. . ..\n... .", u".", u"x", true, false, true, true, 0, 0,
+         false},
+        {"the same backward", u".. . ..\n... .", u".", u"x", false, false, true, true, 0, 0, false},
+        {"whole words, empty replacement", u"a a.a aa a", u"a", u"", true, false, true, true, 0, 0, false},
+        {"the replacement holds the text", u"ab ab\nabab", u"ab", u"xaby", true, false, false, true, 0, 0, false},
+        {"the same backward", u"ab ab\nabab", u"ab", u"xaby", false, false, false, true, 0, 0, false},
+        {"in a selection, shorter", u"aaaa aaaa\naaaa", u"aa", u"", true, false, false, false, 2, 9, true},
+        {"in a selection, longer, a hit across its end", u"aaaa aaaa\naaaa", u"aa", u"aaa", true, false, false,
+         false, 2, 8, true},
+        {"in a selection, backward", u"aaaa aaaa\naaaa", u"aa", u"b", false, false, false, false, 1, 12, true},
+        {"outside the code page", u"one \u00e9t\u00e9 one\none", u"one", u"\u0436\U0001F600", true, false, false,
+         true, 0, 0, false},
+        {"no hit", u"nothing here", u"zz", u"y", true, false, false, true, 3, 0, false},
+    };
+    struct TCounter : IPlusDocumentListener {
+        int Edits = 0;
+        void DocumentEdited(TPlusDocument&, const TPlusEdit&) override { ++Edits; }
+    };
+    struct TState {
+        QString Text;
+        qsizetype SelStart = 0, SelLength = 0;
+        std::vector<TPlusPos> Marks;
+        TReplaceOutcome Outcome;
+        QString Original, Undone, Redone;
+        qsizetype UndoneSel = 0, UndoneLength = 0, RedoneSel = 0;
+        int Edits = 0;
+    };
+    for (TBrnMemoKind kind : kKinds) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(KindName(kind).toStdString() + ": " + c.name);
+            const auto run = [&](bool prompt) {
+                auto editor = MakeEditor(kind);
+                TCustomPlusMemo& memo = editor->Memo();
+                memo.SetText(QString::fromUtf16(c.text));
+                memo.ClearUndo();
+                std::vector<std::unique_ptr<TPlusAnchor>> marks;
+                for (qsizetype offset = 0; offset <= memo.TextLength(); offset += 2)
+                    marks.push_back(std::make_unique<TPlusAnchor>(memo.Document(), offset));
+                memo.SetSelStart(c.selStart);
+                memo.SetSelLength(c.selLength);
+                TReplaceLoop loop;
+                loop.FindText = QString::fromUtf16(c.find);
+                loop.ReplaceText = QString::fromUtf16(c.replace);
+                loop.Forward = c.forward;
+                loop.MatchCase = c.matchCase;
+                loop.WholeWord = c.wholeWord;
+                loop.FromStart = c.fromStart;
+                loop.Prompt = prompt;
+                if (c.scoped) {
+                    loop.LimitStart = c.selStart;
+                    loop.LimitEnd = c.selStart + c.selLength;
+                }
+                if (prompt)
+                    for (int i = 0; i < 50; ++i)
+                        dialogs.QueueMessageAnswer(mrYes);
+                TCounter counter;
+                memo.Document().AddListener(&counter);
+                TState state;
+                state.Original = memo.Text();
+                state.Outcome = RunReplaceLoop(*editor, loop);
+                memo.Document().RemoveListener(&counter);
+                dialogs.Clear();
+                state.Edits = counter.Edits;
+                state.Text = memo.Text();
+                state.SelStart = memo.SelStart();
+                state.SelLength = memo.SelLength();
+                for (const auto& mark : marks)
+                    state.Marks.push_back(mark->Pos());
+                memo.Undo();
+                state.Undone = memo.Text();
+                state.UndoneSel = memo.SelStart();
+                state.UndoneLength = memo.SelLength();
+                memo.Redo();
+                state.Redone = memo.Text();
+                state.RedoneSel = memo.SelStart();
+                return state;
+            };
+            const TState turns = run(true);
+            const TState once = run(false);
+            EXPECT_EQ(once.Text, turns.Text);
+            EXPECT_EQ(once.SelStart, turns.SelStart);
+            EXPECT_EQ(once.SelLength, turns.SelLength);
+            EXPECT_EQ(once.Marks, turns.Marks);
+            EXPECT_EQ(once.Outcome.Hits, turns.Outcome.Hits);
+            EXPECT_EQ(once.Outcome.Replaced, turns.Outcome.Replaced);
+            if (c.scoped) { // where the selection ends after the run
+                EXPECT_EQ(once.Outcome.LimitEnd, turns.Outcome.LimitEnd);
+            }
+            EXPECT_EQ(once.Undone, once.Original);
+            EXPECT_EQ(once.Undone, turns.Undone);
+            EXPECT_EQ(once.UndoneSel, turns.UndoneSel);
+            EXPECT_EQ(once.UndoneLength, turns.UndoneLength);
+            EXPECT_EQ(once.Redone, turns.Redone);
+            EXPECT_EQ(once.RedoneSel, turns.RedoneSel);
+            // At most one edit for each paragraph, however many hits it has.
+            EXPECT_LE(once.Edits, QString::fromUtf16(c.text).count(u'\n') + 1);
+        }
+    }
+}
+
+// A long run reports how far it got and may be cancelled: while it looks
+// for its hits nothing is replaced yet, and a change made meanwhile (the run
+// lets other work go on while its progress window shows) cancels it too;
+// while it makes them, what it made stays, as one undo step.
+TEST_F(SearchTest, ACancelledReplaceRunStopsWhereItWas)
+{
+    const auto setUp = [](int lines) {
+        auto editor = MakeEditor(mkUnicode);
+        editor->Memo().SetText(QString(u"alpha beta\n"_s).repeated(lines));
+        editor->Memo().ClearUndo();
+        return editor;
+    };
+    TReplaceLoop loop;
+    loop.FindText = u"alpha"_s;
+    loop.ReplaceText = u"x"_s;
+    loop.FromStart = true;
+    {
+        auto editor = setUp(70000);
+        TCustomPlusMemo& memo = editor->Memo();
+        const QString before = memo.Text();
+        loop.Progress = [](qsizetype done, qsizetype total) { return done <= total / 2; };
+        const TReplaceOutcome outcome = RunReplaceLoop(*editor, loop);
+        EXPECT_TRUE(outcome.Cancelled);
+        EXPECT_EQ(outcome.Replaced, 65536);
+        EXPECT_EQ(memo.Paragraph(65535), u"x beta"_s);
+        EXPECT_EQ(memo.Paragraph(65536), u"alpha beta"_s);
+        EXPECT_EQ(memo.SelStart(), memo.Document().OffsetOf(65535, 1)); // after the last replacement made
+        memo.Undo();
+        EXPECT_EQ(memo.Text(), before);
+        EXPECT_FALSE(memo.CanUndo());
+    }
+    for (bool changeMeanwhile : {false, true}) {
+        SCOPED_TRACE(changeMeanwhile ? "changed meanwhile" : "cancelled");
+        auto editor = setUp(20000);
+        TCustomPlusMemo& memo = editor->Memo();
+        const QString before = memo.Text();
+        std::vector<qsizetype> seen;
+        loop.Progress = [&](qsizetype searched, qsizetype total) {
+            seen.push_back(searched);
+            EXPECT_EQ(total, before.size());
+            if (!changeMeanwhile)
+                return seen.size() < 2;
+            memo.SetSelStart(0);
+            memo.SetSelText(u"typed");
+            return true;
+        };
+        const TReplaceOutcome outcome = RunReplaceLoop(*editor, loop);
+        EXPECT_TRUE(outcome.Cancelled);
+        EXPECT_EQ(outcome.Replaced, 0);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_EQ(memo.Text(), changeMeanwhile ? u"typed"_s + before : before);
+        if (!changeMeanwhile) {
+            EXPECT_EQ(seen.size(), 2u);
+            EXPECT_FALSE(memo.CanUndo());
+        }
+    }
+}
+
 TEST_F(SearchTest, PromptAnswersDecideEachHit)
 {
     TReplaceLoop loop;
@@ -302,7 +488,7 @@ TEST_F(SearchTest, AReplaceRunIsOneUndoStepAndOneChange)
         EXPECT_EQ(changes, 1);
         EXPECT_TRUE(manager.FoundInRun);
         EXPECT_FALSE(manager.Prompting);
-        EXPECT_EQ(Messages().last(), u"Finished Replacing \"one\""_s);
+        EXPECT_EQ(Messages().last(), u"Finished Replacing \"one\"\r\n3 occurrences replaced"_s);
         memo.Undo();
         EXPECT_EQ(memo.Text(), u"one two one two one"_s);
         EXPECT_FALSE(memo.CanUndo());
@@ -327,7 +513,7 @@ TEST_F(SearchTest, ReplaceAllInMemoClosingMessages)
     options.Prompt = true;
     dialogs.QueueMessageAnswer(mrCancel);
     EXPECT_TRUE(manager.ReplaceAllInMemo(*editor, options, false));
-    EXPECT_EQ(Messages().last(), u"Finished Replacing \"abc\""_s);
+    EXPECT_EQ(Messages().last(), u"Finished Replacing \"abc\"\r\n0 occurrences replaced"_s);
     EXPECT_EQ(editor->Memo().Text(), u"abc abc"_s);
     // With more to follow nothing is shown and the result is false.
     const size_t shown = dialogs.Shown().size();

@@ -7,10 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <tuple>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -300,6 +302,91 @@ TEST_F(SearchInFilesTest, LongLineKeepsAWindowAboutTheHit)
     EXPECT_LT(hits[0].Line.size(), 2 * kHitLineContext + 16);
     EXPECT_TRUE(hits[0].Line.contains(" needle "));
     EXPECT_TRUE(hits[0].Line.startsWith(QChar(0x2026)) && hits[0].Line.endsWith(QChar(0x2026)));
+}
+
+// Files searched at once hand their hits over as one thread would: file by
+// file in the walk's order, a large file's hits in order across its blocks,
+// each file's first marked; a hit limit cuts at the same place.
+TEST(SearchInFilesPool, ManyThreadsGiveWhatOneGives)
+{
+    QTemporaryDir tree;
+    for (int i = 0; i < 300; ++i) {
+        QByteArray text;
+        const int lines = i % 37 == 0 ? 3000 : i % 5; // some files of many blocks, some without hits
+        for (int line = 0; line < lines; ++line)
+            text += QByteArray("line ") + QByteArray::number(line) + (line % 3 == i % 3 ? " foo\n" : " bar\n");
+        const QString folder = tree.path() + QStringLiteral("/d%1").arg(i % 4);
+        QDir().mkpath(folder);
+        Write(folder + QStringLiteral("/f%1.txt").arg(i, 3, 10, QLatin1Char('0')), text);
+    }
+    TSearchJob job;
+    job.Folder = tree.path();
+    job.SearchText = QStringLiteral("foo");
+    job.Recursive = true;
+    const auto key = [](const std::vector<TSearchResults>& hits) {
+        std::vector<std::tuple<QString, int64_t, int, QString>> list;
+        for (const TSearchResults& hit : hits)
+            list.emplace_back(hit.FileName, hit.Offset, hit.FirstOfFile, hit.LineText);
+        return list;
+    };
+    job.Threads = 1;
+    const auto one = key(RunSearch(job, nullptr, 4096));
+    ASSERT_GT(one.size(), 6000u);
+    for (int threads : {2, 8}) {
+        job.Threads = threads;
+        EXPECT_EQ(key(RunSearch(job, nullptr, 4096)), one) << threads << " threads";
+        TRunThread run(job);
+        run.SetBlockSize(4096);
+        run.SetHitLimit(5000);
+        run.start();
+        run.wait();
+        EXPECT_TRUE(run.LimitReached());
+        const auto limited = key(run.TakeHits());
+        EXPECT_EQ(limited, decltype(one)(one.begin(), one.begin() + 5000)) << threads << " threads, limited";
+    }
+}
+
+// Complex expressions read files in windows, with no bound on a file's size:
+// small windows give what one window gives, in every encoding, and the hits
+// of a UTF-16 file lie on its units.
+TEST(SearchInFilesComplex, FilesAreReadInWindows)
+{
+    QTemporaryDir tree;
+    QString text;
+    for (int i = 0; i < 300; ++i)
+        text += i % 9 == 0 ? u"alpha caf\u00e9 "_qs : i % 10 == 0 ? u"beta \U0001F600 "_qs : u"w "_qs;
+    text += u"omega\n"_qs;
+    Write(tree.path() + "/utf8.txt", text.toUtf8());
+    Write(tree.path() + "/utf16.txt", Utf16LE(text));
+    Write(tree.path() + "/ansi.txt", text.left(text.indexOf(QChar(0xD83D))).toLatin1());
+    TSearchJob job;
+    job.Folder = tree.path();
+    job.Complex = true;
+    for (const char* expression : {"alpha NEAR beta", "(alpha AND omega) OR caf*", "beta AND NOT zeta"}) {
+        job.SearchText = QString::fromUtf8(expression);
+        const auto list = [&](qsizetype block) {
+            std::vector<std::pair<QString, int64_t>> hits;
+            for (const TSearchResults& hit : RunSearch(job, nullptr, block))
+                hits.emplace_back(QFileInfo(hit.FileName).fileName() + u' ' + hit.LineText.left(12), hit.Offset);
+            return hits;
+        };
+        const auto whole = list(0);
+        EXPECT_FALSE(whole.empty()) << expression;
+        const auto small = list(64);
+        EXPECT_EQ(small.size(), whole.size()) << expression;
+        for (size_t i = 0; i < std::min(small.size(), whole.size()); ++i)
+            if (small[i] != whole[i]) {
+                ADD_FAILURE() << expression << ": hit " << i << " " << small[i].first.toStdString() << " at "
+                              << small[i].second << ", whole: " << whole[i].first.toStdString() << " at " << whole[i].second;
+                break;
+            }
+    }
+    job.SearchText = QStringLiteral("omega");
+    const std::vector<TSearchResults> omega = RunSearch(job, nullptr, 64);
+    const auto inUtf16 = std::find_if(omega.begin(), omega.end(),
+                                      [](const TSearchResults& hit) { return hit.FileName.endsWith("utf16.txt"); });
+    ASSERT_NE(inUtf16, omega.end());
+    EXPECT_EQ(inUtf16->Offset, 2 + 2 * text.indexOf(u"omega"));
 }
 
 TEST_F(SearchInFilesTest, CancelStopsTheRunAndKeepsWhatWasFound)
