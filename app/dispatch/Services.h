@@ -1,6 +1,6 @@
 #pragma once
 
-#include "syntax/doc/IXMLSyntax.h"
+#include "core/syntaxdoc/IXMLSyntax.h"
 
 #include <QDateTime>
 #include <QRect>
