@@ -4,7 +4,7 @@
 // and the editors, the rules by which a command finds the editor it acts on,
 // the file facts they compare, and the settings they read.
 
-#include "app/dispatch/EventIds.h"
+#include "core/dispatch/EventIds.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/dispatch/EventArgs.h"
-#include "app/dispatch/EventIds.h"
+#include "core/dispatch/EventArgs.h"
+#include "core/dispatch/EventIds.h"
 
 #include <array>
 #include <functional>

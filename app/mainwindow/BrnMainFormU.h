@@ -22,11 +22,11 @@
 // evMainFormClose. Everything the window does in an event handler runs
 // guarded: no exception leaves it.
 
-#include "app/dispatch/Services.h"
+#include "core/dispatch/Services.h"
 #include "app/entry/ContextFormU.h"
 #include "app/mainwindow/DockSites.h"
 #include "app/mainwindow/StatusPanelEdges.h"
-#include "app/pages/PageServices.h"
+#include "core/dispatch/PageServices.h"
 #include "platform/ipc/InstanceFrame.h"
 
 #include <QMainWindow>

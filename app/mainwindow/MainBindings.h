@@ -7,7 +7,7 @@
 // clicks out: nearly every item sends one event id with fixed arguments; the
 // few that do more name a handler of their own.
 
-#include "app/dispatch/EventIds.h"
+#include "core/dispatch/EventIds.h"
 #include "platform/ui/BarManager.h"
 
 #include <QString>

@@ -6,7 +6,7 @@
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/pages/PageCollectionU.h"
 #include "app/pages/PageManagerU.h"
-#include "app/pages/PageServices.h"
+#include "core/dispatch/PageServices.h"
 #include "editor/BrnCustomMemo.h"
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/BarManager.h"

@@ -20,7 +20,7 @@
 //   MessageHandler->Install();                 // qApp's event filter
 //   form.MessageFilter = MessageHandler;       // taken out when the window closes
 
-#include "app/dispatch/EventIds.h"
+#include "core/dispatch/EventIds.h"
 #include "platform/ui/KeyTable.h"
 
 #include <QObject>

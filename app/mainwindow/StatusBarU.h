@@ -7,8 +7,8 @@
 // hovers become dispatcher events; the view commands set texts, colours,
 // captions and glyphs through IStatusBar.
 
-#include "app/dispatch/EventIds.h"
-#include "app/dispatch/Services.h"
+#include "core/dispatch/EventIds.h"
+#include "core/dispatch/Services.h"
 #include "app/mainwindow/StatusPanelEdges.h"
 
 #include <QColor>
