@@ -1,6 +1,6 @@
 #include "app/mainwindow/MessageHandlerU.h"
 
-#include "app/commands/DocumentRoutines.h"
+#include "app/pages/ActiveEditor.h"
 #include "app/mainwindow/MainBindings.h"
 
 #include "app/dispatch/OvEventHandlerU.h"
@@ -578,15 +578,19 @@ QString HelpContextMessage(int data)
 TMessageHandler::TMessageHandler(TMessageHandlerContext context, QObject* parent)
     : QObject(parent), m_context(context), m_noTools(std::make_unique<IMessageHandlerTools>())
 {
-    if (!MessageHandler)
+    if (!MessageHandler) {
         MessageHandler = this;
+        SetMessageFilterHandlers(this);
+    }
 }
 
 TMessageHandler::~TMessageHandler()
 {
     Remove();
-    if (MessageHandler == this)
+    if (MessageHandler == this) {
         MessageHandler = nullptr;
+        SetMessageFilterHandlers(nullptr);
+    }
 }
 
 void TMessageHandler::SetContext(const TMessageHandlerContext& context)
