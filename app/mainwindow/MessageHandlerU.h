@@ -50,7 +50,8 @@ class TOvEventHandler;
 struct TBrnSpellPopupItem;
 
 // ---------------------------------------------------------------------------
-// Keys
+// Keys (TKeyInput, and the hooks through which the filter reaches windows and
+// panels, are in app/shared/MessageTools.h: the commands share them)
 
 enum class TWindowState : unsigned char { Normal, Maximized, Minimized };
 
