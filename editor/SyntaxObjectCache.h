@@ -3,7 +3,7 @@
 // by every editor of the class and by the highlighting manager. An editor
 // never frees a kept definition; it only holds a reference.
 
-#include "syntax/doc/IXMLSyntax.h"
+#include "core/syntaxdoc/IXMLSyntax.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // the snapshot handler's; this file joins it to the dispatcher and the main
 // window.
 
-#include "app/mainwindow/DockSites.h"
+#include "app/shared/DockSites.h"
 #include "app/commands/CaptureCommands.h"
 
 #include "app/commands/Commands.h"
@@ -11,8 +11,8 @@
 #include "app/commands/SnapshotCommands.h"
 #include "app/dispatch/CommandTable.h"
 #include "app/dispatch/OvEventHandlerU.h"
-#include "app/mainwindow/BrnMainFormU.h"
-#include "app/mainwindow/MainImages.h"
+#include "app/shared/MainFormParts.h"
+#include "app/shared/MainImages.h"
 #include "core/routines/OpenWith.h"
 #include "platform/ui/BarManager.h"
 #include "platform/ui/Dialogs.h"
@@ -222,11 +222,11 @@ public:
         Host.Handler = &Handler;
         connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { Host.UpdatePasteButton(); });
         // Pictures dropped on the window become captures.
-        if (auto* window = qobject_cast<TBrnMainForm*>(d.MainWindow().Widget()))
-            window->AddPicture = [guard = QPointer<QObject>(this), this](const QImage& picture) {
+        if (IMainFormParts* window = MainFormParts(d.MainWindow().Widget()))
+            window->SetPictureDrop([guard = QPointer<QObject>(this), this](const QImage& picture) {
                 if (guard)
                     Handler.Frame().AddPicture(picture);
-            };
+            });
         // Headless runs (the tests) never open a window of their own.
         if (QGuiApplication::platformName() != QLatin1String("offscreen"))
             SetOpenWithChooser(&ChooseApplication);
@@ -354,8 +354,8 @@ void SetSnipletBarVisible(TOvEventHandler& d, bool visible)
     struct TRelease {
         ~TRelease() { EndUpdateLock(); }
     } release;
-    if (auto* main = qobject_cast<TBrnMainForm*>(window))
-        main->SnipletBarVisible = visible;
+    if (IMainFormParts* main = MainFormParts(window))
+        main->SetSnipletBarShown(visible);
     if (TBarManager* bars = d.MainWindow().Bars())
         if (QToolBar* bar = bars->Bar(SnipletBarName))
             bar->setVisible(visible);

@@ -8,13 +8,13 @@
 #include "app/commands/Commands.h"
 #include "app/commands/DocumentRoutines.h"
 #include "app/dispatch/OvEventHandlerU.h"
-#include "app/mainwindow/SplitBar.h"
+#include "app/commands/SplitBar.h"
 #include "app/pages/PageCollectionU.h"
 #include "app/pages/PageManagerU.h"
 #include "core/log/BrnLoggerU.h"
 #include "editor/BrnMemo.h"
 #include "platform/memo/PlusMemo.h"
-#include "app/mainwindow/MainImages.h"
+#include "app/shared/MainImages.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/ui/BarManager.h"
 #include "platform/ui/Dialogs.h"
@@ -399,6 +399,7 @@ TCompareFrame* CompareFrameOf(TOvEventHandler& d)
 
 void RegisterCompareCommands(TCommandTable& table)
 {
+    table.Window.FillCompareWithMenu = FillCompareWithMenu;
     table.AddMain(evCompareDocuments, CompareDocuments);
     table.AddMain(evRestoreCompare, RestoreCompare);
     table.AddMain(evCompareWith, CompareWith);

@@ -27,11 +27,6 @@
 
 #include <unistd.h>
 
-TPageCollectionManager* PageList(TOvEventHandler& d)
-{
-    return dynamic_cast<TPageCollectionManager*>(&d.Pages());
-}
-
 TTabSetHandler* TabStrip()
 {
     return TabSetHandler;
@@ -54,12 +49,6 @@ TEditorParentFrm* PageOfMemo(TOvEventHandler& d, const TBrnCustomMemo& editor)
     if (page && (page->MainEditor() == &editor || page->SplitEditor() == &editor))
         return page;
     return nullptr;
-}
-
-TBrnCustomMemo* ActiveMemo(TOvEventHandler& d)
-{
-    TPageCollectionManager* pages = PageList(d);
-    return pages ? pages->GetActiveMemo() : nullptr;
 }
 
 TBrnCustomMemo* MainMemo(TOvEventHandler& d)
@@ -289,35 +278,6 @@ void AddTempFile(TOvEventHandler& d, const QString& fileName)
 {
     if (!d.GetTempFileList().contains(fileName))
         d.GetTempFileList().append(fileName);
-}
-
-void SetOverwriteEverywhere(TOvEventHandler& d, bool overwrite)
-{
-    d.State().Overwrite = overwrite;
-    TPageCollectionManager* pages = PageList(d);
-    if (!pages)
-        return;
-    for (int i = 0; i < pages->Count(); ++i)
-        if (auto* page = qobject_cast<TEditorParentFrm*>(pages->Page(i)))
-            for (TBrnCustomMemo* editor : {page->MainEditor(), page->SplitEditor()})
-                if (editor)
-                    editor->Memo().SetOverwrite(overwrite);
-}
-
-bool MemoHasFocus(TBrnCustomMemo& editor)
-{
-    const QWidget* memo = EditorWidget(editor);
-    const QWidget* focus = QApplication::focusWidget();
-    return focus && (focus == memo || memo->isAncestorOf(focus));
-}
-
-TBrnCustomMemo* FocusedMemo()
-{
-    // The editor's text area has the focus, or the editor around it.
-    for (QObject* object = QApplication::focusWidget(); object; object = object->parent())
-        if (TBrnCustomMemo* editor = EditorOfObject(object))
-            return editor;
-    return nullptr;
 }
 
 bool SaveEditorCopy(TBrnCustomMemo* editor, const QString& fileName)

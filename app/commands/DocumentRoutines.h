@@ -4,7 +4,8 @@
 // and the editors, the rules by which a command finds the editor it acts on,
 // the file facts they compare, and the settings they read.
 
-#include "app/dispatch/EventIds.h"
+#include "app/pages/ActiveEditor.h"
+#include "core/dispatch/EventIds.h"
 
 #include <QPointer>
 #include <QString>
@@ -24,8 +25,6 @@ class TPageCollectionManager;
 class TRegistryHandler;
 class TTabSetHandler;
 
-// The dispatcher's page collection; nullptr while it works without one.
-TPageCollectionManager* PageList(TOvEventHandler& d);
 // The program's tab strip; nullptr while there is none.
 TTabSetHandler* TabStrip();
 
@@ -36,9 +35,7 @@ QObject* SenderOf(TBrnCustomMemo* editor);
 // The editor page an editor belongs to.
 TEditorParentFrm* PageOfMemo(TOvEventHandler& d, const TBrnCustomMemo& editor);
 
-// The current page's active editor (the split view when it had the focus) and
-// main editor; nullptr on a page without editors.
-TBrnCustomMemo* ActiveMemo(TOvEventHandler& d);
+// The current page's main editor; nullptr on a page without editors.
 TBrnCustomMemo* MainMemo(TOvEventHandler& d);
 // Sender when it is an editor, else the current page's main editor.
 TBrnCustomMemo* SenderOrMainMemo(TOvEventHandler& d, QObject* sender);
@@ -49,10 +46,6 @@ TBrnCustomMemo* SenderOrActiveMemo(TOvEventHandler& d, QObject* sender);
 TBrnCustomMemo* TargetMemo(TOvEventHandler& d, QObject* sender);
 TBrnCustomMemo* MainTargetMemo(TOvEventHandler& d, QObject* sender);
 
-// Whether the keyboard focus is in the editor.
-bool MemoHasFocus(TBrnCustomMemo& editor);
-// The editor that holds the keyboard focus, else nullptr.
-TBrnCustomMemo* FocusedMemo();
 
 // Whether the editor, or the other editor of its page, is loading or saving:
 // the page must stay until that is over.
@@ -177,9 +170,6 @@ private:
     std::function<void(TBrnCustomMemo*, const std::exception&)> m_previous;
 };
 
-// The one overwrite state of the program: kept by the dispatcher, followed by
-// every editor of every page.
-void SetOverwriteEverywhere(TOvEventHandler& d, bool overwrite);
 
 // The data folder's "Temp/", made when it is missing.
 QString TempFolder(TOvEventHandler& d);

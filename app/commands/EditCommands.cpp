@@ -5,13 +5,13 @@
 
 #include "app/commands/BookmarkCommands.h"
 #include "platform/ui/Dialogs.h"
-#include "app/mainwindow/StatusBarU.h"
+#include "app/shared/StatusPanelEdges.h"
 #include "core/codec/BrnStreamer.h"
 #include "app/commands/Commands.h"
 #include "app/commands/DocumentRoutines.h"
 #include "app/dispatch/OvEventHandlerU.h"
-#include "app/mainwindow/MainImages.h"
-#include "app/mainwindow/MessageHandlerU.h"
+#include "app/shared/MainImages.h"
+#include "app/shared/MessageTools.h"
 #include "app/pages/PageCollectionU.h"
 #include "app/pages/PageManagerU.h"
 #include "core/settings/BrnMemoPrefsU.h"
@@ -497,18 +497,18 @@ int HookSpellChecker(TOvEventHandler&, QObject*, TEventId, TMainArgs&)
     if (!BrnHilitManager)
         return 0;
     BrnHilitManager->OnPopupCreateMenu = [] {
-        if (MessageHandler)
-            MessageHandler->SpellPopupCreate();
+        if (IMessageFilterHandlers* host = MessageFilterHandlers())
+            host->SpellPopupCreate();
     };
     BrnHilitManager->OnPopupAddMenuItem = [](const TBrnSpellPopupItem& item) {
-        if (MessageHandler)
-            MessageHandler->BuildSpellPopup(item);
+        if (IMessageFilterHandlers* host = MessageFilterHandlers())
+            host->BuildSpellPopup(item);
     };
     for (TLiveSpellHighlighterU* highlighter : {BrnHilitManager->LiveSpell.get(), BrnHilitManager->LiveSpellAnsi.get()})
         if (highlighter)
             highlighter->OnSuggestPopup = [](TLiveSpellHighlighterU* sender, const QString& word, bool& show) {
-                if (MessageHandler)
-                    MessageHandler->LiveSpellSuggestPopup(sender, word, show);
+                if (IMessageFilterHandlers* host = MessageFilterHandlers())
+                    host->LiveSpellSuggestPopup(sender, word, show);
                 else
                     show = false;
             };
@@ -597,8 +597,8 @@ int SpellReplaceWord(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
 
 int SpellPopupClear(TOvEventHandler&, QObject*, TEventId, TMainArgs&)
 {
-    if (MessageHandler)
-        MessageHandler->ClearSpellPopup();
+    if (IMessageFilterHandlers* host = MessageFilterHandlers())
+        host->ClearSpellPopup();
     return 0;
 }
 

@@ -28,7 +28,7 @@
 #include "platform/com/ComError.h"
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/BarManager.h"
-#include "syntax/doc/IXMLSyntax.h"
+#include "core/syntaxdoc/IXMLSyntax.h"
 #include "libs/gui/brnGUI_TLB.h"
 #include "tools/extensions/ExtensionManagerU.h"
 #include "tools/wizard/DocClassWizardU.h"

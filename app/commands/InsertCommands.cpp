@@ -6,7 +6,7 @@
 #include "app/commands/DocClassAccess.h"
 #include "app/commands/ToolCommands.h"
 #include "app/entry/ContextFormU.h"
-#include "app/mainwindow/MainImages.h"
+#include "app/shared/MainImages.h"
 #include "core/routines/BrnRoutines.h"
 #include "platform/ui/BarManager.h"
 #include "platform/ui/KeyTable.h"
@@ -492,8 +492,8 @@ int BuildToolsMenu(TOvEventHandler& d, QObject*, TEventId, TViewArgs&)
         // inside it.
         QObject::connect(item, &QAction::triggered, item, [i] {
             QTimer::singleShot(0, qApp, [i] {
-                if (MessageHandler)
-                    MessageHandler->RunTool(i);
+                if (IMessageFilterHandlers* filter = MessageFilterHandlers())
+                    filter->RunTool(i);
             });
         });
         if (menu)

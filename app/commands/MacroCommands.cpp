@@ -9,7 +9,7 @@
 #include "app/dialogs/OvFileDialogs.h"
 #include "app/dispatch/CommandTable.h"
 #include "app/dispatch/OvEventHandlerU.h"
-#include "app/mainwindow/BrnMainFormU.h"
+#include "app/shared/MainFormParts.h"
 #include "editor/BrnCustomMemo.h"
 #include "platform/ui/BarManager.h"
 #include "platform/ui/Dialogs.h"
@@ -22,14 +22,14 @@ using enum TEventId;
 
 namespace {
 
-TBrnMainForm* Window(TOvEventHandler& d)
+IMainFormParts* Window(TOvEventHandler& d)
 {
-    return qobject_cast<TBrnMainForm*>(d.MainWindow().Widget());
+    return MainFormParts(d.MainWindow().Widget());
 }
 
 TMacroRecorder* Recorder(TOvEventHandler& d)
 {
-    TBrnMainForm* window = Window(d);
+    IMainFormParts* window = Window(d);
     return window ? window->GetMacroRecorder() : nullptr;
 }
 
@@ -183,7 +183,7 @@ int MacroNoteCommand(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
 
 void MacroRecorderKey(TOvEventHandler& dispatcher, const TKeyInput& key, bool& handled)
 {
-    TBrnMainForm* window = Window(dispatcher);
+    IMainFormParts* window = Window(dispatcher);
     TMacroRecorder* recorder = window ? window->MacroRecorderIfMade() : nullptr;
     if (!recorder)
         return;

@@ -1,7 +1,7 @@
 #pragma once
 // The macro commands' side of the message filter.
 
-#include "app/mainwindow/MessageHandlerU.h"
+#include "app/shared/MessageTools.h"
 
 class TOvEventHandler;
 

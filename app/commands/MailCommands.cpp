@@ -7,7 +7,7 @@
 #include "app/dialogs/DialogHandlerU.h"
 #include "app/dispatch/CommandTable.h"
 #include "app/dispatch/OvEventHandlerU.h"
-#include "app/mainwindow/BrnMainFormU.h"
+#include "app/shared/MainFormParts.h"
 #include "app/pages/PageCollectionU.h"
 #include "app/pages/PageManagerU.h"
 #include "app/pages/TabSetHandlerU.h"
@@ -164,8 +164,8 @@ TDispatcherMailHost& HostOf(TOvEventHandler& d)
 // main window.
 TMailFrame* MailFrameOf(TOvEventHandler& d)
 {
-    auto* window = qobject_cast<TBrnMainForm*>(d.MainWindow().Widget());
-    TMailFrame* frame = window ? window->MailFrame_ : nullptr;
+    IMainFormParts* window = MainFormParts(d.MainWindow().Widget());
+    TMailFrame* frame = window ? window->MailStrip() : nullptr;
     if (frame && !frame->Host())
         frame->SetHost(&HostOf(d));
     return frame;

@@ -10,9 +10,9 @@
 #include "app/commands/XmlViewCommands.h"
 #include "app/dispatch/CommandTable.h"
 #include "app/dispatch/OvEventHandlerU.h"
-#include "app/mainwindow/BrnMainFormU.h"
-#include "app/mainwindow/DockSites.h"
-#include "app/mainwindow/MainImages.h"
+#include "app/shared/MainFormParts.h"
+#include "app/shared/DockSites.h"
+#include "app/shared/MainImages.h"
 #include "app/pages/PageCollectionU.h"
 #include "app/pages/PageManagerU.h"
 #include "core/docclasses/FileExtManagerU.h"
@@ -90,7 +90,7 @@ int ShowBottomPanel(TOvEventHandler& d, QObject*, TEventId, TViewArgs& a)
     if (!site)
         return 0;
     TBarManager* bars = d.MainWindow().Bars();
-    auto* form = qobject_cast<TBrnMainForm*>(window);
+    IMainFormParts* form = MainFormParts(window);
     const auto press = [bars](bool down) {
         if (bars)
             bars->SetDown(QStringLiteral("ToggleBottomDockMenuItem"), down);
@@ -135,7 +135,7 @@ int ShowBottomPanel(TOvEventHandler& d, QObject*, TEventId, TViewArgs& a)
         } else {
             d.HandleViewEvent(nullptr, evToggleSnapshotBar);
             QToolBar* bar = bars ? bars->Bar(QStringLiteral("Sniplet Bar")) : nullptr;
-            const bool barShown = form ? form->SnipletBarVisible : bar && !bar->isHidden();
+            const bool barShown = form ? form->SnipletBarShown() : bar && !bar->isHidden();
             if (shown && barShown) {
                 shown->SetOpen(true);
                 if (ISnapshotHost* host = SnapshotHostFor(d))

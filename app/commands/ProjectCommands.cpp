@@ -4,7 +4,7 @@
 
 #include "app/commands/ProjectCommands.h"
 #include "app/commands/PanelCommands.h"
-#include "app/mainwindow/DockSites.h"
+#include "app/shared/DockSites.h"
 
 #include "app/commands/Commands.h"
 #include "app/commands/DocumentRoutines.h"
@@ -850,6 +850,7 @@ void MarkProcedureBarStale(QWidget*)
 
 void RegisterProjectCommands(TCommandTable& table)
 {
+    table.Window.MarkProcedureBarStale = MarkProcedureBarStale;
     table.AddMain(evParseProcedures, ParseProcedures);
     table.AddMain(evParseDocument, ParseDocument);
     table.AddMain(evJumpToMatchingBlock, JumpToMatchingBlock);

@@ -3,7 +3,7 @@
 // The projects and the procedure list as the commands and the main window
 // reach them.
 
-#include "app/dispatch/Services.h"
+#include "core/dispatch/Services.h"
 #include "tools/projects/ProjectClassU.h"
 
 #include <QString>

@@ -452,6 +452,10 @@ int GotoLineDialog(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
 
 void RegisterSearchCommands(TCommandTable& table)
 {
+    table.Window.SearchHost = SearchHostOf;
+    table.Window.MessageTools = [](TOvEventHandler& d) -> std::unique_ptr<IMessageHandlerTools> {
+        return std::make_unique<TSearchMessageTools>(&d);
+    };
     table.AddSearch(evReplace, Replace);
     table.AddSearch(evFind, Find);
     table.AddSearch(evReplaceInEditor, ReplaceInEditor);

@@ -2,7 +2,7 @@
 // The search hooks of the key filter, and what program end and new pages
 // ask of the search tools.
 
-#include "app/mainwindow/MessageHandlerU.h"
+#include "app/shared/MessageTools.h"
 
 class ISearchHost;
 class TOvEventHandler;

@@ -8,7 +8,7 @@
 #include "app/commands/Commands.h"
 #include "app/commands/DocumentRoutines.h"
 #include "app/dispatch/OvEventHandlerU.h"
-#include "app/mainwindow/MainImages.h"
+#include "app/shared/MainImages.h"
 #include "app/pages/PageCollectionU.h"
 #include "app/pages/PageManagerU.h"
 #include "core/codec/TextEncoding.h"

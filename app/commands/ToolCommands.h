@@ -1,7 +1,7 @@
 #pragma once
 // The program's runner of external tools, for the Tools menu's clicks.
 
-#include "app/mainwindow/MessageHandlerU.h"
+#include "app/shared/MessageTools.h"
 
 #include <QColor>
 #include <QString>

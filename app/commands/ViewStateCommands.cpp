@@ -15,7 +15,7 @@
 #include "app/commands/DocumentRoutines.h"
 #include "app/commands/StatusCommands.h"
 #include "app/dispatch/OvEventHandlerU.h"
-#include "app/mainwindow/MainImages.h"
+#include "app/shared/MainImages.h"
 #include "app/pages/PageCollectionU.h"
 #include "app/pages/PageManagerU.h"
 #include "app/pages/TabSetHandlerU.h"

@@ -1,12 +1,17 @@
 #pragma once
 
-#include "app/dispatch/EventArgs.h"
-#include "app/dispatch/EventIds.h"
+#include "core/dispatch/EventArgs.h"
+#include "core/dispatch/EventIds.h"
 
 #include <array>
 #include <functional>
+#include <memory>
 
+class IMessageHandlerTools;
+class ISearchHost;
+class QMenu;
 class QObject;
+class QWidget;
 class TOvEventHandler;
 
 // The handler of one command. It gets the dispatcher (for sub-steps and the
@@ -50,6 +55,24 @@ public:
 
     // Whether any entry point has a handler for the id.
     bool HasHandler(TEventId id) const;
+
+    // What the main window asks of the commands outside the events, filled
+    // by the command files like the slots above: the window reaches the
+    // commands only through the table, and the commands never see the
+    // window's own headers. An empty routine does nothing.
+    struct TWindowRoutines
+    {
+        // The "Compare With" menu filled as it opens.
+        std::function<void(TOvEventHandler&, QMenu&)> FillCompareWithMenu;
+        // The document changed: the procedure bar no longer matches it.
+        std::function<void(QWidget* window)> MarkProcedureBarStale;
+        // The search tools' host, which the results panel is made with.
+        std::function<ISearchHost&(TOvEventHandler&)> SearchHost;
+        // The message filter's view of the search window, type-ahead search,
+        // the capture frame, the tools and the macro recorder.
+        std::function<std::unique_ptr<IMessageHandlerTools>(TOvEventHandler&)> MessageTools;
+    };
+    TWindowRoutines Window;
 
 private:
     template <typename H>

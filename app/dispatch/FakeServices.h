@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/dispatch/OneShotTimer.h"
-#include "app/dispatch/Services.h"
+#include "core/dispatch/Services.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/dispatch/Services.h"
+#include "core/dispatch/Services.h"
 
 class TBrnMemoHilitManager;
 

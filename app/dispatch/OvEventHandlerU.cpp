@@ -4,6 +4,7 @@
 
 #include "app/commands/Commands.h"
 #include "app/dialogs/DialogHandlerU.h"
+#include "app/dispatch/DesktopShellService.h"
 #include "core/docclasses/BrnMemoFileHandlerU.h"
 #include "core/routines/BrnRoutines.h"
 #include "platform/ui/Dialogs.h"

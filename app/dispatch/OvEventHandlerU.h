@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/dispatch/CommandTable.h"
-#include "app/dispatch/EventArgs.h"
-#include "app/dispatch/EventIds.h"
+#include "core/dispatch/EventArgs.h"
+#include "core/dispatch/EventIds.h"
 #include "app/dispatch/OneShotTimer.h"
-#include "app/dispatch/Services.h"
+#include "core/dispatch/Services.h"
 #include "core/dispatch/EventSink.h"
 
 #include <QColor>

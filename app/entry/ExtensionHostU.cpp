@@ -1,8 +1,8 @@
-#include "app/mainwindow/DockSites.h"
+#include "app/shared/DockSites.h"
 #include "app/entry/ExtensionHostU.h"
 
 #include "app/dispatch/OvEventHandlerU.h"
-#include "app/mainwindow/MainImages.h"
+#include "app/shared/MainImages.h"
 #include "core/log/BrnLoggerU.h"
 #include "editor/BrnCustomMemo.h"
 

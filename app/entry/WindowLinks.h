@@ -5,8 +5,8 @@
 // answer for it while it does not exist yet or any more. The window's state
 // flags live in the link, so they are there from the start to the end.
 
-#include "app/dispatch/Services.h"
-#include "app/pages/PageServices.h"
+#include "core/dispatch/Services.h"
+#include "core/dispatch/PageServices.h"
 
 #include <QPointer>
 

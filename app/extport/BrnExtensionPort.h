@@ -5,7 +5,7 @@
 // through the extension host with no sender; the object keeps no document
 // state between calls.
 
-#include "app/extport/Orvanta_TLB.h"
+#include "core/dispatch/Orvanta_TLB.h"
 
 #include "platform/com/ComConnection.h"
 

@@ -4,8 +4,8 @@
 // and the current editor's text. The program's host goes through the
 // dispatcher and the page collection; tests put in a fake.
 
-#include "app/dispatch/EventArgs.h"
-#include "app/dispatch/EventIds.h"
+#include "core/dispatch/EventArgs.h"
+#include "core/dispatch/EventIds.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -2,22 +2,19 @@
 #include "tools/compare/CompareFrameU.h"
 #include "tools/mail/MailFrameU.h"
 
-#include "app/commands/ProjectCommands.h"
-#include "app/commands/SearchCommands.h"
-
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/mainwindow/ClipboardCapture.h"
-#include "app/mainwindow/DockSites.h"
-#include "app/mainwindow/MainImages.h"
+#include "app/mainwindow/FormSysMenuU.h"
 #include "app/mainwindow/MainUi.h"
 #include "app/mainwindow/MessageHandlerU.h"
 #include "app/mainwindow/RequestQueue.h"
 #include "app/mainwindow/SessionEnd.h"
-#include "app/mainwindow/SplitBar.h"
 #include "app/mainwindow/StatusBarU.h"
-#include "app/mainwindow/FormSysMenuU.h"
 #include "app/mainwindow/WindowTray.h"
 #include "app/pages/SelTextPopupU.h"
+#include "app/shared/BarNames.h"
+#include "app/shared/DockSites.h"
+#include "app/shared/MainImages.h"
 #include "tools/tray/TaskBarPopup.h"
 #include "tools/tray/TrayIconManager.h"
 #include "app/pages/PageCollectionU.h"
@@ -369,8 +366,9 @@ void TBrnMainForm::FormCreate()
         filter.TabBar = oTabSet;
         filter.MainWindow = this;
         // The find-next key, type-ahead search and the search dialog.
-        static std::unique_ptr<TSearchMessageTools> searchTools;
-        searchTools = std::make_unique<TSearchMessageTools>(&m_dispatcher);
+        static std::unique_ptr<IMessageHandlerTools> searchTools;
+        const auto& makeTools = m_dispatcher.Commands().Window.MessageTools;
+        searchTools = makeTools ? makeTools(m_dispatcher) : nullptr;
         filter.Tools = searchTools.get();
         MessageHandler->SetContext(filter);
         MessageHandler->Install();
@@ -936,7 +934,7 @@ void TBrnMainForm::BuildDockSites()
 
     // The bottom site.
     SearchDP = dxBottomDockSite->AddPanel(QStringLiteral("SearchDP"), QStringLiteral("Search Results"));
-    SearchResultFrame = new TSearchResultFrame(SearchHostOf(m_dispatcher));
+    SearchResultFrame = new TSearchResultFrame(m_dispatcher.Commands().Window.SearchHost(m_dispatcher));
     SearchResultFrame->setObjectName(QStringLiteral("SearchResultFrame"));
     SearchDP->SetContent(SearchResultFrame);
     OutputDP = dxBottomDockSite->AddPanel(QStringLiteral("OutputDP"), QStringLiteral("Output Results"));
@@ -1262,5 +1260,6 @@ void TBrnMainForm::RepaintCompareOverview()
 // The document changed: the procedure list no longer matches it.
 void TBrnMainForm::MarkProcedureListStale()
 {
-    MarkProcedureBarStale(this);
+    if (const auto& mark = m_dispatcher.Commands().Window.MarkProcedureBarStale)
+        mark(this);
 }

@@ -22,11 +22,12 @@
 // evMainFormClose. Everything the window does in an event handler runs
 // guarded: no exception leaves it.
 
-#include "app/dispatch/Services.h"
+#include "core/dispatch/Services.h"
 #include "app/entry/ContextFormU.h"
-#include "app/mainwindow/DockSites.h"
-#include "app/mainwindow/StatusPanelEdges.h"
-#include "app/pages/PageServices.h"
+#include "app/shared/DockSites.h"
+#include "app/shared/MainFormParts.h"
+#include "app/shared/StatusPanelEdges.h"
+#include "core/dispatch/PageServices.h"
 #include "platform/ipc/InstanceFrame.h"
 
 #include <QMainWindow>
@@ -92,7 +93,7 @@ struct TMainFormContext
     std::function<std::unique_ptr<ITrayBackend>()> MakeTrayBackend;
 };
 
-class TBrnMainForm : public QMainWindow, public IOutputPanel, public IPagesWindow
+class TBrnMainForm : public QMainWindow, public IOutputPanel, public IPagesWindow, public IMainFormParts
 {
     Q_OBJECT
 
@@ -277,9 +278,15 @@ public:
     // The macro recorder, made on the first call: relative mouse points, fast
     // playback, this program's input only; its ends go to the message
     // filter. It goes with the window.
-    TMacroRecorder* GetMacroRecorder();
+    TMacroRecorder* GetMacroRecorder() override;
     // The recorder when it has been made, else nullptr.
-    TMacroRecorder* MacroRecorderIfMade() const;
+    TMacroRecorder* MacroRecorderIfMade() const override;
+
+    // --- IMainFormParts (the rest) ------------------------------------------
+    TMailFrame* MailStrip() const override { return MailFrame_; }
+    bool SnipletBarShown() const override { return SnipletBarVisible; }
+    void SetSnipletBarShown(bool shown) override { SnipletBarVisible = shown; }
+    void SetPictureDrop(std::function<void(const QImage& picture)> drop) override { AddPicture = std::move(drop); }
 
     // --- IOutputPanel -----------------------------------------------------
     void ClearOutput() override;

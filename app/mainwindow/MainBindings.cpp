@@ -1,9 +1,8 @@
 #include "app/mainwindow/MainBindings.h"
 
-#include "app/commands/CompareCommands.h"
-#include "app/commands/DocumentRoutines.h"
+#include "app/pages/ActiveEditor.h"
 #include "app/dispatch/OvEventHandlerU.h"
-#include "app/mainwindow/MainImages.h"
+#include "app/shared/MainImages.h"
 #include "core/settings/PreferencesHandlerU.h"
 #include "platform/ui/Dialogs.h"
 
@@ -108,7 +107,10 @@ TMainBindings::TMainBindings(TBarManager& bars, TBindingContext context)
     open("ProjectFilePopup", projects, false);
     m_bars.SetOpenHook(QStringLiteral("CompareWithPopupItem"), [&d](QMenu* menu) {
         if (menu)
-            d.RunGuarded("TBrnMainForm", "CompareWithPopupItemClick", [&] { FillCompareWithMenu(d, *menu); });
+            d.RunGuarded("TBrnMainForm", "CompareWithPopupItemClick", [&] {
+                if (const auto& fill = d.Commands().Window.FillCompareWithMenu)
+                    fill(d, *menu);
+            });
     });
 }
 

@@ -7,7 +7,7 @@
 // clicks out: nearly every item sends one event id with fixed arguments; the
 // few that do more name a handler of their own.
 
-#include "app/dispatch/EventIds.h"
+#include "core/dispatch/EventIds.h"
 #include "platform/ui/BarManager.h"
 
 #include <QString>
@@ -90,8 +90,6 @@ const std::vector<TScreenTipDef>& MainScreenTips();
 QStringList MainItemCategories();
 // The names of the custom handlers the rows may name.
 QStringList MainCustomHandlerNames();
-// Where the bars' layout is kept, below the user's settings.
-inline constexpr const char* ToolbarLayoutKey = "\\Software\\Brenmoor Software\\Orvanta\\Application\\ToolbarLayout\\";
 
 // The highlight level whose item is down: 1, 2, 3, or 0 when none is.
 int HighlightLevelItemDown(const TBarManager& bars);

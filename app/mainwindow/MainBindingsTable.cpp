@@ -3,7 +3,7 @@
 // texts are the program's own texts and stay as they are written here.
 
 #include "app/mainwindow/MainBindings.h"
-#include "app/mainwindow/MainImages.h"
+#include "app/shared/MainImages.h"
 
 namespace {
 

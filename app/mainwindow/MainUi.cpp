@@ -1,6 +1,7 @@
 #include "app/mainwindow/MainUi.h"
 
 #include "app/dispatch/OvEventHandlerU.h"
+#include "app/shared/BarNames.h"
 
 #include <QMainWindow>
 #include <QToolButton>

@@ -1,12 +1,12 @@
 #include "app/mainwindow/MessageHandlerU.h"
 
-#include "app/commands/DocumentRoutines.h"
+#include "app/pages/ActiveEditor.h"
 #include "app/mainwindow/MainBindings.h"
 
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/pages/PageCollectionU.h"
 #include "app/pages/PageManagerU.h"
-#include "app/pages/PageServices.h"
+#include "core/dispatch/PageServices.h"
 #include "editor/BrnCustomMemo.h"
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/BarManager.h"
@@ -578,15 +578,19 @@ QString HelpContextMessage(int data)
 TMessageHandler::TMessageHandler(TMessageHandlerContext context, QObject* parent)
     : QObject(parent), m_context(context), m_noTools(std::make_unique<IMessageHandlerTools>())
 {
-    if (!MessageHandler)
+    if (!MessageHandler) {
         MessageHandler = this;
+        SetMessageFilterHandlers(this);
+    }
 }
 
 TMessageHandler::~TMessageHandler()
 {
     Remove();
-    if (MessageHandler == this)
+    if (MessageHandler == this) {
         MessageHandler = nullptr;
+        SetMessageFilterHandlers(nullptr);
+    }
 }
 
 void TMessageHandler::SetContext(const TMessageHandlerContext& context)

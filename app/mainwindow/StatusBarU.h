@@ -7,9 +7,10 @@
 // hovers become dispatcher events; the view commands set texts, colours,
 // captions and glyphs through IStatusBar.
 
-#include "app/dispatch/EventIds.h"
-#include "app/dispatch/Services.h"
-#include "app/mainwindow/StatusPanelEdges.h"
+#include "core/dispatch/EventIds.h"
+#include "core/dispatch/Services.h"
+#include "app/shared/StatusPanelEdges.h"
+#include "app/shared/ToolStrip.h"
 
 #include <QColor>
 #include <QFrame>
@@ -22,18 +23,6 @@
 class QLabel;
 class TBarManager;
 class TOvEventHandler;
-
-// The panels that hold a button.
-enum TStatusButtonPanel : int {
-    spReadWrite = 1,
-    spHighlightLevel = 2,
-    spSpellChecker = 5,
-    spReload = 7,
-    spOverwrite = 8,
-    spPastePlus = 9,
-    spClipboard = 10,
-    spAutoSave = 11,
-};
 
 // A status button whose arrow part is the program's: a press on the arrow
 // calls OnArrow instead of opening a menu where the button stands.
@@ -157,29 +146,4 @@ private:
     int m_paintStyle = 0;
     QWidget* m_area = nullptr;
     TCircularProgress* m_progress = nullptr;
-};
-
-// The strip under the bars with the macro and caret-history buttons and the
-// buttons that the view commands show for some documents.
-class TToolStrip : public QFrame
-{
-    Q_OBJECT
-
-public:
-    explicit TToolStrip(QWidget* parent = nullptr);
-    void Bind(TOvEventHandler* dispatcher);
-    // The buttons, by their names (MacroRecordBtn, UndoNavBtn, ...).
-    QToolButton* Button(const QString& name) const;
-    QList<QToolButton*> Buttons() const;
-    // The colour of the two rounded frames (the theme's frame colour).
-    void SetFrameColor(const QColor& colour);
-    QColor FrameColor() const { return m_frameColour; }
-
-private:
-    class TPaintBox;
-    QToolButton* Add(const char* name, const char* hint, int image, bool right, TEventId id, QWidget* box);
-
-    QPointer<TOvEventHandler> m_dispatcher;
-    QColor m_frameColour = QColor(0xC0, 0xC0, 0xC0);
-    QList<QWidget*> m_boxes;
 };

@@ -4,7 +4,7 @@
 // window-menu model with "&Stay on Top", the tray icon with its picture and
 // clicks, and the taskbar popup as the icon's menu.
 
-#include "app/dispatch/EventIds.h"
+#include "core/dispatch/EventIds.h"
 
 #include <QPointer>
 

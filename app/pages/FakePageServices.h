@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/dispatch/OneShotTimer.h"
-#include "app/pages/PageServices.h"
+#include "core/dispatch/PageServices.h"
 
 #include <QStringList>
 

@@ -14,10 +14,10 @@
 //   TOvEventHandler dispatcher({..., .Pages = &pages});
 //   pages.SetDispatcher(&dispatcher);
 
-#include "app/dispatch/EventIds.h"
+#include "core/dispatch/EventIds.h"
 #include "app/dispatch/OneShotTimer.h"
-#include "app/dispatch/Services.h"
-#include "app/pages/PageServices.h"
+#include "core/dispatch/Services.h"
+#include "core/dispatch/PageServices.h"
 #include "platform/ui/KeyTable.h"
 
 #include <QList>

@@ -12,8 +12,8 @@
 // page carries the page's tag, the key by which tabs, pages and editors are
 // matched.
 
-#include "app/dispatch/Services.h"
-#include "app/pages/ExtensionControl.h"
+#include "core/dispatch/Services.h"
+#include "core/dispatch/ExtensionControl.h"
 #include "platform/com/ComPtr.h"
 
 #include <QPointer>

@@ -13,7 +13,7 @@
 // effect everywhere (also offscreen). Its position is kept in screen
 // coordinates at the interface and inside the window.
 
-#include "app/pages/PageServices.h"
+#include "core/dispatch/PageServices.h"
 
 #include <QObject>
 #include <QPoint>

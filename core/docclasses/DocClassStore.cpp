@@ -3,7 +3,7 @@
 #include "core/log/BrnLoggerU.h"
 #include "core/text/CommaText.h"
 #include "platform/ini/IniFiles.h"
-#include "syntax/doc/IXMLSyntax.h"
+#include "core/syntaxdoc/IXMLSyntax.h"
 #include "platform/paths/OvPaths.h"
 
 #include <QDir>

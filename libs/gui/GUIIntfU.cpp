@@ -1,6 +1,6 @@
 #include "libs/gui/GUIIntfU.h"
 
-#include "app/extport/Orvanta_TLB.h"
+#include "core/dispatch/Orvanta_TLB.h"
 #include "platform/com/ComVariant.h"
 #include "core/settings/BrnMemoPrefsU.h"
 #include "core/settings/PreferencesHandlerU.h"

@@ -4,7 +4,7 @@
 
 #include "libs/gui/PreferenceClass.h"
 
-#include "app/extport/Orvanta_TLB.h"
+#include "core/dispatch/Orvanta_TLB.h"
 #include "core/docclasses/DocClassStore.h"
 #include "core/settings/FileAssociationsU.h"
 #include "core/settings/RegistryHandlerU.h"

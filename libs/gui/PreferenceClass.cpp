@@ -1,6 +1,6 @@
 #include "libs/gui/PreferenceClass.h"
 
-#include "app/extport/Orvanta_TLB.h"
+#include "core/dispatch/Orvanta_TLB.h"
 #include "core/settings/DesktopEntryU.h"
 #include "core/settings/RegistryHandlerU.h"
 #include "core/routines/ExeVersionU.h"

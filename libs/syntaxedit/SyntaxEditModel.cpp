@@ -1,6 +1,6 @@
 #include "libs/syntaxedit/SyntaxEditModel.h"
 
-#include "app/extport/Orvanta_TLB.h"
+#include "core/dispatch/Orvanta_TLB.h"
 #include "core/docclasses/FileHandlerU.h"
 #include "core/log/BrnLoggerU.h"
 #include "core/settings/BrnMemoPrefsU.h"

@@ -5,7 +5,7 @@
 // and list, the flags of a showing, and the apply step that sends the
 // document back to the program. The form (SyntaxClass.h) is a view over it.
 
-#include "syntax/doc/IXMLSyntax.h"
+#include "core/syntaxdoc/IXMLSyntax.h"
 
 #include <QString>
 #include <QStringList>

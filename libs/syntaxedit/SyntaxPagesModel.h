@@ -6,7 +6,7 @@
 // (TSyntaxEditModel); the rest are free functions and small classes that the
 // page views call and the tests drive directly.
 
-#include "syntax/doc/IXMLSyntax.h"
+#include "core/syntaxdoc/IXMLSyntax.h"
 
 #include "core/settings/RegistryHandlerU.h"
 

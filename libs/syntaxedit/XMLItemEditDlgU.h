@@ -6,7 +6,7 @@
 // element entry. Each routine shapes the dialog for its use, fills it, shows
 // it modally and writes the document only when the user confirms.
 
-#include "syntax/doc/IXMLSyntax.h"
+#include "core/syntaxdoc/IXMLSyntax.h"
 
 #include <QDialog>
 

@@ -25,7 +25,7 @@
 #include "editor/EditorParts.h"
 #include "platform/memo/PlusExtHighlighter.h"
 #include "platform/memo/PlusNumberHighlighter.h"
-#include "syntax/doc/IXMLSyntax.h"
+#include "core/syntaxdoc/IXMLSyntax.h"
 
 #include <QString>
 

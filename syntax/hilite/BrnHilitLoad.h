@@ -15,7 +15,7 @@
 #include "platform/memo/PlusNumberHighlighter.h"
 #include "platform/memo/PlusNavigator.h"
 #include "platform/memo/PlusScanContext.h"
-#include "syntax/doc/IXMLSyntax.h"
+#include "core/syntaxdoc/IXMLSyntax.h"
 
 #include <QChar>
 

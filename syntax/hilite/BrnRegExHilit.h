@@ -15,7 +15,7 @@
 #include "editor/EditorParts.h"
 #include "platform/memo/PlusNumberHighlighter.h"
 #include "platform/memo/PlusRegExHighlighter.h"
-#include "syntax/doc/IXMLSyntax.h"
+#include "core/syntaxdoc/IXMLSyntax.h"
 
 #include <QString>
 

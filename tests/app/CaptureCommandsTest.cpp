@@ -1,7 +1,7 @@
 // The screen-capture commands through the dispatcher, on a window with the
 // program's real bars.
 
-#include "app/mainwindow/DockSites.h"
+#include "app/shared/DockSites.h"
 #include "DispatcherFixture.h"
 #include "WindowBarsFixture.h"
 

@@ -7,7 +7,7 @@
 
 #include "app/commands/CompareCommands.h"
 #include "app/commands/DocumentRoutines.h"
-#include "app/mainwindow/SplitBar.h"
+#include "app/commands/SplitBar.h"
 #include "editor/BrnMemo.h"
 #include "editor/EditorPartMakers.h"
 #include "platform/ui/BarManager.h"

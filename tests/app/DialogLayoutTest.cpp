@@ -7,7 +7,7 @@
 
 #include "ProgramFixture.h"
 
-#include "app/dispatch/EventIds.h"
+#include "core/dispatch/EventIds.h"
 #include "core/docclasses/FileHandlerU.h"
 #include "tools/compare/CompareFrameU.h"
 #include "tools/mail/MailFrameU.h"

@@ -3,7 +3,7 @@
 
 #include "ProgramFixture.h"
 
-#include "app/dispatch/EventIds.h"
+#include "core/dispatch/EventIds.h"
 
 #include <QDir>
 #include <QFile>

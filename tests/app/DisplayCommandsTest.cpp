@@ -6,8 +6,8 @@
 
 #include "app/commands/DisplayCommands.h"
 #include "app/commands/DocumentRoutines.h"
-#include "app/mainwindow/MainImages.h"
-#include "app/mainwindow/SplitBar.h"
+#include "app/shared/MainImages.h"
+#include "app/commands/SplitBar.h"
 #include "core/settings/RegistryHandlerU.h"
 #include "editor/EditorPartMakers.h"
 #include "editor/EditorParts.h"

@@ -1,6 +1,6 @@
 #include "app/commands/Commands.h"
 #include "app/dispatch/CommandTable.h"
-#include "app/dispatch/EventIds.h"
+#include "core/dispatch/EventIds.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "libs/gui/brnGUI_TLB.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/memo/PlusMemo.h"
-#include "syntax/doc/IXMLSyntax.h"
+#include "core/syntaxdoc/IXMLSyntax.h"
 #include "syntax/manager/BrnEditorHighlighting.h"
 #include "tools/extensions/ExtensionManagerU.h"
 

@@ -5,7 +5,7 @@
 #include "WindowBarsFixture.h"
 
 #include "app/mainwindow/MainBindings.h"
-#include "app/mainwindow/MainImages.h"
+#include "app/shared/MainImages.h"
 #include "app/mainwindow/MainUi.h"
 #include "core/settings/PreferencesHandlerU.h"
 #include "platform/memo/PlusMemo.h"

@@ -4,7 +4,7 @@
 
 #include "app/mainwindow/ClipboardCapture.h"
 #include "app/mainwindow/SessionEnd.h"
-#include "app/mainwindow/StatusPanelEdges.h"
+#include "app/shared/StatusPanelEdges.h"
 #include "core/log/BrnLoggerU.h"
 #include "core/settings/PreferencesHandlerU.h"
 

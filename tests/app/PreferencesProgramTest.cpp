@@ -4,7 +4,7 @@
 
 #include "ProgramFixture.h"
 
-#include "app/dispatch/EventIds.h"
+#include "core/dispatch/EventIds.h"
 #include "platform/memo/PlusMemo.h"
 #include "syntax/manager/BrnMemoHilitManager.h"
 #include "syntax/manager/BrnSpeller.h"

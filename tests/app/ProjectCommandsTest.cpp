@@ -6,7 +6,7 @@
 #include "DocumentsFixture.h"
 
 #include "app/commands/OpenDecision.h"
-#include "app/mainwindow/DockSites.h"
+#include "app/shared/DockSites.h"
 #include "app/commands/ProjectCommands.h"
 #include "tools/projects/ProjectGUIClassU.h"
 #include "tools/projects/ParseWait.h"

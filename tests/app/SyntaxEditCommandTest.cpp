@@ -5,7 +5,7 @@
 
 #include "app/pages/TabSetHandlerU.h"
 #include "core/docclasses/FileHandlerU.h"
-#include "syntax/doc/IXMLSyntax.h"
+#include "core/syntaxdoc/IXMLSyntax.h"
 
 #include "platform/memo/PlusMemo.h"
 

@@ -6,7 +6,7 @@
 
 #include "platform/memo/PlusHighlightEngine.h"
 #include "platform/memo/PlusMemoCore.h"
-#include "syntax/doc/IXMLSyntax.h"
+#include "core/syntaxdoc/IXMLSyntax.h"
 
 #include <QString>
 #include <QStringList>

@@ -15,7 +15,7 @@
 // around it (its pages, the open command, the focus) is reached through
 // TBookmarkServices, so that the handler runs headless in tests.
 
-#include "app/pages/PageServices.h"
+#include "core/dispatch/PageServices.h"
 #include "tools/bookmarks/BookMarkFrame.h"
 
 #include <QDateTime>

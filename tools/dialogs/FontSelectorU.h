@@ -9,8 +9,8 @@
 // Made once and kept for the whole run; every showing reads the active
 // editor's state again.
 
-#include "app/dispatch/EventArgs.h"
-#include "app/dispatch/EventIds.h"
+#include "core/dispatch/EventArgs.h"
+#include "core/dispatch/EventIds.h"
 
 #include <QString>
 #include <QWidget>

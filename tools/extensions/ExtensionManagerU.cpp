@@ -10,8 +10,8 @@
 #include "platform/paths/OvPaths.h"
 #include "platform/ui/BarManager.h"
 #include "platform/ui/Dialogs.h"
-#include "syntax/doc/IXMLSyntax.h"
-#include "syntax/doc/XMLNode.h"
+#include "core/syntaxdoc/IXMLSyntax.h"
+#include "core/syntaxdoc/XMLNode.h"
 
 #include <QAction>
 #include <QBuffer>

@@ -11,9 +11,9 @@
 // The manager reaches the program through IExtensionManagerHost, so that it
 // runs headless in tests against a fake host and fake libraries.
 
-#include "app/dispatch/EventArgs.h"
-#include "app/dispatch/EventIds.h"
-#include "app/pages/ExtensionControl.h"
+#include "core/dispatch/EventArgs.h"
+#include "core/dispatch/EventIds.h"
+#include "core/dispatch/ExtensionControl.h"
 #include "libs/gui/brnGUI_TLB.h"
 #include "libs/syntaxedit/brnSyntaxEdit_TLB.h"
 #include "platform/com/ComVariant.h"

@@ -4,7 +4,7 @@
 // replace boxes. It works on either editor kind: both hold UTF-16 text, so
 // one implementation serves both.
 
-#include "app/dispatch/EventArgs.h"
+#include "core/dispatch/EventArgs.h"
 
 #include <QList>
 #include <QString>

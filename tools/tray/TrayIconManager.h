@@ -9,7 +9,7 @@
 // between minimising and bringing itself back); a secondary click opens the
 // context menu the window gave.
 
-#include "app/dispatch/Services.h"
+#include "core/dispatch/Services.h"
 #include "tools/tray/TrayBackend.h"
 
 #include <functional>

@@ -3,7 +3,7 @@
 
 #include "tests/app/extport/PortProbeIntf.h"
 
-#include "app/extport/Orvanta_TLB.h"
+#include "core/dispatch/Orvanta_TLB.h"
 #include "platform/com/ComServer.h"
 
 namespace {

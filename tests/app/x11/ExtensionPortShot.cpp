@@ -5,7 +5,7 @@
 // the screen to the file named by ORVANTA_SHOT_FILE and closes the program.
 
 #include "app/entry/ProgramEntry.h"
-#include "app/extport/Orvanta_TLB.h"
+#include "core/dispatch/Orvanta_TLB.h"
 #include "app/mainwindow/BrnMainFormU.h"
 
 #include <QCoreApplication>

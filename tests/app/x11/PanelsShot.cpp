@@ -8,7 +8,7 @@
 #include "app/entry/AppServices.h"
 #include "app/entry/ProgramEntry.h"
 #include "app/mainwindow/BrnMainFormU.h"
-#include "app/mainwindow/DockSites.h"
+#include "app/shared/DockSites.h"
 #include "app/pages/PageCollectionU.h"
 #include "app/pages/PageManagerU.h"
 #include "core/settings/PreferencesHandlerU.h"

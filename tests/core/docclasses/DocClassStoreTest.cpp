@@ -4,7 +4,7 @@
 #include "core/docclasses/FileHandlerU.h"
 #include "core/log/BrnLoggerU.h"
 #include "platform/ini/IniFiles.h"
-#include "syntax/doc/IXMLSyntax.h"
+#include "core/syntaxdoc/IXMLSyntax.h"
 
 #include "support/TempFolders.h"
 

@@ -3,7 +3,7 @@
 
 #include "SettingsFixture.h"
 
-#include "app/extport/Orvanta_TLB.h"
+#include "core/dispatch/Orvanta_TLB.h"
 #include "core/docclasses/DocClassStore.h"
 #include "core/routines/ExeVersionU.h"
 #include "core/routines/HtmlColorFile.h"

@@ -3,7 +3,7 @@
 
 #include "SettingsFixture.h"
 
-#include "app/extport/Orvanta_TLB.h"
+#include "core/dispatch/Orvanta_TLB.h"
 #include "core/routines/OpenWith.h"
 #include "core/settings/DesktopEntryU.h"
 #include "core/settings/RegistryHandlerU.h"

@@ -4,7 +4,7 @@
 
 #include "tests/libs/syntaxedit/SyntaxEditFixture.h"
 
-#include "app/extport/Orvanta_TLB.h"
+#include "core/dispatch/Orvanta_TLB.h"
 #include "libs/syntaxedit/SyntaxEditLibrary.h"
 #include "libs/syntaxedit/brnSyntaxEditIntf.h"
 #include "libs/syntaxedit/brnSyntaxEdit_TLB.h"

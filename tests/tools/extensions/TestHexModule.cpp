@@ -2,7 +2,7 @@
 
 #include "tests/tools/extensions/ExtTestModules.h"
 
-#include "app/pages/ExtensionControl.h"
+#include "core/dispatch/ExtensionControl.h"
 #include "platform/com/ComServer.h"
 
 #include <QLabel>

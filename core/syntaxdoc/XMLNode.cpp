@@ -1,4 +1,4 @@
-#include "syntax/doc/XMLNode.h"
+#include "core/syntaxdoc/XMLNode.h"
 
 #include "core/text/XmlText.h"
 

@@ -1,4 +1,4 @@
-#include "app/mainwindow/DockSites.h"
+#include "app/shared/DockSites.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "syntax/doc/XMLNode.h"
+#include "core/syntaxdoc/XMLNode.h"
 
 #include <QString>
 #include <QStringList>
@@ -64,9 +64,9 @@ using OvValueText = QString;
         static const TNodeSchema& Schema();                                                                            \
     };
 
-#include "syntax/doc/SyntaxSchema.def"
+#include "core/syntaxdoc/SyntaxSchema.def"
 
-#include "syntax/doc/SyntaxSchemaUndef.inc"
+#include "core/syntaxdoc/SyntaxSchemaUndef.inc"
 
 // The repeated sections directly under the root.
 using TXMLKeywordsList = TXMLNodeList<TXMLKeywords>;

@@ -1,4 +1,4 @@
-#include "syntax/doc/IXMLSyntax.h"
+#include "core/syntaxdoc/IXMLSyntax.h"
 
 #include "core/routines/StyleFlags.h"
 
@@ -17,8 +17,8 @@ namespace {
     }                                                                                                                  \
     ;
 #define OV_COLLECTION(Tag, Item) const TAttributeSchema kAttributes_##Tag[] = {{nullptr, TValueType::Text}};
-#include "syntax/doc/SyntaxSchema.def"
-#include "syntax/doc/SyntaxSchemaUndef.inc"
+#include "core/syntaxdoc/SyntaxSchema.def"
+#include "core/syntaxdoc/SyntaxSchemaUndef.inc"
 
 // The children of each element, from the table.
 #define OV_NODE(Tag) const TChildSchema kChildren_##Tag[] = {
@@ -33,8 +33,8 @@ namespace {
 #define OV_COLLECTION(Tag, Item)                                                                                       \
     const TChildSchema kChildren_##Tag[] = {{#Item, TChildKind::Repeated, &TXML##Item::Schema},                       \
                                             {nullptr, TChildKind::Text, nullptr}};
-#include "syntax/doc/SyntaxSchema.def"
-#include "syntax/doc/SyntaxSchemaUndef.inc"
+#include "core/syntaxdoc/SyntaxSchema.def"
+#include "core/syntaxdoc/SyntaxSchemaUndef.inc"
 
 } // namespace
 
@@ -51,8 +51,8 @@ namespace {
 #define OV_LIST(Tag, Item)
 #define OV_END(Tag)
 #define OV_COLLECTION(Tag, Item) OV_NODE(Tag)
-#include "syntax/doc/SyntaxSchema.def"
-#include "syntax/doc/SyntaxSchemaUndef.inc"
+#include "core/syntaxdoc/SyntaxSchema.def"
+#include "core/syntaxdoc/SyntaxSchemaUndef.inc"
 
 TXMLSyntaxDoc GetSyntaxDoc(const TSyntaxDocumentPtr& document)
 {

@@ -1,8 +1,8 @@
-#include "app/mainwindow/SplitBar.h"
+#include "app/commands/SplitBar.h"
 
 #include "app/commands/CompareCommands.h"
 #include "app/dispatch/OvEventHandlerU.h"
-#include "app/mainwindow/MainImages.h"
+#include "app/shared/MainImages.h"
 #include "platform/ui/BarManager.h"
 #include "tools/compare/CompareFrameU.h"
 

@@ -1,4 +1,4 @@
-#include "syntax/doc/IXMLSyntax.h"
+#include "core/syntaxdoc/IXMLSyntax.h"
 
 #include "support/TempFolders.h"
 
@@ -11,7 +11,7 @@
 namespace {
 
 const QString kSource = QString::fromUtf8(OV_SOURCE_DIR);
-const QString kFixture = kSource + u"/tests/syntax/fixtures/Sample_Syntax.xml"_qs;
+const QString kFixture = kSource + u"/tests/core/syntaxdoc/fixtures/Sample_Syntax.xml"_qs;
 const QString kSeeded = kSource + u"/data/SyntaxDocs/"_qs;
 
 QByteArray ReadAll(const QString& path)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "syntax/doc/IXMLSyntax.h"
+#include "core/syntaxdoc/IXMLSyntax.h"
 
 #include <QDateTime>
 #include <QRect>
@@ -20,9 +20,9 @@ class ITimerFactory;
 class TBarManager;
 
 // The services through which commands reach the world outside the
-// dispatcher. Each is an interface with a program implementation and a
-// scripted fake (app/dispatch/FakeServices.h), so that commands run headless
-// in tests. The dialogs go through the dialogs service of platform/ui.
+// dispatcher. Each is an interface with a program implementation (in app/)
+// and a scripted fake (app/dispatch/FakeServices.h), so that commands run
+// headless in tests. The dialogs go through the dialogs service of platform/ui.
 
 // ---------------------------------------------------------------------------
 // Clock
@@ -63,17 +63,6 @@ public:
 
 protected:
     virtual bool DoOpenUrl(const QUrl& url) = 0;
-};
-
-// The desktop's handlers (xdg-open and its kin).
-class TDesktopShellService : public IShellService
-{
-public:
-    bool OpenFile(const QString& fileName) override;
-    bool OpenFolder(const QString& folder) override;
-
-protected:
-    bool DoOpenUrl(const QUrl& url) override;
 };
 
 // ---------------------------------------------------------------------------

@@ -1,10 +1,23 @@
 #pragma once
 
-// Where the status bar's panels end. The status bar lays its panels out from
-// these edges, and the hover texts find the panel under the mouse with them,
-// so what is drawn and what is hit always agree.
+// The status bar's panels: which hold a button, and where they end. The
+// status bar lays its panels out from these edges, and the hover texts find
+// the panel under the mouse with them, so what is drawn and what is hit always
+// agree. The commands name the panels by the same numbers.
 
 #include <array>
+
+// The panels that hold a button.
+enum TStatusButtonPanel : int {
+    spReadWrite = 1,
+    spHighlightLevel = 2,
+    spSpellChecker = 5,
+    spReload = 7,
+    spOverwrite = 8,
+    spPastePlus = 9,
+    spClipboard = 10,
+    spAutoSave = 11,
+};
 
 inline constexpr int StatusPanelCount = 13;
 using TStatusPanelWidths = std::array<int, StatusPanelCount>;

@@ -1,9 +1,9 @@
-#include "app/dispatch/EventIds.h"
+#include "core/dispatch/EventIds.h"
 
 namespace {
 constexpr const char* kNames[] = {
 #define OV_EVENT(id, name, entry) #name,
-#include "app/dispatch/EventIds.def"
+#include "core/dispatch/EventIds.def"
 #undef OV_EVENT
 };
 } // namespace

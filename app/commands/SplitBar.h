@@ -5,17 +5,10 @@
 // It is made the first time a split view opens and then only shown and
 // hidden; the layout the user gave it is kept with the other bars'.
 
+#include "app/shared/BarNames.h"
+
 class TOvEventHandler;
 class TBarManager;
-
-// The bar's name (and caption) and its items.
-inline constexpr const char* SplitBarName = "Split Bar";
-inline constexpr const char* SplitCompareBtn = "SplitCompareBtn";
-inline constexpr const char* SplitLineCompareBtn = "SplitLineCompareBtn";
-inline constexpr const char* SplitScrollLockBtn = "SplitScrollLockBtn";
-inline constexpr const char* SplitMaximizeLeftBtn = "SplitMaximizeLeftBtn";
-inline constexpr const char* SplitCenterBtn = "SplitCenterBtn";
-inline constexpr const char* SplitMaximizeRightBtn = "SplitMaximizeRightBtn";
 
 // Makes the bar, hidden, with its six buttons, unless it was made before.
 // Nothing without a main window or its bar manager.

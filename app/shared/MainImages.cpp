@@ -1,4 +1,4 @@
-#include "app/mainwindow/MainImages.h"
+#include "app/shared/MainImages.h"
 
 #include "platform/ui/ThemeIcons.h"
 

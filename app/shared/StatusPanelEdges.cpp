@@ -1,4 +1,4 @@
-#include "app/mainwindow/StatusPanelEdges.h"
+#include "app/shared/StatusPanelEdges.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 // serves.
 enum class TEventId : std::uint16_t {
 #define OV_EVENT(id, name, entry) name = id,
-#include "app/dispatch/EventIds.def"
+#include "core/dispatch/EventIds.def"
 #undef OV_EVENT
 };
 
@@ -17,19 +17,19 @@ enum class TEventEntry : std::uint8_t { None, Main, View, Ext, Search };
 // Ids run from 0 to EventIdCount - 1.
 inline constexpr int EventIdCount = 0
 #define OV_EVENT(id, name, entry) +1
-#include "app/dispatch/EventIds.def"
+#include "core/dispatch/EventIds.def"
 #undef OV_EVENT
     ;
 
 namespace EventIdsDetail {
 inline constexpr TEventEntry Entries[] = {
 #define OV_EVENT(id, name, entry) TEventEntry::entry,
-#include "app/dispatch/EventIds.def"
+#include "core/dispatch/EventIds.def"
 #undef OV_EVENT
 };
 inline constexpr std::uint16_t Ids[] = {
 #define OV_EVENT(id, name, entry) id,
-#include "app/dispatch/EventIds.def"
+#include "core/dispatch/EventIds.def"
 #undef OV_EVENT
 };
 } // namespace EventIdsDetail

@@ -1,0 +1,3 @@
+// The program may include every floor.
+#include "tools/search/Finder.h"
+#include "platform/ui/Dialogs.h"
