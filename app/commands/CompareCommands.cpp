@@ -317,7 +317,7 @@ void CompareItemClick(TOvEventHandler& d, int pageIndex)
         if (split && !split->Memo().Text().isEmpty() &&
             ShowMessageDlg(QStringLiteral("The current split document contains text that will be erased if you "
                                           "continue! Continue?"),
-                           mtWarning, mbYes | mbNo) != mrYes)
+                           mtWarning, mbYes | mbNo, 0, QString(), mbNo) != mrYes)
             return;
     }
     if (pages->GetSplitMode() != 2)

@@ -368,7 +368,7 @@ int OpenFile(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
         const int answer = ShowMessageDlg(
             QStringLiteral("Replace the contents of the Split Document with the contents of the dragged File?\r\n"
                            "(If you choose \"No\", a New Document will be created."),
-            mtConfirmation, mbYes | mbNo | mbCancel);
+            mtConfirmation, mbYes | mbNo | mbCancel, 0, QString(), mbNo);
         if (answer == mrCancel)
             return 2;
         ApplyReplaceSplitAnswer(choice, answer == mrYes ? TReplaceSplitAnswer::Yes : TReplaceSplitAnswer::No);

@@ -163,7 +163,7 @@ int MacroSave(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
     if (QFileInfo::exists(fileName)) {
         const int answer =
             ShowMessageDlg(QStringLiteral("%1 already exists. \r\nDo you want to overwrite this file?").arg(fileName),
-                           mtConfirmation, mbYes | mbNo, 0, QStringLiteral("File Overwrite Warning!"));
+                           mtConfirmation, mbYes | mbNo, 0, QStringLiteral("File Overwrite Warning!"), mbNo);
         if (answer != mrYes)
             return 2;
     }

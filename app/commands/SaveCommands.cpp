@@ -278,7 +278,7 @@ int SaveDocumentAs(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
         chosen = CleanFilePath(chosen);
         int answer = mrYes;
         if (QFileInfo::exists(chosen))
-            answer = ShowMessageDlg(kOverwriteQuestion.arg(chosen), mtConfirmation, mbYes | mbNo);
+            answer = ShowMessageDlg(kOverwriteQuestion.arg(chosen), mtConfirmation, mbYes | mbNo, 0, QString(), mbNo);
         if (answer == mrYes && alive) {
             editor->SetLineBreakByName(dialog.Combo1Choice);
             editor->CalculateLineBreakFormat(-1);
@@ -572,7 +572,7 @@ int ResaveDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
     const QString fileName = editor->FileName;
     int answer = mrYes;
     if (QFileInfo::exists(fileName))
-        answer = ShowMessageDlg(kOverwriteQuestion.arg(fileName), mtConfirmation, mbYes | mbNo);
+        answer = ShowMessageDlg(kOverwriteQuestion.arg(fileName), mtConfirmation, mbYes | mbNo, 0, QString(), mbNo);
     if (answer != mrYes)
         return 2;
     const QString folder = QFileInfo(fileName).absolutePath();

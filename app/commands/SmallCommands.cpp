@@ -419,7 +419,7 @@ int SaveExport(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
     if (QFileInfo::exists(chosen)) {
         const int answer =
             ShowMessageDlg(QStringLiteral("%1 already exists. \r\nDo you want to overwrite this file?").arg(chosen),
-                           mtConfirmation, mbYes | mbNo, 0, QStringLiteral("File Overwrite Warning!"));
+                           mtConfirmation, mbYes | mbNo, 0, QStringLiteral("File Overwrite Warning!"), mbNo);
         if (answer != mrYes)
             return 2;
     }

@@ -83,7 +83,7 @@ public:
             ShowMessageDlg(QStringLiteral("The document \"%1\" has changed since the XML view read it.\r\nReplace "
                                           "its text with the tree anyway?")
                                .arg(editor->DisplayName),
-                           mtConfirmation, mbYes | mbNo) != mrYes)
+                           mtConfirmation, mbYes | mbNo, 0, QString(), mbNo) != mrYes)
             return false;
         // The question let the user close the document meanwhile.
         if (!m_editor)

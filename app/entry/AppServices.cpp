@@ -132,7 +132,8 @@ TAppServices::TAppServices(TAppServicesOptions options) : m_options(std::move(op
         [this] {
             TRecentFileServices services;
             services.ConfirmYesNo = [](const QString& text, const QString& caption) {
-                return ShowMessageDlg(text, mtConfirmation, mbYes | mbNo, 0, caption) == mrYes;
+                // Yes removes the entry: Enter keeps it.
+                return ShowMessageDlg(text, mtConfirmation, mbYes | mbNo, 0, caption, mbNo) == mrYes;
             };
             services.HandleEvent = [this](int id, const QString& s, int j1, int j2, int j3) {
                 if (!m_dispatcher)

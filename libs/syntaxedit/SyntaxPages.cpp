@@ -482,7 +482,7 @@ void TSyntaxForm::DeleteSectionBtnClick()
     if (model.CurrentKind != 1 && model.CurrentKind != 2 && model.CurrentKind != 3)
         return;
     if (ShowMessageDlg(QStringLiteral("Are you sure you want to Delete ") + model.SectionName() + QStringLiteral("?"),
-                       mtConfirmation, mbYes | mbNo) != mrYes)
+                       mtConfirmation, mbYes | mbNo, 0, QString(), mbNo) != mrYes)
         return;
     if (!model.DeleteSection())
         return;
@@ -903,7 +903,7 @@ void TSyntaxForm::BrowseFolderBtnClick()
     if (model.HasUnappliedEdits() &&
         ShowMessageDlg(QStringLiteral("The changes to the current syntax definition have not been applied and will be "
                                       "lost.\r\nSwitch to the chosen file?"),
-                       mtConfirmation, mbYes | mbNo) != mrYes)
+                       mtConfirmation, mbYes | mbNo, 0, QString(), mbNo) != mrYes)
         return;
     try {
         model.SwitchSyntaxFile(chosen);
@@ -1109,7 +1109,8 @@ void TSyntaxForm::deleteBtnClick()
     QTreeWidgetItem* item = TemplateList->currentItem();
     if (!item || TemplateList->selectedItems().isEmpty())
         return;
-    if (ShowMessageDlg(QStringLiteral("Are you sure you want to delete this template?"), mtConfirmation, mbYes | mbNo) != mrYes)
+    if (ShowMessageDlg(QStringLiteral("Are you sure you want to delete this template?"), mtConfirmation, mbYes | mbNo, 0,
+                       QString(), mbNo) != mrYes)
         return;
     const TPageResult failure = RemoveTemplate(m_model->TemplateFileName, Templates, item->data(0, Qt::UserRole).toInt());
     ShowPageMessage(failure);
@@ -1362,7 +1363,8 @@ void TSyntaxForm::deleteToolBtnClick()
 {
     if (!Tools || Tools->Current.isEmpty())
         return;
-    if (ShowMessageDlg(QStringLiteral("Are you sure you want to delete the current tool?"), mtConfirmation, mbYes | mbNo) != mrYes)
+    if (ShowMessageDlg(QStringLiteral("Are you sure you want to delete the current tool?"), mtConfirmation, mbYes | mbNo, 0,
+                       QString(), mbNo) != mrYes)
         return;
     ShowPageMessage(Tools->DeleteCurrent());
     profileCombo->clear();

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -21,16 +22,18 @@ std::function<void(const QString&)> WaitStatusHook;
 
 namespace {
 
+// The window's room at the default font; the layout gives more where a
+// larger font needs it.
 constexpr int kLabelLeft = 8;
 constexpr int kLabelTop = 5;
 constexpr int kWaitLabelTop = 8;
-constexpr int kTextTop = 22;
-constexpr int kLineHeight = 16;
+constexpr int kBottomMargin = 3;
+constexpr int kRowSpacing = 2;
+constexpr int kButtonGap = 4; // above the Cancel button, besides the spacing
+constexpr int kGaugeHeight = 16;
 constexpr int kButtonWidth = 68;
 constexpr int kButtonHeight = 23;
-constexpr int kButtonTop = 62;
 constexpr int kClockSize = 32;
-constexpr int kClockTop = 44;
 
 bool IsCancelKey(int key)
 {
@@ -88,20 +91,22 @@ TCancelDlg::TCancelDlg(QWidget* parent) : QDialog(parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFocusPolicy(Qt::StrongFocus);
 
-    const int width = kClientWidth;
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setTextFormat(Qt::PlainText); // file names are shown as they are
-    Label1->setGeometry(kLabelLeft, kLabelTop, width - 2 * kLabelLeft, kLineHeight);
 
     TxtLabel = new QLabel(this);
     TxtLabel->setObjectName(QStringLiteral("TxtLabel"));
     TxtLabel->setTextFormat(Qt::PlainText);
-    TxtLabel->setGeometry(kLabelLeft, kTextTop, width - 2 * kLabelLeft, kLineHeight);
 
     ParseGauge = new QProgressBar(this);
     ParseGauge->setObjectName(QStringLiteral("ParseGauge"));
-    ParseGauge->setGeometry(8, 40, 156, 16);
+    ParseGauge->setFixedHeight(kGaugeHeight);
+    // Its place stays while it is hidden, so the Cancel button does not jump
+    // when the gauge comes up in the middle of a run.
+    QSizePolicy keepPlace = ParseGauge->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    ParseGauge->setSizePolicy(keepPlace);
     ParseGauge->setTextVisible(false);
     ParseGauge->setRange(0, 0);
     ParseGauge->hide();
@@ -110,17 +115,31 @@ TCancelDlg::TCancelDlg(QWidget* parent) : QDialog(parent)
     ClockImage = new QLabel(this);
     ClockImage->setObjectName(QStringLiteral("ClockImage"));
     ClockImage->setPixmap(ClockPixmap());
-    ClockImage->setGeometry((width - kClockSize) / 2, kClockTop, kClockSize, kClockSize);
+    ClockImage->setFixedSize(kClockSize, kClockSize);
     ClockImage->hide();
 
     CancelBtn = new QPushButton(QStringLiteral("&Cancel"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setGeometry(53, kButtonTop, kButtonWidth, kButtonHeight);
+    CancelBtn->setMinimumSize(kButtonWidth, kButtonHeight);
     // The keys belong to the window, which acts on their release; a focused
     // button would take Space and Enter for itself.
     CancelBtn->setFocusPolicy(Qt::NoFocus);
     CancelBtn->setAutoDefault(false);
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
+
+    // Rows from the top, the button centred below them: the texts keep the
+    // room their font needs, and the limits below give way to it.
+    auto* rows = new QVBoxLayout(this);
+    rows->setSizeConstraint(QLayout::SetNoConstraint); // ApplyLimits sizes the window
+    rows->setContentsMargins(kLabelLeft, kLabelTop, kLabelLeft, kBottomMargin);
+    rows->setSpacing(kRowSpacing);
+    rows->addWidget(Label1);
+    rows->addWidget(TxtLabel);
+    rows->addWidget(ParseGauge);
+    rows->addWidget(ClockImage, 0, Qt::AlignHCenter);
+    rows->addSpacing(kButtonGap);
+    rows->addWidget(CancelBtn, 0, Qt::AlignHCenter);
+    rows->addStretch();
 
     SetBorderStyle(cbSizeable);
     resize(kClientWidth, kClientHeight);
@@ -178,26 +197,19 @@ void TCancelDlg::keyReleaseEvent(QKeyEvent* event)
     QDialog::keyReleaseEvent(event);
 }
 
-void TCancelDlg::resizeEvent(QResizeEvent* event)
+bool TCancelDlg::event(QEvent* event)
 {
-    QDialog::resizeEvent(event);
-    CentreCancelButton();
-    const int inner = width() - 2 * kLabelLeft;
-    Label1->resize(inner, Label1->height());
-    TxtLabel->resize(inner, TxtLabel->height());
-    ClockImage->move((width() - kClockSize) / 2, ClockImage->y());
-}
-
-void TCancelDlg::CentreCancelButton()
-{
-    if (CancelBtn->isVisibleTo(this))
-        CancelBtn->move(width() / 2 - CancelBtn->width() / 2, CancelBtn->y());
+    const bool handled = QDialog::event(event);
+    // A text, a font or a row shown or hidden changed what the rows need.
+    if (event->type() == QEvent::LayoutRequest)
+        ApplyLimits();
+    return handled;
 }
 
 void TCancelDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    CentreCancelButton();
+    ApplyLimits();
     if (!m_placed) {
         m_placed = true;
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -252,11 +264,28 @@ void TCancelDlg::SetBorderStyle(int style)
     ApplyLimits();
 }
 
+QSize TCancelDlg::RowsNeed() const
+{
+    QLayout* rows = layout();
+    if (!rows)
+        return {};
+    const QSize least = rows->totalMinimumSize();
+    const int width = std::max(least.width(), kMinWidth - kFrameWidth);
+    // A wrapped wait message needs the lines it takes at the width it gets.
+    const int height = rows->hasHeightForWidth()
+                           ? std::max(least.height(), rows->totalHeightForWidth(std::max(width, this->width())))
+                           : least.height();
+    return {width, height};
+}
+
 void TCancelDlg::ApplyLimits()
 {
-    const int minWidth = kMinWidth - kFrameWidth;
-    const int minHeight = kMinHeight - kFrameHeight;
-    const int maxHeight = kMaxHeight - kFrameHeight;
+    // The limits hold at the default font; a larger font that needs more
+    // room gets it, rather than cut texts.
+    const QSize need = RowsNeed();
+    const int minWidth = std::max(kMinWidth - kFrameWidth, need.width());
+    const int minHeight = std::max(kMinHeight - kFrameHeight, need.height());
+    const int maxHeight = std::max(kMaxHeight - kFrameHeight, need.height());
     if (IsSizeable(m_borderStyle)) {
         setMinimumSize(minWidth, minHeight);
         setMaximumSize(QWIDGETSIZE_MAX, maxHeight);
@@ -269,8 +298,9 @@ void TCancelDlg::SetOuterHeight(int outerHeight)
 {
     // Through the sizeable limits, so that a fixed border still gets the
     // height the limits allow.
-    setMinimumSize(kMinWidth - kFrameWidth, kMinHeight - kFrameHeight);
-    setMaximumSize(QWIDGETSIZE_MAX, kMaxHeight - kFrameHeight);
+    const QSize need = RowsNeed();
+    setMinimumSize(std::max(kMinWidth - kFrameWidth, need.width()), std::max(kMinHeight - kFrameHeight, need.height()));
+    setMaximumSize(QWIDGETSIZE_MAX, std::max(kMaxHeight - kFrameHeight, need.height()));
     resize(width(), outerHeight - kFrameHeight);
     ApplyLimits();
 }
@@ -327,6 +357,7 @@ void ShowProgressDialog(const QString& caption, const QString& title, int border
     dialog.setWindowTitle(caption);
     dialog.Label1->setText(title);
     dialog.TxtLabel->setText(text);
+    dialog.TxtLabel->show();
     dialog.ParseGauge->setVisible(gaugeVisible);
     dialog.SetGaugeRange(min, max);
     dialog.CancelBtn->setEnabled(cancelEnabled);
@@ -340,11 +371,20 @@ void ShowWaitMessage(const QString& caption, const QString& message)
     if (CanShowWindows()) {
         TCancelDlg& dialog = EnsureCancelDlg();
         dialog.setWindowTitle(caption);
-        // Room for a message of two lines above the clock.
+        // The message, wrapped and centred, above the clock; what a progress
+        // run showed before goes.
         dialog.Label1->setWordWrap(true);
         dialog.Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        dialog.Label1->setGeometry(kLabelLeft, kWaitLabelTop, dialog.width() - 2 * kLabelLeft, kClockTop - kWaitLabelTop);
         dialog.Label1->setText(QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        if (QLayout* rows = dialog.layout()) {
+            const QMargins margins = rows->contentsMargins();
+            rows->setContentsMargins(margins.left(), kWaitLabelTop, margins.right(), margins.bottom());
+        }
+        dialog.TxtLabel->hide();
+        QSizePolicy noPlace = dialog.ParseGauge->sizePolicy();
+        noPlace.setRetainSizeWhenHidden(false); // the clock takes it
+        dialog.ParseGauge->setSizePolicy(noPlace);
+        dialog.ParseGauge->hide();
         dialog.CancelBtn->hide();
         dialog.SetOuterHeight(100);
         dialog.ClockImage->show();

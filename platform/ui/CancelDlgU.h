@@ -37,7 +37,8 @@ public:
     // The limits of the window's outer size, and the room its frame was laid
     // out with (client 174 x 88 inside 182 x 122). Qt sizes the client, so
     // the limits are applied to it less that room: the same window whatever
-    // the window manager draws around it.
+    // the window manager draws around it. A font that needs more room than
+    // the limits allow gets it: the texts are never cut.
     static constexpr int kMinHeight = 120;
     static constexpr int kMaxHeight = 122;
     static constexpr int kMinWidth = 182;
@@ -93,14 +94,15 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The room the rows need at the current font and texts.
+    QSize RowsNeed() const;
     void ApplyLimits();
     void UpdateGaugeColor();
-    void CentreCancelButton();
 
     int m_borderStyle = cbSizeable;
     QSet<int> m_pressedHere; // cancel keys pressed while this window had them

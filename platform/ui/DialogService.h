@@ -46,11 +46,20 @@ struct TMessageRequest
     int Buttons = mbOK;
     int HelpContext = 0;
     QString Caption; // the title; empty for the standard title of the type
+    // The button Enter presses (a TMsgDlgButton); 0, or one not shown, for
+    // the first shown. A question whose Yes erases, overwrites or deletes
+    // names No here, so that Enter keeps the user's work.
+    int DefaultButton = 0;
 };
 
 // The standard title of a message box type: "Warning", "Error",
 // "Information", "Confirm".
 QString MessageDlgTitle(int dlgType);
+
+// The button Enter presses in a message box (a TMsgDlgButton): the one the
+// request names when it shows, else the first shown in the order Yes, No,
+// OK, Cancel; OK when none is shown, as a message box always has one.
+int MessageDlgDefaultButton(const TMessageRequest& request);
 
 // What closing a message box without pressing a button gives: Cancel when it
 // has one, else No, else OK.

@@ -7,6 +7,8 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <bit>
+
 bool MessageDlgShowing = false;
 
 namespace {
@@ -52,6 +54,17 @@ QString MessageDlgTitle(int dlgType)
     }
 }
 
+int MessageDlgDefaultButton(const TMessageRequest& request)
+{
+    if (request.DefaultButton && (request.Buttons & request.DefaultButton) == request.DefaultButton &&
+        std::has_single_bit(unsigned(request.DefaultButton)))
+        return request.DefaultButton;
+    for (const int button : {mbYes, mbNo, mbOK, mbCancel})
+        if (request.Buttons & button)
+            return button;
+    return mbOK;
+}
+
 int MessageDlgDismissResult(int buttons)
 {
     if (buttons & mbCancel)
@@ -69,11 +82,12 @@ IDialogService& Dialogs()
     return widgets;
 }
 
-int ShowMessageDlg(const QString& message, int dlgType, int buttons, int helpContext, const QString& caption)
+int ShowMessageDlg(const QString& message, int dlgType, int buttons, int helpContext, const QString& caption,
+                   int defaultButton)
 {
     return OnUiThread<int>([&] {
         TShowingGuard showing;
-        return Dialogs().MessageDlg({message, dlgType, buttons, helpContext, caption});
+        return Dialogs().MessageDlg({message, dlgType, buttons, helpContext, caption, defaultButton});
     });
 }
 

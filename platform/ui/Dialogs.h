@@ -13,9 +13,11 @@
 extern bool MessageDlgShowing;
 
 // Shows a message box and returns the button pressed (TModalResult). A
-// non-empty caption is the title, else the standard title of the type.
+// non-empty caption is the title, else the standard title of the type;
+// defaultButton (a TMsgDlgButton) is the button Enter presses, 0 for the
+// first shown.
 int ShowMessageDlg(const QString& message, int dlgType, int buttons, int helpContext = 0,
-                   const QString& caption = QString());
+                   const QString& caption = QString(), int defaultButton = 0);
 
 TTaskDialogAnswer ShowTaskDialog(const TTaskDialogRequest& request);
 

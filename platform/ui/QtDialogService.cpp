@@ -86,18 +86,19 @@ int TQtDialogService::MessageDlg(const TMessageRequest& request)
                                           {mbNo, QMessageBox::No, mrNo},
                                           {mbOK, QMessageBox::Ok, mrOk},
                                           {mbCancel, QMessageBox::Cancel, mrCancel}};
-    bool first = true;
+    const int defaultBit = MessageDlgDefaultButton(request);
+    bool any = false;
     for (const Button& button : kButtons) {
         if (!(request.Buttons & button.Bit))
             continue;
         QPushButton* shown = box.addButton(button.Standard);
-        if (first)
+        if (button.Bit == defaultBit)
             box.setDefaultButton(shown);
-        first = false;
+        any = true;
         if (button.Result == dismissed)
             box.setEscapeButton(shown);
     }
-    if (first) // no button asked for: OK, as a message box always has one
+    if (!any) // no button asked for: OK, as a message box always has one
         box.setDefaultButton(box.addButton(QMessageBox::Ok));
     box.exec();
     QAbstractButton* clicked = box.clickedButton();

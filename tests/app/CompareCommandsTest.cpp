@@ -304,6 +304,7 @@ TEST_F(CompareCommandsTest, ChoosingADocumentFillsTheSplitViewThroughTheCodePage
     ASSERT_EQ(dialogs.Shown().size(), 1u);
     EXPECT_EQ(dialogs.Shown()[0].Message.Message,
               QStringLiteral("The current split document contains text that will be erased if you continue! Continue?"));
+    EXPECT_EQ(MessageDlgDefaultButton(dialogs.Shown()[0].Message), mbNo) << "Enter keeps the text";
     EXPECT_EQ(Split()->Memo().Lines().ToStringList(), (QStringList{"x?y", "z"}));
 }
 

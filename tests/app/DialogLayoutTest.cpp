@@ -9,14 +9,17 @@
 
 #include "core/dispatch/EventIds.h"
 #include "core/docclasses/FileHandlerU.h"
+#include "platform/ui/CancelDlgU.h"
 #include "tools/compare/CompareFrameU.h"
 #include "tools/mail/MailFrameU.h"
+#include "tools/search/BrnSearchManager.h"
 #include "tools/xmlview/DataDlg.h"
 #include "tools/xmlview/XMLViewFrameU.h"
 
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -557,6 +560,20 @@ const TLayoutRow kRows[] = {
          return nullptr;
      },
      {"frmDataDlg"}},
+    {"ReplaceProgress",
+     [](DialogLayoutTest& t) -> QWidget* {
+         // Shown as a long Replace All shows it, two thirds through; it is
+         // modal to the program, so the watcher looks at it, and its Esc
+         // (the watcher's reject) cancels without closing it.
+         std::unique_ptr<TCancelDlg> progress =
+             OpenReplaceProgress(&t.W(), QStringLiteral("a long search text"));
+         ShowReplaceProgress(*progress, 670, 1000);
+         const QDeadlineTimer deadline(5000);
+         while (!progress->Cancelled && !deadline.hasExpired())
+             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+         return nullptr;
+     },
+     {"ReplaceProgressDlg"}},
     // Panels and bars.
     {"CompareBar",
      [](DialogLayoutTest& t) -> QWidget* {

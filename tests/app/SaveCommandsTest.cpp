@@ -333,6 +333,7 @@ TEST_F(DocumentsTest, SaveAsOverAFileAnsweredNoKeepsTheOldNameAndAnotherClassIsA
     EXPECT_EQ(ReadFile(other), "other");
     EXPECT_EQ(Dialogs.Shown()[1].Message.Message,
               QStringLiteral("%1 already exists. \r\nDo you want to overwrite this file?").arg(other));
+    EXPECT_EQ(MessageDlgDefaultButton(Dialogs.Shown()[1].Message), mbNo) << "Enter keeps the file";
 
     Spy(evSetDocumentClass);
     Spy(evRefreshBookmarkTree);

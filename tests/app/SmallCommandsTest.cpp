@@ -352,6 +352,7 @@ TEST_F(SmallCommandsTest, TheExportDialogProposesTheNameAndKindAndAsksBeforeOver
     EXPECT_EQ(ReadFile(existing), QByteArray("keep"));
     ASSERT_EQ(Dialogs.Shown().size(), 2u);
     EXPECT_EQ(Dialogs.Shown()[1].Message.Caption, QStringLiteral("File Overwrite Warning!"));
+    EXPECT_EQ(MessageDlgDefaultButton(Dialogs.Shown()[1].Message), mbNo) << "Enter keeps the file";
     Dialogs.Clear();
     Dialogs.QueueFileAnswer({existing}, 13);
     Dialogs.QueueMessageAnswer(mrNo);

@@ -425,6 +425,7 @@ TEST_F(BookmarksTest, PanelOpensOpenClosedAndMissingFiles)
     EXPECT_TRUE(ReadBytes(IniPath()).contains(missing.toUtf8()));
     ASSERT_FALSE(dialogs.Shown().empty());
     EXPECT_EQ(dialogs.Shown().back().Message.Buttons, mbYes | mbNo);
+    EXPECT_EQ(MessageDlgDefaultButton(dialogs.Shown().back().Message), mbNo) << "Enter keeps the bookmarks";
     dialogs.QueueMessageAnswer(mrYes);
     Panel().BookmarkTreeViewDblClick();
     EXPECT_EQ(Node(missing), nullptr);
@@ -457,6 +458,7 @@ TEST_F(BookmarksTest, PanelDeletesAskAndSurviveARefill)
     dialogs.QueueMessageAnswer(mrNo);
     Panel().DeleteFileBookmarks();
     EXPECT_EQ(dialogs.Shown().back().Message.Buttons, mbYes | mbNo);
+    EXPECT_EQ(MessageDlgDefaultButton(dialogs.Shown().back().Message), mbNo) << "Enter keeps the bookmarks";
     EXPECT_EQ(Marks(b), QList<int>{2});
 
     // A refill between the press and the delete: the node is looked up again

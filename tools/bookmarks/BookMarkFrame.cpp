@@ -176,7 +176,7 @@ void TBookmarker::OpenBookmarkNode(QTreeWidgetItem* node)
     } else if (!QFileInfo::exists(file)) {
         const int answer = ShowMessageDlg(
             QStringLiteral("The File does not exist...\n\rDo you want to Delete the associated bookmarks?"),
-            mtConfirmation, mbYes | mbNo, 0, kFrameQueryCaption);
+            mtConfirmation, mbYes | mbNo, 0, kFrameQueryCaption, mbNo);
         if (answer == mrYes) {
             DeleteFileNode(file);
             m_handler.IniFile().EraseSection(file);
@@ -246,7 +246,7 @@ void TBookmarker::DeleteFileBookmarks()
     BookmarkTreeView->setCurrentItem(fileNode);
     const int answer =
         ShowMessageDlg(QStringLiteral("Are you sure you want to delete all the bookmarks for: \n\r%1").arg(file),
-                       mtConfirmation, mbYes | mbNo, 0, kFrameQueryCaption);
+                       mtConfirmation, mbYes | mbNo, 0, kFrameQueryCaption, mbNo);
     if (answer != mrYes)
         return;
     m_handler.DeleteFileBookmarks(file);

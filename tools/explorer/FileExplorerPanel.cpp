@@ -93,7 +93,7 @@ bool TFileExplorerPanel::DeleteItem(const QString& path)
     if (path.isEmpty() || !info.exists())
         return false;
     if (ShowMessageDlg(QStringLiteral("Move \"%1\" to the trash?").arg(info.fileName()), mtConfirmation,
-                       mbYes | mbNo) != mrYes)
+                       mbYes | mbNo, 0, QString(), mbNo) != mrYes)
         return false;
     QFile file(path);
     if (!file.moveToTrash()) {

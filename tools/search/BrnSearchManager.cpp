@@ -91,6 +91,26 @@ void AddToHistory(QComboBox* combo, const QString& text)
 // ---------------------------------------------------------------------------
 // The line mark
 
+std::unique_ptr<TCancelDlg> OpenReplaceProgress(QWidget* owner, const QString& findText)
+{
+    auto progress = std::make_unique<TCancelDlg>(owner);
+    progress->setObjectName(QStringLiteral("ReplaceProgressDlg"));
+    progress->setWindowTitle(QStringLiteral("Replacing: ") + findText);
+    progress->Label1->setText(QStringLiteral("Replacing, Please Wait..."));
+    progress->SetGaugeRange(0, 1000);
+    progress->ParseGauge->show();
+    progress->setWindowModality(Qt::ApplicationModal);
+    progress->show();
+    return progress;
+}
+
+void ShowReplaceProgress(TCancelDlg& progress, qsizetype searched, qsizetype total)
+{
+    const qsizetype whole = std::max<qsizetype>(total, 1);
+    progress.ParseGauge->setValue(int(searched * 1000 / whole));
+    progress.TxtLabel->setText(QStringLiteral("%1% done").arg(searched * 100 / whole));
+}
+
 void UnmarkLine(TBrnCustomMemo& editor)
 {
     editor.ClearLineMarker();
@@ -301,19 +321,10 @@ bool TBrnSearchManager::ReplaceAllInMemo(TBrnCustomMemo& editor, const TReplaceO
             const qint64 now = clock.elapsed();
             if (now < kReplaceProgressDelayMs || now - shownAt < 40)
                 return true;
-            if (!progress) {
-                progress = std::make_unique<TCancelDlg>(m_host->OwnerWindow());
-                progress->setObjectName(QStringLiteral("ReplaceProgressDlg"));
-                progress->setWindowTitle(QStringLiteral("Replacing: ") + options.FindText);
-                progress->Label1->setText(QStringLiteral("Replacing, Please Wait..."));
-                progress->SetGaugeRange(0, 1000);
-                progress->ParseGauge->show();
-                progress->setWindowModality(Qt::ApplicationModal);
-                progress->show();
-            }
+            if (!progress)
+                progress = OpenReplaceProgress(m_host->OwnerWindow(), options.FindText);
             shownAt = now;
-            progress->ParseGauge->setValue(int(searched * 1000 / std::max<qsizetype>(total, 1)));
-            progress->TxtLabel->setText(QStringLiteral("%1% done").arg(searched * 100 / std::max<qsizetype>(total, 1)));
+            ShowReplaceProgress(*progress, searched, total);
             const bool busy = std::exchange(editor.Busy, true);
             QCoreApplication::processEvents();
             editor.Busy = busy;

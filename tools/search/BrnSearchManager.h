@@ -138,6 +138,12 @@ struct TReplaceOutcome {
 // at the limit.
 TReplaceOutcome RunReplaceLoop(TBrnCustomMemo& editor, const TReplaceLoop& loop);
 
+// The progress window of a replace run that goes on long enough to need
+// one: shown over owner, modal to the program; and what it says when searched
+// characters of total have been looked at.
+std::unique_ptr<TCancelDlg> OpenReplaceProgress(QWidget* owner, const QString& findText);
+void ShowReplaceProgress(TCancelDlg& progress, qsizetype searched, qsizetype total);
+
 // The line mark: every find and replace unmarks before it moves the caret
 // and marks the caret's line when it is done.
 void UnmarkLine(TBrnCustomMemo& editor);

@@ -223,7 +223,7 @@ void TDocClassWizard::RemoveDocClass(const QString& className)
             if (IsValidMemberPattern(member))
                 FileAssociations().UnregisterFileType(member.mid(1));
         if (ShowMessageDlg(QStringLiteral("Do you want to delete all the system files associated with this extension?"),
-                           mtConfirmation, mbYes | mbNo) == mrYes &&
+                           mtConfirmation, mbYes | mbNo, 0, QString(), mbNo) == mrYes &&
             RemoveClassFiles)
             RemoveClassFiles(className);
         m_store.EraseClassSections(className);

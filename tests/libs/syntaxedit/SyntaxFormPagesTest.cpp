@@ -178,6 +178,8 @@ TEST_F(SyntaxFormPages, SwitchingTheSyntaxFileLoadsItAndAsksFirst)
     Dialogs.QueueMessageAnswer(mrNo);
     Form->BrowseFolderBtnClick();
     EXPECT_EQ(Form->Model().SyntaxFileName, SyntaxFile(QStringLiteral("PAS_Syntax.xml"))) << "No keeps the file";
+    ASSERT_FALSE(Dialogs.Shown().empty());
+    EXPECT_EQ(MessageDlgDefaultButton(Dialogs.Shown().back().Message), mbNo) << "Enter keeps the edits";
 
     Dialogs.QueueFolderAnswer(other);
     Dialogs.QueueMessageAnswer(mrYes);

@@ -77,7 +77,16 @@ TEST_F(CancelDlgTest, SizeStaysWithinItsLimitsAndTheButtonCentred)
     dialog.show();
     EXPECT_EQ(dialog.width(), TCancelDlg::kClientWidth);
     EXPECT_EQ(dialog.height(), TCancelDlg::kClientHeight);
-    EXPECT_EQ(dialog.CancelBtn->pos(), QPoint(53, 62));
+    // The button below the gauge's place, which stays while the gauge is
+    // hidden, so the button does not move when it shows.
+    const QRect button = dialog.CancelBtn->geometry();
+    EXPECT_FALSE(dialog.ParseGauge->isVisible());
+    EXPECT_GE(button.top(), dialog.ParseGauge->geometry().bottom());
+    EXPECT_LE(button.bottom(), dialog.height());
+    dialog.ParseGauge->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.CancelBtn->geometry(), button);
+    EXPECT_EQ(dialog.CancelBtn->x(), dialog.width() / 2 - dialog.CancelBtn->width() / 2);
 
     dialog.resize(50, 10);
     EXPECT_EQ(dialog.OuterWidth(), 182);

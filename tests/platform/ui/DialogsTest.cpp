@@ -219,6 +219,51 @@ TEST(Dialogs, WidgetMessageBox)
     EXPECT_EQ(ShowMessageDlg(u"Keep?"_qs, mtWarning, mbYes | mbNo), mrNo);
 }
 
+// The button Enter presses: the one asked for when it shows, else the first.
+TEST(Dialogs, MessageBoxDefaultButton)
+{
+    struct TCase { int Buttons; int Asked; int Default; };
+    const TCase cases[] = {
+        {mbYes | mbNo, 0, mbYes},
+        {mbYes | mbNo, mbNo, mbNo},
+        {mbYes | mbNo | mbCancel, mbCancel, mbCancel},
+        {mbOK | mbCancel, 0, mbOK},
+        {mbYes | mbNo, mbCancel, mbYes}, // not shown
+        {mbYes | mbNo, mbYes | mbNo, mbYes}, // not one button
+        {0, 0, mbOK},
+    };
+    for (const TCase& c : cases) {
+        TMessageRequest request;
+        request.Buttons = c.Buttons;
+        request.DefaultButton = c.Asked;
+        EXPECT_EQ(MessageDlgDefaultButton(request), c.Default) << c.Buttons << " asking " << c.Asked;
+    }
+
+    // In the widget box the named button is the default and has the focus,
+    // so Enter answers No.
+    TQtDialogService widgets;
+    TScopedDialogService use(&widgets);
+    bool noIsDefault = false;
+    bool yesIsDefault = true;
+    bool noHasFocus = false;
+    WhenModal([&](QWidget* modal) {
+        auto* box = static_cast<QMessageBox*>(modal);
+        QPushButton* no = ButtonWithText(box, u"No"_qs);
+        noIsDefault = no->isDefault();
+        yesIsDefault = ButtonWithText(box, u"Yes"_qs)->isDefault();
+        noHasFocus = no->hasFocus() || box->focusWidget() == no;
+        QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(target, &release);
+    });
+    EXPECT_EQ(ShowMessageDlg(u"Delete it?"_qs, mtConfirmation, mbYes | mbNo, 0, QString(), mbNo), mrNo);
+    EXPECT_TRUE(noIsDefault);
+    EXPECT_FALSE(yesIsDefault);
+    EXPECT_TRUE(noHasFocus);
+}
+
 TEST(Dialogs, WidgetTaskDialog)
 {
     TQtDialogService widgets;
