@@ -629,6 +629,19 @@ struct TComplexExpression::TImpl::TEngine
 
     const TNode& Node(int n) const { return D.Nodes[size_t(n)]; }
 
+    // Whether the node's parent takes its occurrences when pulled this pass:
+    // an active OR or NEAR, or an active AND known true. A NOT only asks
+    // whether there are any, and an AND not known true passes nothing on.
+    bool TakenFrom(int n) const
+    {
+        const int parent = Parent[size_t(n)];
+        if (parent < 0 || !Active[size_t(parent)])
+            return false;
+        const TNode& node = Node(parent);
+        return node.Kind == TNode::Or || node.Kind == TNode::Near ||
+               (node.Kind == TNode::And && Truth[size_t(parent)] == 1);
+    }
+
     // Marks what a node's contributions need: nothing below a NOT, and
     // nothing below an AND that is false.
     void MarkContributing(int n)
@@ -769,12 +782,17 @@ struct TComplexExpression::TImpl::TEngine
                 if (hit)
                     for (const TOcc& occ : flow.Items)
                         hit(occ.Out);
-                flow.Items.clear();
+                // A top that a NEAR above it also takes from (a phrase the
+                // first pass learns, under a NEAR it learns too) keeps its
+                // occurrences for that NEAR, pulled later: a parent comes
+                // after its children.
+                if (!TakenFrom(top))
+                    flow.Items.clear();
                 allDone = allDone && flow.Any;
             }
             // Phrases nothing above takes from are only looked at.
             for (size_t n = 0; n < D.Nodes.size(); ++n)
-                if (Active[n] && (Parent[n] < 0 || !Active[size_t(Parent[n])]))
+                if (Active[n] && !TakenFrom(int(n)))
                     Flow[n].Items.clear();
             bool known = true;
             for (int top : tops)
@@ -854,7 +872,7 @@ struct TComplexExpression::TImpl::TEngine
             std::vector<int64_t>& found = lists.emplace_back(int(n), std::vector<int64_t>()).second;
             // A phrase looked at only for whether it occurs is done at its
             // first occurrence.
-            const bool whether = !Hitting && (Parent[n] < 0 || !Active[size_t(Parent[n])]);
+            const bool whether = !Hitting && !TakenFrom(int(n));
             int64_t pos = flow.ScanFrom;
             int64_t front = kAllKnown.Pos;
             const size_t words = D.Nodes[n].Words.size();

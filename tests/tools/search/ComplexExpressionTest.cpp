@@ -149,6 +149,26 @@ TEST(ComplexExpression, NearCountsWords)
     EXPECT_EQ(Find("alpha NEAR NOT beta", text), TPositions{});
 }
 
+// A NEAR that an AND, a NOT or an OR waits on is decided before them, and
+// its words still count then.
+TEST(ComplexExpression, NearUnderOtherOperators)
+{
+    RunRows("alpha beta gamma", {
+                                    {"(alpha NEAR beta) AND gamma", {0, 6, 11}},
+                                    {"gamma AND (alpha NEAR beta)", {0, 6, 11}},
+                                    {"NOT (alpha NEAR beta) AND gamma", {}},
+                                    {"(alpha NEAR beta) OR (gamma AND zeta)", {0, 6}},
+                                    {"(alpha NEAR (beta OR zeta)) AND gamma", {0, 6, 11}},
+                                    {"(alpha NEAR NOT zeta) AND gamma", {}},
+                                });
+    const QByteArray far = AlphaBeta(12) + " gamma";
+    const int64_t gamma = far.indexOf("gamma");
+    RunRows(far, {
+                     {"(alpha NEAR beta) AND gamma", {}},
+                     {"NOT (alpha NEAR beta) AND gamma", {gamma}},
+                 });
+}
+
 TEST(ComplexExpression, InvalidTemplatesFindNothing)
 {
     // Each with where the fault lies, so that the user can be shown it.
