@@ -488,30 +488,46 @@ qsizetype TPlusMemoCore::ReplaceAllTxt(QStringView text, QStringView replacement
     // other parts as they are, so that the caller can show progress and
     // cancel between them; all of them one undo step. A run cancelled here
     // keeps what it made, as one cancelled at a prompt does.
+    // The parts go in the run's order: a backward run cancelled part way
+    // has made the hits next to where it started, as the turn-by-turn run
+    // would have.
     TPlusUndoGroupScope oneStep(m_document);
     constexpr size_t kPart = 65536;
-    size_t made = 0;
-    while (made < edits.size()) {
-        size_t next = std::min(edits.size(), made + kPart);
-        while (next < edits.size() && edits[next].Par == edits[next - 1].Par)
-            ++next;
-        const TPlusSpanEdit& last = edits[next - 1];
+    size_t lo = forward ? 0 : edits.size(); // [lo, hi) is made
+    size_t hi = lo;
+    while (hi - lo < edits.size()) {
+        size_t from = lo;
+        size_t to = hi;
+        if (forward) {
+            to = std::min(edits.size(), hi + kPart);
+            while (to < edits.size() && edits[to].Par == edits[to - 1].Par)
+                ++to;
+        } else {
+            from = lo > kPart ? lo - kPart : 0;
+            while (from > 0 && edits[from].Par == edits[from - 1].Par)
+                --from;
+        }
+        const TPlusSpanEdit& last = forward ? edits[to - 1] : edits[from];
         const TPlusAnchor partStart(m_document, TPlusPos{last.Par, last.Col});
         const TPlusAnchor partEnd(m_document, TPlusPos{last.Par, last.Col + last.Length});
+        const bool more = to - from + (hi - lo) < edits.size();
         {
             TPlusOperationScope operation(m_document);
-            m_document.ReplaceSpans({edits.begin() + qsizetype(made), edits.begin() + qsizetype(next)});
-            made = next;
+            m_document.ReplaceSpans({edits.begin() + qsizetype(from), edits.begin() + qsizetype(to)});
+            lo = std::min(lo, from);
+            hi = std::max(hi, to);
             // Where the step leaves the caret, which redo gives back.
-            const TPlusPos caret = made < edits.size() ? partEnd.Pos() : end.Pos();
+            const TPlusPos caret = more ? partEnd.Pos() : end.Pos();
             m_document.SetSelection(caret, caret);
         }
         changes = m_document.ChangeCount();
-        if (made < edits.size() && run.CarryOn &&
-            !carryOn(total / 2 + m_document.OffsetOf(partEnd.Pos()) * (total - total / 2) / std::max<qsizetype>(total, 1))) {
+        const qsizetype reached =
+            forward ? m_document.OffsetOf(partEnd.Pos()) : total - m_document.OffsetOf(partStart.Pos());
+        if (more && run.CarryOn &&
+            !carryOn(total / 2 + reached * (total - total / 2) / std::max<qsizetype>(total, 1))) {
             run.Cancelled = true;
             run.LastStart = m_document.OffsetOf(partStart.Pos());
-            return qsizetype(made);
+            return qsizetype(hi - lo);
         }
     }
     run.LastStart = m_document.OffsetOf(start.Pos());

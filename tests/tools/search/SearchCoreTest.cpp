@@ -392,21 +392,30 @@ TEST_F(SearchTest, ACancelledReplaceRunStopsWhereItWas)
     loop.FindText = u"alpha"_s;
     loop.ReplaceText = u"x"_s;
     loop.FromStart = true;
-    {
+    // Cancelled while making the hits: the part made stays, and it is the
+    // part next to where the run started, whichever way it goes.
+    for (bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "forward" : "backward");
         auto editor = setUp(70000);
         TCustomPlusMemo& memo = editor->Memo();
         const QString before = memo.Text();
+        loop.Forward = forward;
         loop.Progress = [](qsizetype done, qsizetype total) { return done <= total / 2; };
         const TReplaceOutcome outcome = RunReplaceLoop(*editor, loop);
         EXPECT_TRUE(outcome.Cancelled);
         EXPECT_EQ(outcome.Replaced, 65536);
-        EXPECT_EQ(memo.Paragraph(65535), u"x beta"_s);
-        EXPECT_EQ(memo.Paragraph(65536), u"alpha beta"_s);
-        EXPECT_EQ(memo.SelStart(), memo.Document().OffsetOf(65535, 1)); // after the last replacement made
+        const int lastMade = forward ? 65535 : 70000 - 65536;
+        const int firstLeft = forward ? 65536 : lastMade - 1;
+        EXPECT_EQ(memo.Paragraph(forward ? 0 : 69999), u"x beta"_s);
+        EXPECT_EQ(memo.Paragraph(lastMade), u"x beta"_s);
+        EXPECT_EQ(memo.Paragraph(firstLeft), u"alpha beta"_s);
+        // After the last replacement made, or before it going backward.
+        EXPECT_EQ(memo.SelStart(), memo.Document().OffsetOf(lastMade, forward ? 1 : 0));
         memo.Undo();
         EXPECT_EQ(memo.Text(), before);
         EXPECT_FALSE(memo.CanUndo());
     }
+    loop.Forward = true;
     for (bool changeMeanwhile : {false, true}) {
         SCOPED_TRACE(changeMeanwhile ? "changed meanwhile" : "cancelled");
         auto editor = setUp(20000);
