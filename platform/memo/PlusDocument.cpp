@@ -324,12 +324,12 @@ void TPlusDocument::ReplaceSpans(std::vector<TPlusSpanEdit> edits)
     // An ANSI text takes each distinct text restricted once.
     std::vector<QString> restricted;
     if (m_codePage) {
-        const QChar* last = nullptr;
+        QStringView last;
         for (TPlusSpanEdit& e : edits) {
             if (e.Text.isEmpty())
                 continue;
-            if (e.Text.data() != last) {
-                last = e.Text.data();
+            if (e.Text.data() != last.data() || e.Text.size() != last.size()) {
+                last = e.Text;
                 restricted.push_back(PlusRestrictToCodePage(e.Text, *m_codePage));
             }
             e.Text = restricted.back();

@@ -804,6 +804,11 @@ public:
                 }
                 out += Put(into + out, 0xFFFD, 1);
                 m_high = 0;
+                // The unit waits for the next read if it might not fit.
+                if (out + 3 > room) {
+                    m_at -= 2;
+                    break;
+                }
             }
             if (QChar::isHighSurrogate(unit))
                 m_high = unit;

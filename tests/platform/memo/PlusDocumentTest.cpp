@@ -1,5 +1,6 @@
 #include "MemoTestSupport.h"
 
+#include "platform/codepage/CodePage.h"
 #include "platform/memo/ParagraphBuilder.h"
 #include "platform/memo/PlusAnchor.h"
 
@@ -122,6 +123,19 @@ TEST(PlusDocument, AttributesMoveWithTheirParagraph)
 // Many replacements at once: each block written once, which may split it;
 // paragraphs keep what they carry; listeners hear one edit a paragraph; one
 // undo step that undo and redo put back whole.
+// In an ANSI document each replacement keeps its own text, also where two
+// views of one string start at the same place.
+TEST(PlusDocument, SpanReplacementsInACodePageKeepEachText)
+{
+    TPlusDocument document;
+    document.SetCodePage(TCodePage::Find(1252));
+    document.InsertParagraphs(0, {QStringLiteral("one"), QStringLiteral("two")});
+    const QString text = QStringLiteral("ab\u017Dc"); // U+017D is in 1252, as 0x8E
+    document.ReplaceSpans({{0, 0, 3, QStringView(text).left(2)}, {1, 0, 3, QStringView(text)}});
+    EXPECT_EQ(document.ParagraphView(0), u"ab");
+    EXPECT_EQ(document.ParagraphView(1), text);
+}
+
 TEST(PlusDocument, SpanReplacementsKeepParagraphsAndUndoAsOne)
 {
     TPlusDocument document(TinyBlocks());

@@ -355,6 +355,8 @@ TEST(SearchInFilesComplex, FilesAreReadInWindows)
     QString text;
     for (int i = 0; i < 300; ++i)
         text += i % 9 == 0 ? u"alpha caf\u00e9 "_qs : i % 10 == 0 ? u"beta \U0001F600 "_qs : u"w "_qs;
+    // A high surrogate without its low one, before a letter beyond ASCII.
+    text.insert(text.indexOf(u"beta"), QString(QChar(0xD800)) + QChar(0x20AC));
     text += u"omega\n"_qs;
     Write(tree.path() + "/utf8.txt", text.toUtf8());
     Write(tree.path() + "/utf16.txt", Utf16LE(text));
@@ -372,14 +374,17 @@ TEST(SearchInFilesComplex, FilesAreReadInWindows)
         };
         const auto whole = list(0);
         EXPECT_FALSE(whole.empty()) << expression;
-        const auto small = list(64);
-        EXPECT_EQ(small.size(), whole.size()) << expression;
-        for (size_t i = 0; i < std::min(small.size(), whole.size()); ++i)
-            if (small[i] != whole[i]) {
-                ADD_FAILURE() << expression << ": hit " << i << " " << small[i].first.toStdString() << " at "
-                              << small[i].second << ", whole: " << whole[i].first.toStdString() << " at " << whole[i].second;
-                break;
-            }
+        for (qsizetype block : {64, 5}) {
+            const auto small = list(block);
+            EXPECT_EQ(small.size(), whole.size()) << expression << ", blocks of " << block;
+            for (size_t i = 0; i < std::min(small.size(), whole.size()); ++i)
+                if (small[i] != whole[i]) {
+                    ADD_FAILURE() << expression << ", blocks of " << block << ": hit " << i << " "
+                                  << small[i].first.toStdString() << " at " << small[i].second
+                                  << ", whole: " << whole[i].first.toStdString() << " at " << whole[i].second;
+                    break;
+                }
+        }
     }
     job.SearchText = QStringLiteral("omega");
     const std::vector<TSearchResults> omega = RunSearch(job, nullptr, 64);
