@@ -111,8 +111,9 @@ bool TBrnCustomMemo::SaveFile(const QString& fileName, QString& message, int enc
 
 qsizetype TBrnCustomMemo::UnencodableCount(int encodingKind) const
 {
-    // The ANSI editor holds only what its code page can.
-    if (MemoKind == mkAnsi && encodingKind == ekAnsi)
+    // UTF-16 holds every character; the ANSI editor holds only what its code
+    // page can.
+    if ((encodingKind != ekAnsi && encodingKind != ekUTF8) || (MemoKind == mkAnsi && encodingKind == ekAnsi))
         return 0;
     TUnencodableCounter counter(encodingKind);
     qsizetype current = 0;

@@ -207,8 +207,6 @@ std::optional<int> MenuTag(QObject* sender)
     return item ? std::optional<int>(item->property("tag").toInt()) : std::nullopt;
 }
 
-// 63: the page's main editor takes the encoding of the menu item's tag
-// (0 ANSI, 1 UTF-8, 2 UTF-16LE, 3 UTF-16BE, any other none).
 // A new encoding or line break changes what a save writes as much as an edit
 // of the text does: the document is modified, so that the tab shows it, a
 // close asks and a save writes it. An empty document without a file has
@@ -221,38 +219,37 @@ void MarkFormatChanged(TOvEventHandler& d, TBrnCustomMemo& editor)
     d.HandleViewEvent(SenderOf(&editor), evDocumentChanged);
 }
 
-int SetEncoding(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
+// The main editor's encoding or line break (field) set by set from the menu
+// item's tag; a change of it marks the document modified.
+int SetFormatByTag(TOvEventHandler& d, QObject* sender, int TBrnCustomMemo::*field,
+                   void (TBrnCustomMemo::*set)(int))
 {
     TBrnCustomMemo* editor = MainMemo(d);
     const std::optional<int> tag = MenuTag(sender);
     if (!editor || !tag)
         return 0;
     const QPointer<QWidget> alive = EditorWidget(*editor);
-    const int before = editor->EncodingKind;
-    editor->SetEncodingByIndex(*tag);
-    if (alive && editor->EncodingKind != before)
+    const int before = editor->*field;
+    (editor->*set)(*tag);
+    if (alive && editor->*field != before)
         MarkFormatChanged(d, *editor);
     if (alive)
         d.HandleViewEvent(SenderOf(editor), evShowDocumentStatus);
     return 0;
 }
 
+// 63: the page's main editor takes the encoding of the menu item's tag
+// (0 ANSI, 1 UTF-8, 2 UTF-16LE, 3 UTF-16BE, any other none).
+int SetEncoding(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
+{
+    return SetFormatByTag(d, sender, &TBrnCustomMemo::EncodingKind, &TBrnCustomMemo::SetEncodingByIndex);
+}
+
 // 64: the main editor's line break by the menu item's tag (0 Windows,
 // 1 Macintosh, 2 Unix).
 int SetLineBreak(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
 {
-    TBrnCustomMemo* editor = MainMemo(d);
-    const std::optional<int> tag = MenuTag(sender);
-    if (!editor || !tag)
-        return 0;
-    const QPointer<QWidget> alive = EditorWidget(*editor);
-    const int before = editor->LineBreakKind;
-    editor->CalculateLineBreakFormat(*tag);
-    if (alive && editor->LineBreakKind != before)
-        MarkFormatChanged(d, *editor);
-    if (alive)
-        d.HandleViewEvent(SenderOf(editor), evShowDocumentStatus);
-    return 0;
+    return SetFormatByTag(d, sender, &TBrnCustomMemo::LineBreakKind, &TBrnCustomMemo::CalculateLineBreakFormat);
 }
 
 // The break-line dialog: made on first use, kept until the program ends;

@@ -27,6 +27,7 @@
 #include "platform/ui/BarManager.h"
 #include "platform/ui/ImageRoutines.h"
 #include "syntax/manager/BrnMemoHilitManager.h"
+#include "tools/projects/ProjectIntf.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -595,7 +596,7 @@ int UpdateProjectButtons(TOvEventHandler& d, QObject* sender, TEventId, TViewArg
     const TControls c(d);
     TBrnCustomMemo* editor = ActiveMemo(d);
     const QString projectFile = sender ? sender->property("ProjectFileName").toString() : QString();
-    const bool own = editor && sender && projectFile.endsWith(QStringLiteral(".ovp"), Qt::CaseInsensitive);
+    const bool own = editor && sender && IsOwnProjectFile(projectFile);
     const bool member = editor && editor->OpenedFromProject;
     c.Show("AddFileToProjectToolItem", own);
     c.Show("RemoveFileFromProjectToolItem", own);

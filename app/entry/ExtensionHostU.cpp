@@ -52,7 +52,7 @@ QImage TExtensionManagerHost::SyntaxIcon(int index) const
 int TExtensionManagerHost::AddMainIcon(const QImage& image)
 {
     m_addedIcons << image;
-    return int(MainIconsENA().size() + m_addedIcons.size() - 1);
+    return int(MainImage::Count + m_addedIcons.size() - 1);
 }
 
 QDockWidget* TExtensionManagerHost::EnsureHexPanel()
@@ -79,7 +79,7 @@ void TExtensionManagerHost::SetHexPanelCaption(const QString& caption, int image
     if (!panel)
         return;
     panel->setWindowTitle(caption);
-    const qsizetype added = imageIndex - MainIconsENA().size();
+    const qsizetype added = imageIndex - MainImage::Count;
     if (added >= 0 && added < m_addedIcons.size())
         panel->setWindowIcon(QIcon(QPixmap::fromImage(m_addedIcons[added])));
 }

@@ -11,6 +11,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -27,32 +29,43 @@ struct TEntry
     bool Startable = false;
 };
 
+// Calls take(group, key, value) for each "key=value" line of a key file
+// (a desktop entry, a mimeapps.list), group being the last "[...]" line
+// before it; comments and lines without a key are passed over. False when
+// the file cannot be read.
+bool ReadKeyFile(const QString& path,
+                 const std::function<void(const QString& group, const QString& key, const QString& value)>& take)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QTextStream in(&file);
+    QString group;
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            group = line;
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals <= 0 || line.startsWith(QLatin1Char('#')))
+            continue;
+        take(group, line.left(equals), line.mid(equals + 1));
+    }
+    return true;
+}
+
 // The [Desktop Entry] group of a desktop file; other groups (actions) and
 // localised keys are passed over.
 TEntry ReadEntry(const QString& path)
 {
     TEntry entry;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        entry.Visible = false;
-        return entry;
-    }
-    QTextStream in(&file);
-    bool inGroup = false;
     QString type;
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inGroup = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inGroup || line.startsWith(QLatin1Char('#')))
-            continue;
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals < 0)
-            continue;
-        const QString key = line.left(equals).trimmed();
-        const QString value = line.mid(equals + 1).trimmed();
+    const bool read = ReadKeyFile(path, [&](const QString& group, const QString& rawKey, const QString& rawValue) {
+        if (group != QLatin1String("[Desktop Entry]"))
+            return;
+        const QString key = rawKey.trimmed();
+        const QString value = rawValue.trimmed();
         if (key == QLatin1String("Name"))
             entry.App.Name = value;
         else if (key == QLatin1String("Exec"))
@@ -64,6 +77,10 @@ TEntry ReadEntry(const QString& path)
         else if ((key == QLatin1String("NoDisplay") || key == QLatin1String("Hidden")) &&
                  value == QLatin1String("true"))
             entry.Visible = false;
+    });
+    if (!read) {
+        entry.Visible = false;
+        return entry;
     }
     entry.Startable = type == QLatin1String("Application") && !entry.App.Exec.isEmpty();
     if (!entry.Startable)
@@ -148,21 +165,10 @@ QStringList AssociatedIds(const QMimeDatabase& db, const QSet<QString>& wanted)
     QStringList ids;
     QSet<QString> removed;
     for (const QString& path : files) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            continue;
-        QTextStream in(&file);
-        QString group;
-        while (!in.atEnd()) {
-            const QString line = in.readLine().trimmed();
-            if (line.startsWith(QLatin1Char('['))) {
-                group = line;
-                continue;
-            }
-            const qsizetype equals = line.indexOf(QLatin1Char('='));
-            if (equals <= 0 || line.startsWith(QLatin1Char('#')) || !IsTypeOf(db, wanted, line.left(equals)))
-                continue;
-            const QStringList listed = line.mid(equals + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        ReadKeyFile(path, [&](const QString& group, const QString& key, const QString& value) {
+            if (!IsTypeOf(db, wanted, key))
+                return;
+            const QStringList listed = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
             if (group == QLatin1String("[Removed Associations]")) {
                 for (const QString& id : listed)
                     removed.insert(id.trimmed());
@@ -172,7 +178,7 @@ QStringList AssociatedIds(const QMimeDatabase& db, const QSet<QString>& wanted)
                     if (!removed.contains(id.trimmed()) && !ids.contains(id.trimmed()))
                         ids << id.trimmed();
             }
-        }
+        });
     }
     return ids;
 }
@@ -205,21 +211,11 @@ TDesktopApp DefaultApplicationFor(const QString& type)
 {
     const QString wanted = type.trimmed().toLower();
     for (const QString& path : MimeAppsLists()) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            continue;
-        QTextStream in(&file);
-        bool defaults = false;
-        while (!in.atEnd()) {
-            const QString line = in.readLine().trimmed();
-            if (line.startsWith(QLatin1Char('['))) {
-                defaults = line == QLatin1String("[Default Applications]");
-                continue;
-            }
-            const qsizetype equals = line.indexOf(QLatin1Char('='));
-            if (!defaults || equals <= 0 || line.left(equals).trimmed().toLower() != wanted)
-                continue;
-            for (const QString& listed : line.mid(equals + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        std::optional<TDesktopApp> found;
+        ReadKeyFile(path, [&](const QString& group, const QString& key, const QString& value) {
+            if (found || group != QLatin1String("[Default Applications]") || key.trimmed().toLower() != wanted)
+                return;
+            for (const QString& listed : value.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
                 const QString id = listed.trimmed();
                 const QString desktopFile = DesktopFileOf(id);
                 if (desktopFile.isEmpty())
@@ -227,10 +223,13 @@ TDesktopApp DefaultApplicationFor(const QString& type)
                 TEntry entry = ReadEntry(desktopFile);
                 if (entry.Startable) {
                     entry.App.Id = id;
-                    return entry.App;
+                    found = entry.App;
+                    return;
                 }
             }
-        }
+        });
+        if (found)
+            return *found;
     }
     // No default set: an application that declares the type.
     QList<TDesktopApp> takers;

@@ -1,6 +1,7 @@
 #include "core/settings/DesktopEntryU.h"
 
 #include "core/routines/ExeVersionU.h"
+#include "platform/ui/ShippedIcons.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,12 +49,12 @@ QString XmlEscape(const QString& text) { return text.toHtmlEscaped(); }
 // The program carries its icon compiled in (platform/ui/icons). An entry
 // written for a program that was never installed finds the icon by name once
 // it is in the user's icon folder.
-const QString kEntryIconName = QStringLiteral("orvanta");
+const QString& kEntryIconName = kProgramIconName;
 
 void InstallUserProgramIcon()
 {
     const QString relative = QStringLiteral("icons/hicolor/scalable/apps/") + kEntryIconName + QStringLiteral(".svg");
-    QFile source(QStringLiteral(":/icons/") + kEntryIconName + QStringLiteral(".svg"));
+    QFile source(ShippedIconPath(kEntryIconName));
     if (!QStandardPaths::locate(QStandardPaths::GenericDataLocation, relative).isEmpty() || !source.exists())
         return;
     const QString target = OvXdgDataHome() + u'/' + relative;

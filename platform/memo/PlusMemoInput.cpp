@@ -6,6 +6,7 @@
 
 #include "platform/memo/PlusAnchor.h"
 #include "platform/memo/PlusColumns.h"
+#include "platform/memo/PlusScanContext.h"
 #include "platform/memo/PlusStaticFormat.h"
 
 #include <QApplication>
@@ -20,15 +21,10 @@
 
 namespace {
 
-bool IsBlank(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
 qsizetype LeadingBlanks(QStringView text)
 {
     qsizetype n = 0;
-    while (n < text.size() && IsBlank(text[n]))
+    while (n < text.size() && IsSpaceOrTab(text[n]))
         ++n;
     return n;
 }

@@ -2,11 +2,6 @@
 
 #include <QFile>
 
-QString ShippedIconPath(const QString& name)
-{
-    return QStringLiteral(":/icons/") + name + QStringLiteral(".svg");
-}
-
 bool HasShippedIcon(const QString& name)
 {
     return !name.isEmpty() && QFile::exists(ShippedIconPath(name));

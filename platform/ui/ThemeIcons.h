@@ -6,6 +6,8 @@
 // so a bare machine shows the same pictures. Never drawn from font symbols,
 // which a fresh machine may lack.
 
+#include "platform/ui/ShippedIcons.h"
+
 #include <QIcon>
 #include <QString>
 
@@ -13,11 +15,8 @@
 // nor the program has one.
 QIcon ThemeIcon(const QString& name);
 
-// The program's own copy of a picture (":/icons/<name>.svg"), whether or not
-// it exists.
-QString ShippedIconPath(const QString& name);
+// Whether the program carries its own copy of a picture.
 bool HasShippedIcon(const QString& name);
 
-// The program's own icon: the window's, the tray's and the desktop entry's.
-inline const QString kProgramIconName = QStringLiteral("orvanta");
+// The program's own icon (kProgramIconName).
 QIcon ProgramIcon();

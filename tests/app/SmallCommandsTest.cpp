@@ -558,7 +558,7 @@ TEST_F(SmallCommandsTest, TheResourceFileIsRegisteredOnceAndRetriedWhileMissing)
 // program, with the pictures it is known by.
 TEST(ResourceLibrary, TheBuildMakesItBesideTheProgram)
 {
-    const QString library = QStringLiteral(OV_PROGRAM_DIR "/BrnResources.rcc");
+    const QString library = QStringLiteral(OV_PROGRAM_BIN_DIR "/BrnResources.rcc");
     ASSERT_TRUE(QFileInfo::exists(library));
     ASSERT_TRUE(QResource::registerResource(library));
     for (const char* name : {"FS_BOLD", "FS_ITALIC", "FS_UNDERLINE", "ALT"})

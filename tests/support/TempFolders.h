@@ -34,15 +34,15 @@ private:
     bool m_hadData;
 };
 
-// Sets an environment variable for as long as it lives, then puts back the
-// value it had (or none).
+// Sets (or with unset, removes) an environment variable for as long as it
+// lives, then puts back the value it had (or none).
 class TScopedEnv
 {
 public:
-    TScopedEnv(const char* name, const QByteArray& value)
+    TScopedEnv(const char* name, const QByteArray& value, bool unset = false)
         : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
     {
-        qputenv(name, value);
+        unset ? qunsetenv(name) : qputenv(name, value);
     }
     ~TScopedEnv() { m_had ? qputenv(m_name, m_old) : qunsetenv(m_name); }
     TScopedEnv(const TScopedEnv&) = delete;

@@ -401,11 +401,8 @@ void TBookMarkHandler::StoreMovedBookmarks(TBrnCustomMemo& editor)
 
 void TBookMarkHandler::RestoreBookmarks(const QString& fileName, TBrnCustomPlusGutter* gutter)
 {
-    QStringList keys;
-    QStringList lines;
-    m_ini->ReadSection(fileName, keys);
-    m_ini->ReadSectionValues(fileName, lines);
-    if (keys.isEmpty()) {
+    const std::vector<TIniEntry> entries = m_ini->ReadSectionEntries(fileName);
+    if (entries.empty()) {
         m_ini->EraseSection(fileName);
         return;
     }
@@ -413,11 +410,11 @@ void TBookMarkHandler::RestoreBookmarks(const QString& fileName, TBrnCustomPlusG
         return;
     int counted = 0;
     std::array<bool, TCustomPlusGutter::kBookmarkCount> done{};
-    for (qsizetype i = 0; i < keys.size(); ++i) {
+    for (const TIniEntry& entry : entries) {
         bool isNumber = false;
-        const int number = keys[i].toInt(&isNumber);
+        const int number = entry.Key.toInt(&isNumber);
         if (!isNumber)
-            throw std::runtime_error(QStringLiteral("'%1' is not a valid integer value").arg(keys[i]).toStdString());
+            throw std::runtime_error(QStringLiteral("'%1' is not a valid integer value").arg(entry.Key).toStdString());
         if (number < 0 || number >= TCustomPlusGutter::kBookmarkCount)
             continue;
         ++counted;
@@ -426,7 +423,7 @@ void TBookMarkHandler::RestoreBookmarks(const QString& fileName, TBrnCustomPlusG
         if (done[size_t(number)] || gutter->IsBookmarkSet(number))
             continue;
         done[size_t(number)] = true;
-        const TBookmarkValue value = ParseBookmarkValue(i < lines.size() ? lines[i] : QString());
+        const TBookmarkValue value = ParseBookmarkFields(entry.Value);
         // Restored bookmarks are not stored back: the adding event is off
         // meanwhile, and comes back on every path.
         TBrnBookmarkAddingEvent adding = std::move(gutter->OnBookmarkAdding);

@@ -112,7 +112,6 @@ public:
     void ShowBarFor(QObject* owner);
     void HideBar();
     void FollowPage(QObject* current);
-    QObject* BarOwner() const { return m_barOwner; }
     void SetLeftLine(const QString& text, int lineNumber);
     void SetRightLine(const QString& text, int lineNumber);
     // Frees what InitCompare made; during a run, once the run is over.

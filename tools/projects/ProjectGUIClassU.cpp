@@ -37,8 +37,7 @@ QString ProjectRelativePath(const TProjectClass& project, const QString& relativ
 
 int ProjectOpenMode(const TProjectClass& project)
 {
-    return QFileInfo(project.ProjectFileName).suffix().compare(QLatin1String("ovp"), Qt::CaseInsensitive) == 0 ? -107
-                                                                                                            : -1;
+    return IsOwnProjectFile(project.ProjectFileName) ? -107 : -1;
 }
 
 TProjectGUIClass::TProjectGUIClass(QTreeWidget* tree, TProjectCollectionClass& collection, QObject* parent)

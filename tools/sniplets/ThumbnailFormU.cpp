@@ -199,14 +199,14 @@ TFullViewImage::TFullViewImage() : QWidget(nullptr, Qt::Window | Qt::WindowStays
     setPalette(palette);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
-    m_area = new QScrollArea(this);
-    m_area->setFrameShape(QFrame::NoFrame);
-    m_area->setAlignment(Qt::AlignCenter);
-    m_area->setBackgroundRole(QPalette::Window);
-    layout->addWidget(m_area);
+    auto* area = new QScrollArea(this);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setAlignment(Qt::AlignCenter);
+    area->setBackgroundRole(QPalette::Window);
+    layout->addWidget(area);
     Image1 = new QLabel;
     Image1->setObjectName(QStringLiteral("Image1"));
-    m_area->setWidget(Image1);
+    area->setWidget(Image1);
 }
 
 void TFullViewImage::ShowPicture(const QImage& picture)

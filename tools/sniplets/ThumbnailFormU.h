@@ -67,6 +67,4 @@ protected:
 
 private:
     void FitToScreen();
-
-    QScrollArea* m_area = nullptr;
 };

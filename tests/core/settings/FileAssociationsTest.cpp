@@ -15,36 +15,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-namespace {
-
-// Puts an environment variable back when it goes.
-class TEnvVar
-{
-public:
-    TEnvVar(const char* name, const QByteArray& value, bool unset = false)
-        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
-    {
-        if (unset)
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~TEnvVar()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-    bool m_had;
-};
-
-} // namespace
-
 class FileAssociationsTest : public SettingsTest
 {
 protected:
@@ -91,9 +61,9 @@ protected:
     TRegistryHandler Handler{nullptr, &m_secrets};
 
 private:
-    TEnvVar m_dataHome;
-    TEnvVar m_configHome;
-    TEnvVar m_desktop;
+    TScopedEnv m_dataHome;
+    TScopedEnv m_configHome;
+    TScopedEnv m_desktop;
 };
 
 // A register that fails part way (here the desktop's list of defaults, whose
@@ -106,7 +76,7 @@ TEST_F(FileAssociationsTest, ARegisterThatFailsPartWayTakesBackWhatItWrote)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     SetClassesValue({".zqx"}, QStringLiteral("otherfile")); // another program's
-    const TEnvVar config("XDG_CONFIG_HOME", (blocked + QStringLiteral("/config")).toUtf8());
+    const TScopedEnv config("XDG_CONFIG_HOME", (blocked + QStringLiteral("/config")).toUtf8());
 
     EXPECT_FALSE(Handler.RegisterFileType(QStringLiteral("zqx")));
     EXPECT_EQ(ClassesValue({".zqx"}), QStringLiteral("otherfile"));
