@@ -496,6 +496,15 @@ TEST_F(DocumentsTest, ExitAsksTheMainWindowToClose)
 
 TEST_F(DocumentsTest, AProjectFileGoesToTheProjectsAndANewProjectIsWritten)
 {
+    ASSERT_NE(GeneralPrefs, nullptr);
+    GeneralPrefs->NoRecentProjects = 5;
+    // With no project yet a new one starts in the home folder.
+    Dialogs.QueueFileCancel();
+    EXPECT_EQ(D->HandleEvent(nullptr, evNewProject), 2);
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(Dialogs.Shown()[0].File.InitialDir, QDir::homePath());
+    Dialogs.Clear();
+
     const QString project = WriteFile(QStringLiteral("p.ovp"), "<Project/>");
     Spy(evShowProjectPanel);
     Spy(evFillProjectTree);
@@ -525,6 +534,12 @@ TEST_F(DocumentsTest, AProjectFileGoesToTheProjectsAndANewProjectIsWritten)
     EXPECT_TRUE(written.contains(QStringLiteral("<Files Count=\"1\">"))) << written.toStdString();
     EXPECT_TRUE(written.contains(QStringLiteral("m&lt;1&gt;.txt"))) << written.toStdString();
     EXPECT_TRUE(Dialogs.Shown()[0].File.OverwritePrompt);
+    // It starts beside the last project and offers no line break or encoding:
+    // the file is always UTF-16LE with Windows line breaks.
+    EXPECT_EQ(Dialogs.Shown()[0].File.InitialDir, QFileInfo(project).absolutePath());
+    EXPECT_TRUE(Dialogs.Shown()[0].File.Combos.isEmpty());
+    D->GetDialogHandler().PrepareFileDialog(fdkSaveAs, lbWindows, ekAnsi);
+    EXPECT_TRUE(D->GetDialogHandler().SaveDialog()->ShowLists);
     EXPECT_FALSE(D->GetDialogHandler().SaveDialog()->Options & ofOverwritePrompt);
     EXPECT_EQ(Fakes.Projects.Projects.back().FileName, Folders().Path(QStringLiteral("new.ovp")));
 }
