@@ -350,6 +350,33 @@ TEST_F(DocumentsTest, ADropOntoTheSplitViewAsksBeforeReplacingItsText)
     EXPECT_TRUE(Main()->FileName.isEmpty());
 }
 
+// The split view shows the page's document in its class: highlighted as the
+// main view is, and the tab (whose icon follows the view in use) keeps the
+// document's icon when the split view takes the focus.
+TEST_F(DocumentsTest, TheSplitViewTakesTheDocumentsClassAndHighlighting)
+{
+    const QString path = WriteFile(QStringLiteral("a.c"), "int main(void)\n{\n    return 0;\n}\n");
+    ASSERT_EQ(Open(path), 0);
+    TBrnCustomMemo* main = Main();
+    ASSERT_EQ(main->DocClass, QStringLiteral("C++"));
+    ASSERT_GT(main->HighlightLevel, 0);
+    Spy(evApplyHighlighting);
+    auto* page = qobject_cast<TEditorParentFrm*>(Pages.CurrentPage());
+    page->ToggleSplit(1);
+    TBrnCustomMemo* split = page->SplitEditor();
+    ASSERT_NE(split, nullptr);
+    EXPECT_EQ(split->DocClass, main->DocClass);
+    EXPECT_EQ(split->HighlightLevel, main->HighlightLevel);
+    ASSERT_FALSE(Calls().empty());
+    EXPECT_EQ(Calls()[0].Id, evApplyHighlighting);
+    EXPECT_EQ(Calls()[0].Sender, Widget(split));
+
+    PageFakes.ClassSelections.clear();
+    Pages.OnEnterMemo(split);
+    ASSERT_EQ(PageFakes.ClassSelections.size(), 1u);
+    EXPECT_EQ(PageFakes.ClassSelections[0].ClassName, QStringLiteral("C++"));
+}
+
 TEST_F(DocumentsTest, AFileWithoutWriteBitsOpensReadOnly)
 {
     const QString locked = WriteFile(QStringLiteral("locked.txt"), "locked");
