@@ -693,11 +693,30 @@ int OpenProject(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
     return 0;
 }
 
+// Where a new project goes first: the folder of the latest recent project
+// that is still there, else the home folder.
+QString LastProjectFolder()
+{
+    QStringList projects;
+    TRegistryUse registry;
+    registry->GetRecentFiles(projects, true);
+    for (const QString& project : projects) {
+        const QString folder = QFileInfo(project).absolutePath();
+        if (!project.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    }
+    return QDir::homePath();
+}
+
 int NewProject(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
 {
     TDialogHandler& dialogs = d.GetDialogHandler();
     dialogs.PrepareFileDialog(fdkSaveAs, lbWindows, ekAnsi);
     TOvSaveDialog& save = *dialogs.SaveDialog();
+    // A project file is always written in one form, so there is no line
+    // break or encoding to choose.
+    save.ShowLists = false;
+    save.InitialDir = LastProjectFolder();
     save.FilterIndex = FilterProject;
     save.FileName = QStringLiteral("New Project.ovp");
     save.Options |= ofOverwritePrompt;
