@@ -131,7 +131,7 @@ void TBrnCustomMemo::CreateMemo()
         EncodingKind = MemoKind == mkAnsi || SyntaxEditorLibraryBuild() ? ekNone : ekAnsi;
         EncodingIndex = 0;
         History = std::make_unique<TUndo>(m_memo);
-        ShowGutterFlag = prefs.ShowLineNrs;
+        ShowGutterFlag = PrefShowLineNrs = prefs.ShowLineNrs;
         m_memo.SetUndoMaxSpace(prefs.MaxUndoSpace);
         LineMarked = false;
         // Any value but 0 keeps NUL characters as they are: they are text, and

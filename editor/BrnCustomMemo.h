@@ -236,6 +236,10 @@ public:
     qint64 SavedChangeCount = 0;
     std::uint16_t CCLastKey = 0;
     bool ShowGutterFlag = false;
+    // "Show line numbers" as this editor last took it from the preferences:
+    // a change of the preference reaches the open editor, while the line
+    // numbers the user switched for this document alone stay until then.
+    bool PrefShowLineNrs = false;
     bool ShowWhiteSpace = false;
     bool SkipLineMarkPaint = false;
     bool RulerVisible = false;

@@ -8,6 +8,7 @@
 #include "app/pages/PageManagerU.h"
 #include "app/pages/TabSetHandlerU.h"
 #include "core/log/BrnLoggerU.h"
+#include "core/routines/BrnRoutines.h"
 #include "core/settings/PreferencesHandlerU.h"
 #include "core/settings/RecentFileHandlerU.h"
 #include "core/settings/RegistryHandlerU.h"
@@ -173,6 +174,14 @@ TGeneralPersistent& General()
     static TGeneralPersistent defaults;
     defaults = TGeneralPersistent();
     return defaults;
+}
+
+QString TabCaptionOf(const QString& displayName, const TGeneralPersistent& general)
+{
+    QString caption = MakeTabCaption(displayName, general.ShortenTabNames, general.ShowFullTabPath, false);
+    if (general.ShortenTabNames && caption.size() > 15)
+        caption = ShortenPath(caption, general.LeftPathIndent, general.RightPathIndent);
+    return caption;
 }
 
 TRegistryUse::TRegistryUse()

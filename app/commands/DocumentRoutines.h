@@ -82,6 +82,12 @@ void SelectDocClass(TOvEventHandler& d, const QString& className, int tag);
 
 // The general preferences (their defaults while the program holds none).
 TGeneralPersistent& General();
+// A document's tab caption from its display name by the tab preferences:
+// the name, cut to 15 characters and with its folder as they say; a caption
+// so cut that is still longer keeps the path indents' folders. Every tab is
+// captioned so, when it is named and when the preferences change, so that
+// a tab never changes its caption by being clicked.
+QString TabCaptionOf(const QString& displayName, const TGeneralPersistent& general);
 // The settings store; one made for the call while the program holds none.
 class TRegistryUse
 {

@@ -162,12 +162,9 @@ int UpdateTabNames(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
             editor = pages->GetAnsiMemoAt(i);
         if (!editor || editor->FileName.isEmpty())
             continue;
-        QString caption = MakeTabCaption(editor->DisplayName, general.ShortenTabNames, general.ShowFullTabPath, false);
-        if (general.ShortenTabNames && caption.size() > 15)
-            caption = ShortenPath(caption, general.LeftPathIndent, general.RightPathIndent);
         // Tabs can be dragged into another order than the pages: the tab is
         // found by the page's tag.
-        tabs->SetTabName(tabs->GetTabIndex_via_Tag(pages->GetPageTagAt(i)), caption);
+        tabs->SetTabName(tabs->GetTabIndex_via_Tag(pages->GetPageTagAt(i)), TabCaptionOf(editor->DisplayName, general));
     }
     return 0;
 }
