@@ -233,7 +233,6 @@ public:
     QString LineCountUnit;
     bool CCPopupShown = false;
     bool SplitMemo = false;
-    qint64 SavedChangeCount = 0;
     std::uint16_t CCLastKey = 0;
     bool ShowGutterFlag = false;
     // "Show line numbers" as this editor last took it from the preferences:
@@ -344,7 +343,18 @@ public:
     // The caret's paragraph and the marked one lose the current-line mark:
     // both take the clear-line colour (a selection shows without it).
     void ClearCurrentLineMark();
-    bool IsModified() const { return m_memo.ChangeCount() != SavedChangeCount; }
+    // Whether the document differs from its file (or, never saved, from
+    // nothing): its text is not the one last loaded or saved, which undo and
+    // redo can lead back to, or it was marked modified for a reason no undo
+    // takes back.
+    bool IsModified() const { return m_memo.Modified(); }
+    // The document as it stands is its file's (loaded, saved, or a text that
+    // counts as unchanged): the save point is here and marks set apart from
+    // the text go.
+    void MarkSaved() { m_memo.SetModified(false); }
+    // Modified for a reason outside the text (a new encoding or line break,
+    // the file gone from the disk): no undo clears it, only MarkSaved.
+    void MarkModified() { m_memo.SetModified(true); }
 
     // --- Encoding and line break ----------------------------------------------
     // A change of kind drops the UTF-8 mark (see Utf8BOM).

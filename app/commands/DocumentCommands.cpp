@@ -237,7 +237,7 @@ int LoadIntoEditor(TOvEventHandler& d, TBrnCustomMemo& editor, TOpenRequest& req
 
     editor.Memo().SetReadOnly(IsReadOnlyFile(fileName));
     editor.FileAge = FileAgeOf(fileName);
-    editor.SavedChangeCount = editor.Memo().ChangeCount();
+    editor.MarkSaved();
     editor.ChangedOnDisk = false;
     editor.MissingOnDisk = false;
     // The mark set against an unmodified text makes the next recount of the
@@ -562,7 +562,7 @@ int NewDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
     TBrnCustomMemo* editor = caption ? MainMemo(d) : nullptr;
     if (!editor)
         return 0;
-    editor->SavedChangeCount = editor->Memo().ChangeCount();
+    editor->MarkSaved();
     editor->SetCodeCompletion(true);
     editor->SelectionPopupEnabled = true;
     const QString defaultClass = EditorPrefs().DefaultSyntax;
@@ -638,7 +638,7 @@ int LoadSplitDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
         return 2;
     split->Memo().SetText(content->Text);
     split->Memo().ClearUndo();
-    split->SavedChangeCount = split->Memo().ChangeCount();
+    split->MarkSaved();
     split->SetDocClass(SplitViewClass(content->ClassName));
     split->HighlightingApplied = false;
     d.HandleEvent(SenderOf(split), evApplyHighlighting);

@@ -54,7 +54,7 @@ void SavedState(TOvEventHandler& d, TBrnCustomMemo& editor, const QString& fileN
     if (!alive)
         return;
     editor.FileAge = FileAgeOf(fileName);
-    editor.SavedChangeCount = editor.Memo().ChangeCount();
+    editor.MarkSaved();
     editor.ChangedOnDisk = false;
     editor.MissingOnDisk = false;
     // The bookmarks as the edits have moved them are the ones of the file now.

@@ -160,6 +160,7 @@ qsizetype ProcessEditorLines(TBrnCustomMemo& editor, TLineOperation operation, c
             lines.removeLast();
     }
 
+    const QStringList before = lines;
     qsizetype removed = 0;
     switch (operation) {
     case TLineOperation::SortAscending:
@@ -172,6 +173,10 @@ qsizetype ProcessEditorLines(TBrnCustomMemo& editor, TLineOperation operation, c
         removed = RemoveDuplicateLines(lines, collator);
         break;
     }
+    // Lines already in order, or without duplicates, are left alone: the
+    // text is not rewritten, so the document does not turn modified.
+    if (lines == before)
+        return removed;
 
     memo.BeginUpdate();
     if (selection) {

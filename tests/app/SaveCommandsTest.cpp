@@ -211,7 +211,9 @@ TEST_F(DocumentsTest, FileCheckTable)
         prefs.AutoReloadAnswer = prefs.AutoDeletedAnswer = row.Remembered;
         prefs.AutoReloadSetting = prefs.AutoDeletedSetting = row.Setting;
         editor->ChangedOnDisk = editor->MissingOnDisk = false;
-        editor->SavedChangeCount = editor->Memo().ChangeCount() - (row.Modified ? 1 : 0);
+        editor->MarkSaved();
+        if (row.Modified)
+            editor->MarkModified();
         editor->ModifiedMarkShown = row.Modified;
         if (row.Case == Changed) {
             WriteFile(QStringLiteral("checked.txt"), "text");

@@ -189,6 +189,40 @@ TEST_F(SmallCommandsTest, SortingWorksOnTheSelectionOrTheWholeText)
                                                         QStringLiteral("2 Lines Removed")}));
 }
 
+// Lines already in order, or with no duplicate, are not written again: the
+// document stays unmodified, with nothing to undo ("0 Lines Removed" changes
+// nothing).
+TEST_F(SmallCommandsTest, LinesThatNeedNoChangeAreLeftAlone)
+{
+    const struct {
+        TEventId Id;
+        const char* Text;
+    } rows[] = {
+        {evSortAscending, "a\nb\nc\n"},
+        {evSortDescending, "c\nb\na"},
+        {evRemoveDuplicateLines, "x\ny\nz"},
+    };
+    for (int kind : {pkUnicode, pkAnsi}) {
+        for (const auto& row : rows) {
+            for (const bool selected : {false, true}) {
+                SCOPED_TRACE(std::string(EventName(row.Id)) + (kind == pkAnsi ? " ANSI" : " Unicode") +
+                             (selected ? " selected" : ""));
+                Document(kind, QString::fromLatin1(row.Text));
+                Main()->Memo().ClearUndo();
+                const QString before = Text();
+                if (selected) {
+                    Main()->Memo().SetSelStart(0);
+                    Main()->Memo().SetSelLength(Main()->Memo().Document().OffsetOf(2, 0));
+                }
+                EXPECT_EQ(Run(row.Id), 0);
+                EXPECT_EQ(Text(), before);
+                EXPECT_FALSE(Main()->IsModified());
+                EXPECT_FALSE(Main()->Memo().CanUndo());
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Bullets
 
