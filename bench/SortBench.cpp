@@ -6,7 +6,8 @@
 //
 // The document: ORVANTA_BENCH_LINES lines (default 1,000,000) of one to three
 // words drawn from half as many distinct lines, in mixed case, so that about
-// half of the lines are duplicates (without regard to case).
+// half of the lines are duplicates (without regard to case); or the lines of
+// the UTF-8 file ORVANTA_BENCH_SORT_FILE names.
 
 #include "BenchFolders.h"
 
@@ -46,6 +47,17 @@ void Prepare(const QTemporaryDir& folders)
 {
     if (!g_lines.isEmpty())
         return;
+    // A file of one's own (a large one, say) in place of the drawn lines.
+    if (qEnvironmentVariableIsSet("ORVANTA_BENCH_SORT_FILE")) {
+        g_file = qEnvironmentVariable("ORVANTA_BENCH_SORT_FILE");
+        QFile file(g_file);
+        if (file.open(QIODevice::ReadOnly))
+            g_text = QString::fromUtf8(file.readAll());
+        if (g_text.endsWith(QLatin1Char('\n')))
+            g_text.chop(1);
+        g_lines = g_text.split(QLatin1Char('\n'));
+        return;
+    }
     const qsizetype count =
         qEnvironmentVariableIsSet("ORVANTA_BENCH_LINES") ? qEnvironmentVariableIntValue("ORVANTA_BENCH_LINES") : 1000000;
     QRandomGenerator random(42);

@@ -37,13 +37,20 @@ bool RunAside(TLineWork& work, TLongRun* run, const std::function<void()>& job)
         finishedSignal.notify_all();
     });
     bool stopped = false;
+    std::exception_ptr askError;
     {
         std::unique_lock lock(mutex);
         while (!finishedSignal.wait_for(lock, std::chrono::milliseconds(20), [&] { return finished; })) {
             if (stopped || !run || !run->CarryOn)
                 continue;
             lock.unlock();
-            const bool carryOn = run->CarryOn(work.Done.load(), work.Total.load());
+            bool carryOn = false;
+            try {
+                carryOn = run->CarryOn(work.Done.load(), work.Total.load());
+            } catch (...) {
+                // The worker is stopped and waited for before this goes on.
+                askError = std::current_exception();
+            }
             lock.lock();
             if (!carryOn) {
                 work.Cancel = true;
@@ -52,6 +59,8 @@ bool RunAside(TLineWork& work, TLongRun* run, const std::function<void()>& job)
         }
     }
     worker.join();
+    if (askError)
+        std::rethrow_exception(askError);
     if (error)
         std::rethrow_exception(error);
     // A stop asked for since the last look counts too: the text stays.
