@@ -97,12 +97,16 @@ void BringPageToFront(TOvEventHandler& d, int tag)
     if (!tabs)
         return;
     const int index = tabs->GetTabIndex_via_Tag(tag);
+    // The collection's current page changes before the page shows: the focus
+    // moving into the shown page's editor brings the title, the status bar
+    // and the bars up to date, and they must not take the page for one
+    // behind another tab.
+    if (TPageCollectionManager* pages = PageList(d))
+        pages->SelectPageByTag(tag);
     tabs->CurrentTabIndex = index;
     tabs->SetActivePageViaTag(tag);
     if (TDocTabBar* bar = tabs->TabSet(); bar && index >= 0)
         bar->setCurrentIndex(index);
-    if (TPageCollectionManager* pages = PageList(d))
-        pages->SelectPageByTag(tag);
 }
 
 QString CleanFilePath(const QString& fileName)
