@@ -16,6 +16,7 @@
 #include "editor/SyntaxObjectCache.h"
 
 #include "core/constants/BrnConstU.h"
+#include "core/routines/DiskStamp.h"
 #include "platform/memo/PlusMemo.h"
 
 #include <QDateTime>
@@ -212,6 +213,16 @@ public:
     bool HighlightingApplied = false;
     bool ChangedOnDisk = false;
     bool MissingOnDisk = false;
+    // The file as it was when the text was last loaded from it or saved to
+    // it: a save over anything else would destroy another program's text.
+    TDiskStamp DiskStamp;
+    // The file as it was when the user declined to reload it: that change
+    // is not asked about again, a later one is.
+    TDiskStamp DeclinedStamp;
+    // The file was found gone from disk: the text is now its only copy, so
+    // the document counts as modified, whatever undo does to the text, until
+    // it is saved or loaded again.
+    bool FileGone = false;
     int MarkedParagraph = 0;
     int KeyDownColumn = 0;
     bool SwallowKeyPress = false;
@@ -340,7 +351,10 @@ public:
     // The caret's paragraph and the marked one lose the current-line mark:
     // both take the clear-line colour (a selection shows without it).
     void ClearCurrentLineMark();
-    bool IsModified() const { return m_memo.ChangeCount() != SavedChangeCount; }
+    bool IsModified() const { return FileGone || m_memo.ChangeCount() != SavedChangeCount; }
+    // The text now is the file's as stamped (just loaded or saved): no change
+    // on disk is outstanding, and the file is there.
+    void NoteDiskFile(const TDiskStamp& stamp);
 
     // --- Encoding and line break ----------------------------------------------
     // A change of kind drops the UTF-8 mark (see Utf8BOM).

@@ -116,12 +116,6 @@ QString CleanFilePath(const QString& fileName)
     return QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
 }
 
-qint64 FileAgeOf(const QString& fileName)
-{
-    const QFileInfo info(fileName);
-    return info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0;
-}
-
 bool IsReadOnlyFile(const QString& fileName)
 {
     const QFileInfo info(fileName);
@@ -143,7 +137,11 @@ QString DesktopFolder()
 
 bool DocumentModified(const TBrnCustomMemo& editor)
 {
-    return editor.ModifiedMarkShown || editor.IsModified();
+    if (editor.ModifiedMarkShown || editor.IsModified())
+        return true;
+    // A file deleted while the window stayed active has not been checked
+    // yet: the text is its only copy all the same.
+    return !editor.FileName.isEmpty() && editor.DiskStamp.Exists && !TDiskStamp::Of(editor.FileName).Exists;
 }
 
 QString DocumentNameOf(const TBrnCustomMemo& editor)
