@@ -354,6 +354,14 @@ void TBrnCustomMemo::Destroy()
 // ---------------------------------------------------------------------------
 // Small state operations
 
+void TBrnCustomMemo::NoteDiskFile(const TDiskStamp& stamp)
+{
+    FileAge = stamp.AgeMs();
+    DiskStamp = stamp;
+    DeclinedStamp = TDiskStamp();
+    FileGone = false;
+}
+
 void TBrnCustomMemo::CalculateDisplayName(bool force)
 {
     try {

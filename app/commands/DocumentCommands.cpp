@@ -158,6 +158,7 @@ bool LoadDocumentText(TOvEventHandler& d, TBrnCustomMemo& editor, const QString&
     if (!layout) {
         loaded = editor.LoadFile(fileName, encoding);
     } else {
+        const TDiskStamp stamp = TDiskStamp::Of(fileName);
         QFile source(fileName);
         QTemporaryFile copy(TempFolder(d) + QStringLiteral("split-XXXXXX.tmp"));
         if (!source.open(QIODevice::ReadOnly) || !copy.open()) {
@@ -176,7 +177,7 @@ bool LoadDocumentText(TOvEventHandler& d, TBrnCustomMemo& editor, const QString&
         loaded = editor.LoadFile(copy.fileName(), encoding);
         if (loaded && alive) {
             editor.SetFileName(fileName);
-            editor.FileAge = FileAgeOf(fileName);
+            editor.NoteDiskFile(stamp);
         }
     }
     if (!alive)
@@ -236,7 +237,6 @@ int LoadIntoEditor(TOvEventHandler& d, TBrnCustomMemo& editor, TOpenRequest& req
     }
 
     editor.Memo().SetReadOnly(IsReadOnlyFile(fileName));
-    editor.FileAge = FileAgeOf(fileName);
     editor.MarkSaved();
     editor.ChangedOnDisk = false;
     editor.MissingOnDisk = false;

@@ -57,9 +57,6 @@ void BringPageToFront(TOvEventHandler& d, int tag);
 // A file's path made absolute and clean ("a/../b.txt" is "b.txt"), so that
 // the pages' exact comparison finds it.
 QString CleanFilePath(const QString& fileName);
-// The time of the file's last change in milliseconds since the epoch; 0 when
-// it does not exist.
-qint64 FileAgeOf(const QString& fileName);
 // Whether the program cannot write the file: none of its write bits is set, or
 // this process may not write it.
 bool IsReadOnlyFile(const QString& fileName);
@@ -67,8 +64,8 @@ bool IsReadOnlyFile(const QString& fileName);
 // is saved.
 QString DesktopFolder();
 
-// Whether the editor shows itself modified, or is: a document is offered for
-// saving in either case.
+// Whether the editor shows itself modified, or is, or its file has gone from
+// disk: a document is offered for saving in each case.
 bool DocumentModified(const TBrnCustomMemo& editor);
 // The document as a question about it names it: its file, or the name a new
 // document has until it is saved.
