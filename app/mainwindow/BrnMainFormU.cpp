@@ -175,6 +175,9 @@ TMacroRecorder* TBrnMainForm::GetMacroRecorder()
         recorder->SetOptions(roMouseRelative);
         recorder->SetPlaybackSpeed(pbFast);
         recorder->SetRecordingRange(rrApplication);
+        // A macro is the work done in the documents: the clicks on the bars
+        // (the Stop button's among them) and the keys of dialogs stay out.
+        recorder->SetDocumentWindow(TopPanel);
         recorder->OnPlaybackFinished = [](int) {
             if (MessageHandler)
                 MessageHandler->MacroPlaybackFinished();
