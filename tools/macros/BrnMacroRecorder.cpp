@@ -117,15 +117,19 @@ bool MacroBufferFull()
     return S.Events && S.Events->size() >= std::size_t(MacroBufferSize - 1);
 }
 
-// The widget a key that reached window goes to.
+// The widget a key that reached window goes to: the window's own focus
+// widget, which gets the key even while the program is not the active one
+// (and the application's focus widget is none).
 QWidget* MacroKeyReceiver(QWindow* window)
 {
     if (QWidget* grabber = QWidget::keyboardGrabber())
         return grabber;
     if (QWidget* popup = QApplication::activePopupWidget())
         return popup->focusWidget() ? popup->focusWidget() : popup;
-    QWidget* focus = QApplication::focusWidget();
-    return focus && focus->window()->windowHandle() == window ? focus : nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowHandle() == window)
+            return top->focusWidget() ? top->focusWidget() : top;
+    return nullptr;
 }
 
 // The widget a mouse event that reached window goes to.
@@ -478,7 +482,8 @@ bool TMacroRecorder::StartPlayback()
     m_heldKeys.clear();
     m_buttons = {};
     m_lastMouse = {};
-    m_focusAtStart = QApplication::focusWidget();
+    m_focusAtStart = QGuiApplication::focusWindow() ? MacroKeyReceiver(QGuiApplication::focusWindow())
+                                                    : QApplication::focusWidget();
     m_playing = true;
     ++m_generation;
     InstallFilter();
