@@ -1,8 +1,10 @@
 # make run   installs what is missing, builds and starts the editor (ARGS are passed on)
 # make test  the same, then runs every test
 # make bench builds and runs the benchmarks
-# make sanitize builds the core, highlighting, search, diff, project and extension-port tests with AddressSanitizer and
-#               UndefinedBehaviorSanitizer in build-asan and runs them (not part of `make test`)
+# make sanitize builds the core, highlighting, search, diff, project and extension-port tests and the program with
+#               AddressSanitizer and UndefinedBehaviorSanitizer in build-asan, runs the tests, then starts the program
+#               with a file and quits it (scripts/start-quit); any output fails it (not part of `make test`;
+#               ASAN_PROGRAM= leaves the program out)
 # make sanitize-thread builds test_memo with ThreadSanitizer in build-tsan and runs
 #               its snapshot tests
 #
@@ -48,17 +50,25 @@ bench: build
 # Qt's one-time allocations at exit are not ours, so leak reports are off.
 ASAN_DIR ?= build-asan
 ASAN_TESTS ?= test_core test_hilitemanager test_search_in_files test_diff test_projects test_extport
+# The program itself, for a start and quit that must print nothing. Building
+# it under the sanitizers takes minutes more than the tests alone, so the CI
+# run leaves it out (ASAN_PROGRAM=) and starts and quits the plain build.
+ASAN_PROGRAM ?= orvanta
 TSAN_DIR ?= build-tsan
 TSAN_FILTER ?= PlusSnapshot.*
 SANITIZE_CONFIGURE = -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Debug -DOV_BUILD_BENCH=OFF -DOV_DEBUG_INFO=$(DEBUG_INFO)
 
 sanitize: deps
 	cmake -S . -B $(ASAN_DIR) $(SANITIZE_CONFIGURE) -DOV_SANITIZE=address,undefined
-	cmake --build $(ASAN_DIR) --parallel $(JOBS) --target $(ASAN_TESTS)
+	cmake --build $(ASAN_DIR) --parallel $(JOBS) --target $(ASAN_TESTS) $(ASAN_PROGRAM)
 	@for t in $(ASAN_TESTS); do echo "== $$t"; \
 		QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
 		UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 		$(ASAN_DIR)/tests/$$t --gtest_brief=1 || exit 1; \
+	done
+	@for p in $(ASAN_PROGRAM); do echo "== $$p: start and quit"; \
+		ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+		scripts/start-quit $(ASAN_DIR)/bin/$$p || exit 1; \
 	done
 
 sanitize-thread: deps

@@ -118,8 +118,10 @@ TBrnMainForm::TBrnMainForm(const TMainFormContext& context, QWidget* parent)
     BuildLayout();
     m_tray = MakeWindowTray(*this, m_dispatcher, context.MakeTrayBackend ? context.MakeTrayBackend() : nullptr);
     if (m_pages)
-        if (auto* popup = dynamic_cast<TSelTextPopup*>(&m_pages->SelectionPopup()))
+        if (auto* popup = dynamic_cast<TSelTextPopup*>(&m_pages->SelectionPopup())) {
             popup->AttachBar(Bars().Bar(QStringLiteral("dxBarManagerBar4")), this);
+            m_selectionPopup = popup;
+        }
     m_attach = context.Attach;
     if (m_attach)
         m_attach(this);
@@ -139,6 +141,10 @@ TBrnMainForm::~TBrnMainForm()
 {
     WaitStatusHook = nullptr;
     disconnect(m_clipboardLink);
+    // The popup outlives this window: its filter must be off the bar before
+    // the bar is destroyed with the window's children.
+    if (m_selectionPopup)
+        m_selectionPopup->AttachBar(nullptr, nullptr);
     // The dock sites go after this body: their panels must not reach the
     // window from there.
     for (TDockSite* site : {dxBottomDockSite, dxRightDockSite, dxLeftDockSite}) {
@@ -169,6 +175,9 @@ TMacroRecorder* TBrnMainForm::GetMacroRecorder()
         recorder->SetOptions(roMouseRelative);
         recorder->SetPlaybackSpeed(pbFast);
         recorder->SetRecordingRange(rrApplication);
+        // A macro is the work done in the documents: the clicks on the bars
+        // (the Stop button's among them) and the keys of dialogs stay out.
+        recorder->SetDocumentWindow(TopPanel);
         recorder->OnPlaybackFinished = [](int) {
             if (MessageHandler)
                 MessageHandler->MacroPlaybackFinished();

@@ -52,6 +52,7 @@ class TCircularProgress;
 class TCompareFrame;
 class TMailFrame;
 class TSearchResultFrame;
+class TSelTextPopup;
 class QLabel;
 class QPlainTextEdit;
 class QStackedWidget;
@@ -330,6 +331,9 @@ private:
     TInstanceRequestQueue* m_requests = nullptr;
     std::unique_ptr<TMainUi> m_ui;
     QPointer<QObject> m_dropEditor;
+    // The selection popup whose bar is one of this window's; it lets go of
+    // the bar before the bar goes.
+    QPointer<TSelTextPopup> m_selectionPopup;
     std::function<void(TBrnMainForm*)> m_attach;
 
     bool m_creationFinished = false;

@@ -34,6 +34,7 @@ void TSelTextPopup::AttachBar(QToolBar* bar, QMainWindow* window)
     if (m_bar)
         m_bar->removeEventFilter(this);
     m_bar = bar;
+    m_barObject = bar;
     m_window = window;
     if (!m_bar || !m_window)
         return;
@@ -155,7 +156,8 @@ void TSelTextPopup::ShowAt(QPoint globalPos)
 
 bool TSelTextPopup::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_bar) {
+    // A bar being destroyed is only a QWidget by now: nothing to do for it.
+    if (watched == m_barObject && qobject_cast<QToolBar*>(watched)) {
         switch (event->type()) {
         case QEvent::Enter:
             SetHover(true);

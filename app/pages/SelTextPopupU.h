@@ -76,6 +76,10 @@ private:
     void ApplyAlpha();
 
     QPointer<QToolBar> m_bar;
+    // The bar as the filter meets it: events still reach it while its
+    // destructor runs, when it is no longer a QToolBar and m_bar must not be
+    // read.
+    QObject* m_barObject = nullptr;
     QPointer<QMainWindow> m_window;
     QPointer<QGraphicsOpacityEffect> m_effect;
     int m_alpha = IdleAlpha;

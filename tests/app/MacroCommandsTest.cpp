@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QToolButton>
 
 namespace {
 
@@ -44,6 +45,14 @@ protected:
         file.write(bytes);
     }
     QString MacroFolder() const { return Folders().DataDir() + QStringLiteral("Macros/"); }
+    // The Stop button as the window shows it.
+    QToolButton* StopButton() const
+    {
+        for (QObject* object : Window->Bars().Item(QStringLiteral("MacroStopBtn"))->associatedObjects())
+            if (auto* button = qobject_cast<QToolButton*>(object); button && button->isVisible())
+                return button;
+        return nullptr;
+    }
     bool WaitForPlayback()
     {
         return QTest::qWaitFor([this] { return !Recorder->Playing(); }, 5000);
@@ -125,8 +134,15 @@ TEST_F(MacroCommandsTest, TheQuestionAndTheFileDialogs)
     EXPECT_TRUE(Recorder->Recording());
     EXPECT_EQ(Recorder->FileName(), present);
     Type(QStringLiteral("q"));
-    EXPECT_EQ(Send(evMacroStop), 0);
-    EXPECT_TRUE(Read(present).startsWith("MessageCount=2\r\nKEYDOWN=256,ParamL=q,"));
+    // A click on the Stop button stops; it is the program's input, not the
+    // macro's.
+    QToolButton* stop = StopButton();
+    ASSERT_TRUE(stop);
+    QTest::mouseClick(Window->windowHandle(), Qt::LeftButton, {}, stop->mapTo(Window, stop->rect().center()));
+    EXPECT_FALSE(Recorder->Recording());
+    const QByteArray q = Read(present);
+    EXPECT_TRUE(q.startsWith("MessageCount=3\r\nKEYDOWN=256,ParamL=q,")) << q.constData();
+    EXPECT_FALSE(q.contains("BUTTON")) << q.constData();
 
     // Save: the chosen name takes ".mcr"; an existing file is asked about,
     // and No keeps the old name.

@@ -3,6 +3,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/KeyTable.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -110,6 +111,42 @@ Qt::KeyboardModifier ModifierOfKey(std::uint16_t vk)
     }
 }
 
+// The last slot of the buffer is kept for the entry that closes a recording.
+bool MacroBufferFull()
+{
+    return S.Events && S.Events->size() >= std::size_t(MacroBufferSize - 1);
+}
+
+// The widget a key that reached window goes to: the window's own focus
+// widget, which gets the key even while the program is not the active one
+// (and the application's focus widget is none).
+QWidget* MacroKeyReceiver(QWindow* window)
+{
+    if (QWidget* grabber = QWidget::keyboardGrabber())
+        return grabber;
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup->focusWidget() ? popup->focusWidget() : popup;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowHandle() == window)
+            return top->focusWidget() ? top->focusWidget() : top;
+    return nullptr;
+}
+
+// The widget a mouse event that reached window goes to.
+QWidget* MacroMouseReceiver(QWindow* window, const QMouseEvent& mouse)
+{
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        return grabber;
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowHandle() == window) {
+            QWidget* child = top->childAt(mouse.position().toPoint());
+            return child ? child : top;
+        }
+    return nullptr;
+}
+
 } // namespace
 
 TMacroRecorder::TMacroRecorder(QObject* owner) : QObject(owner), m_timer(new QTimer(this))
@@ -205,6 +242,8 @@ bool TMacroRecorder::StartRecording()
     S.SkipMouseMoves = !(m_options & roMouseMove);
     S.RelativeMouse = bool(m_options & roMouseRelative);
     m_overrideKey = 0;
+    m_keysDown.clear();
+    m_buttonsDown = {};
     InstallFilter();
     S.Recording = true;
     return true;
@@ -222,28 +261,60 @@ void TMacroRecorder::StopRecording()
     if (!S.Events)
         return;
     RemoveFilter();
+    CloseRecording();
     SaveMacroFile();
     ReleaseEvents();
     if (OnRecordFinished)
         OnRecordFinished(this);
 }
 
-void TMacroRecorder::Record(const TMacroEvent& event)
+bool TMacroRecorder::Record(const TMacroEvent& event)
 {
-    if (!S.Recording || !S.Events)
-        return;
-    if (S.Events->size() >= std::size_t(MacroBufferSize))
-        return;
-    if (m_appInactive)
-        return;
+    if (!S.Recording || !S.Events || MacroBufferFull() || m_appInactive)
+        return false;
     S.Events->push_back(event);
     S.EventCount = int(S.Events->size());
+    return true;
 }
 
-// True when the key ended the recording.
-bool TMacroRecorder::RecordKey(QWindow* window, const QKeyEvent& key, bool press)
+bool TMacroRecorder::InDocumentWindow(const QWidget* widget) const
 {
-    if (S.Events && S.Events->size() >= std::size_t(MacroBufferSize))
+    if (!m_documentWindow)
+        return true;
+    return widget && (widget == m_documentWindow || m_documentWindow->isAncestorOf(widget));
+}
+
+void TMacroRecorder::CloseRecording()
+{
+    if (!S.Events)
+        return;
+    std::vector<TMacroEvent>& events = *S.Events;
+    // A modifier still held at the end belongs to the stop (the Ctrl of
+    // Ctrl+Break or Ctrl+Esc), not to the work.
+    while (!events.empty()) {
+        const TMacroEvent& last = events.back();
+        const auto vk = std::uint16_t(last.ParamL & 0xFF);
+        const bool press = last.Message == MacroMsg::KeyDown || last.Message == MacroMsg::SysKeyDown;
+        if (!press || !ModifierOfKey(vk) || !m_keysDown.count(vk))
+            break;
+        events.pop_back();
+    }
+    // A file's last entry is never played: it stands for the stop, here the
+    // Break key that stops a recording, so that everything before it plays.
+    if (!events.empty()) {
+        bool extended = false;
+        const std::uint8_t scan = VirtualKeyToScanCode(VK_CANCEL, &extended);
+        events.push_back({MacroMsg::KeyDown, std::uint32_t(scan) * 256 + VK_CANCEL, 1 + (extended ? 0x8000 : 0),
+                          TickCount(), 0});
+    }
+    S.EventCount = int(events.size());
+}
+
+// True when the key ended the recording. inDocument: the key goes to the
+// document's window.
+bool TMacroRecorder::RecordKey(QWindow* window, const QKeyEvent& key, bool press, bool inDocument)
+{
+    if (MacroBufferFull())
         return false;
     const bool ctrl = key.modifiers() & Qt::ControlModifier;
     const bool alt = key.modifiers() & Qt::AltModifier;
@@ -253,7 +324,7 @@ bool TMacroRecorder::RecordKey(QWindow* window, const QKeyEvent& key, bool press
     if (!vk) {
         // A key no key code stands for (é, ß on a key of their own) is
         // recorded as the text it types.
-        if (press)
+        if (press && inDocument)
             RecordText(window, key.text());
         return false;
     }
@@ -265,6 +336,9 @@ bool TMacroRecorder::RecordKey(QWindow* window, const QKeyEvent& key, bool press
     // Ctrl+Esc cancels; the program's message filter passes it on.
     if (press && vk == VK_ESCAPE && ctrl && !alt)
         return false;
+    // A press counts where it goes; a release only after its recorded press.
+    if (press ? !inDocument : !m_keysDown.count(vk))
+        return false;
     bool extended = false;
     const std::uint8_t scan = VirtualKeyToScanCode(vk, &extended);
     const bool sys = (alt && !ctrl) || vk == VK_F1 + 9;
@@ -274,7 +348,12 @@ bool TMacroRecorder::RecordKey(QWindow* window, const QKeyEvent& key, bool press
     e.ParamH = 1 + (extended ? 0x8000 : 0);
     e.Time = TickCount();
     e.Hwnd = HandleOf(window);
-    Record(e);
+    if (Record(e)) {
+        if (press)
+            m_keysDown.insert(vk);
+        else
+            m_keysDown.erase(vk);
+    }
     return false;
 }
 
@@ -284,7 +363,7 @@ void TMacroRecorder::RecordText(QWindow* window, const QString& text)
     for (const char32_t code : text.toUcs4()) {
         if (code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0))
             continue; // control characters are keys, not text
-        if (S.Events && S.Events->size() >= std::size_t(MacroBufferSize))
+        if (MacroBufferFull())
             return;
         TMacroEvent e;
         e.Message = MacroMsg::Char;
@@ -298,7 +377,7 @@ void TMacroRecorder::RecordText(QWindow* window, const QString& text)
 
 void TMacroRecorder::RecordMouse(QWindow* window, const QMouseEvent& mouse)
 {
-    if (S.Events && S.Events->size() >= std::size_t(MacroBufferSize))
+    if (MacroBufferFull())
         return;
     std::uint32_t message = 0;
     const int base = mouse.button() == Qt::RightButton ? 3 : mouse.button() == Qt::MiddleButton ? 6 : 0;
@@ -320,6 +399,23 @@ void TMacroRecorder::RecordMouse(QWindow* window, const QMouseEvent& mouse)
     if (mouse.type() != QEvent::MouseMove && mouse.button() != Qt::LeftButton && mouse.button() != Qt::RightButton &&
         mouse.button() != Qt::MiddleButton)
         return;
+    // A press counts where it goes, its release only after it; a move while
+    // such a press holds, or over the document's window.
+    const bool inDocument = InDocumentWindow(MacroMouseReceiver(window, mouse));
+    switch (mouse.type()) {
+    case QEvent::MouseButtonPress:
+        if (!inDocument)
+            return;
+        break;
+    case QEvent::MouseButtonRelease:
+        if (!(m_buttonsDown & mouse.button()))
+            return;
+        break;
+    default:
+        if (!inDocument && !m_buttonsDown)
+            return;
+        break;
+    }
     QPoint point = mouse.globalPosition().toPoint();
     if (S.RelativeMouse) {
         QWindow* active = QGuiApplication::focusWindow();
@@ -331,7 +427,8 @@ void TMacroRecorder::RecordMouse(QWindow* window, const QMouseEvent& mouse)
     e.ParamH = point.y();
     e.Time = TickCount();
     e.Hwnd = HandleOf(window);
-    Record(e);
+    if (Record(e) && mouse.type() != QEvent::MouseMove)
+        m_buttonsDown.setFlag(mouse.button(), mouse.type() == QEvent::MouseButtonPress);
 }
 
 bool TMacroRecorder::SaveMacroFile()
@@ -382,7 +479,11 @@ bool TMacroRecorder::StartPlayback()
     S.StartTick = TickCount();
     S.PlaybackRecorder = this;
     m_modifiers = {};
+    m_heldKeys.clear();
     m_buttons = {};
+    m_lastMouse = {};
+    m_focusAtStart = QGuiApplication::focusWindow() ? MacroKeyReceiver(QGuiApplication::focusWindow())
+                                                    : QApplication::focusWidget();
     m_playing = true;
     ++m_generation;
     InstallFilter();
@@ -424,6 +525,7 @@ void TMacroRecorder::PlayStep()
     Play(event);
     if (last && m_generation == generation && m_playing) {
         ++m_generation;
+        LeavePlayback();
         PlaybackDone();
     }
 }
@@ -472,6 +574,10 @@ void TMacroRecorder::PlayKey(const TMacroEvent& event)
         qtKey = text[0].toUpper().unicode();
     if (keypad)
         modifiers |= Qt::KeypadModifier;
+    if (press)
+        m_heldKeys.insert(vk);
+    else
+        m_heldKeys.erase(vk);
     const TInjected saved = m_injected;
     m_injected = {true, true, qtKey};
     qt_handleKeyEvent(window, press ? QEvent::KeyPress : QEvent::KeyRelease, qtKey, modifiers, text, false, 1);
@@ -521,6 +627,7 @@ void TMacroRecorder::PlayMouse(const TMacroEvent& event)
         m_buttons |= button;
     else if (type == QEvent::MouseButtonRelease)
         m_buttons &= ~button;
+    m_lastMouse = event;
     const TInjected saved = m_injected;
     m_injected = {true, false, 0};
     qt_handleMouseEvent(target, QPointF(target->mapFromGlobal(global)), QPointF(global), m_buttons, button, type,
@@ -535,6 +642,7 @@ void TMacroRecorder::CancelPlayback()
     ReleaseEvents();
     m_playing = false;
     ++m_generation;
+    LeavePlayback();
     if (OnPlaybackCancelled)
         OnPlaybackCancelled(this);
 }
@@ -545,7 +653,31 @@ void TMacroRecorder::EndPlayback()
     RemoveFilter();
     ReleaseEvents();
     ++m_generation;
+    LeavePlayback();
     PlaybackDone();
+}
+
+void TMacroRecorder::LeavePlayback()
+{
+    // A macro cut short, or one whose last played event is a press (a file
+    // from an older recording ends with the press on the Stop button), would
+    // leave a key or a button down for the rest of the session.
+    const std::set<std::uint16_t> keys = m_heldKeys;
+    for (const bool modifiers : {false, true})
+        for (const std::uint16_t vk : keys)
+            if (bool(ModifierOfKey(vk)) == modifiers)
+                PlayKey({MacroMsg::KeyUp, vk, 1, 0, 0});
+    for (const auto [button, up] : {std::pair{Qt::LeftButton, MacroMsg::LButtonUp},
+                                    std::pair{Qt::RightButton, MacroMsg::RButtonUp},
+                                    std::pair{Qt::MiddleButton, MacroMsg::MButtonUp}})
+        if (m_buttons & button)
+            PlayMouse({up, m_lastMouse.ParamL, m_lastMouse.ParamH, m_lastMouse.Time, 0});
+    m_heldKeys.clear();
+    m_modifiers = {};
+    m_buttons = {};
+    if (QWidget* focus = m_focusAtStart; focus && focus->isVisible() && focus->isEnabled())
+        focus->setFocus(Qt::OtherFocusReason);
+    m_focusAtStart = nullptr;
 }
 
 void TMacroRecorder::PlaybackDone()
@@ -578,7 +710,8 @@ bool TMacroRecorder::eventFilter(QObject* watched, QEvent* event)
     if (type == QEvent::InputMethod) {
         // What an input method or a compose sequence commits never comes as
         // keys: it is recorded as the text that arrives.
-        if (!m_playing && S.Recording && S.RecordingRecorder == this && watched->isWidgetType()) {
+        if (!m_playing && S.Recording && S.RecordingRecorder == this && watched->isWidgetType() &&
+            InDocumentWindow(static_cast<QWidget*>(watched))) {
             const QString commit = static_cast<QInputMethodEvent*>(event)->commitString();
             if (!commit.isEmpty())
                 RecordText(QGuiApplication::focusWindow(), commit);
@@ -622,7 +755,7 @@ bool TMacroRecorder::eventFilter(QObject* watched, QEvent* event)
         // recorded at its shortcut check, and its press is then passed over.
         auto* key = static_cast<QKeyEvent*>(event);
         m_overrideKey = key->key();
-        RecordKey(window, *key, true);
+        RecordKey(window, *key, true, InDocumentWindow(MacroKeyReceiver(window)));
         break;
     }
     case QEvent::KeyPress: {
@@ -632,12 +765,12 @@ bool TMacroRecorder::eventFilter(QObject* watched, QEvent* event)
             break;
         }
         m_overrideKey = 0;
-        RecordKey(window, *key, true);
+        RecordKey(window, *key, true, InDocumentWindow(MacroKeyReceiver(window)));
         break;
     }
     case QEvent::KeyRelease:
         m_overrideKey = 0;
-        RecordKey(window, *static_cast<QKeyEvent*>(event), false);
+        RecordKey(window, *static_cast<QKeyEvent*>(event), false, false);
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

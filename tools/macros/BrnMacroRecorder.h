@@ -11,9 +11,12 @@
 
 #include <QFlags>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
+#include <set>
 #include <stdexcept>
 
 class QKeyEvent;
@@ -67,6 +70,13 @@ public:
     void SetOptions(TRecordOptions options) { m_options = options; }
     QString Version() const { return {}; }
     void SetVersion(const QString&) {}
+    // The window whose input is the user's work: with one set, a recording
+    // keeps only the keys and clicks that reach it or a widget inside it, so
+    // that the clicks on the program's own bars (the Stop button among them)
+    // and the keys of its dialogs stay out of the macro. Without one, the
+    // input to every window of the program is recorded.
+    void SetDocumentWindow(QWidget* window) { m_documentWindow = window; }
+    QWidget* DocumentWindow() const { return m_documentWindow; }
 
     std::function<void(int appData)> OnPlaybackFinished;
     std::function<void(QObject* sender)> OnPlaybackCancelled;
@@ -116,10 +126,16 @@ private:
     void InstallFilter();
     void RemoveFilter();
     void ReleaseEvents();
-    void Record(const TMacroEvent& event);
-    bool RecordKey(QWindow* window, const QKeyEvent& key, bool press);
+    // False when the event was not kept (the buffer is full, the program
+    // inactive).
+    bool Record(const TMacroEvent& event);
+    bool RecordKey(QWindow* window, const QKeyEvent& key, bool press, bool inDocument);
     void RecordText(QWindow* window, const QString& text);
     void RecordMouse(QWindow* window, const QMouseEvent& mouse);
+    // Whether input that reaches widget is the user's work in the document.
+    bool InDocumentWindow(const QWidget* widget) const;
+    // Ends the recorded events with the entry for the stop.
+    void CloseRecording();
     void ScheduleNext();
     void PlayStep();
     void Play(const TMacroEvent& event);
@@ -128,6 +144,9 @@ private:
     void PlayMouse(const TMacroEvent& event);
     void CancelPlayback();
     void EndPlayback();
+    // The end of every playback: what the played events still hold down is
+    // let go, and the focus goes back where it was at the start.
+    void LeavePlayback();
 
     QString m_fileName;
     TPlaybackSpeed m_speed = pbNormal;
@@ -139,6 +158,13 @@ private:
     // comes) is the same key.
     int m_overrideKey = 0;
     bool m_appInactive = false;
+    QPointer<QWidget> m_documentWindow;
+    // The keys (key codes) and buttons whose press this recording holds: a
+    // release is recorded only after its press, so that the release of a
+    // key pressed before the start (the Enter that closed the file dialog)
+    // stays out.
+    std::set<std::uint16_t> m_keysDown;
+    Qt::MouseButtons m_buttonsDown;
     // Counts the playbacks started and ended, so that a playback's end
     // never ends the next one.
     unsigned m_generation = 0;
@@ -149,8 +175,13 @@ private:
         bool Key = false;
         int QtKey = 0;
     } m_injected;
-    // Replay state: held modifiers and buttons.
+    // Replay state: held modifiers, keys and buttons, and where the last
+    // mouse event went.
     Qt::KeyboardModifiers m_modifiers;
+    std::set<std::uint16_t> m_heldKeys;
     Qt::MouseButtons m_buttons;
+    TMacroEvent m_lastMouse;
+    // The focus when the playback started, given back at its end.
+    QPointer<QWidget> m_focusAtStart;
     QTimer* m_timer = nullptr;
 };

@@ -35,6 +35,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 
@@ -238,6 +239,27 @@ QString ScopeText(int scope, const QString& folder)
     }
 }
 
+// What the no-hit message of a complex search adds: such an expression
+// matches whole words only, so a part of a word finds nothing, and nothing
+// else tells the user why.
+QString WholeWordsHint(const QString& text)
+{
+    const QString word = text.trimmed();
+    // The word characters of complex expressions: letters, digits, "_" and
+    // everything beyond ASCII.
+    const bool oneWord = !word.isEmpty() && std::all_of(word.begin(), word.end(), [](QChar c) {
+        return c.unicode() >= 0x80 || c.isLetterOrNumber() || c == u'_';
+    });
+    const QString hint = QStringLiteral("\r\n\r\nComplex expressions match whole words only. ");
+    if (oneWord)
+        return hint + QStringLiteral("To find the words that begin with \"%1\", search for \"%1*\"; to find \"%1\" "
+                                     "anywhere, also inside words, untick \"Complex Expressions\".")
+                          .arg(word);
+    return hint + QStringLiteral("To find the words that begin with a text, end it with the wildcard * (print* finds "
+                                 "printer); to find a text anywhere, also inside words, untick \"Complex "
+                                 "Expressions\".");
+}
+
 // Hands the memory of a large list just freed back to the system; the
 // allocator would otherwise keep it for the program's lifetime.
 void ReleaseFreedMemory()
@@ -311,6 +333,7 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
     }
 
     const int scope = job.Scope;
+    const bool complex = job.Complex;
     const TRunCount running(m_runs);
     m_abandoned = false;
     AddToHistory(form->FindCombo, text);
@@ -489,7 +512,8 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
         m_host->ShowBottomPanel(-2);
         if (count == 0 && !Cancelled)
             ShowMessageDlg(QStringLiteral("No Match found for \"%1\"\r\nScope: %2")
-                               .arg(text, ScopeText(scope, folder.trimmed())),
+                                   .arg(text, ScopeText(scope, folder.trimmed())) +
+                               (complex ? WholeWordsHint(text) : QString()),
                            mtInformation, mbOK, 0, QStringLiteral("Search Message!"));
         ReleaseFreedMemory();
     }

@@ -13,6 +13,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -260,12 +261,14 @@ TEST_F(MacroRecorderTest, TypedKeysAreRecordedAndPlayedBackWithoutTheLastEvent)
 
     const QString text = QString::fromLatin1(Read(File));
     const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 6) << text.toStdString(); // count, a down/up, b down/up, Ctrl down
+    // count, a down/up, b down/up, and for the stop Break in place of the
+    // Ctrl held for it
+    ASSERT_EQ(lines.size(), 6) << text.toStdString();
     EXPECT_EQ(lines[0], u"MessageCount=5");
     EXPECT_TRUE(lines[1].startsWith(u"KEYDOWN=256,ParamL=a,ParamH=1,")) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith(u"KEYUP=257,ParamL=a,")) << lines[2].toStdString();
     EXPECT_TRUE(lines[3].startsWith(u"KEYDOWN=256,ParamL=b,"));
-    EXPECT_TRUE(lines[5].startsWith(u"KEYDOWN=256,ParamL=7441,")) << "Ctrl: scan 0x1D, key 0x11";
+    EXPECT_TRUE(lines[5].startsWith(u"KEYDOWN=256,ParamL=17923,ParamH=32769,")) << "Break: scan 0x46, key 0x03";
 
     Edit->clear();
     ASSERT_TRUE(PlayAll());
@@ -273,7 +276,7 @@ TEST_F(MacroRecorderTest, TypedKeysAreRecordedAndPlayedBackWithoutTheLastEvent)
     EXPECT_EQ(Finished, std::vector<int>{0});
     EXPECT_FALSE(Recorder.FilterInstalled());
     EXPECT_EQ(Recorder.EventCount(), 0);
-    // The held Ctrl was not played: a typed key is plain again.
+    // The Ctrl held for the stop is not in the macro: a typed key is plain again.
     Key(Qt::Key_C);
     EXPECT_EQ(Edit->text(), u"abc");
     EXPECT_EQ(Read(File), text.toLatin1()) << "playing leaves the file as it is";
@@ -370,6 +373,84 @@ TEST_F(MacroRecorderTest, AClickPlaysAtTheSameWidgetPointAndMovesOnlyWithTheOpti
     EXPECT_EQ(probe->DoubleClicks, 1) << "the double click is made again from its presses";
 }
 
+// With a document window set, a macro is the input that reaches it between
+// the start and the stop: not the release of the Enter that closed the file
+// dialog, not the keys of another field, not the click on the Stop button.
+// Its file ends with an entry for the stop, so the last real event plays.
+TEST_F(MacroRecorderTest, OnlyTheDocumentWindowsInputIsRecorded)
+{
+    auto* other = new QLineEdit;
+    auto* stop = new QPushButton(QStringLiteral("Stop"));
+    Window.layout()->addWidget(other);
+    Window.layout()->addWidget(stop);
+    QObject::connect(stop, &QPushButton::clicked, &Recorder, [this] { Recorder.StopRecording(); });
+    QCoreApplication::processEvents();
+    Recorder.SetDocumentWindow(Edit);
+    Recorder.SetOptions(roMouseRelative);
+    Recorder.SetPlaybackSpeed(pbFast);
+    Recorder.SetFileName(File);
+
+    QTest::keyPress(Win(), Qt::Key_Return);
+    ASSERT_TRUE(Recorder.StartRecording());
+    QTest::keyRelease(Win(), Qt::Key_Return);
+    Key(Qt::Key_A);
+    other->setFocus();
+    Key(Qt::Key_Z);
+    QInputMethodEvent elsewhere;
+    elsewhere.setCommitString(QStringLiteral("y"));
+    QCoreApplication::sendEvent(other, &elsewhere);
+    Edit->setFocus();
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("中"));
+    QCoreApplication::sendEvent(Edit, &commit);
+    QTest::mouseClick(Win(), Qt::LeftButton, {}, stop->mapTo(&Window, stop->rect().center()));
+    ASSERT_EQ(RecordFinished, 1) << "the Stop button ends the recording";
+    ASSERT_EQ(Edit->text(), u"a中");
+    ASSERT_EQ(other->text(), u"zy");
+
+    const QString text = QString::fromLatin1(Read(File));
+    const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5) << text.toStdString(); // count, a down/up, 中, the stop
+    EXPECT_TRUE(lines[1].startsWith(u"KEYDOWN=256,ParamL=a,")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(u"KEYUP=257,ParamL=a,")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith(u"CHAR=258,ParamL=20013,")) << lines[3].toStdString();
+    EXPECT_TRUE(lines[4].startsWith(u"KEYDOWN=256,ParamL=17923,")) << "Break: scan 0x46, key 0x03";
+
+    Edit->clear();
+    other->clear();
+    Edit->setFocus(); // as the Play command does
+    ASSERT_TRUE(PlayAll());
+    EXPECT_EQ(Edit->text(), u"a中") << "every recorded event plays";
+    EXPECT_EQ(other->text(), QString());
+}
+
+// A playback leaves nothing held and gives the focus back: here a file of
+// an older recording, whose last played event is the press on a button
+// that takes the focus.
+TEST_F(MacroRecorderTest, PlaybackEndsWithNothingHeldAndTheFocusWhereItStarted)
+{
+    auto* other = new QLineEdit;
+    Window.layout()->addWidget(other);
+    QCoreApplication::processEvents();
+    const QPoint at = other->mapTo(&Window, other->rect().center());
+    std::vector<TMacroEvent> events = {
+        {MacroMsg::KeyDown, 7745, 1, 2, 0},
+        {MacroMsg::KeyUp, 7745, 1, 3, 0},
+        {MacroMsg::LButtonDown, std::uint32_t(at.x()), at.y(), 4, 0},
+        {MacroMsg::LButtonUp, std::uint32_t(at.x()), at.y(), 5, 0},
+    };
+    Write(File, FormatMacroFile(events));
+    Recorder.SetPlaybackSpeed(pbFast);
+    Recorder.SetFileName(File);
+    ASSERT_TRUE(Edit->hasFocus());
+    ASSERT_TRUE(PlayAll());
+    EXPECT_EQ(Edit->text(), u"a");
+    EXPECT_TRUE(Edit->hasFocus()) << "the played click took the focus away";
+    EXPECT_EQ(QGuiApplication::mouseButtons(), Qt::NoButton) << "the played press is let go";
+    Key(Qt::Key_B);
+    EXPECT_EQ(Edit->text(), u"ab");
+}
+
 TEST_F(MacroRecorderTest, StopDuringPlaybackEndsItAndLeavesTheFile)
 {
     const QByteArray bytes = KeyMacro(200);
@@ -427,7 +508,7 @@ TEST_F(MacroRecorderTest, TheCancellationMessageEndsARecordingAndSavesIt)
     EXPECT_EQ(RecordCancelled, 1);
     EXPECT_EQ(RecordFinished, 1);
     EXPECT_FALSE(Recorder.Recording());
-    EXPECT_TRUE(Read(File).startsWith("MessageCount=2\r\nKEYDOWN=256,ParamL=a,"));
+    EXPECT_TRUE(Read(File).startsWith("MessageCount=3\r\nKEYDOWN=256,ParamL=a,"));
 }
 
 TEST_F(MacroRecorderTest, AFileThatCannotBeReadPlaysNothing)

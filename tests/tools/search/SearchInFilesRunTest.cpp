@@ -98,6 +98,50 @@ TEST_F(SearchInFilesRunTest, HitsReachThePanelAndTheCaptionCountsThem)
     EXPECT_EQ(Messages(), QStringList{u"No Match found for \"absent\"\r\nScope: "_s + tree.path()});
 }
 
+// Complex expressions match whole words: when one finds nothing, the
+// message says so and how to find a part of a word.
+TEST_F(SearchInFilesRunTest, AComplexSearchWithoutHitsSaysItMatchesWholeWords)
+{
+    QFile needle(tree.filePath(u"needle.txt"_s));
+    ASSERT_TRUE(needle.open(QIODevice::WriteOnly));
+    needle.write("hay NEEDLE_qqq hay\n");
+    needle.close();
+    const QString scope = u"\r\nScope: "_s + tree.path();
+    const QString wordsOnly = u"\r\n\r\nComplex expressions match whole words only. "_s;
+    const struct {
+        const char* name;
+        QString text;
+        bool complex;
+        int hits;
+        QString message; // none when hits
+    } cases[] = {
+        {"part of a word", u"NEEDLE_"_s, true, 0,
+         u"No Match found for \"NEEDLE_\""_s + scope + wordsOnly +
+             u"To find the words that begin with \"NEEDLE_\", search for \"NEEDLE_*\"; to find \"NEEDLE_\" "
+             u"anywhere, also inside words, untick \"Complex Expressions\"."_s},
+        {"the wildcard it offers", u"NEEDLE_*"_s, true, 1, {}},
+        {"the option off", u"NEEDLE_"_s, false, 1, {}},
+        {"an expression of several words", u"hay AND NEEDLE"_s, true, 0,
+         u"No Match found for \"hay AND NEEDLE\""_s + scope + wordsOnly +
+             u"To find the words that begin with a text, end it with the wildcard * (print* finds printer); to find "
+             u"a text anywhere, also inside words, untick \"Complex Expressions\"."_s},
+        {"a plain search says nothing of words", u"absent"_s, false, 0, u"No Match found for \"absent\""_s + scope},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.Clear();
+        dialogs.QueueMessageAnswer(mrOk);
+        form->SearchPageControl->setCurrentIndex(1);
+        form->FindCombo->setCurrentText(c.text);
+        form->SearchDirRadioBtn->setChecked(true);
+        form->FileFilterEdit->setText(u"needle.txt"_s);
+        form->ComplexExCB->setChecked(c.complex);
+        EXPECT_EQ(BrnSearchManager->SearchInFiles(tree.path()), 1);
+        EXPECT_EQ(HitNodes(), c.hits);
+        EXPECT_EQ(Messages(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+    }
+}
+
 TEST_F(SearchInFilesRunTest, BadInputIsSaidAndTheDialogStaysForTheFix)
 {
     QFile plain(tree.filePath(u"plain"_s));
