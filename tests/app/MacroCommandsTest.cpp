@@ -48,8 +48,10 @@ protected:
     // The Stop button as the window shows it.
     QToolButton* StopButton() const
     {
-        for (QObject* object : Window->Bars().Item(QStringLiteral("MacroStopBtn"))->associatedObjects())
-            if (auto* button = qobject_cast<QToolButton*>(object); button && button->isVisible())
+        // The strip shows shortly after the window's first activation.
+        QTest::qWaitFor([this] { return Window->findChild<QWidget*>(QStringLiteral("SeparatorPanel"))->isVisible(); }, 2000);
+        for (auto* button : Window->findChildren<QToolButton*>(QStringLiteral("MacroStopBtn")))
+            if (button->isVisible())
                 return button;
         return nullptr;
     }
@@ -138,7 +140,7 @@ TEST_F(MacroCommandsTest, TheQuestionAndTheFileDialogs)
     // macro's.
     QToolButton* stop = StopButton();
     ASSERT_TRUE(stop);
-    QTest::mouseClick(Window->windowHandle(), Qt::LeftButton, {}, stop->mapTo(Window, stop->rect().center()));
+    QTest::mouseClick(Window->windowHandle(), Qt::LeftButton, {}, stop->mapTo(Window.get(), stop->rect().center()));
     EXPECT_FALSE(Recorder->Recording());
     const QByteArray q = Read(present);
     EXPECT_TRUE(q.startsWith("MessageCount=3\r\nKEYDOWN=256,ParamL=q,")) << q.constData();
