@@ -173,6 +173,43 @@ TEST_F(CompareCommandsTest, RestoreGivesBothTextsBackAndTheModifiedState)
     }
 }
 
+// "Compare with" puts a text into the split view: an undo there neither
+// empties the view nor, after the comparison, brings its lines back, while
+// both sides keep the history of the user's own edits.
+TEST_F(CompareCommandsTest, UndoInTheSplitViewNeverTakesTheComparedTextAway)
+{
+    ASSERT_EQ(NewDocument(pkUnicode), 0);
+    Main()->Memo().Lines().Assign({"same", "other", "more"});
+    ASSERT_EQ(NewDocument(pkUnicode), 0);
+    TCustomPlusMemo& left = Main()->Memo();
+    left.Lines().Assign({"same", "left"});
+    left.ClearUndo();
+    left.SetSelStart(left.TextLength());
+    left.TypeText(u"!");
+    const QString leftText = left.Text();
+    CompareItemClick(*D, 0);
+    ASSERT_TRUE(Split());
+    TCustomPlusMemo& right = Split()->Memo();
+    const QString rightText = right.Text();
+    ASSERT_EQ(rightText, Pages.GetMemoAt(0)->Memo().Text());
+    right.Undo();
+    EXPECT_EQ(right.Text(), rightText) << "before the comparison";
+    right.SetSelStart(right.TextLength());
+    right.TypeText(u"?");
+
+    Compare();
+    ASSERT_TRUE(Main()->CompareMode);
+    D->HandleEvent(nullptr, evRestoreCompare);
+    ASSERT_EQ(right.Text(), rightText + u'?');
+    for (int undo = 0; undo < 3; ++undo) {
+        right.Undo();
+        EXPECT_EQ(right.Text(), rightText) << "after the comparison, undo " << undo + 1;
+    }
+    ASSERT_EQ(left.Text(), leftText);
+    left.Undo();
+    EXPECT_EQ(left.Lines().ToStringList(), (QStringList{"same", "left"})) << "the typed text is undone";
+}
+
 // After Restore the page is as it was before the compare: the highlighting
 // level and the split side's class come back, and the bar goes.
 TEST_F(CompareCommandsTest, RestoreLeavesNothingOfTheCompareBehind)
