@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QToolBar>
 #include <QToolButton>
+#include <QtTest/QTest>
 
 #include <tuple>
 
@@ -253,6 +254,21 @@ TEST_F(CompareCommandsTest, TheBarFollowsTheDifferenceAndItsPage)
         D->HandleEvent(nullptr, id);
         EXPECT_EQ(Frame->LeftText(), QString::fromLatin1(left));
         EXPECT_EQ(Frame->RightText(), QString::fromLatin1(right));
+    }
+    // So do the keys, in either pane: the page hands the row to the window's bar.
+    ASSERT_TRUE(Main()->ScrollSync);
+    std::vector<TFakePagesWindow::TCompareLine>& shown = PageFakes.Window.CompareLines;
+    for (const auto& [editor, key, row, left, right] : {std::tuple{Split(), Qt::Key_Home, 0, "same", "same"},
+                                                        std::tuple{Main(), Qt::Key_End, 3, "left 3", "right 3"}}) {
+        shown.clear();
+        QTest::keyClick(&editor->Memo(), key, Qt::ControlModifier);
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_TRUE(shown[0].Left);
+        EXPECT_EQ(shown[0].Text, QString::fromLatin1(left));
+        EXPECT_EQ(shown[0].Paragraph, row);
+        EXPECT_FALSE(shown[1].Left);
+        EXPECT_EQ(shown[1].Text, QString::fromLatin1(right));
+        EXPECT_EQ(shown[1].Paragraph, row);
     }
 
     // Another page: no bar, and the compare button offers Compare there.
