@@ -929,6 +929,10 @@ void TPageCollectionManager::OnMemoSourceChange(TBrnCustomMemo* editor)
 {
     if (editor->ProcedureBarShown && IsProcListSupported(editor->DocClass, editor->FileName))
         Window().MarkProcedureListStale();
+    // An edit moves the bookmarks after it and can change their line's text:
+    // the bookmark panel shows where they are now.
+    if (const TBrnCustomPlusGutter* gutter = GutterOf(*editor); gutter && gutter->BookmarkCount() > 0)
+        View(EditorWidget(*editor), TEventId::evRefreshBookmarkTree);
 }
 
 void TPageCollectionManager::OnMemoVScroll(TBrnCustomMemo*)
