@@ -320,6 +320,9 @@ public:
     TBrnProgressEvent OnStreamProgress;
     TBrnKeyEvent OnCCKeyDown;
     TBrnKeyEvent OnCCKeyUp;
+    // In a comparison the caret went to another row by a key or a command:
+    // the compare bar shows the new row.
+    TBrnNotifyEvent OnCompareCaretMove;
 
     // --- Small state operations -----------------------------------------------
     void SetFileName(const QString& name) { FileName = name; }
@@ -346,7 +349,8 @@ public:
     QString GetLineBreakText() const { return m_memo.LineBreakText(); }
     void ReApplyKeywords();
     // The current-line mark moves to the caret's paragraph (MarkedParagraph
-    // loses it).
+    // loses it). In a comparison the compare marker follows the caret
+    // instead (FollowCompareCaret).
     void MarkCaretParagraph();
     // The same in a colour of the caller's (a jump's landing line): the
     // line counts as coloured (LineMarked) until the mark moves on.
@@ -454,6 +458,11 @@ public:
     // The caret to the next or previous block of lines that differs, in both editors.
     void NextDifference();
     void PreviousDifference();
+    // After a key or a command moved the caret in a comparison: the compare
+    // marker goes to the caret's row in both editors, the partner scrolls
+    // to this editor's place and OnCompareCaretMove reports the row, as a
+    // click on the row does. Nothing outside compare mode.
+    void FollowCompareCaret();
 
     // --- Editing commands and the ruler (BrnMemoEditing.cpp) ------------------
     // Indent: a tab in front of each selected paragraph (the caret's alone
@@ -638,6 +647,9 @@ private:
     // sender's sync off, so that it does not come back.
     void PartnerScrolled(TBrnCustomMemo& sender, Qt::Orientation orientation, int code, int pos);
     void CompareMouseDown(int y);
+    // The compare marker leaves the marked row (and a marked block) in both
+    // editors and, with atCaret, goes to the caret's row in both.
+    void MarkCompareRow(bool atCaret);
     // The paragraph of the current difference gets its own colour back in
     // both editors (or none at the end of the text).
     void RestoreMarkedDifference();

@@ -145,6 +145,11 @@ void TBrnCustomMemo::ClearLine(qsizetype par, TPlusColor color)
 
 void TBrnCustomMemo::MarkCaretParagraph()
 {
+    // The current-line colours would paint over the compare colours.
+    if (CompareMode) {
+        FollowCompareCaret();
+        return;
+    }
     const qsizetype caretPar = m_memo.CaretPar();
     if (MarkedParagraph != caretPar)
         ClearLine(MarkedParagraph, GetClearLineColor());
@@ -154,6 +159,10 @@ void TBrnCustomMemo::MarkCaretParagraph()
 
 void TBrnCustomMemo::MarkCaretParagraph(TPlusColor color)
 {
+    if (CompareMode) {
+        FollowCompareCaret();
+        return;
+    }
     const qsizetype caretPar = m_memo.CaretPar();
     if (MarkedParagraph != caretPar)
         ClearLine(MarkedParagraph, GetClearLineColor());
@@ -342,7 +351,7 @@ void TBrnCustomMemo::OnMemoKeyDown(TPlusMemoCore*, std::uint16_t& key, TShiftSta
             CCLastKey = key;
         }
         step = 11;
-        if (ctrl && (key == VK_END || key == VK_HOME)) {
+        if (ctrl && (key == VK_END || key == VK_HOME) && !CompareMode) {
             ClearLine(caretPar);
             MarkLine(key == VK_HOME ? 0 : m_memo.ParagraphCount() - 1);
         }
@@ -462,7 +471,14 @@ void TBrnCustomMemo::OnMemoKeyUp(TPlusMemoCore*, std::uint16_t& key, TShiftState
         if (key == VK_F1)
             m_memo.viewport()->update();
         step = 7;
-        KeyUpLineMark(key, shift);
+        // In a comparison the compare marker, the partner and the compare
+        // bar follow the caret, not the current-line mark.
+        if (CompareMode) {
+            if (key != VK_SHIFT && key != VK_CONTROL && key != VK_MENU)
+                FollowCompareCaret();
+        } else {
+            KeyUpLineMark(key, shift);
+        }
         step = 8;
         if (!m_memo.HasSelection() && !CompareMode)
             SetMemoCursor(-4);

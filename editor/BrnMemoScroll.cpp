@@ -238,6 +238,11 @@ void TBrnCustomMemo::CompareMouseDown(int y)
     const bool exists = y >= 0 && line < m_memo.LineCount();
     if (exists)
         m_memo.SetCaretLine(line);
+    MarkCompareRow(exists);
+}
+
+void TBrnCustomMemo::MarkCompareRow(bool atCaret)
+{
     // A block marked by a double click gets its colours back with the next
     // click, in both editors.
     RestoreCompareBlock();
@@ -245,7 +250,7 @@ void TBrnCustomMemo::CompareMouseDown(int y)
         PartnerMemo->RestoreCompareBlock();
     CompareBlockMarked = false;
     RestoreMarkedDifference();
-    if (exists) {
+    if (atCaret) {
         const qsizetype caretPar = m_memo.CaretPar();
         CompareBlockColor = m_memo.ParBackground(caretPar);
         m_memo.SetParBackground(caretPar, GotoLineColor);
@@ -257,6 +262,28 @@ void TBrnCustomMemo::CompareMouseDown(int y)
     }
     if (PartnerMemo)
         PartnerMemo->Memo().viewport()->update();
+}
+
+void TBrnCustomMemo::FollowCompareCaret()
+{
+    if (!CompareMode)
+        return;
+    try {
+        const qsizetype caretPar = m_memo.CaretPar();
+        if (caretPar != CompareParagraph || m_memo.ParBackground(caretPar) != GotoLineColor) {
+            MarkCompareRow(true);
+            // The row the next move gives its colour back, in both editors.
+            MarkedParagraph = int(caretPar);
+            if (PartnerMemo)
+                PartnerMemo->MarkedParagraph = int(caretPar);
+        }
+        // The keys scroll this editor by themselves, not through its scroll
+        // bar, so nothing has told the partner yet.
+        SyncPartnerScroll();
+        Fire(OnCompareCaretMove, "OnCompareCaretMove", this);
+    } catch (const std::exception& error) {
+        LogError(error, QStringLiteral("FollowCompareCaret"));
+    }
 }
 
 void TBrnCustomMemo::OnMemoDblClick(TPlusMemoCore*)

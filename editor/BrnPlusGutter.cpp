@@ -62,11 +62,14 @@ bool TBrnCustomPlusGutter::ToggleBookmark(qsizetype line, qsizetype position, in
     if (index < 0 || index >= kBookmarkCount || !MemoAlive())
         return false;
     if (IsBookmarkSet(index)) {
-        const qsizetype markLine = BookmarkLine(index);
+        // The bookmark's line is the one it shows on: a wrapped paragraph's
+        // first row, wherever in the paragraph it stands.
+        const qsizetype markRow = BookmarkRow(index);
         RemoveReported(index);
         // A bookmark moved to the caret is one change: the re-set reports it,
         // unless it was refused and only the removal is left to report.
-        if (markLine == PlusMemo()->CaretLine()) {
+        const TCustomPlusMemo& memo = *PlusMemo();
+        if (markRow == memo.LineOfPos({memo.CaretPar(), 0})) {
             update();
             FireChange();
         } else if (!ToggleBookmarkAtCaret(position, index)) {
@@ -145,7 +148,10 @@ QString TBrnCustomPlusGutter::LabelOf(const TPlusGutterItem& item) const
 {
     if (!MemoAlive())
         return {};
-    if (ParagraphNumbers())
+    // Under word wrap a line of the text takes several rows: it is numbered
+    // on its first row, as the status bar counts lines, and its other rows
+    // stay blank.
+    if (ParagraphNumbers() || (LineNumbers() && PlusMemo()->WordWrap()))
         return item.Continuation ? QString() : SparseNumberText(item.Paragraph, PlusMemo()->CaretPar());
     if (LineNumbers())
         return SparseNumberText(item.Line, PlusMemo()->CaretLine());

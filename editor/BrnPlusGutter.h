@@ -50,7 +50,8 @@ public:
     std::function<void()> OnCaretJumped;
 
     // Bookmark index set: removes it (false). When it was not on the caret's
-    // line it is then set again at the caret, which moves it there. Not set:
+    // line (a wrapped paragraph is one line) it is then set again at the
+    // caret, which moves it there. Not set:
     // sets it at the display line and column within that line (at the text
     // offset position when the line does not exist) unless OnBookmarkAdding
     // refuses; true when it was set.
@@ -71,7 +72,8 @@ public:
     const std::array<qsizetype, kBookmarkCount>& BookmarkLines() const { return PaintedState().BookmarkLines; }
 
     // The text a line shows: sparse line numbers, or with paragraph numbers
-    // the paragraph's on its first display line and nothing on the others.
+    // or under word wrap the paragraph's on its first display line and
+    // nothing on the others.
     QString LabelOf(const TPlusGutterItem& item) const;
     // Where a text of that width and a bookmark image stand by the alignment.
     int TextX(int width) const;

@@ -354,6 +354,10 @@ void CompareItemClick(TOvEventHandler& d, int pageIndex)
             ~TEnd() { Memo.EndUpdate(); }
         } end{memo};
         memo.SetText(text);
+        // The text is put in for the comparison, over one the user agreed to
+        // lose: the view's history starts with it, so that an undo there,
+        // also after the comparison, never empties the view.
+        memo.ClearUndo();
     }
     if (replaced > 0)
         d.HandleViewEvent(nullptr, evSetStatusText,

@@ -516,6 +516,12 @@ void TPageCollectionManager::BindEditor(TBrnCustomMemo& editor)
     };
     editor.OnEditorMouseDown = ForListed(&TPageCollectionManager::OnMemoMouseDown);
     editor.OnEditorAfterMouseDown = ForListed(&TPageCollectionManager::OnMemoAfterMouseDownEx);
+    // A key or a command that moves the caret in a comparison shows its row
+    // in the compare bar, as a click does.
+    editor.OnCompareCaretMove = [this](TBrnCustomMemo* e) {
+        if (Listed(e))
+            SyncPartner(*e);
+    };
     editor.OnEditorMouseUp = [this](TBrnCustomMemo* e, TMouseButton, TShiftState, int, int) {
         if (Listed(e))
             OnMemoMouseUp(e);
@@ -603,6 +609,7 @@ void TPageCollectionManager::ClearEditorEvents(TBrnCustomMemo& editor)
     editor.OnEditorKeyUp = nullptr;
     editor.OnEditorMouseDown = nullptr;
     editor.OnEditorAfterMouseDown = nullptr;
+    editor.OnCompareCaretMove = nullptr;
     editor.OnEditorMouseUp = nullptr;
     editor.OnEditorMouseMove = nullptr;
     editor.OnEditActivity = nullptr;
@@ -922,6 +929,10 @@ void TPageCollectionManager::OnMemoSourceChange(TBrnCustomMemo* editor)
 {
     if (editor->ProcedureBarShown && IsProcListSupported(editor->DocClass, editor->FileName))
         Window().MarkProcedureListStale();
+    // An edit moves the bookmarks after it and can change their line's text:
+    // the bookmark panel shows where they are now.
+    if (const TBrnCustomPlusGutter* gutter = GutterOf(*editor); gutter && gutter->BookmarkCount() > 0)
+        View(EditorWidget(*editor), TEventId::evRefreshBookmarkTree);
 }
 
 void TPageCollectionManager::OnMemoVScroll(TBrnCustomMemo*)

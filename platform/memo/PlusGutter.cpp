@@ -95,6 +95,12 @@ qsizetype TCustomPlusGutter::BookmarkLine(int index) const
     return mark ? m_memo->LineOfPos(mark->Pos()) : -1;
 }
 
+qsizetype TCustomPlusGutter::BookmarkRow(int index) const
+{
+    const TPlusAnchor* mark = Bookmark(index);
+    return mark ? m_memo->LineOfPos({mark->Par(), 0}) : -1;
+}
+
 qsizetype TCustomPlusGutter::BookmarkPosition(int index) const
 {
     const TPlusAnchor* mark = Bookmark(index);
@@ -159,7 +165,7 @@ void TCustomPlusGutter::GotoBookmark(int index)
 int TCustomPlusGutter::BookmarkOnLine(qsizetype line) const
 {
     for (int index = 0; index < kBookmarkCount; ++index)
-        if (BookmarkLine(index) == line)
+        if (BookmarkRow(index) == line)
             return index;
     return -1;
 }
@@ -292,7 +298,7 @@ std::vector<TPlusGutterItem> TCustomPlusGutter::VisibleItems(int top, int bottom
         return items;
     std::array<qsizetype, kBookmarkCount> marks;
     for (int index = 0; index < kBookmarkCount; ++index)
-        marks[size_t(index)] = m_bookmarks ? BookmarkLine(index) : -1;
+        marks[size_t(index)] = m_bookmarks ? BookmarkRow(index) : -1;
     const qsizetype caretLine = memo.CaretLine();
     items.reserve(size_t(last - first + 1));
     for (qsizetype line = first; line <= last; ++line) {

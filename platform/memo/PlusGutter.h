@@ -8,7 +8,8 @@
 // The gutter reads the memo's geometry through VisibleItems(): the display
 // lines beside the area to paint, with their paragraphs (wrapped lines and
 // folded paragraphs accounted for), tops in gutter pixels, the caret line
-// and the bookmark on each. Derived gutters replace Paint() and EditorNotify()
+// and the bookmark on each. A bookmark shows on the first display line of
+// its paragraph, wherever in a wrapped paragraph it stands. Derived gutters replace Paint() and EditorNotify()
 // and build on these.
 //
 // Bookmarks are anchors in the memo's document owned by the gutter: they
@@ -112,6 +113,9 @@ public:
     qsizetype BookmarkLine(int index) const;
     qsizetype BookmarkPosition(int index) const;
     qsizetype BookmarkColumn(int index) const;
+    // The first display line of the paragraph the bookmark stands in (where
+    // the gutter shows it); -1 when not set.
+    qsizetype BookmarkRow(int index) const;
     // A new anchor in the memo's document (throws EPlusRangeError outside the
     // text); the caller makes it a bookmark or frees it.
     std::unique_ptr<TPlusAnchor> NewAnchor(TPlusPos pos) const;
@@ -127,7 +131,7 @@ public:
     // The caret to the bookmark and the bookmark's line to the middle of the
     // memo; nothing when it is not set.
     virtual void GotoBookmark(int index);
-    // The bookmark on a display line; -1 none.
+    // The bookmark shown beside a display line; -1 none.
     int BookmarkOnLine(qsizetype line) const;
     // The image of bookmark index, 10 x 10 pixels.
     static QPixmap BookmarkImage(int index);

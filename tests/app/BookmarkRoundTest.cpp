@@ -181,3 +181,46 @@ TEST_F(BookmarkRoundTest, BookmarksMovedByEditsComeBackWhereTheyWereSaved)
     for (const auto& shown : Dialogs.Shown())
         EXPECT_FALSE(shown.Message.Message.contains(QStringLiteral("ookmark"))) << shown.Message.Message.toStdString();
 }
+
+// The panel shows where the bookmarks are while the document is edited, not
+// where they were stored: lines put in above move a bookmark down, and text
+// typed on its line is its text. Nothing is stored until the save.
+TEST_F(BookmarkRoundTest, ThePanelFollowsTheBookmarksThroughEdits)
+{
+    const QString file = Folders().Path(QStringLiteral("panel.txt"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("one\ntwo\nthree\nfour\n");
+    }
+    ASSERT_EQ(D().HandleEvent(nullptr, evOpenFile, {.S = file}), 0);
+    ASSERT_TRUE(Editor());
+    TCustomPlusMemo& memo = Editor()->Memo();
+    memo.setFocus();
+    QCoreApplication::processEvents();
+    for (const auto& [paragraph, key] : {std::pair{1, Qt::Key_1}, {3, Qt::Key_2}}) {
+        memo.SetSelStart(memo.Document().OffsetOf({paragraph, 0}));
+        Key(key, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    D().HandleViewEvent(nullptr, evShowBookmarks);
+    ASSERT_EQ(Tree(), (QStringList{file, QStringLiteral("Line No. 2:  two"), QStringLiteral("Line No. 4:  four")}));
+    const auto storedBookmarks = [] {
+        QFile in(GetAppDataFolder() + QStringLiteral("System/BookMarks.ini"));
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+    const QByteArray stored = storedBookmarks();
+    ASSERT_TRUE(stored.contains("=1:")) << "bookmark 1 is stored";
+
+    memo.SetSelStart(0);
+    memo.TypeText(QStringLiteral("new\nnew\n"));
+    memo.SetSelStart(memo.Document().OffsetOf({3, 3}));
+    Key(Qt::Key_X);
+    EXPECT_EQ(Tree(), (QStringList{file, QStringLiteral("Line No. 4:  twox"), QStringLiteral("Line No. 6:  four")}));
+    QTreeWidgetItem* second = Window->BookmarkFrame_->BookmarkTreeView->topLevelItem(0)->child(1);
+    EXPECT_EQ(second->data(0, TBookmarker::PositionRole).toLongLong(), memo.Document().OffsetOf({5, 0}));
+    // An undo takes them back.
+    memo.Undo();
+    memo.Undo();
+    EXPECT_EQ(Tree(), (QStringList{file, QStringLiteral("Line No. 2:  two"), QStringLiteral("Line No. 4:  four")}));
+    EXPECT_EQ(storedBookmarks(), stored) << "stored at the save only";
+}

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QToolBar>
 #include <QToolButton>
+#include <QtTest/QTest>
 
 #include <tuple>
 
@@ -173,6 +174,43 @@ TEST_F(CompareCommandsTest, RestoreGivesBothTextsBackAndTheModifiedState)
     }
 }
 
+// "Compare with" puts a text into the split view: an undo there neither
+// empties the view nor, after the comparison, brings its lines back, while
+// both sides keep the history of the user's own edits.
+TEST_F(CompareCommandsTest, UndoInTheSplitViewNeverTakesTheComparedTextAway)
+{
+    ASSERT_EQ(NewDocument(pkUnicode), 0);
+    Main()->Memo().Lines().Assign({"same", "other", "more"});
+    ASSERT_EQ(NewDocument(pkUnicode), 0);
+    TCustomPlusMemo& left = Main()->Memo();
+    left.Lines().Assign({"same", "left"});
+    left.ClearUndo();
+    left.SetSelStart(left.TextLength());
+    left.TypeText(u"!");
+    const QString leftText = left.Text();
+    CompareItemClick(*D, 0);
+    ASSERT_TRUE(Split());
+    TCustomPlusMemo& right = Split()->Memo();
+    const QString rightText = right.Text();
+    ASSERT_EQ(rightText, Pages.GetMemoAt(0)->Memo().Text());
+    right.Undo();
+    EXPECT_EQ(right.Text(), rightText) << "before the comparison";
+    right.SetSelStart(right.TextLength());
+    right.TypeText(u"?");
+
+    Compare();
+    ASSERT_TRUE(Main()->CompareMode);
+    D->HandleEvent(nullptr, evRestoreCompare);
+    ASSERT_EQ(right.Text(), rightText + u'?');
+    for (int undo = 0; undo < 3; ++undo) {
+        right.Undo();
+        EXPECT_EQ(right.Text(), rightText) << "after the comparison, undo " << undo + 1;
+    }
+    ASSERT_EQ(left.Text(), leftText);
+    left.Undo();
+    EXPECT_EQ(left.Lines().ToStringList(), (QStringList{"same", "left"})) << "the typed text is undone";
+}
+
 // After Restore the page is as it was before the compare: the highlighting
 // level and the split side's class come back, and the bar goes.
 TEST_F(CompareCommandsTest, RestoreLeavesNothingOfTheCompareBehind)
@@ -216,6 +254,21 @@ TEST_F(CompareCommandsTest, TheBarFollowsTheDifferenceAndItsPage)
         D->HandleEvent(nullptr, id);
         EXPECT_EQ(Frame->LeftText(), QString::fromLatin1(left));
         EXPECT_EQ(Frame->RightText(), QString::fromLatin1(right));
+    }
+    // So do the keys, in either pane: the page hands the row to the window's bar.
+    ASSERT_TRUE(Main()->ScrollSync);
+    std::vector<TFakePagesWindow::TCompareLine>& shown = PageFakes.Window.CompareLines;
+    for (const auto& [editor, key, row, left, right] : {std::tuple{Split(), Qt::Key_Home, 0, "same", "same"},
+                                                        std::tuple{Main(), Qt::Key_End, 3, "left 3", "right 3"}}) {
+        shown.clear();
+        QTest::keyClick(&editor->Memo(), key, Qt::ControlModifier);
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_TRUE(shown[0].Left);
+        EXPECT_EQ(shown[0].Text, QString::fromLatin1(left));
+        EXPECT_EQ(shown[0].Paragraph, row);
+        EXPECT_FALSE(shown[1].Left);
+        EXPECT_EQ(shown[1].Text, QString::fromLatin1(right));
+        EXPECT_EQ(shown[1].Paragraph, row);
     }
 
     // Another page: no bar, and the compare button offers Compare there.

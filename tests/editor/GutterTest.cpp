@@ -77,6 +77,58 @@ TEST_F(GutterTest, NumbersTheFirstLineEveryFifthLineAndTheCaretsLine)
     EXPECT_EQ(Labels(gutter), expected.join(u'|'));
 }
 
+// Under word wrap the gutter counts lines of the text, as the status bar
+// does: a wrapped line is numbered on its first row, its other rows stay
+// blank, and its bookmark and the caret's number stand on that first row.
+TEST_F(GutterTest, UnderWordWrapALineIsNumberedOnItsFirstRowWithItsBookmark)
+{
+    const auto check = [this](TBrnCustomMemo& editor) {
+        TBrnCustomPlusGutter& gutter = Gutter(editor);
+        ASSERT_FALSE(gutter.ParagraphNumbers());
+        const QString words = QStringList(100, QStringLiteral("w")).join(u' ');
+        editor.Memo().SetText(QString(QStringLiteral("a\r\nb\r\n") + words + QStringLiteral("\r\nc\r\nd\r\ne")));
+        editor.Memo().SetWordWrap(true);
+        QApplication::processEvents();
+        // The bookmark's image, else the label, on every row.
+        const auto rows = [&gutter] {
+            QStringList shown;
+            for (const TPlusGutterItem& item : gutter.VisibleItems(0, gutter.height() - 1))
+                shown << (item.Bookmark >= 0 ? QStringLiteral("#%1").arg(item.Bookmark) : gutter.LabelOf(item));
+            return shown.join(u'|');
+        };
+        // The rows the long line continues on, beside its own and the five others.
+        const qsizetype continued = editor.Memo().LineCount() - 6;
+        ASSERT_GE(continued, 2) << "the long line wraps";
+        const auto expected = [continued](const QString& third) -> QString {
+            return QStringList{QStringLiteral("1"), QStringLiteral("."), third}.join(u'|') +
+                   QString(u'|').repeated(continued) + QStringLiteral("|.|5|.");
+        };
+
+        // The caret on a continuation row: its line is numbered, once.
+        editor.Memo().SetSelStart(editor.Memo().Document().OffsetOf({2, 150}));
+        ASSERT_TRUE(editor.Memo().IsContinuation(editor.Memo().CaretLine()));
+        EXPECT_EQ(rows(), expected(QStringLiteral("3")));
+
+        // A bookmark set there shows on the line's first row, and the same
+        // keys on another row of that line take it away again.
+        Key(editor, Qt::Key_4, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(gutter.IsBookmarkSet(4));
+        EXPECT_EQ(rows(), expected(QStringLiteral("#4")));
+        editor.Memo().SetSelStart(editor.Memo().Document().OffsetOf({2, 0}));
+        Key(editor, Qt::Key_4, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_FALSE(gutter.IsBookmarkSet(4)) << "removed on its own line, not moved";
+        EXPECT_EQ(rows(), expected(QStringLiteral("3")));
+    };
+    {
+        SCOPED_TRACE("Unicode editor");
+        check(Make<TBrnMemo>());
+    }
+    {
+        SCOPED_TRACE("ANSI editor");
+        check(Make<TBrnMemoAnsi>(40, 400));
+    }
+}
+
 TEST_F(GutterTest, BookmarkKeysSetMoveRemoveAndJumpReportingEachChange)
 {
     TBrnMemo& editor = Make<TBrnMemo>();

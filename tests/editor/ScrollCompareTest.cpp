@@ -322,6 +322,89 @@ TEST_F(ScrollCompareTest, NextAndPreviousDifferenceVisitEachBlockOnceInBothEdito
     }
 }
 
+// Keys and commands that move the caret in either editor take the compare
+// marker, the partner's view and the compare bar along, as a click does, and
+// leave the difference colours as they were.
+TEST_F(ScrollCompareTest, KeyboardMovesInCompareKeepBothSidesInStep)
+{
+    const auto check = [this](TBrnCustomMemo& a, TBrnCustomMemo& b) {
+        Show(a, Numbered(60));
+        Show(b, Numbered(60));
+        Pair(a, b);
+        a.SetCompareMode(true);
+        b.SetCompareMode(true);
+        std::vector<TPlusColor> layout(60, pcNoColor);
+        for (qsizetype par : {4, 10, 30, 31, 57})
+            layout[size_t(par)] = par % 2 ? D1 : D2;
+        Colour(a, layout);
+        Colour(b, layout);
+        std::vector<const TBrnCustomMemo*> reported;
+        for (TBrnCustomMemo* editor : {&a, &b})
+            editor->OnCompareCaretMove = [&reported](TBrnCustomMemo* sender) { reported.push_back(sender); };
+        // The layout with the marker on one row, in both editors.
+        const auto markedAt = [&layout](qsizetype par) {
+            std::vector<TPlusColor> colours = layout;
+            colours[size_t(par)] = GotoLineColor;
+            return colours;
+        };
+        ClickParagraph(a.Memo(), 10);
+        ASSERT_EQ(Colours(b), markedAt(10));
+
+        const struct
+        {
+            bool Right; // in the partner's pane
+            Qt::Key Key;
+            Qt::KeyboardModifiers Modifiers;
+            qsizetype Caret;
+        } moves[] = {
+            {false, Qt::Key_End, Qt::ControlModifier, 59}, {false, Qt::Key_Up, {}, 58},
+            {false, Qt::Key_PageUp, {}, -1},               {true, Qt::Key_Home, Qt::ControlModifier, 0},
+            {true, Qt::Key_PageDown, {}, -1},              {true, Qt::Key_Down, {}, -1},
+        };
+        for (const auto& move : moves) {
+            TBrnCustomMemo& editor = move.Right ? b : a;
+            TBrnCustomMemo& partner = move.Right ? a : b;
+            const qsizetype before = editor.Memo().CaretPar();
+            reported.clear();
+            QTest::keyClick(&editor.Memo(), move.Key, move.Modifiers);
+            const qsizetype caret = editor.Memo().CaretPar();
+            SCOPED_TRACE(testing::Message() << (move.Right ? "right " : "left ") << move.Key << " to " << caret);
+            if (move.Caret >= 0)
+                EXPECT_EQ(caret, move.Caret);
+            else
+                EXPECT_NE(caret, before);
+            EXPECT_EQ(partner.Memo().TopLine(), editor.Memo().TopLine());
+            EXPECT_EQ(Colours(a), markedAt(caret));
+            EXPECT_EQ(Colours(b), markedAt(caret));
+            EXPECT_EQ(reported, (std::vector<const TBrnCustomMemo*>{&editor}));
+        }
+
+        // A command that moves the caret and marks its line (Go to line, Find).
+        a.Memo().SetCaretPar(30);
+        a.ScrollToMiddle();
+        a.MarkCaretParagraph();
+        EXPECT_EQ(Colours(a), markedAt(30));
+        EXPECT_EQ(Colours(b), markedAt(30));
+        EXPECT_EQ(b.Memo().TopLine(), a.Memo().TopLine());
+        // Next Difference goes on from there.
+        a.NextDifference();
+        EXPECT_EQ(a.Memo().CaretPar(), 31);
+        EXPECT_EQ(Colours(b), markedAt(31));
+    };
+    {
+        SCOPED_TRACE("Unicode editors");
+        TBrnMemo a;
+        TBrnMemo b;
+        check(a, b);
+    }
+    {
+        SCOPED_TRACE("ANSI editors");
+        TBrnMemoAnsi a;
+        TBrnMemoAnsi b;
+        check(a, b);
+    }
+}
+
 TEST_F(ScrollCompareTest, DoubleClickMarksTheBlockAndTheNextClickGivesItsColoursBack)
 {
     TBrnMemo a;

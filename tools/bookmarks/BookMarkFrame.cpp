@@ -198,20 +198,26 @@ void TBookmarker::OpenBookmarkNode(QTreeWidgetItem* node)
 
 void TBookmarker::SyncActiveDocument()
 {
-    // Kept as it always was: the lines are read, nothing is changed.
     const TBookmarkServices& services = m_handler.Services();
     if (services.WindowClosing && services.WindowClosing())
         return;
     TBrnCustomMemo* editor = services.CurrentMainEditor ? services.CurrentMainEditor() : nullptr;
-    if (!editor)
+    if (!editor || editor->FileName.isEmpty())
         return;
-    TBrnCustomPlusGutter* gutter = GutterOf(*editor);
-    for (int i = 0; gutter && i < BookmarkTreeView->topLevelItemCount(); ++i) {
+    for (int i = 0; i < BookmarkTreeView->topLevelItemCount(); ++i) {
         QTreeWidgetItem* fileNode = BookmarkTreeView->topLevelItem(i);
         if (fileNode->text(0) != editor->FileName)
             continue;
-        for (int c = 0; c < fileNode->childCount(); ++c)
-            (void)gutter->BookmarkLine(ImageOf(fileNode->child(c)));
+        for (int c = 0; c < fileNode->childCount(); ++c) {
+            QTreeWidgetItem* node = fileNode->child(c);
+            qint64 position = -1;
+            const QString text = m_handler.CurrentNodeText(*editor, ImageOf(node), position);
+            if (text.isEmpty())
+                continue;
+            if (node->text(0) != text)
+                node->setText(0, text);
+            node->setData(0, PositionRole, position);
+        }
         break;
     }
 }

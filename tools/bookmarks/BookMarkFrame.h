@@ -51,7 +51,9 @@ public:
 
     // Goes to the bookmark of a child node; nothing for another node.
     void OpenBookmarkNode(QTreeWidgetItem* node);
-    // Reads the current lines of the active document's bookmarks; changes nothing.
+    // The active document's bookmark nodes show the lines and line texts its
+    // bookmarks have now: edits move them before the document is saved and
+    // they are stored again. The stored bookmarks are left as they are.
     void SyncActiveDocument();
     // Expands the node of the file and collapses the others (only while the
     // panel is in use and shows).

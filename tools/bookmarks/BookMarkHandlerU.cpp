@@ -147,6 +147,10 @@ public:
             emitDataChanged();
             return;
         }
+        if (column == 0 && role == TBookmarker::PositionRole) {
+            m_position = value.isValid() ? std::optional<qint64>(value.toLongLong()) : std::nullopt;
+            return;
+        }
         QTreeWidgetItem::setData(column, role, value);
     }
 
@@ -672,6 +676,17 @@ TBrnCustomMemo* TBookMarkHandler::OpenEditorOf(const QString& fileName) const
         if (ref.Editor && !ref.Split && ref.Editor->FileName == fileName)
             return ref.Editor;
     return nullptr;
+}
+
+QString TBookMarkHandler::CurrentNodeText(TBrnCustomMemo& editor, int index, qint64& position) const
+{
+    TBrnCustomPlusGutter* gutter = GutterOf(editor);
+    if (!gutter || !gutter->IsBookmarkSet(index))
+        return {};
+    position = gutter->BookmarkPosition(index);
+    // Made as the stored value is, so that the node reads as it will once
+    // the document is saved and the bookmark stored again.
+    return BookmarkNodeText(ParseBookmarkFields(ValueFor(editor, position)));
 }
 
 void TBookMarkHandler::DeleteFileBookmarks(const QString& fileName)

@@ -146,6 +146,11 @@ public:
     // second editor of a split view.
     TBrnCustomMemo* OpenEditorOf(const QString& fileName) const;
 
+    // The tree text of bookmark index where the editor's gutter holds it now,
+    // its line and line text after the edits since it was stored, and its
+    // position; empty when it is not set. Nothing is stored.
+    QString CurrentNodeText(TBrnCustomMemo& editor, int index, qint64& position) const;
+
     // The bookmark file as held in memory.
     TMemIniFile& IniFile() const { return *m_ini; }
     // Reads the file again into a fresh copy (the panel's Init).
