@@ -620,7 +620,7 @@ void TBrnCustomMemo::TextOutsideCodePage(QStringView text)
         if (answer == 0) {
             SetEncoding(ekUTF8);
             // A new encoding is a change to save, as when it is chosen from the menu.
-            SavedChangeCount = -1;
+            MarkModified();
             Fire(OnStatusMessage, "OnStatusMessage", this, QStringLiteral("Switched to UTF-8"));
             return;
         }

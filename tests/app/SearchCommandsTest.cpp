@@ -660,7 +660,7 @@ TEST_F(SearchCommandsTest, HighlightResultsMarksTheHitsWithoutChangingTheText)
         memo.SetText(u"john smith\njane doe\nfoo foo bar\n"_s);
         memo.ClearUndo();
         memo.SetSelStart(0);
-        editor->SavedChangeCount = memo.ChangeCount();
+        editor->MarkSaved();
         const QString file = Folders().Path(u"highlight%1.txt"_s.arg(kind));
         QString reason;
         ASSERT_TRUE(editor->SaveFile(file, reason, editor->EncodingIndex, editor->LineBreakKind));

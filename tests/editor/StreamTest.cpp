@@ -245,7 +245,7 @@ TEST_F(StreamTest, AnsiDocumentAsksOnceWhatBecomesOfCharactersItsCodePageLacks)
         dialogs.Clear();
         TBrnMemoAnsi editor;
         ASSERT_TRUE(editor.LoadFile(source, ekAnsi));
-        editor.SavedChangeCount = editor.Memo().ChangeCount();
+        editor.MarkSaved();
         QStringList messages;
         editor.OnStatusMessage = [&messages](TBrnCustomMemo*, const QString& message) { messages << message; };
         if (row.Answer != TaskDialogDismissed)
