@@ -6,6 +6,8 @@
 #include "core/log/BrnLoggerU.h"
 #include "core/settings/SettingsRowsU.h"
 #include "core/settings/SharedUnitsBuild.h"
+#include "platform/codepage/CodePage.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QCursor>
 #include <QFileInfo>
@@ -119,6 +121,8 @@ void TBrnCustomMemo::Create()
 void TBrnCustomMemo::CreateMemo()
 {
     try {
+        if (MemoKind == mkAnsi)
+            m_memo.Document().OnOutsideCodePage = [this](QStringView text) { TextOutsideCodePage(text); };
         TBrnMemoPrefs& prefs = EditorPrefs();
         CompareBackup.clear();
         CompareBlockMarked = false;
@@ -565,7 +569,64 @@ void TBrnCustomMemo::SetEncoding(int kind)
         EncodingName = ::EncodingName(kind);
         EncodingIndex = EncodingIndexFromKind(kind);
     }
+    if (MemoKind == mkAnsi) {
+        const bool holdsAll = kind >= ekUTF8 && kind <= ekUTF16BE;
+        m_memo.SetCodePageRestricted(!holdsAll);
+        m_beyondCodePage = m_beyondCodePage || holdsAll;
+    }
     Fire(OnEncodingChange, "OnEncodingChange", this);
+}
+
+void TBrnCustomMemo::TextOutsideCodePage(QStringView text)
+{
+    const TCodePage& codePage = TCodePage::System();
+    // The characters the code page lacks, a surrogate pair as one: how many,
+    // and the first few of them to show.
+    qsizetype count = 0;
+    QStringList shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (codePage.FromUnicode(text[i].unicode()) >= 0)
+            continue;
+        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const QString character = text.mid(i, length).toString();
+        i += length - 1;
+        ++count;
+        if (shown.size() < 8 && !shown.contains(character))
+            shown << character;
+    }
+    const QString pageName = QStringLiteral("ANSI (code page %1)").arg(codePage.Number());
+    if (!m_codePageAsked) {
+        m_codePageAsked = true;
+        TTaskDialogRequest request;
+        request.Caption = QStringLiteral("Encoding");
+        request.Instruction = QStringLiteral("Switch this document to UTF-8?");
+        request.Content = QStringLiteral("%1 cannot hold %2 (%3 character(s) of the text put in).\n\n"
+                                         "As UTF-8 the document keeps every character. If it stays ANSI, each of "
+                                         "these becomes \"?\".")
+                              .arg(pageName, shown.join(u' ') + (count > shown.size() ? QStringLiteral(" ...") : QString()),
+                                   QString::number(count));
+        request.Buttons = {QStringLiteral("Switch to UTF-8"), QStringLiteral("Keep ANSI")};
+        request.DefaultButton = 0;
+        request.Icon = tiWarning;
+        const std::shared_ptr<bool> alive = m_alive;
+        int answer = TaskDialogDismissed;
+        {
+            // The editor stays while the question waits: its text is being put in.
+            const TWaitScope wait(*this, false);
+            answer = ShowTaskDialog(request).Result;
+        }
+        if (!*alive)
+            return;
+        if (answer == 0) {
+            SetEncoding(ekUTF8);
+            // A new encoding is a change to save, as when it is chosen from the menu.
+            MarkModified();
+            Fire(OnStatusMessage, "OnStatusMessage", this, QStringLiteral("Switched to UTF-8"));
+            return;
+        }
+    }
+    Fire(OnStatusMessage, "OnStatusMessage", this,
+         QStringLiteral("%1 character(s) became \"?\": not in code page %2").arg(count).arg(codePage.Number()));
 }
 
 bool TBrnCustomMemo::SaveWithBOM(int kind) const

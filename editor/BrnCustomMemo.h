@@ -98,6 +98,7 @@ using TBrnFileProblemEvent = std::function<void(TBrnCustomMemo* sender, int kind
 using TBrnStatusTextEvent = std::function<void(TBrnCustomMemo* sender, const QString& position, const QString& count)>;
 using TBrnQueryEvent = std::function<void(TBrnCustomMemo* sender, bool& allowed)>;
 using TBrnProgressEvent = std::function<void(TBrnCustomMemo* sender, const QString& text, int position, int percent)>;
+using TBrnMessageEvent = std::function<void(TBrnCustomMemo* sender, const QString& message)>;
 using TBrnGutterPopupEvent = std::function<void(IBrnGutter* gutter, TMouseButton button)>;
 
 // The gutter's width for a document of that many lines.
@@ -318,6 +319,8 @@ public:
     TBrnMouseEvent OnEditorAfterMouseDown;
     TBrnMouseEvent OnEditorMouseUp;
     TBrnProgressEvent OnStreamProgress;
+    // A short message for the status bar about what became of text put in.
+    TBrnMessageEvent OnStatusMessage;
     TBrnKeyEvent OnCCKeyDown;
     TBrnKeyEvent OnCCKeyUp;
     // In a comparison the caret went to another row by a key or a command:
@@ -375,7 +378,9 @@ public:
     void NoteDiskFile(const TDiskStamp& stamp);
 
     // --- Encoding and line break ----------------------------------------------
-    // A change of kind drops the UTF-8 mark (see Utf8BOM).
+    // A change of kind drops the UTF-8 mark (see Utf8BOM). The ANSI editor
+    // holds only what its code page can while its encoding is ANSI; with a
+    // UTF encoding it holds every character, as the file will.
     void SetEncoding(int kind);
     // Whether a save in the encoding kind writes its byte-order mark: always
     // for UTF-16, for UTF-8 only when the document is UTF-8 with a mark.
@@ -627,6 +632,17 @@ private:
         QString m_method;
         QStringList m_missing;
     };
+
+    // Text that the code page of an ANSI document cannot hold is about to go
+    // in: the first time, the user chooses between UTF-8 (the text goes in
+    // whole) and the code page (its characters become "?"); after that they
+    // become "?". Either way the status bar says what happened.
+    void TextOutsideCodePage(QStringView text);
+    // The question above was asked for the document loaded (or begun).
+    bool m_codePageAsked = false;
+    // The text may hold characters the code page cannot: it was not
+    // restricted for a while since it was loaded.
+    bool m_beyondCodePage = false;
 
     // The current-line mark. One paragraph carries it: marking another takes it
     // from the one marked before, unless something else coloured that since.

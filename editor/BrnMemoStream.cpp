@@ -38,6 +38,10 @@ bool TBrnCustomMemo::LoadFile(const QString& fileName, int kind)
             return false;
         if (result) {
             SetEncoding(kind);
+            // The text is the file's now: within the code page of an ANSI
+            // document, and nothing has been asked about it yet.
+            m_codePageAsked = false;
+            m_beyondCodePage = false;
             Utf8BOM = kind == ekUTF8 && LastLoadBOM;
             CalculateLineBreakFormat(LineBreakKind);
             Fire(OnFileLoaded, "OnFileLoaded", this);
@@ -113,8 +117,9 @@ bool TBrnCustomMemo::SaveFile(const QString& fileName, QString& message, int enc
 qsizetype TBrnCustomMemo::UnencodableCount(int encodingKind) const
 {
     // UTF-16 holds every character; the ANSI editor holds only what its code
-    // page can.
-    if ((encodingKind != ekAnsi && encodingKind != ekUTF8) || (MemoKind == mkAnsi && encodingKind == ekAnsi))
+    // page can, unless a UTF encoding let more in since it was loaded.
+    if ((encodingKind != ekAnsi && encodingKind != ekUTF8) ||
+        (MemoKind == mkAnsi && encodingKind == ekAnsi && !m_beyondCodePage))
         return 0;
     TUnencodableCounter counter(encodingKind);
     qsizetype current = 0;

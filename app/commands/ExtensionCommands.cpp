@@ -24,7 +24,6 @@
 #include "editor/BrnMemo.h"
 #include "editor/BrnPlusGutter.h"
 #include "editor/EditorPrefs.h"
-#include "platform/codepage/CodePage.h"
 #include "platform/com/ComError.h"
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/BarManager.h"
@@ -397,9 +396,8 @@ int ZipFiles(TOvEventHandler& d, QObject*, TEventId, QString& out, TExtArgs& a)
 }
 
 // Encrypts (279) or decrypts (280) the editor's whole text through the
-// encoder library; an empty answer (cancelled, blank) changes nothing. Into
-// an ANSI editor, characters the code page cannot hold become "?", and the
-// status text says how many.
+// encoder library; an empty answer (cancelled, blank) changes nothing. An
+// ANSI editor asks what becomes of characters its code page cannot hold.
 int CryptDocument(TOvEventHandler& d, QObject* sender, TEventId id, QString&, TExtArgs&)
 {
     TExtensionManagerFrm* manager = ExistingExtensionManagerFrm();
@@ -424,9 +422,6 @@ int CryptDocument(TOvEventHandler& d, QObject* sender, TEventId id, QString&, TE
     // The key dialog ran its own loop: the page may have gone meanwhile.
     if (result.View().isEmpty() || !alive)
         return 0;
-    qsizetype replaced = 0;
-    if (editor->MemoKind == mkAnsi)
-        TCodePage::System().Encode(result.View(), &replaced);
     TCustomPlusMemo& memo = editor->Memo();
     memo.BeginUpdate();
     {
@@ -435,10 +430,6 @@ int CryptDocument(TOvEventHandler& d, QObject* sender, TEventId id, QString&, TE
     }
     // The status bar's line count follows the new text.
     editor->SetLineCounts();
-    if (replaced > 0)
-        d.HandleViewEvent(nullptr, evSetStatusText,
-                          {.S1 = QStringLiteral("%1 characters could not be held by the code page and became \"?\"")
-                                     .arg(replaced)});
     return 0;
 }
 

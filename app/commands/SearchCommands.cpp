@@ -21,6 +21,7 @@
 #include "tools/search/FastSearchU.h"
 #include "tools/search/GotoClassU.h"
 #include "tools/search/RegExprFind.h"
+#include "tools/search/SearchHits.h"
 #include "tools/search/SearchResultFrameU.h"
 #include "tools/sniplets/SnipletMeasurementExU.h"
 
@@ -361,13 +362,17 @@ int FindInEditor(TOvEventHandler& d, QObject* sender, TEventId, TSearchRequest& 
     } catch (const ERegExpr&) {
         error = true;
     }
+    // Highlighting the results marks every hit on screen; it never changes
+    // the text. A search without it takes the marks of the last one away.
+    if (form.HighlightCheckBox->isChecked() && !error)
+        MarkSearchHits(*editor, {text, request.CaseSensitive, request.WholeWord, request.RegularExpression});
+    else
+        ClearSearchHits();
     if (hit) {
         manager.FoundInRun = true;
         form.searchFromCursor->setChecked(true);
         editor->ScrollToMiddle();
         MarkCaretLine(*editor);
-        if (form.HighlightCheckBox->isChecked())
-            editor->Memo().ToggleStaticFormat(3);
         return 3;
     }
     // Nothing in the first view of a split page: once more in the split view.

@@ -24,7 +24,6 @@
 #include "core/text/LineCollate.h"
 #include "editor/BrnMemo.h"
 #include "editor/EditorPrefs.h"
-#include "platform/codepage/CodePage.h"
 #include "platform/memo/PlusExport.h"
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/BarManager.h"
@@ -428,14 +427,9 @@ int InsertText(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
     TBrnCustomMemo* editor = ActiveMemo(d);
     if (!editor)
         return 0;
-    QString text = a.S;
-    if (editor->MemoKind == mkAnsi) {
-        // The ANSI editor holds only what the code page can: the rest turns
-        // into "?" here, as it would in its file.
-        const TCodePage& codePage = TCodePage::System();
-        text = codePage.Decode(codePage.Encode(text));
-    }
-    editor->InsertTextAtCursor(text);
+    // Into an ANSI editor as well the text goes whole: the editor asks what
+    // becomes of characters its code page cannot hold.
+    editor->InsertTextAtCursor(a.S);
     return 0;
 }
 

@@ -532,6 +532,7 @@ void TPageCollectionManager::BindEditor(TBrnCustomMemo& editor)
     editor.OnSourceChange = ForListed(&TPageCollectionManager::OnMemoSourceChange);
     editor.OnStyleChange = ForListed(&TPageCollectionManager::OnMemoStyleChange);
     editor.OnEncodingChange = ForListed(&TPageCollectionManager::OnMemoEncodingChange);
+    editor.OnStatusMessage = ForListed(&TPageCollectionManager::OnMemoStatusMessage);
     editor.OnLineBreakChange = ForListed(&TPageCollectionManager::OnMemoLineBreakChange);
     editor.OnEnterMemo = ForListed(&TPageCollectionManager::OnEnterMemo);
     editor.OnStreamStart = ForListed(&TPageCollectionManager::OnMemoStreamStart);
@@ -694,6 +695,14 @@ void TPageCollectionManager::OnMemoStatusText(TBrnCustomMemo* editor, const QStr
 void TPageCollectionManager::OnMemoEncodingChange(TBrnCustomMemo* editor)
 {
     View(EditorWidget(*editor), TEventId::evUpdateEncodingMenu);
+}
+
+void TPageCollectionManager::OnMemoStatusMessage(TBrnCustomMemo*, const QString& message)
+{
+    // It stays until another message takes its place: what became of text
+    // put in is not to pass unseen.
+    if (m_dispatcher)
+        m_dispatcher->HandleViewEvent(nullptr, TEventId::evSetStatusText, {.I2 = 1, .S1 = message});
 }
 
 void TPageCollectionManager::OnMemoLineBreakChange(TBrnCustomMemo* editor)

@@ -200,6 +200,7 @@ public:
     void OnMemoTextChange(TBrnCustomMemo* editor);
     void OnMemoStatusText(TBrnCustomMemo* editor, const QString& position, const QString& count);
     void OnMemoEncodingChange(TBrnCustomMemo* editor);
+    void OnMemoStatusMessage(TBrnCustomMemo* editor, const QString& message);
     void OnMemoLineBreakChange(TBrnCustomMemo* editor);
     void OnMemoStyleChange(TBrnCustomMemo* editor);
     void OnMemoStreamProgress(TBrnCustomMemo* editor, const QString& text, int extra, int percent);

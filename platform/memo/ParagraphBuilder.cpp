@@ -71,15 +71,15 @@ qsizetype NextStop(const char16_t* p, qsizetype from, qsizetype size, bool nul)
     return nul ? NextStopPlain<true>(p, from, size) : NextStopPlain<false>(p, from, size);
 }
 
-bool FitsCodePage(QStringView text, const TCodePage& codePage)
+} // namespace
+
+bool PlusFitsCodePage(QStringView text, const TCodePage& codePage)
 {
     for (QChar c : text)
         if (codePage.FromUnicode(c.unicode()) < 0)
             return false;
     return true;
 }
-
-} // namespace
 
 std::vector<QStringView> PlusSplitParagraphs(QStringView text)
 {
@@ -97,7 +97,7 @@ std::vector<QStringView> PlusSplitParagraphs(QStringView text)
 
 QString PlusRestrictToCodePage(QStringView text, const TCodePage& codePage)
 {
-    if (FitsCodePage(text, codePage))
+    if (PlusFitsCodePage(text, codePage))
         return text.toString();
     QString out;
     out.reserve(text.size());
@@ -153,7 +153,7 @@ void TParagraphBuilder::AppendChecked(QStringView piece, bool fitsCodePage)
     if (m_stopped || piece.isEmpty())
         return;
     QString restricted;
-    if (m_options.CodePage && !fitsCodePage && !FitsCodePage(piece, *m_options.CodePage)) {
+    if (m_options.CodePage && !fitsCodePage && !PlusFitsCodePage(piece, *m_options.CodePage)) {
         restricted = PlusRestrictToCodePage(piece, *m_options.CodePage);
         piece = restricted;
     }

@@ -74,3 +74,5 @@ std::vector<QStringView> PlusSplitParagraphs(QStringView text);
 // The text with every character the code page cannot hold replaced by "?"
 // (a surrogate pair by one); text itself when it fits.
 QString PlusRestrictToCodePage(QStringView text, const TCodePage& codePage);
+// Whether the code page holds every character of text.
+bool PlusFitsCodePage(QStringView text, const TCodePage& codePage);

@@ -3,6 +3,7 @@
 #include "platform/memo/ParagraphBuilder.h"
 #include "platform/memo/PlusAnchor.h"
 
+#include <QScopedValueRollback>
 #include <QtDebug>
 
 #include <algorithm>
@@ -208,11 +209,28 @@ TPlusPos TPlusDocument::Replace(TPlusPos from, TPlusPos to, QStringView text, TP
     CheckPos(to);
     if (to < from)
         std::swap(from, to);
-    if (m_codePage) {
+    if (!Admits(text)) {
+        // The handler may have let the event loop run: the places must still
+        // be in the text.
+        CheckPos(from);
+        CheckPos(to);
         const QString restricted = PlusRestrictToCodePage(text, *m_codePage);
         return ReplaceNow(from, to, restricted, kind, true);
     }
+    CheckPos(from);
+    CheckPos(to);
     return ReplaceNow(from, to, text, kind, true);
+}
+
+bool TPlusDocument::Admits(QStringView text)
+{
+    if (!m_codePage || PlusFitsCodePage(text, *m_codePage))
+        return true;
+    if (OnOutsideCodePage && !m_askingCodePage) {
+        const QScopedValueRollback<bool> asking(m_askingCodePage, true);
+        OnOutsideCodePage(text);
+    }
+    return !m_codePage;
 }
 
 TPlusPos TPlusDocument::ReplaceNow(TPlusPos from, TPlusPos to, QStringView text, TPlusUndoKind kind, bool record)
@@ -315,14 +333,6 @@ void TPlusDocument::ReplaceSpans(std::vector<TPlusSpanEdit> edits)
 {
     if (edits.empty())
         return;
-    for (size_t k = 0; k < edits.size(); ++k) {
-        const TPlusSpanEdit& e = edits[k];
-        const bool apart = k == 0 || e.Par > edits[k - 1].Par ||
-                           (e.Par == edits[k - 1].Par && e.Col >= edits[k - 1].Col + edits[k - 1].Length);
-        if (!apart || e.Par < 0 || e.Par >= ParagraphCount() || e.Col < 0 || e.Length < 0 ||
-            e.Col + e.Length > m_buffer.ParagraphLength(e.Par) || e.Text.contains(u'\n') || e.Text.contains(u'\r'))
-            throw EPlusRangeError(QStringLiteral("replacement %1 out of order or outside its paragraph").arg(k).toStdString());
-    }
     // An ANSI text takes each distinct text restricted once.
     std::vector<QString> restricted;
     if (m_codePage) {
@@ -332,10 +342,21 @@ void TPlusDocument::ReplaceSpans(std::vector<TPlusSpanEdit> edits)
                 continue;
             if (e.Text.data() != last.data() || e.Text.size() != last.size()) {
                 last = e.Text;
-                restricted.push_back(PlusRestrictToCodePage(e.Text, *m_codePage));
+                // The first that does not fit may take the code page away; the
+                // edits are checked after that, on the text as it is then.
+                restricted.push_back(Admits(e.Text) ? e.Text.toString()
+                                                    : PlusRestrictToCodePage(e.Text, *m_codePage));
             }
             e.Text = restricted.back();
         }
+    }
+    for (size_t k = 0; k < edits.size(); ++k) {
+        const TPlusSpanEdit& e = edits[k];
+        const bool apart = k == 0 || e.Par > edits[k - 1].Par ||
+                           (e.Par == edits[k - 1].Par && e.Col >= edits[k - 1].Col + edits[k - 1].Length);
+        if (!apart || e.Par < 0 || e.Par >= ParagraphCount() || e.Col < 0 || e.Length < 0 ||
+            e.Col + e.Length > m_buffer.ParagraphLength(e.Par) || e.Text.contains(u'\n') || e.Text.contains(u'\r'))
+            throw EPlusRangeError(QStringLiteral("replacement %1 out of order or outside its paragraph").arg(k).toStdString());
     }
     ReplaceSpansNow(edits, true);
 }

@@ -209,8 +209,15 @@ public:
     void RemoveListener(IPlusDocumentListener* listener);
 
     // The ANSI memo's code page: text put in that it cannot hold becomes "?".
+    // None: the document holds any text.
     const TCodePage* CodePage() const { return m_codePage; }
     void SetCodePage(const TCodePage* codePage) { m_codePage = codePage; }
+    // Heard before text that the code page cannot hold goes in (by Replace,
+    // SetText and ReplaceSpans), with that text and nothing changed yet, so
+    // that the user can be asked: a handler that takes the code page away
+    // (SetCodePage(nullptr)) lets the text in whole; otherwise its characters
+    // become "?". Not heard again while it runs.
+    std::function<void(QStringView text)> OnOutsideCodePage;
 
 private:
     friend class TPlusAnchor;
@@ -240,6 +247,9 @@ private:
     void ApplyStep(TPlusUndoHistory::TStep& step, bool undo);
     void ChangeAttributes(qsizetype par, const std::function<void(TParAttributes&)>& change);
     TPlusSelection Clamped(TPlusSelection selection) const;
+    // Whether text can go in as it is: the code page holds it, or the
+    // OnOutsideCodePage handler took the code page away.
+    bool Admits(QStringView text);
     template <class Call>
     void Notify(Call&& call);
 
@@ -255,6 +265,7 @@ private:
     std::vector<TPlusAnchor*> m_anchors;
     std::vector<IPlusDocumentListener*> m_listeners;
     int m_notifying = 0;
+    bool m_askingCodePage = false;
 
     int m_opDepth = 0;
     bool m_opChanged = false;

@@ -955,6 +955,8 @@ void MoveParagraphKeys(Map& map, qsizetype from, qsizetype oldEnd, qsizetype del
 void TCustomPlusMemo::DocumentEdited(TPlusDocument& document, const TPlusEdit& edit)
 {
     TPlusMemoCore::DocumentEdited(document, edit);
+    m_searchMarks.Edited(edit);
+    m_searchMarksTag.clear();
     const qsizetype removed = edit.OldEnd.Par - edit.From.Par + 1;
     const qsizetype inserted = edit.NewEnd.Par - edit.From.Par + 1;
     const qsizetype delta = inserted - removed;
@@ -1033,6 +1035,8 @@ void TCustomPlusMemo::DamageParagraphs(qsizetype first, qsizetype last)
 void TCustomPlusMemo::DocumentReset(TPlusDocument& document)
 {
     TPlusMemoCore::DocumentReset(document);
+    m_searchMarks.Clear();
+    m_searchMarksTag.clear();
     m_edited = false;
     m_shownFrom = m_shownTo = {};
     m_layouts.clear();

@@ -14,6 +14,7 @@
 
 #include "platform/memo/PlusLineMap.h"
 #include "platform/memo/PlusMemoCore.h"
+#include "platform/memo/PlusSearchMarks.h"
 #include "platform/memo/PlusStyleSource.h"
 #include "platform/memo/PlusViewTypes.h"
 
@@ -128,6 +129,19 @@ public:
     // do not follow edits: their owner takes them away.
     const std::vector<TPlusCharMark>& CharMarks() const { return m_charMarks; }
     void SetCharMarks(std::vector<TPlusCharMark> marks);
+
+    // The hits of a search, drawn in the highlight colours (HighlightColor
+    // on HighlightBackgnd) under the bracket marks and the selection. They
+    // are the view's alone: the document, its undo, the clipboard, printing
+    // and export never see them. They follow edits (a hit an edit reaches
+    // into loses its mark), go when the whole text is replaced, and Esc
+    // takes them away. Only those in the window are painted. The tag is the
+    // owner's, to tell which search they came from; an edit clears it, as
+    // the marks then no longer stand for every hit of that search.
+    void SetSearchMarks(std::vector<TPlusSearchMark> marks, QString tag = {});
+    void ClearSearchMarks();
+    const TPlusSearchMarks& SearchMarks() const { return m_searchMarks; }
+    const QString& SearchMarksTag() const { return m_searchMarksTag; }
 
     // --- Static formats -----------------------------------------------------
     // On: the codes of PlusStaticFormat.h format the text and are not drawn;
@@ -412,6 +426,8 @@ private:
     QPixmap m_backgroundPixmap;
     bool m_hideSelection = false;
     std::vector<TPlusCharMark> m_charMarks;
+    TPlusSearchMarks m_searchMarks;
+    QString m_searchMarksTag;
     bool m_wordWrap = false;
     int m_columnWrap = 0;
     bool m_wantTabs = true;

@@ -22,7 +22,8 @@ class TPlusMemoCore;
 enum class TPlusTextKind {
     Unicode,
     // The text is restricted to the process code page: what it cannot hold
-    // becomes "?"; a character is a delimiter by its code-page byte.
+    // becomes "?" (see SetCodePageRestricted); a character is a delimiter by
+    // its code-page byte.
     Ansi,
 };
 
@@ -75,6 +76,12 @@ public:
     TPlusMemoCore& operator=(const TPlusMemoCore&) = delete;
 
     TPlusTextKind Kind() const { return m_kind; }
+    // The ANSI kind restricts the text put in to the code page until this is
+    // turned off (its document then holds what an encoding that holds every
+    // character holds); delimiters still count by code-page byte. The
+    // Unicode kind is never restricted.
+    bool CodePageRestricted() const { return m_document.CodePage() != nullptr; }
+    void SetCodePageRestricted(bool value) { m_document.SetCodePage(value ? m_codePage : nullptr); }
     TPlusDocument& Document() { return m_document; }
     const TPlusDocument& Document() const { return m_document; }
     TPlusLines& Lines() { return m_lines; }

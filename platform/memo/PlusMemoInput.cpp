@@ -165,6 +165,12 @@ bool TCustomPlusMemo::HandleKeyDown(std::uint16_t vk, TShiftState shift)
         return end ? c : a;
     };
     switch (vk) {
+    case VK_ESCAPE:
+        // Esc puts away the hits a search marked.
+        if (m_searchMarks.Empty())
+            return false;
+        ClearSearchMarks();
+        return true;
     case VK_LEFT:
         if (ctrl)
             MoveCaret(WordMove(caret, false), extend);

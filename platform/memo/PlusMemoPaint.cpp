@@ -260,6 +260,22 @@ void TCustomPlusMemo::SetCharMarks(std::vector<TPlusCharMark> marks)
     viewport()->update();
 }
 
+void TCustomPlusMemo::SetSearchMarks(std::vector<TPlusSearchMark> marks, QString tag)
+{
+    m_searchMarks.Assign(std::move(marks));
+    m_searchMarksTag = std::move(tag);
+    viewport()->update();
+}
+
+void TCustomPlusMemo::ClearSearchMarks()
+{
+    m_searchMarksTag.clear();
+    if (m_searchMarks.Empty())
+        return;
+    m_searchMarks.Clear();
+    viewport()->update();
+}
+
 int TCustomPlusMemo::PaintParagraph(QPainter& painter, TPaintState& state, qsizetype par, TParLayout& entry,
                                     int firstSub, int y)
 {
@@ -285,6 +301,13 @@ int TCustomPlusMemo::PaintParagraph(QPainter& painter, TPaintState& state, qsize
             selections.append({int(from), int(to - from), format});
     };
     auto addSelection = [&](qsizetype from, qsizetype to) { addRange(from, to, state.SelFormat); };
+    if (!m_searchMarks.Empty()) {
+        QTextCharFormat format;
+        format.setForeground(Resolve(m_highlightColor));
+        format.setBackground(Resolve(m_highlightBackgnd));
+        for (const auto& [from, to] : m_searchMarks.InParagraph(par, text.size()))
+            addRange(from, to, format);
+    }
     for (const TPlusCharMark& mark : m_charMarks) {
         if (mark.Pos.Par != par || mark.Pos.Col < 0 || mark.Pos.Col >= text.size())
             continue;

@@ -371,7 +371,8 @@ TEST_F(ExtensionCommands, EncryptAndDecryptThroughTheEncoder)
     EXPECT_EQ(memo.Text().replace(QStringLiteral("\r\n"), QStringLiteral("\n")), text);
     EXPECT_TRUE(Calls().empty());
 
-    // The sealed text decrypted into an ANSI editor.
+    // The sealed text decrypted into an ANSI editor that stays ANSI: what its
+    // code page lacks becomes "?", and the status bar says so.
     TEditorParentFrm* ansi = NewEditorPage(pkAnsi);
     ASSERT_NE(ansi, nullptr);
     ansi->MainEditor()->Memo().SetText(sealed);
@@ -383,7 +384,8 @@ TEST_F(ExtensionCommands, EncryptAndDecryptThroughTheEncoder)
     }
     EXPECT_FALSE(ansi->MainEditor()->Memo().Text().contains(QChar(0x4E2D)));
     ASSERT_EQ(Calls().size(), 1u);
-    EXPECT_TRUE(Calls()[0].S.startsWith(QStringLiteral("1 characters"))) << Calls()[0].S.toStdString();
+    EXPECT_EQ(Calls()[0].S,
+              QStringLiteral("1 character(s) became \"?\": not in code page %1").arg(TCodePage::System().Number()));
     qunsetenv("ORVANTA_PROGRAM_DIR");
 }
 

@@ -91,8 +91,10 @@ bool WriteBytes(const QString& path, const QByteArray& bytes)
 
 // Whatever the layout gives goes in: letters beyond ASCII, signs, other
 // scripts, characters beyond U+FFFF and composed input. A UTF-8 file keeps
-// every one of them; an ANSI file keeps what its code page holds, and what
-// it cannot hold becomes "?".
+// every one of them. An ANSI file keeps what its code page holds; for what it
+// cannot hold, typed, composed or pasted, the program asks once: switched to
+// UTF-8 the whole file is written in UTF-8, kept ANSI those characters
+// become "?".
 TEST_F(ProgramKeysTest, TypedTextOfEveryScriptIsSavedByteForByte)
 {
     struct TRow
@@ -102,8 +104,12 @@ TEST_F(ProgramKeysTest, TypedTextOfEveryScriptIsSavedByteForByte)
         QString Typed;      // through the keyboard
         QString Composed;   // then through an input method
         QByteArray Added;   // what the save appends to the file
+        QString Pasted = {}; // then through the clipboard
+        int Answer = -1;    // to the question about the code page, when it is asked
+        QByteArray Whole = {}; // the file saved, when it is written afresh
     };
     const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray cafeUtf8("caf\xC3\xA9");
     const std::vector<TRow> rows = {
         {"UTF-8 ascii", bom + "x", W(u"hello"), {}, "hello"},
         {"UTF-8 latin", bom + "x", W(u"a\u00E9\u00FCb"), {}, "a\xC3\xA9\xC3\xBC" "b"},
@@ -111,8 +117,14 @@ TEST_F(ProgramKeysTest, TypedTextOfEveryScriptIsSavedByteForByte)
         {"UTF-8 emoji", bom + "x", W(u"a\U0001F600b"), {}, "a\xF0\x9F\x98\x80" "b"},
         {"UTF-8 dead key", bom + "x", W(u"c"), W(u"\u00E9"), "c\xC3\xA9"},
         {"ANSI latin", "caf\xE9", W(u"\u00E9\u00FC\u20AC"), {}, "\xE9\xFC\x80"},
-        {"ANSI cjk and emoji", "caf\xE9", W(u"a\u4E2D\U0001F600b"), {}, "a??b"},
+        {"ANSI cjk and emoji kept", "caf\xE9", W(u"a\u4E2D\U0001F600b"), {}, "a??b", {}, 1},
         {"ANSI dead key", "caf\xE9", W(u"n"), W(u"\u00E8"), "n\xE8"},
+        {"ANSI cjk and emoji switched", "caf\xE9", W(u"a\u4E2D\U0001F600b"), {}, {}, {}, 0,
+         cafeUtf8 + "a\xE4\xB8\xAD\xF0\x9F\x98\x80" "b"},
+        {"ANSI composed cjk switched", "caf\xE9", W(u"n"), W(u"\u4E2D"), {}, {}, 0, cafeUtf8 + "n\xE4\xB8\xAD"},
+        {"ANSI paste kept", "caf\xE9", {}, {}, "hello ??? end", W(u"hello \u4E2D\u6587\U0001F600 end"), 1},
+        {"ANSI paste switched", "caf\xE9", {}, {}, {}, W(u"hello \u4E2D\u6587\U0001F600 end"), 0,
+         cafeUtf8 + "hello \xE4\xB8\xAD\xE6\x96\x87\xF0\x9F\x98\x80 end"},
     };
     int index = 0;
     for (const TRow& row : rows) {
@@ -122,11 +134,20 @@ TEST_F(ProgramKeysTest, TypedTextOfEveryScriptIsSavedByteForByte)
         TBrnCustomMemo* editor = Open(path);
         ASSERT_TRUE(editor);
         ASSERT_EQ(editor->FileName, path);
+        Dialogs.Clear();
+        if (row.Answer >= 0)
+            Dialogs.QueueTaskAnswer(row.Answer);
         Key(Qt::Key_End, Qt::ControlModifier);
         TypeChars(row.Typed);
         if (!row.Composed.isEmpty())
             Compose(QStringLiteral("\u00B4"), row.Composed);
+        if (!row.Pasted.isEmpty()) {
+            QGuiApplication::clipboard()->setText(row.Pasted);
+            Key(Qt::Key_V, Qt::ControlModifier);
+        }
         Key(Qt::Key_S, Qt::ControlModifier);
-        EXPECT_EQ(ReadBytes(path), row.Start + row.Added);
+        EXPECT_EQ(ReadBytes(path), row.Whole.isEmpty() ? row.Start + row.Added : row.Whole);
+        EXPECT_EQ(Dialogs.Shown().size(), row.Answer >= 0 ? 1u : 0u) << "one question, only when it is needed";
+        EXPECT_EQ(Dialogs.Pending(), 0u);
     }
 }

@@ -14,10 +14,12 @@
 #include "tools/search/FastSearchU.h"
 #include "tools/search/GotoClassU.h"
 #include "tools/search/RegExprFind.h"
+#include "tools/search/SearchHits.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -35,6 +37,12 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using enum TEventId;
+
+QByteArray ReadFileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 class SearchCommandsTest : public DocumentsTest
 {
@@ -633,6 +641,103 @@ TEST_F(SearchCommandsTest, TheStatusBarFollowsFindAndUndo)
     EXPECT_EQ(Memo().SelText(), u"three");
     EXPECT_EQ(status.PanelText(3), u"3:  6");
     Fakes.MainWindow.StatusOf = nullptr;
+}
+
+// "Highlight Results" marks the hits on screen and leaves the text alone:
+// the saved file, the undo history and the modified state are as they were,
+// in both editor kinds and in the split view. F3 keeps the marks, Esc and a
+// search without the option take them away.
+TEST_F(SearchCommandsTest, HighlightResultsMarksTheHitsWithoutChangingTheText)
+{
+    const std::vector<TPlusSearchMark> hits = {{{2, 0}, {2, 3}}, {{2, 4}, {2, 7}}};
+    for (const int kind : {pkUnicode, pkAnsi}) {
+        SCOPED_TRACE(kind);
+        NewDocument(kind);
+        TBrnCustomMemo* editor = Main();
+        ASSERT_TRUE(editor);
+        ASSERT_EQ(editor->MemoKind, kind == pkAnsi ? mkAnsi : mkUnicode);
+        TCustomPlusMemo& memo = editor->Memo();
+        memo.SetText(u"john smith\njane doe\nfoo foo bar\n"_s);
+        memo.ClearUndo();
+        memo.SetSelStart(0);
+        editor->MarkSaved();
+        const QString file = Folders().Path(u"highlight%1.txt"_s.arg(kind));
+        QString reason;
+        ASSERT_TRUE(editor->SaveFile(file, reason, editor->EncodingIndex, editor->LineBreakKind));
+        const QByteArray saved = ReadFileBytes(file);
+        const QString text = memo.Text();
+
+        D->HandleEvent(nullptr, evShowSearchPage, {.J1 = 0});
+        Form().FindCombo->setEditText(u"foo"_s);
+        Form().HighlightCheckBox->setChecked(true);
+        Form().SearchEntireScope->setChecked(true);
+        EXPECT_TRUE(Form().SearchMemo());
+        TSearchRequest next = Request({});
+        (kind == pkAnsi ? next.FindTextAnsi : next.FindText) = u"foo"_s;
+        next.Highlight = true;
+        EXPECT_EQ(Search(evFind, next), 3); // F3
+        EXPECT_EQ(memo.SelStart(), memo.Document().OffsetOf({2, 7}));
+        EXPECT_EQ(memo.SearchMarks().Marks(), hits);
+        EXPECT_EQ(memo.Text(), text);
+        EXPECT_FALSE(memo.CanUndo());
+        EXPECT_FALSE(editor->IsModified());
+        ASSERT_TRUE(editor->SaveFile(file, reason, editor->EncodingIndex, editor->LineBreakKind));
+        EXPECT_EQ(ReadFileBytes(file), saved);
+
+        QTest::keyClick(&memo, Qt::Key_Escape);
+        EXPECT_TRUE(memo.SearchMarks().Empty());
+        Form().SearchEntireScope->setChecked(true);
+        EXPECT_TRUE(Form().SearchMemo());
+        EXPECT_EQ(memo.SearchMarks().Marks(), hits);
+        Form().HighlightCheckBox->setChecked(false);
+        Form().SearchEntireScope->setChecked(true);
+        EXPECT_TRUE(Form().SearchMemo());
+        EXPECT_TRUE(memo.SearchMarks().Empty());
+    }
+
+    // The split view shows its own hits; the main view's go.
+    Form().HighlightCheckBox->setChecked(true);
+    Form().SearchEntireScope->setChecked(true);
+    EXPECT_TRUE(Form().SearchMemo());
+    EXPECT_EQ(Memo().SearchMarks().Marks(), hits);
+    TBrnCustomMemo* split = SplitCurrentPage();
+    ASSERT_TRUE(split);
+    split->Memo().SetText(u"a foo"_s);
+    D->HandleEvent(nullptr, evShowSearchPage, {.J1 = 0});
+    Form().RightMemoRadioBtn->setChecked(true);
+    Form().FindCombo->setEditText(u"foo"_s);
+    Form().SearchEntireScope->setChecked(true);
+    EXPECT_TRUE(Form().SearchMemo());
+    EXPECT_EQ(split->Memo().SearchMarks().Marks(), (std::vector<TPlusSearchMark>{{{0, 2}, {0, 5}}}));
+    EXPECT_TRUE(Memo().SearchMarks().Empty());
+    EXPECT_EQ(split->Memo().Text(), u"a foo");
+}
+
+// The hits marked are those finds from the start step through, with the
+// find's options; a pattern that cannot be matched marks nothing.
+TEST_F(SearchCommandsTest, TheHitsMarkedAreThoseTheFindsStepThrough)
+{
+    SetText(u"Foo foofoo\nbar foo x"_s);
+    struct TRow {
+        const char* Name;
+        TSearchHitsRequest Request;
+        std::vector<TPlusSearchMark> Hits;
+    };
+    const std::vector<TRow> rows = {
+        {"any case", {u"foo"_s}, {{{0, 0}, {0, 3}}, {{0, 4}, {0, 7}}, {{0, 7}, {0, 10}}, {{1, 4}, {1, 7}}}},
+        {"case", {u"foo"_s, true}, {{{0, 4}, {0, 7}}, {{0, 7}, {0, 10}}, {{1, 4}, {1, 7}}}},
+        {"whole words", {u"foo"_s, false, true}, {{{0, 0}, {0, 3}}, {{1, 4}, {1, 7}}}},
+        {"across a break", {u"foo\nbar"_s}, {{{0, 7}, {1, 3}}}},
+        {"expression", {u"o+\\s+b"_s, false, false, true}, {{{0, 8}, {1, 1}}}},
+        {"empty matches", {u"z*"_s, false, false, true}, {}},
+        {"bad expression", {u"(o"_s, false, false, true}, {}},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        MarkSearchHits(*Main(), row.Request);
+        EXPECT_EQ(Memo().SearchMarks().Marks(), row.Hits);
+    }
+    EXPECT_EQ(FindSearchHits(Memo(), {u"o"_s}, 3).size(), 3u) << "at most as many as asked for";
 }
 
 TEST_F(SearchCommandsTest, GotoTable)

@@ -216,6 +216,70 @@ TEST_F(StreamTest, AnsiDocumentSavedAsUtf16BEHasTheMarkAndItsTextUnchanged)
     EXPECT_EQ(ReadBytes(Path(QStringLiteral("copy.txt"))), ReadBytes(Path(QStringLiteral("be.txt"))));
 }
 
+// Text an ANSI document's code page cannot hold is asked about when it comes,
+// once per document: switched to UTF-8 (the default) the document keeps it
+// whole, is modified and saves as UTF-8; kept ANSI (or the question closed)
+// its characters become "?". Either way the status bar hears of it, every
+// time. A document loaded afresh is asked again.
+TEST_F(StreamTest, AnsiDocumentAsksOnceWhatBecomesOfCharactersItsCodePageLacks)
+{
+    if (TCodePage::System().Number() != 1252)
+        GTEST_SKIP() << "written for code page 1252";
+    struct TRow {
+        const char* Name;
+        int Answer;
+        QString Text;
+        int Encoding;
+        QByteArray Saved;
+        int Messages;
+    };
+    const std::vector<TRow> rows = {
+        {"switched", 0, QString::fromUtf16(u"caf\u00E9\u4E2D\U0001F600 end\u6587"), ekUTF8,
+         "caf\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80 end\xE6\x96\x87", 1},
+        {"kept", 1, QStringLiteral("caf\u00E9?? end?"), ekAnsi, "caf\xE9?? end?", 2},
+        {"closed", TaskDialogDismissed, QStringLiteral("caf\u00E9?? end?"), ekAnsi, "caf\xE9?? end?", 2},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QString source = MakeFile(QStringLiteral("%1.txt").arg(row.Name), "caf\xE9");
+        dialogs.Clear();
+        TBrnMemoAnsi editor;
+        ASSERT_TRUE(editor.LoadFile(source, ekAnsi));
+        editor.MarkSaved();
+        QStringList messages;
+        editor.OnStatusMessage = [&messages](TBrnCustomMemo*, const QString& message) { messages << message; };
+        if (row.Answer != TaskDialogDismissed)
+            dialogs.QueueTaskAnswer(row.Answer);
+        TCustomPlusMemo& memo = editor.Memo();
+        memo.SetSelStart(memo.TextLength());
+        memo.TypeText(u"\u4E2D\U0001F600");
+        memo.PasteText(u" end\u6587");
+        ASSERT_EQ(dialogs.Shown().size(), 1u);
+        const TTaskDialogRequest& question = dialogs.Shown().front().Task;
+        EXPECT_EQ(question.Buttons.value(question.DefaultButton), u"Switch to UTF-8");
+        EXPECT_TRUE(question.Content.contains(QString::fromUtf16(u"\u4E2D \U0001F600"))) << question.Content.toStdString();
+        EXPECT_EQ(memo.Text(), row.Text);
+        EXPECT_EQ(editor.EncodingKind, row.Encoding);
+        EXPECT_TRUE(editor.IsModified());
+        EXPECT_EQ(messages.size(), row.Messages) << messages.join(u'\n').toStdString();
+        QString message;
+        ASSERT_TRUE(editor.SaveFile(source, message, editor.EncodingIndex, lbWindows));
+        EXPECT_EQ(ReadBytes(source), row.Saved);
+
+        // Back to ANSI, what the code page lacks is counted before a save.
+        editor.SetEncoding(ekAnsi);
+        EXPECT_EQ(editor.UnencodableCount(ekAnsi), row.Encoding == ekUTF8 ? 3 : 0);
+        memo.TypeText(u"\u4E2D");
+        EXPECT_EQ(dialogs.Shown().size(), 1u) << "asked once per document";
+        EXPECT_TRUE(memo.Text().endsWith(u'?'));
+        ASSERT_TRUE(editor.LoadFile(source, ekAnsi));
+        EXPECT_EQ(editor.UnencodableCount(ekAnsi), 0);
+        dialogs.QueueTaskAnswer(1);
+        memo.TypeText(u"\u4E2D");
+        EXPECT_EQ(dialogs.Shown().size(), 2u) << "a document loaded afresh is asked again";
+    }
+}
+
 TEST_F(StreamTest, AnsiBytesOfTheUpperHalfRoundTripUnchanged)
 {
     QByteArray bytes;

@@ -3,6 +3,10 @@
 #include "platform/codepage/CodePage.h"
 #include "platform/memo/PlusMemoCore.h"
 
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
 TEST(PlusMemoCore, SelectionIsTheCaretAndASignedLength)
 {
     TPlusMemoCore memo;
@@ -161,6 +165,70 @@ TEST(PlusMemoCore, TheAnsiKindIsRestrictedToTheCodePage)
     memo.SetDelimiters(delimiters);
     EXPECT_TRUE(memo.IsDelimiter(QChar(0x20AC)));
     EXPECT_FALSE(memo.IsDelimiter(QChar(0x80)));
+}
+
+// Text the code page cannot hold is heard of before it goes in, whichever way
+// it comes, with nothing changed yet: when the handler lifts the restriction
+// the text goes in whole, else its characters become "?". Text the code page
+// holds goes in unheard.
+TEST(PlusMemoCore, TextOutsideTheCodePageIsHeardOfBeforeItGoesIn)
+{
+    if (TCodePage::System().Number() != 1252)
+        GTEST_SKIP() << "written for code page 1252";
+    struct TRow {
+        const char* Name;
+        std::function<void(TPlusMemoCore&)> Put;
+        QStringList Whole;
+        QStringList Restricted;
+    };
+    const std::vector<TRow> rows = {
+        {"typed", [](TPlusMemoCore& m) { m.TypeText(u"x\u4E2D\U0001F600"); }, {u"abx\u4E2D\U0001F600"_s}, {"abx??"}},
+        {"pasted", [](TPlusMemoCore& m) { m.PasteText(u"\u4E2D\n\U0001F600"); }, {u"ab\u4E2D"_s, u"\U0001F600"_s},
+         {"ab?", "?"}},
+        {"over the selection",
+         [](TPlusMemoCore& m) {
+             m.SelectAll();
+             m.SetSelText(u"\u00E9\u4E2D");
+         },
+         {u"\u00E9\u4E2D"_s},
+         {u"\u00E9?"_s}},
+        {"the whole text", [](TPlusMemoCore& m) { m.SetText(u"\u4E2D\u6587"); }, {u"\u4E2D\u6587"_s}, {"??"}},
+        {"a line", [](TPlusMemoCore& m) { m.Lines().Add(u"\u4E2D"); }, {u"ab"_s, u"\u4E2D"_s, u""_s},
+         {"ab", "?", ""}},
+        {"a block", [](TPlusMemoCore& m) { m.InsertBlock({u"\u4E2D"_s}); }, {u"ab\u4E2D"_s}, {"ab?"}},
+        {"replace all",
+         [](TPlusMemoCore& m) {
+             TPlusMemoCore::TReplaceAll run;
+             m.ReplaceAllTxt(u"b", u"\u4E2D", true, false, false, true, run);
+         },
+         {u"a\u4E2D"_s},
+         {"a?"}},
+    };
+    for (const TRow& row : rows) {
+        for (const bool lift : {false, true}) {
+            SCOPED_TRACE(std::string(row.Name) + (lift ? ", lifted" : ", kept"));
+            TPlusMemoCore memo(TPlusTextKind::Ansi);
+            memo.SetText(u"ab");
+            memo.SetSelStart(2);
+            int heard = 0;
+            QString textWhenHeard;
+            memo.Document().OnOutsideCodePage = [&](QStringView) {
+                ++heard;
+                textWhenHeard = memo.Text();
+                if (lift)
+                    memo.SetCodePageRestricted(false);
+            };
+            row.Put(memo);
+            EXPECT_EQ(heard, 1);
+            EXPECT_EQ(textWhenHeard, u"ab");
+            EXPECT_EQ(memo.Lines().ToStringList(), lift ? row.Whole : row.Restricted);
+            EXPECT_EQ(memo.CodePageRestricted(), !lift);
+            // What the code page holds is never asked about.
+            memo.SetCodePageRestricted(true);
+            memo.TypeText(u"\u00E9\u20AC");
+            EXPECT_EQ(heard, 1);
+        }
+    }
 }
 
 TEST(PlusMemoCore, LinesAddKeepsTheTrailingEmptyParagraph)

@@ -66,6 +66,47 @@ TEST_F(View, PaintsBandsSelectionMarginLineEndMarkAndCaret)
     EXPECT_EQ(Pixel(image, 100, Y(3)), QColor(Qt::white));
 }
 
+// The hits of a search are drawn in the highlight colours over the text; the
+// text and its undo know nothing of them. They move with the text before
+// them, an edit inside one takes it away, and Esc takes them all.
+TEST_F(View, SearchMarksAreDrawnOverTheTextAndFollowIt)
+{
+    memo.SetText(u"foo bar foo\r\nfoo");
+    memo.ClearUndo();
+    memo.SetHighlightColor(clBlack);
+    memo.SetHighlightBackgnd(clYellow);
+    memo.SetSearchMarks({{{1, 0}, {1, 3}}, {{0, 0}, {0, 3}}, {{0, 8}, {0, 11}}}, QStringLiteral("foo"));
+    memo.SetSelStart(memo.Document().OffsetOf({0, 5}));
+    QImage image = Render();
+    const auto marked = [&](int col, int line) { return Pixel(image, X(col) + 1, Y(line) + 1) == QColor(Qt::yellow); };
+    EXPECT_TRUE(marked(0, 0) && marked(2, 0) && marked(8, 0) && marked(10, 0) && marked(1, 1));
+    EXPECT_FALSE(marked(3, 0) || marked(6, 0) || marked(3, 1));
+    EXPECT_EQ(memo.Text(), u"foo bar foo\r\nfoo");
+    EXPECT_FALSE(memo.CanUndo());
+
+    // Typed before them, the marks of the line move along; those below stay.
+    memo.SetSelStart(0);
+    Keys(QStringLiteral("xx"));
+    EXPECT_EQ(memo.SearchMarks().Marks(),
+              (std::vector<TPlusSearchMark>{{{0, 2}, {0, 5}}, {{0, 10}, {0, 13}}, {{1, 0}, {1, 3}}}));
+    EXPECT_TRUE(memo.SearchMarksTag().isEmpty()) << "an edit tells the owner the marks may be stale";
+    image = Render();
+    EXPECT_TRUE(marked(3, 0) && marked(4, 0)); // the caret stands at column 2
+    EXPECT_FALSE(marked(0, 0) || marked(1, 0));
+    // Typed inside one, it goes; a line break moves the ones below.
+    memo.SetSelStart(memo.Document().OffsetOf({0, 11}));
+    Keys(QStringLiteral("y"));
+    memo.SetSelStart(0);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(memo.SearchMarks().Marks(), (std::vector<TPlusSearchMark>{{{1, 2}, {1, 5}}, {{2, 0}, {2, 3}}}));
+
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(memo.SearchMarks().Empty());
+    image = Render();
+    EXPECT_FALSE(marked(3, 1));
+    EXPECT_EQ(memo.Text(), u"\r\nxxfoo bar fyoo\r\nfoo");
+}
+
 TEST_F(View, BackgroundPictureShowsParagraphColoursOnlyWhenKept)
 {
     memo.SetText(u"a\r\nb");
