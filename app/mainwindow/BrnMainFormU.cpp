@@ -882,19 +882,6 @@ namespace {
 constexpr TColor kColorGridFixedColor = 0x7E6D56;
 constexpr int kColorCellRole = Qt::UserRole + 1;
 
-// White or black, whichever stands out more from the colour (relative
-// luminance as the web's contrast rules weigh it): a name in white on
-// "ivory" cannot be read.
-QColor NameColourOver(const QColor& colour)
-{
-    const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    const double luminance =
-        0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
-    // Contrast with white (1.05 / (L + 0.05)) against contrast with black
-    // ((L + 0.05) / 0.05): equal where L is about 0.18.
-    return luminance > 0.179 ? QColor(Qt::black) : QColor(Qt::white);
-}
-
 // Paints a row of the HTML colour table: the colour, and its name in bold
 // over it; rows without a colour stay unpainted.
 class THtmlColorDelegate : public QStyledItemDelegate
@@ -912,7 +899,7 @@ public:
         QFont font = option.font;
         font.setBold(true);
         painter->setFont(font);
-        painter->setPen(NameColourOver(color));
+        painter->setPen(ReadableTextColour(color));
         const int row = index.row();
         const QString name = row < m_names.size() ? m_names.at(row) : QString();
         painter->drawText(option.rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, name);

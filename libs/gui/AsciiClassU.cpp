@@ -3,6 +3,7 @@
 #include "platform/paths/OvPaths.h"
 #include "core/routines/HtmlColorFile.h"
 #include "platform/codepage/CodePage.h"
+#include "platform/ui/Colors.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -54,7 +55,8 @@ public:
         QFont font = m_ownFont ? option.font : AsciiHeaderFont();
         font.setBold(true);
         painter->setFont(font);
-        painter->setPen(Qt::white);
+        // A light colour's name is written dark, so that it can be read.
+        painter->setPen(swatch ? ReadableTextColour(index.data(kColorRole).value<QColor>()) : QColor(Qt::white));
         painter->drawText(option.rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
                           index.data(Qt::DisplayRole).toString());
         painter->restore();

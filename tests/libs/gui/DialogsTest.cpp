@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -584,6 +585,40 @@ TEST_F(AsciiFormTest, ColorFileTable)
     // No file: an empty grid without headers.
     TAsciiForm none(Folders().Path("missing.csv"));
     EXPECT_EQ(none.Grid("HTMLColorGrid")->rowCount(), 0);
+}
+
+// Each colour's name on its swatch stands out from it: dark on the light
+// colours (white, azure), light on the dark ones.
+TEST_F(AsciiFormTest, ColourNamesStayReadableOnTheirSwatches)
+{
+    const QString file = Folders().Path("colors.csv");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("white,#FFFFFF\r\nazure,#F0FFFF\r\nyellow,#FFFF00\r\nnavy,#000080\r\nblack,#000000\r\n");
+    }
+    TAsciiForm form(file);
+    form.show();
+    auto* pages = form.findChild<QTabWidget*>(QStringLiteral("PageControl"));
+    ASSERT_TRUE(pages);
+    pages->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    auto* grid = form.Grid("HTMLColorGrid");
+    ASSERT_EQ(grid->rowCount(), 6);
+    for (int row = 1; row < grid->rowCount(); ++row) {
+        QTableWidgetItem* swatch = grid->item(row, 3);
+        const QColor colour = swatch->data(Qt::UserRole + 1).value<QColor>();
+        ASSERT_TRUE(colour.isValid()) << row;
+        const QImage cell = grid->viewport()->grab(grid->visualItemRect(swatch)).toImage();
+        ASSERT_FALSE(cell.isNull()) << row;
+        // The name's strokes: pixels far from the swatch's colour.
+        int strokes = 0;
+        for (int y = 0; y < cell.height(); ++y)
+            for (int x = 0; x < cell.width(); ++x)
+                if (std::abs(qGray(cell.pixel(x, y)) - qGray(colour.rgb())) > 120)
+                    ++strokes;
+        EXPECT_GT(strokes, 20) << qPrintable(swatch->text());
+    }
 }
 
 TEST(HtmlColorFile, ColorText)
