@@ -28,6 +28,7 @@
 #include <QFocusFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -465,6 +466,20 @@ std::function<void(QWidget*)> Click(const char* name)
     };
 }
 
+// Every edit a user types into has a label that names it: a dialog's title
+// alone is not enough, as a desktop without title bars shows none.
+void ExpectEveryEditNamed(QWidget* dialog)
+{
+    for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+        if (!edit->isVisible() || edit->isReadOnly() || qobject_cast<QComboBox*>(edit->parentWidget()))
+            continue;
+        bool named = false;
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            named = named || (label->buddy() == edit && label->isVisible() && !label->text().isEmpty());
+        EXPECT_TRUE(named) << "no label names " << edit->objectName().toStdString();
+    }
+}
+
 QWidget* Modal(DialogLayoutTest& t, TEventId id, TMainArgs args = {})
 {
     t.D().HandleEvent(nullptr, id, args);
@@ -545,7 +560,8 @@ const TLayoutRow kRows[] = {
          t.D().HandleExtensionEvent(nullptr, evEncryptDocument);
          return nullptr;
      },
-     {"EncoderFrm"}},
+     {"EncoderFrm"},
+     {{"EncoderFrm", ExpectEveryEditNamed}}},
     // Dialogs of the program and its tools.
     {"DocClassWizard", Runs(evBuildDocumentClass), {"DocClassWizard"}},
     {"GotoLine", Runs(evGotoLineDialog), {"GotoForm"}},
