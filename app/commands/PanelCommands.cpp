@@ -124,7 +124,9 @@ int ShowBottomPanel(TOvEventHandler& d, QObject*, TEventId, TViewArgs& a)
         break;
     case 3:
         shown = panel("SnapShotsDP");
-        if (a.I1) {
+        // The menu item toggles the bar; a page the user closed comes back
+        // with it, else the site would show with no page in it.
+        if (a.I1 || (shown && !shown->IsOpen())) {
             if (shown)
                 shown->SetOpen(true);
             d.HandleViewEvent(nullptr, evToggleSnapshotBar, {.I1 = 1, .I2 = 1});
@@ -316,6 +318,24 @@ int SetupToolbar(TOvEventHandler& d, QObject*, TEventId, TViewArgs& a)
     return 0;
 }
 
+// A panel of the last run shown again at a start, as its command shows it;
+// the XML panel's tree waits for its command to parse a document (the one
+// open at the start need not be XML).
+void OpenToolPanel(TOvEventHandler& d, const QString& name)
+{
+    static const QStringList bottomPages = {QStringLiteral("SearchDP"), QStringLiteral("OutputDP"),
+                                            QStringLiteral("BookMarksDP"), QStringLiteral("SnapShotsDP")};
+    if (const qsizetype page = bottomPages.indexOf(name); page >= 0)
+        d.HandleViewEvent(nullptr, evShowBottomPanel, {.I1 = page == 3 ? 1 : 0, .J1 = int(page)});
+    else if (name == u"dxProjectDockPanel")
+        d.HandleViewEvent(nullptr, evShowProjectPanel, {.I1 = 1});
+    else if (name == u"dxExplorerDockPanel")
+        d.HandleViewEvent(nullptr, evShowFileExplorer, {.I1 = 1});
+    else if (name == u"dxXMLDockPanel")
+        ShowRightDockPanel(
+            d, name, true, [&d](TDockPanel& panel) { EnsureXMLViewFrame(d, &panel); }, true);
+}
+
 } // namespace
 
 int ShowRightDockPanel(TOvEventHandler& d, const QString& panelName, bool show,
@@ -361,6 +381,7 @@ void RegisterPanelCommands(TCommandTable& table)
     table.AddView(evShowAbout, ShowAbout);
     table.AddView(evShowFontSelector, ShowFontSelector);
     table.AddView(evSetupToolbar, SetupToolbar);
+    table.Window.OpenToolPanel = OpenToolPanel;
     // 250: the tool strip beside the tabs (navigation and macro buttons)
     // shows or hides.
     table.AddView(evToggleSeparatorPanel, [](TOvEventHandler& d, QObject*, TEventId, TViewArgs&) {

@@ -71,6 +71,11 @@ public:
         // The message filter's view of the search window, type-ahead search,
         // the capture frame, the tools and the macro recorder.
         std::function<std::unique_ptr<IMessageHandlerTools>(TOvEventHandler&)> MessageTools;
+        // Opens a panel of the right or bottom dock site that its command
+        // fills, by the panel's name, as the panels of the last run are
+        // shown again at a start: its content is made, nothing is loaded
+        // into it.
+        std::function<void(TOvEventHandler&, const QString& panel)> OpenToolPanel;
     };
     TWindowRoutines Window;
 

@@ -481,6 +481,7 @@ void TBrnMainForm::FormActivate()
     d.HandleExtensionEvent(nullptr, evLoadExtensionsDeferred);
     d.HandleEvent(nullptr, evDeferEvent, {.J1 = 100, .J2 = 1, .J3 = int(evToggleSeparatorPanel)});
     d.HandleEvent(nullptr, evCreateCaptureFrame);
+    RestoreToolPanels();
 }
 
 void TBrnMainForm::ActivationSteps()
@@ -717,6 +718,8 @@ void TBrnMainForm::FormClose()
     // The bars' layout is kept, when the user lets the program keep it, as
     // it is before the shutdown takes bars away.
     Guarded("FormClose", [this] { Bars().SaveLayout(this); });
+    // Before the shutdown hides the bars and writes the preferences.
+    Guarded("FormClose", [this] { StoreToolPanels(); });
     Guarded("FormClose", [this] { m_dispatcher.HandleViewEvent(this, evMainFormClose); });
     disconnect(m_clipboardLink);
     m_closed = true;
@@ -888,19 +891,6 @@ namespace {
 constexpr TColor kColorGridFixedColor = 0x7E6D56;
 constexpr int kColorCellRole = Qt::UserRole + 1;
 
-// White or black, whichever stands out more from the colour (relative
-// luminance as the web's contrast rules weigh it): a name in white on
-// "ivory" cannot be read.
-QColor NameColourOver(const QColor& colour)
-{
-    const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    const double luminance =
-        0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
-    // Contrast with white (1.05 / (L + 0.05)) against contrast with black
-    // ((L + 0.05) / 0.05): equal where L is about 0.18.
-    return luminance > 0.179 ? QColor(Qt::black) : QColor(Qt::white);
-}
-
 // Paints a row of the HTML colour table: the colour, and its name in bold
 // over it; rows without a colour stay unpainted.
 class THtmlColorDelegate : public QStyledItemDelegate
@@ -918,7 +908,7 @@ public:
         QFont font = option.font;
         font.setBold(true);
         painter->setFont(font);
-        painter->setPen(NameColourOver(color));
+        painter->setPen(ReadableTextColour(color));
         const int row = index.row();
         const QString name = row < m_names.size() ? m_names.at(row) : QString();
         painter->drawText(option.rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, name);
@@ -1050,6 +1040,8 @@ void TBrnMainForm::BuildDockSites()
     dxDockPanel1 = dxLeftDockSite->AddPanel(QStringLiteral("dxDockPanel1"), QStringLiteral("dxDockPanel1"));
     // It holds nothing: open, it would only add an empty page to the site.
     dxDockPanel1->SetOpen(false);
+    for (TDockPanel* panel : dxLeftDockSite->Panels())
+        panel->OnClose = [this](TDockPanel* closed) { Guarded("LeftDockPanelClose", [&] { LeftPanelClosed(closed); }); };
 }
 
 void TBrnMainForm::ClipboardEntryChosen(const QString& text, const QImage& picture)
@@ -1092,6 +1084,16 @@ bool TBrnMainForm::RightPanelCloseQuery(TDockPanel* panel)
     return true;
 }
 
+void TBrnMainForm::LeftPanelClosed(TDockPanel* panel)
+{
+    // An empty site would stay as a grey strip beside the pages: it goes
+    // with its last panel, as the other two sites do.
+    if (dxLeftDockSite->AnyOpen(panel))
+        return;
+    dxLeftDockSite->SetShown(false);
+    Bars().SetDown(QStringLiteral("ToggleLeftDockMenuItem"), false);
+}
+
 void TBrnMainForm::BottomActiveChildChanged(TDockPanel* child)
 {
     if (Starting || Flags().Closing)
@@ -1126,7 +1128,86 @@ void TBrnMainForm::ToggleLeftDock()
 {
     FillHTMLColors();
     dxLeftDockSite->SetShown(!dxLeftDockSite->IsShown());
+    // The site's one panel comes back with it once the user has closed it:
+    // no other command shows it.
+    if (dxLeftDockSite->IsShown() && !dxLeftDockSite->AnyOpen())
+        dxHTMLColorDockPanel->Activate();
     Bars().SetDown(QStringLiteral("ToggleLeftDockMenuItem"), dxLeftDockSite->IsShown());
+}
+
+void TBrnMainForm::StoreToolPanels()
+{
+    if (!GeneralPrefs)
+        return;
+    TGeneralPersistent& prefs = *GeneralPrefs;
+    prefs.ShowLeftToolPanel = dxLeftDockSite->IsShown();
+    prefs.ShowRightToolPanel = dxRightDockSite->IsShown();
+    prefs.ShowBottomToolPanel = dxBottomDockSite->IsShown();
+    QStringList open;
+    QStringList front;
+    for (TDockSite* site : {dxLeftDockSite, dxRightDockSite, dxBottomDockSite}) {
+        for (TDockPanel* panel : site->Panels())
+            if (panel->IsOpen())
+                open << panel->objectName();
+        if (TDockPanel* active = site->ActivePanel(); active && site->IsShown())
+            front << active->objectName();
+    }
+    prefs.OpenToolPanels = open.join(u',');
+    prefs.FrontToolPanels = front.join(u',');
+    prefs.ShowSnipletBar = SnipletBarVisible;
+}
+
+void TBrnMainForm::RestoreToolPanels()
+{
+    if (!GeneralPrefs)
+        return;
+    const TGeneralPersistent& prefs = *GeneralPrefs;
+    const QStringList open = prefs.OpenToolPanels.split(u',', Qt::SkipEmptyParts);
+    const QStringList front = prefs.FrontToolPanels.split(u',', Qt::SkipEmptyParts);
+    struct TSiteState
+    {
+        TDockSite* Site;
+        bool Shown;
+        TDockPanel* First; // shown when none of the site's panels is named
+        const char* Toggle;
+    };
+    const TSiteState sites[] = {
+        {dxLeftDockSite, prefs.ShowLeftToolPanel, dxHTMLColorDockPanel, "ToggleLeftDockMenuItem"},
+        {dxRightDockSite, prefs.ShowRightToolPanel, dxProjectDockPanel, "ToggleRightDockMenuItem"},
+        {dxBottomDockSite, prefs.ShowBottomToolPanel, SearchDP, "ToggleBottomDockMenuItem"},
+    };
+    for (const TSiteState& state : sites) {
+        if (!state.Shown)
+            continue;
+        QList<TDockPanel*> panels;
+        for (TDockPanel* panel : state.Site->Panels())
+            if (open.contains(panel->objectName()) && panel != dxDockPanel1 && panel != dxHexDocPanel)
+                panels << panel;
+        if (panels.isEmpty())
+            panels << state.First;
+        // Each panel as its command shows it, so that its content is made.
+        for (TDockPanel* panel : std::as_const(panels)) {
+            if (panel == dxHTMLColorDockPanel) {
+                FillHTMLColors();
+                panel->Activate();
+            } else if (panel == dxClipboardDockPanel) {
+                ShowClipboardPanel();
+            } else if (const auto& openPanel = m_dispatcher.Commands().Window.OpenToolPanel) {
+                openPanel(m_dispatcher, panel->objectName());
+            }
+        }
+        for (TDockPanel* panel : state.Site->Panels())
+            if (!panels.contains(panel))
+                panel->SetOpen(false);
+        for (TDockPanel* panel : std::as_const(panels))
+            if (front.contains(panel->objectName()))
+                panel->Activate();
+        state.Site->SetShown(true);
+        Bars().SetDown(QLatin1String(state.Toggle), true);
+    }
+    // The snapshot page brings the bar with it; the bar is as it was.
+    if (prefs.ShowSnipletBar != SnipletBarVisible)
+        m_dispatcher.HandleViewEvent(nullptr, evToggleSnapshotBar, {.I1 = prefs.ShowSnipletBar ? 1 : 0, .I2 = 1});
 }
 
 void TBrnMainForm::FillHTMLColors()

@@ -179,6 +179,11 @@ public:
     void ToggleBottomDock(bool down);
     void ToggleRightDock();
     void ToggleLeftDock();
+    // The dock sites, their open and front panels and the Sniplet Bar: kept
+    // in the general preferences when the window closes, shown as they were
+    // at the first activation of the next run.
+    void StoreToolPanels();
+    void RestoreToolPanels();
     // "&Stay on Top": its check mark is the one record of the state; the
     // system menu, the popup and the tray menu show this action.
     QAction* dxStayOnTopPopupItem = nullptr;
@@ -317,6 +322,7 @@ private:
     void OnWindowStateChanged(Qt::WindowStates oldState);
     void BuildDockSites();
     void BottomPanelClosed(TDockPanel* panel);
+    void LeftPanelClosed(TDockPanel* panel);
     bool RightPanelCloseQuery(TDockPanel* panel);
     void BottomActiveChildChanged(TDockPanel* child);
     void Guarded(const char* methodName, const std::function<void()>& code);

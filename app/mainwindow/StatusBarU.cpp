@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolTip>
 
 namespace {
@@ -71,20 +72,86 @@ bool LiveSpellingActive()
 // ---------------------------------------------------------------------------
 // Buttons with a drop-down arrow of the program's
 
+namespace {
+constexpr int kDropArrowSize = 5;
+constexpr int kDropArrowGap = 1; // between a caption and its arrow
+} // namespace
+
+bool TStatusDropButton::GroupsItsArrow() const
+{
+    return popupMode() == QToolButton::MenuButtonPopup && !text().isEmpty();
+}
+
+TStatusDropButton::TDropLayout TStatusDropButton::DropLayout() const
+{
+    // At the panel's left: what the panel has to spare goes to the right,
+    // between the arrow and the next panel's caption (a centred group would
+    // split it, and a full panel would leave none).
+    const int caption = fontMetrics().horizontalAdvance(text());
+    const int group = caption + kDropArrowGap + kDropArrowSize;
+    const int left = std::clamp(width() - group, 0, 1);
+    return {QRect(left, 0, caption, height()),
+            QRect(left + caption + kDropArrowGap, (height() - kDropArrowSize) / 2, kDropArrowSize, kDropArrowSize)};
+}
+
+bool TStatusDropButton::OnArrowPart(const QPoint& pos) const
+{
+    if (!GroupsItsArrow()) {
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        return style()->hitTestComplexControl(QStyle::CC_ToolButton, &option, pos, this) == QStyle::SC_ToolButtonMenu;
+    }
+    return rect().contains(pos) && pos.x() >= DropLayout().Arrow.left() - kDropArrowGap / 2;
+}
+
+bool TStatusDropButton::hitButton(const QPoint& pos) const
+{
+    if (GroupsItsArrow() && OnArrow)
+        return rect().contains(pos) && !OnArrowPart(pos);
+    return QToolButton::hitButton(pos);
+}
+
 void TStatusDropButton::mousePressEvent(QMouseEvent* event)
 {
     if (OnArrow && popupMode() == QToolButton::MenuButtonPopup && event->button() == Qt::LeftButton) {
-        QStyleOptionToolButton option;
-        initStyleOption(&option);
-        const QStyle::SubControl part =
-            style()->hitTestComplexControl(QStyle::CC_ToolButton, &option, event->position().toPoint(), this);
-        if (part == QStyle::SC_ToolButtonMenu) {
+        if (OnArrowPart(event->position().toPoint())) {
             event->accept();
             OnArrow();
             return;
         }
+        // The caption: a click, which the tool button would take for its
+        // own menu part where the style puts that.
+        if (GroupsItsArrow()) {
+            QAbstractButton::mousePressEvent(event);
+            return;
+        }
     }
     QToolButton::mousePressEvent(event);
+}
+
+void TStatusDropButton::paintEvent(QPaintEvent* event)
+{
+    if (!GroupsItsArrow()) {
+        QToolButton::paintEvent(event);
+        return;
+    }
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    // The panel, its hover and press looks, without the style's caption and
+    // arrow: those go below, as one group.
+    option.features &= ~(QStyleOptionToolButton::MenuButtonPopup | QStyleOptionToolButton::HasMenu);
+    option.subControls = QStyle::SC_ToolButton;
+    option.activeSubControls &= QStyle::SC_ToolButton;
+    option.text.clear();
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    const TDropLayout layout = DropLayout();
+    painter.setPen(palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled, QPalette::ButtonText));
+    painter.drawText(layout.Caption, Qt::AlignCenter, text());
+    QStyleOption arrow;
+    arrow.initFrom(this);
+    arrow.rect = layout.Arrow;
+    painter.drawPrimitive(QStyle::PE_IndicatorArrowDown, arrow);
 }
 
 // ---------------------------------------------------------------------------

@@ -34,8 +34,25 @@ public:
     using QToolButton::QToolButton;
     std::function<void()> OnArrow;
 
+    // A captioned button draws its caption and arrow as one group, at the
+    // panel's left: the style puts the arrow at the panel's right edge, where
+    // it touches the next panel's caption ("PASTE+ vCLIPBOARD"). A press on
+    // the arrow, or right of it, is a press on the arrow.
+    struct TDropLayout
+    {
+        QRect Caption;
+        QRect Arrow;
+    };
+    TDropLayout DropLayout() const;
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
+
+private:
+    bool GroupsItsArrow() const;
+    bool OnArrowPart(const QPoint& pos) const;
 };
 
 // The circular progress: a ring that fills with the position (0 to 100).

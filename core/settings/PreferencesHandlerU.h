@@ -49,8 +49,14 @@ public:
     bool ReorderIconbars = false;
     bool HideErrorMsgs = false;
     bool ShowMemoSearchBar = false;
+    // The dock sites and panels and the Sniplet Bar as the last run left
+    // them: written when the program closes, shown again at the next start.
     bool ShowLeftToolPanel = false;
     bool ShowBottomToolPanel = false;
+    bool ShowRightToolPanel = false;
+    QString OpenToolPanels; // the open dock panels by name, comma-separated
+    QString FrontToolPanels; // the panel in front of each site that shows
+    bool ShowSnipletBar = false;
     bool NoXMLParsing = false;
 };
 

@@ -59,8 +59,8 @@ class TRegistryHandler : public TSettingsAccess
 {
 public:
     using TGeneralField =
-        std::variant<bool TGeneralPersistent::*, int TGeneralPersistent::*, QString TInternetPersistent::*,
-                     bool TInternetPersistent::*>;
+        std::variant<bool TGeneralPersistent::*, int TGeneralPersistent::*, QString TGeneralPersistent::*,
+                     QString TInternetPersistent::*, bool TInternetPersistent::*>;
     using TGeneralRow = TSettingRow<TGeneralField>;
     using TToolField = std::variant<bool TToolSettings::*, int TToolSettings::*, QString TToolSettings::*>;
     using TToolRow = TSettingRow<TToolField>;

@@ -174,6 +174,10 @@ TEncoderFrm::TEncoderFrm() : QDialog(nullptr)
     panelLayout->setContentsMargins(6, 4, 6, 4);
     panelLayout->addWidget(KeyFileEdit);
 
+    KeyLabel = new QLabel(QStringLiteral("&Password or key file:"), this);
+    KeyLabel->setObjectName(QStringLiteral("KeyLabel"));
+    KeyLabel->setBuddy(KeyFileEdit);
+
     BrowseKeyFileBtn = new QPushButton(QStringLiteral("..."), this);
     BrowseKeyFileBtn->setObjectName(QStringLiteral("BrowseKeyFileBtn"));
     BrowseKeyFileBtn->setToolTip(QStringLiteral("Browse for a key file or simply enter a password key."));
@@ -195,6 +199,7 @@ TEncoderFrm::TEncoderFrm() : QDialog(nullptr)
     buttonRow->addWidget(OkBtn);
     buttonRow->addWidget(CancelBtn);
     auto* right = new QVBoxLayout;
+    right->addWidget(KeyLabel);
     right->addLayout(editRow);
     right->addStretch(1);
     right->addLayout(buttonRow);

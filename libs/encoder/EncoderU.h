@@ -66,6 +66,9 @@ private:
     bool Unseal(QStringView text, const QString& key, TTextRoom& plain);
 
     QLabel* Image1;
+    // Says what the edit takes: the window's title is all that says it
+    // otherwise, and a desktop without title bars shows none.
+    QLabel* KeyLabel;
     QWidget* EditPanel;
     QLineEdit* KeyFileEdit;
     QPushButton* BrowseKeyFileBtn;

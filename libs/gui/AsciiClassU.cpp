@@ -3,6 +3,7 @@
 #include "platform/paths/OvPaths.h"
 #include "core/routines/HtmlColorFile.h"
 #include "platform/codepage/CodePage.h"
+#include "platform/ui/Colors.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -21,6 +22,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <span>
 
 namespace {
 
@@ -34,6 +36,28 @@ QFont AsciiHeaderFont()
     QFont font(QStringLiteral("Lucida Sans"), 10);
     font.setBold(true);
     return font;
+}
+
+// The room a cell's text needs beside its own: the item view's margins on
+// either side, and a pixel or two to spare.
+constexpr int kCellMargins = 8;
+// The grids' frame, both sides.
+constexpr int kGridFrame = 4;
+
+// The number columns of the character grids, as wide as their headers need
+// (written larger than the codes), and the column of names or references.
+struct TCharColumns
+{
+    int Dec, Hex, Oct, Named;
+};
+
+TCharColumns CharColumnWidths()
+{
+    const QFontMetrics header(AsciiHeaderFont());
+    const auto fit = [&header](int width, const char* title) {
+        return std::max(width, header.horizontalAdvance(QLatin1String(title)) + 4);
+    };
+    return {fit(34, "Dec"), fit(28, "Hex"), fit(34, "Oct"), fit(40, "HTML")};
 }
 
 // Header rows on the grids' fixed colour; the colour grid's swatch column.
@@ -54,7 +78,8 @@ public:
         QFont font = m_ownFont ? option.font : AsciiHeaderFont();
         font.setBold(true);
         painter->setFont(font);
-        painter->setPen(Qt::white);
+        // A light colour's name is written dark, so that it can be read.
+        painter->setPen(swatch ? ReadableTextColour(index.data(kColorRole).value<QColor>()) : QColor(Qt::white));
         painter->drawText(option.rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
                           index.data(Qt::DisplayRole).toString());
         painter->restore();
@@ -265,6 +290,7 @@ TAsciiForm::TAsciiForm(const QString& colorFile, QWidget* parent)
     BuildVKTab(vkTab);
     ShowCharPage(1);
     ShowVKPage(1);
+    FitGridsToTheirTexts();
     setUpdatesEnabled(true);
     BuildColorTab(colorTab);
     LoadColorFile(colorFile.isEmpty() ? OvDataFolder() + QStringLiteral("Templates/HTMLColors.csv") : colorFile);
@@ -289,7 +315,7 @@ void TAsciiForm::BuildCharTab(QWidget* tab)
         grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         grid->setFont(kFormFont);
     }
-    SetCharGridsGeometry(288, 14, 323);
+    SetWideCharGridsGeometry();
 }
 
 void TAsciiForm::SetCharGridsGeometry(int width, int left1, int left2)
@@ -297,21 +323,14 @@ void TAsciiForm::SetCharGridsGeometry(int width, int left1, int left2)
     const int height = 17 * kRowHeight + 4;
     m_ascii1->setGeometry(left1, 8, width, height);
     m_ascii2->setGeometry(left2, 8, width, height);
-    // The number columns are as wide as their headers need (written larger
-    // than the codes); the text columns share the rest.
-    const QFontMetrics header(AsciiHeaderFont());
-    const auto fit = [&header](int width, const char* title) {
-        return std::max(width, header.horizontalAdvance(QLatin1String(title)) + 4);
-    };
-    const int dec = fit(34, "Dec");
-    const int hex = fit(28, "Hex");
-    const int oct = fit(34, "Oct");
-    const int named = fit(40, "HTML");
+    // The number columns are as wide as their headers need; the text
+    // columns share the rest.
+    const auto [dec, hex, oct, named] = CharColumnWidths();
     for (QTableWidget* grid : {m_ascii1, m_ascii2}) {
         grid->setColumnWidth(0, dec);
         grid->setColumnWidth(1, hex);
         grid->setColumnWidth(2, oct);
-        const int rest = width - 4 - dec - hex - oct;
+        const int rest = width - kGridFrame - dec - hex - oct;
         grid->setColumnWidth(3, width > 250 ? named : rest / 2);
         grid->setColumnWidth(4, width > 250 ? rest - named : rest - rest / 2);
     }
@@ -338,6 +357,70 @@ void TAsciiForm::BuildVKTab(QWidget* tab)
     for (int i = 0; i < 7; ++i)
         SetRow(m_vk2, i + 1, {QLatin1String(shifts[i][0]), QLatin1String(shifts[i][1])});
     m_vk2->hide();
+}
+
+void TAsciiForm::FitGridsToTheirTexts()
+{
+    // Cells cut what does not fit, and no header lets the user widen a
+    // column: the first page's grids and the key grid take the widths their
+    // texts need in the fonts in use, and the window grows by what its tabs
+    // then lack (the fonts here may be wider than the ones it was drawn for).
+    const QFontMetrics header(AsciiHeaderFont());
+    const QFontMetrics body(m_ascii1->font());
+    const auto need = [](const QFontMetrics& metrics, const QString& text) {
+        return metrics.horizontalAdvance(text) + kCellMargins;
+    };
+    int description = need(header, QStringLiteral("Description"));
+    for (const TControlName& control : kControls)
+        description = std::max(description, need(body, QLatin1String(control.Description)));
+    const TCharColumns columns = CharColumnWidths();
+    m_wideWidth = std::max(288, kGridFrame + columns.Dec + columns.Hex + columns.Oct + columns.Named + description);
+
+    const QFontMetrics keys(m_vk1->font());
+    int key = need(header, m_vk1->item(0, 0)->text());
+    int constant = need(header, m_vk1->item(0, 1)->text());
+    int action = need(header, m_vk1->item(0, 2)->text());
+    for (const std::span<const TVKRow> page : {std::span<const TVKRow>(kVKPage1), std::span<const TVKRow>(kVKPage2),
+                                               std::span<const TVKRow>(kVKPage3), std::span<const TVKRow>(kVKPage4),
+                                               std::span<const TVKRow>(kVKPage5)})
+        for (const TVKRow& row : page) {
+            key = std::max(key, need(keys, QLatin1String(row.Key)));
+            constant = std::max(constant, need(keys, QLatin1String(row.Constant)));
+            action = std::max(action, need(keys, QString::fromUtf8(row.Action)));
+        }
+    const int vkWidth = std::max(m_vk1->width(), kGridFrame + key + constant + action);
+    const QFontMetrics shifts(m_vk2->font());
+    int shiftName = need(header, m_vk2->item(0, 0)->text());
+    int shiftText = need(header, m_vk2->item(0, 1)->text());
+    for (int row = 1; row < m_vk2->rowCount(); ++row) {
+        shiftName = std::max(shiftName, need(shifts, m_vk2->item(row, 0)->text()));
+        shiftText = std::max(shiftText, need(shifts, m_vk2->item(row, 1)->text()));
+    }
+    const int shiftWidth = std::max(m_vk2->width(), kGridFrame + shiftName + shiftText);
+
+    // The pages' room inside the tabs' frame, and what each page needs.
+    const int room = m_pages->width() - 10;
+    const bool roomy = 2 * m_wideWidth + 14 + 21 + 14 <= room;
+    m_wideLeft1 = roomy ? 14 : 8;
+    m_wideLeft2 = m_wideLeft1 + m_wideWidth + (roomy ? 21 : 8);
+    const int charsNeed = m_wideLeft2 + m_wideWidth + (roomy ? 14 : 8);
+    const int vkNeed = 14 + vkWidth + 6 + shiftWidth + 8;
+    if (const int grow = std::max({0, charsNeed - room, vkNeed - room}); grow > 0) {
+        setFixedSize(width() + grow, height());
+        m_pages->resize(m_pages->width() + grow, m_pages->height());
+        if (auto* close = findChild<QPushButton*>(QStringLiteral("CloseBtn")))
+            close->move(close->x() + grow, close->y());
+    }
+
+    m_vk1->resize(vkWidth, m_vk1->height());
+    m_vk1->setColumnWidth(0, key);
+    m_vk1->setColumnWidth(1, constant);
+    m_vk1->setColumnWidth(2, vkWidth - kGridFrame - key - constant);
+    m_vk2->setGeometry(14 + vkWidth + 6, m_vk2->y(), shiftWidth, m_vk2->height());
+    m_vk2->setColumnWidth(0, shiftName);
+    m_vk2->setColumnWidth(1, shiftWidth - kGridFrame - shiftName);
+    if (m_charPage == 1)
+        SetWideCharGridsGeometry();
 }
 
 void TAsciiForm::BuildColorTab(QWidget* tab)
@@ -466,7 +549,7 @@ void TAsciiForm::MoveCharPage(int from, int to)
     if (from == 1 && to == 2)
         SetCharGridsGeometry(210, 46, 310);
     if (to == 1) {
-        SetCharGridsGeometry(288, 14, 323);
+        SetWideCharGridsGeometry();
         SetCharGridsFont(kFormFont);
     }
     if (to <= 4 && from >= 5)

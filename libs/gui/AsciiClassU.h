@@ -59,6 +59,9 @@ private:
     void ShowVKPage(int page);
     void SetCharGridsFont(const QFont& font);
     void SetCharGridsGeometry(int width, int left1, int left2);
+    // The first page's grids, as wide as their descriptions need.
+    void SetWideCharGridsGeometry() { SetCharGridsGeometry(m_wideWidth, m_wideLeft1, m_wideLeft2); }
+    void FitGridsToTheirTexts();
     void SetSelectorsVisible(bool visible);
     void MoveCharPage(int from, int to);
 
@@ -78,6 +81,9 @@ private:
     QList<QToolButton*> m_pageButtons;
     int m_charPage = 1;
     int m_vkPage = 1;
+    int m_wideWidth = 288;
+    int m_wideLeft1 = 14;
+    int m_wideLeft2 = 323;
 };
 
 // The font the selectors start with: "Terminal" when installed, else the

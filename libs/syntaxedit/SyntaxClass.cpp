@@ -323,6 +323,10 @@ void TSyntaxForm::CreateMemos()
         KeywordMemo->setObjectName(QStringLiteral("SyntaxMemo_101"));
         // Above the start-stop list, which shows in its place on the other page.
         static_cast<QBoxLayout*>(ItemGroupBox->layout())->insertWidget(0, KeywordMemo, 1);
+        // Room for a keyword of some length at any font size: the section
+        // buttons beside it grow with the font and would leave the list a
+        // sliver that cuts every keyword.
+        KeywordMemo->setMinimumWidth(fontMetrics().averageCharWidth() * 24);
         KeywordMemo->OnChange = [this](TPlusMemoCore*) { Guarded("KeywordListChange", [this] { KeywordListChange(); }); };
     }
     if (!PreviewMemo) {

@@ -211,15 +211,35 @@ void TCancelDlg::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     ApplyLimits();
     if (!m_placed) {
-        m_placed = true;
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QWidget* owner = CentreOn ? CentreOn->window() : nullptr;
+        if (owner && owner->isVisible()) {
+            m_placed = true;
+            m_centre = owner->frameGeometry().center();
+        } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            m_placed = true;
+            m_centre = screen->availableGeometry().center();
+        }
+        if (m_placed) {
             QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
+            frame.moveCenter(m_centre);
             move(frame.topLeft());
         }
     }
     raise();
     activateWindow();
+}
+
+void TCancelDlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    // A longer file name widens the box from its left edge: it moves back
+    // so that its centre stays where it opened.
+    if (m_placed && isVisible()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(m_centre);
+        if (frame.topLeft() != pos())
+            move(frame.topLeft());
+    }
 }
 
 void TCancelDlg::closeEvent(QCloseEvent* event)

@@ -58,6 +58,9 @@ public:
 
     QString SearchText;
     bool Cancelled = false;
+    // The window the box opens centred on, and stays centred on as its texts
+    // widen it; the screen when there is none (or it is not shown).
+    QPointer<QWidget> CentreOn;
 
     // Caption "Searching: " + SearchText, Label1 the file-name part of
     // fileText with hintText as its tooltip, TxtLabel foundText. extraText is
@@ -96,6 +99,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -107,6 +111,7 @@ private:
     int m_borderStyle = cbSizeable;
     QSet<int> m_pressedHere; // cancel keys pressed while this window had them
     bool m_placed = false;
+    QPoint m_centre; // where the box was placed, its frame's centre
 };
 
 // The one shared window of the program: the wait window and the publishing

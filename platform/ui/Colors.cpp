@@ -1,5 +1,7 @@
 #include "platform/ui/Colors.h"
 
+#include <cmath>
+
 #include <QGuiApplication>
 
 namespace {
@@ -80,4 +82,14 @@ TColor QColorToColor(const QColor& color)
         return clNone;
     const QColor rgb = color.toRgb();
     return TColor(std::uint32_t(rgb.red()) | (std::uint32_t(rgb.green()) << 8) | (std::uint32_t(rgb.blue()) << 16));
+}
+
+QColor ReadableTextColour(const QColor& background)
+{
+    const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const double luminance = 0.2126 * linear(background.redF()) + 0.7152 * linear(background.greenF()) +
+                             0.0722 * linear(background.blueF());
+    // Contrast with white (1.05 / (L + 0.05)) against contrast with black
+    // ((L + 0.05) / 0.05): equal where L is about 0.18.
+    return luminance > 0.179 ? QColor(Qt::black) : QColor(Qt::white);
 }

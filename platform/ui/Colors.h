@@ -17,3 +17,8 @@ TColor ColorToRGB(TColor color);
 
 // $00BBGGRR of a QColor (alpha dropped); clNone for an invalid one.
 TColor QColorToColor(const QColor& color);
+
+// Black or white, whichever stands out more from the background (relative
+// luminance as the web's contrast rules weigh it): a name written in white
+// on "azure" or "ivory" cannot be read.
+QColor ReadableTextColour(const QColor& background);

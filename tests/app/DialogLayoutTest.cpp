@@ -28,6 +28,7 @@
 #include <QFocusFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -465,6 +466,20 @@ std::function<void(QWidget*)> Click(const char* name)
     };
 }
 
+// Every edit a user types into has a label that names it: a dialog's title
+// alone is not enough, as a desktop without title bars shows none.
+void ExpectEveryEditNamed(QWidget* dialog)
+{
+    for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+        if (!edit->isVisible() || edit->isReadOnly() || qobject_cast<QComboBox*>(edit->parentWidget()))
+            continue;
+        bool named = false;
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            named = named || (label->buddy() == edit && label->isVisible() && !label->text().isEmpty());
+        EXPECT_TRUE(named) << "no label names " << edit->objectName().toStdString();
+    }
+}
+
 QWidget* Modal(DialogLayoutTest& t, TEventId id, TMainArgs args = {})
 {
     t.D().HandleEvent(nullptr, id, args);
@@ -520,6 +535,16 @@ const TLayoutRow kRows[] = {
      {"SyntaxForm", "XMLItemEditDlg", "SyntaxTemplateSubForm", "ToolForm"},
      {{"SyntaxForm",
        [](QWidget* form) {
+           // The keyword list keeps room for a keyword beside the section
+           // buttons, whatever the font.
+           if (QWidget* keywords = form->findChild<QWidget*>(QStringLiteral("SyntaxMemo_101"))) {
+               Reveal(keywords, form);
+               Settle();
+               EXPECT_GE(keywords->width(), 20 * form->fontMetrics().averageCharWidth())
+                   << "the keyword list is " << keywords->width() << " px wide";
+           } else {
+               ADD_FAILURE() << "no keyword list";
+           }
            Click("AddSectionBtn")(form);
            Click("addBtn")(form);
            Click("newToolBtn")(form);
@@ -545,7 +570,8 @@ const TLayoutRow kRows[] = {
          t.D().HandleExtensionEvent(nullptr, evEncryptDocument);
          return nullptr;
      },
-     {"EncoderFrm"}},
+     {"EncoderFrm"},
+     {{"EncoderFrm", ExpectEveryEditNamed}}},
     // Dialogs of the program and its tools.
     {"DocClassWizard", Runs(evBuildDocumentClass), {"DocClassWizard"}},
     {"GotoLine", Runs(evGotoLineDialog), {"GotoForm"}},
@@ -725,6 +751,20 @@ TEST_P(DialogLayoutTest, NothingIsCutOffOrOverlaps)
 
 INSTANTIATE_TEST_SUITE_P(EveryDialogAndPanel, DialogLayoutTest,
                          testing::Combine(testing::ValuesIn(kRows), testing::Values(100, 125)), RowName);
+
+// The dialogs whose texts were cut or squeezed at a large font, at 150 %.
+std::vector<TLayoutRow> LargeFontRows()
+{
+    std::vector<TLayoutRow> rows;
+    for (const TLayoutRow& row : kRows)
+        for (const char* name : {"SyntaxEditor", "AsciiTable", "EncoderKey"})
+            if (QLatin1String(row.Name) == QLatin1String(name))
+                rows.push_back(row);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(LargeFont, DialogLayoutTest,
+                         testing::Combine(testing::ValuesIn(LargeFontRows()), testing::Values(150)), RowName);
 
 // The tallest dialogs on small screens, at the default font and at 150 %:
 // run by the ctest entries that set a screen up (tests/app/CMakeLists.txt).

@@ -265,6 +265,123 @@ TEST_F(DockPanelsTest, RightSiteFollowsItsPanels)
     EXPECT_EQ(OpenPanels(Right()), QStringList({"dxProjectDockPanel"}));
 }
 
+// Every panel the user closes as the last of its site takes the site with
+// it (no empty strip, the site's toggle up), and its View menu item brings it
+// back with the site.
+TEST_F(DockPanelsTest, EachPanelClosedLastHidesItsSiteAndItsViewItemBringsItBack)
+{
+    ASSERT_NE(Editor(), nullptr);
+    Editor()->Memo().SetText(QStringLiteral("<root/>"));
+    struct TRow
+    {
+        const char* Panel;
+        const char* Site;
+        const char* Toggle;
+        const char* ViewItem;
+    };
+    const TRow rows[] = {
+        {"dxHTMLColorDockPanel", "dxLeftDockSite", "ToggleLeftDockMenuItem", "ToggleLeftDockMenuItem"},
+        {"dxProjectDockPanel", "dxRightDockSite", "ToggleRightDockMenuItem", "ViewProjectMenuItem"},
+        {"dxXMLDockPanel", "dxRightDockSite", "ToggleRightDockMenuItem", "ViewXMLTree"},
+        {"dxExplorerDockPanel", "dxRightDockSite", "ToggleRightDockMenuItem", "FileExplorerMenuItem"},
+        {"dxClipboardDockPanel", "dxRightDockSite", "ToggleRightDockMenuItem", "dxViewClipBoardPopupItem"},
+        {"SearchDP", "dxBottomDockSite", "ToggleBottomDockMenuItem", "SearchResultsMenuItem"},
+        {"OutputDP", "dxBottomDockSite", "ToggleBottomDockMenuItem", "OutputResultsMenuItem"},
+        {"BookMarksDP", "dxBottomDockSite", "ToggleBottomDockMenuItem", "BookMarksMenuItem"},
+        {"SnapShotsDP", "dxBottomDockSite", "ToggleBottomDockMenuItem", "ScreenShotsMenuItem"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Panel);
+        TDockPanel* panel = FindDockPanel(Window.get(), QLatin1String(row.Panel));
+        TDockSite* site = FindDockSite(Window.get(), QLatin1String(row.Site));
+        ASSERT_TRUE(panel && site);
+        const QString toggle = QLatin1String(row.Toggle);
+        if (!site->IsShown() || !panel->IsOpen())
+            Bars().Click(QLatin1String(row.ViewItem));
+        ASSERT_TRUE(site->IsShown());
+        ASSERT_TRUE(panel->IsOpen());
+        OpenOnly(*site, {QLatin1String(row.Panel)});
+
+        UserClose(panel);
+        EXPECT_FALSE(site->IsShown());
+        EXPECT_FALSE(Bars().IsDown(toggle));
+
+        Bars().Click(QLatin1String(row.ViewItem));
+        EXPECT_TRUE(site->IsShown());
+        EXPECT_TRUE(panel->IsOpen());
+        EXPECT_EQ(site->ActivePanel(), panel);
+        EXPECT_TRUE(Bars().IsDown(toggle));
+    }
+}
+
+// What the sites, their panels and the Sniplet Bar were when the window
+// closed is what the next start shows; a site that was hidden stays so. The
+// XML panel comes back without parsing the document of the start.
+TEST_F(DockPanelsTest, SitesPanelsAndTheSnipletBarComeBackAfterARestart)
+{
+    struct TSiteRow
+    {
+        const char* Site;
+        QStringList Open; // empty: the site was hidden
+        const char* Front;
+        const char* Toggle;
+    };
+    struct TRow
+    {
+        const char* How;
+        std::vector<TSiteRow> Sites;
+        bool SnipletBar;
+    };
+    const TRow rows[] = {
+        {"every site, two pages each",
+         {{"dxLeftDockSite", {"dxHTMLColorDockPanel"}, "dxHTMLColorDockPanel", "ToggleLeftDockMenuItem"},
+          {"dxRightDockSite", {"dxXMLDockPanel", "dxClipboardDockPanel"}, "dxXMLDockPanel", "ToggleRightDockMenuItem"},
+          {"dxBottomDockSite", {"OutputDP", "SnapShotsDP"}, "OutputDP", "ToggleBottomDockMenuItem"}},
+         false},
+        {"only the Sniplet Bar",
+         {{"dxLeftDockSite", {}, nullptr, "ToggleLeftDockMenuItem"},
+          {"dxRightDockSite", {}, nullptr, "ToggleRightDockMenuItem"},
+          {"dxBottomDockSite", {}, nullptr, "ToggleBottomDockMenuItem"}},
+         true},
+        {"the explorer and the snapshots with their bar",
+         {{"dxLeftDockSite", {}, nullptr, "ToggleLeftDockMenuItem"},
+          {"dxRightDockSite", {"dxExplorerDockPanel"}, "dxExplorerDockPanel", "ToggleRightDockMenuItem"},
+          {"dxBottomDockSite", {"SnapShotsDP"}, "SnapShotsDP", "ToggleBottomDockMenuItem"}},
+         true},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.How);
+        for (const TSiteRow& s : row.Sites) {
+            TDockSite* site = FindDockSite(Window.get(), QLatin1String(s.Site));
+            ASSERT_TRUE(site);
+            site->SetShown(!s.Open.isEmpty());
+            OpenOnly(*site, s.Open);
+            if (s.Front)
+                FindDockPanel(Window.get(), QLatin1String(s.Front))->Activate();
+        }
+        D().HandleViewEvent(nullptr, evToggleSnapshotBar, {.I1 = row.SnipletBar ? 1 : 0, .I2 = 1});
+
+        Restart();
+        for (const TSiteRow& s : row.Sites) {
+            SCOPED_TRACE(s.Site);
+            TDockSite* site = FindDockSite(Window.get(), QLatin1String(s.Site));
+            ASSERT_TRUE(site);
+            EXPECT_EQ(site->IsShown(), !s.Open.isEmpty());
+            EXPECT_EQ(Bars().IsDown(QLatin1String(s.Toggle)), !s.Open.isEmpty());
+            if (s.Open.isEmpty())
+                continue;
+            EXPECT_EQ(OpenPanels(*site), s.Open);
+            ASSERT_TRUE(site->ActivePanel());
+            EXPECT_EQ(site->ActivePanel()->objectName(), QLatin1String(s.Front));
+            for (const QString& name : s.Open)
+                EXPECT_TRUE(FindDockPanel(Window.get(), name)->HasContent()) << name.toStdString();
+        }
+        EXPECT_EQ(Window->SnipletBarVisible, row.SnipletBar);
+        QToolBar* bar = Bars().Bar(QStringLiteral("Sniplet Bar"));
+        EXPECT_EQ(bar && !bar->isHidden(), row.SnipletBar);
+    }
+}
+
 TEST_F(DockPanelsTest, RightDockPanelCommands)
 {
     const auto trees = [this] { return Window->findChildren<QTreeWidget*>(QStringLiteral("ProjectTree")).size(); };

@@ -28,7 +28,21 @@
 class ProgramTest : public TempFoldersTest
 {
 protected:
-    ProgramTest()
+    ProgramTest() { Start(); }
+
+    ~ProgramTest() override { Stop(); }
+
+    // The user closes the window and starts the program again, on the same
+    // settings and data folders.
+    void Restart()
+    {
+        Window->close();
+        QCoreApplication::processEvents();
+        Stop();
+        Start();
+    }
+
+    void Start()
     {
         ClearDataFolderCache();
         TAppServicesOptions options;
@@ -53,7 +67,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    ~ProgramTest() override
+    void Stop()
     {
         Services->WindowLink().Attach(nullptr);
         if (MessageHandler)

@@ -8,8 +8,11 @@
 #include "core/routines/BrnRoutines.h"
 #include "core/settings/PreferencesHandlerU.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -371,6 +374,71 @@ TEST_F(ViewCommandsTest, HoverOverTheStatusBar)
     Fakes.MainWindow.Flags().Streaming = true;
     D->HandleViewEvent(nullptr, evStatusBarHover, {.J1 = left3 + 1, .J2 = 10});
     EXPECT_EQ(Status().PanelText(6), QStringLiteral("before"));
+}
+
+// The drop-down arrows of the Paste+ and clipboard panels sit by their own
+// captions, not against the next panel's: the blank that parts an arrow
+// from the next caption is wider than the one between it and its own. A
+// press on the arrow opens the popup; on the caption, it is a click.
+TEST_F(ViewCommandsTest, DropDownArrowsSitByTheirOwnCaptions)
+{
+    TOvStatusBar& bar = Status();
+    // The popups as the window gives them (this fixture's bars have none).
+    QMenu popup;
+    for (int panel : {int(spPastePlus), int(spClipboard)})
+        if (QToolButton* button = bar.Button(panel); !button->menu()) {
+            button->setMenu(&popup);
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+    bar.resize(900, bar.height());
+    bar.show();
+    QCoreApplication::processEvents();
+    QImage shown(bar.size(), QImage::Format_RGB32);
+    bar.render(&shown);
+    // A column holds ink where a pixel of the text rows stands out from the
+    // bar's top row.
+    const auto ink = [&](int x) {
+        for (int y = 5; y < 15; ++y)
+            if (std::abs(qGray(shown.pixel(x, y)) - qGray(shown.pixel(x, 1))) > 50)
+                return true;
+        return false;
+    };
+    for (int panel : {int(spPastePlus), int(spClipboard)}) {
+        SCOPED_TRACE(panel);
+        const int left = bar.PanelLeft(panel);
+        const int end = bar.PanelLeft(panel) + bar.PanelWidth(panel);
+        // The arrow: the last run of ink that starts inside the panel.
+        int arrowLeft = -1;
+        for (int x = left + 1; x < end; ++x)
+            if (ink(x) && !ink(x - 1))
+                arrowLeft = x;
+        ASSERT_GT(arrowLeft, left);
+        int arrowRight = arrowLeft;
+        while (arrowRight + 1 < shown.width() && ink(arrowRight + 1))
+            ++arrowRight;
+        int before = 0;
+        while (arrowLeft - before - 1 > left && !ink(arrowLeft - before - 1))
+            ++before;
+        int after = 0;
+        while (arrowRight + after + 1 < shown.width() && !ink(arrowRight + after + 1))
+            ++after;
+        EXPECT_GE(after, before + 2) << "the arrow at " << arrowLeft << " is " << before << " px from its caption and "
+                                     << after << " px from the next";
+    }
+
+    int opened = -1;
+    auto* paste = static_cast<TStatusDropButton*>(bar.Button(spPastePlus));
+    paste->OnArrow = [&] { opened = spPastePlus; };
+    int clicks = 0;
+    QObject::connect(paste, &QToolButton::clicked, [&] { ++clicks; });
+    const TStatusDropButton::TDropLayout layout = paste->DropLayout();
+    QTest::mouseClick(paste, Qt::LeftButton, {}, layout.Arrow.center());
+    EXPECT_EQ(opened, spPastePlus);
+    EXPECT_EQ(clicks, 0);
+    opened = -1;
+    QTest::mouseClick(paste, Qt::LeftButton, {}, layout.Caption.center());
+    EXPECT_EQ(opened, -1);
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(ViewCommandsTest, TheMessagePanelHoverShowsTheDocumentsSize)

@@ -109,7 +109,7 @@ TMailFrame::TMailFrame(QWidget* parent) : QWidget(parent)
     connect(&m_sender, &TSmtpSender::Finished, this, &TMailFrame::SmtpFinished);
     ShowSmtpSettings = [](QWidget* owner) {
         TSmtpSettingsDlg dialog(owner);
-        dialog.exec();
+        return dialog.exec() == QDialog::Accepted;
     };
 }
 
@@ -525,6 +525,23 @@ void TMailFrame::OutlookMailBtnClick()
     m_host->SetStatusText(QString());
 }
 
+QString TMailFrame::SmtpSettingsProblem(const TInternetPersistent& settings, QString& caption)
+{
+    caption = QStringLiteral("SMTP Server Setup!");
+    if (settings.SenderAddress.trimmed().isEmpty()) {
+        caption = QStringLiteral("SMTP Data Entry!");
+        return QStringLiteral("Please enter the sender's address in the SMTP Settings.");
+    }
+    if (settings.SmtpHost.trimmed().isEmpty())
+        return QStringLiteral("You have not set up your SMTP server settings.\r\nPlease go to the SMTP "
+                              "Settings, and set up your SMTP server.");
+    // A setting stored before the settings checked their host.
+    if (SmtpUrlOfHost(settings.SmtpHost).isEmpty())
+        return QStringLiteral("\"%1\" is not a server name; write it as host or host:port.")
+            .arg(settings.SmtpHost.trimmed());
+    return {};
+}
+
 void TMailFrame::SMTPMailBtnClick()
 {
     if (!m_host || !m_host->HasPages())
@@ -534,40 +551,31 @@ void TMailFrame::SMTPMailBtnClick()
         m_host->SetStatusText(QStringLiteral("A mail is being sent."));
         return;
     }
-    const TInternetPersistent settings = InternetPrefs ? *InternetPrefs : TInternetPersistent();
-    if (settings.SenderAddress.trimmed().isEmpty()) {
-        ShowMessageDlg(QStringLiteral("Please enter the sender's address in the SMTP Settings."), mtWarning, mbOK, 0,
-                       QStringLiteral("SMTP Data Entry!"));
-        if (ShowSmtpSettings)
-            ShowSmtpSettings(window());
-        return;
-    }
-    if (settings.SmtpHost.trimmed().isEmpty()) {
-        ShowMessageDlg(QStringLiteral("You have not set up your SMTP server settings.\r\nPlease go to the SMTP "
-                                      "Settings, and set up your SMTP server."),
-                       mtWarning, mbOK, 0, QStringLiteral("SMTP Server Setup!"));
-        if (ShowSmtpSettings)
-            ShowSmtpSettings(window());
-        return;
-    }
-    // A setting stored before the settings checked their host.
-    if (SmtpUrlOfHost(settings.SmtpHost).isEmpty()) {
-        ShowMessageDlg(QStringLiteral("\"%1\" is not a server name; write it as host or host:port.")
-                           .arg(settings.SmtpHost.trimmed()),
-                       mtWarning, mbOK, 0, QStringLiteral("SMTP Server Setup!"));
-        if (ShowSmtpSettings)
-            ShowSmtpSettings(window());
-        return;
+    const QPointer<TMailFrame> self(this);
+    TInternetPersistent settings;
+    // The settings a send lacks are asked for, and once the user has given
+    // them (OK) the send goes on; Cancel stops it.
+    for (;;) {
+        settings = InternetPrefs ? *InternetPrefs : TInternetPersistent();
+        QString caption;
+        const QString problem = SmtpSettingsProblem(settings, caption);
+        if (problem.isEmpty())
+            break;
+        ShowMessageDlg(problem, mtWarning, mbOK, 0, caption);
+        if (!self || !ShowSmtpSettings || !ShowSmtpSettings(window()) || !self)
+            return;
+        if (m_sender.Running())
+            return;
     }
     if (SubjectEdit->text().trimmed().isEmpty() &&
         ShowMessageDlg(QStringLiteral("The mail has no subject.\r\nSend it anyway?"), mtConfirmation, mbYes | mbNo, 0,
                        QStringLiteral("Send via SMTP")) != mrYes) {
-        if (Expanded)
+        if (self && Expanded)
             SubjectEdit->setFocus();
         return;
     }
-    const QPointer<TMailFrame> self(this);
-    m_host->ShowOutput(QStringLiteral(" Mail sending... "), QStringLiteral("Status..."));
+    if (!self)
+        return;
     for (QLineEdit* e : {ToEdit, CCEdit, BCCEdit})
         e->setText(e->text().replace(u';', u','));
 
@@ -590,13 +598,24 @@ void TMailFrame::SMTPMailBtnClick()
     try {
         ApplyDocumentChoices(request.Body);
     } catch (const std::exception& e) {
-        if (self)
+        if (self) {
+            m_host->ShowOutput(QStringLiteral(" Mail sending... "), QStringLiteral("Status..."));
             m_host->AppendOutput(QStringLiteral("Mail not sent: ") + QString::fromUtf8(e.what()));
+        }
         return;
     }
     if (!self || !ApplySnapshotChoices())
         return;
     request.Attachments = ExistingAttachments(AttachmentsEdit->text());
+    // Nothing to read and nothing attached: a slip more often than a wish,
+    // so the answer that Enter gives keeps it.
+    if (request.Body.trimmed().isEmpty() && request.Attachments.isEmpty() &&
+        ShowMessageDlg(QStringLiteral("The mail has no text and no attachment.\r\nSend it anyway?"), mtConfirmation,
+                       mbYes | mbNo, 0, QStringLiteral("Send via SMTP"), mbNo) != mrYes)
+        return;
+    if (!self || m_sender.Running())
+        return;
+    m_host->ShowOutput(QStringLiteral(" Mail sending... "), QStringLiteral("Status..."));
     if (PrepareRequest)
         PrepareRequest(request);
     SMTPMailBtn->setEnabled(false);

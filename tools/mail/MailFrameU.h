@@ -18,6 +18,7 @@
 #include <functional>
 
 class IMailHost;
+class TInternetPersistent;
 struct TMailDocument;
 class QAction;
 class QFrame;
@@ -99,7 +100,8 @@ public:
     // trusted certificates of its own).
     std::function<void(TSmtpRequest&)> PrepareRequest;
     // Shows the "SMTP Settings" dialog; the program's own unless replaced.
-    std::function<void(QWidget* owner)> ShowSmtpSettings;
+    // True when the user stored the settings (OK).
+    std::function<bool(QWidget* owner)> ShowSmtpSettings;
     // Told when an SMTP send has finished, after the strip showed its outcome.
     std::function<void(const TSmtpResult&)> SendFinished;
     bool Sending() const { return m_sender.Running(); }
@@ -135,6 +137,9 @@ private:
     // A body too long for one command-line argument goes as an attachment.
     void MoveLongBodyToFile(QString& body, QStringList& attachments);
     void SmtpFinished(const TSmtpResult& result);
+    // What keeps the settings from an SMTP send, with the caption to say it
+    // under; empty when nothing does.
+    static QString SmtpSettingsProblem(const TInternetPersistent& settings, QString& caption);
     void ApplyTheme();
 
     IMailHost* m_host = nullptr;

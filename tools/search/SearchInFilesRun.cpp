@@ -174,10 +174,12 @@ private:
     int& m_count;
 };
 
-QString PanelCaption(const QString& text, int count, bool limited = false)
+QString PanelCaption(const QString& text, int count, bool limited = false, bool cancelled = false)
 {
     QString caption = QStringLiteral(" Search for '") + text + QStringLiteral("', Found: ") + QString::number(count);
-    if (limited)
+    if (cancelled)
+        caption += QStringLiteral(" (the search was cancelled)");
+    else if (limited)
         caption += QStringLiteral(" (the search stopped there)");
     return caption;
 }
@@ -360,6 +362,7 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
     dialog.SetGaugeRange(0, 0);
     dialog.CancelBtn->setEnabled(true);
     dialog.SetBorderStyle(cbSizeable);
+    dialog.CentreOn = m_host->OwnerWindow();
     Cancelled = false;
 
     // The panel goes with the main window, which may close meanwhile.
@@ -460,16 +463,9 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
     }
     collect();
     const int count = thread.Progress().Count;
-    bool keep = count > 0;
-    if (Cancelled) {
-        m_host->SetStatusText(QString());
-        dialog.close();
-        if (keep)
-            keep = ShowMessageDlg(QStringLiteral("Do you wish to see the search results?"), mtConfirmation,
-                                  mbYes | mbNo, 0, QStringLiteral("Search Query!")) == mrYes;
-        if (!keep)
-            std::deque<TSearchResults>().swap(backlog);
-    }
+    // A cancelled run keeps what it found so far, and its panel says that
+    // the list stops where the user stopped it.
+    const bool keep = count > 0 || Cancelled;
     if (keep && !backlog.empty()) {
         // Many hits still to show: the window says so and counts them in,
         // and the program stays painted meanwhile.
@@ -494,7 +490,7 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
     m_host->SetStatusText(QString());
     dialog.close();
 
-    m_host->SetSearchResultsCaption(PanelCaption(text, count, limited));
+    m_host->SetSearchResultsCaption(PanelCaption(text, count, limited, Cancelled));
     if (keep) {
         if (frame && count == 1)
             frame->ExpandCurrentFile();

@@ -673,7 +673,7 @@ bool TXMLViewFrame::LoadXML(const QString& fileName)
         const QString declaration = doc ? XmlDeclarationOf(data, size) : QString();
         file.close();
         if (!doc)
-            throw std::runtime_error(QStringLiteral("Parse error\rLine%1/%2\rDescription:%3")
+            throw std::runtime_error(QStringLiteral("Parse error\rLine%1/%2\rDescription:\"%3\"")
                                          .arg(error.Line)
                                          .arg(error.Column)
                                          .arg(error.Reason)
@@ -713,8 +713,13 @@ bool TXMLViewFrame::LoadXML(const QString& fileName)
             Loaded = false;
             Modified = false;
         }
-        ShowMessageDlg(QStringLiteral("Error Reading file!\r\"%1\"").arg(QString::fromStdString(e.what())), mtError,
-                       mbOK);
+        // A one-line failure is quoted whole; the parse error's lines quote
+        // their reason, as quotes that open on one line and close two lines
+        // further down read as a mistake.
+        const QString failure = QString::fromStdString(e.what());
+        ShowMessageDlg(QStringLiteral("Error Reading file!\r") +
+                           (failure.contains(u'\r') ? failure : u'"' + failure + u'"'),
+                       mtError, mbOK);
     }
     if (!alive)
         return false;

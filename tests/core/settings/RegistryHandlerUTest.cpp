@@ -57,7 +57,7 @@ TEST_F(RegistryHandlerTest, RowTablesAreWellFormed)
         EXPECT_TRUE(SameSettingType(BindField(row.Member, general, internet), row.Default)) << row.Name.toStdString();
         EXPECT_TRUE(names.insert(row.Name).second) << "twice: " << row.Name.toStdString();
     }
-    EXPECT_EQ(names.size(), 8u + 30u + 5u);
+    EXPECT_EQ(names.size(), 8u + 34u + 5u);
     TToolSettings tool;
     for (const auto& row : TRegistryHandler::ToolRows())
         EXPECT_TRUE(SameSettingType(BindField(row.Member, tool), row.Default)) << row.Name.toStdString();

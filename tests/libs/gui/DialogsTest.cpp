@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -472,7 +473,8 @@ TEST_F(AsciiFormTest, PageTable)
     EXPECT_EQ(Cell(grid1, 11, 1), "A");
     EXPECT_EQ(Cell(grid1, 11, 2), "012");
     EXPECT_EQ(Cell(grid1, 11, 4), "(\\n Line feed, New page)");
-    EXPECT_EQ(grid1->width(), 288);
+    const int wide = grid1->width(); // as the descriptions need, at least 288
+    EXPECT_GE(wide, 288);
     EXPECT_EQ(static_cast<QFontComboBox*>(font)->currentFont().family(), AsciiStartFontFamily());
     EXPECT_EQ(static_cast<QComboBox*>(form.Control("AsciiFontSizeSelector"))->currentText(), "10");
 
@@ -482,7 +484,7 @@ TEST_F(AsciiFormTest, PageTable)
         int page;
         QString first1, first2; // Dec of the first code row of each grid
         bool selectors;
-        int width;
+        int width; // 0: the first page's
     } const steps[] = {
         {&TAsciiForm::NextBtnClick, 2, "32", "48", false, 210},
         {&TAsciiForm::NextBtnClick, 3, "64", "80", false, 210},
@@ -491,8 +493,8 @@ TEST_F(AsciiFormTest, PageTable)
         {&TAsciiForm::PreviousBtnClick, 4, "96", "112", false, 210},
         {&TAsciiForm::LastBtnClick, 8, "224", "240", true, 210},
         {&TAsciiForm::NextBtnClick, 8, "224", "240", true, 210},
-        {&TAsciiForm::FirstBtnClick, 1, "0", "16", false, 288},
-        {&TAsciiForm::PreviousBtnClick, 1, "0", "16", false, 288},
+        {&TAsciiForm::FirstBtnClick, 1, "0", "16", false, 0},
+        {&TAsciiForm::PreviousBtnClick, 1, "0", "16", false, 0},
         {&TAsciiForm::LastBtnClick, 8, "224", "240", true, 210},
     };
     for (const Step& s : steps) {
@@ -502,7 +504,7 @@ TEST_F(AsciiFormTest, PageTable)
         EXPECT_EQ(Cell(grid1, 1, 0), s.first1);
         EXPECT_EQ(Cell(grid2, 1, 0), s.first2);
         EXPECT_EQ(!font->isHidden(), s.selectors);
-        EXPECT_EQ(grid1->width(), s.width);
+        EXPECT_EQ(grid1->width(), s.width ? s.width : wide);
         if (s.page >= 5) {
             EXPECT_EQ(grid1->font().family(), AsciiStartFontFamily());
             EXPECT_EQ(Cell(grid1, 0, 1), "");
@@ -535,20 +537,43 @@ TEST_F(AsciiFormTest, PageTable)
 }
 
 // The header row is written in bold "Lucida Sans" 10, larger than the
-// codes under it: each header fits its column on every page.
-TEST_F(AsciiFormTest, HeadersFitTheirColumns)
+// codes under it; the cells cut what does not fit, and no header lets the
+// user widen a column. Each text fits its column, on every page of both
+// tabs, the descriptions and key actions ("(Negative acknowledge)", "The
+// left mouse button") too, and the grids stay inside their tab.
+TEST_F(AsciiFormTest, TextsFitTheirColumns)
 {
     TAsciiForm form;
+    form.show();
     QFont bold(QStringLiteral("Lucida Sans"), 10);
     bold.setBold(true);
     const QFontMetrics header(bold);
+    const auto check = [&](QTableWidget* grid, const std::string& where) {
+        // The item view's margins: a focus frame's width and a pixel, each side.
+        const QFontMetrics body(grid->font());
+        for (int row = 0; row < grid->rowCount(); ++row)
+            for (int column = 0; column < grid->columnCount(); ++column) {
+                const QString text = Cell(grid, row, column);
+                const int needed = row == 0 ? header.horizontalAdvance(text) + 2 : body.horizontalAdvance(text) + 6;
+                EXPECT_LE(needed, grid->columnWidth(column)) << where << ": " << text.toStdString();
+            }
+        EXPECT_TRUE(grid->parentWidget()->rect().contains(grid->geometry())) << where;
+    };
     for (int page = 1; page <= 8; ++page) {
+        // From page 5 on the grids show single characters in the font chosen.
         for (QTableWidget* grid : {form.Grid("asciiGrid1"), form.Grid("asciiGrid2")})
-            for (int column = 0; column < grid->columnCount(); ++column)
-                EXPECT_LE(header.horizontalAdvance(Cell(grid, 0, column)) + 2, grid->columnWidth(column))
-                    << "page " << page << ", " << Cell(grid, 0, column).toStdString();
+            if (page <= 4)
+                check(grid, "page " + std::to_string(page));
         form.NextBtnClick();
     }
+    form.PageControl()->setCurrentIndex(1);
+    form.FirstBtnClick();
+    for (int page = 1; page <= 5; ++page) {
+        check(form.Grid("VKGrid1"), "key page " + std::to_string(page));
+        form.NextBtnClick();
+    }
+    check(form.Grid("VKGrid2"), "shift states");
+    EXPECT_TRUE(form.rect().contains(form.PageControl()->geometry()));
 }
 
 TEST_F(AsciiFormTest, ColorFileTable)
@@ -584,6 +609,40 @@ TEST_F(AsciiFormTest, ColorFileTable)
     // No file: an empty grid without headers.
     TAsciiForm none(Folders().Path("missing.csv"));
     EXPECT_EQ(none.Grid("HTMLColorGrid")->rowCount(), 0);
+}
+
+// Each colour's name on its swatch stands out from it: dark on the light
+// colours (white, azure), light on the dark ones.
+TEST_F(AsciiFormTest, ColourNamesStayReadableOnTheirSwatches)
+{
+    const QString file = Folders().Path("colors.csv");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("white,#FFFFFF\r\nazure,#F0FFFF\r\nyellow,#FFFF00\r\nnavy,#000080\r\nblack,#000000\r\n");
+    }
+    TAsciiForm form(file);
+    form.show();
+    auto* pages = form.findChild<QTabWidget*>(QStringLiteral("PageControl"));
+    ASSERT_TRUE(pages);
+    pages->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    auto* grid = form.Grid("HTMLColorGrid");
+    ASSERT_EQ(grid->rowCount(), 6);
+    for (int row = 1; row < grid->rowCount(); ++row) {
+        QTableWidgetItem* swatch = grid->item(row, 3);
+        const QColor colour = swatch->data(Qt::UserRole + 1).value<QColor>();
+        ASSERT_TRUE(colour.isValid()) << row;
+        const QImage cell = grid->viewport()->grab(grid->visualItemRect(swatch)).toImage();
+        ASSERT_FALSE(cell.isNull()) << row;
+        // The name's strokes: pixels far from the swatch's colour.
+        int strokes = 0;
+        for (int y = 0; y < cell.height(); ++y)
+            for (int x = 0; x < cell.width(); ++x)
+                if (std::abs(qGray(cell.pixel(x, y)) - qGray(colour.rgb())) > 120)
+                    ++strokes;
+        EXPECT_GT(strokes, 20) << qPrintable(swatch->text());
+    }
 }
 
 TEST(HtmlColorFile, ColorText)

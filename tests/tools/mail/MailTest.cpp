@@ -117,7 +117,10 @@ protected:
                                  QStringLiteral("Doc1 *")};
         Frame.SetHost(&Host);
         Frame.resize(800, 30);
-        Frame.ShowSmtpSettings = [this](QWidget*) { ++SettingsShown; };
+        Frame.ShowSmtpSettings = [this](QWidget*) {
+            ++SettingsShown;
+            return SettingsGiven && SettingsGiven();
+        };
         Frame.TogglePanel(true);
     }
 
@@ -127,6 +130,9 @@ protected:
     TFakeMailHost Host;
     TMailFrame Frame;
     int SettingsShown = 0;
+    // What the user does in the settings dialog: true for OK. Unset, the
+    // dialog is cancelled.
+    std::function<bool()> SettingsGiven;
 };
 
 // ---------------------------------------------------------------------------
@@ -668,6 +674,8 @@ protected:
         InternetPrefs->SmtpLogin = QStringLiteral("user");
         InternetPrefs->SmtpPassword = Password;
         Frame.SubjectEdit->setText(QStringLiteral("A subject"));
+        // A mail with a text: an empty one is asked about.
+        Frame.SetChoice(mcDocumentAsText, true);
         Frame.PrepareRequest = [](TSmtpRequest& request) {
             request.CaFile = kTestDir + QStringLiteral("/test-smtp-cert.pem");
         };
@@ -845,6 +853,86 @@ TEST_F(SmtpTest, AnEmptySubjectIsAskedAboutAndTheCapturesGoToo)
     EXPECT_EQ(Host.AllImages, 1);
     ASSERT_EQ(Server.Messages().size(), 1);
     EXPECT_EQ(Server.Messages()[0][QStringLiteral("subject")].toString(), QString());
+}
+
+// A mail with no text and nothing attached goes only when the user says
+// so, and the question's Enter keeps it; text or an attachment that exists
+// goes without a question.
+TEST_F(SmtpTest, AnEmptyMailIsAskedAboutAndEnterKeepsIt)
+{
+    Frame.SetChoice(mcDocumentAsText, false);
+    Frame.ToEdit->setText(QStringLiteral("to@x.org"));
+    Frame.AttachmentsEdit->setText(QStringLiteral("/no/such/file"));
+    Dialogs.QueueMessageAnswer(mrNo);
+    Frame.SMTPMailBtnClick();
+    EXPECT_FALSE(Frame.Sending());
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    const TMessageRequest& asked = Dialogs.Shown()[0].Message;
+    EXPECT_EQ(asked.DlgType, mtConfirmation);
+    EXPECT_EQ(asked.Message, QStringLiteral("The mail has no text and no attachment.\r\nSend it anyway?"));
+    EXPECT_EQ(MessageDlgDefaultButton(asked), mbNo);
+    EXPECT_TRUE(Host.Output.isEmpty()) << "nothing said of a send that did not start";
+
+    Dialogs.QueueMessageAnswer(mrYes);
+    ASSERT_TRUE(Send().Ok) << Host.Output.toStdString();
+    ASSERT_EQ(Server.Messages().size(), 1);
+
+    // The document's text as the body, or a file attached: no question.
+    struct TCase
+    {
+        const char* Name;
+        std::function<void()> Arrange;
+    };
+    const TCase cases[] = {
+        {"document as text", [this] { Frame.SetChoice(mcDocumentAsText, true); }},
+        {"an attachment",
+         [this] {
+             Frame.SetChoice(mcDocumentAsText, false);
+             Frame.AttachmentsEdit->setText(Attachment(QStringLiteral("a.txt"), "a"));
+         }},
+    };
+    for (const TCase& c : cases) {
+        Dialogs.Clear();
+        c.Arrange();
+        ASSERT_TRUE(Send().Ok) << c.Name;
+        EXPECT_TRUE(Dialogs.Shown().empty()) << c.Name;
+    }
+    EXPECT_EQ(Server.Messages().size(), 3);
+}
+
+// OK in the settings dialog that a send opened goes on with the send; Cancel
+// stops it.
+TEST_F(SmtpTest, TheSendGoesOnAfterOkInTheSettingsItOpened)
+{
+    const QString host = InternetPrefs->SmtpHost;
+    Frame.ToEdit->setText(QStringLiteral("to@x.org"));
+    Frame.AttachmentsEdit->setText(Attachment(QStringLiteral("a.txt"), "a"));
+    InternetPrefs->SmtpHost.clear();
+    SettingsGiven = [] { return false; };
+    Frame.SMTPMailBtnClick();
+    EXPECT_EQ(SettingsShown, 1);
+    EXPECT_FALSE(Frame.Sending());
+
+    // The user fills in the server and presses OK: one click sends.
+    SettingsGiven = [&] {
+        InternetPrefs->SmtpHost = host;
+        return true;
+    };
+    Dialogs.Clear();
+    ASSERT_TRUE(Send().Ok) << Host.Output.toStdString();
+    EXPECT_EQ(SettingsShown, 2);
+    ASSERT_EQ(Dialogs.Shown().size(), 1u) << "the warning only";
+    EXPECT_EQ(Dialogs.Shown()[0].Message.Caption, QStringLiteral("SMTP Server Setup!"));
+    EXPECT_EQ(Server.Messages().size(), 1);
+
+    // OK on settings that still lack something asks again, until Cancel.
+    InternetPrefs->SenderAddress.clear();
+    int asked = 0;
+    SettingsGiven = [&] { return ++asked < 3; };
+    Frame.SMTPMailBtnClick();
+    EXPECT_EQ(asked, 3);
+    EXPECT_FALSE(Frame.Sending());
+    EXPECT_EQ(Server.Messages().size(), 1);
 }
 
 TEST_F(MailFrameTest, MissingSettingsWarnThenOfferTheDialog)

@@ -10,6 +10,7 @@
 #include "tools/search/SearchInFilesU.h"
 #include "tools/search/SearchResultFrameU.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -19,6 +20,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <QTest>
@@ -210,107 +212,64 @@ TEST_F(SearchInFilesRunTest, TheFolderBoxSearchesWhatWasTyped)
     EXPECT_EQ(HitNodes(), 6);
 }
 
-TEST_F(SearchInFilesRunTest, CancelThenNoEmptiesTheTreeAndYesKeepsTheHits)
+// A cancel keeps the hits found so far, those still on their way to the
+// panel too, asks nothing, and the panel's caption says the list stops
+// there; with nothing found yet the panel still shows and says so. The
+// progress box opens centred on the program's window, wherever that lies.
+TEST_F(SearchInFilesRunTest, ACancelKeepsTheHitsFoundSoFarAndSaysSo)
 {
-    for (const int answer : {mrNo, mrYes}) {
-        dialogs.QueueMessageAnswer(answer);
-        // The worker waits after its first file until the panel has shown
-        // that file's hits and the user has cancelled.
+    QWidget owner;
+    owner.setGeometry(40, 30, 500, 300);
+    owner.show();
+    host.Owner = &owner;
+    struct TCase
+    {
+        const char* Name;
+        const char* Text;
+        int Hits;
+    };
+    const TCase cases[] = {
+        // The first file's hits reach the panel; the second file's are
+        // found, and wait, when the user cancels.
+        {"hits shown and waiting", "foo", 4},
+        {"nothing found yet", "absent", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        dialogs.Clear();
         std::atomic<bool> cancelled{false};
         std::atomic<int> files{0};
         BrnSearchManager->WorkerAfterFile = [&] {
-            if (files++ == 0)
+            if (files++ == 1)
                 for (int i = 0; i < 5000 && !cancelled; ++i)
                     QThread::msleep(1);
         };
-        BrnSearchManager->OnHitsShown = [&](TCancelDlg& dialog, int) {
-            if (!cancelled) {
-                dialog.CancelBtnClick();
-                cancelled = true;
-            }
-        };
-        EXPECT_EQ(RunFolderSearch(QStringLiteral("foo")), 1);
-        ASSERT_EQ(Messages().size(), answer == mrNo ? 1 : 2);
-        EXPECT_EQ(Messages().back(), QStringLiteral("Do you wish to see the search results?"));
-        if (answer == mrNo) {
-            EXPECT_EQ(frame.ResultTreeView->topLevelItemCount(), 0);
-            EXPECT_EQ(host.BottomPanel.back(), -2);
-        } else {
-            // The first file's hits, each under its file, with its line.
-            EXPECT_EQ(HitNodes(), 2);
-            for (int i = 0; i < frame.ResultTreeView->topLevelItemCount(); ++i) {
-                const QTreeWidgetItem* file = frame.ResultTreeView->topLevelItem(i);
-                for (int j = 0; j < file->childCount(); ++j) {
-                    const auto hit = TSearchResultFrame::HitOf(file->child(j));
-                    ASSERT_TRUE(hit);
-                    EXPECT_EQ(hit->FileName, file->text(0));
-                    EXPECT_TRUE(hit->LineText.contains(QStringLiteral("foo")));
-                }
-            }
-            EXPECT_EQ(host.BottomPanel.back(), 0);
-        }
-    }
-    EXPECT_FALSE(BrnSearchManager->Cancelled);
-}
-
-// Answers as the fake does, after running what the test wants done while
-// the question is up.
-class TWatchingDialogs : public TFakeDialogService
-{
-public:
-    int MessageDlg(const TMessageRequest& request) override
-    {
-        if (OnMessage)
-            OnMessage();
-        return TFakeDialogService::MessageDlg(request);
-    }
-    std::function<void()> OnMessage;
-};
-
-TEST_F(SearchInFilesRunTest, ACancelStopsThePanelAtOnce)
-{
-    for (const int answer : {mrNo, mrYes}) {
-        SCOPED_TRACE(answer == mrNo ? "No" : "Yes");
-        TWatchingDialogs watching;
-        const TScopedDialogService use(&watching);
-        watching.QueueMessageAnswer(answer);
-        int atQuestion = -1;
-        watching.OnMessage = [&] { atQuestion = HitNodes(); };
-        // The first file's hits reach the panel; the second file's are
-        // found, and wait, when the user cancels.
-        std::atomic<bool> taken{false};
-        std::atomic<bool> secondFound{false};
-        std::atomic<bool> cancelled{false};
-        std::atomic<int> files{0};
-        const auto waitFor = [](const std::atomic<bool>& flag) {
-            for (int i = 0; i < 5000 && !flag; ++i)
-                QThread::msleep(1);
-        };
-        BrnSearchManager->WorkerAfterFile = [&] {
-            const int file = files++;
-            if (file == 0) {
-                waitFor(taken);
-            } else if (file == 1) {
-                secondFound = true;
-                waitFor(cancelled);
-            }
-        };
-        BrnSearchManager->OnHitsShown = [&](TCancelDlg& dialog, int) {
-            if (taken)
+        // The user cancels once the worker is at its second file; the box
+        // is up by then.
+        QPoint boxCentre;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (cancelled || files < 2)
                 return;
-            taken = true;
-            waitFor(secondFound);
-            dialog.CancelBtnClick();
-            cancelled = true;
-        };
-        EXPECT_EQ(RunFolderSearch(QStringLiteral("foo")), 1);
-        // Nothing more reached the panel before the question.
-        EXPECT_EQ(atQuestion, 2);
-        ASSERT_EQ(watching.Shown().size(), 1u);
-        EXPECT_EQ(watching.Shown()[0].Message.Message, u"Do you wish to see the search results?");
-        // No lets every hit go; Yes shows the waiting ones too.
-        EXPECT_EQ(HitNodes(), answer == mrNo ? 0 : 4);
-        EXPECT_EQ(host.BottomPanel.back(), answer == mrNo ? -2 : 0);
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<TCancelDlg*>(top); box && box->isVisible()) {
+                    boxCentre = box->frameGeometry().center();
+                    box->CancelBtnClick();
+                    cancelled = true;
+                }
+        });
+        poll.start();
+        EXPECT_EQ(RunFolderSearch(QString::fromLatin1(c.Text)), 1);
+        poll.stop();
+        ASSERT_TRUE(cancelled);
+        EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'|').toStdString();
+        EXPECT_EQ(HitNodes(), c.Hits);
+        EXPECT_EQ(host.Caption, QString(u" Search for '"_s + QLatin1String(c.Text) + u"', Found: "_s +
+                                        QString::number(c.Hits) + u" (the search was cancelled)"_s));
+        EXPECT_EQ(host.BottomPanel.back(), 0);
+        EXPECT_LE((boxCentre - owner.frameGeometry().center()).manhattanLength(), 2);
+        EXPECT_FALSE(BrnSearchManager->Cancelled);
     }
 }
 

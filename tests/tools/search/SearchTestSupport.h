@@ -25,6 +25,7 @@ public:
     void SetSearchResultsCaption(const QString& caption) override { Caption = caption; }
     void AddTempFile(const QString& fileName) override { TempFiles << fileName; }
     TSearchResultFrame* ResultFrame() override { return Frame; }
+    QWidget* OwnerWindow() override { return Owner; }
 
     struct TFindCall {
         TBrnCustomMemo* Target;
@@ -40,6 +41,7 @@ public:
     QString Caption;
     QStringList TempFiles;
     TSearchResultFrame* Frame = nullptr;
+    QWidget* Owner = nullptr;
 };
 
 inline std::unique_ptr<TBrnCustomMemo> MakeEditor(TBrnMemoKind kind)

@@ -180,8 +180,8 @@ TEST_F(XMLViewTest, UnreadableOrMalformedInputShowsTheFirstErrorAndNoTree)
     };
     const TCase cases[] = {
         {"bad.xml", "<?xml version=\"1.0\"?>\n<r>\n  <a></b>\n</r>\n",
-         "Error Reading file!\r\"Parse error\rLine3/"},
-        {"empty.xml", "", "Error Reading file!\r\"Parse error\rLine1/"},
+         "Error Reading file!\rParse error\rLine3/"},
+        {"empty.xml", "", "Error Reading file!\rParse error\rLine1/"},
         {"missing.xml", {}, "Error Reading file!\r\""},
     };
     for (const TCase& c : cases) {
@@ -191,6 +191,9 @@ TEST_F(XMLViewTest, UnreadableOrMalformedInputShowsTheFirstErrorAndNoTree)
         EXPECT_FALSE(frame.LoadXML(path));
         EXPECT_TRUE(LastMessage().startsWith(c.Expected)) << LastMessage().toStdString();
         EXPECT_TRUE(LastMessage().endsWith(QLatin1Char('"')));
+        // Each line's quotes close on that line.
+        for (const QString& line : LastMessage().split(u'\r'))
+            EXPECT_EQ(line.count(u'"') % 2, 0) << line.toStdString();
         EXPECT_EQ(dialogs.Shown().back().Message.Buttons, mbOK);
         // The former document's tree does not stay beside this one.
         EXPECT_EQ(frame.tvXML->topLevelItemCount(), 0);
@@ -202,13 +205,13 @@ TEST_F(XMLViewTest, UnreadableOrMalformedInputShowsTheFirstErrorAndNoTree)
     // Of several errors, the first: the one to mend first.
     dialogs.QueueMessageAnswer(mrOk);
     frame.LoadXML(Write("two.xml", "<r>\n<a x=\"1\" x=\"2\"/>\n<b></c>\n</r>\n"));
-    EXPECT_TRUE(LastMessage().startsWith("Error Reading file!\r\"Parse error\rLine2/")) << LastMessage().toStdString();
+    EXPECT_TRUE(LastMessage().startsWith("Error Reading file!\rParse error\rLine2/")) << LastMessage().toStdString();
     EXPECT_TRUE(LastMessage().contains("Attribute x redefined")) << LastMessage().toStdString();
-    // The reason follows "Description:" directly.
+    // The reason, quoted, follows "Description:" directly.
     dialogs.QueueMessageAnswer(mrOk);
     frame.LoadXML(Write("bad2.xml", "<r><a></b></r>"));
-    EXPECT_TRUE(LastMessage().contains(QRegularExpression("^Error Reading file!\r\"Parse error\rLine1/\\d+\r"
-                                                          "Description:\\S")))
+    EXPECT_TRUE(LastMessage().contains(QRegularExpression("^Error Reading file!\rParse error\rLine1/\\d+\r"
+                                                          "Description:\"\\S[^\"]*\"$")))
         << LastMessage().toStdString();
 }
 
