@@ -36,10 +36,14 @@ bool KeysAgree(const QCollator& collator)
     return collator.locale().language() != QLocale::C;
 }
 
+std::atomic<size_t> g_sortThreads{0};
+
 // How many threads a job over count items is worth: one for a small job,
 // where starting threads would cost more than it saves.
 size_t WorkerCount(qsizetype count)
 {
+    if (const size_t threads = g_sortThreads.load(std::memory_order_relaxed))
+        return threads;
     constexpr qsizetype kItemsPerWorker = 50000;
     const size_t processors = std::max(1u, std::thread::hardware_concurrency());
     return std::clamp<size_t>(size_t(count / kItemsPerWorker), 1, std::min<size_t>(processors, 16));
@@ -262,6 +266,11 @@ void ApplyOrder(QStringList& lines, const std::vector<qsizetype>& order)
 }
 
 } // namespace
+
+void SetLineSortThreads(size_t threads)
+{
+    g_sortThreads.store(threads, std::memory_order_relaxed);
+}
 
 int CompareLinesDescending(const QStringList& list, qsizetype index1, qsizetype index2, const QCollator& collator)
 {

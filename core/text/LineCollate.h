@@ -23,3 +23,8 @@ void SortLinesDescending(QStringList& lines, const QCollator& collator);
 // Removes every line equal (without regard to case) to an earlier line; the
 // first of equal lines stays where it was. Returns how many were removed.
 qsizetype RemoveDuplicateLines(QStringList& lines, const QCollator& collator);
+
+// The threads a long sort makes its keys and sorts on: by its number of lines
+// and the machine's processors, or exactly this many once set (0 goes back
+// to that); tests set it, so that the parts are the same on any machine.
+void SetLineSortThreads(size_t threads);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -101,6 +102,46 @@ TEST(LineCollateTest, ManyLinesSortAndDeduplicateAsOneStableSort)
     QStringList deduplicated = lines;
     EXPECT_EQ(RemoveDuplicateLines(deduplicated, english), lines.size() - firsts.size());
     EXPECT_TRUE(deduplicated == firsts);
+}
+
+// However many threads the keys and the sort are parted over (an odd part
+// waiting out a round of merges, parts of a line or none), the lines come out
+// as one stable sort puts them, and the same duplicates go.
+TEST(LineCollateTest, AnyNumberOfThreadsGivesOneStableSort)
+{
+    const QCollator english(QLocale(QLocale::English, QLocale::UnitedStates));
+    QCollator noCase(english);
+    noCase.setCaseSensitivity(Qt::CaseInsensitive);
+    QRandomGenerator random(11);
+    QStringList lines;
+    for (int i = 0; i < 2000; ++i) {
+        QString line;
+        for (int n = 1 + int(random.bounded(3)); n > 0; --n)
+            line += QChar(u'a' + char16_t(random.bounded(4)));
+        lines << (random.bounded(2) ? line.toUpper() : line);
+    }
+    const auto restore = qScopeGuard([] { SetLineSortThreads(0); });
+    const struct {
+        size_t Threads;
+        qsizetype Lines;
+    } rows[] = {{1, 2000}, {2, 2000}, {3, 2000}, {5, 2000}, {8, 2000}, {5, 3}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.Threads << " threads, " << row.Lines << " lines");
+        const QStringList some = lines.first(row.Lines);
+        SetLineSortThreads(1);
+        QStringList once = some;
+        const qsizetype removed = RemoveDuplicateLines(once, english);
+        SetLineSortThreads(row.Threads);
+        QStringList sorted = some;
+        SortLinesAscending(sorted, english);
+        EXPECT_TRUE(sorted == StableSorted(some, noCase, false));
+        sorted = some;
+        SortLinesDescending(sorted, english);
+        EXPECT_TRUE(sorted == StableSorted(some, noCase, true));
+        QStringList unique = some;
+        EXPECT_EQ(RemoveDuplicateLines(unique, english), removed);
+        EXPECT_TRUE(unique == once);
+    }
 }
 
 } // namespace
