@@ -8,6 +8,7 @@
 #include "core/text/CommaText.h"
 #include "platform/memo/PlusAnchor.h"
 #include "platform/memo/PlusDocument.h"
+#include "platform/ui/CancelDlgU.h"
 #include "tools/search/RegExprFind.h"
 #include "tools/search/Searches.h"
 
@@ -599,6 +600,45 @@ TEST_F(SearchTest, ReplaceAllInMemoClosingMessages)
     EXPECT_FALSE(manager.ReplaceAllInMemo(*editor, options, true));
     EXPECT_EQ(dialogs.Shown().size(), shown);
     EXPECT_EQ(editor->Memo().Text(), u" "_s); // an empty replacement removes both
+}
+
+// A run cancelled in its progress window between the parts it is made in
+// keeps what it replaced, and says how much (with what the editors before it
+// in the same run replaced); no further editor is done.
+TEST_F(SearchTest, AReplaceRunCancelledPartWaySaysWhatItReplaced)
+{
+    TRecordingSearchHost host;
+    TBrnSearchManager manager(host);
+    qint64 now = 0;
+    manager.ReplaceClock = [&now] { return now += 1000; };
+    TReplaceOptions options;
+    options.FindText = u"ab"_s;
+    options.ReplaceText = u"x"_s;
+    options.MatchCase = true;
+    auto before = MakeEditor(mkUnicode);
+    auto editor = MakeEditor(mkAnsi);
+    for (auto* e : {before.get(), editor.get()}) {
+        e->Memo().SetText(u"ab\nab\nab\nab\nab"_s);
+        e->Memo().SetReplacePart(2);
+    }
+    // The first editor of an all-documents run, replaced whole.
+    EXPECT_FALSE(manager.ReplaceAllInMemo(*before, options, true));
+    EXPECT_FALSE(manager.RunCancelled);
+    const qsizetype shown = Messages().size();
+    TCustomPlusMemo& memo = editor->Memo();
+    const qint64 unchanged = memo.ChangeCount();
+    manager.OnReplaceProgress = [&](TCancelDlg& dialog) {
+        if (memo.ChangeCount() != unchanged)
+            dialog.CancelBtnClick();
+    };
+    EXPECT_FALSE(manager.ReplaceAllInMemo(*editor, options, true));
+    EXPECT_TRUE(manager.RunCancelled);
+    EXPECT_EQ(memo.Paragraph(1), u"x"_s);
+    EXPECT_EQ(memo.Paragraph(2), u"ab"_s);
+    ASSERT_EQ(Messages().size(), shown + 1);
+    EXPECT_EQ(Messages().last(), u"Finished Replacing \"ab\"\r\n7 occurrences replaced"_s);
+    memo.Undo();
+    EXPECT_EQ(memo.Paragraph(0), u"ab"_s);
 }
 
 TEST_F(SearchTest, SelectedTextRunGoesForwardWhateverTheDirection)
