@@ -84,7 +84,7 @@ public:
         memo.BeginUpdate();
         document.SetText(std::move(text));
         memo.EndUpdate();
-        m_editor.SavedChangeCount = memo.ChangeCount();
+        m_editor.MarkSaved();
         return &m_object;
     }
 

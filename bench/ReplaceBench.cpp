@@ -1,6 +1,7 @@
 // Find and replace on a large document: a replace-all run through the search
 // manager (no prompt), 100,000 regular-expression finds each replacing its
-// selection, and undoing both, beside PCRE2's own global substitution of the
+// selection, and undoing both; the cost of a replace run's undo step, with
+// and without prompts, beside PCRE2's own global substitution of the
 // same UTF-16 text (the yardstick); and a find-next to a hit on the screen.
 //
 // The document: ORVANTA_BENCH_LINES lines (default 2,000,000) of about 50
@@ -201,6 +202,63 @@ void BM_FindRegExprReplacingEachAndUndo(benchmark::State& state)
     state.counters["undo_ms"] = undoMs;
 }
 
+// What keeping a replace run undoable costs: the same run through the
+// search manager with the undo history recording (range(1) 1) and not
+// (range(1) 0), without prompts (range(0) 0: the one-change run) and with
+// every prompt answered Yes (range(0) 1: a find and a replacement a hit, all
+// one undo step). Timed: the run; undo_ms: undoing it, when recorded.
+class TAlwaysYes : public TFakeDialogService
+{
+public:
+    int MessageDlg(const TMessageRequest&) override { return mrYes; }
+};
+
+void BM_ReplaceRunUndoCost(benchmark::State& state)
+{
+    Prepare();
+    const bool prompt = state.range(0) != 0;
+    const bool record = state.range(1) != 0;
+    TAlwaysYes dialogs;
+    TScopedDialogService use(&dialogs);
+    TQuietHost host;
+    TBrnSearchManager manager(host);
+    double undoMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto editor = LoadedEditor();
+        if (!record)
+            editor->Memo().SetUndoMaxLevel(0);
+        state.ResumeTiming();
+        TReplaceOptions options;
+        options.FindText = QStringLiteral("needle");
+        options.ReplaceText = QStringLiteral("pin");
+        options.MatchCase = true;
+        options.Prompt = prompt;
+        manager.ReplaceAllInMemo(*editor, options, false);
+        state.PauseTiming();
+        TCustomPlusMemo& memo = editor->Memo();
+        const bool missed = memo.TextLength() != g_text.size() - 3 * g_hits;
+        const int steps = memo.Document().UndoHistory().Levels();
+        QElapsedTimer clock;
+        clock.start();
+        memo.Undo();
+        undoMs = double(clock.nsecsElapsed()) / 1e6;
+        const bool restored = memo.TextLength() == g_text.size();
+        editor.reset();
+        state.ResumeTiming();
+        if (missed) {
+            state.SkipWithError("the run missed hits");
+            break;
+        }
+        if (record && (steps != 1 || !restored)) {
+            state.SkipWithError("the run is not one undo step");
+            break;
+        }
+    }
+    state.counters["undo_ms"] = undoMs;
+    state.counters["hits"] = double(g_hits);
+}
+
 // Find-next as the find worker does it on a hit: the plain find, scrolling
 // the caret to the middle and marking its line; the hit is 20 lines on.
 void BM_FindNextToAHitOnScreen(benchmark::State& state)
@@ -227,6 +285,15 @@ BENCHMARK(BM_Pcre2SubstituteLiteral)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK(BM_Pcre2SubstituteExpression)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ReplaceAllInMemoAndUndo)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_FindRegExprReplacingEachAndUndo)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ReplaceRunUndoCost)
+    ->ArgNames({"prompt", "undo"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 BENCHMARK(BM_FindNextToAHitOnScreen)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv)

@@ -131,7 +131,7 @@ void TBrnCustomMemo::CreateMemo()
         EncodingKind = MemoKind == mkAnsi || SyntaxEditorLibraryBuild() ? ekNone : ekAnsi;
         EncodingIndex = 0;
         History = std::make_unique<TUndo>(m_memo);
-        ShowGutterFlag = prefs.ShowLineNrs;
+        ShowGutterFlag = PrefShowLineNrs = prefs.ShowLineNrs;
         m_memo.SetUndoMaxSpace(prefs.MaxUndoSpace);
         LineMarked = false;
         // Any value but 0 keeps NUL characters as they are: they are text, and
@@ -353,6 +353,14 @@ void TBrnCustomMemo::Destroy()
 
 // ---------------------------------------------------------------------------
 // Small state operations
+
+void TBrnCustomMemo::NoteDiskFile(const TDiskStamp& stamp)
+{
+    FileAge = stamp.AgeMs();
+    DiskStamp = stamp;
+    DeclinedStamp = TDiskStamp();
+    FileGone = false;
+}
 
 void TBrnCustomMemo::CalculateDisplayName(bool force)
 {

@@ -16,6 +16,7 @@
 #include "editor/SyntaxObjectCache.h"
 
 #include "core/constants/BrnConstU.h"
+#include "core/routines/DiskStamp.h"
 #include "platform/memo/PlusMemo.h"
 
 #include <QDateTime>
@@ -212,6 +213,16 @@ public:
     bool HighlightingApplied = false;
     bool ChangedOnDisk = false;
     bool MissingOnDisk = false;
+    // The file as it was when the text was last loaded from it or saved to
+    // it: a save over anything else would destroy another program's text.
+    TDiskStamp DiskStamp;
+    // The file as it was when the user declined to reload it: that change
+    // is not asked about again, a later one is.
+    TDiskStamp DeclinedStamp;
+    // The file was found gone from disk: the text is now its only copy, so
+    // the document counts as modified, whatever undo does to the text, until
+    // it is saved or loaded again.
+    bool FileGone = false;
     int MarkedParagraph = 0;
     int KeyDownColumn = 0;
     bool SwallowKeyPress = false;
@@ -233,9 +244,12 @@ public:
     QString LineCountUnit;
     bool CCPopupShown = false;
     bool SplitMemo = false;
-    qint64 SavedChangeCount = 0;
     std::uint16_t CCLastKey = 0;
     bool ShowGutterFlag = false;
+    // "Show line numbers" as this editor last took it from the preferences:
+    // a change of the preference reaches the open editor, while the line
+    // numbers the user switched for this document alone stay until then.
+    bool PrefShowLineNrs = false;
     bool ShowWhiteSpace = false;
     bool SkipLineMarkPaint = false;
     bool RulerVisible = false;
@@ -340,7 +354,21 @@ public:
     // The caret's paragraph and the marked one lose the current-line mark:
     // both take the clear-line colour (a selection shows without it).
     void ClearCurrentLineMark();
-    bool IsModified() const { return m_memo.ChangeCount() != SavedChangeCount; }
+    // Whether the document differs from its file (or, never saved, from
+    // nothing): its text is not the one last loaded or saved, which undo and
+    // redo can lead back to, or it was marked modified for a reason no undo
+    // takes back, or its file is gone from the disk.
+    bool IsModified() const { return FileGone || m_memo.Modified(); }
+    // The document as it stands is its file's (loaded, saved, or a text that
+    // counts as unchanged): the save point is here and marks set apart from
+    // the text go.
+    void MarkSaved() { m_memo.SetModified(false); }
+    // Modified for a reason outside the text (a new encoding or line break):
+    // no undo clears it, only MarkSaved.
+    void MarkModified() { m_memo.SetModified(true); }
+    // The text now is the file's as stamped (just loaded or saved): no change
+    // on disk is outstanding, and the file is there.
+    void NoteDiskFile(const TDiskStamp& stamp);
 
     // --- Encoding and line break ----------------------------------------------
     // A change of kind drops the UTF-8 mark (see Utf8BOM).

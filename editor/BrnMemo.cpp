@@ -128,7 +128,7 @@ bool TBrnCustomMemo::StreamOnWorker(const QString& fileName, int& kind, bool sav
             ShowingPreview = false;
             m_memo.Document().AdoptParagraphs(TParagraphBuffer(m_memo.Document().Buffer().Limits()));
             if (m_unmodifiedBeforePreview)
-                SavedChangeCount = m_memo.ChangeCount();
+                MarkSaved();
         }
         if (paintingHeld)
             m_memo.EndUpdate();

@@ -52,6 +52,11 @@ void TBrnCustomMemo::ShiftParagraphs(bool indent)
             qsizetype first = selection.Caret.Par;
             qsizetype last = first;
             GetSelectionLines(*this, MemoKind, first, last);
+            // A selection that ends at the start of a line (whole lines
+            // selected, Select All after a final line break) does not take
+            // that line in.
+            if (last > first && std::max(selection.Anchor, selection.Caret).Col == 0)
+                --last;
             // The columns each paragraph gained (or lost), to put the
             // selection back over the same text.
             std::vector<qsizetype> shifts(size_t(last - first + 1), 0);

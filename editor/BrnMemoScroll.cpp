@@ -173,11 +173,13 @@ void TBrnCustomMemo::SetCompareMode(bool value)
             }
             CompareBackup.clear();
             // The document is as modified as it was before: the rewrite and
-            // its undoing are no change of the user's.
+            // its undoing are no change of the user's. The text state came
+            // back with the history, so undo and redo still find the save
+            // point; these only hold should it not have.
             if (!CompareBackupModified)
-                SavedChangeCount = m_memo.ChangeCount();
-            else if (SavedChangeCount == m_memo.ChangeCount())
-                SavedChangeCount = -1;
+                MarkSaved();
+            else if (!IsModified())
+                MarkModified();
             ModifiedMarkShown = CompareBackupMarkShown;
             // The comparison's colours go with it.
             TPlusDocument& document = m_memo.Document();

@@ -8,8 +8,6 @@
 #include "core/codec/TextEncoding.h"
 #include "platform/ui/UpdateLock.h"
 
-#include <QFileInfo>
-
 bool TBrnCustomMemo::LoadFile(const QString& fileName, int kind)
 {
     if (RefuseWhileBusy("LoadFile", fileName))
@@ -18,6 +16,9 @@ bool TBrnCustomMemo::LoadFile(const QString& fileName, int kind)
     const TWaitScope wait(*this);
     bool result = true;
     int step = 0;
+    // Taken before the text is read: a write by another program while it
+    // loads is then seen as a change on disk, not taken for the loaded text.
+    const TDiskStamp stamp = TDiskStamp::Of(fileName);
     Streaming = true;
     try {
         DisableChangeEvent();
@@ -55,7 +56,7 @@ bool TBrnCustomMemo::LoadFile(const QString& fileName, int kind)
         step = 14;
         if (result) {
             SetFileName(fileName);
-            FileAge = QFileInfo(fileName).lastModified().toMSecsSinceEpoch();
+            NoteDiskFile(stamp);
         }
         EnableChangeEvent();
         step = 15;

@@ -320,16 +320,18 @@ void LoadTextFile(TStreamRecord& record, const std::function<void()>& onPiece)
     if (record.Undecodable)
         record.BreakKinds = 0;
     if (record.DetectBreak) {
-        int beforeStop = btNone;
-        record.LineBreak = TBrnStreamer::GetBreakType(file, record.Encoding, kBreakSample, &beforeStop);
-        // A NUL ends the scan, not the file (binary data, a zoneinfo file):
-        // the breaks seen before it are the file's, and where there were
-        // none the kept default would rewrite every lone LF as CR LF.
+        int firstBreak = btNone;
+        record.LineBreak = TBrnStreamer::GetBreakType(file, record.Encoding, kBreakSample, &firstBreak);
+        // A NUL does not end the file (binary data, a zoneinfo file): its
+        // first break, before the NUL or after it, is the file's, and where
+        // the sample has none the kept default would rewrite every lone LF
+        // as CR LF.
         if (record.LineBreak == btStopped)
-            record.LineBreak = beforeStop != btNone ? beforeStop : btLF;
+            record.LineBreak = firstBreak != btNone ? firstBreak : btLF;
         // A file whose first line break lies past the sample (a long first
         // line) keeps its own break too: a save must not rewrite them all.
-        if (record.LineBreak == btNone && file.size() > kBreakSample)
+        // Its size is not asked: a file of /proc reads 0.
+        if (record.LineBreak == btNone)
             record.LineBreak = FirstBreakType(file, record.Encoding);
     }
 }

@@ -55,7 +55,7 @@ struct TStreamRecord
     int Result = 103; // 103 running, 0 done, 1 failed
     TParagraphBuffer Buffer; // load: the text
     // load: the line break found by TBrnStreamer::GetBreakType; where its
-    // scan stopped at a NUL, the break seen before it, else LF
+    // sample holds a NUL, the sample's first break, else LF
     int LineBreak = 0;
     int BreakKinds = 0; // load: every kind of line break the text holds (TBreakKindBits)
     bool HadBOM = false; // load: the file began with the encoding's byte-order mark

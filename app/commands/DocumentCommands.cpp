@@ -158,6 +158,7 @@ bool LoadDocumentText(TOvEventHandler& d, TBrnCustomMemo& editor, const QString&
     if (!layout) {
         loaded = editor.LoadFile(fileName, encoding);
     } else {
+        const TDiskStamp stamp = TDiskStamp::Of(fileName);
         QFile source(fileName);
         QTemporaryFile copy(TempFolder(d) + QStringLiteral("split-XXXXXX.tmp"));
         if (!source.open(QIODevice::ReadOnly) || !copy.open()) {
@@ -176,7 +177,7 @@ bool LoadDocumentText(TOvEventHandler& d, TBrnCustomMemo& editor, const QString&
         loaded = editor.LoadFile(copy.fileName(), encoding);
         if (loaded && alive) {
             editor.SetFileName(fileName);
-            editor.FileAge = FileAgeOf(fileName);
+            editor.NoteDiskFile(stamp);
         }
     }
     if (!alive)
@@ -236,8 +237,7 @@ int LoadIntoEditor(TOvEventHandler& d, TBrnCustomMemo& editor, TOpenRequest& req
     }
 
     editor.Memo().SetReadOnly(IsReadOnlyFile(fileName));
-    editor.FileAge = FileAgeOf(fileName);
-    editor.SavedChangeCount = editor.Memo().ChangeCount();
+    editor.MarkSaved();
     editor.ChangedOnDisk = false;
     editor.MissingOnDisk = false;
     // The mark set against an unmodified text makes the next recount of the
@@ -562,7 +562,7 @@ int NewDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
     TBrnCustomMemo* editor = caption ? MainMemo(d) : nullptr;
     if (!editor)
         return 0;
-    editor->SavedChangeCount = editor->Memo().ChangeCount();
+    editor->MarkSaved();
     editor->SetCodeCompletion(true);
     editor->SelectionPopupEnabled = true;
     const QString defaultClass = EditorPrefs().DefaultSyntax;
@@ -638,7 +638,7 @@ int LoadSplitDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
         return 2;
     split->Memo().SetText(content->Text);
     split->Memo().ClearUndo();
-    split->SavedChangeCount = split->Memo().ChangeCount();
+    split->MarkSaved();
     split->SetDocClass(SplitViewClass(content->ClassName));
     split->HighlightingApplied = false;
     d.HandleEvent(SenderOf(split), evApplyHighlighting);
@@ -693,11 +693,30 @@ int OpenProject(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
     return 0;
 }
 
+// Where a new project goes first: the folder of the latest recent project
+// that is still there, else the home folder.
+QString LastProjectFolder()
+{
+    QStringList projects;
+    TRegistryUse registry;
+    registry->GetRecentFiles(projects, true);
+    for (const QString& project : projects) {
+        const QString folder = QFileInfo(project).absolutePath();
+        if (!project.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    }
+    return QDir::homePath();
+}
+
 int NewProject(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
 {
     TDialogHandler& dialogs = d.GetDialogHandler();
     dialogs.PrepareFileDialog(fdkSaveAs, lbWindows, ekAnsi);
     TOvSaveDialog& save = *dialogs.SaveDialog();
+    // A project file is always written in one form, so there is no line
+    // break or encoding to choose.
+    save.ShowLists = false;
+    save.InitialDir = LastProjectFolder();
     save.FilterIndex = FilterProject;
     save.FileName = QStringLiteral("New Project.ovp");
     save.Options |= ofOverwritePrompt;

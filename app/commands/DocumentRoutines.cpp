@@ -8,6 +8,7 @@
 #include "app/pages/PageManagerU.h"
 #include "app/pages/TabSetHandlerU.h"
 #include "core/log/BrnLoggerU.h"
+#include "core/routines/BrnRoutines.h"
 #include "core/settings/PreferencesHandlerU.h"
 #include "core/settings/RecentFileHandlerU.h"
 #include "core/settings/RegistryHandlerU.h"
@@ -97,12 +98,16 @@ void BringPageToFront(TOvEventHandler& d, int tag)
     if (!tabs)
         return;
     const int index = tabs->GetTabIndex_via_Tag(tag);
+    // The collection's current page changes before the page shows: the focus
+    // moving into the shown page's editor brings the title, the status bar
+    // and the bars up to date, and they must not take the page for one
+    // behind another tab.
+    if (TPageCollectionManager* pages = PageList(d))
+        pages->SelectPageByTag(tag);
     tabs->CurrentTabIndex = index;
     tabs->SetActivePageViaTag(tag);
     if (TDocTabBar* bar = tabs->TabSet(); bar && index >= 0)
         bar->setCurrentIndex(index);
-    if (TPageCollectionManager* pages = PageList(d))
-        pages->SelectPageByTag(tag);
 }
 
 QString CleanFilePath(const QString& fileName)
@@ -110,12 +115,6 @@ QString CleanFilePath(const QString& fileName)
     if (fileName.isEmpty())
         return fileName;
     return QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
-}
-
-qint64 FileAgeOf(const QString& fileName)
-{
-    const QFileInfo info(fileName);
-    return info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0;
 }
 
 bool IsReadOnlyFile(const QString& fileName)
@@ -139,7 +138,11 @@ QString DesktopFolder()
 
 bool DocumentModified(const TBrnCustomMemo& editor)
 {
-    return editor.ModifiedMarkShown || editor.IsModified();
+    if (editor.ModifiedMarkShown || editor.IsModified())
+        return true;
+    // A file deleted while the window stayed active has not been checked
+    // yet: the text is its only copy all the same.
+    return !editor.FileName.isEmpty() && editor.DiskStamp.Exists && !TDiskStamp::Of(editor.FileName).Exists;
 }
 
 QString DocumentNameOf(const TBrnCustomMemo& editor)
@@ -173,6 +176,14 @@ TGeneralPersistent& General()
     static TGeneralPersistent defaults;
     defaults = TGeneralPersistent();
     return defaults;
+}
+
+QString TabCaptionOf(const QString& displayName, const TGeneralPersistent& general)
+{
+    QString caption = MakeTabCaption(displayName, general.ShortenTabNames, general.ShowFullTabPath, false);
+    if (general.ShortenTabNames && caption.size() > 15)
+        caption = ShortenPath(caption, general.LeftPathIndent, general.RightPathIndent);
+    return caption;
 }
 
 TRegistryUse::TRegistryUse()

@@ -57,9 +57,6 @@ void BringPageToFront(TOvEventHandler& d, int tag);
 // A file's path made absolute and clean ("a/../b.txt" is "b.txt"), so that
 // the pages' exact comparison finds it.
 QString CleanFilePath(const QString& fileName);
-// The time of the file's last change in milliseconds since the epoch; 0 when
-// it does not exist.
-qint64 FileAgeOf(const QString& fileName);
 // Whether the program cannot write the file: none of its write bits is set, or
 // this process may not write it.
 bool IsReadOnlyFile(const QString& fileName);
@@ -67,8 +64,8 @@ bool IsReadOnlyFile(const QString& fileName);
 // is saved.
 QString DesktopFolder();
 
-// Whether the editor shows itself modified, or is: a document is offered for
-// saving in either case.
+// Whether the editor shows itself modified, or is, or its file has gone from
+// disk: a document is offered for saving in each case.
 bool DocumentModified(const TBrnCustomMemo& editor);
 // The document as a question about it names it: its file, or the name a new
 // document has until it is saved.
@@ -82,6 +79,12 @@ void SelectDocClass(TOvEventHandler& d, const QString& className, int tag);
 
 // The general preferences (their defaults while the program holds none).
 TGeneralPersistent& General();
+// A document's tab caption from its display name by the tab preferences:
+// the name, cut to 15 characters and with its folder as they say; a caption
+// so cut that is still longer keeps the path indents' folders. Every tab is
+// captioned so, when it is named and when the preferences change, so that
+// a tab never changes its caption by being clicked.
+QString TabCaptionOf(const QString& displayName, const TGeneralPersistent& general);
 // The settings store; one made for the call while the program holds none.
 class TRegistryUse
 {

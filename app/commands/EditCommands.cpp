@@ -215,7 +215,7 @@ void MarkFormatChanged(TOvEventHandler& d, TBrnCustomMemo& editor)
 {
     if (editor.FileName.isEmpty() && editor.Memo().TextLength() == 0)
         return;
-    editor.SavedChangeCount = -1;
+    editor.MarkModified();
     d.HandleViewEvent(SenderOf(&editor), evDocumentChanged);
 }
 

@@ -153,6 +153,10 @@ int ApplyGeneralPrefs(TOvEventHandler& d, QObject*, TEventId, QString&, TExtArgs
 {
     d.HandleViewEvent(nullptr, evUpdateTrayIcon, {.I1 = 1, .I2 = General().ShowTrayIcon ? 1 : 0});
     d.HandleViewEvent(nullptr, evApplyLayoutStyle);
+    // Every tab's caption and the window's, by the tab-name settings and the
+    // path indents, not only those of tabs activated later.
+    d.HandleEvent(nullptr, evUpdateTabNames);
+    d.HandleViewEvent(nullptr, evUpdateCaption);
     return 0;
 }
 
@@ -185,6 +189,11 @@ void ApplyPrefsToEditor(TOvEventHandler& d, TBrnCustomMemo& editor, bool split)
     editor.ClearLineColor = pcClNone;
     if (editor.Highlighting)
         editor.Highlighting->SetUpdateMode(prefs.UpdateMode);
+    if (editor.PrefShowLineNrs != prefs.ShowLineNrs) {
+        editor.PrefShowLineNrs = prefs.ShowLineNrs;
+        editor.ShowGutter(prefs.ShowLineNrs);
+    }
+    memo.SetUndoMaxSpace(prefs.MaxUndoSpace);
     memo.SetTabStops(prefs.TabStops);
     TPlusNonPrintChars chars{};
     if (prefs.ShowTrailingSpaces)
@@ -256,6 +265,11 @@ int ApplyEditorPrefs(TOvEventHandler& d, QObject*, TEventId, QString&, TExtArgs&
         }
     }
     ForEveryEditor(d, [&d](TBrnCustomMemo& editor, bool split) { ApplyPrefsToEditor(d, editor, split); });
+    // The line-number button as the preferences left the active document.
+    if (kind == pkUnicode || kind == pkAnsi)
+        if (TBrnCustomMemo* editor = ActiveMemo(d))
+            if (TBarManager* bars = d.MainWindow().Bars())
+                bars->SetDown(QStringLiteral("LineNoToolBtn"), editor->ShowGutterFlag);
     return 0;
 }
 

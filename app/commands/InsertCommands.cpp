@@ -24,6 +24,7 @@
 #include "tools/dialogs/CommentU.h"
 #include "tools/externaltools/ToolHandlerU.h"
 #include "core/docclasses/FileExtManagerU.h"
+#include "libs/syntaxedit/brnSyntaxEdit_TLB.h"
 #include "tools/templates/TemplatePopupClass.h"
 #include "tools/wizard/DocClassWizardU.h"
 
@@ -373,8 +374,9 @@ int ShowTemplates(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
             QStringLiteral("."),
         QString(), QStringLiteral("Do you want to Create a Template for ") + docClass + QStringLiteral("?"),
         QString(), QStringLiteral("Yes"), QStringLiteral("No"), QString(), QString(), tiQuestion);
+    // Templates are made on the syntax editor's templates page.
     if (answer == 0)
-        d.HandleEvent(nullptr, evEditSyntax);
+        d.HandleEvent(nullptr, evEditSyntax, {.J1 = sepCodeCompletionAndTemplates});
     return 0;
 }
 

@@ -354,11 +354,24 @@ int RewriteProject(TOvEventHandler& d, const TProjectPtr& project)
 int AddFileToProject(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
 {
     TProjectAccess* access = AccessOf(d);
-    TBrnCustomMemo* editor = ActiveMemo(d);
+    // The page's document, also while its split view has the focus.
+    TBrnCustomMemo* editor = MainMemo(d);
     const TProjectPtr project = access ? access->ActiveProject() : nullptr;
-    // Without a document with a file, or without a project, nothing changes.
-    if (!editor || editor->FileName.isEmpty() || !project)
+    // Where nothing can be added the user is told why, as the button gives
+    // no other sign.
+    if (!project) {
+        ShowMessageDlg(QStringLiteral("There is no active project to add the document to."), mtInformation, mbOK);
         return 0;
+    }
+    if (!editor) {
+        ShowMessageDlg(QStringLiteral("There is no document to add to the project."), mtInformation, mbOK);
+        return 0;
+    }
+    if (editor->FileName.isEmpty()) {
+        ShowMessageDlg(QStringLiteral("Please save the document to disk before adding it to the project."),
+                       mtInformation, mbOK);
+        return 0;
+    }
     // Written as the program's own format, any other kind of project would
     // be lost.
     if (!IsOwnProjectFile(project->ProjectFileName)) {
@@ -372,8 +385,10 @@ int AddFileToProject(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
     QString folder, name;
     SplitProjectPath(editor->FileName, folder, name);
     for (qsizetype i = 0; i < project->NameList.size() && i < project->FolderList.size(); ++i)
-        if (project->NameList[i] == name && StripSeparators(project->FolderList[i]) == StripSeparators(folder))
-            return 0; // listed already
+        if (project->NameList[i] == name && StripSeparators(project->FolderList[i]) == StripSeparators(folder)) {
+            ShowMessageDlg(RefusedAdditionMessage({.Listed = {editor->FileName}}), mtInformation, mbOK);
+            return 0;
+        }
     project->FolderList << folder;
     project->NameList << name;
     editor->OpenedFromProject = true;

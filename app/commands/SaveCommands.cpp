@@ -36,6 +36,13 @@ namespace {
 using enum TEventId;
 
 const QString kOverwriteQuestion = QStringLiteral("%1 already exists. \r\nDo you want to overwrite this file?");
+const QString kChangedOnDiskQuestion =
+    QStringLiteral("%1 has been changed by another program since it was opened or last saved. \r\n"
+                   "Do you want to overwrite it? The other program's changes will be lost.");
+
+// J3 of evSaveDocument: the caller has asked the user about overwriting the
+// file as it is on disk now.
+constexpr int kOverwriteAgreed = 1;
 
 void ShowError(const QString& message)
 {
@@ -53,8 +60,10 @@ void SavedState(TOvEventHandler& d, TBrnCustomMemo& editor, const QString& fileN
         d.HandleEvent(sender, evSaveSplitDocument);
     if (!alive)
         return;
-    editor.FileAge = FileAgeOf(fileName);
-    editor.SavedChangeCount = editor.Memo().ChangeCount();
+    // Taken after the write: a save through a temporary file renamed over
+    // the old one leaves another inode.
+    editor.NoteDiskFile(TDiskStamp::Of(fileName));
+    editor.MarkSaved();
     editor.ChangedOnDisk = false;
     editor.MissingOnDisk = false;
     // The bookmarks as the edits have moved them are the ones of the file now.
@@ -77,6 +86,21 @@ void SavedState(TOvEventHandler& d, TBrnCustomMemo& editor, const QString& fileN
         d.HandleViewEvent(sender, evShowDocumentStatus, {.I1 = 1});
         d.HandleViewEvent(sender, evShowReloadButton);
     }
+}
+
+// Whether the save may write over the file: yes unless it is the document's
+// own file and another program has written or replaced it since it was
+// loaded or last saved, and the user does not want that text overwritten
+// (the default). A file that is gone is simply made again.
+bool MayOverwrite(const TBrnCustomMemo& editor, const QString& fileName)
+{
+    if (fileName != editor.FileName || !editor.DiskStamp.Exists)
+        return true;
+    const TDiskStamp now = TDiskStamp::Of(fileName);
+    if (!now.Exists || now == editor.DiskStamp)
+        return true;
+    return ShowMessageDlg(kChangedOnDiskQuestion.arg(fileName), mtWarning, mbYes | mbNo, 0, QString(), mbNo) ==
+           mrYes;
 }
 
 // Asks whether to write a file in which characters become "?"; true to go on.
@@ -111,6 +135,9 @@ int SaveDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
         const QString fileName = a.S.isEmpty() ? editor->FileName : CleanFilePath(a.S);
         const int encodingIndex = a.S.isEmpty() ? editor->EncodingIndex : a.J1;
         const int lineBreakKind = a.S.isEmpty() ? editor->LineBreakKind : a.J2;
+        const QPointer<QWidget> alive = EditorWidget(*editor);
+        if (a.J3 != kOverwriteAgreed && (!MayOverwrite(*editor, fileName) || !alive))
+            return 2;
         const TFinally hideProgress([&d, a] {
             if (!a.I2)
                 d.HandleEvent(nullptr, evShowProgress);
@@ -119,7 +146,6 @@ int SaveDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
             d.HandleEvent(nullptr, evShowProgress, {.S = QStringLiteral("Saving...")});
 
         step = 3;
-        const QPointer<QWidget> alive = EditorWidget(*editor);
         // Characters the encoding cannot hold would be written as "?": the
         // user decides before the file is touched, not after.
         const int kind = EncodingKindFromIndex(encodingIndex, editor->EncodingKind);
@@ -372,14 +398,17 @@ int SaveSplitDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
     TBrnCustomMemo* split = page->SplitEditor();
     if (main->FileName.isEmpty())
         return 2;
+    const TDiskStamp before = TDiskStamp::Of(main->FileName);
     QString error;
     if (!WriteSplitAttachment(main->FileName, main->EncodingKind, split->Memo().Text(), split->MemoKind,
                               split->DocClass, error)) {
         ShowError(QStringLiteral("The split document could not be attached to \"%1\":\r\n%2").arg(main->FileName, error));
         return 2;
     }
-    // Our own change is no change on disk.
-    main->FileAge = FileAgeOf(main->FileName);
+    // Our own change is no change on disk; one of another program's made
+    // before it still is.
+    if (before == main->DiskStamp)
+        main->NoteDiskFile(TDiskStamp::Of(main->FileName));
     return 0;
 }
 
@@ -429,7 +458,7 @@ int AskFileCheck(TOvEventHandler& d, const QString& caption, const QString& inst
         buttons.value(1), buttons.value(2), QString(), tiQuestion);
 }
 
-void CheckChangedFile(TOvEventHandler& d, TBrnCustomMemo& editor)
+void CheckChangedFile(TOvEventHandler& d, TBrnCustomMemo& editor, const TDiskStamp& now)
 {
     TGeneralPersistent& prefs = General();
     const QPointer<QWidget> alive = EditorWidget(editor);
@@ -454,7 +483,8 @@ void CheckChangedFile(TOvEventHandler& d, TBrnCustomMemo& editor)
             return;
     }
     if (setting == 0) {
-        editor.FileAge = FileAgeOf(editor.FileName);
+        // A reload that fails does not ask again at every activation.
+        editor.NoteDiskFile(now);
         try {
             d.HandleEvent(sender, evReloadDocument);
         } catch (const std::exception& error) {
@@ -464,7 +494,9 @@ void CheckChangedFile(TOvEventHandler& d, TBrnCustomMemo& editor)
         if (alive)
             editor.ChangedOnDisk = false;
     } else {
+        // The answer is about this change: the next one is asked about again.
         editor.ChangedOnDisk = true;
+        editor.DeclinedStamp = now;
         d.HandleViewEvent(nullptr, evShowReloadButton, {.J1 = 1});
     }
     if (remember) {
@@ -474,6 +506,17 @@ void CheckChangedFile(TOvEventHandler& d, TBrnCustomMemo& editor)
         registry->WriteAutoReloadAnswer(true);
         registry->WriteAutoReloadSetting(setting);
     }
+}
+
+// The document's file is gone: its text is the only copy left, and the
+// document shows itself modified (and is asked about when it closes) until
+// it is saved.
+void MarkFileGone(TOvEventHandler& d, TBrnCustomMemo& editor)
+{
+    if (editor.FileGone)
+        return;
+    editor.FileGone = true;
+    d.HandleViewEvent(SenderOf(&editor), evDocumentChanged);
 }
 
 void CheckDeletedFile(TOvEventHandler& d, TBrnCustomMemo& editor)
@@ -531,12 +574,14 @@ int CheckFileChanged(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
     TBrnCustomMemo* editor = MainMemo(d);
     if (!editor || editor->FileName.isEmpty() || editor->Streaming)
         return 0;
-    const QFileInfo file(editor->FileName);
-    if (file.exists()) {
-        if (FileAgeOf(editor->FileName) != editor->FileAge && !editor->ChangedOnDisk)
-            CheckChangedFile(d, *editor);
-    } else if (!editor->MissingOnDisk) {
-        CheckDeletedFile(d, *editor);
+    const TDiskStamp now = TDiskStamp::Of(editor->FileName);
+    if (now.Exists) {
+        if (now != editor->DiskStamp && !(editor->ChangedOnDisk && now == editor->DeclinedStamp))
+            CheckChangedFile(d, *editor, now);
+    } else {
+        MarkFileGone(d, *editor);
+        if (!editor->MissingOnDisk)
+            CheckDeletedFile(d, *editor);
     }
     return 0;
 }
@@ -578,8 +623,9 @@ int ResaveDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
     const QString folder = QFileInfo(fileName).absolutePath();
     if (!QFileInfo(folder).isDir())
         QDir().mkdir(folder);
-    const int result = d.HandleEvent(SenderOf(editor), evSaveDocument,
-                                     {.S = fileName, .J1 = editor->EncodingIndex, .J2 = editor->LineBreakKind});
+    const int result = d.HandleEvent(
+        SenderOf(editor), evSaveDocument,
+        {.S = fileName, .J1 = editor->EncodingIndex, .J2 = editor->LineBreakKind, .J3 = kOverwriteAgreed});
     if (result == 0)
         d.HandleViewEvent(nullptr, evShowReloadButton);
     return result;

@@ -6,129 +6,208 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace {
 
-bool IsAsciiLower(char32_t c)
+// Runs job on a thread of its own while this thread waits, asking
+// run->CarryOn now and then whether to go on; a no sets work's Cancel, and
+// the wait goes on until the job has seen it. False when the run was
+// stopped (its results are then not to be used); what the job threw is
+// thrown here.
+bool RunAside(TLineWork& work, TLongRun* run, const std::function<void()>& job)
 {
-    return c >= U'a' && c <= U'z';
-}
-bool IsAsciiUpper(char32_t c)
-{
-    return c >= U'A' && c <= U'Z';
-}
-
-char32_t ToUpper(char32_t c, bool ansi)
-{
-    if (ansi)
-        return IsAsciiLower(c) ? c - 32 : c;
-    return QChar::toUpper(c);
-}
-char32_t ToLower(char32_t c, bool ansi)
-{
-    if (ansi)
-        return IsAsciiUpper(c) ? c + 32 : c;
-    return QChar::toLower(c);
-}
-
-char32_t Invert(char32_t c, bool ansi)
-{
-    if (ansi)
-        return IsAsciiLower(c) ? c - 32 : IsAsciiUpper(c) ? c + 32 : c;
-    // Each character by its own case: a letter outside Latin-1 is judged by
-    // itself, not by its low byte.
-    if (QChar::isLower(c))
-        return QChar::toUpper(c);
-    if (QChar::isUpper(c))
-        return QChar::toLower(c);
-    return c;
-}
-
-// Appends c when it takes as many UTF-16 units as the original did, else the
-// original: the text keeps its length whatever the case tables say.
-void AppendSameWidth(QString& out, char32_t original, char32_t changed)
-{
-    if (QChar::requiresSurrogates(original) != QChar::requiresSurrogates(changed))
-        changed = original;
-    if (QChar::requiresSurrogates(changed)) {
-        out.append(QChar(QChar::highSurrogate(changed)));
-        out.append(QChar(QChar::lowSurrogate(changed)));
-    } else {
-        out.append(QChar(char16_t(changed)));
+    std::mutex mutex;
+    std::condition_variable finishedSignal;
+    bool finished = false;
+    std::exception_ptr error;
+    std::thread worker([&] {
+        try {
+            job();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        const std::lock_guard lock(mutex);
+        finished = true;
+        finishedSignal.notify_all();
+    });
+    bool stopped = false;
+    std::exception_ptr askError;
+    {
+        std::unique_lock lock(mutex);
+        while (!finishedSignal.wait_for(lock, std::chrono::milliseconds(20), [&] { return finished; })) {
+            if (stopped || !run || !run->CarryOn)
+                continue;
+            lock.unlock();
+            bool carryOn = false;
+            try {
+                carryOn = run->CarryOn(work.Done.load(), work.Total.load());
+            } catch (...) {
+                // The worker is stopped and waited for before this goes on.
+                askError = std::current_exception();
+            }
+            lock.lock();
+            if (!carryOn) {
+                work.Cancel = true;
+                stopped = true;
+            }
+        }
     }
+    worker.join();
+    if (askError)
+        std::rethrow_exception(askError);
+    if (error)
+        std::rethrow_exception(error);
+    // A stop asked for since the last look counts too: the text stays.
+    if (!stopped && run && run->CarryOn && !run->CarryOn(work.Done.load(), work.Total.load()))
+        stopped = true;
+    return !stopped && !work.Cancelled();
 }
+
+// Whether the editor is still there and its text still the one the run
+// worked on: the progress window lets events through while it shows.
+bool StillTheSame(const QPointer<QObject>& memo, const TPlusDocument& document, const TPlusSnapshot& snapshot)
+{
+    return memo && document.ChangeCount() == snapshot.Revision();
+}
+
+// Writes paragraphs into a buffer of the document's kind of blocks, in huge
+// pages for a large text as a loaded one is.
+class TParagraphSink
+{
+public:
+    TParagraphSink(const TBlockLimits& limits, qsizetype units)
+        : m_limits(limits), m_writer(limits.TargetUnits, limits.TargetPars)
+    {
+        if (units >= 4 * TTextArena::kRegionUnits)
+            m_writer.UseArena();
+    }
+    void Add(QStringView paragraph)
+    {
+        m_writer.Append(paragraph);
+        m_writer.EndParagraph();
+    }
+    TParagraphBuffer Take() { return TParagraphBuffer(m_writer.Finish(), m_limits); }
+
+private:
+    TBlockLimits m_limits;
+    TBlockWriter m_writer;
+};
+
+// The progress a line adds once it is written back.
+constexpr qint64 kWriteWorkPerLine = 2;
+// How often a long loop looks at a stop request.
+constexpr qsizetype kCheckEvery = 4096;
 
 } // namespace
 
-QString ChangeCase(QStringView text, TCaseChange change, bool ansi)
+QString ChangeCase(QStringView text, TCaseChange change, bool ansi, const QByteArray& locale)
 {
-    QString out;
-    out.reserve(text.size());
-    char32_t previous = 0;
-    bool first = true;
-    for (qsizetype i = 0; i < text.size();) {
-        char32_t c = text[i].unicode();
-        qsizetype width = 1;
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            width = 2;
-        }
-        char32_t changed = c;
-        switch (change) {
-        case TCaseChange::Upper:
-            changed = ToUpper(c, ansi);
-            break;
-        case TCaseChange::Lower:
-            changed = ToLower(c, ansi);
-            break;
-        case TCaseChange::Invert:
-            changed = Invert(c, ansi);
-            break;
-        case TCaseChange::Capitalize:
-            changed = first || QChar::isSpace(previous) ? ToUpper(c, ansi) : ToLower(c, ansi);
-            break;
-        }
-        AppendSameWidth(out, c, changed);
-        previous = changed;
-        first = false;
-        i += width;
-    }
-    return out;
+    return ansi ? ChangeAsciiCase(text, change) : ChangeTextCase(text, change, locale);
 }
 
-void ChangeEditorCase(TBrnCustomMemo& editor, TCaseChange change)
+void ChangeEditorCase(TBrnCustomMemo& editor, TCaseChange change, const QByteArray& locale, TLongRun* run)
 {
     TCustomPlusMemo& memo = editor.Memo();
+    TPlusDocument& document = memo.Document();
     const bool ansi = editor.MemoKind == mkAnsi;
     const bool block = memo.ColumnSelection();
     if (!block && !memo.HasSelection())
         return;
 
     if (block) {
-        const TPlusBlockBounds bounds = memo.BlockBounds();
+        TPlusBlockBounds bounds = memo.BlockBounds();
         const QStringList lines = memo.BlockText();
-        const QString converted = ChangeCase(lines.join(QLatin1Char('\n')), change, ansi);
-        if (converted == lines.join(QLatin1Char('\n')))
+        QStringList converted;
+        // The block grows (or shrinks) by as much as its widest change, so
+        // that it still takes in every changed line.
+        qsizetype growth = 0;
+        bool changed = false;
+        for (const QString& line : lines) {
+            converted << ChangeCase(line, change, ansi, locale);
+            const qsizetype delta = converted.constLast().size() - line.size();
+            growth = converted.size() == 1 ? delta : std::max(growth, delta);
+            changed = changed || converted.constLast() != line;
+        }
+        if (!changed)
             return;
+        bounds.LastCol = std::max(bounds.FirstCol, bounds.LastCol + growth);
         memo.BeginUpdate();
         memo.DeleteBlock();
         memo.ClearBlock();
-        memo.InsertBlock(converted.split(QLatin1Char('\n')));
+        memo.InsertBlock(converted);
         memo.SetBlockBounds(bounds);
         memo.EndUpdate();
         return;
     }
 
-    const qsizetype start = memo.SelStart();
+    const qsizetype caret = memo.SelStart();
     const qsizetype length = memo.SelLength();
-    const QString selected = memo.SelText();
-    const QString converted = ChangeCase(selected, change, ansi);
-    if (converted == selected)
+    const qsizetype start = std::min(caret, caret + length);
+    const TPlusPos from = document.PositionOf(start);
+    const TPlusPos to = document.PositionOf(start + std::abs(length));
+    const bool whole = from == TPlusPos{} && to == document.EndPos();
+    const TPlusSnapshot snapshot = document.Snapshot();
+    const QString lineBreak = memo.LineBreakText();
+    const QPointer<QObject> alive(&memo);
+    const TBlockLimits limits = document.Buffer().Limits();
+
+    // Paragraph by paragraph (no case rule reaches across a line break), on
+    // a thread of its own, so that a large text shows its progress.
+    TLineWork work;
+    work.Total = std::abs(length);
+    bool changed = false;
+    qsizetype newLength = 0;
+    TParagraphBuffer buffer;
+    QString text;
+    const bool finished = RunAside(work, run, [&] {
+        std::optional<TParagraphSink> sink;
+        if (whole)
+            sink.emplace(limits, snapshot.ContentLength());
+        for (qsizetype par = from.Par; par <= to.Par; ++par) {
+            if ((par - from.Par) % kCheckEvery == 0 && work.Cancelled())
+                return;
+            QStringView piece = snapshot.Paragraph(par);
+            if (par == to.Par)
+                piece = piece.left(to.Col);
+            if (par == from.Par)
+                piece = piece.mid(std::min(from.Col, piece.size()));
+            const QString converted = ChangeCase(piece, change, ansi, locale);
+            changed = changed || converted != piece;
+            newLength += converted.size() + (par < to.Par ? lineBreak.size() : 0);
+            if (sink) {
+                sink->Add(converted);
+            } else {
+                text += converted;
+                if (par < to.Par)
+                    text += lineBreak;
+            }
+            work.Add(piece.size() + 1);
+        }
+        if (sink)
+            buffer = sink->Take();
+    });
+    if (!finished || !StillTheSame(alive, document, snapshot)) {
+        if (run)
+            run->Cancelled = true;
+        return;
+    }
+    if (!changed)
         return;
     memo.BeginUpdate();
-    memo.SetSelText(converted);
-    memo.SetSelStart(start);
-    memo.SetSelLength(length);
+    if (whole)
+        document.SetText(std::move(buffer));
+    else
+        document.Replace(from, to, text);
+    // Over the new text, the caret at the end it was at.
+    const bool caretAtStart = length >= 0;
+    memo.SetSelStart(caretAtStart ? start : start + newLength);
+    memo.SetSelLength(caretAtStart ? newLength : -newLength);
     memo.EndUpdate();
 }
 
@@ -140,52 +219,123 @@ QString LinesRemovedText(qsizetype count)
            QStringLiteral(" Removed");
 }
 
-qsizetype ProcessEditorLines(TBrnCustomMemo& editor, TLineOperation operation, const QCollator& collator)
+qsizetype ProcessEditorLines(TBrnCustomMemo& editor, TLineOperation operation, const QByteArray& locale,
+                             TLongRun* run)
 {
     TCustomPlusMemo& memo = editor.Memo();
-    const bool selection = memo.HasSelection();
+    TPlusDocument& document = memo.Document();
+    const qsizetype paragraphs = document.ParagraphCount();
+    // The empty paragraph after a final line break is no line.
+    const bool trailingEmpty = paragraphs > 1 && document.ParagraphLength(paragraphs - 1) == 0;
+    const qsizetype lastLine = paragraphs - 1 - (trailingEmpty ? 1 : 0);
+
+    // The lines: every line the selection touches; a selection that ends at
+    // the start of a line does not take that line in.
+    const bool selected = memo.HasSelection();
+    const TPlusSelection selection = document.Selection();
+    const TPlusPos selFrom = std::min(selection.Anchor, selection.Caret);
+    const TPlusPos selTo = std::max(selection.Anchor, selection.Caret);
+    qsizetype first = 0;
+    qsizetype last = lastLine;
+    if (selected) {
+        first = selFrom.Par;
+        last = selTo.Par - (selTo.Col == 0 && selTo.Par > selFrom.Par ? 1 : 0);
+    }
+    if (last < first)
+        return 0;
+    const qsizetype count = last - first + 1;
+    // The whole text is written afresh into new blocks; part of it is
+    // replaced as a text.
+    const bool whole = first == 0 && last == lastLine;
+
+    const TPlusSnapshot snapshot = document.Snapshot();
     const QString lineBreak = memo.LineBreakText();
-    QStringList lines;
-    bool trailingEmpty = false;
-    if (selection) {
-        lines = memo.SelText().split(lineBreak);
-        // As a list's text: a final line break ends the last line and makes
-        // no empty line after it.
-        if (lines.size() > 1 && lines.constLast().isEmpty())
-            lines.removeLast();
-    } else {
-        lines = memo.Lines().ToStringList();
-        trailingEmpty = lines.size() > 1 && lines.constLast().isEmpty();
-        if (trailingEmpty)
-            lines.removeLast();
+    const QPointer<QObject> alive(&memo);
+    const TBlockLimits limits = document.Buffer().Limits();
+    TLineWork work;
+    work.Total = qint64(count) * (kCollateWorkPerLine + kWriteWorkPerLine);
+    std::vector<qsizetype> order;
+    bool unchanged = false;
+    TParagraphBuffer buffer;
+    QString text;
+    const bool finished = RunAside(work, run, [&] {
+        std::vector<QStringView> lines(static_cast<size_t>(count));
+        qsizetype units = 0;
+        for (qsizetype i = 0; i < count; ++i) {
+            lines[size_t(i)] = snapshot.Paragraph(first + i);
+            units += lines[size_t(i)].size();
+        }
+        const TCollateOptions options{.Locale = locale, .Work = &work};
+        std::optional<std::vector<qsizetype>> result =
+            operation == TLineOperation::RemoveDuplicates
+                ? DistinctLines(lines, options)
+                : CollatedOrder(lines, operation == TLineOperation::SortDescending, options);
+        if (!result)
+            return;
+        order = std::move(*result);
+        unchanged = qsizetype(order.size()) == count;
+        for (size_t i = 0; unchanged && i < order.size(); ++i)
+            unchanged = order[i] == qsizetype(i);
+        if (unchanged)
+            return;
+        if (whole) {
+            TParagraphSink sink(limits, units);
+            for (size_t i = 0; i < order.size(); ++i) {
+                if (i % kCheckEvery == 0) {
+                    if (work.Cancelled())
+                        return;
+                    work.Add(qint64(std::min<size_t>(kCheckEvery, order.size() - i)) * kWriteWorkPerLine);
+                }
+                sink.Add(lines[size_t(order[i])]);
+            }
+            if (trailingEmpty)
+                sink.Add({});
+            buffer = sink.Take();
+        } else {
+            text.reserve(units + qsizetype(order.size()) * lineBreak.size());
+            for (size_t i = 0; i < order.size(); ++i) {
+                if (i % kCheckEvery == 0) {
+                    if (work.Cancelled())
+                        return;
+                    work.Add(qint64(std::min<size_t>(kCheckEvery, order.size() - i)) * kWriteWorkPerLine);
+                }
+                if (i > 0)
+                    text += lineBreak;
+                text += lines[size_t(order[i])];
+            }
+        }
+    });
+    if (!finished || !StillTheSame(alive, document, snapshot)) {
+        if (run)
+            run->Cancelled = true;
+        return 0;
     }
+    if (unchanged)
+        return 0;
 
-    qsizetype removed = 0;
-    switch (operation) {
-    case TLineOperation::SortAscending:
-        SortLinesAscending(lines, collator);
-        break;
-    case TLineOperation::SortDescending:
-        SortLinesDescending(lines, collator);
-        break;
-    case TLineOperation::RemoveDuplicates:
-        removed = RemoveDuplicateLines(lines, collator);
-        break;
-    }
-
+    const qsizetype kept = qsizetype(order.size());
     memo.BeginUpdate();
-    if (selection) {
-        QString text;
-        for (const QString& line : std::as_const(lines))
-            text += line + lineBreak;
-        memo.SetSelText(text);
+    if (whole)
+        document.SetText(std::move(buffer));
+    else
+        document.Replace({first, 0}, {last, document.ParagraphLength(last)}, text);
+    memo.ClearBlock();
+    if (selected) {
+        // The lines come back selected, as far as the selection reached: to
+        // the start of the line after them when it ended there.
+        const qsizetype newLast = first + std::max<qsizetype>(kept, 1) - 1;
+        TPlusPos end{newLast, document.ParagraphLength(newLast)};
+        if (selTo.Par > last)
+            end = {newLast + 1, 0};
+        const TPlusPos start{first, 0};
+        const bool caretAtEnd = selection.Caret >= selection.Anchor;
+        document.SetSelection(caretAtEnd ? start : end, caretAtEnd ? end : start);
     } else {
-        if (trailingEmpty)
-            lines.append(QString());
-        memo.Lines().Assign(lines);
+        const qsizetype par = std::min(selection.Caret.Par, document.ParagraphCount() - 1);
+        document.SetSelection({par, 0}, {par, 0});
     }
     memo.EndUpdate();
-    return removed;
+    return count - kept;
 }
 
 // ---------------------------------------------------------------------------

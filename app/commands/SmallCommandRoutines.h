@@ -4,7 +4,9 @@
 // browser view, the help address), apart from the dispatcher so that each
 // can be checked on an editor or a text of its own.
 
-#include <QCollator>
+#include "core/text/TextCase.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -14,35 +16,50 @@
 class TBrnCustomMemo;
 class TOvEventHandler;
 
+// --- Long runs --------------------------------------------------------------
+
+// What a change of case or of lines tells the one who asked for it while it
+// works on other threads (a large text takes seconds).
+struct TLongRun
+{
+    // Called on the calling thread every few hundredths of a second while
+    // the work goes on, and once more when it is done, with the work done
+    // and the work in all; false stops it, and the text stays as it was.
+    std::function<bool(qint64 done, qint64 total)> CarryOn;
+    bool Cancelled = false; // out: stopped, nothing changed
+};
+
 // --- Case -----------------------------------------------------------------
 
-enum class TCaseChange { Upper, Lower, Invert, Capitalize };
+// The text with its case changed: in the Unicode editor by the locale's case
+// rules (an ICU locale id, "" the root locale), where the length may change
+// ("straße" in upper case is "STRASSE"); in the ANSI editor only the
+// unaccented Latin letters a to z and A to Z, one for one. Capitalize raises
+// the first character and every character after white space (a blank, a
+// tab, a line break), and lowers the rest, so that every line of a selection
+// starts with a capital.
+QString ChangeCase(QStringView text, TCaseChange change, bool ansi, const QByteArray& locale);
 
-// The text with its case changed, character by character, so that it keeps
-// its length: offsets and column blocks taken before the change still fit
-// after it ("straße" in upper case is "STRAßE", not "STRASSE"). The Unicode
-// editor converts every letter by its own case; the ANSI editor only the
-// unaccented Latin letters a to z and A to Z. Capitalize raises the first
-// character and every character after white space (a blank, a tab, a line
-// break), and lowers the rest, so that every line of a selection starts with
-// a capital.
-QString ChangeCase(QStringView text, TCaseChange change, bool ansi);
-
-// Changes the case of the editor's selection (a column block included) and
-// keeps the selection where and as it was. Invert and Capitalize do nothing
-// without a selection.
-void ChangeEditorCase(TBrnCustomMemo& editor, TCaseChange change);
+// Changes the case of the editor's selection (a column block included), as
+// one undo step, and keeps the selection over the changed text, in the
+// direction it had; what follows it moves with a change of length. Invert
+// and Capitalize do nothing without a selection.
+void ChangeEditorCase(TBrnCustomMemo& editor, TCaseChange change, const QByteArray& locale,
+                      TLongRun* run = nullptr);
 
 // --- Sorting --------------------------------------------------------------
 
 enum class TLineOperation { SortAscending, SortDescending, RemoveDuplicates };
 
-// Sorts the editor's selected lines (all its lines without a selection) or
-// removes their duplicates, as one undo step; returns the number of lines
-// removed. A selection comes back with a line break after every line. The
-// empty paragraph after a document's last line break is no line of its own
-// and stays last.
-qsizetype ProcessEditorLines(TBrnCustomMemo& editor, TLineOperation operation, const QCollator& collator);
+// Sorts the lines of the editor's selection (all its lines without one) in
+// the collation of a locale (an ICU locale id), or removes their duplicates,
+// as one undo step; returns the number of lines removed. A selection takes in
+// every line it touches, whole, but the line it ends at the start of; the
+// lines come back selected. The document's last line keeps its line break or
+// its lack of one, whichever line comes to stand there; the empty paragraph
+// after a document's last line break is no line of its own and stays last.
+qsizetype ProcessEditorLines(TBrnCustomMemo& editor, TLineOperation operation, const QByteArray& locale,
+                             TLongRun* run = nullptr);
 
 // "n Line Removed" for 1, "n Lines Removed" for any other count.
 QString LinesRemovedText(qsizetype count);

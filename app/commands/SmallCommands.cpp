@@ -21,12 +21,14 @@
 #include "core/settings/BrnMemoPrefsU.h"
 #include "core/settings/PreferencesHandlerU.h"
 #include "core/settings/RegistryHandlerU.h"
+#include "core/text/LineCollate.h"
 #include "editor/BrnMemo.h"
 #include "editor/EditorPrefs.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/memo/PlusExport.h"
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/BarManager.h"
+#include "platform/ui/CancelDlgU.h"
 #include "platform/ui/Dialogs.h"
 #include "syntax/manager/BrnMemoHilitManager.h"
 #include "tools/extensions/ExtensionManagerU.h"
@@ -36,14 +38,17 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
-#include <QCollator>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QProgressBar>
 #include <QResource>
 #include <QTabBar>
 
@@ -162,12 +167,9 @@ int UpdateTabNames(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
             editor = pages->GetAnsiMemoAt(i);
         if (!editor || editor->FileName.isEmpty())
             continue;
-        QString caption = MakeTabCaption(editor->DisplayName, general.ShortenTabNames, general.ShowFullTabPath, false);
-        if (general.ShortenTabNames && caption.size() > 15)
-            caption = ShortenPath(caption, general.LeftPathIndent, general.RightPathIndent);
         // Tabs can be dragged into another order than the pages: the tab is
         // found by the page's tag.
-        tabs->SetTabName(tabs->GetTabIndex_via_Tag(pages->GetPageTagAt(i)), caption);
+        tabs->SetTabName(tabs->GetTabIndex_via_Tag(pages->GetPageTagAt(i)), TabCaptionOf(editor->DisplayName, general));
     }
     return 0;
 }
@@ -235,10 +237,88 @@ TCaseChange CaseChangeOf(TEventId id)
     }
 }
 
+QString CaseCaption(TCaseChange change)
+{
+    switch (change) {
+    case TCaseChange::Upper:
+        return QStringLiteral("Upper Case");
+    case TCaseChange::Lower:
+        return QStringLiteral("Lower Case");
+    case TCaseChange::Invert:
+        return QStringLiteral("Invert Case");
+    case TCaseChange::Capitalize:
+        break;
+    }
+    return QStringLiteral("Capitalize");
+}
+
+// The progress window of a change of case or of lines that goes on long
+// enough to need one, as Replace All shows it: from half a second on, with
+// its gauge and Cancel. Meanwhile only that window takes input, and the
+// editor refuses keys and clicks.
+class TChangeProgress
+{
+public:
+    TChangeProgress(TOvEventHandler& d, TBrnCustomMemo& editor, QString caption, QString label)
+        : m_owner(d.MainWindow().Widget()), m_editor(&editor), m_memo(&editor.Memo()), m_caption(std::move(caption)),
+          m_label(std::move(label))
+    {
+        m_clock.start();
+        m_run.CarryOn = [this](qint64 done, qint64 total) { return CarryOn(done, total); };
+    }
+    TLongRun* Run() { return &m_run; }
+    bool Cancelled() const { return m_run.Cancelled; }
+
+private:
+    static constexpr qint64 kDelayMs = 500;
+    static constexpr qint64 kIntervalMs = 40;
+
+    bool CarryOn(qint64 done, qint64 total)
+    {
+        const qint64 now = m_clock.elapsed();
+        if (now < kDelayMs || (m_dialog && now - m_shownAt < kIntervalMs))
+            return !m_dialog || !m_dialog->Cancelled;
+        if (!m_dialog) {
+            m_dialog = std::make_unique<TCancelDlg>(m_owner);
+            m_dialog->setObjectName(QStringLiteral("ChangeProgressDlg"));
+            m_dialog->setWindowTitle(m_caption);
+            m_dialog->Label1->setText(m_label);
+            m_dialog->SetGaugeRange(0, 1000);
+            m_dialog->ParseGauge->show();
+            m_dialog->setWindowModality(Qt::ApplicationModal);
+            m_dialog->show();
+        }
+        m_shownAt = now;
+        const qint64 whole = std::max<qint64>(total, 1);
+        const qint64 part = std::clamp<qint64>(done, 0, whole);
+        m_dialog->ParseGauge->setValue(int(part * 1000 / whole));
+        m_dialog->TxtLabel->setText(QStringLiteral("%1% done").arg(part * 100 / whole));
+        const bool busy = std::exchange(m_editor->Busy, true);
+        QCoreApplication::processEvents();
+        if (m_memo)
+            m_editor->Busy = busy;
+        return !m_dialog->Cancelled;
+    }
+
+    QWidget* m_owner;
+    TBrnCustomMemo* m_editor;
+    QPointer<QObject> m_memo; // the editor goes with it
+    QString m_caption;
+    QString m_label;
+    QElapsedTimer m_clock;
+    qint64 m_shownAt = 0;
+    std::unique_ptr<TCancelDlg> m_dialog;
+    TLongRun m_run;
+};
+
 int ChangeCaseCommand(TOvEventHandler& d, QObject* sender, TEventId id, TMainArgs&)
 {
-    if (TBrnCustomMemo* editor = TargetMemo(d, sender))
-        ChangeEditorCase(*editor, CaseChangeOf(id));
+    TBrnCustomMemo* editor = TargetMemo(d, sender);
+    if (!editor)
+        return 0;
+    const TCaseChange change = CaseChangeOf(id);
+    TChangeProgress progress(d, *editor, CaseCaption(change), QStringLiteral("Changing Case, Please Wait..."));
+    ChangeEditorCase(*editor, change, UserCaseLocale(), progress.Run());
     return 0;
 }
 
@@ -464,21 +544,18 @@ int Export(TOvEventHandler& d, QObject* sender, TEventId id, TMainArgs&)
 // ---------------------------------------------------------------------------
 // Sorting
 
-QCollator UserCollator()
-{
-    return QCollator(QLocale::system());
-}
-
 int ProcessLines(TOvEventHandler& d, QObject*, TEventId id, TMainArgs&)
 {
     const bool duplicates = id == evRemoveDuplicateLines;
     qsizetype removed = 0;
+    bool cancelled = false;
     if (duplicates)
         d.HandleViewEvent(nullptr, evSetStatusText,
                           {.I2 = 1, .S1 = QStringLiteral("Finding and Removing Duplicates, Please Wait...")});
     const TFinally report([&] {
         if (duplicates)
-            d.HandleViewEvent(nullptr, evSetStatusText, {.I2 = 1, .S1 = LinesRemovedText(removed)});
+            d.HandleViewEvent(nullptr, evSetStatusText,
+                              {.I2 = 1, .S1 = cancelled ? QString() : LinesRemovedText(removed)});
     });
     TBrnCustomMemo* editor = ActiveMemo(d);
     if (!editor)
@@ -486,7 +563,14 @@ int ProcessLines(TOvEventHandler& d, QObject*, TEventId id, TMainArgs&)
     const TLineOperation operation = id == evSortAscending    ? TLineOperation::SortAscending
                                      : id == evSortDescending ? TLineOperation::SortDescending
                                                               : TLineOperation::RemoveDuplicates;
-    removed = ProcessEditorLines(*editor, operation, UserCollator());
+    TChangeProgress progress(d, *editor,
+                             duplicates                ? QStringLiteral("Remove Duplicates")
+                             : id == evSortAscending ? QStringLiteral("Sort A-Z")
+                                                     : QStringLiteral("Sort Z-A"),
+                             duplicates ? QStringLiteral("Finding and Removing Duplicates, Please Wait...")
+                                        : QStringLiteral("Sorting, Please Wait..."));
+    removed = ProcessEditorLines(*editor, operation, UserCollationLocale(), progress.Run());
+    cancelled = progress.Cancelled();
     return 0;
 }
 

@@ -8,7 +8,9 @@
 
 namespace {
 
-int EditSyntax(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
+// 80: the syntax editor for the active editor's class, opened on page J1
+// (0: its first page).
+int EditSyntax(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
 {
     // Only an editor page has a class to edit; an extension page has none.
     TBrnCustomMemo* editor = ActiveMemo(d);
@@ -17,7 +19,7 @@ int EditSyntax(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
     TExtensionManagerFrm* manager = ExtensionManagerFrm();
     if (!manager)
         return 0;
-    manager->EditSyntax(SenderOf(editor));
+    manager->EditSyntax(SenderOf(editor), a.J1);
     return 0;
 }
 

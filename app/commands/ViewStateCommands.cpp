@@ -164,8 +164,7 @@ int UpdateCaption(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs& a)
         const TGeneralPersistent& general = General();
         if (tabs) {
             const int index = tabs->GetTabIndex_via_Tag(editor->Tag);
-            tabs->SetTabName(index, MakeTabCaption(editor->DisplayName, general.ShortenTabNames,
-                                                   general.ShowFullTabPath, false));
+            tabs->SetTabName(index, TabCaptionOf(editor->DisplayName, general));
         }
         // A document behind another tab names its own tab only: the caption
         // and the current tab's hint belong to the current page.

@@ -268,6 +268,10 @@ TOvSaveDialog* TDialogHandler::SaveDialog()
 void TDialogHandler::PrepareFileDialog(int kind, int lineBreakKind, int encodingKind)
 {
     BuildFilterList();
+    // Every use shows its lists again; one that offers no choice says so
+    // after preparing.
+    m_saveDialog->ShowLists = true;
+    m_openDialog->ShowLists = true;
     switch (kind) {
     case fdkSaveAs: {
         TOvSaveDialog& dialog = *m_saveDialog;

@@ -45,6 +45,8 @@ bool TOvFileDialog::Execute()
 
 void TOvFileDialog::DoShow(TFileDialogRequest& request) const
 {
+    if (!ShowLists)
+        return;
     auto add = [&](const QString& label, const QString& items, const QString& text, int index) {
         const QStringList list = SplitComboItems(items, ComboSeparator);
         request.Combos.append({label, list, ComboPreselection(list, text, index)});
@@ -60,8 +62,8 @@ void TOvFileDialog::DoClose(const TFileDialogAnswer& answer)
     auto choice = [&](int position) {
         return position < answer.ComboChoices.size() ? answer.ComboChoices[position].left(99).trimmed() : QString();
     };
-    Combo1Choice = HasFirstCombo() ? choice(0) : QString();
-    Combo2Choice = choice(HasFirstCombo() ? 1 : 0);
+    Combo1Choice = ShowLists && HasFirstCombo() ? choice(0) : QString();
+    Combo2Choice = ShowLists ? choice(HasFirstCombo() ? 1 : 0) : QString();
     Combo1Text.clear();
     Combo2Text.clear();
     if (!answer.Accepted)

@@ -61,6 +61,10 @@ public:
     QString Label1Caption;
     QString Label2Caption;
     QChar ComboSeparator = QLatin1Char('|');
+    // False for a file whose form is fixed, where a choice would not be
+    // honoured: the dialog then shows neither list and both choices come
+    // back empty. Kept like the rest from one use to the next.
+    bool ShowLists = true;
     // What each list showed when the dialog closed (OK or Cancel alike), at
     // most 99 characters, blanks trimmed; empty for a list the dialog lacks.
     QString Combo1Choice;

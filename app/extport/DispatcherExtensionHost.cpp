@@ -55,7 +55,7 @@ QObject* TDispatcherExtensionHost::ReplaceEditorText(QByteArrayView lines)
     // unmodified, though the change count moved on. The modified mark the
     // change put up stays flagged as shown, so that the caption update that
     // follows takes it down again.
-    editor->SavedChangeCount = memo.ChangeCount();
+    editor->MarkSaved();
     editor->SetLineCounts();
     return SenderOf(editor);
 }

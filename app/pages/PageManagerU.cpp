@@ -272,8 +272,11 @@ void TEditorParentFrm::CreateSplitEditor()
     ApplySplitFont(*m_split, prefs);
     m_split->DisplayName = QStringLiteral("SplitDocument") + QString::number(PageTag + 1);
     m_split->SplitMemo = true;
-    // The split view starts in the default class, whatever the main view holds.
-    m_split->SetDocClass(prefs.DefaultSyntax);
+    // The split view is a second view of the page's document: it starts in
+    // the document's class and highlighting, so that its text looks the same
+    // and the tab (which shows the class of the view in use) keeps its icon.
+    m_split->SetDocClass(m_main->DocClass);
+    m_split->HighlightLevel = m_main->HighlightLevel;
     NoOwnMenu(widget);
     m_split->ScrollSync = prefs.LockBuddyScroll;
     m_main->SetPartnerMemo(m_split);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #ifdef __SSE2__
@@ -47,6 +48,22 @@ void CheckEncoding(int encoding)
     if (!stream.errorString().isEmpty())
         message += QStringLiteral(": ") + stream.errorString();
     throw EBrnStreamError(message.toStdString());
+}
+
+// Up to size bytes, read until they are there or the stream ends: a file of
+// /proc hands out a page a read. -1 on a read error.
+qint64 ReadUpTo(QIODevice& stream, char* data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 got = stream.read(data + done, size - done);
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
 }
 
 // ---------------------------------------------------------------------------
@@ -375,14 +392,14 @@ bool TBrnStreamer::IsUTF8Stream(QByteArrayView bytes)
 bool TBrnStreamer::IsUTF8Stream(QIODevice& stream)
 {
     const qint64 position = stream.pos();
-    const qint64 rest = stream.size() - position;
-    const qint64 window = std::min<qint64>(std::max<qint64>(rest, 0), kUtf8Window);
-    QByteArray bytes(window, Qt::Uninitialized);
-    const qint64 got = window > 0 ? stream.read(bytes.data(), window) : 0;
+    // One byte beyond the window tells whether the stream goes on; read, not
+    // taken from the size, which a file of /proc reads as 0.
+    QByteArray bytes(kUtf8Window + 1, Qt::Uninitialized);
+    const qint64 got = ReadUpTo(stream, bytes.data(), bytes.size());
     stream.seek(position);
     if (got < 0)
         ThrowStreamError("IsUTF8Stream: read error", stream);
-    return IsUtf8Window(Bytes(bytes), got, rest <= kUtf8Window);
+    return IsUtf8Window(Bytes(bytes), std::min<qint64>(got, kUtf8Window), got <= kUtf8Window);
 }
 
 int TBrnStreamer::DetectEncoding(QByteArrayView bytes)
@@ -398,10 +415,9 @@ int TBrnStreamer::DetectEncoding(QByteArrayView bytes)
 int TBrnStreamer::DetectEncoding(QIODevice& stream)
 {
     const qint64 position = stream.pos();
-    const qint64 rest = std::max<qint64>(stream.size() - position, 0);
     // One byte beyond the window tells the test whether the file goes on.
-    QByteArray head(std::min<qint64>(rest, kUtf8Window + 1), Qt::Uninitialized);
-    const qint64 got = stream.read(head.data(), head.size());
+    QByteArray head(kUtf8Window + 1, Qt::Uninitialized);
+    const qint64 got = ReadUpTo(stream, head.data(), head.size());
     stream.seek(position);
     if (got < 0)
         ThrowStreamError("DetectEncoding: read error", stream);
@@ -409,64 +425,57 @@ int TBrnStreamer::DetectEncoding(QIODevice& stream)
     return DetectEncoding(QByteArrayView(head));
 }
 
-int TBrnStreamer::GetBreakType(QByteArrayView sample, int encoding, int* seenBeforeStop)
+int TBrnStreamer::GetBreakType(QByteArrayView sample, int encoding, int* firstBreak)
 {
     const uint8_t* p = Bytes(sample);
+    const bool wide = encoding == ekUTF16LE || encoding == ekUTF16BE;
+    // Whole 16-bit units in the file's byte order: a character whose high or
+    // low byte happens to be 10 or 13 is not a break.
+    const bool bigEndian = encoding == ekUTF16BE;
+    const qsizetype units = wide ? sample.size() / 2 : sample.size();
+    auto unit = [&](qsizetype k) -> unsigned {
+        if (!wide)
+            return p[k];
+        return bigEndian ? (p[2 * k] << 8 | p[2 * k + 1]) : (p[2 * k + 1] << 8 | p[2 * k]);
+    };
     int result = btNone;
-    if (encoding == ekUTF16LE || encoding == ekUTF16BE) {
-        // Whole 16-bit units in the file's byte order: a character whose high or
-        // low byte happens to be 10 or 13 is not a break.
-        const bool bigEndian = encoding == ekUTF16BE;
-        const qsizetype units = sample.size() / 2;
-        auto unit = [&](qsizetype k) {
-            return char16_t(bigEndian ? (p[2 * k] << 8 | p[2 * k + 1]) : (p[2 * k + 1] << 8 | p[2 * k]));
-        };
-        for (qsizetype k = 0; k < units; ++k) {
-            const char16_t c = unit(k);
-            if (c == 0) {
-                if (seenBeforeStop)
-                    *seenBeforeStop = result;
-                return btStopped;
-            }
-            if (result == btNone) {
-                if (c == 13)
-                    result = (k + 1 < units && unit(k + 1) == 10) ? btCRLF : btCR;
-                else if (c == 10)
-                    result = btLF;
-            }
-        }
-        return result == btNone ? btCRLF : result;
-    }
-    const qsizetype size = sample.size();
-    for (qsizetype k = 0; k < size; ++k) {
-        const uint8_t c = p[k];
+    bool stopped = false;
+    for (qsizetype k = 0; k < units; ++k) {
+        const unsigned c = unit(k);
         if (c == 0) {
-            if (seenBeforeStop)
-                *seenBeforeStop = result;
-            return btStopped;
-        }
-        if (result == btNone) {
+            stopped = true;
+        } else if (result == btNone) {
             if (c == 13)
-                result = (k + 1 < size && p[k + 1] == 10) ? btCRLF : btCR;
+                result = (k + 1 < units && unit(k + 1) == 10) ? btCRLF : btCR;
             else if (c == 10)
                 result = btLF;
         }
+        // A NUL makes the result btStopped; the first break, before the NUL
+        // or after it, is what the caller learns besides.
+        if (stopped && result != btNone)
+            break;
     }
-    return result;
+    if (stopped) {
+        if (firstBreak)
+            *firstBreak = result;
+        return btStopped;
+    }
+    return wide && result == btNone ? btCRLF : result;
 }
 
-int TBrnStreamer::GetBreakType(QIODevice& stream, int encoding, qint64 sampleSize, int* seenBeforeStop)
+int TBrnStreamer::GetBreakType(QIODevice& stream, int encoding, qint64 sampleSize, int* firstBreak)
 {
     const qint64 position = stream.pos();
     if (sampleSize < 0 || !stream.seek(0))
         throw EBrnStreamError("GetBreakType: error.");
-    QByteArray sample(std::min<qint64>(sampleSize, std::max<qint64>(stream.size(), 0)), Qt::Uninitialized);
-    const qint64 got = stream.read(sample.data(), sample.size());
+    // Not bounded by the size, which a file of /proc reads as 0.
+    QByteArray sample(std::min<qint64>(sampleSize, std::max<qint64>(stream.size(), kChunkBytes)), Qt::Uninitialized);
+    const qint64 got = ReadUpTo(stream, sample.data(), sample.size());
     stream.seek(position);
     if (got < 0)
         throw EBrnStreamError("GetBreakType: error.");
     sample.truncate(got);
-    return GetBreakType(QByteArrayView(sample), encoding, seenBeforeStop);
+    return GetBreakType(QByteArrayView(sample), encoding, firstBreak);
 }
 
 int TBrnStreamer::BOMLength(QByteArrayView bytes, int encoding)
@@ -525,17 +534,19 @@ bool TBrnStreamer::LoadMemo(IBrnTextTarget& editor, QIODevice& stream, int encod
     CheckEncoding(encoding);
     const qint64 start = stream.pos();
     const int skipped = skipBOM ? SkipBOM(stream, encoding) : 0;
-    qint64 remaining = std::max<qint64>(stream.size() - start, 0);
-    if (maxBytes >= 0)
-        remaining = std::min(remaining, maxBytes);
-    remaining -= skipped;
+    // Without a limit the read goes on to the end of the stream, whatever its
+    // size reads: files of /proc read 0, and a file may grow or shrink while
+    // it is read. The size only tells how much room to make.
+    const bool bounded = maxBytes >= 0;
+    qint64 remaining = bounded ? maxBytes - skipped : std::numeric_limits<qint64>::max();
     if (remaining < 0) {
         // The limit ended inside the mark: nothing of the text is left.
         stream.seek(start + maxBytes);
         remaining = 0;
     }
+    const qint64 expected = std::max<qint64>(stream.size() - start - skipped, 0);
 
-    editor.BeginText(UnitsHint(encoding, remaining));
+    editor.BeginText(UnitsHint(encoding, std::min(expected, remaining)));
     TTextGuard guard(editor);
     // Room for a sequence cut off at the end of the previous piece.
     std::vector<uint8_t> in(size_t(kChunkBytes) + 4);

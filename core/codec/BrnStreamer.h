@@ -96,10 +96,11 @@ public:
     // position 0 whatever the current position (which is kept). UTF-16 (encoding
     // 1 or 2) is read as 16-bit units in its byte order, anything else as bytes.
     // Throws EBrnStreamError("GetBreakType: error.") when the read fails.
-    // When the scan stops at a NUL (btStopped), *seenBeforeStop gets the
-    // first break found before it, btNone when there was none.
-    static int GetBreakType(QIODevice& stream, int encoding, qint64 sampleSize, int* seenBeforeStop = nullptr);
-    static int GetBreakType(QByteArrayView sample, int encoding, int* seenBeforeStop = nullptr);
+    // When the sample holds a NUL (btStopped), *firstBreak gets the first
+    // break of the sample: the one before the NUL, or where none came before
+    // it, the first one after it; btNone when the sample has none.
+    static int GetBreakType(QIODevice& stream, int encoding, qint64 sampleSize, int* firstBreak = nullptr);
+    static int GetBreakType(QByteArrayView sample, int encoding, int* firstBreak = nullptr);
 
     // Skips the byte-order mark of the encoding at the stream's position when it
     // is there; returns the number of bytes skipped.

@@ -83,7 +83,13 @@ void WriteTemplateText(const QString& templateFile, const QString& name, const Q
 // Removes one section ("name|description") of a template file.
 void DeleteTemplate(const QString& templateFile, const QString& section);
 
-// The text of the template "name|description" of a template file.
+// The section of a template file that holds the template listed as (name,
+// description): "name|description" (description trimmed) as written here,
+// else the section the list read it from ("[name]" without a '|', or a
+// description with blanks around it); "name|description" when none holds it.
+QString StoredTemplateSection(const QString& templateFile, const QString& name, const QString& description);
+
+// The text of the template listed as (name, description) in a template file.
 QString ReadTemplateText(const QString& name, const QString& description, const QString& templateFile);
 
 // The templates of a template file as (name, description) pairs, in file order:

@@ -13,22 +13,30 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
-#include <QSpinBox>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
+#include <algorithm>
 #include <limits>
+#include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -39,78 +47,81 @@ using G = TGeneralPersistent;
 using E = TBrnMemoPrefs;
 
 // Every control bound to a setting, with the pages it belongs to: page 0
-// repeats the Editor page's block, and page 3 its virtual spacing box.
+// repeats the Editor page's block, and page 3 its virtual spacing box. Each
+// control the user sees is set by its page's Default button to the value a
+// first run gives; hidden controls keep their values.
 const TPrefBinding kBindings[] = {
     // General page
-    {"ToolTipCheckBox", &G::ShowToolTip, P(0), C::Check, nullptr, true, P(0)},
-    {"ThemeCombo", &G::ThemeIndex, P(0), C::ItemIndex},
-    {"ClosingPosBox", &G::SaveGUIpos, P(0), C::Check, nullptr, true, P(0)},
-    {"TrayIconCheckbox", &G::ShowTrayIcon, P(0), C::Check, nullptr, true, P(0)},
-    {"OutsideCatchBox", &G::WebOutsideCLipboard, P(0), C::Check, nullptr, true, P(0)},
-    {"OwnCatchBox", &G::WebOwnCLipboard, P(0), C::Check, nullptr, true, P(0)},
-    {"RecentFileUpDown", &G::NoRecentFiles, P(0), C::Position, nullptr, 10, P(0)},
-    {"RecentProjectUpDown", &G::NoRecentProjects, P(0), C::Position, nullptr, 5, P(0)},
-    {"LeftIndentUD", &G::LeftPathIndent, P(0), C::Position},
-    {"RightIndentUD", &G::RightPathIndent, P(0), C::Position},
-    {"CloseToTrayCB", &G::CloseToTray, P(0), C::Check},
-    {"HideTaskbarIcon", &G::HideTaskbarIcon_CloseToTray, P(0), C::Check},
-    {"AllowMultipleInstances", &G::AllowMultipleInstances, P(0), C::Check},
+    {"ToolTipCheckBox", &G::ShowToolTip, P(0), C::Check},
+    {"ThemeCombo", &G::ThemeIndex, P(0), C::ItemIndex, false, P(0)},
+    {"ClosingPosBox", &G::SaveGUIpos, P(0), C::Check, false, P(0)},
+    {"TrayIconCheckbox", &G::ShowTrayIcon, P(0), C::Check, false, P(0)},
+    {"OutsideCatchBox", &G::WebOutsideCLipboard, P(0), C::Check, false, P(0)},
+    {"OwnCatchBox", &G::WebOwnCLipboard, P(0), C::Check, false, P(0)},
+    {"RecentFileUpDown", &G::NoRecentFiles, P(0), C::Position, false, P(0)},
+    {"RecentProjectUpDown", &G::NoRecentProjects, P(0), C::Position, false, P(0)},
+    {"LeftIndentUD", &G::LeftPathIndent, P(0), C::Position, false, P(0)},
+    {"RightIndentUD", &G::RightPathIndent, P(0), C::Position, false, P(0)},
+    {"CloseToTrayCB", &G::CloseToTray, P(0), C::Check, false, P(0)},
+    {"HideTaskbarIcon", &G::HideTaskbarIcon_CloseToTray, P(0), C::Check, false, P(0)},
+    {"AllowMultipleInstances", &G::AllowMultipleInstances, P(0), C::Check, false, P(0)},
     {"ShowSplashscreenCB", &G::ShowSplashScreen, P(0), C::Check},
     {"XMLParsingCB", &G::NoXMLParsing, P(0), C::CheckInverted},
     // Editor page
-    {"SpacesBox", &E::ShowTrailingSpaces, P(0) | P(1), C::Check, nullptr, false, P(1)},
-    {"TabsBox", &E::ShowTabs, P(0) | P(1), C::Check, nullptr, false, P(1)},
-    {"ReturnsBox", &E::ShowReturns, P(0) | P(1), C::Check, nullptr, false, P(1)},
-    {"LineNrBox", &E::ShowLineNrs, P(0) | P(1), C::Check, nullptr, false, P(1)},
-    {"AutoSaveBox", &E::AutoSave, P(0) | P(1), C::Check, nullptr, false, P(1)},
-    {"SaveIntervalEdit", &E::AutoSaveInterval, P(0) | P(1), C::Decimal},
+    {"SpacesBox", &E::ShowTrailingSpaces, P(0) | P(1), C::Check, false, P(1)},
+    {"TabsBox", &E::ShowTabs, P(0) | P(1), C::Check, false, P(1)},
+    {"ReturnsBox", &E::ShowReturns, P(0) | P(1), C::Check, false, P(1)},
+    {"LineNrBox", &E::ShowLineNrs, P(0) | P(1), C::Check, false, P(1)},
+    {"AutoSaveBox", &E::AutoSave, P(0) | P(1), C::Check, false, P(1)},
+    {"SaveIntervalEdit", &E::AutoSaveInterval, P(0) | P(1), C::Decimal, false, P(1)},
     {"SpecialPasteBox", &E::SpecialPaste, P(0) | P(1), C::Check},
-    {"InternalCopyCB", &E::InternalCopy, P(0) | P(1), C::Check},
-    {"SearchTrailBox", &E::LeaveSearchTrail, P(0) | P(1), C::Check},
-    {"TabSpaceUD", &E::TabStops, P(0) | P(1), C::Position, nullptr, 4, P(1)},
-    {"LineBreakCombo", &E::DefaultLineBreak, P(0) | P(1), C::ItemIndex},
+    {"InternalCopyCB", &E::InternalCopy, P(0) | P(1), C::Check, false, P(1)},
+    {"SearchTrailBox", &E::LeaveSearchTrail, P(0) | P(1), C::Check, false, P(1)},
+    {"TabSpaceUD", &E::TabStops, P(0) | P(1), C::Position, false, P(1)},
+    {"LineBreakCombo", &E::DefaultLineBreak, P(0) | P(1), C::ItemIndex, false, P(1)},
     {"SaveSplitOnSaveCB", &E::SaveSplitOnSave, P(0) | P(1), C::Check},
-    {"DefaultSyntaxCombo", &E::DefaultSyntax, P(0) | P(1), C::ComboText},
-    {"SelTextPopupCB", &E::ShowSelectionPopup, P(1), C::Check},
-    {"EndOfLineCB", &E::ShowEndOfLine, P(1), C::Check},
-    {"BackgroundBmpPath", &E::BackgroundBmpPath, P(1), C::Text},
-    {"UpdateModeCombo", &E::UpdateMode, P(1), C::ItemIndex},
-    {"VirtualSpacing", &E::UseVirtualSpacing, P(1) | P(3), C::Check},
-    {"RightMarginLinePosEdit", &E::RightMarginLine, P(1), C::DecimalNegated, "600", QStringLiteral("600"), P(1)},
-    {"RightMarginPanel", &E::RightMarginLineColor, P(1), C::Color, nullptr, int(clBtnFace), P(1)},
-    {"RightMarginWrap", &E::RightMarginWrap, P(1), C::Check},
-    {"LeftMarginEdit", &E::LeftMargin, P(1), C::Decimal, "12", QStringLiteral("12"), P(1)},
-    {"RightLineStyleCombo", &E::RightLineStyleIndex, P(1), C::ItemIndex},
+    {"DefaultSyntaxCombo", &E::DefaultSyntax, P(0) | P(1), C::ComboText, false, P(1)},
+    {"SelTextPopupCB", &E::ShowSelectionPopup, P(1), C::Check, false, P(1)},
+    {"EndOfLineCB", &E::ShowEndOfLine, P(1), C::Check, false, P(1)},
+    {"BackgroundBmpPath", &E::BackgroundBmpPath, P(1), C::Text, false, P(1)},
+    {"UpdateModeCombo", &E::UpdateMode, P(1), C::ItemIndex, false, P(1)},
+    {"VirtualSpacing", &E::UseVirtualSpacing, P(1) | P(3), C::Check, false, P(1)},
+    {"RightMarginLinePosEdit", &E::RightMarginLine, P(1), C::DecimalNegated, true, P(1)},
+    {"RightMarginPanel", &E::RightMarginLineColor, P(1), C::Color, false, P(1)},
+    {"RightMarginWrap", &E::RightMarginWrap, P(1), C::Check, false, P(1)},
+    {"LeftMarginEdit", &E::LeftMargin, P(1), C::Decimal, true, P(1)},
+    {"RightLineStyleCombo", &E::RightLineStyleIndex, P(1), C::ItemIndex, false, P(1)},
     // Tabs page
-    {"FullPathOnTabsBox", &G::ShowFullTabPath, P(2), C::Check},
-    {"CutTabNamesBox", &G::ShortenTabNames, P(2), C::Check},
-    {"TabAlignmentCombo", &G::TabAlignmentIndex, P(2), C::ItemIndex},
-    {"TabThemeCombo", &G::TabThemeIndex, P(2), C::ItemIndex},
-    {"TabShapeCombo", &G::TabShapeIndex, P(2), C::ItemIndex},
+    {"FullPathOnTabsBox", &G::ShowFullTabPath, P(2), C::Check, false, P(2)},
+    {"CutTabNamesBox", &G::ShortenTabNames, P(2), C::Check, false, P(2)},
+    {"TabAlignmentCombo", &G::TabAlignmentIndex, P(2), C::ItemIndex, false, P(2)},
+    {"TabThemeCombo", &G::TabThemeIndex, P(2), C::ItemIndex, false, P(2)},
+    {"TabShapeCombo", &G::TabShapeIndex, P(2), C::ItemIndex, false, P(2)},
     // Visual Styling page
-    {"OverwriteSyntaxSettings", &E::OverwriteSyntaxSettings, P(3), C::Check},
-    {"MemoColorPanel", &E::MemoColor, P(3), C::Color, nullptr, 0xFFFFFF, P(3)},
-    {"GutterColorPanel", &E::GutterColor, P(3), C::Color, nullptr, int(clBtnFace), P(3)},
-    {"GutterTextColorPanel", &E::GutterTextColor, P(3), C::Color, nullptr, 0xFFFFFF, P(3)},
-    {"MainFontColorPanel", &E::MainFontColor, P(3), C::Color, nullptr, 0, P(3)},
-    {"SplitFontColorPanel", &E::SplitFontColor, P(3), C::Color, nullptr, 0, P(3)},
-    {"AltFontColorPanel", &E::AltFontColor, P(3), C::Color, nullptr, 0, P(3)},
-    {"FontBox", &E::DefaultFont, P(3), C::FontName, nullptr, QStringLiteral("Courier New"), P(3)},
-    {"FontSizeBox", &E::DefaultFontSize, P(3), C::FontSize, nullptr, 10, P(3), "FontBox"},
-    {"SplitFontBox", &E::DefaultSplitFontName, P(3), C::FontName, nullptr, QStringLiteral("Arial"), P(3)},
-    {"SplitFontSizeBox", &E::DefaultSplitFontSize, P(3), C::FontSize, nullptr, 10, P(3), "SplitFontBox"},
-    {"AltFontBox", &E::AltFont, P(3), C::FontName, nullptr, QStringLiteral("Tahoma"), P(3)},
-    {"AltFontSizeBox", &E::AltFontSize, P(3), C::FontSize, nullptr, 10, P(3), "AltFontBox"},
-    {"HighLightFGPanel", &E::HighlightColorFG, P(3), C::Color, nullptr, 0, P(3)},
-    {"HighLightBGPanel", &E::HighlightColorBG, P(3), C::Color, nullptr, 0x00FFFF, P(3)},
-    {"MarkerColorPanel", &E::LineColor, P(3), C::Color, nullptr, 0xE8F9FF, P(1) | P(3)},
+    {"OverwriteSyntaxSettings", &E::OverwriteSyntaxSettings, P(3), C::Check, false, P(3)},
+    {"MemoColorPanel", &E::MemoColor, P(3), C::Color, false, P(3)},
+    {"GutterColorPanel", &E::GutterColor, P(3), C::Color, false, P(3)},
+    {"GutterTextColorPanel", &E::GutterTextColor, P(3), C::Color, false, P(3)},
+    {"MainFontColorPanel", &E::MainFontColor, P(3), C::Color, false, P(3)},
+    {"SplitFontColorPanel", &E::SplitFontColor, P(3), C::Color, false, P(3)},
+    {"AltFontColorPanel", &E::AltFontColor, P(3), C::Color, false, P(3)},
+    {"FontBox", &E::DefaultFont, P(3), C::FontName, false, P(3)},
+    {"FontSizeBox", &E::DefaultFontSize, P(3), C::FontSize, false, P(3), "FontBox"},
+    {"SplitFontBox", &E::DefaultSplitFontName, P(3), C::FontName, false, P(3)},
+    {"SplitFontSizeBox", &E::DefaultSplitFontSize, P(3), C::FontSize, false, P(3), "SplitFontBox"},
+    {"AltFontBox", &E::AltFont, P(3), C::FontName, false, P(3)},
+    {"AltFontSizeBox", &E::AltFontSize, P(3), C::FontSize, false, P(3), "AltFontBox"},
+    {"HighLightFGPanel", &E::HighlightColorFG, P(3), C::Color, false, P(3)},
+    {"HighLightBGPanel", &E::HighlightColorBG, P(3), C::Color, false, P(3)},
+    // The Editor page's Default sets the selected line's colour too.
+    {"MarkerColorPanel", &E::LineColor, P(3), C::Color, false, P(1) | P(3)},
     // Performance page
-    {"ProcParserTimeoutEdit", &G::ProcParserTimeout, P(6), C::Decimal},
-    {"ParsePASOnLoadCB", &E::ParsePASOnLoad, P(6), C::Check},
-    {"UseMaxHighlightingOnFileSizeCB", &E::HighLightLevelMaxUsage, P(6), C::Check},
-    {"MaxHighlightingOnFileSizeEdit", &E::HighlightLevelMax, P(6), C::Decimal},
-    {"SaveIconPositionsCB", &G::ReorderIconbars, P(6), C::Check},
-    {"MaxUndoSpaceEdit", &E::MaxUndoSpace, P(6), C::Decimal},
+    {"ProcParserTimeoutEdit", &G::ProcParserTimeout, P(6), C::Decimal, false, P(6)},
+    {"ParsePASOnLoadCB", &E::ParsePASOnLoad, P(6), C::Check, false, P(6)},
+    {"UseMaxHighlightingOnFileSizeCB", &E::HighLightLevelMaxUsage, P(6), C::Check, false, P(6)},
+    {"MaxHighlightingOnFileSizeEdit", &E::HighlightLevelMax, P(6), C::Decimal, false, P(6)},
+    {"SaveIconPositionsCB", &G::ReorderIconbars, P(6), C::Check, false, P(6)},
+    {"MaxUndoSpaceEdit", &E::MaxUndoSpace, P(6), C::Decimal, false, P(6)},
 };
 
 const char* const kColorGroups[] = {"HighLightGroup", "OtherColoringsGroup", "DefaultFontGroup", "SplitFontGroup",
@@ -118,16 +129,69 @@ const char* const kColorGroups[] = {"HighLightGroup", "OtherColoringsGroup", "De
 
 bool IsNumeric(C c) { return c == C::Decimal || c == C::DecimalNegated; }
 
-// What is wrong with a number field, by the field's name: the boxes take
-// digits only, so the text is empty or too large.
-QString NumberErrorText(const QString& field, const QString& text)
+const TPrefBinding& BindingOf(const char* control)
+{
+    for (const TPrefBinding& binding : kBindings)
+        if (qstrcmp(binding.Control, control) == 0)
+            return binding;
+    throw std::logic_error(std::string("no binding for ") + control);
+}
+
+// What is wrong with a number field, by the field's name: empty, not a
+// whole number, or beyond the field's limits.
+QString NumberErrorText(const QString& field, const QString& text, int minimum = 0,
+                        int maximum = std::numeric_limits<int>::max())
 {
     if (text.isEmpty())
         return QStringLiteral("\"%1\" is empty: please enter a whole number.").arg(field);
+    bool ok = false;
+    const int number = text.toInt(&ok, 10);
+    if (ok && number < minimum)
+        return QStringLiteral("'%1' is not a valid integer value for \"%2\" (the smallest is %3).")
+            .arg(text, field)
+            .arg(minimum);
     return QStringLiteral("'%1' is not a valid integer value for \"%2\" (the largest is %3).")
         .arg(text, field)
-        .arg(std::numeric_limits<int>::max());
+        .arg(maximum);
 }
+
+// A field's name for its messages: its label without the colon, or the
+// title given where the label alone does not name it.
+QString FieldName(const QString& label, const QString& title)
+{
+    QString name = title.isEmpty() ? label.trimmed() : title;
+    if (name.endsWith(u':'))
+        name.chop(1);
+    return name;
+}
+
+// A tab's page: its controls in a scroll area that scrolls only where the
+// dialog is held lower or narrower than the page wants (a small screen, a
+// large scale), so the buttons under the pages stay in view.
+class TPageScroller : public QScrollArea
+{
+public:
+    TPageScroller()
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        // The tab's own pane shows through, as on a page without scrolling.
+        viewport()->setAutoFillBackground(false);
+    }
+    void SetPage(QWidget* page)
+    {
+        setWidget(page);
+        page->setAutoFillBackground(false);
+        page->show();
+    }
+    // The whole page, not the scroll area's few lines: where there is room
+    // the dialog is as large as before and nothing scrolls.
+    QSize sizeHint() const override
+    {
+        const int frame = 2 * frameWidth();
+        return widget() ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
+    }
+};
 
 // The page's own builder: labelled rows in a form layout.
 class TPageBuilder
@@ -153,13 +217,11 @@ public:
         combo->addItems(items);
         return Add(name, label, combo);
     }
-    QSpinBox* UpDown(const char* name, const QString& label, int min, int max)
+    // title names the field where its label alone does not.
+    TUpDownBox* UpDown(const char* name, const QString& label, int min, int max, const QString& title = {})
     {
-        auto* box = new QSpinBox;
-        box->setRange(min, max);
-        // The count is chosen with the arrows only, as the read-only edit beside an up-down.
-        if (auto* edit = box->findChild<QLineEdit*>())
-            edit->setReadOnly(true);
+        auto* box = new TUpDownBox(min, max);
+        box->setAccessibleName(FieldName(label, title));
         return Add(name, label, box);
     }
     // title names the field where its label alone does not (a unit).
@@ -167,10 +229,7 @@ public:
     {
         auto* edit = new QLineEdit;
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-        QString fieldName = title.isEmpty() ? label.trimmed() : title;
-        if (fieldName.endsWith(u':'))
-            fieldName.chop(1);
-        edit->setAccessibleName(fieldName);
+        edit->setAccessibleName(FieldName(label, title));
         return Add(name, label, edit);
     }
     QGroupBox* Group(const char* name, const QString& caption)
@@ -205,7 +264,7 @@ QComboBox* FontSelector()
     return box;
 }
 
-void SetFieldValue(const TPrefField& field, TGeneralPersistent& g, TBrnMemoPrefs& e, const TPrefDefault& value)
+void SetFieldValue(const TPrefField& field, TGeneralPersistent& g, TBrnMemoPrefs& e, const TPrefValue& value)
 {
     std::visit(
         [&](auto member) {
@@ -224,10 +283,10 @@ void SetFieldValue(const TPrefField& field, TGeneralPersistent& g, TBrnMemoPrefs
         field);
 }
 
-TPrefDefault FieldValue(const TPrefField& field, const TGeneralPersistent& g, const TBrnMemoPrefs& e)
+TPrefValue FieldValue(const TPrefField& field, const TGeneralPersistent& g, const TBrnMemoPrefs& e)
 {
     return std::visit(
-        [&](auto member) -> TPrefDefault {
+        [&](auto member) -> TPrefValue {
             using M = decltype(member);
             if constexpr (std::is_same_v<M, std::monostate>)
                 return {};
@@ -252,6 +311,37 @@ TColorPanel::TColorPanel(QWidget* parent) : TColorPicker(parent)
 
 // ---------------------------------------------------------------------------
 
+TUpDownBox::TUpDownBox(int minimum, int maximum, QWidget* parent)
+    : QSpinBox(parent), m_minimum(minimum), m_maximum(maximum)
+{
+    // Any whole number can be typed (none below 0: the boxes count), and
+    // stays as typed: storing the page checks it against the limits.
+    setRange(0, std::numeric_limits<int>::max());
+    setValue(minimum);
+}
+
+void TUpDownBox::stepBy(int steps)
+{
+    // A typed number beyond the limits comes back within them at the first step.
+    const qint64 next = qint64(value()) + steps;
+    setValue(int(std::clamp<qint64>(next, m_minimum, m_maximum)));
+    selectAll();
+}
+
+QAbstractSpinBox::StepEnabled TUpDownBox::stepEnabled() const
+{
+    StepEnabled enabled = StepNone;
+    if (isReadOnly())
+        return enabled;
+    if (value() < m_maximum)
+        enabled |= StepUpEnabled;
+    if (value() > m_minimum)
+        enabled |= StepDownEnabled;
+    return enabled;
+}
+
+// ---------------------------------------------------------------------------
+
 TPreferenceForm::TPreferenceForm(TRegistryHandler& handler, TGeneralPersistent& general,
                                  TInternetPersistent& internet, TBrnMemoPrefs& memo, IBrnExtensionPort* port,
                                  QWidget* parent)
@@ -262,11 +352,11 @@ TPreferenceForm::TPreferenceForm(TRegistryHandler& handler, TGeneralPersistent& 
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
     BuildPages();
-    // Each colour picker's "Default" entry gives its setting's default.
+    // Each colour picker's "Default" entry gives the colour a first run gives.
     for (const TPrefBinding& binding : kBindings)
-        if (binding.Conversion == C::Color && std::holds_alternative<int>(binding.Default))
+        if (binding.Conversion == C::Color)
             if (auto* picker = qobject_cast<TColorPanel*>(Control(binding.Control)))
-                picker->SetDefaultChoice(QStringLiteral("Default"), TColor(std::get<int>(binding.Default)));
+                picker->SetDefaultChoice(QStringLiteral("Default"), TColor(std::get<int>(FirstRunValue(binding))));
     // Every showing starts from the registry.
     m_handler.LoadGeneralPreferences(m_general, m_internet);
     m_memo.LoadFromRegistry();
@@ -274,6 +364,40 @@ TPreferenceForm::TPreferenceForm(TRegistryHandler& handler, TGeneralPersistent& 
 }
 
 QWidget* TPreferenceForm::Control(const char* name) const { return findChild<QWidget*>(QLatin1String(name)); }
+
+namespace {
+
+template <class A, class B>
+bool SameMember(A a, B b)
+{
+    if constexpr (std::is_same_v<A, B>)
+        return a == b;
+    else
+        return false;
+}
+
+// The default of the settings row whose field is member, if a row has it.
+template <class Rows>
+std::optional<TSettingValue> RowDefault(const Rows& rows, const TPrefField& member)
+{
+    for (const auto& row : rows)
+        if (std::visit([](auto rowMember, auto boundMember) { return SameMember(rowMember, boundMember); }, row.Member,
+                       member))
+            return row.Default;
+    return std::nullopt;
+}
+
+} // namespace
+
+TPrefValue TPreferenceForm::FirstRunValue(const TPrefBinding& binding) const
+{
+    std::optional<TSettingValue> value = RowDefault(m_memo.Rows(), binding.Field);
+    if (!value)
+        value = RowDefault(m_handler.GeneralRows(), binding.Field);
+    if (!value)
+        return {};
+    return std::visit([](const auto& v) { return TPrefValue(v); }, *value);
+}
 
 void TPreferenceForm::BuildPages()
 {
@@ -283,10 +407,16 @@ void TPreferenceForm::BuildPages()
     // Every page's tab in sight: the dialog is as wide as its seven tabs.
     m_tabs->setUsesScrollButtons(false);
     main->addWidget(m_tabs);
-    auto page = [this](const char* name, const QString& caption) {
-        auto* widget = new QWidget;
+    std::vector<std::pair<TPageScroller*, QWidget*>> scrolled;
+    auto page = [this, &scrolled](const char* name, const QString& caption) {
+        // The dialog holds the page while its controls are made, so that they
+        // can be found by name; its scroll area takes it, laid out, at the end.
+        auto* widget = new QWidget(this);
+        widget->hide();
         widget->setObjectName(QLatin1String(name));
-        m_tabs->addTab(widget, caption);
+        auto* scroller = new TPageScroller;
+        m_tabs->addTab(scroller, caption);
+        scrolled.emplace_back(scroller, widget);
         return widget;
     };
 
@@ -349,9 +479,9 @@ void TPreferenceForm::BuildPages()
                                   QStringLiteral("Auto Save Interval (seconds)"));
         interval->setEnabled(false);
         connect(autoSave, &QCheckBox::toggled, interval, &QWidget::setEnabled);
-        connect(interval, &QLineEdit::editingFinished, interval, [interval] {
+        connect(interval, &QLineEdit::editingFinished, interval, [this, interval] {
             if (interval->text().isEmpty())
-                interval->setText(QStringLiteral("10"));
+                ShowValue(BindingOf("SaveIntervalEdit"), FirstRunValue(BindingOf("SaveIntervalEdit")));
         });
         auto* paste = b.Check("SpecialPasteBox", QStringLiteral("Use Paste+"));
         paste->setVisible(false);
@@ -447,9 +577,7 @@ void TPreferenceForm::BuildPages()
         for (const auto& [group, caption, font, size, color] : fonts) {
             TPageBuilder g(b.Group(group, caption));
             g.Add(font, QStringLiteral("Font:"), FontSelector());
-            auto* sizeBox = new QSpinBox;
-            sizeBox->setRange(1, 200);
-            g.Add(size, QStringLiteral("Size:"), sizeBox);
+            g.UpDown(size, QStringLiteral("Size:"), 1, 200, caption.trimmed().section(u':', 0, 0) + QStringLiteral(" Size"));
             g.Add(color, QStringLiteral("Color:"), new TColorPanel);
         }
     }
@@ -482,6 +610,9 @@ void TPreferenceForm::BuildPages()
         b.Check("XMLParsingCB", QStringLiteral("Parse XML files on load"))->setVisible(false);
     }
 
+    for (const auto& [scroller, widget] : scrolled)
+        scroller->SetPage(widget);
+
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     const std::pair<const char*, const char*> names[] = {
@@ -505,8 +636,12 @@ void TPreferenceForm::BuildPages()
 
 void TPreferenceForm::ShowBinding(const TPrefBinding& binding)
 {
+    ShowValue(binding, FieldValue(binding.Field, m_general, m_memo));
+}
+
+void TPreferenceForm::ShowValue(const TPrefBinding& binding, const TPrefValue& value)
+{
     QWidget* control = Control(binding.Control);
-    const TPrefDefault value = FieldValue(binding.Field, m_general, m_memo);
     switch (binding.Conversion) {
     case C::Check:
         static_cast<QCheckBox*>(control)->setChecked(std::get<bool>(value));
@@ -572,7 +707,7 @@ void TPreferenceForm::FormShow()
 void TPreferenceForm::StoreBinding(const TPrefBinding& binding)
 {
     QWidget* control = Control(binding.Control);
-    TPrefDefault value;
+    TPrefValue value;
     switch (binding.Conversion) {
     case C::Check:
         value = static_cast<QCheckBox*>(control)->isChecked();
@@ -599,7 +734,7 @@ void TPreferenceForm::StoreBinding(const TPrefBinding& binding)
     case C::DecimalNegated: {
         auto* edit = static_cast<QLineEdit*>(control);
         if (edit->text().isEmpty() && binding.Refill)
-            edit->setText(QString::fromLatin1(binding.Refill));
+            ShowValue(binding, FirstRunValue(binding));
         const int number = edit->text().toInt(); // checked by StorePage before
         value = binding.Conversion == C::DecimalNegated ? -number : number;
         break;
@@ -628,26 +763,33 @@ void TPreferenceForm::StoreBinding(const TPrefBinding& binding)
 
 bool TPreferenceForm::StorePages()
 {
-    // Every numeric edit of every page first: a half-stored dialog would be
+    // Every number of every page first: a half-stored dialog would be
     // written by its closing even after Cancel. The page of a bad number
-    // comes up, with the edit to mend.
+    // comes up, with the field to mend.
     for (const TPrefBinding& binding : kBindings) {
-        if (!IsNumeric(binding.Conversion))
-            continue;
-        auto* edit = static_cast<QLineEdit*>(Control(binding.Control));
-        const QString text = edit->text();
-        if (text.isEmpty() && binding.Refill)
-            continue;
-        bool ok = false;
-        text.toInt(&ok, 10);
-        if (!ok) {
-            for (int page = 0; page < m_tabs->count(); ++page)
-                if (m_tabs->widget(page)->isAncestorOf(edit))
-                    m_tabs->setCurrentIndex(page);
-            edit->setFocus();
-            ShowMessageDlg(NumberErrorText(edit->accessibleName(), text), mtError, mbOK);
-            return false;
+        QWidget* field = Control(binding.Control);
+        QString error;
+        if (IsNumeric(binding.Conversion)) {
+            const QString text = static_cast<QLineEdit*>(field)->text();
+            if (text.isEmpty() && binding.Refill)
+                continue;
+            bool ok = false;
+            text.toInt(&ok, 10);
+            if (!ok)
+                error = NumberErrorText(field->accessibleName(), text);
+        } else if (auto* box = qobject_cast<TUpDownBox*>(field)) {
+            // A number typed beyond the box's limits.
+            if (box->value() < box->Minimum() || box->value() > box->Maximum())
+                error = NumberErrorText(field->accessibleName(), box->cleanText(), box->Minimum(), box->Maximum());
         }
+        if (error.isEmpty())
+            continue;
+        for (int page = 0; page < m_tabs->count(); ++page)
+            if (m_tabs->widget(page)->isAncestorOf(field))
+                m_tabs->setCurrentIndex(page);
+        field->setFocus();
+        ShowMessageDlg(error, mtError, mbOK);
+        return false;
     }
     // The changes of every page, whichever is on screen: a user who changed
     // one page and pressed OK on another expects both kept.
@@ -709,39 +851,35 @@ void TPreferenceForm::done(int result)
     QDialog::done(result);
 }
 
-void TPreferenceForm::SetDefault(const TPrefBinding& binding)
+QSize TPreferenceForm::FittedSize(const QRect& room) const
 {
-    QWidget* control = Control(binding.Control);
-    const TPrefDefault& value = binding.Default;
-    switch (binding.Conversion) {
-    case C::Check:
-        static_cast<QCheckBox*>(control)->setChecked(std::get<bool>(value));
-        break;
-    case C::CheckInverted:
-        static_cast<QCheckBox*>(control)->setChecked(!std::get<bool>(value));
-        break;
-    case C::Position:
-    case C::FontSize:
-        static_cast<QSpinBox*>(control)->setValue(std::get<int>(value));
-        break;
-    case C::ItemIndex:
-        static_cast<QComboBox*>(control)->setCurrentIndex(std::get<int>(value));
-        break;
-    case C::ComboText:
-        static_cast<QComboBox*>(control)->setCurrentText(std::get<QString>(value));
-        break;
-    case C::FontName:
-        static_cast<QComboBox*>(control)->setCurrentText(FontInUse(binding, std::get<QString>(value)));
-        break;
-    case C::Decimal:
-    case C::DecimalNegated:
-    case C::Text:
-        static_cast<QLineEdit*>(control)->setText(std::get<QString>(value));
-        break;
-    case C::Color:
-        static_cast<TColorPanel*>(control)->SetColor(std::get<int>(value));
-        break;
+    // The window manager's frame and title are not known before the dialog
+    // is first shown: room is kept for them.
+    QMargins frame;
+    if (const QWindow* window = windowHandle(); window && isVisible()) {
+        frame = window->frameMargins();
+    } else {
+        const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+        frame = QMargins(4, title + 8, 4, 8);
     }
+    const QSize limit = room.size().shrunkBy(frame);
+    QSize size = sizeHint();
+    // Pages that scroll take a scroll bar beside their controls.
+    if (size.height() > limit.height())
+        size.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return size.boundedTo(limit).expandedTo(minimumSizeHint());
+}
+
+void TPreferenceForm::setVisible(bool visible)
+{
+    if (visible && !isVisible()) {
+        QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::screenAt(QCursor::pos());
+        if (!screen)
+            screen = this->screen();
+        if (screen)
+            resize(FittedSize(screen->availableGeometry()));
+    }
+    QDialog::setVisible(visible);
 }
 
 void TPreferenceForm::DefaultBtnClick()
@@ -750,21 +888,30 @@ void TPreferenceForm::DefaultBtnClick()
     if (page < 0)
         return;
     for (const TPrefBinding& binding : kBindings)
-        if ((binding.DefaultPages & P(page)) && !std::holds_alternative<std::monostate>(binding.Default))
-            SetDefault(binding);
-    if (page == ppGeneral)
-        TrayIconClick();
+        if (binding.DefaultPages & P(page))
+            ShowValue(binding, FirstRunValue(binding));
+    EnableTrayBoxes();
+    EnableColorSettings(static_cast<QCheckBox*>(Control("OverwriteSyntaxSettings"))->isChecked());
 }
 
 void TPreferenceForm::TrayIconClick()
 {
+    // Checked again: the two boxes as they were stored.
     const bool on = static_cast<QCheckBox*>(Control("TrayIconCheckbox"))->isChecked();
-    auto* closeToTray = static_cast<QCheckBox*>(Control("CloseToTrayCB"));
-    auto* hideTaskbar = static_cast<QCheckBox*>(Control("HideTaskbarIcon"));
-    closeToTray->setChecked(on && m_general.CloseToTray);
-    hideTaskbar->setChecked(on && m_general.HideTaskbarIcon_CloseToTray);
-    closeToTray->setEnabled(on);
-    hideTaskbar->setEnabled(on);
+    static_cast<QCheckBox*>(Control("CloseToTrayCB"))->setChecked(on && m_general.CloseToTray);
+    static_cast<QCheckBox*>(Control("HideTaskbarIcon"))->setChecked(on && m_general.HideTaskbarIcon_CloseToTray);
+    EnableTrayBoxes();
+}
+
+void TPreferenceForm::EnableTrayBoxes()
+{
+    const bool on = static_cast<QCheckBox*>(Control("TrayIconCheckbox"))->isChecked();
+    for (const char* name : {"CloseToTrayCB", "HideTaskbarIcon"}) {
+        auto* box = static_cast<QCheckBox*>(Control(name));
+        if (!on)
+            box->setChecked(false);
+        box->setEnabled(on);
+    }
 }
 
 void TPreferenceForm::EnableColorSettings(bool enabled)

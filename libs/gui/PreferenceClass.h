@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include <optional>
 #include <span>
@@ -19,7 +20,6 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
-class QSpinBox;
 class QTabWidget;
 class TRegistryHandler;
 struct IBrnExtensionPort;
@@ -34,6 +34,26 @@ public:
     explicit TColorPanel(QWidget* parent = nullptr);
     int Color() const { return int(TColorPicker::Color()); }
     void SetColor(int color) { TColorPicker::SetColor(TColor(color)); }
+};
+
+// A number box with arrows: the arrows keep within its limits, while a
+// number typed is kept as typed, so that storing the page can tell the user
+// that it is out of range instead of dropping it.
+class TUpDownBox : public QSpinBox
+{
+    Q_OBJECT
+public:
+    TUpDownBox(int minimum, int maximum, QWidget* parent = nullptr);
+    int Minimum() const { return m_minimum; }
+    int Maximum() const { return m_maximum; }
+    void stepBy(int steps) override;
+
+protected:
+    StepEnabled stepEnabled() const override;
+
+private:
+    int m_minimum;
+    int m_maximum;
 };
 
 // How a control shows and stores its setting.
@@ -54,20 +74,20 @@ enum class TPrefConversion
 
 using TPrefField = std::variant<std::monostate, bool TGeneralPersistent::*, int TGeneralPersistent::*,
                                 bool TBrnMemoPrefs::*, int TBrnMemoPrefs::*, QString TBrnMemoPrefs::*>;
-using TPrefDefault = std::variant<std::monostate, bool, int, QString>;
+using TPrefValue = std::variant<std::monostate, bool, int, QString>;
 
 // One row: the control (by object name), its setting, the pages it
-// belongs to (bit n for page n), the conversion, the text an empty
-// numeric edit is refilled with when stored, the value Default sets and the
-// pages whose Default button sets it.
+// belongs to (bit n for page n), the conversion, whether an empty numeric
+// edit is refilled with the setting's default when stored, and the pages
+// whose Default button sets it. The default itself is the value a first run
+// gives, taken from the settings' own rows (FirstRunValue).
 struct TPrefBinding
 {
     const char* Control;
     TPrefField Field;
     unsigned StorePages;
     TPrefConversion Conversion;
-    const char* Refill = nullptr;
-    TPrefDefault Default = {};
+    bool Refill = false;
     unsigned DefaultPages = 0;
     const char* FontControl = nullptr; // FontSize: its font selector
 };
@@ -106,6 +126,13 @@ public:
 
     QTabWidget* PrefTabs() const { return m_tabs; }
     QWidget* Control(const char* name) const;
+    // The value a first run gives the binding's setting: the default of the
+    // settings row it edits.
+    TPrefValue FirstRunValue(const TPrefBinding& binding) const;
+    // The size the dialog takes within the room given (a screen's free area):
+    // as large as its pages want, never beyond the room; a page that is cut
+    // scrolls, the buttons stay in view.
+    QSize FittedSize(const QRect& room) const;
 
     // Fills every control from the holders.
     void FormShow();
@@ -127,6 +154,7 @@ public:
     void ShortcutBtnClick(int location);
 
     void done(int result) override;
+    void setVisible(bool visible) override;
 
     // The "Associated Files" page (PreferenceAssoPage.cpp).
     // Reads the document classes and the other associated extensions from
@@ -157,8 +185,11 @@ private:
     void WriteFileExtensions();
     void BuildPages();
     void ShowBinding(const TPrefBinding& binding);
+    void ShowValue(const TPrefBinding& binding, const TPrefValue& value);
     void StoreBinding(const TPrefBinding& binding);
-    void SetDefault(const TPrefBinding& binding);
+    // The tray box's two dependent boxes follow its state: enabled while it
+    // is checked, unchecked and disabled while it is not.
+    void EnableTrayBoxes();
     bool CallProgram();
 
     TRegistryHandler& m_handler;

@@ -234,13 +234,16 @@ bool TSyntaxForm::eventFilter(QObject* watched, QEvent* event)
 }
 
 int TSyntaxForm::ShowModalFor(const QString& syntaxXml, const QString& currentSyntax, const QString& extensionList,
-                              const QString& ccTriggers)
+                              const QString& ccTriggers, int startPage)
 {
     m_model->SyntaxXML = syntaxXml;
     m_model->CurrentSyntax = currentSyntax;
     m_model->ExtensionList = extensionList;
     m_model->CCTriggers = ccTriggers;
     FormShow();
+    // FormShow leaves the first page up; a caller may have come for another.
+    if (startPage > 0 && startPage < SyntaxPageControl->count())
+        SyntaxPageControl->setCurrentIndex(startPage);
     m_closed = false;
     const int result = exec();
     if (!m_closed)

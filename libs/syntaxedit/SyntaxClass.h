@@ -53,10 +53,11 @@ public:
 
     TSyntaxEditModel& Model() { return *m_model; }
 
-    // One showing for the model's input: fills the form, runs it modally and
-    // closes it; 1 for OK, 2 for any other close.
+    // One showing for the model's input: fills the form, runs it modally on
+    // page startPage (the first when there is no such page) and closes it; 1
+    // for OK, 2 for any other close.
     int ShowModalFor(const QString& syntaxXml, const QString& currentSyntax, const QString& extensionList,
-                     const QString& ccTriggers);
+                     const QString& ccTriggers, int startPage = 0);
 
     // The handlers, by the names the form has always had.
     void FormShow();

@@ -208,8 +208,10 @@ TPageResult SaveTemplate(const QString& templateFile, TTemplateList& list, int i
                          const QString& description, const QString& text)
 {
     const QString section = TemplateSection(name, description);
-    const QString oldSection =
-        index >= 0 && index < list.size() ? TemplateSection(list[index].first, list[index].second) : QString();
+    // The old template's own section, as the file holds it ("[name]" included).
+    const QString oldSection = index >= 0 && index < list.size()
+                                   ? StoredTemplateSection(templateFile, list[index].first, list[index].second)
+                                   : QString();
     // Section names are compared without case: a template whose key matches
     // another's would replace it.
     for (int i = 0; i < list.size(); ++i)
@@ -242,7 +244,7 @@ TPageResult RemoveTemplate(const QString& templateFile, TTemplateList& list, int
     if (index < 0 || index >= list.size())
         return std::nullopt;
     try {
-        DeleteTemplate(templateFile, TemplateSection(list[index].first, list[index].second));
+        DeleteTemplate(templateFile, StoredTemplateSection(templateFile, list[index].first, list[index].second));
     } catch (const std::exception& error) {
         return TPageMessage{QString::fromUtf8(error.what()), mtError};
     }

@@ -80,6 +80,13 @@ HRESULT TSyntaxEdit::FindConnectionPoint(const IID& iid, IConnectionPoint** poin
 HRESULT TSyntaxEdit::ShowEdit(BSTR* aSyntaxXML, const VARIANT* aIconVar, BSTR aCurrentSyntax, BSTR aExtensionList,
                               BSTR* aCCTriggers, int32_t* Value)
 {
+    return ShowEditPage(aSyntaxXML, aIconVar, aCurrentSyntax, aExtensionList, aCCTriggers, sepSyntaxConfiguration,
+                        Value);
+}
+
+HRESULT TSyntaxEdit::ShowEditPage(BSTR* aSyntaxXML, const VARIANT* aIconVar, BSTR aCurrentSyntax,
+                                  BSTR aExtensionList, BSTR* aCCTriggers, int32_t aPage, int32_t* Value)
+{
     return SafeCall([&] {
         Require(aSyntaxXML);
         Require(aCCTriggers);
@@ -95,7 +102,7 @@ HRESULT TSyntaxEdit::ShowEdit(BSTR* aSyntaxXML, const VARIANT* aIconVar, BSTR aC
         TSyntaxForm& form = SyntaxEditLibraryForm();
         form.setWindowIcon(QIcon(QPixmap::fromImage(icon)));
         const int result = form.ShowModalFor(BstrToQString(*aSyntaxXML), BstrToQString(aCurrentSyntax),
-                                             BstrToQString(aExtensionList), BstrToQString(*aCCTriggers));
+                                             BstrToQString(aExtensionList), BstrToQString(*aCCTriggers), aPage);
         const QString xml = form.Model().SyntaxXML;
         if (xml != BstrToQString(*aSyntaxXML)) {
             BSTR out = BstrFromQString(xml);

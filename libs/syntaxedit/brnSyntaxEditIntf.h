@@ -17,6 +17,8 @@ public:
 
     HRESULT ShowEdit(BSTR* aSyntaxXML, const VARIANT* aIconVar, BSTR aCurrentSyntax, BSTR aExtensionList,
                      BSTR* aCCTriggers, int32_t* Value) override;
+    HRESULT ShowEditPage(BSTR* aSyntaxXML, const VARIANT* aIconVar, BSTR aCurrentSyntax, BSTR aExtensionList,
+                         BSTR* aCCTriggers, int32_t aPage, int32_t* Value) override;
 
     HRESULT EnumConnectionPoints(void** enumerator) override;
     HRESULT FindConnectionPoint(const IID& iid, IConnectionPoint** point) override;

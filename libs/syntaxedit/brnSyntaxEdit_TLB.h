@@ -23,8 +23,21 @@ struct ISyntaxEdit : IDispatch
     // failure neither Value nor the two strings are set.
     virtual HRESULT ShowEdit(BSTR* aSyntaxXML, const VARIANT* aIconVar, BSTR aCurrentSyntax,
                              BSTR aExtensionList, BSTR* aCCTriggers, int32_t* Value) = 0; // 201
+    // The same, with the form opened on page aPage (TSyntaxEditPage; any
+    // other number: the first page), for a caller that comes for one thing,
+    // such as making a template.
+    virtual HRESULT ShowEditPage(BSTR* aSyntaxXML, const VARIANT* aIconVar, BSTR aCurrentSyntax,
+                                 BSTR aExtensionList, BSTR* aCCTriggers, int32_t aPage, int32_t* Value) = 0; // 202
 
     static const TDispTable& DispTable();
+};
+
+// The pages of the form, in their order.
+enum TSyntaxEditPage : int32_t {
+    sepSyntaxConfiguration = 0,
+    sepCodeCompletionAndTemplates = 1,
+    sepExecuteTools = 2,
+    sepEditorStyling = 3,
 };
 
 // The event interface: it has no events.
@@ -38,6 +51,7 @@ inline const TDispTable& ISyntaxEdit::DispTable()
 {
     static constexpr TDispEntry entries[] = {
         OvDispMethod<&ISyntaxEdit::ShowEdit>(201, u"ShowEdit"),
+        OvDispMethod<&ISyntaxEdit::ShowEditPage>(202, u"ShowEditPage"),
     };
     static const TDispTable table(entries);
     return table;

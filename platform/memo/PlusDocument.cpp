@@ -194,6 +194,7 @@ void TPlusDocument::AdoptParagraphs(TParagraphBuffer&& buffer)
     m_buffer = std::move(buffer);
     m_undo.Clear();
     ++m_changeCount;
+    m_textState = m_changeCount;
     m_log.Reset(m_changeCount);
     for (TPlusAnchor* anchor : m_anchors)
         anchor->m_pos = {};
@@ -251,7 +252,7 @@ TPlusPos TPlusDocument::ReplaceNow(TPlusPos from, TPlusPos to, QStringView text,
     m_buffer.Replace(from, to, pieces, identityFromEnd);
 
     if (recording) {
-        m_undo.Record(from, std::move(undoTexts), removedSize, kind, m_opSelection);
+        m_undo.Record(from, std::move(undoTexts), removedSize, kind, m_opSelection, m_textState);
         m_opRecorded = true;
     }
     Edited({from, to, newEnd, identityFromEnd, 0});
@@ -286,7 +287,7 @@ TPlusPos TPlusDocument::ReplaceWhole(TParagraphBuffer& text, TPlusUndoKind kind,
     std::swap(m_buffer, text);
     if (recording) {
         // The old text goes to the step as it is: nothing of it is copied.
-        m_undo.RecordWhole(std::move(text), removedUnits, insertedUnits, newEnd, kind, m_opSelection);
+        m_undo.RecordWhole(std::move(text), removedUnits, insertedUnits, newEnd, kind, m_opSelection, m_textState);
         m_opRecorded = true;
     }
     Edited({from, to, newEnd, to.Col == 0 && newEnd.Col == 0, 0});
@@ -305,6 +306,7 @@ void TPlusDocument::Edited(TPlusEdit edit)
 void TPlusDocument::Announce(TPlusEdit edit)
 {
     edit.Revision = ++m_changeCount;
+    m_textState = m_changeCount;
     m_log.Add(edit);
     Notify([&](IPlusDocumentListener& l) { l.DocumentEdited(*this, edit); });
 }
@@ -373,7 +375,7 @@ void TPlusDocument::ReplaceSpansNow(const std::vector<TPlusSpanEdit>& edits, boo
                 break;
             }
             m_undo.Record({e.Par, e.Col + shift}, m_buffer.ParagraphView(e.Par).mid(e.Col, e.Length), e.Text, ukEdit,
-                          m_opSelection);
+                          m_opSelection, m_textState);
             m_opRecorded = true;
             shift += e.Text.size() - e.Length;
         }
@@ -488,6 +490,7 @@ TPlusUndoHistory TPlusDocument::TakeUndoHistory()
 {
     m_undo.Seal();
     TPlusUndoHistory kept = std::move(m_undo);
+    kept.SetSetAsideState(m_textState);
     m_undo = TPlusUndoHistory();
     m_undo.SetMaxLevel(kept.MaxLevel());
     m_undo.SetMaxSpace(kept.MaxSpace());
@@ -499,6 +502,7 @@ void TPlusDocument::PutBackUndoHistory(TPlusUndoHistory&& history)
     // The limits set meanwhile hold.
     history.SetMaxLevel(m_undo.MaxLevel());
     history.SetMaxSpace(m_undo.MaxSpace());
+    m_textState = history.SetAsideState();
     m_undo = std::move(history);
 }
 
@@ -517,6 +521,7 @@ void TPlusDocument::ApplyStep(TPlusUndoHistory::TStep& step, bool undo)
     if (StepAsSpans(step, undo, spans)) {
         ReplaceSpansNow(spans, false);
         m_selection = Clamped(undo ? step.Before : step.After);
+        m_textState = undo ? step.StateBefore : step.StateAfter;
         return;
     }
     // A whole-text action swaps the text it keeps with the document's: going
@@ -536,6 +541,8 @@ void TPlusDocument::ApplyStep(TPlusUndoHistory::TStep& step, bool undo)
             apply(action, step.Inserted(action), step.Removed(action));
         m_selection = Clamped(step.After);
     }
+    // Set before the operation ends, so that its listeners see it.
+    m_textState = undo ? step.StateBefore : step.StateAfter;
 }
 
 void TPlusDocument::BeginOperation()
@@ -551,8 +558,10 @@ void TPlusDocument::EndOperation()
 {
     if (m_opDepth == 0 || --m_opDepth > 0)
         return;
-    if (m_opRecorded)
+    if (m_opRecorded) {
         m_undo.SetSelectionAfter(m_selection);
+        m_undo.SetStateAfter(m_textState);
+    }
     const bool changed = m_opChanged;
     const bool moved = !(m_selection == m_opSelection);
     m_opChanged = false;

@@ -163,12 +163,20 @@ public:
     // Grows by one with every replacement, undo and redo included; never
     // returns to an earlier value.
     qint64 ChangeCount() const { return m_changeCount; }
+    // Names the text the document holds: every change gives it a value it
+    // never had, and undo or redo give back the value the text had when it
+    // was last as they leave it. So a text state kept at a save is the
+    // current one exactly while undo and redo have led back to the saved
+    // text; a change made after undoing past it makes it unreachable.
+    qint64 TextState() const { return m_textState; }
 
     bool CanUndo() const { return m_undo.CanUndo(); }
     bool CanRedo() const { return m_undo.CanRedo(); }
     void Undo();
     void Redo();
     void ClearUndo() { m_undo.Clear(); }
+    // Ends the open typing step: what is typed next is a step of its own.
+    void SealUndoStep() { m_undo.Seal(); }
     int UndoMaxLevel() const { return m_undo.MaxLevel(); }
     void SetUndoMaxLevel(int level) { m_undo.SetMaxLevel(level); }
     qint64 UndoMaxSpace() const { return m_undo.MaxSpace(); }
@@ -180,7 +188,8 @@ public:
     // Sets the history aside for a text that is shown for a while and then
     // replaced by exactly the text it was (the compare view): changes go to
     // an empty history with the same limits until PutBackUndoHistory returns
-    // the kept one, so that none of them stays undoable. Not inside a group.
+    // the kept one, so that none of them stays undoable, and the text state
+    // it had. Not inside a group.
     TPlusUndoHistory TakeUndoHistory();
     void PutBackUndoHistory(TPlusUndoHistory&& history);
 
@@ -240,6 +249,7 @@ private:
     const TCodePage* m_codePage = nullptr;
     TPlusSelection m_selection;
     qint64 m_changeCount = 0;
+    qint64 m_textState = 0;
     TPlusUndoHistory m_undo;
     TPlusEditLog m_log;
     std::vector<TPlusAnchor*> m_anchors;

@@ -568,6 +568,19 @@ bool TPlusMemoCore::IsDelimiter(QChar c) const
     return byte >= 0 && m_delimiters.Contains(unsigned(byte));
 }
 
+void TPlusMemoCore::SetModified(bool modified)
+{
+    if (modified) {
+        m_modifiedApart = true;
+        return;
+    }
+    m_modifiedApart = false;
+    m_savedTextState = m_document.TextState();
+    // What is typed after the save is a step of its own, so that undo leads
+    // back to exactly the saved text.
+    m_document.SealUndoStep();
+}
+
 void TPlusMemoCore::BeginUpdate()
 {
     ++m_updateCount;

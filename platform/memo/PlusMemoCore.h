@@ -198,8 +198,17 @@ public:
     qint64 UndoMaxSpace() const { return m_document.UndoMaxSpace(); }
     void SetUndoMaxSpace(qint64 bytes) { m_document.SetUndoMaxSpace(bytes); }
     qint64 ChangeCount() const { return m_document.ChangeCount(); }
-    bool Modified() const { return m_document.ChangeCount() != m_savedChangeCount; }
-    void SetModified(bool modified) { m_savedChangeCount = modified ? -1 : m_document.ChangeCount(); }
+    // Whether the document differs from what was last saved: its text is not
+    // the saved one (undo and redo that lead back to it make it unmodified
+    // again), or it was marked modified for a reason no undo takes back (a
+    // new encoding or line break, its file gone).
+    bool Modified() const { return m_modifiedApart || TextModified(); }
+    // The text alone, against the save point.
+    bool TextModified() const { return m_document.TextState() != m_savedTextState; }
+    // false: the document as it is now is the saved one; the save point moves
+    // here and marks set apart from the text go. true: modified apart from
+    // the text, until the next SetModified(false).
+    void SetModified(bool modified);
 
     // Paragraph attributes (see TPlusDocument).
     TPlusColor ParBackground(qsizetype par) const { return m_document.ParBackground(par); }
@@ -267,5 +276,6 @@ private:
     bool m_displayOnly = false;
     bool m_overwrite = false;
     TPlusMemoOptions m_options;
-    qint64 m_savedChangeCount = 0;
+    qint64 m_savedTextState = 0;
+    bool m_modifiedApart = false;
 };

@@ -58,20 +58,21 @@ TPlusPos TPlusUndoHistory::TStep::InsertedEnd(const TAction& a) const
 }
 
 void TPlusUndoHistory::Record(TPlusPos from, QStringView removed, QStringView inserted, TPlusUndoKind kind,
-                              const TPlusSelection& before)
+                              const TPlusSelection& before, qint64 stateBefore)
 {
-    RecordTexts(from, removed, inserted, nullptr, kind, before);
+    RecordTexts(from, removed, inserted, nullptr, kind, before, stateBefore);
 }
 
 void TPlusUndoHistory::Record(TPlusPos from, QString&& texts, qsizetype removedSize, TPlusUndoKind kind,
-                              const TPlusSelection& before)
+                              const TPlusSelection& before, qint64 stateBefore)
 {
     const QStringView both(texts);
-    RecordTexts(from, both.first(removedSize), both.sliced(removedSize), &texts, kind, before);
+    RecordTexts(from, both.first(removedSize), both.sliced(removedSize), &texts, kind, before, stateBefore);
 }
 
 TPlusUndoHistory::TStep* TPlusUndoHistory::StepFor(TPlusPos from, TPlusPos removedEnd, bool insertsNothing,
-                                                   TPlusUndoKind kind, const TPlusSelection& before)
+                                                   TPlusUndoKind kind, const TPlusSelection& before,
+                                                   qint64 stateBefore)
 {
     if (!Recording()) {
         Clear();
@@ -87,6 +88,8 @@ TPlusUndoHistory::TStep* TPlusUndoHistory::StepFor(TPlusPos from, TPlusPos remov
         TStep& fresh = m_steps.emplace_back();
         fresh.Before = before;
         fresh.After = before;
+        fresh.StateBefore = stateBefore;
+        fresh.StateAfter = stateBefore;
         fresh.Kind = kind;
         fresh.Bytes = kStepBytes;
         m_space += kStepBytes;
@@ -106,11 +109,11 @@ void TPlusUndoHistory::Account(TStep& step, qsizetype units, bool typingEndsLine
 }
 
 void TPlusUndoHistory::RecordTexts(TPlusPos from, QStringView removed, QStringView inserted, QString* owned,
-                                   TPlusUndoKind kind, const TPlusSelection& before)
+                                   TPlusUndoKind kind, const TPlusSelection& before, qint64 stateBefore)
 {
     // Only a Backspace asks where the removed text ended.
     const TPlusPos removedEnd = kind == ukDeleteBack ? PlusEndOfText(from, removed) : from;
-    TStep* target = StepFor(from, removedEnd, inserted.isEmpty(), kind, before);
+    TStep* target = StepFor(from, removedEnd, inserted.isEmpty(), kind, before, stateBefore);
     if (!target)
         return;
     TStep& step = *target;
@@ -130,9 +133,10 @@ void TPlusUndoHistory::RecordTexts(TPlusPos from, QStringView removed, QStringVi
 }
 
 void TPlusUndoHistory::RecordWhole(TParagraphBuffer&& removed, qsizetype removedUnits, qsizetype insertedUnits,
-                                   TPlusPos insertedEnd, TPlusUndoKind kind, const TPlusSelection& before)
+                                   TPlusPos insertedEnd, TPlusUndoKind kind, const TPlusSelection& before,
+                                   qint64 stateBefore)
 {
-    TStep* target = StepFor({}, removed.EndPos(), insertedUnits == 0, kind, before);
+    TStep* target = StepFor({}, removed.EndPos(), insertedUnits == 0, kind, before, stateBefore);
     if (!target)
         return;
     TStep& step = *target;
@@ -165,6 +169,12 @@ void TPlusUndoHistory::SetSelectionAfter(const TPlusSelection& selection)
 {
     if (m_done > 0)
         m_steps[m_done - 1].After = selection;
+}
+
+void TPlusUndoHistory::SetStateAfter(qint64 state)
+{
+    if (m_done > 0)
+        m_steps[m_done - 1].StateAfter = state;
 }
 
 void TPlusUndoHistory::Clear()

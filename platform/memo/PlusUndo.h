@@ -81,6 +81,11 @@ public:
         std::vector<TWhole> Wholes;
         TPlusSelection Before;
         TPlusSelection After;
+        // The document's text state (TPlusDocument::TextState) before the
+        // step and after it: undo and redo give the document that state back
+        // with the text.
+        qint64 StateBefore = 0;
+        qint64 StateAfter = 0;
         TPlusUndoKind Kind = ukEdit;
         qsizetype Bytes = 0;
 
@@ -113,21 +118,28 @@ public:
     // A change too big to keep: the history empties, and so does the rest of
     // an open group.
     void Discard();
-    // One replacement at from; before is the selection as the step began.
+    // One replacement at from; before is the selection as the step began,
+    // stateBefore the text state before this replacement (a new step starts
+    // from it).
     void Record(TPlusPos from, QStringView removed, QStringView inserted, TPlusUndoKind kind,
-                const TPlusSelection& before);
+                const TPlusSelection& before, qint64 stateBefore);
     // The same with the removed text followed by the inserted one in texts,
     // which a new step takes over as it is: a whole-text change is kept
     // without copying it once more.
     void Record(TPlusPos from, QString&& texts, qsizetype removedSize, TPlusUndoKind kind,
-                const TPlusSelection& before);
+                const TPlusSelection& before, qint64 stateBefore);
     // A replacement of the whole text from (0, 0): removed is the old
     // buffer, handed over as it is; the counts are those of the texts with
     // one unit per break, and insertedEnd is where the new text ends.
     void RecordWhole(TParagraphBuffer&& removed, qsizetype removedUnits, qsizetype insertedUnits,
-                     TPlusPos insertedEnd, TPlusUndoKind kind, const TPlusSelection& before);
-    // The selection after the newest step, restored by its redo.
+                     TPlusPos insertedEnd, TPlusUndoKind kind, const TPlusSelection& before, qint64 stateBefore);
+    // The selection and the text state after the newest step, restored by its redo.
     void SetSelectionAfter(const TPlusSelection& selection);
+    void SetStateAfter(qint64 state);
+    // The text state of the document a history was set aside from, which it
+    // takes back with the history (TPlusDocument::TakeUndoHistory).
+    qint64 SetAsideState() const { return m_setAsideState; }
+    void SetSetAsideState(qint64 state) { m_setAsideState = state; }
     void Clear();
 
     bool CanUndo() const { return m_done > 0; }
@@ -142,11 +154,11 @@ public:
 
 private:
     void RecordTexts(TPlusPos from, QStringView removed, QStringView inserted, QString* owned, TPlusUndoKind kind,
-                     const TPlusSelection& before);
+                     const TPlusSelection& before, qint64 stateBefore);
     // The step a replacement goes to (a new one, or the open one it joins);
     // nullptr when nothing is to be recorded.
     TStep* StepFor(TPlusPos from, TPlusPos removedEnd, bool insertsNothing, TPlusUndoKind kind,
-                   const TPlusSelection& before);
+                   const TPlusSelection& before, qint64 stateBefore);
     void Account(TStep& step, qsizetype units, bool typingEndsLine, TPlusUndoKind kind);
     // Whether a replacement at from, whose removed text ends at removedEnd,
     // continues the typing of step.
@@ -164,4 +176,5 @@ private:
     bool m_groupOpen = false; // the outermost group has a step already
     bool m_overflow = false; // the open group outgrew the space: record nothing more of it
     bool m_typingOpen = false; // the newest step may take more typing
+    qint64 m_setAsideState = 0;
 };

@@ -1,7 +1,10 @@
 #include "platform/paths/OvPaths.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
+
+#include <climits>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +28,27 @@ QString UserFolder(const char* override, const char* xdgVariable, const QString&
     return WithSlash(QDir::cleanPath(base) + QStringLiteral("/Orvanta"));
 }
 
+// The folder of the executable. /proc/self/exe names the file the process
+// runs; once that file is replaced or removed (a package upgrade while the
+// program runs) the link names a path that is gone, with " (deleted)" added.
+QString ReadExecutableFolder()
+{
+    char link[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", link, sizeof link);
+    if (length <= 0 || size_t(length) >= sizeof link)
+        return QStringLiteral("/");
+    QString path = QFile::decodeName(QByteArray(link, qsizetype(length)));
+    const QLatin1String deleted(" (deleted)");
+    if (path.endsWith(deleted))
+        path.chop(deleted.size());
+    return WithSlash(path.section(u'/', 0, -2));
+}
+
+// Read once, when this library is loaded with the program: the program and
+// the loadable libraries share this copy, and its answer outlives a later
+// replacement of the executable.
+const QString StartupExecutableFolder = ReadExecutableFolder();
+
 } // namespace
 
 QString OvConfigFolder()
@@ -42,5 +66,5 @@ QString OvProgramFolder()
     const QString set = qEnvironmentVariable("ORVANTA_PROGRAM_DIR");
     if (!set.isEmpty())
         return WithSlash(QDir::cleanPath(set));
-    return WithSlash(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2));
+    return StartupExecutableFolder;
 }

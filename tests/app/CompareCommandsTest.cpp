@@ -152,9 +152,9 @@ TEST_F(CompareCommandsTest, RestoreGivesBothTextsBackAndTheModifiedState)
         const QStringList right{"same", "right only", "tail \u0417", "more"};
         SplitPage(left, right);
         if (c.modifiedBefore)
-            Main()->SavedChangeCount = -1;
+            Main()->MarkModified();
         else
-            Main()->SavedChangeCount = Main()->Memo().ChangeCount();
+            Main()->MarkSaved();
         Main()->ModifiedMarkShown = c.modifiedBefore;
         const QString leftText = Main()->Memo().Text();
         const QString rightText = Split()->Memo().Text();

@@ -3,7 +3,9 @@
 // out at the default font and at 125 %: no caption is wider or taller than
 // its control, no control reaches out of the one that holds it, and no two
 // visible controls lie on top of each other. Each page of a tabbed dialog
-// is looked at, and the dialogs a dialog opens.
+// is looked at, and the dialogs a dialog opens. On the small screens that
+// their own ctest entries set up, the tallest dialogs are looked at again,
+// and each must lie within the screen's free area, buttons and all.
 
 #include "ProgramFixture.h"
 
@@ -30,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRubberBand>
+#include <QScreen>
 #include <QSizeGrip>
 #include <QStackedWidget>
 #include <QStyleOptionButton>
@@ -278,6 +281,35 @@ void CollectFaults(QWidget* root, QStringList& faults)
     visit(root);
 }
 
+// The screen a ctest entry set up for the run ("1366x768", in the
+// program's own pixels), or nothing on the platform's default screen.
+QSize LayoutScreen()
+{
+    const QStringList size = QString::fromLatin1(qgetenv("ORVANTA_LAYOUT_SCREEN")).split(u'x');
+    return size.size() == 2 ? QSize(size[0].toInt(), size[1].toInt()) : QSize();
+}
+
+// A window within its screen's free area, its frame too: nothing of it out
+// of the user's reach.
+void CheckFitsScreen(QWidget* window, QStringList& faults)
+{
+    const QScreen* screen = window->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    if (!room.contains(frame))
+        faults << NameOf(window) + QStringLiteral(": %1x%2 at %3,%4 does not fit the screen's %5x%6 at %7,%8")
+                                       .arg(frame.width())
+                                       .arg(frame.height())
+                                       .arg(frame.x())
+                                       .arg(frame.y())
+                                       .arg(room.width())
+                                       .arg(room.height())
+                                       .arg(room.x())
+                                       .arg(room.y());
+}
+
 void Settle()
 {
     for (int i = 0; i < 3; ++i)
@@ -353,6 +385,8 @@ private:
         m_done << modal;
         Seen << modal->objectName();
         Faults << LayoutFaults(modal);
+        if (LayoutScreen().isValid())
+            CheckFitsScreen(modal, Faults);
         if (auto action = m_actions.find(modal->objectName()); action != m_actions.end() && modal)
             action->second(modal);
         if (!modal)
@@ -691,3 +725,38 @@ TEST_P(DialogLayoutTest, NothingIsCutOffOrOverlaps)
 
 INSTANTIATE_TEST_SUITE_P(EveryDialogAndPanel, DialogLayoutTest,
                          testing::Combine(testing::ValuesIn(kRows), testing::Values(100, 125)), RowName);
+
+// The tallest dialogs on small screens, at the default font and at 150 %:
+// run by the ctest entries that set a screen up (tests/app/CMakeLists.txt).
+class SmallScreenLayoutTest : public DialogLayoutTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!LayoutScreen().isValid())
+            GTEST_SKIP() << "no small screen set up for this run";
+    }
+};
+
+TEST_P(SmallScreenLayoutTest, FitsTheScreen)
+{
+    const TLayoutRow& row = std::get<0>(GetParam());
+    ASSERT_TRUE(QGuiApplication::primaryScreen());
+    ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), LayoutScreen()) << "not the screen set up";
+    TModalWatcher watcher(row.Actions);
+    row.Open(*this);
+    EXPECT_EQ(watcher.Seen, row.Modal);
+    EXPECT_TRUE(watcher.Faults.isEmpty()) << qPrintable(watcher.Faults.join(u'\n'));
+}
+
+std::vector<TLayoutRow> TallestDialogs()
+{
+    std::vector<TLayoutRow> rows;
+    for (const TLayoutRow& row : kRows)
+        if (QLatin1String(row.Name) == QLatin1String("Preferences"))
+            rows.push_back(row);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallScreens, SmallScreenLayoutTest,
+                         testing::Combine(testing::ValuesIn(TallestDialogs()), testing::Values(100, 150)), RowName);

@@ -350,6 +350,33 @@ TEST_F(DocumentsTest, ADropOntoTheSplitViewAsksBeforeReplacingItsText)
     EXPECT_TRUE(Main()->FileName.isEmpty());
 }
 
+// The split view shows the page's document in its class: highlighted as the
+// main view is, and the tab (whose icon follows the view in use) keeps the
+// document's icon when the split view takes the focus.
+TEST_F(DocumentsTest, TheSplitViewTakesTheDocumentsClassAndHighlighting)
+{
+    const QString path = WriteFile(QStringLiteral("a.c"), "int main(void)\n{\n    return 0;\n}\n");
+    ASSERT_EQ(Open(path), 0);
+    TBrnCustomMemo* main = Main();
+    ASSERT_EQ(main->DocClass, QStringLiteral("C++"));
+    ASSERT_GT(main->HighlightLevel, 0);
+    Spy(evApplyHighlighting);
+    auto* page = qobject_cast<TEditorParentFrm*>(Pages.CurrentPage());
+    page->ToggleSplit(1);
+    TBrnCustomMemo* split = page->SplitEditor();
+    ASSERT_NE(split, nullptr);
+    EXPECT_EQ(split->DocClass, main->DocClass);
+    EXPECT_EQ(split->HighlightLevel, main->HighlightLevel);
+    ASSERT_FALSE(Calls().empty());
+    EXPECT_EQ(Calls()[0].Id, evApplyHighlighting);
+    EXPECT_EQ(Calls()[0].Sender, Widget(split));
+
+    PageFakes.ClassSelections.clear();
+    Pages.OnEnterMemo(split);
+    ASSERT_EQ(PageFakes.ClassSelections.size(), 1u);
+    EXPECT_EQ(PageFakes.ClassSelections[0].ClassName, QStringLiteral("C++"));
+}
+
 TEST_F(DocumentsTest, AFileWithoutWriteBitsOpensReadOnly)
 {
     const QString locked = WriteFile(QStringLiteral("locked.txt"), "locked");
@@ -496,6 +523,15 @@ TEST_F(DocumentsTest, ExitAsksTheMainWindowToClose)
 
 TEST_F(DocumentsTest, AProjectFileGoesToTheProjectsAndANewProjectIsWritten)
 {
+    ASSERT_NE(GeneralPrefs, nullptr);
+    GeneralPrefs->NoRecentProjects = 5;
+    // With no project yet a new one starts in the home folder.
+    Dialogs.QueueFileCancel();
+    EXPECT_EQ(D->HandleEvent(nullptr, evNewProject), 2);
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(Dialogs.Shown()[0].File.InitialDir, QDir::homePath());
+    Dialogs.Clear();
+
     const QString project = WriteFile(QStringLiteral("p.ovp"), "<Project/>");
     Spy(evShowProjectPanel);
     Spy(evFillProjectTree);
@@ -525,6 +561,12 @@ TEST_F(DocumentsTest, AProjectFileGoesToTheProjectsAndANewProjectIsWritten)
     EXPECT_TRUE(written.contains(QStringLiteral("<Files Count=\"1\">"))) << written.toStdString();
     EXPECT_TRUE(written.contains(QStringLiteral("m&lt;1&gt;.txt"))) << written.toStdString();
     EXPECT_TRUE(Dialogs.Shown()[0].File.OverwritePrompt);
+    // It starts beside the last project and offers no line break or encoding:
+    // the file is always UTF-16LE with Windows line breaks.
+    EXPECT_EQ(Dialogs.Shown()[0].File.InitialDir, QFileInfo(project).absolutePath());
+    EXPECT_TRUE(Dialogs.Shown()[0].File.Combos.isEmpty());
+    D->GetDialogHandler().PrepareFileDialog(fdkSaveAs, lbWindows, ekAnsi);
+    EXPECT_TRUE(D->GetDialogHandler().SaveDialog()->ShowLists);
     EXPECT_FALSE(D->GetDialogHandler().SaveDialog()->Options & ofOverwritePrompt);
     EXPECT_EQ(Fakes.Projects.Projects.back().FileName, Folders().Path(QStringLiteral("new.ovp")));
 }

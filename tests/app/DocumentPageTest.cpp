@@ -173,8 +173,8 @@ TEST_F(PagesTest, NamesAndSettingsOfTheSplitEditor)
         EXPECT_EQ(split->Tag, page->PageTag);
         EXPECT_EQ(split->MemoKind, row.Kind);
         EXPECT_TRUE(split->SplitMemo);
-        // The split view starts in the default class, not the main view's.
-        EXPECT_EQ(split->DocClass, Prefs.DefaultSyntax);
+        // The split view starts in the document's class.
+        EXPECT_EQ(split->DocClass, main->DocClass);
         EXPECT_EQ(main->PartnerMemo, split);
         EXPECT_EQ(split->PartnerMemo, main);
     }

@@ -136,6 +136,34 @@ TEST_F(DocumentTabsWindowTest, TheStatusBarFollowsThePageLeftWhenATabClosesAndCl
     EXPECT_EQ(Window->windowTitle(), QStringLiteral("Orvanta"));
 }
 
+// A Save All stopped at a new document whose name the user did not give
+// leaves that document in front: the title and the status bar name it, as
+// its tab does.
+TEST_F(DocumentTabsWindowTest, AfterACancelledSaveAllTheTitleAndStatusNameTheActiveTab)
+{
+    Click("CloseCurrentMenuItem");
+    OpenLines(QStringLiteral("three.txt"), 3);
+    ASSERT_TRUE(Editor());
+    Editor()->Memo().setFocus();
+    QCoreApplication::processEvents();
+    Type(QStringLiteral("x"));
+    for (const char* text : {"one", "two"}) {
+        Click("dxBarButton36"); // File > New > Unicode Document
+        Type(QString::fromLatin1(text));
+    }
+    ASSERT_EQ(TabBar().count(), 3);
+
+    Dialogs.QueueFileCancel(); // the save as of the first new document
+    Click("SaveAllMenuItem");
+    ASSERT_FALSE(Dialogs.Shown().empty());
+    EXPECT_EQ(Dialogs.Shown().back().File.FileName, QStringLiteral("Document1.txt"));
+    EXPECT_EQ(TabBar().tabText(0), QStringLiteral("three.txt"));
+    EXPECT_EQ(CurrentTab(), QStringLiteral("Document1 *"));
+    EXPECT_EQ(Window->windowTitle(), QStringLiteral("Orvanta - { Document1 * }"));
+    EXPECT_EQ(LineCount(), QStringLiteral(" 1 Line"));
+    EXPECT_EQ(Position(), QStringLiteral("1:  4"));
+}
+
 // The encoding and the line breaks of the page shown stay in sight at the
 // right end of the status bar: they follow a tab switch and a change of
 // either, and go with the last page.

@@ -5,6 +5,7 @@
 #include "DocumentsFixture.h"
 
 #include "app/commands/DocumentRoutines.h"
+#include "app/commands/OpenDecision.h"
 #include "core/codec/TextEncoding.h"
 #include "syntax/manager/BrnMemoHilitManager.h"
 #include "support/PdfPages.h"
@@ -212,10 +213,61 @@ TEST_F(EditCommandsTest, ANewEncodingOrLineBreakModifiesTheDocument)
     Dialogs.Clear();
     NewDocument(pkUnicode);
     Main()->Memo().SetText(QString());
-    Main()->SavedChangeCount = Main()->Memo().ChangeCount();
+    Main()->MarkSaved();
     EXPECT_EQ(RunFromItem(evSetEncoding, 2), 0);
     EXPECT_FALSE(DocumentModified(*Main()));
     EXPECT_TRUE(Dialogs.Shown().empty());
+}
+
+// The modified mark follows whether the text differs from the last save:
+// undo and redo that lead back to it take the mark off the tab and the
+// caption, and closing asks nothing; undoing past the save point puts it
+// back. A new line break is no change of the text: no undo takes its mark off.
+TEST_F(EditCommandsTest, UndoBackToTheSavedTextTakesTheModifiedMarkOff)
+{
+    int serial = 0;
+    for (const int kind : {pkUnicode, pkAnsi}) {
+        SCOPED_TRACE(kind == pkAnsi ? "ANSI" : "Unicode");
+        const QString path = WriteFile(QStringLiteral("undone%1.txt").arg(serial++), "a\r\nb");
+        ASSERT_EQ(Open(path, {.J1 = kind == pkAnsi ? OpenAsAnsi : 0}), 0);
+        ASSERT_EQ(Main()->MemoKind, kind == pkAnsi ? mkAnsi : mkUnicode);
+        Main()->Memo().setFocus();
+        QCoreApplication::processEvents();
+        // The tab, the caption and the close question agree.
+        const auto marked = [this] {
+            const bool tab = Bar.tabText(Tabs.GetTabIndex_via_Tag(Main()->Tag)).endsWith(QStringLiteral(" *"));
+            EXPECT_EQ(Fakes.MainWindow.CaptionText.contains(QStringLiteral(" * }")), tab);
+            EXPECT_EQ(DocumentModified(*Main()), tab);
+            return tab;
+        };
+        Type(QStringLiteral("x"));
+        EXPECT_TRUE(marked());
+        EXPECT_EQ(Run(evUndo), 0);
+        EXPECT_FALSE(marked());
+        EXPECT_EQ(Run(evRedo), 0);
+        EXPECT_TRUE(marked());
+
+        EXPECT_EQ(Run(evSaveDocument, {}, MainSender()), 0);
+        EXPECT_FALSE(marked());
+        EXPECT_EQ(Run(evUndo), 0); // past the save point
+        EXPECT_TRUE(marked());
+        EXPECT_EQ(Run(evRedo), 0);
+        EXPECT_FALSE(marked());
+
+        Type(QStringLiteral("y"));
+        EXPECT_EQ(RunFromItem(evSetLineBreak, 2), 0);
+        EXPECT_EQ(Run(evUndo), 0);
+        EXPECT_EQ(Text(), QStringLiteral("a\nbx"));
+        EXPECT_TRUE(marked());
+        EXPECT_EQ(Run(evSaveDocument, {}, MainSender()), 0);
+        EXPECT_EQ(ReadFile(path), QByteArray("a\nbx"));
+
+        Type(QStringLiteral("z"));
+        EXPECT_EQ(Run(evUndo), 0);
+        Dialogs.Clear();
+        EXPECT_EQ(Run(evClosePage), 0);
+        EXPECT_TRUE(Dialogs.Shown().empty());
+    }
 }
 
 TEST_F(EditCommandsTest, LiveSpellingTogglesAndTheTempFolderIsMade)

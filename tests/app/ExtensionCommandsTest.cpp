@@ -146,10 +146,10 @@ TEST_F(ExtensionCommands, DocumentQueriesReadTheEditorOfTheRequest)
     TBrnCustomMemo* split = page->SplitEditor();
     ASSERT_NE(split, nullptr);
     split->Memo().SetText(QStringLiteral("changed"));
-    page->MainEditor()->SavedChangeCount = page->MainEditor()->Memo().ChangeCount();
+    page->MainEditor()->MarkSaved();
     page->MainEditor()->ModifiedMarkShown = false;
     EXPECT_EQ(Ext(evIsDocModified, out, {}, Widget(split)), 2);
-    split->SavedChangeCount = split->Memo().ChangeCount();
+    split->MarkSaved();
     EXPECT_EQ(Ext(evIsDocModified, out, {}, Widget(split)), 0);
 
     // Into an ANSI editor, text keeps only what the code page holds.

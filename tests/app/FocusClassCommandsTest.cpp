@@ -57,7 +57,7 @@ TEST_F(DocumentsTest, QuerySaveTable)
         }
         EXPECT_EQ(ReadFile(path) == "text+", row.Saved);
         Dialogs.Clear();
-        Main()->SavedChangeCount = Main()->Memo().ChangeCount(); // nothing left to ask about
+        Main()->MarkSaved(); // nothing left to ask about
     }
 }
 

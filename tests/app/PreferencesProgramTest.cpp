@@ -4,14 +4,26 @@
 
 #include "ProgramFixture.h"
 
+#include "app/commands/DocumentRoutines.h"
+#include "app/commands/OpenDecision.h"
+#include "app/pages/TabSetHandlerU.h"
 #include "core/dispatch/EventIds.h"
+#include "core/routines/BrnRoutines.h"
+#include "core/settings/BrnMemoPrefsU.h"
+#include "core/settings/PreferencesHandlerU.h"
+#include "core/settings/RegistryHandlerU.h"
+#include "editor/BrnPlusGutter.h"
+#include "editor/EditorPartMakers.h"
 #include "platform/memo/PlusMemo.h"
+#include "syntax/manager/BrnEditorHighlighting.h"
 #include "syntax/manager/BrnMemoHilitManager.h"
 #include "syntax/manager/BrnSpeller.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QImage>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -109,4 +121,256 @@ TEST_F(PreferencesProgramTest, TheSpellCheckerPageShowsTheSpellersOptions)
     EXPECT_EQ(Services->Dispatcher().HandleEvent(nullptr, TEventId::evShowPreferences, {.J1 = 7}), 0);
     EXPECT_TRUE(driver.Done);
     EXPECT_EQ(bool(speller.Options() & soNumbers), !numbers);
+}
+
+// Every preference that an open document or its tab shows reaches every
+// open editor (each page, not only the current one; the main editor and the
+// split editor; Unicode and ANSI) and every tab, when the preferences
+// dialog has the program reload and apply them.
+class OpenDocumentsPrefsTest : public PreferencesProgramTest
+{
+protected:
+    struct TEditor
+    {
+        TBrnCustomMemo* Editor;
+        bool Split;
+    };
+
+    // A named Unicode document with a split view, then an ANSI one, which is current.
+    void SetUp() override
+    {
+        const QString folder = Folders().Path(QStringLiteral("projects/current/source"));
+        QDir().mkpath(folder);
+        FirstFile = folder + QStringLiteral("/a_rather_long_file_name.txt");
+        SecondFile = folder + QStringLiteral("/b.txt");
+        for (const QString& name : {FirstFile, SecondFile}) {
+            QFile file(name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("one\n\ttwo  \nthree\n");
+        }
+        TBrnCustomMemo* first = Open(FirstFile);
+        ASSERT_NE(first, nullptr);
+        Services->Dispatcher().HandleViewEvent(nullptr, TEventId::evSplitVertical);
+        QCoreApplication::processEvents();
+        TBrnCustomMemo* split = Services->Pages().GetSplitMemo();
+        ASSERT_NE(split, nullptr);
+        ASSERT_EQ(Services->Dispatcher().HandleEvent(nullptr, TEventId::evOpenFile, {.S = SecondFile, .J1 = OpenAsAnsi}), 0);
+        QCoreApplication::processEvents();
+        TBrnCustomMemo* second = Editor();
+        ASSERT_TRUE(second && second != first && second->MemoKind == mkAnsi);
+        Editors = {{first, false}, {split, true}, {second, false}};
+    }
+
+    // As the preferences dialog leaves it: the store written, then the
+    // program asked to reload and apply, in the dialog's order.
+    void Apply(const std::function<void(TBrnMemoPrefs&, TGeneralPersistent&)>& change)
+    {
+        TBrnMemoPrefs memo(TPrefsBuild::DialogLibrary);
+        memo.LoadFromRegistry();
+        TRegistryHandler handler;
+        TGeneralPersistent general;
+        TInternetPersistent internet;
+        handler.LoadGeneralPreferences(general, internet);
+        change(memo, general);
+        memo.SaveToRegistry();
+        handler.SaveGeneralPreferences(general, internet);
+        TOvEventHandler& d = Services->Dispatcher();
+        for (TEventId id : {TEventId::evReloadGeneralPrefs, TEventId::evReloadEditorPrefs,
+                            TEventId::evApplyGeneralPrefs, TEventId::evApplyEditorPrefs})
+            d.HandleExtensionEvent(nullptr, id);
+        QCoreApplication::processEvents();
+    }
+
+    QStringList TabCaptions() const
+    {
+        QStringList captions;
+        if (TDocTabBar* bar = Services->Tabs().TabSet())
+            for (int i = 0; i < bar->count(); ++i)
+                captions << bar->tabText(i);
+        return captions;
+    }
+
+    QString FirstFile;
+    QString SecondFile;
+    std::vector<TEditor> Editors;
+};
+
+TEST_F(OpenDocumentsPrefsTest, EditorPreferencesReachEveryOpenEditor)
+{
+    using TPrefs = TBrnMemoPrefs;
+    const QString picture = Folders().Path(QStringLiteral("back.bmp"));
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::cyan);
+    ASSERT_TRUE(image.save(picture, "BMP"));
+    const QString serif = QStringLiteral("DejaVu Serif");
+    struct TCase
+    {
+        const char* Name;
+        std::function<void(TPrefs&)> Change;
+        std::function<void(TBrnCustomMemo&, bool split)> Check;
+    };
+    const TCase cases[] = {
+        {"line numbers", [](TPrefs& p) { p.ShowLineNrs = true; },
+         [](TBrnCustomMemo& e, bool) { EXPECT_TRUE(e.Gutter && e.Gutter->Visible() && e.ShowGutterFlag); }},
+        {"line numbers off again", [](TPrefs& p) { p.ShowLineNrs = false; },
+         [](TBrnCustomMemo& e, bool) { EXPECT_TRUE(e.Gutter && !e.Gutter->Visible()); }},
+        {"white space marks", [](TPrefs& p) { p.ShowTrailingSpaces = p.ShowReturns = false; },
+         [](TBrnCustomMemo& e, bool) { EXPECT_EQ(e.NonPrintChars, TPlusNonPrintChars(npTab)); }},
+        {"tab stops", [](TPrefs& p) { p.TabStops = 7; },
+         [](TBrnCustomMemo& e, bool) { EXPECT_EQ(e.Memo().TabStops(), 7); }},
+        {"right margin", [](TPrefs& p) { p.RightMarginLine = -300; },
+         [](TBrnCustomMemo& e, bool split) { EXPECT_EQ(e.Memo().RightLinePos(), split ? -600 : -300); }},
+        {"right margin colour and style",
+         [](TPrefs& p) {
+             p.RightMarginLineColor = 0x0000FF;
+             p.RightLineStyleIndex = 4;
+         },
+         [](TBrnCustomMemo& e, bool) {
+             EXPECT_EQ(e.Memo().RightLinePen().Color, TPlusColor(0x0000FF));
+             EXPECT_EQ(e.Memo().RightLinePen().Style, psSolid);
+         }},
+        {"wrap at the right margin", [](TPrefs& p) { p.RightMarginWrap = true; },
+         [](TBrnCustomMemo& e, bool) { EXPECT_NE(e.Memo().ColumnWrap(), 0); }},
+        {"left margin", [](TPrefs& p) { p.LeftMargin = 30; },
+         [](TBrnCustomMemo& e, bool) { EXPECT_EQ(e.Memo().LeftMargin(), 30); }},
+        {"end of line marker", [](TPrefs& p) { p.ShowEndOfLine = true; },
+         [](TBrnCustomMemo& e, bool) { EXPECT_NE(e.Memo().EndOfTextMark().Style, psClear); }},
+        {"virtual spacing", [](TPrefs& p) { p.UseVirtualSpacing = true; },
+         [](TBrnCustomMemo& e, bool) { EXPECT_TRUE(e.Memo().Options() & pmoKeepColumnPos); }},
+        {"internal copy", [](TPrefs& p) { p.InternalCopy = true; },
+         [](TBrnCustomMemo& e, bool) { EXPECT_FALSE(e.Memo().Options() & pmoPlainClipboard); }},
+        {"update mode", [](TPrefs& p) { p.UpdateMode = umBackground; },
+         [](TBrnCustomMemo& e, bool) {
+             ASSERT_NE(HighlightingOf(e), nullptr);
+             EXPECT_EQ(HighlightingOf(e)->Engine.UpdateMode(), umBackground);
+         }},
+        {"background picture", [&](TPrefs& p) { p.BackgroundBmpPath = picture; },
+         [](TBrnCustomMemo& e, bool) { EXPECT_FALSE(e.Memo().BackgroundBmp().isNull()); }},
+        {"undo space", [](TPrefs& p) { p.MaxUndoSpace = 123456; },
+         [](TBrnCustomMemo& e, bool) { EXPECT_EQ(e.Memo().UndoMaxSpace(), 123456); }},
+        {"colours",
+         [](TPrefs& p) {
+             p.OverwriteSyntaxSettings = true;
+             p.MemoColor = 0xCCFFCC;
+             p.GutterColor = 0x112233;
+             p.GutterTextColor = 0x445566;
+             p.LineColor = 0x00EEEE;
+             p.HighlightColorFG = 0x0000AA;
+             p.HighlightColorBG = 0x00AA00;
+             p.MainFontColor = 0x010101;
+             p.SplitFontColor = 0x020202;
+             p.AltFontColor = 0x030303;
+         },
+         [](TBrnCustomMemo& e, bool split) {
+             EXPECT_EQ(e.Memo().Color(), TPlusColor(0xCCFFCC));
+             ASSERT_NE(GutterOf(e), nullptr);
+             EXPECT_EQ(GutterOf(e)->Color(), TColor(0x112233));
+             EXPECT_EQ(GutterOf(e)->TextColor(), TColor(0x445566));
+             EXPECT_EQ(e.CurrentLineColor, TPlusColor(0x00EEEE));
+             EXPECT_EQ(e.Memo().HighlightColor(), TPlusColor(0x0000AA));
+             EXPECT_EQ(e.Memo().HighlightBackgnd(), TPlusColor(0x00AA00));
+             EXPECT_EQ(e.Memo().FontColor(), TPlusColor(split ? 0x020202 : 0x010101));
+             EXPECT_EQ(e.Memo().AltFontColor(), TPlusColor(0x030303));
+         }},
+        {"fonts",
+         [&](TPrefs& p) {
+             p.DefaultFont = serif;
+             p.DefaultFontSize = 15;
+             p.DefaultSplitFontName = serif;
+             p.DefaultSplitFontSize = 13;
+             p.AltFont = serif;
+             p.AltFontSize = 17;
+         },
+         [](TBrnCustomMemo& e, bool split) {
+             EXPECT_EQ(e.Memo().Font().pointSize(), split ? 13 : 15);
+             EXPECT_EQ(e.Memo().AltFont().pointSize(), 17);
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Apply([&](TPrefs& memo, TGeneralPersistent&) { c.Change(memo); });
+        for (const TEditor& e : Editors) {
+            SCOPED_TRACE(e.Split ? "split" : e.Editor->MemoKind == mkAnsi ? "ANSI, current" : "Unicode, behind");
+            c.Check(*e.Editor, e.Split);
+        }
+    }
+}
+
+// A document's own line-number switch stays while the preference does not change.
+TEST_F(OpenDocumentsPrefsTest, ADocumentsOwnLineNumbersStayUntilThePreferenceChanges)
+{
+    TBrnCustomMemo* current = Editors.back().Editor;
+    Services->Dispatcher().HandleEvent(nullptr, TEventId::evToggleLineNumbers);
+    ASSERT_TRUE(current->ShowGutterFlag);
+    Apply([](TBrnMemoPrefs& memo, TGeneralPersistent&) { memo.TabStops = 5; });
+    EXPECT_TRUE(current->ShowGutterFlag);
+    EXPECT_FALSE(Editors.front().Editor->ShowGutterFlag);
+}
+
+// The tab captions and the window's follow the tab-name settings and the
+// path indents at once, for every tab; activating a tab changes nothing.
+TEST_F(OpenDocumentsPrefsTest, TabPreferencesReachEveryTab)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::function<void(TGeneralPersistent&)> Change;
+        QStringList Captions;
+    };
+    const QString folder = QFileInfo(FirstFile).absolutePath() + u'/';
+    const TCase cases[] = {
+        {"full paths", [](TGeneralPersistent& g) { g.ShowFullTabPath = true; },
+         {FirstFile, SecondFile}},
+        {"shortened names", [](TGeneralPersistent& g) { g.ShowFullTabPath = false; g.ShortenTabNames = true; },
+         {QStringLiteral("a_rather_long_f..."), QStringLiteral("b.txt")}},
+        {"shortened full paths by the indents",
+         [](TGeneralPersistent& g) {
+             g.ShowFullTabPath = g.ShortenTabNames = true;
+             g.LeftPathIndent = 1;
+             g.RightPathIndent = 2;
+         },
+         {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Apply([&](TBrnMemoPrefs&, TGeneralPersistent& general) { c.Change(general); });
+        const QStringList shown = TabCaptions();
+        ASSERT_EQ(shown.size(), 2);
+        if (!c.Captions.isEmpty())
+            EXPECT_EQ(shown, c.Captions);
+        else
+            EXPECT_EQ(shown, (QStringList{TabCaptionOf(FirstFile, General()), TabCaptionOf(SecondFile, General())}));
+        // Each tab activated keeps its caption.
+        for (int tab : {0, 1}) {
+            Services->Tabs().TabSet()->setCurrentIndex(tab);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(TabCaptions(), shown);
+    }
+    // The window's caption shortens the current file by the indents.
+    EXPECT_TRUE(Window->windowTitle().contains(ShortenPath(SecondFile, 1, 2))) << Window->windowTitle().toStdString();
+
+    Apply([](TBrnMemoPrefs&, TGeneralPersistent& g) {
+        g.TabAlignmentIndex = tpBottom;
+        g.TabShapeIndex = tsLeftRamp;
+    });
+    EXPECT_EQ(Services->Tabs().TabSet()->TabPosition(), tpBottom);
+    EXPECT_EQ(Services->Tabs().TabSet()->TabShape(), tsLeftRamp);
+}
+
+// Through the dialog: "Show line numbers" and "Show Full Path Names on Tabs"
+// with OK reach the document behind the current one and its tab.
+TEST_F(OpenDocumentsPrefsTest, TheDialogsOkReachesTheDocumentsBehind)
+{
+    UseProgramFolder(OV_PROGRAM_BIN_DIR);
+    TPreferencesDriver driver([](QWidget* form) {
+        form->findChild<QCheckBox*>(QStringLiteral("LineNrBox"))->setChecked(true);
+        form->findChild<QCheckBox*>(QStringLiteral("FullPathOnTabsBox"))->setChecked(true);
+        form->findChild<QAbstractButton*>(QStringLiteral("OkBtn"))->click();
+    });
+    EXPECT_EQ(Services->Dispatcher().HandleEvent(nullptr, TEventId::evShowPreferences, {.J1 = 1}), 0);
+    EXPECT_TRUE(driver.Done);
+    for (const TEditor& e : Editors)
+        EXPECT_TRUE(e.Editor->Gutter && e.Editor->Gutter->Visible());
+    EXPECT_EQ(TabCaptions(), (QStringList{FirstFile, SecondFile}));
 }

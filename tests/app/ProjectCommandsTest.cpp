@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -211,17 +212,14 @@ TEST_F(ProjectCommandsTest, TheCurrentDocumentJoinsAndLeavesItsProject)
     const QString inTwo = WriteFile(QStringLiteral("two/n.txt"), "2");
     const QString project = WriteProject(QStringLiteral("p.ovp"), {a, inOne});
 
-    // Without a document nothing changes.
     EXPECT_EQ(Open(project), 0);
-    EXPECT_EQ(D->HandleEvent(nullptr, evAddFileToProject), 0);
-    EXPECT_EQ(Listed(project), QStringList({a, inOne}));
-
     EXPECT_EQ(Open(inTwo), 0);
     EXPECT_EQ(D->HandleEvent(nullptr, evAddFileToProject), 0);
     EXPECT_EQ(Listed(project), QStringList({a, inOne, inTwo}));
     ASSERT_EQ(Tree()->topLevelItemCount(), 1);
     EXPECT_EQ(Tree()->topLevelItem(0)->childCount(), 3);
     // Added twice: listed once.
+    Dialogs.QueueMessageAnswer(mrOk);
     EXPECT_EQ(D->HandleEvent(nullptr, evAddFileToProject), 0);
     EXPECT_EQ(Listed(project).size(), 3);
     // The same name in another folder stays when this one leaves.
@@ -230,6 +228,52 @@ TEST_F(ProjectCommandsTest, TheCurrentDocumentJoinsAndLeavesItsProject)
     const QByteArray bytes = ReadFile(project);
     EXPECT_TRUE(bytes.startsWith("\xFF\xFE"));
     EXPECT_TRUE(bytes.endsWith(QByteArray("\x0D\x00\x0A\x00", 4)));
+}
+
+// Where the current document cannot join, the user is told why and the
+// project file stays as it was.
+TEST_F(ProjectCommandsTest, AddingTheCurrentDocumentSaysWhyNothingChanged)
+{
+    const QString a = WriteFile(QStringLiteral("a.txt"), "a");
+    const QString project = Path(QStringLiteral("p.ovp"));
+    struct TCase
+    {
+        const char* Name;
+        std::function<void()> Setup;
+        QString Told;
+    } cases[] = {
+        {"no active project", [] {}, QStringLiteral("no active project")},
+        {"no document",
+         [&] {
+             WriteProject(QStringLiteral("p.ovp"), {a});
+             EXPECT_EQ(Open(project), 0);
+         },
+         QStringLiteral("no document")},
+        {"unsaved document", [&] { EXPECT_EQ(NewDocument(pkUnicode), 0); }, QStringLiteral("save the document")},
+        {"listed already", [&] { EXPECT_EQ(Open(a), 0); }, QStringLiteral("in the project already")},
+    };
+    for (const TCase& c : cases) {
+        c.Setup();
+        const QByteArray before = ReadFile(project);
+        Dialogs.Clear();
+        Dialogs.QueueMessageAnswer(mrOk);
+        EXPECT_EQ(D->HandleEvent(nullptr, evAddFileToProject), 0) << c.Name;
+        ASSERT_EQ(Dialogs.Shown().size(), 1u) << c.Name;
+        EXPECT_TRUE(Dialogs.Shown()[0].Message.Message.contains(c.Told)) << c.Name;
+        EXPECT_EQ(ReadFile(project), before) << c.Name;
+    }
+
+    // While the split view has the focus, the page's document is the one added.
+    const QString b = WriteFile(QStringLiteral("b.txt"), "b");
+    EXPECT_EQ(Open(b), 0);
+    auto* page = qobject_cast<TEditorParentFrm*>(Pages.CurrentPage());
+    ASSERT_NE(page, nullptr);
+    page->ToggleSplit(1);
+    Pages.OnEnterMemo(page->SplitEditor());
+    Dialogs.Clear();
+    EXPECT_EQ(D->HandleEvent(nullptr, evAddFileToProject), 0);
+    EXPECT_TRUE(Dialogs.Shown().empty());
+    EXPECT_EQ(Listed(project), QStringList({a, b}));
 }
 
 // Files join an own project once each, and only names a project file can

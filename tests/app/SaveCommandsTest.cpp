@@ -13,6 +13,12 @@
 #include "editor/BrnMemo.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 namespace {
 
@@ -211,11 +217,14 @@ TEST_F(DocumentsTest, FileCheckTable)
         prefs.AutoReloadAnswer = prefs.AutoDeletedAnswer = row.Remembered;
         prefs.AutoReloadSetting = prefs.AutoDeletedSetting = row.Setting;
         editor->ChangedOnDisk = editor->MissingOnDisk = false;
-        editor->SavedChangeCount = editor->Memo().ChangeCount() - (row.Modified ? 1 : 0);
+        editor->MarkSaved();
+        if (row.Modified)
+            editor->MarkModified();
         editor->ModifiedMarkShown = row.Modified;
         if (row.Case == Changed) {
             WriteFile(QStringLiteral("checked.txt"), "text");
-            editor->FileAge = FileAgeOf(path) - 1000;
+            editor->DiskStamp = TDiskStamp::Of(path);
+            --editor->DiskStamp.ModifiedNs;
         } else {
             QFile::remove(path);
         }
@@ -242,11 +251,18 @@ TEST_F(DocumentsTest, FileCheckTable)
         EXPECT_EQ(stored, row.Stored);
         EXPECT_FALSE(D->State().FileCheckRunning);
 
-        // A declined file is not asked about again.
+        // A declined file is not asked about again; a later change to it is.
         if (row.FlagAfter && row.Asked) {
             Dialogs.Clear();
             D->HandleEvent(nullptr, evCheckFileChanged);
             EXPECT_TRUE(Dialogs.Shown().empty());
+            if (row.Case == Changed && !row.Ticked) {
+                WriteFile(QStringLiteral("checked.txt"), "text written again");
+                Dialogs.QueueTaskAnswer(1);
+                D->HandleEvent(nullptr, evCheckFileChanged);
+                EXPECT_EQ(Dialogs.Shown().size(), 1u);
+                EXPECT_TRUE(editor->ChangedOnDisk);
+            }
         }
     }
 }
@@ -260,13 +276,180 @@ TEST_F(DocumentsTest, TheCheckLeavesUnnamedDocumentsAloneAndReloadsWhatWasChosen
     const QString path = WriteFile(QStringLiteral("reload.txt"), "one\r\ntwo");
     ASSERT_EQ(Open(path), 0);
     WriteFile(QStringLiteral("reload.txt"), "one\r\ntwo\r\nthree");
-    Main()->FileAge -= 1000;
     Dialogs.QueueTaskAnswer(0);
     D->HandleEvent(nullptr, evCheckFileChanged);
     EXPECT_EQ(Main()->Memo().Text(), u"one\r\ntwo\r\nthree");
-    EXPECT_EQ(Main()->FileAge, FileAgeOf(path));
+    EXPECT_EQ(Main()->FileAge, QFileInfo(path).lastModified().toMSecsSinceEpoch());
     // The plain-text file is UTF-8 and went into the empty new page.
     EXPECT_EQ(Pages.Count(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Saving over what another program wrote, and over a file that is gone
+
+// The file as another program leaves it behind the document's back.
+void RewriteLonger(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("theirs, and longer");
+}
+
+// The same bytes and modification time, through a new file renamed over the
+// old one: only the inode tells.
+void ReplaceByRename(const QString& path)
+{
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    const QString temporary = path + QStringLiteral(".new");
+    ASSERT_TRUE(QFile::copy(path, temporary));
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(temporary).constData(), times, 0), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()), 0);
+}
+
+bool AskedAboutOverwriting(const TFakeDialogService& dialogs)
+{
+    for (const TFakeDialogService::TShown& shown : dialogs.Shown())
+        if (shown.Kind == TFakeDialogService::dkMessage &&
+            shown.Message.Message.contains(u"has been changed by another program"))
+            return true;
+    return false;
+}
+
+TEST_F(DocumentsTest, ASaveOverAFileAnotherProgramWroteAsksAndEnterKeepsTheirText)
+{
+    struct Row
+    {
+        const char* Name;
+        void (*Change)(const QString&); // none: the file is as it was
+        int Answer; // to the question, when it comes
+        bool Asked;
+        bool Written;
+    };
+    const Row rows[] = {
+        {"unchanged", nullptr, mrNo, false, true},
+        {"rewritten, Enter", RewriteLonger, mrNo, true, false},
+        {"rewritten, Yes", RewriteLonger, mrYes, true, true},
+        {"replaced with the same bytes and time", ReplaceByRename, mrNo, true, false},
+        {"deleted: made again", [](const QString& path) { QFile::remove(path); }, mrNo, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QString path = WriteFile(QStringLiteral("doc.txt"), "mine");
+        ASSERT_EQ(Open(path), 0);
+        Type(QStringLiteral("+"));
+        if (row.Change)
+            row.Change(path);
+        const QByteArray theirs = ReadFile(path);
+        Dialogs.Clear();
+        Dialogs.QueueMessageAnswer(row.Answer);
+
+        EXPECT_EQ(D->HandleEvent(nullptr, evSaveDocument), row.Written ? 0 : 2);
+        EXPECT_EQ(AskedAboutOverwriting(Dialogs), row.Asked);
+        if (row.Asked && !Dialogs.Shown().empty()) {
+            const TMessageRequest& question = Dialogs.Shown()[0].Message;
+            EXPECT_TRUE(question.Message.startsWith(path));
+            EXPECT_EQ(MessageDlgDefaultButton(question), mbNo) << "Enter keeps the other program's text";
+        }
+        EXPECT_EQ(ReadFile(path), row.Written ? QByteArray("mine+") : theirs);
+        EXPECT_EQ(Main()->IsModified(), !row.Written);
+        if (row.Written) {
+            // Our own save, through a file renamed over the old one, is no
+            // other program's.
+            Type(QStringLiteral("!"));
+            Dialogs.Clear();
+            EXPECT_EQ(D->HandleEvent(nullptr, evSaveDocument), 0);
+            EXPECT_TRUE(Dialogs.Shown().empty());
+            EXPECT_EQ(ReadFile(path), "mine+!");
+        }
+        Dialogs.QueueTaskAnswer(1); // close without saving
+        D->HandleEvent(nullptr, evCloseAllPages);
+        ASSERT_EQ(Pages.Count(), 0);
+    }
+}
+
+TEST_F(DocumentsTest, EverySaveAsksBeforeOverwritingAnotherProgramsText)
+{
+    struct Row
+    {
+        const char* Name;
+        std::function<int()> Save;
+    };
+    const Row rows[] = {
+        {"save all", [this] { return D->HandleEvent(nullptr, evSaveAllDocuments); }},
+        {"close, Yes",
+         [this] {
+             Dialogs.QueueTaskAnswer(0);
+             return D->HandleEvent(nullptr, evClosePage);
+         }},
+        {"save after declining the reload",
+         [this] {
+             Dialogs.QueueTaskAnswer(1); // "File was updated!": No
+             D->HandleEvent(nullptr, evCheckFileChanged);
+             return D->HandleEvent(nullptr, evSaveDocument);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QString path = WriteFile(QStringLiteral("doc.txt"), "mine");
+        ASSERT_EQ(Open(path), 0);
+        Type(QStringLiteral("+"));
+        RewriteLonger(path);
+        Dialogs.Clear();
+        Dialogs.QueueMessageAnswer(mrNo);
+
+        EXPECT_EQ(row.Save(), 2);
+        EXPECT_TRUE(AskedAboutOverwriting(Dialogs));
+        EXPECT_EQ(ReadFile(path), "theirs, and longer");
+        EXPECT_EQ(Pages.Count(), 1);
+        Dialogs.QueueTaskAnswer(1);
+        D->HandleEvent(nullptr, evCloseAllPages);
+    }
+
+    // "Resave" asks its own question about the file there, and no second.
+    const QString path = WriteFile(QStringLiteral("resaved.txt"), "mine");
+    ASSERT_EQ(Open(path), 0);
+    RewriteLonger(path);
+    Dialogs.Clear();
+    Dialogs.QueueMessageAnswer(mrYes);
+    EXPECT_EQ(D->HandleEvent(nullptr, evResaveDocument), 0);
+    EXPECT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(ReadFile(path), "mine");
+}
+
+TEST_F(DocumentsTest, ADocumentWhoseFileIsGoneStaysModifiedUntilItIsSaved)
+{
+    const QString path = WriteFile(QStringLiteral("gone.txt"), "the only copy");
+    ASSERT_EQ(Open(path), 0);
+    ASSERT_FALSE(Main()->IsModified());
+    QFile::remove(path);
+
+    // Deleted while the window stayed active, before any check: closing asks.
+    Dialogs.QueueTaskAnswer(2); // Cancel
+    EXPECT_EQ(D->HandleEvent(nullptr, evClosePage), 2);
+    EXPECT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(Pages.Count(), 1);
+
+    // "No" to re-saving: the tab shows the document modified, and it stays so
+    // when undo brings the text back to the one loaded.
+    Dialogs.Clear();
+    Dialogs.QueueTaskAnswer(1);
+    D->HandleEvent(nullptr, evCheckFileChanged);
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(Dialogs.Shown()[0].Task.Caption, u"Deleted File...");
+    EXPECT_TRUE(Main()->IsModified());
+    EXPECT_TRUE(Main()->DisplayName.endsWith(u" *"));
+    Main()->MarkSaved();
+    EXPECT_TRUE(Main()->IsModified());
+
+    // A save makes the file again, with no question about another program.
+    Dialogs.Clear();
+    EXPECT_EQ(D->HandleEvent(nullptr, evSaveDocument), 0);
+    EXPECT_TRUE(Dialogs.Shown().empty());
+    EXPECT_EQ(ReadFile(path), "the only copy");
+    EXPECT_FALSE(Main()->IsModified());
+    EXPECT_FALSE(Main()->DisplayName.endsWith(u" *"));
 }
 
 // ---------------------------------------------------------------------------

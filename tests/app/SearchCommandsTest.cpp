@@ -26,6 +26,10 @@
 #include <QDir>
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
+#include <map>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -482,6 +486,89 @@ TEST_F(SearchCommandsTest, AllOpenFilesReplacesEachDocumentWholeAndMarksItsTab)
     EXPECT_TRUE(Fakes.MainWindow.CaptionText.contains(u"first.txt")) << Fakes.MainWindow.CaptionText.toStdString();
     EXPECT_EQ(status.PanelText(3), u"2:  2");
     Fakes.MainWindow.StatusOf = nullptr;
+}
+
+// Whatever the dialog's options, a replace run is one undo step in each
+// editor it changes: one undo gives each its text back.
+TEST_F(SearchCommandsTest, EveryReplaceRunIsOneUndoStepInEachEditorItChanges)
+{
+    TBrnCustomMemo* main = Main();
+    TBrnCustomMemo* split = SplitCurrentPage();
+    ASSERT_TRUE(split);
+    NewDocument(pkAnsi);
+    TBrnCustomMemo* ansi = Main();
+    Bar.setCurrentIndex(Tabs.GetTabIndex_via_Tag(main->Tag));
+    ASSERT_EQ(Main(), main);
+    const QString text = u"ab ab\nxab Ab\nab ab"_s;
+    using TChoose = std::function<void(TBrnSearchForm&)>;
+    const struct {
+        const char* Name;
+        TChoose Choose;
+        bool Prompt;
+        std::vector<TBrnCustomMemo*> Changed;
+    } cases[] = {
+        {"global", [](TBrnSearchForm&) {}, false, {main}},
+        {"whole words, match case",
+         [](TBrnSearchForm& form) {
+             form.caseSensitiveBox3->setChecked(true);
+             form.wholeWordBox3->setChecked(true);
+         },
+         false, {main}},
+        {"prompted", [](TBrnSearchForm&) {}, true, {main}},
+        {"up from the cursor", [](TBrnSearchForm& form) { form.SearchBackward->click(); }, false, {main}},
+        {"up from the cursor, prompted", [](TBrnSearchForm& form) { form.SearchBackward->click(); }, true, {main}},
+        {"selected text",
+         [main](TBrnSearchForm& form) {
+             main->Memo().SetSelStart(2);
+             main->Memo().SetSelLength(9);
+             form.selectedTextSearch->click();
+         },
+         false, {main}},
+        {"both windows", [](TBrnSearchForm& form) { form.BothMemosRadioBtn->setChecked(true); }, false, {main, split}},
+        {"split window only", [](TBrnSearchForm& form) { form.RightMemoRadioBtn->setChecked(true); }, false, {split}},
+        {"all open files",
+         [](TBrnSearchForm& form) {
+             form.AllOpenFiles->click();
+             form.BothMemosRadioBtn->setChecked(true);
+         },
+         true, {main, split, ansi}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::map<TBrnCustomMemo*, QString> before;
+        for (TBrnCustomMemo* editor : {main, split, ansi}) {
+            editor->Memo().SetText(text);
+            editor->Memo().ClearUndo();
+            editor->Memo().SetSelStart(editor->Memo().TextLength());
+            before[editor] = editor->Memo().Text();
+        }
+        Dialogs.Clear();
+        D->HandleEvent(nullptr, evShowSearchPage, {.J1 = 2});
+        TBrnSearchForm& form = Form();
+        form.caseSensitiveBox3->setChecked(false);
+        form.wholeWordBox3->setChecked(false);
+        form.Prompt->setChecked(c.Prompt);
+        form.SearchForward->click();
+        form.SearchEntireScope->click();
+        form.globalSearch->click();
+        form.LeftMemoRadioBtn->setChecked(true);
+        c.Choose(form);
+        form.FindCombo->setEditText(u"ab"_s);
+        form.ReplaceField->setEditText(u"c"_s);
+        for (int i = 0; c.Prompt && i < 20; ++i)
+            Dialogs.QueueMessageAnswer(mrYes);
+        Dialogs.QueueMessageAnswer(mrOk);
+        form.OKBtnClick();
+        for (TBrnCustomMemo* editor : {main, split, ansi}) {
+            const bool changed = std::find(c.Changed.begin(), c.Changed.end(), editor) != c.Changed.end();
+            SCOPED_TRACE(editor == main ? "main" : editor == split ? "split" : "ANSI");
+            TCustomPlusMemo& memo = editor->Memo();
+            EXPECT_EQ(memo.Text() != before[editor], changed) << memo.Text().toStdString();
+            EXPECT_EQ(memo.Document().UndoHistory().Levels(), changed ? 1 : 0);
+            memo.Undo();
+            EXPECT_EQ(memo.Text(), before[editor]);
+        }
+    }
 }
 
 TEST_F(SearchCommandsTest, SplitWindowOnlyReplacesInTheSplitViewThatHasTheFocus)

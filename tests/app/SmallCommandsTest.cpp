@@ -51,7 +51,6 @@ protected:
                 texts << call.S;
         return texts;
     }
-    static QCollator English() { return QCollator(QLocale(QLocale::English, QLocale::UnitedStates)); }
 };
 
 } // namespace
@@ -59,7 +58,7 @@ protected:
 // ---------------------------------------------------------------------------
 // Case
 
-TEST(ChangeCaseTest, ConvertsPerCharacterAndKeepsTheLength)
+TEST(ChangeCaseTest, ConvertsByTheLocalesRules)
 {
     const struct
     {
@@ -67,28 +66,35 @@ TEST(ChangeCaseTest, ConvertsPerCharacterAndKeepsTheLength)
         bool Ansi;
         QString Input;
         QString Expected;
+        QByteArray Locale = "en_US";
     } rows[] = {
         {TCaseChange::Upper, false, QStringLiteral("àb"), QStringLiteral("ÀB")},
         {TCaseChange::Upper, true, QStringLiteral("àb"), QStringLiteral("àB")},
         {TCaseChange::Lower, false, QStringLiteral("ÀB"), QStringLiteral("àb")},
         {TCaseChange::Lower, true, QStringLiteral("ÀB"), QStringLiteral("Àb")},
-        {TCaseChange::Upper, false, QStringLiteral("straße"), QStringLiteral("STRAßE")},
+        // One letter may become two, and a letter's form may hang on the
+        // letters around it: a sigma at a word's end takes its final form.
+        {TCaseChange::Upper, false, QStringLiteral("straße"), QStringLiteral("STRASSE")},
+        {TCaseChange::Lower, false, QStringLiteral("ΟΔΟΣ ΣΑΣ."), QStringLiteral("οδος σας.")},
+        {TCaseChange::Invert, false, QStringLiteral("οδοΣ"), QStringLiteral("ΟΔΟς")},
+        {TCaseChange::Invert, false, QStringLiteral("Straße"), QStringLiteral("sTRASSE")},
+        {TCaseChange::Capitalize, false, QStringLiteral("ΟΔΟΣ ΚΑΙ"), QStringLiteral("Οδος Και")},
+        {TCaseChange::Upper, false, QStringLiteral("istanbul"), QStringLiteral("İSTANBUL"), "tr_TR"},
+        {TCaseChange::Upper, false, QStringLiteral("istanbul"), QStringLiteral("ISTANBUL"), ""},
         {TCaseChange::Invert, false, QStringLiteral("Привет"), QStringLiteral("пРИВЕТ")},
         {TCaseChange::Invert, true, QStringLiteral("aBé1"), QStringLiteral("Abé1")},
         {TCaseChange::Capitalize, false, QStringLiteral("ab  cd"), QStringLiteral("Ab  Cd")},
         // Every line of a selection starts a word, whatever its line break.
         {TCaseChange::Capitalize, false, QStringLiteral("ab\ncd\r\nef\u2029gh"), QStringLiteral("Ab\nCd\r\nEf\u2029Gh")},
         {TCaseChange::Capitalize, true, QStringLiteral("ab\tcd\n\nef"), QStringLiteral("Ab\tCd\n\nEf")},
-        {TCaseChange::Capitalize, false, QStringLiteral("x-ray don't"), QStringLiteral("X-ray Don't")},
+        {TCaseChange::Capitalize, false, QStringLiteral("x-ray don't (ok)"), QStringLiteral("X-ray Don't (ok)")},
         {TCaseChange::Capitalize, false, QStringLiteral("AB CD"), QStringLiteral("Ab Cd")},
         // A letter outside the basic plane keeps its two units.
         {TCaseChange::Upper, false, QString::fromUcs4(U"\U00010428x"), QString::fromUcs4(U"\U00010400X")},
     };
-    for (const auto& row : rows) {
-        const QString out = ChangeCase(row.Input, row.Change, row.Ansi);
-        EXPECT_EQ(out, row.Expected) << row.Input.toStdString() << " ansi " << row.Ansi;
-        EXPECT_EQ(out.size(), row.Input.size());
-    }
+    for (const auto& row : rows)
+        EXPECT_EQ(ChangeCase(row.Input, row.Change, row.Ansi, row.Locale), row.Expected)
+            << row.Input.toStdString() << " ansi " << row.Ansi;
 }
 
 TEST_F(SmallCommandsTest, CaseCommandsKeepTheSelectionAndChangeNothingWithoutOne)
@@ -124,6 +130,67 @@ TEST_F(SmallCommandsTest, CaseCommandsKeepTheSelectionAndChangeNothingWithoutOne
     memo.SelectAll();
     Run(evCapitalize);
     EXPECT_EQ(Text(), QStringLiteral("One Two\nThree Four"));
+}
+
+// A change of length moves what follows the selection, and the selection
+// covers the changed text, in its direction; one undo step takes it back.
+TEST_F(SmallCommandsTest, ACaseChangeOfLengthKeepsTheSelectionOverTheNewText)
+{
+    for (int kind : {pkUnicode, pkAnsi}) {
+        SCOPED_TRACE(kind);
+        const bool ansi = kind == pkAnsi;
+        const QString original = ansi ? QStringLiteral("Strasse one\nend x") : QStringLiteral("Straße ΟΔΟΣ\nend ß");
+        Document(kind, original);
+        TCustomPlusMemo& memo = Main()->Memo();
+        const QString br = Main()->GetLineBreakText();
+        const QString text = QString(original).replace(u'\n', br);
+        memo.SetText(text);
+        memo.ClearUndo();
+        memo.SetModified(false);
+        // Backward, from after "end" to the start.
+        const qsizetype selected = text.indexOf(QStringLiteral(" x")) >= 0 ? text.indexOf(QStringLiteral(" x"))
+                                                                           : text.indexOf(QStringLiteral(" ß"));
+        memo.SetSelStart(selected);
+        memo.SetSelLength(-selected);
+        ChangeEditorCase(*Main(), TCaseChange::Upper, "en_US");
+        const QString upper = ansi ? QStringLiteral("STRASSE ONE\nEND x") : QStringLiteral("STRASSE ΟΔΟΣ\nEND ß");
+        EXPECT_EQ(Text(), QString(upper).replace(u'\n', br));
+        const qsizetype grown = selected + (ansi ? 0 : 1);
+        EXPECT_EQ(memo.SelStart(), grown);
+        EXPECT_EQ(memo.SelLength(), -grown);
+
+        ChangeEditorCase(*Main(), TCaseChange::Lower, "en_US");
+        const QString lower = ansi ? QStringLiteral("strasse one\nend x") : QStringLiteral("strasse οδος\nend ß");
+        EXPECT_EQ(Text(), QString(lower).replace(u'\n', br));
+        EXPECT_EQ(memo.SelLength(), -grown);
+        memo.Undo();
+        memo.Undo();
+        EXPECT_EQ(Text(), text);
+        EXPECT_FALSE(memo.CanUndo());
+
+        // The whole text, written afresh; a stop asked for leaves it alone.
+        memo.SelectAll();
+        const qint64 changes = memo.ChangeCount();
+        TLongRun stop{.CarryOn = [](qint64, qint64) { return false; }};
+        ChangeEditorCase(*Main(), TCaseChange::Upper, "en_US", &stop);
+        EXPECT_TRUE(stop.Cancelled);
+        EXPECT_EQ(Text(), text);
+        EXPECT_EQ(memo.ChangeCount(), changes);
+        ChangeEditorCase(*Main(), TCaseChange::Upper, "en_US");
+        EXPECT_EQ(Text(), QString(upper).toUpper().replace(u'\n', br).replace(QStringLiteral("ß"), QStringLiteral("SS")));
+        EXPECT_EQ(memo.SelLength(), memo.TextLength());
+        memo.Undo();
+        EXPECT_EQ(Text(), text);
+        EXPECT_FALSE(memo.CanUndo());
+    }
+
+    // A column block widens by its widest change.
+    Document(pkUnicode, QStringLiteral("aßx\nbby"));
+    TCustomPlusMemo& memo = Main()->Memo();
+    memo.SetBlockBounds({0, 0, 2, 1});
+    ChangeEditorCase(*Main(), TCaseChange::Upper, "en_US");
+    EXPECT_EQ(Text(), QStringLiteral("ASSx\nBBy").replace(u'\n', Main()->GetLineBreakText()));
+    EXPECT_EQ(memo.BlockBounds(), (TPlusBlockBounds{0, 0, 3, 1}));
 }
 
 // ---------------------------------------------------------------------------
@@ -164,29 +231,122 @@ TEST(LineCollateTest, SortsAndRemovesDuplicatesInTheCollatorsOrder)
     EXPECT_EQ(LinesRemovedText(2), QStringLiteral("2 Lines Removed"));
 }
 
-TEST_F(SmallCommandsTest, SortingWorksOnTheSelectionOrTheWholeText)
+// Whole lines, every one the selection touches but one it ends at the start
+// of; the document's last line keeps its lack of a line break whichever
+// line comes there; the lines come back selected; one undo step.
+TEST_F(SmallCommandsTest, SortingTakesWholeLinesAndKeepsTheLastLineBreak)
 {
-    Document(pkUnicode, QStringLiteral("b\nA\na\nz\n"));
+    const TPlusPos none{-1, -1};
+    const struct
+    {
+        QString Text;
+        TPlusPos Anchor; // none: no selection
+        TPlusPos Caret;
+        TLineOperation Operation;
+        QString Expected;
+        QString Selected; // "" for none
+    } rows[] = {
+        {"ccc\nbbb\naaa\nzzz", {0, 2}, {2, 2}, TLineOperation::SortAscending, "aaa\nbbb\nccc\nzzz", "aaa\nbbb\nccc"},
+        {"ccc\nbbb\naaa", {2, 2}, {0, 1}, TLineOperation::SortAscending, "aaa\nbbb\nccc", "aaa\nbbb\nccc"},
+        {"c\nb\na\nz", {0, 0}, {2, 0}, TLineOperation::SortAscending, "b\nc\na\nz", "b\nc\n"},
+        {"b\na", none, none, TLineOperation::SortAscending, "a\nb", ""},
+        {"b\na", {0, 0}, {1, 1}, TLineOperation::SortAscending, "a\nb", "a\nb"},
+        {"c\nb\na\n", {0, 0}, {3, 0}, TLineOperation::SortAscending, "a\nb\nc\n", "a\nb\nc\n"},
+        {"q\nb\na", {1, 0}, {2, 1}, TLineOperation::SortAscending, "q\na\nb", "a\nb"},
+        {"b\nA\na\nz\n", none, none, TLineOperation::SortDescending, "z\nb\nA\na\n", ""},
+        {"x\ny\nx", none, none, TLineOperation::RemoveDuplicates, "x\ny", ""},
+        {"q\nx\nX\ny", {1, 1}, {3, 1}, TLineOperation::RemoveDuplicates, "q\nx\ny", "x\ny"},
+        {"y\nx\nX", {0, 0}, {2, 1}, TLineOperation::RemoveDuplicates, "y\nx", "y\nx"},
+    };
+    for (int kind : {pkUnicode, pkAnsi}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(testing::Message() << kind << " " << row.Text.toStdString());
+            Document(kind, row.Text);
+            TCustomPlusMemo& memo = Main()->Memo();
+            const QString br = Main()->GetLineBreakText();
+            const QString original = QString(row.Text).replace(u'\n', br);
+            memo.SetText(original);
+            memo.ClearUndo();
+            memo.SetModified(false);
+            if (row.Anchor != none)
+                memo.Document().SetSelection(row.Anchor, row.Caret);
+            ProcessEditorLines(*Main(), row.Operation, "en_US");
+            EXPECT_EQ(Text(), QString(row.Expected).replace(u'\n', br));
+            EXPECT_EQ(memo.SelText(), QString(row.Selected).replace(u'\n', br));
+            if (row.Anchor != none) {
+                EXPECT_EQ(memo.SelLength() > 0, row.Caret < row.Anchor) << "the caret at the end it was at";
+            }
+            memo.Undo();
+            EXPECT_EQ(Text(), original) << "one undo step";
+        }
+    }
+}
+
+TEST_F(SmallCommandsTest, SortingThroughTheCommandsInTheUsersLocale)
+{
+    Document(pkUnicode, QStringLiteral("z\nÉ\ne\nb"));
     const QString br = Main()->GetLineBreakText();
-    ProcessEditorLines(*Main(), TLineOperation::SortDescending, English());
-    EXPECT_EQ(Text(), QStringLiteral("z\nb\nA\na\n").replace(u'\n', br)) << "the last empty paragraph stays last";
+    Run(evSortAscending);
+    EXPECT_EQ(Text(), QStringLiteral("b\ne\nÉ\nz").replace(u'\n', br)) << "the C locale collates as the root locale";
+    Run(evSortDescending);
+    EXPECT_EQ(Text(), QStringLiteral("z\nÉ\ne\nb").replace(u'\n', br));
 
-    // The selection "b\nA" (no break at its end) sorts alone and gains one.
-    Main()->Memo().SetText(QStringLiteral("q\nb\nA\nc"));
-    Main()->Memo().SetSelStart(1 + br.size());
-    Main()->Memo().SetSelLength(2 + br.size());
-    ProcessEditorLines(*Main(), TLineOperation::SortAscending, English());
-    EXPECT_EQ(Text(), QStringLiteral("q\nA\nb\n\nc").replace(u'\n', br));
+    // Nothing to change: no change made.
+    TCustomPlusMemo& memo = Main()->Memo();
+    memo.SetModified(false);
+    Run(evSortDescending);
+    EXPECT_FALSE(memo.Modified());
 
-    // Through the command: the count is reported in the status bar.
+    // A stop asked for leaves the text as it was.
+    TLongRun stop{.CarryOn = [](qint64, qint64) { return false; }};
+    EXPECT_EQ(ProcessEditorLines(*Main(), TLineOperation::SortAscending, "", &stop), 0);
+    EXPECT_TRUE(stop.Cancelled);
+    EXPECT_EQ(Text(), QStringLiteral("z\nÉ\ne\nb").replace(u'\n', br));
+    EXPECT_FALSE(memo.Modified());
+
+    // The count is reported in the status bar.
     Spy(evSetStatusText);
-    Main()->Memo().SetText(QStringLiteral("x\ny\nx\nx"));
+    memo.SetText(QStringLiteral("x\ny\nx\nx"));
     EXPECT_EQ(Run(evRemoveDuplicateLines), 0);
     EXPECT_EQ(Text(), QStringLiteral("x\ny").replace(u'\n', br));
     const QStringList texts = StatusTexts();
     ASSERT_GE(texts.size(), 2);
     EXPECT_EQ(texts.mid(texts.size() - 2), (QStringList{QStringLiteral("Finding and Removing Duplicates, Please Wait..."),
                                                         QStringLiteral("2 Lines Removed")}));
+}
+
+// Lines already in order, or with no duplicate, are not written again: the
+// document stays unmodified, with nothing to undo ("0 Lines Removed" changes
+// nothing).
+TEST_F(SmallCommandsTest, LinesThatNeedNoChangeAreLeftAlone)
+{
+    const struct {
+        TEventId Id;
+        const char* Text;
+    } rows[] = {
+        {evSortAscending, "a\nb\nc\n"},
+        {evSortDescending, "c\nb\na"},
+        {evRemoveDuplicateLines, "x\ny\nz"},
+    };
+    for (int kind : {pkUnicode, pkAnsi}) {
+        for (const auto& row : rows) {
+            for (const bool selected : {false, true}) {
+                SCOPED_TRACE(std::string(EventName(row.Id)) + (kind == pkAnsi ? " ANSI" : " Unicode") +
+                             (selected ? " selected" : ""));
+                Document(kind, QString::fromLatin1(row.Text));
+                Main()->Memo().ClearUndo();
+                const QString before = Text();
+                if (selected) {
+                    Main()->Memo().SetSelStart(0);
+                    Main()->Memo().SetSelLength(Main()->Memo().Document().OffsetOf(2, 0));
+                }
+                EXPECT_EQ(Run(row.Id), 0);
+                EXPECT_EQ(Text(), before);
+                EXPECT_FALSE(Main()->IsModified());
+                EXPECT_FALSE(Main()->Memo().CanUndo());
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QFile>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -44,9 +45,9 @@ protected:
         return shown;
     }
 
-    // Runs the command and acts once on the syntax form when it shows.
-    // Whether it showed.
-    bool WhenFormShows(const std::function<void(QDialog&)>& act)
+    // Runs the command (by default the syntax button's) and acts once on the
+    // syntax form when it shows. Whether it showed.
+    bool WhenFormShows(const std::function<void(QDialog&)>& act, TEventId command = TEventId::evEditSyntax)
     {
         bool shown = false;
         QTimer timer;
@@ -58,7 +59,7 @@ protected:
             act(*form);
         });
         timer.start(5);
-        Services->Dispatcher().HandleEvent(nullptr, TEventId::evEditSyntax, {});
+        Services->Dispatcher().HandleEvent(nullptr, command, {});
         return shown;
     }
 };
@@ -89,6 +90,29 @@ TEST_F(SyntaxEditCommand, TheSyntaxFormEditsTheClassOfTheCurrentEditor)
     const QByteArray after = ClassFile();
     EXPECT_FALSE(EditSyntax("OKBtn"));
     EXPECT_EQ(ClassFile(), after);
+}
+
+// Asked to make a template for a class that has none, the user meets the
+// syntax editor on its templates page; the syntax button still opens it on
+// its first page.
+TEST_F(SyntaxEditCommand, CreatingATemplateOpensTheTemplatesPage)
+{
+    TBrnCustomMemo* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    editor->SetDocClass(QStringLiteral("PAS"));
+    QString page;
+    const auto shownPage = [&](QDialog& form) {
+        page = form.findChild<QTabWidget*>(QStringLiteral("SyntaxPageControl"))->currentWidget()->objectName();
+        form.findChild<QPushButton*>(QStringLiteral("cancelBtn"))->click();
+    };
+    Dialogs.QueueTaskAnswer(0);
+    ASSERT_TRUE(WhenFormShows(shownPage, TEventId::evShowTemplates));
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(Dialogs.Shown()[0].Task.Instruction, QStringLiteral("No Templates associated!"));
+    EXPECT_EQ(page, QStringLiteral("CCTabSheet"));
+
+    ASSERT_TRUE(WhenFormShows(shownPage));
+    EXPECT_EQ(page, QStringLiteral("XMLSyntaxPage"));
 }
 
 // A keyword typed into the form and applied colours the open editor of the

@@ -97,6 +97,13 @@ TEST_F(EditingTest, IndentCommandsPutTheSelectionBackOverTheSameText)
          {0, 4}, {1, 6}},
         {"indent without a selection", true, {2, 1}, {2, 1},
          {QStringLiteral("  ab"), QStringLiteral("    cd"), QStringLiteral("\t  ef")}, {2, 2}, {2, 2}},
+        // A selection that ends at the start of a line leaves that line out.
+        {"indent whole lines", true, {0, 0}, {2, 0},
+         {QStringLiteral("\t  ab"), QStringLiteral("\t    cd"), QStringLiteral("  ef")}, {0, 1}, {2, 0}},
+        {"indent whole lines backward", true, {2, 0}, {1, 0},
+         {QStringLiteral("  ab"), QStringLiteral("\t    cd"), QStringLiteral("  ef")}, {2, 0}, {1, 1}},
+        {"un-indent whole lines", false, {1, 0}, {2, 0},
+         {QStringLiteral("  ab"), QStringLiteral("cd"), QStringLiteral("  ef")}, {1, 0}, {2, 0}},
     };
     for (const auto& row : rows) {
         TBrnMemo editor;
@@ -111,6 +118,36 @@ TEST_F(EditingTest, IndentCommandsPutTheSelectionBackOverTheSameText)
         EXPECT_EQ(memo.Document().Caret(), row.CaretAfter) << row.What;
         EXPECT_EQ(changes, 1) << row.What << ": the change handling runs once";
         EXPECT_EQ(editor.MarkedParagraph, row.CaretAfter.Par) << row.What;
+    }
+}
+
+// Select All over a text that ends with a line break: the empty line after
+// it is not indented, so the break stays last; both editor kinds, lines
+// indented with blanks and with tabs.
+TEST_F(EditingTest, IndentingTheWholeTextKeepsItsFinalLineBreakLast)
+{
+    for (const bool ansi : {false, true}) {
+        SCOPED_TRACE(ansi ? "ANSI editor" : "Unicode editor");
+        std::unique_ptr<TBrnCustomMemo> editor;
+        if (ansi)
+            editor = std::make_unique<TBrnMemoAnsi>();
+        else
+            editor = std::make_unique<TBrnMemo>();
+        TCustomPlusMemo& memo = editor->Memo();
+        memo.SetLineBreak(pbLF);
+        memo.SetText(u"  A\n\tB\nC\n");
+        memo.SelectAll();
+        editor->RightIndent();
+        EXPECT_EQ(memo.Text(), QStringLiteral("\t  A\n\t\tB\n\tC\n"));
+        // The selection still runs over the same lines, to the end.
+        EXPECT_EQ(std::max(memo.Document().Selection().Anchor, memo.Document().Caret()), (TPlusPos{3, 0}));
+        editor->RightIndent();
+        EXPECT_EQ(memo.Text(), QStringLiteral("\t\t  A\n\t\t\tB\n\t\tC\n"));
+        editor->LeftIndent();
+        editor->LeftIndent();
+        EXPECT_EQ(memo.Text(), QStringLiteral("  A\n\tB\nC\n"));
+        editor->LeftIndent();
+        EXPECT_EQ(memo.Text(), QStringLiteral("A\nB\nC\n"));
     }
 }
 

@@ -186,7 +186,9 @@ TEST_F(MemoStateTest, DisplayNameCarriesTheModifiedMark)
         TBrnMemo editor;
         editor.DefaultName = QStringLiteral("Document1");
         editor.SetFileName(QString::fromLatin1(row.FileName));
-        editor.SavedChangeCount = editor.Memo().ChangeCount() - (row.Modified ? 1 : 0);
+        editor.MarkSaved();
+        if (row.Modified)
+            editor.MarkModified();
         editor.ModifiedMarkShown = row.MarkShown;
         editor.DisplayName = QStringLiteral("old");
         editor.CalculateDisplayName(row.Force);

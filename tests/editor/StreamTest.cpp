@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
@@ -319,6 +320,7 @@ TEST_F(StreamTest, TheLineBreakOfAFileWithNulsOrMixedBreaksIsTheOneItHas)
         {"NUL only", Raw("a\0b"), ekUTF8, btLF, 0},
         {"CR LF before the NUL", Raw("a\r\nb\0\nc\n"), ekUTF8, btCRLF, bkCRLF | bkLF},
         {"CR before the NUL", Raw("a\rb\0"), ekAnsi, btCR, bkCR},
+        {"NUL first, lone CRs", Raw("a\0b\rc\rd\r"), ekAnsi, btCR, bkCR},
         {"UTF-16LE NUL first", Raw("\xFF\xFE\0\0\n\0a\0"), ekUTF16LE, btLF, bkLF},
         {"mixed, no NUL", QByteArray("a\r\nb\rc\n"), ekUTF8, btCRLF, bkCRLF | bkCR | bkLF},
         {"one kind", QByteArray("a\nb\n"), ekUTF8, btLF, bkLF},
@@ -333,16 +335,52 @@ TEST_F(StreamTest, TheLineBreakOfAFileWithNulsOrMixedBreaksIsTheOneItHas)
         EXPECT_EQ(record.BreakKinds, row.Kinds);
     }
 
-    // Loaded into an editor whose default is CR LF, such a file saves as it was.
-    const QByteArray zone = Raw("TZif2\0\0\0\0\x01\nEST5EDT,M3.2.0,M11.1.0\n");
-    const QString source = MakeFile(QStringLiteral("zone"), zone);
-    TBrnMemo editor;
-    editor.CalculateLineBreakFormat(lbWindows);
-    ASSERT_TRUE(editor.LoadFile(source, ekDetect));
-    EXPECT_EQ(editor.LineBreakKind, lbUnix);
-    QString message;
-    ASSERT_TRUE(editor.SaveFile(source, message, eiKeep, editor.LineBreakKind));
-    EXPECT_EQ(ReadBytes(source), zone);
+    // Loaded into an editor whose default is CR LF, such a file saves as it
+    // was, in both editor kinds.
+    const struct {
+        QByteArray Bytes;
+        int Kind;
+    } files[] = {
+        {Raw("TZif2\0\0\0\0\x01\nEST5EDT,M3.2.0,M11.1.0\n"), lbUnix},
+        {Raw("a\0b\rc\rd\r"), lbMacintosh},
+    };
+    for (const auto& file : files)
+        for (const bool ansi : {false, true}) {
+            SCOPED_TRACE(file.Bytes.toHex().toStdString() + (ansi ? " ANSI" : " Unicode"));
+            const QString source = MakeFile(QStringLiteral("zone"), file.Bytes);
+            std::unique_ptr<TBrnCustomMemo> editor;
+            if (ansi)
+                editor = std::make_unique<TBrnMemoAnsi>();
+            else
+                editor = std::make_unique<TBrnMemo>();
+            editor->CalculateLineBreakFormat(lbWindows);
+            ASSERT_TRUE(editor->LoadFile(source, ekDetect));
+            EXPECT_EQ(editor->LineBreakKind, file.Kind);
+            QString message;
+            ASSERT_TRUE(editor->SaveFile(source, message, eiKeep, editor->LineBreakKind));
+            EXPECT_EQ(ReadBytes(source), file.Bytes);
+        }
+}
+
+// A file whose size reads 0 (the files of /proc) is read to its end, with
+// its own line break, in both editor kinds.
+TEST_F(StreamTest, AFileWhoseSizeReadsZeroIsReadToItsEnd)
+{
+    const QString proc = QStringLiteral("/proc/self/status");
+    ASSERT_EQ(QFileInfo(proc).size(), 0);
+    for (const bool ansi : {false, true}) {
+        SCOPED_TRACE(ansi ? "ANSI" : "Unicode");
+        std::unique_ptr<TBrnCustomMemo> editor;
+        if (ansi)
+            editor = std::make_unique<TBrnMemoAnsi>();
+        else
+            editor = std::make_unique<TBrnMemo>();
+        editor->CalculateLineBreakFormat(lbWindows);
+        ASSERT_TRUE(editor->LoadFile(proc, ekDetect));
+        EXPECT_TRUE(editor->Memo().Paragraph(0).startsWith(QStringLiteral("Name:"))) << editor->Memo().Paragraph(0).toStdString();
+        EXPECT_GT(editor->Memo().ParagraphCount(), 5);
+        EXPECT_EQ(editor->LineBreakKind, lbUnix);
+    }
 }
 
 TEST_F(StreamTest, ReadOnlyFileStillLoads)

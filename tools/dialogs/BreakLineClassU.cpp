@@ -144,16 +144,27 @@ bool IndentXMLInEditor(TPlusMemoCore& memo)
     if (memo.TextLength() == 0)
         return false;
     std::optional<QString> result;
+    TXmlLayoutError error;
     const bool selection = memo.HasSelection();
+    QString text;
     {
         TWaitMessage wait(QStringLiteral("Parsing..."), QStringLiteral("Parsing the XML,\r\nPlease Wait..."));
-        const QString text = selection ? memo.SelText() : memo.Text();
-        result = ReindentXML(text, memo.LineBreakText(), memo.TabStops());
+        text = selection ? memo.SelText() : memo.Text();
+        result = ReindentXML(text, memo.LineBreakText(), memo.TabStops(), &error);
     }
     if (!result) {
-        ShowMessageDlg(XMLReindentRefusedMessage(), mtWarning, mbOK);
+        // Where the fault lies in the document, not in the selection.
+        if (selection) {
+            const TPlusPos start = memo.Document().PositionOf(std::min(memo.SelStart(), memo.SelStart() + memo.SelLength()));
+            if (error.Line == 1)
+                error.Column += start.Col;
+            error.Line += start.Par;
+        }
+        ShowMessageDlg(XMLReindentRefusedMessage(error), mtWarning, mbOK);
         return false;
     }
+    if (*result == text)
+        return false;
     // Without a selection the whole text was laid out, so all of it goes.
     if (!selection)
         memo.SelectAll();

@@ -21,8 +21,8 @@ class TBreakLineForm : public QDialog
 public:
     explicit TBreakLineForm(QWidget* parent = nullptr);
 
-    // One tag per line, with lb between; nothing when the text cannot be laid
-    // out without losing some of it (see BreakLineText.h).
+    // One element per line, with lb between; nothing when the XML is not
+    // well-formed (see BreakLineText.h).
     static std::optional<QString> BreakXML(const QString& text, const QString& lb);
     // Lines indented by tag depth, tabCount TABs a level.
     static QString IndentXML(const QString& text, int tabCount);
@@ -57,7 +57,8 @@ protected:
 bool BreakLinesInEditor(TPlusMemoCore& memo, const QString& s);
 
 // Lays out the selection, or without one the whole text, as indented XML
-// while the wait window shows, and puts the result in its place. When that
-// would lose text, the memo is left unchanged and the user is told. False
-// when nothing was changed.
+// while the wait window shows, and puts the result in its place, as one
+// undoable change. When the XML is not well-formed, the memo is left
+// unchanged and the user is told what is wrong and where. False when nothing
+// was changed.
 bool IndentXMLInEditor(TPlusMemoCore& memo);

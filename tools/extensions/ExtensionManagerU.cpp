@@ -260,7 +260,7 @@ void TExtensionManagerFrm::DecodeString(BSTR text, TBstr& result)
     OleCheck(tools->DecodeString(text, result.Receive()));
 }
 
-int TExtensionManagerFrm::EditSyntax(QObject* editor)
+int TExtensionManagerFrm::EditSyntax(QObject* editor, int page)
 {
     auto* memo = dynamic_cast<TBrnCustomMemo*>(editor);
     if (!memo)
@@ -268,10 +268,11 @@ int TExtensionManagerFrm::EditSyntax(QObject* editor)
     QString xml;
     if (memo->SyntaxDoc)
         xml = QString::fromUtf8(memo->SyntaxDoc->Document()->Xml());
-    return EditSyntax(xml, memo->DocClass, memo->Triggers.join(QString()));
+    return EditSyntax(xml, memo->DocClass, memo->Triggers.join(QString()), page);
 }
 
-int TExtensionManagerFrm::EditSyntax(const QString& syntaxXml, const QString& className, const QString& triggers)
+int TExtensionManagerFrm::EditSyntax(const QString& syntaxXml, const QString& className, const QString& triggers,
+                                     int page)
 {
     const QStringList typeNames = FileExtManager ? FileExtManager->TypeNames : QStringList();
     QImage icon;
@@ -288,8 +289,8 @@ int TExtensionManagerFrm::EditSyntax(const QString& syntaxXml, const QString& cl
     TBstr xml(syntaxXml);
     TBstr ccTriggers(triggers);
     int32_t result = 0;
-    OleCheck(syntaxEdit->ShowEdit(xml.InOut(), iconVar.Get(), TBstr(className), TBstr(ToCommaText(typeNames)),
-                                  ccTriggers.InOut(), &result));
+    OleCheck(syntaxEdit->ShowEditPage(xml.InOut(), iconVar.Get(), TBstr(className), TBstr(ToCommaText(typeNames)),
+                                      ccTriggers.InOut(), page, &result));
     if (result == mrOk) {
         // Closed by its destructor also when the apply throws, after the
         // class tools were loaded again.

@@ -130,11 +130,12 @@ public:
     void DecodeString(BSTR text, TBstr& result);
     // The syntax editor for the editor's document class (editor: a TBrnMemo
     // or a TBrnMemoAnsi); the modal result (1 OK, 2 Cancel). On OK the changes
-    // are applied through evApplySyntaxChanges and evLoadClassTools.
-    int EditSyntax(QObject* editor);
+    // are applied through evApplySyntaxChanges and evLoadClassTools. page:
+    // the page the editor opens on (TSyntaxEditPage).
+    int EditSyntax(QObject* editor, int page = 0);
     // The same from the editor's data: its syntax XML, class name and
     // completion triggers joined without separator.
-    int EditSyntax(const QString& syntaxXml, const QString& className, const QString& triggers);
+    int EditSyntax(const QString& syntaxXml, const QString& className, const QString& triggers, int page = 0);
 
     // --- Extensions ----------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
 
@@ -43,6 +44,18 @@ QString FolderOf(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
     return slash < 0 ? QString() : path.left(slash + 1);
+}
+
+// A path field the user wrote in double quotes, as the help shows it: the
+// path inside them.
+QString WithoutOuterQuotes(QString text)
+{
+    if (text.startsWith(u'"')) {
+        text.remove(0, 1);
+        if (text.endsWith(u'"'))
+            text.chop(1);
+    }
+    return text;
 }
 
 QString Unquoted(QString text)
@@ -145,22 +158,80 @@ QString TToolHandler::ExpandMacros(const QString& field, const QString& fileName
     }
     if (!any)
         return field;
+
+    // In shell text the user's own quotes decide how a value goes in: it has
+    // to stay one word and plain text wherever it stands, so "%File%" and
+    // '%File%' work as well as %File%.
+    enum class TContext : unsigned char { Plain, SingleQuoted, DoubleQuoted };
+    TContext context = TContext::Plain;
+    auto insert = [&](const QString& value) -> QString {
+        if (quoting == TQuoting::Raw)
+            return value;
+        switch (context) {
+        case TContext::Plain:
+            return ShellQuote(value);
+        case TContext::SingleQuoted: {
+            // Nothing escapes inside single quotes: a quote in the value
+            // ends them, comes as \' and opens them again.
+            QString text = value;
+            return text.replace(u'\'', QStringLiteral("'\\''"));
+        }
+        case TContext::DoubleQuoted: {
+            QString text;
+            text.reserve(value.size());
+            for (const QChar c : value) {
+                if (c == u'"' || c == u'$' || c == u'`' || c == u'\\')
+                    text += u'\\';
+                text += c;
+            }
+            return text;
+        }
+        }
+        return value;
+    };
+
     QString result;
     result.reserve(field.size());
     qsizetype i = 0;
     while (i < field.size()) {
-        bool replaced = false;
-        if (field.at(i) == u'%') {
+        const QChar c = field.at(i);
+        if (c == u'%') {
+            bool replaced = false;
             for (size_t m = 0; m < macros.size(); ++m) {
                 if (!active[m] || !QStringView(field).mid(i).startsWith(macros[m].Name, Qt::CaseInsensitive))
                     continue;
-                result += quoting == TQuoting::ShellWord ? ShellQuote(macros[m].Value) : macros[m].Value;
+                result += insert(macros[m].Value);
                 i += macros[m].Name.size();
                 replaced = true;
                 break;
             }
+            if (replaced)
+                continue;
         }
-        if (!replaced)
+        result += c;
+        ++i;
+        if (quoting == TQuoting::Raw)
+            continue;
+        switch (context) {
+        case TContext::Plain:
+            if (c == u'\'')
+                context = TContext::SingleQuoted;
+            else if (c == u'"')
+                context = TContext::DoubleQuoted;
+            break;
+        case TContext::SingleQuoted:
+            if (c == u'\'')
+                context = TContext::Plain;
+            break;
+        case TContext::DoubleQuoted:
+            if (c == u'"')
+                context = TContext::Plain;
+            break;
+        }
+        // A backslash outside single quotes takes the next character as it
+        // is (a quote it escapes opens or closes nothing); a macro after it
+        // is still a macro.
+        if (c == u'\\' && context != TContext::SingleQuoted && i < field.size() && field.at(i) != u'%')
             result += field.at(i++);
     }
     return result;
@@ -197,24 +268,20 @@ QString TToolHandler::Run()
     const QString rawSearchPath = Unquoted(searchPath);
 
     // The program: one path, tested as it is and written as one word.
-    QString program = Executable;
-    if (program.startsWith(u'"')) {
-        program.remove(0, 1);
-        if (program.endsWith(u'"'))
-            program.chop(1);
-    }
-    program = ExpandMacros(program, file, TQuoting::Raw, &rawSearchPath);
+    const QString program = ExpandMacros(WithoutOuterQuotes(Executable), file, TQuoting::Raw, &rawSearchPath);
     if (program.isEmpty() || !QFileInfo(program).isFile()) {
         Message(QStringLiteral("The Executable \"") + program + QStringLiteral("\" does not exist!\n") +
                     QStringLiteral("Please correct the entry."),
                 true);
         return {};
     }
-    const QString params = Params.isEmpty() ? QString() : ExpandMacros(Params, file, TQuoting::ShellWord, &searchPath);
-    const QString outputFile =
-        OutputFilePath.isEmpty() ? QString() : ExpandMacros(OutputFilePath, file, TQuoting::Raw, &rawSearchPath);
+    const QString params = Params.isEmpty() ? QString() : ExpandMacros(Params, file, TQuoting::Shell, &searchPath);
+    const QString outputFile = OutputFilePath.isEmpty() ? QString()
+                                                        : ExpandMacros(WithoutOuterQuotes(OutputFilePath), file,
+                                                                       TQuoting::Raw, &rawSearchPath);
     const QString directory =
-        Directory.isEmpty() ? QString() : ExpandMacros(Directory, file, TQuoting::Raw, &rawSearchPath);
+        Directory.isEmpty() ? QString()
+                            : ExpandMacros(WithoutOuterQuotes(Directory), file, TQuoting::Raw, &rawSearchPath);
 
     // An existing folder is the run folder, dots and all; otherwise a path
     // with a dot names a file, whose folder is meant.
@@ -240,6 +307,9 @@ QString TToolHandler::Run()
         return {};
     }
     m_outputFile = outputFile;
+    // The script has done its work when the tool ends, however it ends (it
+    // did not start, it was stopped, the program closes meanwhile).
+    const auto removeScript = qScopeGuard([&scriptName] { QFile::remove(scriptName); });
     RunBatchFile(scriptName);
     return scriptName;
 }

@@ -7,8 +7,11 @@
 // A run writes a small shell script into the data folder's Temp/ (change to
 // the tool's folder, then the tool's command line) and runs it with `sh`.
 // Document names reach that script, so every macro value is quoted for the
-// shell: inside Params as one single-quoted word, inside the path fields as
-// raw text that ends up inside the one quoted program word or folder word.
+// shell: in Params, which is shell text, as one word of plain text wherever
+// it stands (quoted where the user wrote no quotes, escaped for the user's
+// own quotes where they did); in the path fields as raw text that ends up
+// inside the one quoted program word or folder word. The script goes when
+// the run ends.
 //
 // The wait for the tool is a local event loop: the window keeps painting and
 // a second tool may run inside the first one's wait. Standard output and
@@ -67,7 +70,7 @@ public:
 
     enum class TQuoting : unsigned char {
         Raw, // the value as it is (path fields)
-        ShellWord, // the value as one single-quoted shell word (Params)
+        Shell, // shell text: each value stays one word of plain text (Params)
     };
     // The field with the file macros replaced: "%File%", "%BaseName%",
     // "%FileDir%", "%Win%", "%System32%", "%ProgFiles%" and, when searchPath
@@ -80,8 +83,9 @@ public:
     // The text as one single-quoted word of the POSIX shell.
     static QString ShellQuote(const QString& text);
 
-    // Checks and expands the definition, writes the script, runs it. The
-    // script's path, or empty when the run was refused (with its message).
+    // Checks and expands the definition, writes the script, runs it and
+    // deletes it. The script's path, or empty when the run was refused (with
+    // its message).
     QString Run();
     // Runs a script with sh and delivers its output; returns when the tool
     // has ended (or was stopped).

@@ -9,6 +9,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cstring>
+#include <functional>
+
 namespace {
 
 QByteArray Hex(const char* text)
@@ -66,6 +69,31 @@ protected:
         setErrorString(QStringLiteral("No space left on device"));
         return -1;
     }
+};
+
+// A device that reads as a file of /proc does, or one that another program
+// writes while it is read: its size says one thing, its reads another. A
+// read hands out at most Step bytes; AfterRead runs after each.
+class TChangingDevice : public QIODevice
+{
+public:
+    QByteArray Data;
+    qint64 ReportedSize = 0;
+    qint64 Step = 3;
+    std::function<void(TChangingDevice&)> AfterRead;
+
+    qint64 size() const override { return ReportedSize; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = std::clamp<qint64>(Data.size() - pos(), 0, std::min(maxSize, Step));
+        std::memcpy(data, Data.constData() + pos(), size_t(n));
+        if (AfterRead)
+            AfterRead(*this);
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
 };
 
 } // namespace
@@ -187,6 +215,50 @@ TEST(BrnStreamer, LoadStartsAtThePositionAndStopsAtTheLimit)
     EXPECT_TRUE(ok);
 }
 
+// A stream is read to its end, not to its size: a file of /proc reads 0,
+// and a file may grow or shrink while it is read.
+TEST(BrnStreamer, LoadReadsToTheEndWhateverTheSizeSays)
+{
+    TChangingDevice proc;
+    proc.Data = QByteArray("processor\t: 0\nmodel name\t: caf\xC3\xA9\n");
+    ASSERT_TRUE(proc.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    EXPECT_EQ(TBrnStreamer::DetectEncoding(proc), ekUTF8);
+    EXPECT_EQ(TBrnStreamer::GetBreakType(proc, ekUTF8, 5120), btLF);
+    EXPECT_EQ(proc.pos(), 0);
+    TParagraphList list;
+    ASSERT_TRUE(TBrnStreamer::LoadMemo(list, proc, ekUTF8));
+    EXPECT_EQ(list.ToStringList(), (QStringList{"processor\t: 0", QString::fromUtf8("model name\t: café"), ""}));
+
+    TChangingDevice growing;
+    growing.Data = "one\n";
+    growing.ReportedSize = 4;
+    growing.AfterRead = [](TChangingDevice& device) {
+        if (device.Data.size() < 12)
+            device.Data += "two\n";
+    };
+    ASSERT_TRUE(growing.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    TParagraphList grown;
+    ASSERT_TRUE(TBrnStreamer::LoadMemo(grown, growing, ekUTF8));
+    EXPECT_EQ(grown.ToStringList(), (QStringList{"one", "two", "two", ""}));
+
+    TChangingDevice shrinking;
+    shrinking.Data = "one\ntwo\n";
+    shrinking.ReportedSize = 100;
+    shrinking.AfterRead = [](TChangingDevice& device) { device.Data.truncate(5); };
+    ASSERT_TRUE(shrinking.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    TParagraphList shrunk;
+    ASSERT_TRUE(TBrnStreamer::LoadMemo(shrunk, shrinking, ekUTF8));
+    EXPECT_EQ(shrunk.ToStringList(), (QStringList{"one", "t"}));
+
+    // A limit still ends the read.
+    TChangingDevice limited;
+    limited.Data = "one\ntwo\n";
+    ASSERT_TRUE(limited.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    TParagraphList head;
+    ASSERT_TRUE(TBrnStreamer::LoadMemo(head, limited, ekUTF8, 5));
+    EXPECT_EQ(head.ToStringList(), (QStringList{"one", "t"}));
+}
+
 // The decoder reads a stream in pieces and decodes each piece in smaller
 // spans: a character or a CR LF that such a boundary cuts must arrive whole,
 // at every offset around the boundaries.
@@ -250,7 +322,14 @@ TEST(BrnStreamer, BreakTypes)
     int seen = -1;
     EXPECT_EQ(TBrnStreamer::GetBreakType(Hex("61 0D 0A 00 0A"), ekAnsi, &seen), btStopped);
     EXPECT_EQ(seen, btCRLF);
+    // Where none came before the NUL, the first one after it.
     EXPECT_EQ(TBrnStreamer::GetBreakType(Hex("00 0A"), ekAnsi, &seen), btStopped);
+    EXPECT_EQ(seen, btLF);
+    EXPECT_EQ(TBrnStreamer::GetBreakType(Hex("61 00 62 0D 63 0D 0A"), ekAnsi, &seen), btStopped);
+    EXPECT_EQ(seen, btCR);
+    EXPECT_EQ(TBrnStreamer::GetBreakType(Hex("FE FF 00 00 00 0D 00 0A"), ekUTF16BE, &seen), btStopped);
+    EXPECT_EQ(seen, btCRLF);
+    EXPECT_EQ(TBrnStreamer::GetBreakType(Hex("61 00 62"), ekAnsi, &seen), btStopped);
     EXPECT_EQ(seen, btNone);
     EXPECT_EQ(TBrnStreamer::GetBreakType(Hex("FF FE 0D 00 00 00 0A 00"), ekUTF16LE, &seen), btStopped);
     EXPECT_EQ(seen, btCR);

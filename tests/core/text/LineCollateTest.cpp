@@ -3,30 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
-#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// Enough lines that keys and sort are made in three parts and merged (two,
-// then the odd one out): the parts must come together in the order one
-// stable sort gives.
-QStringList ManyLines()
+// Lines drawn from few distinct words, a third of them in upper case, so
+// that many compare equal without case.
+QStringList ManyLines(int count)
 {
     QRandomGenerator random(7);
     QStringList distinct;
-    for (int i = 0; i < 60000; ++i) {
+    for (int i = 0; i < count / 3; ++i) {
         QString word;
-        for (int n = 2 + int(random.bounded(4)); n > 0; --n)
-            word += QChar(u'a' + char16_t(random.bounded(6)));
+        for (int n = 1 + int(random.bounded(3)); n > 0; --n)
+            word += QChar(u'a' + char16_t(random.bounded(4)));
         distinct << word;
     }
     QStringList lines;
-    for (int i = 0; i < 150000; ++i) {
+    for (int i = 0; i < count; ++i) {
         QString line = distinct[int(random.bounded(int(distinct.size())))];
         if (random.bounded(3) == 0)
             line = line.toUpper();
@@ -73,25 +72,23 @@ TEST(LineCollateTest, BothDirectionsIgnoreCase)
     }
 }
 
-TEST(LineCollateTest, ManyLinesSortAndDeduplicateAsOneStableSort)
+// Parts of a few lines, so that keys, sorts and merges cross many part
+// boundaries (an odd part left out of a merge round included), on one
+// thread and on several: the result is the one stable sort gives.
+TEST(LineCollateTest, PartsComeTogetherAsOneStableSort)
 {
-    const QCollator english(QLocale(QLocale::English, QLocale::UnitedStates));
-    const QStringList lines = ManyLines();
-
-    QCollator noCase(english);
+    QCollator noCase(QLocale(QLocale::English, QLocale::UnitedStates));
     noCase.setCaseSensitivity(Qt::CaseInsensitive);
-    QStringList expected = StableSorted(lines, noCase, false);
-    QStringList ascending = lines;
-    SortLinesAscending(ascending, english);
-    EXPECT_TRUE(ascending == expected);
-
-    expected = StableSorted(lines, noCase, true);
-    QStringList descending = lines;
-    SortLinesDescending(descending, english);
-    EXPECT_TRUE(descending == expected);
-
-    // The letters are ASCII, so equal without case means equal in lower case;
-    // the first of equal lines stays, in its place.
+    const QStringList lines = ManyLines(1000);
+    const std::vector<QStringView> views(lines.cbegin(), lines.cend());
+    const auto ordered = [&](const std::vector<qsizetype>& order) {
+        QStringList list;
+        for (qsizetype index : order)
+            list << lines[index];
+        return list;
+    };
+    // The first of equal lines, in their places. The letters are ASCII, so
+    // equal without case means equal in lower case.
     QStringList firsts;
     QSet<QString> seen;
     for (const QString& line : lines)
@@ -99,49 +96,75 @@ TEST(LineCollateTest, ManyLinesSortAndDeduplicateAsOneStableSort)
             seen.insert(line.toLower());
             firsts << line;
         }
-    QStringList deduplicated = lines;
-    EXPECT_EQ(RemoveDuplicateLines(deduplicated, english), lines.size() - firsts.size());
-    EXPECT_TRUE(deduplicated == firsts);
+
+    const QStringList ascending = StableSorted(lines, noCase, false);
+    const QStringList descending = StableSorted(lines, noCase, true);
+    for (const auto& [partLines, threads] : {std::pair{1000, 1}, std::pair{7, 1}, std::pair{7, 4}, std::pair{64, 3}}) {
+        SCOPED_TRACE(testing::Message() << partLines << " lines a part, " << threads << " threads");
+        TLineWork work;
+        const TCollateOptions options{.Locale = "en_US", .PartLines = partLines, .Threads = threads, .Work = &work};
+        EXPECT_TRUE(ordered(*CollatedOrder(views, false, options)) == ascending);
+        EXPECT_TRUE(ordered(*CollatedOrder(views, true, options)) == descending);
+        EXPECT_TRUE(ordered(*DistinctLines(views, options)) == firsts);
+        EXPECT_EQ(work.Done.load(), 3 * qint64(lines.size()) * kCollateWorkPerLine) << "every step reported";
+    }
+
+    // A run asked to stop gives nothing.
+    TLineWork stopped;
+    stopped.Cancel = true;
+    EXPECT_FALSE(CollatedOrder(views, false, {.PartLines = 7, .Threads = 2, .Work = &stopped}));
+    EXPECT_FALSE(DistinctLines(views, {.PartLines = 7, .Threads = 2, .Work = &stopped}));
 }
 
-// However many threads the keys and the sort are parted over (an odd part
-// waiting out a round of merges, parts of a line or none), the lines come out
-// as one stable sort puts them, and the same duplicates go.
-TEST(LineCollateTest, AnyNumberOfThreadsGivesOneStableSort)
+// The user's locale comes from the environment as the C library reads it,
+// and the C locale collates as the root locale: accented letters sort with
+// their base letters, not after "z".
+TEST(LineCollateTest, TheUsersLocaleAndTheRootLocale)
 {
-    const QCollator english(QLocale(QLocale::English, QLocale::UnitedStates));
-    QCollator noCase(english);
-    noCase.setCaseSensitivity(Qt::CaseInsensitive);
-    QRandomGenerator random(11);
-    QStringList lines;
-    for (int i = 0; i < 2000; ++i) {
-        QString line;
-        for (int n = 1 + int(random.bounded(3)); n > 0; --n)
-            line += QChar(u'a' + char16_t(random.bounded(4)));
-        lines << (random.bounded(2) ? line.toUpper() : line);
-    }
-    const auto restore = qScopeGuard([] { SetLineSortThreads(0); });
     const struct {
-        size_t Threads;
-        qsizetype Lines;
-    } rows[] = {{1, 2000}, {2, 2000}, {3, 2000}, {5, 2000}, {8, 2000}, {5, 3}};
-    for (const auto& row : rows) {
-        SCOPED_TRACE(testing::Message() << row.Threads << " threads, " << row.Lines << " lines");
-        const QStringList some = lines.first(row.Lines);
-        SetLineSortThreads(1);
-        QStringList once = some;
-        const qsizetype removed = RemoveDuplicateLines(once, english);
-        SetLineSortThreads(row.Threads);
-        QStringList sorted = some;
-        SortLinesAscending(sorted, english);
-        EXPECT_TRUE(sorted == StableSorted(some, noCase, false));
-        sorted = some;
-        SortLinesDescending(sorted, english);
-        EXPECT_TRUE(sorted == StableSorted(some, noCase, true));
-        QStringList unique = some;
-        EXPECT_EQ(RemoveDuplicateLines(unique, english), removed);
-        EXPECT_TRUE(unique == once);
+        const char* Posix;
+        const char* Icu;
+    } names[] = {{"de_DE.UTF-8", "de_DE"}, {"sr_RS@latin", "sr_RS"}, {"C.UTF-8", ""}, {"POSIX", ""}, {"", ""},
+                 {"en_US", "en_US"}};
+    for (const auto& name : names)
+        EXPECT_EQ(IcuLocaleId(name.Posix), QByteArray(name.Icu)) << name.Posix;
+
+    const struct {
+        std::vector<std::pair<const char*, const char*>> Variables;
+        QByteArray Collation;
+        QByteArray Case;
+    } environments[] = {
+        {{{"LC_ALL", "tr_TR.UTF-8"}, {"LC_COLLATE", "sv_SE.UTF-8"}, {"LC_CTYPE", "de_DE"}, {"LANG", "fr_FR"}},
+         "tr_TR", "tr_TR"},
+        {{{"LC_ALL", ""}, {"LC_COLLATE", "sv_SE.UTF-8"}, {"LC_CTYPE", "de_DE"}, {"LANG", "fr_FR"}}, "sv_SE", "de_DE"},
+        {{{"LC_ALL", ""}, {"LC_COLLATE", ""}, {"LC_CTYPE", ""}, {"LANG", "fr_FR.UTF-8"}}, "fr_FR", "fr_FR"},
+        {{{"LC_ALL", ""}, {"LC_COLLATE", ""}, {"LC_CTYPE", ""}, {"LANG", "C.UTF-8"}}, "", ""},
+    };
+    const char* const variables[] = {"LC_ALL", "LC_COLLATE", "LC_CTYPE", "LANG"};
+    std::vector<std::optional<QByteArray>> kept;
+    for (const char* name : variables)
+        kept.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    for (const auto& environment : environments) {
+        for (const auto& [name, value] : environment.Variables)
+            qputenv(name, value);
+        EXPECT_EQ(UserCollationLocale(), environment.Collation);
+        EXPECT_EQ(UserCaseLocale(), environment.Case);
     }
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i])
+            qputenv(variables[i], *kept[i]);
+        else
+            qunsetenv(variables[i]);
+    }
+
+    QStringList lines{QStringLiteral("zebra"), QStringLiteral("Éclair"), QStringLiteral("eclair"),
+                      QStringLiteral("apple"), QStringLiteral("Ecl")};
+    SortLinesAscending(lines, QCollator(QLocale::c()));
+    EXPECT_EQ(lines.join(u' '), QStringLiteral("apple Ecl eclair Éclair zebra"));
+    const std::vector<QStringView> views{u"b", u"ä", u"a", u"z"};
+    EXPECT_EQ(*CollatedOrder(views, false, {.Locale = ""}), (std::vector<qsizetype>{2, 1, 0, 3}));
+    // Swedish puts "ä" after "z".
+    EXPECT_EQ(*CollatedOrder(views, false, {.Locale = "sv_SE"}), (std::vector<qsizetype>{2, 0, 3, 1}));
 }
 
 } // namespace

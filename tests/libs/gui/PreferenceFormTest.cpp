@@ -21,9 +21,13 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTest>
 
 #include <functional>
+#include <map>
 #include <set>
 
 namespace {
@@ -101,8 +105,9 @@ private:
     TScopedDialogService m_use;
 };
 
-// Every row names a control of the kind its conversion needs, a field of the
-// type it converts, and a default of that type.
+// Every row names a control of the kind its conversion needs and a field of
+// the type it converts, whose settings row gives the first run's value; each
+// control the user sees is set by its own page's Default button.
 TEST_F(PreferenceFormTest, TheBindingTableFitsTheControls)
 {
     auto form = Open(0);
@@ -114,6 +119,12 @@ TEST_F(PreferenceFormTest, TheBindingTableFitsTheControls)
         EXPECT_EQ(b.StorePages & (1u << ppEMail | 1u << ppAssociatedFiles), 0u);
         QWidget* control = form->Control(b.Control);
         ASSERT_NE(control, nullptr);
+        int page = -1;
+        for (int i = 0; i < form->PrefTabs()->count(); ++i)
+            if (form->PrefTabs()->widget(i)->isAncestorOf(control))
+                page = i;
+        EXPECT_EQ(bool(b.DefaultPages & (1u << page)), !control->isHidden());
+        const TPrefValue firstRun = form->FirstRunValue(b);
         using C = TPrefConversion;
         switch (b.Conversion) {
         case C::Check:
@@ -121,38 +132,35 @@ TEST_F(PreferenceFormTest, TheBindingTableFitsTheControls)
             EXPECT_NE(qobject_cast<QCheckBox*>(control), nullptr);
             EXPECT_TRUE((std::holds_alternative<bool TGeneralPersistent::*>(b.Field)
                          || std::holds_alternative<bool TBrnMemoPrefs::*>(b.Field)));
-            EXPECT_TRUE(b.DefaultPages == 0 || std::holds_alternative<bool>(b.Default));
+            EXPECT_TRUE(std::holds_alternative<bool>(firstRun));
             break;
         case C::Position:
         case C::FontSize:
         case C::ItemIndex:
         case C::Color:
+        case C::Decimal:
+        case C::DecimalNegated:
             EXPECT_TRUE((std::holds_alternative<int TGeneralPersistent::*>(b.Field)
                          || std::holds_alternative<int TBrnMemoPrefs::*>(b.Field)));
-            EXPECT_TRUE(b.DefaultPages == 0 || std::holds_alternative<int>(b.Default));
+            EXPECT_TRUE(std::holds_alternative<int>(firstRun));
             if (b.Conversion == C::ItemIndex) {
                 EXPECT_NE(qobject_cast<QComboBox*>(control), nullptr);
             } else if (b.Conversion == C::Color) {
                 EXPECT_NE(qobject_cast<TColorPanel*>(control), nullptr);
+            } else if (b.Conversion == C::Decimal || b.Conversion == C::DecimalNegated) {
+                EXPECT_NE(qobject_cast<QLineEdit*>(control), nullptr);
             } else {
-                EXPECT_NE(qobject_cast<QSpinBox*>(control), nullptr);
+                EXPECT_NE(qobject_cast<TUpDownBox*>(control), nullptr);
             }
             if (b.Conversion == C::FontSize) {
                 EXPECT_NE(qobject_cast<QComboBox*>(form->Control(b.FontControl)), nullptr);
             }
             break;
-        case C::Decimal:
-        case C::DecimalNegated:
-            EXPECT_NE(qobject_cast<QLineEdit*>(control), nullptr);
-            EXPECT_TRUE((std::holds_alternative<int TGeneralPersistent::*>(b.Field)
-                         || std::holds_alternative<int TBrnMemoPrefs::*>(b.Field)));
-            EXPECT_TRUE(b.DefaultPages == 0 || std::holds_alternative<QString>(b.Default));
-            break;
         case C::Text:
         case C::ComboText:
         case C::FontName:
             EXPECT_TRUE(std::holds_alternative<QString TBrnMemoPrefs::*>(b.Field));
-            EXPECT_TRUE(b.DefaultPages == 0 || std::holds_alternative<QString>(b.Default));
+            EXPECT_TRUE(std::holds_alternative<QString>(firstRun));
             break;
         }
     }
@@ -325,44 +333,235 @@ TEST_F(PreferenceFormTest, RefillsAndABadNumberOnOk)
     EXPECT_EQ(Dialogs.Shown().back().Message.DlgType, mtError);
 }
 
-// Default sets its page's column and nothing else; nothing is stored by it.
-TEST_F(PreferenceFormTest, DefaultPerPage)
+namespace {
+
+// What a control shows, as text.
+QString ShownValue(QWidget* control)
+{
+    if (auto* panel = qobject_cast<TColorPanel*>(control))
+        return QString::number(panel->Color(), 16);
+    if (auto* box = qobject_cast<QCheckBox*>(control))
+        return box->isChecked() ? QStringLiteral("checked") : QStringLiteral("unchecked");
+    if (auto* spin = qobject_cast<QSpinBox*>(control))
+        return QString::number(spin->value());
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+        return combo->currentText();
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        return edit->text();
+    return {};
+}
+
+// Sets a control to another value than it shows.
+void ChangeValue(QWidget* control)
+{
+    if (auto* panel = qobject_cast<TColorPanel*>(control)) {
+        panel->SetColor(panel->Color() == 0x123456 ? 0x654321 : 0x123456);
+    } else if (auto* box = qobject_cast<QCheckBox*>(control)) {
+        box->setChecked(!box->isChecked());
+    } else if (auto* upDown = qobject_cast<TUpDownBox*>(control)) {
+        upDown->setValue(upDown->value() == upDown->Minimum() ? upDown->Minimum() + 1 : upDown->Minimum());
+    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        if (combo->isEditable()) {
+            for (const QString& family : QFontDatabase::families())
+                if (family != combo->currentText()) {
+                    combo->setCurrentText(family);
+                    break;
+                }
+        } else {
+            combo->setCurrentIndex((combo->currentIndex() + 1) % combo->count());
+        }
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        edit->setText(edit->text() == QStringLiteral("7") ? QStringLiteral("8") : QStringLiteral("7"));
+    }
+}
+
+TPrefValue HolderValue(const TPrefField& field, const TGeneralPersistent& g, const TBrnMemoPrefs& e)
+{
+    return std::visit(
+        [&](auto member) -> TPrefValue {
+            using M = decltype(member);
+            if constexpr (std::is_same_v<M, std::monostate>)
+                return {};
+            else if constexpr (std::is_same_v<M, bool TGeneralPersistent::*> || std::is_same_v<M, int TGeneralPersistent::*>)
+                return g.*member;
+            else
+                return e.*member;
+        },
+        field);
+}
+
+} // namespace
+
+// Default on each page gives what a first run gives, for every control the
+// page shows; hidden settings keep their values, and nothing is stored
+// before Apply.
+TEST_F(PreferenceFormTest, DefaultGivesWhatAFirstRunGives)
+{
+    // The store is empty: what a first run reads and shows.
+    TBrnMemoPrefs firstMemo(TPrefsBuild::Program);
+    firstMemo.LoadFromRegistry();
+    TGeneralPersistent firstGeneral;
+    TInternetPersistent firstInternet;
+    Handler.LoadGeneralPreferences(firstGeneral, firstInternet);
+    std::map<std::string, QString> firstShown;
+    {
+        auto form = Open(ppGeneral);
+        for (const TPrefBinding& b : PreferenceBindings())
+            firstShown[b.Control] = ShownValue(form->Control(b.Control));
+        form->CancelBtnClick();
+    }
+    // Every setting changed and stored; Paste+ switched on in the program.
+    {
+        auto form = Open(ppGeneral);
+        for (const TPrefBinding& b : PreferenceBindings())
+            if (b.DefaultPages)
+                ChangeValue(form->Control(b.Control));
+        ASSERT_TRUE(form->ApplyBtnClick());
+        form->CancelBtnClick();
+        TBrnMemoPrefs stored(TPrefsBuild::Program);
+        stored.LoadFromRegistry();
+        stored.SpecialPaste = true;
+        stored.SaveToRegistry();
+    }
+    Port().Calls.clear();
+    auto form = Open(ppGeneral);
+    for (const TPrefBinding& b : PreferenceBindings()) {
+        // The tray box is off now: the two boxes it guards show unchecked.
+        if (b.DefaultPages && qstrcmp(b.Control, "CloseToTrayCB") != 0 && qstrcmp(b.Control, "HideTaskbarIcon") != 0)
+            EXPECT_NE(ShownValue(form->Control(b.Control)), firstShown[b.Control]) << b.Control;
+    }
+    for (int page = 0; page < form->PrefTabs()->count(); ++page) {
+        form->PrefTabs()->setCurrentIndex(page);
+        form->DefaultBtnClick();
+    }
+    EXPECT_TRUE(Get<QWidget>(*form, "HighLightGroup")->isEnabled()) << "global colours on again";
+    EXPECT_TRUE(Get<QWidget>(*form, "CloseToTrayCB")->isEnabled()) << "the tray box on again";
+    for (const TPrefBinding& b : PreferenceBindings())
+        if (b.DefaultPages)
+            EXPECT_EQ(ShownValue(form->Control(b.Control)), firstShown[b.Control]) << b.Control;
+    EXPECT_TRUE(StoredMemo()->SpecialPaste) << "nothing stored by Default";
+    EXPECT_TRUE(Port().Calls.isEmpty());
+
+    // Applied, the settings are those of a first run; a font this machine
+    // lacks is stored as the family it is drawn in.
+    ASSERT_TRUE(form->ApplyBtnClick());
+    TGeneralPersistent general;
+    TInternetPersistent internet;
+    Handler.LoadGeneralPreferences(general, internet);
+    const auto memo = StoredMemo();
+    for (const TPrefBinding& b : PreferenceBindings()) {
+        if (!b.DefaultPages)
+            continue;
+        const TPrefValue first = HolderValue(b.Field, firstGeneral, firstMemo);
+        if (b.Conversion == TPrefConversion::FontName && !QFontDatabase::hasFamily(std::get<QString>(first)))
+            continue;
+        EXPECT_TRUE(HolderValue(b.Field, general, *memo) == first) << b.Control;
+    }
+    EXPECT_TRUE(memo->SpecialPaste) << "a hidden setting keeps its value";
+}
+
+// Every number field of the dialog takes the digits typed into it; a number
+// typed beyond an up-down's limits stays as typed and is refused by Apply
+// with the out-of-range message, on its page, storing nothing.
+TEST_F(PreferenceFormTest, TypedNumbersAreTakenAndChecked)
+{
+    using C = TPrefConversion;
+    const auto isNumber = [](const TPrefBinding& b) {
+        return b.Conversion == C::Position || b.Conversion == C::FontSize || b.Conversion == C::Decimal
+               || b.Conversion == C::DecimalNegated;
+    };
+    const auto type = [](TPreferenceForm& form, const char* name, const char* text) {
+        QWidget* field = form.Control(name);
+        for (int page = 0; page < form.PrefTabs()->count(); ++page)
+            if (form.PrefTabs()->widget(page)->isAncestorOf(field))
+                form.PrefTabs()->setCurrentIndex(page);
+        field->setFocus();
+        if (auto* box = qobject_cast<QAbstractSpinBox*>(field))
+            box->selectAll();
+        else
+            static_cast<QLineEdit*>(field)->selectAll();
+        QTest::keyClicks(field, QString::fromLatin1(text));
+    };
+    {
+        auto form = Open(ppGeneral);
+        form->show();
+        QStringList typed;
+        for (const TPrefBinding& b : PreferenceBindings())
+            // The auto-save interval waits for its box, which stays off.
+            if (isNumber(b) && form->Control(b.Control)->isEnabled()) {
+                type(*form, b.Control, "7");
+                typed << QString::fromLatin1(b.Control);
+            }
+        EXPECT_TRUE(typed.contains("TabSpaceUD") && typed.contains("RecentFileUpDown")
+                    && typed.contains("LeftIndentUD") && typed.contains("FontSizeBox"))
+            << typed.join(u' ').toStdString();
+        ASSERT_TRUE(form->ApplyBtnClick());
+        for (const TPrefBinding& b : PreferenceBindings())
+            if (typed.contains(QString::fromLatin1(b.Control)))
+                EXPECT_TRUE(HolderValue(b.Field, *GeneralPrefs, Memo) == TPrefValue(b.Conversion == C::DecimalNegated ? -7 : 7))
+                    << b.Control;
+        form->CancelBtnClick();
+    }
+    const struct
+    {
+        const char* Field;
+        const char* Typed;
+        int Page;
+        const char* Message;
+    } cases[] = {
+        {"RecentFileUpDown", "15", ppGeneral,
+         "'15' is not a valid integer value for \"No. Recent Files\" (the largest is 10)."},
+        {"TabSpaceUD", "0", ppEditor, "'0' is not a valid integer value for \"Tab stops\" (the smallest is 1)."},
+        {"AltFontSizeBox", "250", ppVisualStyling,
+         "'250' is not a valid integer value for \"Alternative Font Size\" (the largest is 200)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Field);
+        Dialogs.Clear();
+        Port().Calls.clear();
+        auto form = Open(ppPerformance);
+        form->show();
+        const QByteArray before = UserRegText();
+        type(*form, c.Field, c.Typed);
+        form->PrefTabs()->setCurrentIndex(ppPerformance);
+        EXPECT_FALSE(form->ApplyBtnClick());
+        ASSERT_EQ(Dialogs.Shown().size(), 1u);
+        EXPECT_EQ(Dialogs.Shown()[0].Message.Message, QString::fromLatin1(c.Message));
+        EXPECT_EQ(form->PrefTabs()->currentIndex(), c.Page);
+        EXPECT_EQ(Get<TUpDownBox>(*form, c.Field)->cleanText(), QString::fromLatin1(c.Typed));
+        EXPECT_EQ(UserRegText(), before);
+        EXPECT_TRUE(Port().Calls.isEmpty());
+        // The arrows bring it back within the limits.
+        auto* box = Get<TUpDownBox>(*form, c.Field);
+        box->stepBy(c.Typed[0] == '0' ? 1 : -1);
+        EXPECT_EQ(box->value(), c.Typed[0] == '0' ? box->Minimum() : box->Maximum());
+        form->CancelBtnClick();
+    }
+}
+
+// Given less room than its pages want, the dialog takes the room; its pages
+// scroll downwards and its buttons stay in view.
+TEST_F(PreferenceFormTest, TheDialogFitsTheRoomGiven)
 {
     auto form = Open(ppEditor);
-    Get<QSpinBox>(*form, "TabSpaceUD")->setValue(8);
-    Get<TColorPanel>(*form, "MarkerColorPanel")->SetColor(0x123456);
-    Get<QLineEdit>(*form, "RightMarginLinePosEdit")->setText("90");
-    Get<QCheckBox>(*form, "InternalCopyCB")->setChecked(true);
-    Get<QCheckBox>(*form, "CutTabNamesBox")->setChecked(true);
-    Get<QSpinBox>(*form, "RecentFileUpDown")->setValue(3);
+    const QSize natural = form->sizeHint();
+    EXPECT_EQ(form->FittedSize(QRect(0, 0, 4000, 4000)), natural);
 
-    form->PrefTabs()->setCurrentIndex(ppTabs);
-    form->DefaultBtnClick();
-    EXPECT_EQ(Get<QSpinBox>(*form, "TabSpaceUD")->value(), 8);
-    EXPECT_TRUE(Get<QCheckBox>(*form, "CutTabNamesBox")->isChecked());
-
-    form->PrefTabs()->setCurrentIndex(ppEditor);
-    form->DefaultBtnClick();
-    EXPECT_EQ(Get<QSpinBox>(*form, "TabSpaceUD")->value(), 4);
-    EXPECT_EQ(Get<TColorPanel>(*form, "MarkerColorPanel")->Color(), 0xE8F9FF);
-    EXPECT_EQ(Get<QLineEdit>(*form, "RightMarginLinePosEdit")->text(), "600");
-    EXPECT_TRUE(Get<QCheckBox>(*form, "InternalCopyCB")->isChecked()); // no default of its own
-    EXPECT_EQ(Get<QSpinBox>(*form, "RecentFileUpDown")->value(), 3);
-
-    form->PrefTabs()->setCurrentIndex(ppGeneral);
-    form->DefaultBtnClick();
-    EXPECT_EQ(Get<QSpinBox>(*form, "RecentFileUpDown")->value(), 10);
-    EXPECT_TRUE(Get<QCheckBox>(*form, "TrayIconCheckbox")->isChecked());
-
-    form->PrefTabs()->setCurrentIndex(ppVisualStyling);
-    form->DefaultBtnClick();
-    EXPECT_EQ(Get<TColorPanel>(*form, "HighLightBGPanel")->Color(), 0x00FFFF);
-    EXPECT_EQ(Get<QSpinBox>(*form, "SplitFontSizeBox")->value(), 10);
-    // The default family, or the one it is drawn in where it is missing.
-    EXPECT_EQ(Get<QComboBox>(*form, "SplitFontBox")->currentText(), EditorFontFamily(QStringLiteral("Arial")));
-
-    EXPECT_NE(StoredMemo()->TabStops, 4); // nothing written by Default
-    EXPECT_TRUE(Port().Calls.isEmpty());
+    const QRect room(0, 0, natural.width() + 200, natural.height() / 2);
+    const QSize fitted = form->FittedSize(room);
+    EXPECT_LE(fitted.height(), room.height());
+    form->show();
+    form->resize(fitted);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->size(), fitted);
+    for (const char* name : {"DefaultBtn", "OkBtn", "ApplyBtn", "CancelBtn"}) {
+        auto* button = Get<QPushButton>(*form, name);
+        EXPECT_TRUE(form->rect().contains(QRect(button->mapTo(form.get(), QPoint()), button->size()))) << name;
+    }
+    auto* page = qobject_cast<QScrollArea*>(form->PrefTabs()->currentWidget());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(page->horizontalScrollBar()->isVisible());
 }
 
 // The tray box decides over the two boxes that depend on a tray icon.
@@ -518,9 +717,9 @@ TEST_F(PreferenceFormTest, ColourPickersOfferTheirDefaults)
         const char* Picker;
         TColor Default;
     } cases[] = {
-        {"MarkerColorPanel", TColor(0xE8F9FF)}, {"HighLightBGPanel", TColor(0x00FFFF)},
-        {"GutterColorPanel", clBtnFace},        {"MemoColorPanel", TColor(0xFFFFFF)},
-        {"SpellCheckColorPanel", TColor(0x0000FF)}, {"RightMarginPanel", clBtnFace},
+        {"MarkerColorPanel", TColor(0xE8F8FF)}, {"HighLightBGPanel", TColor(0x00FFFF)},
+        {"GutterColorPanel", clBtnFace},        {"MemoColorPanel", clWindow},
+        {"SpellCheckColorPanel", TColor(0x0000FF)}, {"RightMarginPanel", TColor(0x808080)},
     };
     for (const auto& c : cases) {
         auto* picker = Get<TColorPanel>(*form, c.Picker);
@@ -533,7 +732,7 @@ TEST_F(PreferenceFormTest, ColourPickersOfferTheirDefaults)
     auto* gutter = Get<TColorPanel>(*form, "GutterColorPanel");
     gutter->ChooseColor(TColor(0x00FF00));
     EXPECT_TRUE(form->ApplyBtnClick());
-    EXPECT_EQ(StoredMemo()->LineColor, 0xE8F9FF);
+    EXPECT_EQ(StoredMemo()->LineColor, 0xE8F8FF);
     EXPECT_EQ(StoredMemo()->GutterColor, 0x00FF00);
 }
 

@@ -267,6 +267,21 @@ TEST_F(SyntaxTemplates, SavedOnlyWhenTheFileTakesIt)
     EXPECT_EQ(ReadTemplateList(File()), (TTemplateList{{"if", "test"}}));
 }
 
+// A section written by hand without a '|' is edited and removed as listed:
+// no old copy stays behind.
+TEST_F(SyntaxTemplates, HandWrittenSectionsAreEditedAndRemovedInPlace)
+{
+    Write(File(), "[foo]\nTemplate=old\n[bar| b ]\nTemplate=x\n");
+    TTemplateList list = ReadTemplateList(File());
+    ASSERT_EQ(list, (TTemplateList{{"foo", ""}, {"bar", " b"}}));
+    EXPECT_EQ(ReadTemplateText(list[0].first, list[0].second, File()), QStringLiteral("old"));
+    ASSERT_FALSE(SaveTemplate(File(), list, 0, QStringLiteral("foo"), QString(), QStringLiteral("new")));
+    EXPECT_EQ(ReadTemplateList(File()), (TTemplateList{{"bar", " b"}, {"foo", ""}}));
+    EXPECT_EQ(ReadTemplateText(QStringLiteral("foo"), QString(), File()), QStringLiteral("new"));
+    ASSERT_FALSE(RemoveTemplate(File(), list, 1));
+    EXPECT_EQ(ReadTemplateList(File()), (TTemplateList{{"foo", ""}}));
+}
+
 class SyntaxTools : public SyntaxEditFolders
 {
 protected:

@@ -296,3 +296,79 @@ TEST(PlusUndo, TypingOverTheWholeTextAndTheUndoSpace)
     EXPECT_EQ(memo.Text(), QString(400, u'w') + "\r\n");
     EXPECT_LE(document.UndoHistory().SpaceUsed(), 600);
 }
+
+// The save point: the memo is unmodified exactly while undo and redo have led
+// back to the text it had when it was saved, whatever kind of step led away;
+// a change made after undoing past it makes it unreachable, and a mark set
+// apart from the text stays until the next save. Each script runs on both
+// kinds, one letter an action, with the state expected after each.
+TEST(PlusUndo, TheSavePointFollowsUndoAndRedo)
+{
+    const struct {
+        const char* Name;
+        const char* Script;
+        const char* Expected; // '*' modified, '.' not, after each action
+    } cases[] = {
+        // t type a letter, b Backspace, c move the caret, s save, u undo,
+        // r redo, w replace the whole text, g replace all in one change,
+        // m mark modified apart from the text, z a change with no undo,
+        // k set the history aside and put it back around a rewrite.
+        {"type, undo, redo", "tur", "*.*"},
+        {"save, type, undo", "tstu", "*.*."},
+        {"typing on after a save undoes to the save", "ttstu", "**.*."},
+        {"undo past the save point and redo back", "ttsuur", "**.**."},
+        {"a change after undoing past the save point", "tsutur", "*.****"},
+        {"Backspace and a caret move", "tttsbcbuu", "***.****."},
+        {"a whole-text replacement", "swur", ".*.*"},
+        {"a replace-all in one change", "tsgur", "*.*.*"},
+        {"a mark apart from the text stays until saved", "tsmtus", "*.***."},
+        {"a change with no undo", "tszu", "*.**"},
+        {"a history set aside and put back", "tskur", "*..*."},
+    };
+    for (TPlusTextKind kind : {TPlusTextKind::Unicode, TPlusTextKind::Ansi}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kind == TPlusTextKind::Ansi ? "ANSI: " : "Unicode: ") + c.Name);
+            TPlusMemoCore memo(kind);
+            memo.SetText(u"one two\r\none");
+            memo.ClearUndo();
+            memo.SetModified(false);
+            memo.SetSelStart(memo.TextLength());
+            QString states;
+            for (const char* step = c.Script; *step; ++step) {
+                switch (*step) {
+                case 't': memo.TypeText(u"x"); break;
+                case 'b': memo.DeleteBack(); break;
+                case 'c': memo.SetSelStart(memo.SelStart() - 1); break;
+                case 's': memo.SetModified(false); break;
+                case 'u': memo.Undo(); break;
+                case 'r': memo.Redo(); break;
+                case 'w': memo.SetText(u"new\r\nwhole\r\ntext"); break;
+                case 'g': {
+                    TPlusMemoCore::TReplaceAll run;
+                    ASSERT_EQ(memo.ReplaceAllTxt(u"one", u"1", true, true, false, true, run), 2);
+                    break;
+                }
+                case 'm': memo.SetModified(true); break;
+                case 'z': {
+                    const int level = memo.UndoMaxLevel();
+                    memo.SetUndoMaxLevel(0);
+                    memo.SetSelText(u"unrecorded");
+                    memo.SetUndoMaxLevel(level);
+                    break;
+                }
+                case 'k': {
+                    TPlusDocument& document = memo.Document();
+                    const QString kept = memo.Text();
+                    TPlusUndoHistory history = document.TakeUndoHistory();
+                    memo.SetText(u"aligned\r\nlines");
+                    memo.SetText(kept);
+                    document.PutBackUndoHistory(std::move(history));
+                    break;
+                }
+                }
+                states += memo.Modified() ? u'*' : u'.';
+            }
+            EXPECT_EQ(states, QString::fromLatin1(c.Expected));
+        }
+    }
+}

@@ -164,39 +164,57 @@ TEST(IndentXMLInEditor, WholeTextSelectionAndRefusal)
     TFakeDialogService dialogs;
     TScopedDialogService use(&dialogs);
 
-    // No selection: the whole text is laid out, and non-Latin text stays.
+    // No selection: the whole text is laid out in one undoable change; the
+    // text inside elements, non-Latin characters and the line break stay.
     TPlusMemoCore memo;
     memo.SetTabStops(1);
-    memo.SetText(QString::fromUtf8("<r><t>日本</t><e/></r>"));
+    memo.SetText(QString::fromUtf8("<r><t>日本\r\nline two</t><e/></r>\r\n"));
+    memo.ClearUndo();
+    const QString before = memo.Text();
     ASSERT_TRUE(IndentXMLInEditor(memo));
-    EXPECT_EQ(memo.Text(), QString::fromUtf8("<r>\r\n\t<t>日本</t>\r\n\t<e/>\r\n</r>\r\n"));
+    EXPECT_EQ(memo.Text(), QString::fromUtf8("<r>\r\n\t<t>日本\r\nline two</t>\r\n\t<e/>\r\n</r>\r\n"));
     EXPECT_EQ(dialogs.WaitMessages(), QStringList{"Parsing...|Parsing the XML,\r\nPlease Wait..."});
     EXPECT_FALSE(dialogs.WaitMessageShown());
     EXPECT_TRUE(dialogs.Shown().empty());
+    memo.Undo();
+    EXPECT_EQ(memo.Text(), before);
+    EXPECT_FALSE(memo.CanUndo());
 
-    // A selection: only it is replaced, with the editor's tab stops.
+    // A selection: only it is replaced, with the editor's tab stops and its
+    // line break, and the text after it stays on its line.
     TPlusMemoCore part;
     part.SetLineBreak(pbLF);
     part.SetTabStops(2);
-    part.SetText(u"before <a><b>x</b></a>");
+    part.SetText(u"before <a><b>x</b></a> after");
     part.SetSelStart(7);
     part.SetSelLength(15);
     ASSERT_TRUE(IndentXMLInEditor(part));
-    EXPECT_EQ(part.Text(), "before <a>\n\t\t<b>x</b>\n</a>\n");
+    EXPECT_EQ(part.Text(), "before <a>\n\t\t<b>x</b>\n</a> after");
 
-    // Text the layout would lose: unchanged, and the user is told.
+    // Malformed XML: unchanged, and the user is told what and where in the
+    // document, not in the selection.
     TPlusMemoCore refused;
-    refused.SetText(u"<a>1 < 2</a>");
+    refused.SetText(u"x\r\nab <a>1 < 2</a>");
+    const QString refusedText = refused.Text();
+    refused.SetSelStart(6);
+    refused.SetSelLength(refused.TextLength() - 6);
     EXPECT_FALSE(IndentXMLInEditor(refused));
-    EXPECT_EQ(refused.Text(), "<a>1 < 2</a>");
+    EXPECT_EQ(refused.Text(), refusedText);
     ASSERT_EQ(dialogs.Shown().size(), 1u);
-    EXPECT_EQ(dialogs.Shown().at(0).Message.Message, XMLReindentRefusedMessage());
+    EXPECT_EQ(dialogs.Shown().at(0).Message.Message, XMLReindentRefusedMessage({"\"<\" that starts no tag (write &lt;)", 2, 9}));
     EXPECT_FALSE(dialogs.WaitMessageShown());
+
+    // Nothing to change: no change, no undo step.
+    TPlusMemoCore same;
+    same.SetText(u"<a>x</a>");
+    same.ClearUndo();
+    EXPECT_FALSE(IndentXMLInEditor(same));
+    EXPECT_FALSE(same.CanUndo());
 
     // An empty editor: nothing, not even the wait window.
     TPlusMemoCore empty;
     EXPECT_FALSE(IndentXMLInEditor(empty));
-    EXPECT_EQ(dialogs.WaitMessages().size(), 3);
+    EXPECT_EQ(dialogs.WaitMessages().size(), 4);
 }
 
 TEST(BreakLineForm, RaisesItsCommandsAndHandsTheFocusBack)

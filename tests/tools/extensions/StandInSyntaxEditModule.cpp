@@ -15,13 +15,19 @@ public:
     HRESULT ShowEdit(BSTR* aSyntaxXML, const VARIANT* aIconVar, BSTR aCurrentSyntax, BSTR aExtensionList,
                      BSTR* aCCTriggers, int32_t* Value) override
     {
+        return ShowEditPage(aSyntaxXML, aIconVar, aCurrentSyntax, aExtensionList, aCCTriggers, 0, Value);
+    }
+    HRESULT ShowEditPage(BSTR* aSyntaxXML, const VARIANT* aIconVar, BSTR aCurrentSyntax, BSTR aExtensionList,
+                         BSTR* aCCTriggers, int32_t aPage, int32_t* Value) override
+    {
         return SafeCall([&] {
             QByteArray icon;
             const bool isBytes = aIconVar && VariantToBytes(*aIconVar, &icon);
-            ExtTestJournal(QStringLiteral("syntax:ShowEdit:%1:%2:%3:%4:icon %5")
+            ExtTestJournal(QStringLiteral("syntax:ShowEdit:%1:%2:%3:%4:icon %5:page %6")
                                .arg(BstrToQString(aCurrentSyntax), BstrToQString(*aSyntaxXML),
                                     BstrToQString(*aCCTriggers), BstrToQString(aExtensionList),
-                                    isBytes ? QString::number(icon.size()) : QStringLiteral("none")));
+                                    isBytes ? QString::number(icon.size()) : QStringLiteral("none"))
+                               .arg(aPage));
             const QString result = qEnvironmentVariable("OV_EXT_TEST_SYNTAX_RESULT");
             const QString xml = BstrToQString(*aSyntaxXML) + QStringLiteral("<!--edited-->");
             SysFreeString(*aSyntaxXML);

@@ -87,29 +87,71 @@ protected:
 
 TEST(ToolMacros, OnePassQuotedForTheShellOnlyInParams)
 {
-    const QString file = QStringLiteral("/tmp/d ir/a'b.txt");
+    const QString file = QStringLiteral("/tmp/d ir/a'b\"$c.txt");
+    using Q = TToolHandler::TQuoting;
     struct TCase
     {
         const char* Field;
-        TToolHandler::TQuoting Quoting;
+        Q Quoting;
         QString Expected;
     } cases[] = {
-        {"%File%", TToolHandler::TQuoting::ShellWord, QStringLiteral("'/tmp/d ir/a'\\''b.txt'")},
-        {"%File% %basename%", TToolHandler::TQuoting::Raw, QStringLiteral("/tmp/d ir/a'b.txt %basename%")},
-        {"%FileDir%out.txt", TToolHandler::TQuoting::Raw, QStringLiteral("/tmp/d ir/out.txt")},
-        {"%BaseName% %BASENAME%", TToolHandler::TQuoting::Raw, QStringLiteral("a'b.txt a'b.txt")},
-        {"%Win%", TToolHandler::TQuoting::Raw, QStringLiteral("/usr")},
+        {"%File%", Q::Shell, QStringLiteral("'/tmp/d ir/a'\\''b\"$c.txt'")},
+        // Inside the user's quotes the value is escaped for them, not quoted again.
+        {"\"%File%\"", Q::Shell, QStringLiteral("\"/tmp/d ir/a'b\\\"\\$c.txt\"")},
+        {"'%File%'", Q::Shell, QStringLiteral("'/tmp/d ir/a'\\''b\"$c.txt'")},
+        // An escaped quote opens nothing; the quotes after it are the user's.
+        {"\\\"%Win% \"%Win%\"", Q::Shell, QStringLiteral("\\\"'/usr' \"/usr\"")},
+        {"%File% %basename%", Q::Raw, QStringLiteral("/tmp/d ir/a'b\"$c.txt %basename%")},
+        {"%FileDir%out.txt", Q::Raw, QStringLiteral("/tmp/d ir/out.txt")},
+        {"%BaseName% %BASENAME%", Q::Raw, QStringLiteral("a'b\"$c.txt a'b\"$c.txt")},
+        {"%Win%", Q::Raw, QStringLiteral("/usr")},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(TToolHandler::ExpandMacros(QString::fromUtf8(c.Field), file, c.Quoting), c.Expected) << c.Field;
     // A file named like a macro keeps its name: inserted text is not read again.
-    EXPECT_EQ(TToolHandler::ExpandMacros(QStringLiteral("%File% %Win%"), QStringLiteral("/x/%Win%.txt"),
-                                         TToolHandler::TQuoting::Raw),
+    EXPECT_EQ(TToolHandler::ExpandMacros(QStringLiteral("%File% %Win%"), QStringLiteral("/x/%Win%.txt"), Q::Raw),
               QStringLiteral("/x/%Win%.txt /usr"));
     const QString search = QStringLiteral("/a;/b");
-    EXPECT_EQ(TToolHandler::ExpandMacros(QStringLiteral("-I %SearchPath%"), file, TToolHandler::TQuoting::ShellWord,
-                                         &search),
+    EXPECT_EQ(TToolHandler::ExpandMacros(QStringLiteral("-I %SearchPath%"), file, Q::Shell, &search),
               QStringLiteral("-I '/a;/b'"));
+}
+
+// What the tool is given, for the parameters as users write them, with a
+// document name that would break out of any quoting done wrong.
+TEST_F(ToolHandlerTest, EachPlaceholderReachesTheToolAsTheDocumentsNameAndRunsNothing)
+{
+    const QString folder = Folders().Path(QStringLiteral("d ir"));
+    QDir().mkpath(folder);
+    const QString name = QStringLiteral("a b'$(touch PWNED)\"x`touch PWNED`\\\n$HOME.txt");
+    const QString doc = folder + u'/' + name;
+    WriteFile(doc, "text");
+    Handler.DocumentFileName = doc;
+    Handler.Executable = Tool(QStringLiteral("args.sh"), "for a in \"$@\"; do printf '[%s]' \"$a\"; done; echo; pwd\n");
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    struct TCase
+    {
+        const char* Params;
+        const char* Directory;
+        QStringList Arguments;
+    } cases[] = {
+        {"%File% %BaseName%", "%FileDir%", {doc, name}},
+        // The help's own example.
+        {"\"%File%\"", "\"%FileDir%\"", {doc}},
+        {"'%File%'", "%FileDir%", {doc}},
+        {"-o\"%FileDir%\"out '<%BaseName%>' x%BaseName%", "%FileDir%", {u"-o" + folder + u"/out", u'<' + name + u'>', u'x' + name}},
+    };
+    for (const TCase& c : cases) {
+        Records.clear();
+        Handler.Params = QString::fromUtf8(c.Params);
+        Handler.Directory = QString::fromUtf8(c.Directory);
+        Handler.Run();
+        QByteArray expected;
+        for (const QString& argument : c.Arguments)
+            expected += '[' + argument.toUtf8() + ']';
+        EXPECT_EQ(Text(), expected + '\n' + canonicalFolder.toUtf8() + '\n') << c.Params;
+    }
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/PWNED")));
+    EXPECT_FALSE(QFile::exists(QDir::currentPath() + QStringLiteral("/PWNED")));
 }
 
 TEST_F(ToolHandlerTest, StdoutAndStderrArriveWholeInTheOrderWritten)
@@ -155,45 +197,45 @@ TEST_F(ToolHandlerTest, MegabytesOnStderrNeverBlock)
         EXPECT_LE(r.Data.size(), TToolHandler::RecordSize);
 }
 
-TEST_F(ToolHandlerTest, HostileDocumentNameIsTwoArgumentsAndRunsNothing)
-{
-    const QString folder = Folders().Path(QStringLiteral("docs"));
-    QDir().mkpath(folder);
-    const QString doc = folder + QStringLiteral("/a b'$(touch PWNED)\"x.txt");
-    WriteFile(doc, "text");
-    Handler.DocumentFileName = doc;
-    Handler.Executable = Tool(QStringLiteral("args.sh"), "for a in \"$@\"; do echo \"[$a]\"; done; pwd\n");
-    Handler.Params = QStringLiteral("%File% %BaseName%");
-    Handler.Directory = QStringLiteral("%FileDir%");
-    Handler.Run();
-    const QByteArray expected = "[" + doc.toUtf8() + "]\n[a b'$(touch PWNED)\"x.txt]\n" +
-                                QFileInfo(folder).canonicalFilePath().toUtf8() + "\n";
-    EXPECT_EQ(Text(), expected);
-    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/PWNED")));
-    EXPECT_FALSE(QFile::exists(QDir::currentPath() + QStringLiteral("/PWNED")));
-    EXPECT_FALSE(QFile::exists(Folders().Path(QStringLiteral("PWNED"))));
-}
-
-TEST_F(ToolHandlerTest, ScriptIsPrivateNumberedAndLfOnly)
+TEST_F(ToolHandlerTest, ScriptIsPrivateNumberedLfOnlyAndGoesWhenTheToolEnds)
 {
     const QString dotted = Folders().Path(QStringLiteral("proj.v2"));
     QDir().mkpath(dotted);
     Handler.Executable = u'"' + Tool(QStringLiteral("my tool.sh"), "pwd\n") + u'"';
     Handler.Directory = dotted;
     const int before = TToolHandler::RunCounter();
+    QByteArray content;
+    QFileDevice::Permissions permissions;
+    Handler.RunningChanged = [&](bool running) {
+        const QStringList scripts = Scripts();
+        if (!running || scripts.size() != 1)
+            return;
+        QFile f(Folders().DataDir() + QStringLiteral("Temp/") + scripts[0]);
+        permissions = f.permissions();
+        if (f.open(QIODevice::ReadOnly))
+            content = f.readAll();
+    };
     const QString script = Handler.Run();
     ASSERT_FALSE(script.isEmpty());
     EXPECT_EQ(TToolHandler::RunCounter(), before + 1);
     EXPECT_EQ(QFileInfo(script).fileName(),
               QStringLiteral("ov100%1_%2.sh").arg(before + 1).arg(QCoreApplication::applicationPid()));
-    EXPECT_EQ(QFile(script).permissions() & 0x0FFF & ~(QFileDevice::ReadUser | QFileDevice::WriteUser |
-                                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner),
+    EXPECT_EQ(permissions & 0x0FFF & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadOwner |
+                                       QFileDevice::WriteOwner),
               QFileDevice::Permissions());
-    QFile f(script);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(f.readAll().contains('\r'));
+    EXPECT_TRUE(content.startsWith("cd -- ")) << content.toStdString();
+    EXPECT_FALSE(content.contains('\r'));
     // An existing folder with a dot is the run folder itself.
     EXPECT_EQ(Text(), QFileInfo(dotted).canonicalFilePath().toUtf8() + "\n");
+    // The script went with the tool, also when the tool could not start.
+    EXPECT_TRUE(Scripts().isEmpty());
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    Records.clear();
+    Handler.Run();
+    qputenv("PATH", path);
+    EXPECT_TRUE(Records.empty()) << "the shell was not found, nothing ran";
+    EXPECT_TRUE(Scripts().isEmpty());
 }
 
 TEST_F(ToolHandlerTest, RefusalsShowTheirMessageAndWriteNoScript)
@@ -266,6 +308,7 @@ TEST_F(ToolHandlerTest, CancelEndsTheWholeProcessGroup)
     while (GroupAlive(group) && gone.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_FALSE(GroupAlive(group));
+    EXPECT_TRUE(Scripts().isEmpty());
     EXPECT_TRUE(Text().startsWith("started\n"));
     EXPECT_TRUE(Text().endsWith("The tool was stopped.\n"));
 }

@@ -93,4 +93,26 @@ TEST_F(TemplatePopupTest, ListsTheTemplatesAndInsertsTheSelectedOne)
     popup.hide();
 }
 
+// Sections written by hand: "[name]" without a '|', and a description after
+// a blank. Each is listed and inserts its own text.
+TEST_F(TemplatePopupTest, HandWrittenSectionsInsertTheirText)
+{
+    const QString file = Folders().Path(QStringLiteral("H.tpl"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[foo]\nTemplate=foo text\n[bar| with blank ]\nTemplate=bar|text\n[foo|x]\nTemplate=other\n");
+    }
+    TTemplatePopupForm popup;
+    const QStringList expected{QStringLiteral("bartext"), QStringLiteral("foo text"), QStringLiteral("other")};
+    for (int row = 0; row < 3; ++row) {
+        TPlusMemoU memo;
+        popup.ShowFor(&memo, file, QPoint(0, 0));
+        ASSERT_EQ(popup.List()->topLevelItemCount(), 3);
+        popup.List()->setCurrentItem(popup.List()->topLevelItem(row));
+        popup.InsertSelected();
+        EXPECT_EQ(memo.Text(), expected[row]) << row;
+    }
+}
+
 } // namespace
