@@ -105,8 +105,10 @@ void LoadIntoFreshEditor(benchmark::State& state, int encoding)
         state.PauseTiming();
         auto editor = std::make_unique<TEditor>();
         state.ResumeTiming();
-        if (!editor->LoadFile(g_file, encoding))
+        if (!editor->LoadFile(g_file, encoding)) {
             state.SkipWithError("the load failed");
+            break; // no timing call after a failed check
+        }
         state.PauseTiming();
         paragraphs = editor->Memo().ParagraphCount();
         editor.reset();

@@ -125,8 +125,10 @@ void BM_EncryptThenDecryptDocument(benchmark::State& state)
         TBstr opened;
         manager.DecodeString(documentText(), opened);
         memo.SetText(opened.View());
-        if (!driver.Done() || sealed.View().isEmpty() || opened.View().isEmpty())
+        if (!driver.Done() || sealed.View().isEmpty() || opened.View().isEmpty()) {
             state.SkipWithError("the key dialog was not answered");
+            break; // no timing call after a failed check
+        }
         state.PauseTiming();
         same = same && memo.Text().replace(QStringLiteral("\r\n"), QStringLiteral("\n")) == g_text;
         state.ResumeTiming();

@@ -58,6 +58,28 @@ public:
     std::vector<TSearchPage> AllPages() override { return {}; }
 };
 
+// Every hit's line reads as the same line with "pin", and no other line
+// changed: checked paragraph by paragraph, not by the length alone.
+bool ReplacedEveryHit(const TCustomPlusMemo& memo)
+{
+    const TPlusDocument& document = memo.Document();
+    QStringView rest(g_text);
+    for (qsizetype par = 0; par < document.ParagraphCount(); ++par) {
+        const qsizetype end = rest.indexOf(u'\n');
+        const QStringView line = end < 0 ? rest : rest.left(end);
+        const QStringView now = document.ParagraphView(par);
+        const qsizetype at = line.indexOf(u"needle");
+        if (at < 0 ? now != line
+                   : now.size() != line.size() - 3 || now.left(at) != line.left(at) || now.mid(at, 3) != u"pin" ||
+                         now.mid(at + 3) != line.mid(at + 6))
+            return false;
+        if (end < 0)
+            return par + 1 == document.ParagraphCount();
+        rest = rest.mid(end + 1);
+    }
+    return false;
+}
+
 std::unique_ptr<TBrnMemo> LoadedEditor()
 {
     auto editor = std::make_unique<TBrnMemo>();
@@ -87,10 +109,12 @@ void Substitute(benchmark::State& state, const char16_t* pattern, uint32_t optio
                                            0, PCRE2_SUBSTITUTE_GLOBAL, data, nullptr,
                                            reinterpret_cast<PCRE2_SPTR>(u"pin"), 3,
                                            reinterpret_cast<PCRE2_UCHAR*>(out.data()), &outLength);
-        if (count != g_hits)
-            state.SkipWithError("the substitution missed hits");
         pcre2_match_data_free(data);
         pcre2_code_free(code);
+        if (count != g_hits) {
+            state.SkipWithError("the substitution missed hits");
+            break;
+        }
     }
     state.counters["hits"] = double(g_hits);
 }
@@ -123,14 +147,19 @@ void BM_ReplaceAllInMemoAndUndo(benchmark::State& state)
         options.MatchCase = true;
         manager.ReplaceAllInMemo(*editor, options, false);
         state.PauseTiming();
-        if (editor->Memo().TextLength() != g_text.size() - 3 * g_hits)
-            state.SkipWithError("the run missed hits");
+        // A failed check ends the benchmark: no timing call may follow it.
+        if (!ReplacedEveryHit(editor->Memo())) {
+            state.SkipWithError("the run missed hits or changed other text");
+            break;
+        }
         QElapsedTimer clock;
         clock.start();
         editor->Memo().Undo();
         undoMs = double(clock.nsecsElapsed()) / 1e6;
-        if (editor->Memo().TextLength() != g_text.size())
+        if (editor->Memo().TextLength() != g_text.size()) {
             state.SkipWithError("undo did not restore the text");
+            break;
+        }
         editor.reset();
         state.ResumeTiming();
     }
@@ -154,15 +183,19 @@ void BM_FindRegExprReplacingEachAndUndo(benchmark::State& state)
             ++replaced;
         }
         state.PauseTiming();
-        if (replaced != g_hits)
+        if (replaced != g_hits || !ReplacedEveryHit(memo)) {
             state.SkipWithError("the finds missed hits");
+            break;
+        }
         QElapsedTimer clock;
         clock.start();
         for (qsizetype i = 0; i < replaced; ++i)
             memo.Undo();
         undoMs = double(clock.nsecsElapsed()) / 1e6;
-        if (memo.TextLength() != g_text.size())
+        if (memo.TextLength() != g_text.size()) {
             state.SkipWithError("undo did not restore the text");
+            break;
+        }
         editor.reset();
         state.ResumeTiming();
     }
@@ -237,8 +270,10 @@ void BM_FindNextToAHitOnScreen(benchmark::State& state)
     const qsizetype start = memo.Document().OffsetOf(1000000, 0);
     for (auto _ : state) {
         memo.SetSelStart(start);
-        if (!memo.FindTxt(u"needle", true, true, false, false))
+        if (!memo.FindTxt(u"needle", true, true, false, false)) {
             state.SkipWithError("no hit");
+            break;
+        }
         editor->ScrollToMiddle();
         MarkCaretLine(*editor);
     }

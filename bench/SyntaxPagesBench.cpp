@@ -91,10 +91,15 @@ struct TBenchForm
     std::unique_ptr<TSyntaxForm> Form;
 };
 
+// Made by the first benchmark that needs it, and gone before the application
+// object: widgets must not outlive it into the program's exit handlers.
+std::unique_ptr<TBenchForm> g_bench;
+
 TBenchForm& Bench()
 {
-    static TBenchForm bench;
-    return bench;
+    if (!g_bench)
+        g_bench = std::make_unique<TBenchForm>();
+    return *g_bench;
 }
 
 void Key(QWidget* target, int key, const QString& text)
@@ -145,6 +150,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    g_bench.reset();
     benchmark::Shutdown();
     return 0;
 }

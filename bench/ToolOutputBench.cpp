@@ -63,6 +63,10 @@ BENCHMARK(BM_ToolOutputToPanel)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
+    // A machine without a display runs the panel offscreen, as the other
+    // benchmarks do, instead of aborting the whole run.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -104,15 +104,15 @@ private:
 // feed near an even share of the rest, and the file's size last. A line feed
 // is never part of a longer character in the encodings read here, so each
 // part decodes on its own to exactly its share of the text.
-std::vector<qint64> PartStarts(QFile& file, int encoding, qint64 size, qint64 minPartBytes)
+std::vector<qint64> PartStarts(QFile& file, int encoding, qint64 size, qint64 minPartBytes, int maxParts)
 {
     QByteArray head = file.read(4);
     const qint64 textStart = TBrnStreamer::BOMLength(head, encoding);
     std::vector<qint64> starts{0};
     const qint64 text = size - textStart;
-    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    const qint64 parts =
-        minPartBytes > 0 ? std::min<qint64>({qint64(processors), qint64(kMaxParts), text / minPartBytes}) : 1;
+    const qint64 most = maxParts > 0 ? qint64(maxParts)
+                                     : std::min<qint64>(std::max(1u, std::thread::hardware_concurrency()), kMaxParts);
+    const qint64 parts = minPartBytes > 0 ? std::min<qint64>(most, text / minPartBytes) : 1;
     const bool wide = encoding == ekUTF16LE || encoding == ekUTF16BE;
     QByteArray window;
     for (qint64 k = 1; k < parts; ++k) {
@@ -293,7 +293,8 @@ void LoadTextFile(TStreamRecord& record, const std::function<void()>& onPiece)
     const std::vector<qint64> starts = onPiece || record.StopAtNul || record.MinPartBytes <= 0 ||
                                                progress.Size < 2 * record.MinPartBytes
                                            ? std::vector<qint64>()
-                                           : PartStarts(file, record.Encoding, progress.Size, record.MinPartBytes);
+                                           : PartStarts(file, record.Encoding, progress.Size, record.MinPartBytes,
+                                                        record.MaxParts);
     if (starts.size() > 2) {
         if (!LoadParts(record, starts, options)) {
             // Bytes that are not valid in the encoding give an empty text

@@ -42,6 +42,9 @@ struct TStreamRecord
     // load: a file of at least twice this size is read in parts of at least
     // this size, split after line feeds, each decoded on a thread of its own
     qint64 MinPartBytes = qint64(8) << 20;
+    // load: the parts at most; 0: one a processor, up to eight (tests set it,
+    // so that a file is cut as often on any machine)
+    int MaxParts = 0;
     TPlusSnapshot Snapshot; // save: the text
     int LineBreakKind = 0; // save: the codec's line-break kind
     bool WithBOM = true; // save: the encoding's byte-order mark goes first

@@ -492,40 +492,53 @@ qsizetype TPlusMemoCore::ReplaceAllTxt(QStringView text, QStringView replacement
     // has made the hits next to where it started, as the turn-by-turn run
     // would have.
     TPlusUndoGroupScope oneStep(m_document);
-    constexpr size_t kPart = 65536;
-    size_t lo = forward ? 0 : edits.size(); // [lo, hi) is made
+    const size_t part = size_t(std::max<qsizetype>(m_replacePart, 1));
+    // [lo, hi) is made: a forward run takes the parts after hi, a backward
+    // one those before lo. A part's places hold until it is made, as the
+    // parts made before it lie in other paragraphs.
+    size_t lo = forward ? 0 : edits.size();
     size_t hi = lo;
     while (hi - lo < edits.size()) {
-        size_t from = lo;
-        size_t to = hi;
+        size_t from = 0;
+        size_t to = 0;
         if (forward) {
-            to = std::min(edits.size(), hi + kPart);
+            from = hi;
+            to = std::min(edits.size(), hi + part);
             while (to < edits.size() && edits[to].Par == edits[to - 1].Par)
                 ++to;
         } else {
-            from = lo > kPart ? lo - kPart : 0;
+            to = lo;
+            from = lo > part ? lo - part : 0;
             while (from > 0 && edits[from].Par == edits[from - 1].Par)
                 --from;
         }
         const TPlusSpanEdit& last = forward ? edits[to - 1] : edits[from];
         const TPlusAnchor partStart(m_document, TPlusPos{last.Par, last.Col});
         const TPlusAnchor partEnd(m_document, TPlusPos{last.Par, last.Col + last.Length});
-        const bool more = to - from + (hi - lo) < edits.size();
+        lo = std::min(lo, from);
+        hi = std::max(hi, to);
+        const bool more = hi - lo < edits.size();
         {
             TPlusOperationScope operation(m_document);
             m_document.ReplaceSpans({edits.begin() + qsizetype(from), edits.begin() + qsizetype(to)});
-            lo = std::min(lo, from);
-            hi = std::max(hi, to);
             // Where the step leaves the caret, which redo gives back.
             const TPlusPos caret = more ? partEnd.Pos() : end.Pos();
             m_document.SetSelection(caret, caret);
         }
         changes = m_document.ChangeCount();
-        const qsizetype reached =
-            forward ? m_document.OffsetOf(partEnd.Pos()) : total - m_document.OffsetOf(partStart.Pos());
+        // How far the run has come in the text it was started on: going
+        // forward, the text after the part is as it was; going backward,
+        // the text before it.
+        const qsizetype reached = forward
+                                      ? m_document.OffsetOf(partEnd.Pos()) - (m_document.TextLength() - total)
+                                      : total - m_document.OffsetOf(partStart.Pos());
         if (more && run.CarryOn &&
             !carryOn(total / 2 + reached * (total - total / 2) / std::max<qsizetype>(total, 1))) {
+            // The hit that would have stopped the run lies beyond where
+            // it ended, if there is one: the caret stays after the last
+            // replacement made.
             run.Cancelled = true;
+            run.Stopped = false;
             run.LastStart = m_document.OffsetOf(partStart.Pos());
             return qsizetype(hi - lo);
         }

@@ -153,6 +153,10 @@ public:
     void InsertBlock(const QStringList& lines);
     int TabStops() const { return m_tabStops; }
     void SetTabStops(int tabStops) { m_tabStops = std::max(tabStops, 1); }
+    // The replacements ReplaceAllTxt makes between two looks at its
+    // progress (more where a paragraph holds more); tests make it small.
+    qsizetype ReplacePart() const { return m_replacePart; }
+    void SetReplacePart(qsizetype part) { m_replacePart = std::max<qsizetype>(part, 1); }
 
     // The plain find: from the caret, or with fromStart from the start
     // (forward) or the end (backward). A forward hit is selected with the
@@ -273,6 +277,7 @@ private:
     bool m_hasBlock = false;
     bool m_inBlockEdit = false; // a block operation's own changes keep the block
     int m_tabStops = 8;
+    qsizetype m_replacePart = 65536;
     int m_updateCount = 0;
     bool m_readOnly = false;
     bool m_displayOnly = false;

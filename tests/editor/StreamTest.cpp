@@ -661,6 +661,43 @@ TEST_F(StreamTest, ALargeFileShowsItsFirstLinesOnlyInAnEmptyEditorAndNeverKeepsT
     }
 }
 
+// The first screen of a large file holds the whole lines within its first
+// bytes, wherever they end (inside a CR LF, inside a character of several
+// bytes, right after a line), in blocks as the document keeps them.
+TEST_F(StreamTest, TheFirstScreenHoldsWholeLinesOnly)
+{
+    const QByteArray line("d\xC3\xA9j\xC3\xA0 xx\xE2\x82\xAC\r\n");
+    ASSERT_EQ(line.size(), 14);
+    const QString shown = QString::fromUtf8(line.chopped(2));
+    const QString fileName = MakeFile(QStringLiteral("head.txt"), line.repeated(100));
+    TBuildOptions options;
+    options.Limits.TargetUnits = 20;
+    options.Limits.TargetPars = 3;
+    const struct {
+        qint64 MaxBytes;
+        qsizetype Lines;
+    } rows[] = {
+        {14 * 40, 40}, {14 * 40 + 13, 40}, {14 * 40 + 2, 40}, {14 * 40 - 1, 39}, {14 * 40 + 10, 40}, {13, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.MaxBytes);
+        const std::optional<TParagraphBuffer> head = LoadFileHead(fileName, ekUTF8, 100, row.MaxBytes, options);
+        if (row.Lines == 0) {
+            EXPECT_FALSE(head);
+            continue;
+        }
+        ASSERT_TRUE(head);
+        EXPECT_TRUE(head->CheckInvariants());
+        EXPECT_GE(head->Blocks().size(), 10u);
+        ASSERT_EQ(head->ParagraphCount(), row.Lines + 1);
+        for (qsizetype p = 0; p < row.Lines; ++p)
+            ASSERT_EQ(head->ParagraphView(p), shown) << p;
+        EXPECT_TRUE(head->ParagraphView(row.Lines).isEmpty());
+    }
+    // A file below the size that has a first screen has none.
+    EXPECT_FALSE(LoadFileHead(fileName, ekUTF8, 14 * 100 + 1, 14 * 40, options));
+}
+
 TEST_F(StreamTest, LoadOfAFiftyMegabyteFileKeepsTheUserInterfaceThreadRunning)
 {
     const QString source = Path(QStringLiteral("fifty.txt"));
@@ -750,9 +787,18 @@ TEST_F(StreamTest, LoadOfAFiftyMegabyteFileKeepsTheUserInterfaceThreadRunning)
 // A large file is read in parts, each decoded on a thread of its own: the
 // paragraphs must be exactly those of the file read whole, whatever the parts
 // cut (a CR LF, a character of several bytes or units, a mark that is text),
-// and bytes that are no text in any part fail the whole load.
+// and bytes that are no text in any part fail the whole load. The text is
+// kept in small blocks here, and a save goes through them one by one: it
+// writes the paragraphs back as they were read.
 TEST_F(StreamTest, AFileReadInPartsGivesTheTextReadWhole)
 {
+    TBlockLimits small;
+    small.TargetUnits = 40;
+    small.TargetPars = 3;
+    small.MaxUnits = 80;
+    small.MaxPars = 6;
+    small.MinUnits = 10;
+    small.MinPars = 2;
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
     const QString breaks[] = {QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\n\n")};
     auto makeText = [&](bool wide, bool finalBreak) {
@@ -786,16 +832,20 @@ TEST_F(StreamTest, AFileReadInPartsGivesTheTextReadWhole)
         }
         return bytes;
     };
-    auto load = [](const QString& fileName, int kind, qint64 minPartBytes) {
+    auto load = [&](const QString& fileName, int kind, qint64 minPartBytes, TParagraphBuffer* kept = nullptr) {
         TStreamRecord record;
         record.FileName = fileName;
         record.Encoding = kind;
         record.MinPartBytes = minPartBytes;
+        record.MaxParts = 5; // four cuts, however many processors there are
+        record.Limits = small;
         LoadTextFile(record);
         QStringList paragraphs;
         for (qsizetype p = 0; p < record.Buffer.ParagraphCount(); ++p)
             paragraphs << record.Buffer.ParagraphView(p).toString();
         EXPECT_TRUE(record.Buffer.CheckInvariants());
+        if (kept)
+            *kept = std::move(record.Buffer);
         // Every kind of break is seen, whichever part it falls in.
         if (!record.Undecodable) {
             EXPECT_EQ(record.BreakKinds, bkCRLF | bkCR | bkLF);
@@ -819,11 +869,26 @@ TEST_F(StreamTest, AFileReadInPartsGivesTheTextReadWhole)
             const QString text = makeText(row.Kind != ekAnsi, finalBreak);
             const QString fileName = MakeFile(QStringLiteral("parts.txt"), row.Mark + encode(text, row.Kind));
             const auto whole = load(fileName, row.Kind, 0);
-            const auto parts = load(fileName, row.Kind, 64);
+            TParagraphBuffer buffer;
+            const auto parts = load(fileName, row.Kind, 64, &buffer);
             EXPECT_FALSE(whole.second);
             EXPECT_FALSE(parts.second);
             EXPECT_EQ(whole.first, text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))));
             EXPECT_EQ(parts.first, whole.first);
+            ASSERT_GT(buffer.Blocks().size(), 100u);
+
+            TPlusDocument document(small);
+            document.AdoptParagraphs(std::move(buffer));
+            TStreamRecord save;
+            save.FileName = Path(QStringLiteral("saved.txt"));
+            save.Encoding = row.Kind;
+            save.WithBOM = !row.Mark.isEmpty();
+            save.Snapshot = document.Snapshot();
+            save.LineBreakKind = lbUnix;
+            SaveTextFile(save);
+            QFile saved(save.FileName);
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(saved.readAll() == row.Mark + encode(whole.first.join(u'\n'), row.Kind));
         }
     }
     // A byte that is no UTF-8 in a middle part fails the whole load.

@@ -315,10 +315,11 @@ bool TBrnSearchManager::ReplaceAllInMemo(TBrnCustomMemo& editor, const TReplaceO
         // meanwhile only that window takes input, and the page stays open.
         QElapsedTimer clock;
         clock.start();
+        const qint64 started = ReplaceClock ? ReplaceClock() : 0;
         qint64 shownAt = 0;
         std::unique_ptr<TCancelDlg> progress;
         loop.Progress = [&](qsizetype searched, qsizetype total) {
-            const qint64 now = clock.elapsed();
+            const qint64 now = ReplaceClock ? ReplaceClock() - started : clock.elapsed();
             if (now < kReplaceProgressDelayMs || now - shownAt < 40)
                 return true;
             if (!progress)
@@ -327,19 +328,21 @@ bool TBrnSearchManager::ReplaceAllInMemo(TBrnCustomMemo& editor, const TReplaceO
             ShowReplaceProgress(*progress, searched, total);
             const bool busy = std::exchange(editor.Busy, true);
             QCoreApplication::processEvents();
+            if (OnReplaceProgress)
+                OnReplaceProgress(*progress);
             editor.Busy = busy;
             return !progress->Cancelled;
         };
         const TReplaceOutcome outcome = RunReplaceLoop(editor, loop);
         progress.reset();
         ReplacedInRun += outcome.Replaced;
-        // Cancelled in the progress window, before anything was replaced:
-        // nothing to report, and no further editor is to be done.
+        // Cancelled in the progress window: no further editor is to be done.
+        // A run cancelled before anything was replaced has nothing to report;
+        // one cancelled part way keeps what it replaced (here and in the
+        // editors before), and says so as a finished run does, so that
+        // nobody takes the text for the one they had.
         RunCancelled = outcome.Cancelled && !options.Prompt;
-        if (RunCancelled)
-            m_host->SetStatusText(QString());
-
-        if (!moreFollow && !RunCancelled) {
+        if ((!moreFollow && !RunCancelled) || (RunCancelled && ReplacedInRun > 0)) {
             if (FoundInRun) {
                 editor.ScrollToMiddle();
                 m_host->SetStatusText(QStringLiteral("Finished Replacing!"));
@@ -355,6 +358,8 @@ bool TBrnSearchManager::ReplaceAllInMemo(TBrnCustomMemo& editor, const TReplaceO
                                mtInformation, mbOK, 0, QStringLiteral("Replace Message!"));
             }
         }
+        if (RunCancelled)
+            m_host->SetStatusText(QString());
         // The count covers every editor of a run and starts again after it.
         if (!moreFollow || RunCancelled)
             ReplacedInRun = 0;

@@ -188,6 +188,11 @@ public:
     // Called with the run's progress window each time hits have reached the
     // panel (tests cancel from it).
     std::function<void(TCancelDlg& dialog, int shown)> OnHitsShown;
+    // The milliseconds since a replace run began, which decide when its
+    // progress window shows and updates (tests step them); and a call with
+    // that window each time it has shown progress (tests cancel from it).
+    std::function<qint64()> ReplaceClock;
+    std::function<void(TCancelDlg& dialog)> OnReplaceProgress;
     // Given to the worker, which calls it after every file.
     std::function<void()> WorkerAfterFile;
     // The hits a search in files keeps; 0 for the standard limit (tests

@@ -1076,11 +1076,11 @@ public:
 
 private:
     // Files under way at most, and hits kept before their turn at most (a
-    // thread that would keep more waits for its turn).
-    static constexpr size_t kAheadFiles = 4096;
-    static constexpr size_t kKeptHits = 16384;
-    // Files a thread takes from the walk at once.
-    static constexpr size_t kBatchFiles = 32;
+    // thread that would keep more waits for its turn); files a thread takes
+    // from the walk at once.
+    size_t AheadFiles() const { return std::max<size_t>(m_job.Pool.AheadFiles, 1); }
+    size_t KeptHits() const { return m_job.Pool.KeptHits; }
+    size_t BatchFiles() const { return std::max<size_t>(m_job.Pool.BatchFiles, 1); }
 
     bool Stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
 
@@ -1140,11 +1140,11 @@ private:
                 // for them all. Files join the window in the walk's order.
                 std::unique_lock lock(m_mutex);
                 HandOverReady(lock);
-                while ((m_window.size() >= kAheadFiles || m_kept > kKeptHits) && !Stopped()) {
+                while ((m_window.size() >= AheadFiles() || m_kept > KeptHits()) && !Stopped()) {
                     Wait(lock);
                     HandOverReady(lock);
                 }
-                while (batch.size() < kBatchFiles && !m_walked && !Stopped()) {
+                while (batch.size() < BatchFiles() && !m_walked && !Stopped()) {
                     std::optional<TSearchSource> source = m_files.Next();
                     if (!source) {
                         m_walked = true;
@@ -1197,7 +1197,7 @@ private:
             task.Hits.push_back(std::move(hit));
         m_kept += found.size();
         found.clear();
-        while ((!AtHead(task) || m_handing) && m_kept > kKeptHits && !Stopped()) {
+        while ((!AtHead(task) || m_handing) && m_kept > KeptHits() && !Stopped()) {
             Wait(lock);
             HandOverReady(lock);
         }

@@ -85,6 +85,14 @@ struct TSearchJob {
     std::vector<TSearchSource> Files; // scopes 0 and 1
     // Runs on the worker after every file (tests hold a run at a given point).
     std::function<void()> AfterFile;
+    // How far the threads of a run may get ahead of the file whose hits go
+    // out: files taken, and hits kept before their turn; and the files a
+    // thread takes at once. Tests make them small.
+    struct TPoolLimits {
+        size_t AheadFiles = 4096;
+        size_t KeptHits = 16384;
+        size_t BatchFiles = 32;
+    } Pool;
 };
 
 // How far a run has got, for the progress window.

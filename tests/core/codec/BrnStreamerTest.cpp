@@ -394,6 +394,32 @@ TEST(BrnStreamer, SavesWithMarksAndBreaks)
     EXPECT_EQ(cut.Count(), 1);
 }
 
+// The encoder writes a long text in pieces of 2^19 units. A surrogate pair cut
+// by a piece's end is one character, at the first end and at the next one
+// (which the half held back has moved): the bytes are those of the text
+// encoded at once, with nothing replaced beyond what the encoding lacks.
+TEST(BrnStreamer, PairsCutByTheEncodersPiecesAreWrittenWhole)
+{
+    constexpr qsizetype kPiece = qsizetype(1) << 19;
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
+    for (qsizetype shift : {0, 1}) {
+        // The first pair's halves lie on the units kPiece - 1 and kPiece; the
+        // second piece then starts a unit early, and ends before 2 * kPiece - 1.
+        QString text = QString(kPiece - 1 + shift, u'a') + pair + QString(kPiece - 3, u'b') + pair + u"c";
+        const QStringList paragraphs{text, QStringLiteral("d")};
+        for (int encoding : {ekUTF8, ekUTF16LE, ekUTF16BE, ekAnsi}) {
+            SCOPED_TRACE(testing::Message() << "shift " << shift << ", encoding " << encoding);
+            qsizetype replaced = -1;
+            const QByteArray bytes = Save(paragraphs, lbWindows, encoding, false, &replaced);
+            qsizetype whole = -1;
+            const QByteArray expected = TBrnStreamer::EncodeText(QString(text + u"\r\nd"), encoding, false, &whole);
+            EXPECT_EQ(replaced, encoding == ekAnsi ? 2 : 0);
+            EXPECT_EQ(whole, replaced);
+            EXPECT_TRUE(bytes == expected) << "the bytes differ from " << bytes.size() << " / " << expected.size();
+        }
+    }
+}
+
 TEST(BrnStreamer, AFailingWriteThrows)
 {
     TFailingDevice device;

@@ -194,6 +194,33 @@ TEST(PlusDocument, SpanReplacementsKeepParagraphsAndUndoAsOne)
     EXPECT_EQ(document.Text(), now);
 }
 
+// Replacements that empty whole paragraphs leave blocks too small to stand
+// alone, one after another: each joins a neighbour (some a neighbour that is
+// itself still to be tidied), and the text is what the replacements made one
+// by one give.
+TEST(PlusDocument, SpanReplacementsThatShrinkBlocksJoinThem)
+{
+    TPlusDocument document(TinyBlocks());
+    TPlusDocument oneByOne(TinyBlocks());
+    for (TPlusDocument* d : {&document, &oneByOne})
+        d->InsertParagraphs(0, Numbered(40));
+    const size_t blocksBefore = document.Buffer().Blocks().size();
+    std::vector<TPlusSpanEdit> edits;
+    for (qsizetype par = 0; par < 40; ++par)
+        if (par % 7 != 3) // a few stay whole between the emptied ones
+            edits.push_back({par, 0, document.ParagraphLength(par), par % 5 ? QStringView() : QStringView(u"z")});
+    for (auto it = edits.rbegin(); it != edits.rend(); ++it)
+        oneByOne.Replace({it->Par, it->Col}, {it->Par, it->Col + it->Length}, it->Text);
+    const QString before = document.Text();
+    document.ReplaceSpans(edits);
+    EXPECT_EQ(document.Text(), oneByOne.Text());
+    EXPECT_TRUE(document.Buffer().CheckInvariants());
+    EXPECT_LT(document.Buffer().Blocks().size() * 2, blocksBefore) << "small blocks joined";
+    document.Undo();
+    EXPECT_EQ(document.Text(), before);
+    EXPECT_TRUE(document.Buffer().CheckInvariants());
+}
+
 TEST(PlusDocument, AnchorsFollowEdits)
 {
     const TPlusPos at{5, 2};

@@ -8,6 +8,7 @@
 #include "core/text/CommaText.h"
 #include "platform/memo/PlusAnchor.h"
 #include "platform/memo/PlusDocument.h"
+#include "platform/ui/CancelDlgU.h"
 #include "tools/search/RegExprFind.h"
 #include "tools/search/Searches.h"
 
@@ -253,6 +254,9 @@ TEST_F(SearchTest, AReplacementContainingItsTextEndsInEitherDirection)
 // the one of the turn-by-turn run the prompts keep (every answer Yes): the
 // text, the caret, the selection's end, bookmarks, and what undo and redo
 // give back; and the editor hears of it once a paragraph, not once a hit.
+// The change is made in parts of whole paragraphs, with a look at the
+// progress between them: across several parts, and cancelled after the
+// first (as the prompts' Cancel after as many Yes), it is still that run.
 TEST_F(SearchTest, ReplaceAllInOneChangeEqualsTheTurnByTurnRun)
 {
     struct TCase {
@@ -267,7 +271,11 @@ TEST_F(SearchTest, ReplaceAllInOneChangeEqualsTheTurnByTurnRun)
         qsizetype selStart; // the caret, or with a selection its start
         qsizetype selLength;
         bool scoped; // the run stays in the selection
+        qsizetype part = 0; // replacements made between looks at the progress; 0: the editor's own
+        bool cancelAfterFirstPart = false;
     };
+    // Hits: two, one, four, none, two, one in the paragraphs.
+    const char16_t* const inParts = u"ab x ab\nab\nabab ab ab\nx\nab ab\nab";
     const TCase cases[] = {
         {"longer, any case", u"alpha Alpha xalphax\nbeta ALPHA\n\nalpha", u"alpha", u"ALPHA_X", true, false, false, true, 0,
          0, false},
@@ -289,6 +297,21 @@ TEST_F(SearchTest, ReplaceAllInOneChangeEqualsTheTurnByTurnRun)
         {"outside the code page", u"one \u00e9t\u00e9 one\none", u"one", u"\u0436\U0001F600", true, false, false,
          true, 0, 0, false},
         {"no hit", u"nothing here", u"zz", u"y", true, false, false, true, 3, 0, false},
+        {"in parts", inParts, u"ab", u"xaby", true, false, false, true, 0, 0, false, 2},
+        {"in parts backward", inParts, u"ab", u"xaby", false, false, false, true, 0, 0, false, 2},
+        {"in parts, shorter, from the caret", inParts, u"ab", u"", true, false, false, false, 3, 0, false, 3},
+        {"in parts backward from the caret", inParts, u"ab", u"c", false, false, false, false, 30, 0, false, 1},
+        {"in parts, a hit a paragraph", u"a\na\na\na\na\na", u"a", u"aaaaaaaaaa", true, false, false, true, 0, 0,
+         false, 1},
+        {"in parts, a hit a paragraph, backward", u"a\na\na\na\na\na", u"a", u"aaaaaaaaaa", false, false, false,
+         true, 0, 0, false, 1},
+        {"in parts in a selection", inParts, u"ab", u"xaby", true, false, false, false, 4, 24, true, 2},
+        {"in parts, a replacement with a break", inParts, u"ab", u"x\ny", true, false, false, true, 0, 0, false, 2},
+        {"cancelled after the first part", inParts, u"ab", u"xaby", true, false, false, true, 0, 0, false, 2, true},
+        {"cancelled after the first part, backward", inParts, u"ab", u"xaby", false, false, false, true, 0, 0, false,
+         2, true},
+        {"cancelled after the first part in a selection", inParts, u"ab", u"c", true, false, false, false, 4, 24,
+         true, 1, true},
     };
     struct TCounter : IPlusDocumentListener {
         int Edits = 0;
@@ -302,15 +325,20 @@ TEST_F(SearchTest, ReplaceAllInOneChangeEqualsTheTurnByTurnRun)
         QString Original, Undone, Redone;
         qsizetype UndoneSel = 0, UndoneLength = 0, RedoneSel = 0;
         int Edits = 0;
+        std::vector<qsizetype> HitStarts; // turn by turn: where each hit offered began
+        std::vector<std::pair<qsizetype, qsizetype>> Progress; // in one change: each figure and its total
     };
     for (TBrnMemoKind kind : kKinds) {
         for (const TCase& c : cases) {
             SCOPED_TRACE(KindName(kind).toStdString() + ": " + c.name);
-            const auto run = [&](bool prompt) {
+            // yes < 0: every answer Yes; else as many, then Cancel.
+            const auto run = [&](bool prompt, int yes) {
                 auto editor = MakeEditor(kind);
                 TCustomPlusMemo& memo = editor->Memo();
                 memo.SetText(QString::fromUtf16(c.text));
                 memo.ClearUndo();
+                if (c.part > 0)
+                    memo.SetReplacePart(c.part);
                 std::vector<std::unique_ptr<TPlusAnchor>> marks;
                 for (qsizetype offset = 0; offset <= memo.TextLength(); offset += 2)
                     marks.push_back(std::make_unique<TPlusAnchor>(memo.Document(), offset));
@@ -328,12 +356,24 @@ TEST_F(SearchTest, ReplaceAllInOneChangeEqualsTheTurnByTurnRun)
                     loop.LimitStart = c.selStart;
                     loop.LimitEnd = c.selStart + c.selLength;
                 }
-                if (prompt)
-                    for (int i = 0; i < 50; ++i)
+                TState state;
+                if (prompt) {
+                    for (int i = 0; i < (yes < 0 ? 50 : yes); ++i)
                         dialogs.QueueMessageAnswer(mrYes);
+                    if (yes >= 0)
+                        dialogs.QueueMessageAnswer(mrCancel);
+                    loop.OnHit = [&] {
+                        state.HitStarts.push_back(std::min(memo.SelStart(), memo.SelStart() + memo.SelLength()));
+                    };
+                } else {
+                    const qint64 unchanged = memo.ChangeCount();
+                    loop.Progress = [&, unchanged](qsizetype done, qsizetype total) {
+                        state.Progress.emplace_back(done, total);
+                        return !c.cancelAfterFirstPart || memo.ChangeCount() == unchanged;
+                    };
+                }
                 TCounter counter;
                 memo.Document().AddListener(&counter);
-                TState state;
                 state.Original = memo.Text();
                 state.Outcome = RunReplaceLoop(*editor, loop);
                 memo.Document().RemoveListener(&counter);
@@ -353,14 +393,33 @@ TEST_F(SearchTest, ReplaceAllInOneChangeEqualsTheTurnByTurnRun)
                 state.RedoneSel = memo.SelStart();
                 return state;
             };
-            const TState turns = run(true);
-            const TState once = run(false);
+            const TState once = run(false, -1);
+            const int made = once.Outcome.Replaced;
+            const TState turns = run(true, c.cancelAfterFirstPart ? made : -1);
             EXPECT_EQ(once.Text, turns.Text);
-            EXPECT_EQ(once.SelStart, turns.SelStart);
-            EXPECT_EQ(once.SelLength, turns.SelLength);
             EXPECT_EQ(once.Marks, turns.Marks);
-            EXPECT_EQ(once.Outcome.Hits, turns.Outcome.Hits);
             EXPECT_EQ(once.Outcome.Replaced, turns.Outcome.Replaced);
+            EXPECT_EQ(once.Outcome.Cancelled, c.cancelAfterFirstPart);
+            EXPECT_EQ(turns.Outcome.Cancelled, c.cancelAfterFirstPart);
+            if (c.cancelAfterFirstPart) {
+                // The turns were cancelled at the next hit, which they had
+                // selected: the caret goes where they left it after the last
+                // replacement made, at its end, or going backward at its start.
+                ASSERT_GT(made, 0);
+                ASSERT_GT(turns.HitStarts.size(), size_t(made));
+                EXPECT_LT(made, QString::fromUtf16(c.text).count(QString::fromUtf16(c.find)));
+                EXPECT_EQ(once.Outcome.Hits, made);
+                EXPECT_EQ(once.SelStart,
+                          turns.HitStarts[size_t(made) - 1] + (c.forward ? QString::fromUtf16(c.replace).size() : 0));
+                EXPECT_EQ(once.SelLength, 0);
+                // Redo leaves the caret where the last replacement made it.
+                EXPECT_EQ(once.RedoneSel, turns.HitStarts[size_t(made) - 1] + QString::fromUtf16(c.replace).size());
+            } else {
+                EXPECT_EQ(once.SelStart, turns.SelStart);
+                EXPECT_EQ(once.SelLength, turns.SelLength);
+                EXPECT_EQ(once.Outcome.Hits, turns.Outcome.Hits);
+                EXPECT_EQ(once.RedoneSel, turns.RedoneSel);
+            }
             if (c.scoped) { // where the selection ends after the run
                 EXPECT_EQ(once.Outcome.LimitEnd, turns.Outcome.LimitEnd);
             }
@@ -369,9 +428,20 @@ TEST_F(SearchTest, ReplaceAllInOneChangeEqualsTheTurnByTurnRun)
             EXPECT_EQ(once.UndoneSel, turns.UndoneSel);
             EXPECT_EQ(once.UndoneLength, turns.UndoneLength);
             EXPECT_EQ(once.Redone, turns.Redone);
-            EXPECT_EQ(once.RedoneSel, turns.RedoneSel);
-            // At most one edit for each paragraph, however many hits it has.
-            EXPECT_LE(once.Edits, QString::fromUtf16(c.text).count(u'\n') + 1);
+            // The progress: of the text the run started on, never back,
+            // and short of the whole while parts are still to come.
+            for (size_t i = 0; i < once.Progress.size(); ++i) {
+                EXPECT_EQ(once.Progress[i].second, once.Original.size());
+                EXPECT_LT(once.Progress[i].first, once.Original.size());
+                if (i > 0) {
+                    EXPECT_GE(once.Progress[i].first, once.Progress[i - 1].first);
+                }
+            }
+            // At most one edit for each paragraph, however many hits it has
+            // (a replacement with a break is made turn by turn).
+            if (!QString::fromUtf16(c.replace).contains(u'\n')) {
+                EXPECT_LE(once.Edits, QString::fromUtf16(c.text).count(u'\n') + 1);
+            }
         }
     }
 }
@@ -530,6 +600,45 @@ TEST_F(SearchTest, ReplaceAllInMemoClosingMessages)
     EXPECT_FALSE(manager.ReplaceAllInMemo(*editor, options, true));
     EXPECT_EQ(dialogs.Shown().size(), shown);
     EXPECT_EQ(editor->Memo().Text(), u" "_s); // an empty replacement removes both
+}
+
+// A run cancelled in its progress window between the parts it is made in
+// keeps what it replaced, and says how much (with what the editors before it
+// in the same run replaced); no further editor is done.
+TEST_F(SearchTest, AReplaceRunCancelledPartWaySaysWhatItReplaced)
+{
+    TRecordingSearchHost host;
+    TBrnSearchManager manager(host);
+    qint64 now = 0;
+    manager.ReplaceClock = [&now] { return now += 1000; };
+    TReplaceOptions options;
+    options.FindText = u"ab"_s;
+    options.ReplaceText = u"x"_s;
+    options.MatchCase = true;
+    auto before = MakeEditor(mkUnicode);
+    auto editor = MakeEditor(mkAnsi);
+    for (auto* e : {before.get(), editor.get()}) {
+        e->Memo().SetText(u"ab\nab\nab\nab\nab"_s);
+        e->Memo().SetReplacePart(2);
+    }
+    // The first editor of an all-documents run, replaced whole.
+    EXPECT_FALSE(manager.ReplaceAllInMemo(*before, options, true));
+    EXPECT_FALSE(manager.RunCancelled);
+    const qsizetype shown = Messages().size();
+    TCustomPlusMemo& memo = editor->Memo();
+    const qint64 unchanged = memo.ChangeCount();
+    manager.OnReplaceProgress = [&](TCancelDlg& dialog) {
+        if (memo.ChangeCount() != unchanged)
+            dialog.CancelBtnClick();
+    };
+    EXPECT_FALSE(manager.ReplaceAllInMemo(*editor, options, true));
+    EXPECT_TRUE(manager.RunCancelled);
+    EXPECT_EQ(memo.Paragraph(1), u"x"_s);
+    EXPECT_EQ(memo.Paragraph(2), u"ab"_s);
+    ASSERT_EQ(Messages().size(), shown + 1);
+    EXPECT_EQ(Messages().last(), u"Finished Replacing \"ab\"\r\n7 occurrences replaced"_s);
+    memo.Undo();
+    EXPECT_EQ(memo.Paragraph(0), u"ab"_s);
 }
 
 TEST_F(SearchTest, SelectedTextRunGoesForwardWhateverTheDirection)

@@ -306,7 +306,8 @@ TEST_F(SearchInFilesTest, LongLineKeepsAWindowAboutTheHit)
 
 // Files searched at once hand their hits over as one thread would: file by
 // file in the walk's order, a large file's hits in order across its blocks,
-// each file's first marked; a hit limit cuts at the same place.
+// each file's first marked; a hit limit cuts at the same place, and so do
+// the bounds that keep threads from running far ahead.
 TEST(SearchInFilesPool, ManyThreadsGiveWhatOneGives)
 {
     QTemporaryDir tree;
@@ -343,6 +344,13 @@ TEST(SearchInFilesPool, ManyThreadsGiveWhatOneGives)
         EXPECT_TRUE(run.LimitReached());
         const auto limited = key(run.TakeHits());
         EXPECT_EQ(limited, decltype(one)(one.begin(), one.begin() + 5000)) << threads << " threads, limited";
+    }
+    // Threads held back over and over by the bounds on the files taken ahead
+    // and the hits kept before their turn, taking files two at a time.
+    job.Pool = {3, 40, 2};
+    for (int threads : {2, 8}) {
+        job.Threads = threads;
+        EXPECT_EQ(key(RunSearch(job, nullptr, 4096)), one) << threads << " threads, small bounds";
     }
 }
 
