@@ -9,6 +9,7 @@
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include "BenchFolders.h"
+#include "NeedleText.h"
 
 #include "editor/BrnMemo.h"
 #include "platform/memo/PlusMemo.h"
@@ -34,18 +35,7 @@ void Prepare()
 {
     if (!g_text.isEmpty())
         return;
-    const qint64 lines =
-        qEnvironmentVariableIsSet("ORVANTA_BENCH_LINES") ? qEnvironmentVariableIntValue("ORVANTA_BENCH_LINES") : 2000000;
-    g_text.reserve(lines * 52);
-    for (qint64 i = 0; i < lines; ++i) {
-        g_text += QStringLiteral("%1 ").arg(i, 8, 10, QLatin1Char('0'));
-        if (i % 20 == 7) {
-            g_text += QStringLiteral("lorem needle dolor sit amet consectetur ad\n");
-            ++g_hits;
-        } else {
-            g_text += QStringLiteral("lorem ipsum dolor sit amet consectetur adi\n");
-        }
-    }
+    MakeNeedleText(g_text, g_hits);
 }
 
 class TQuietHost : public ISearchHost

@@ -7,6 +7,8 @@
 // The document: ORVANTA_BENCH_LINES lines (default 2,000,000) of about 50
 // characters, every 20th holding the one hit, so 100 MB and 100,000 hits.
 
+#include "NeedleText.h"
+
 #include "editor/BrnMemo.h"
 #include "platform/memo/PlusMemo.h"
 #include "tools/search/SearchHits.h"
@@ -30,18 +32,7 @@ void Prepare()
 {
     if (!g_text.isEmpty())
         return;
-    const qint64 lines =
-        qEnvironmentVariableIsSet("ORVANTA_BENCH_LINES") ? qEnvironmentVariableIntValue("ORVANTA_BENCH_LINES") : 2000000;
-    g_text.reserve(lines * 52);
-    for (qint64 i = 0; i < lines; ++i) {
-        g_text += QStringLiteral("%1 ").arg(i, 8, 10, QLatin1Char('0'));
-        if (i % 20 == 7) {
-            g_text += QStringLiteral("lorem needle dolor sit amet consectetur ad\n");
-            ++g_hits;
-        } else {
-            g_text += QStringLiteral("lorem ipsum dolor sit amet consectetur adi\n");
-        }
-    }
+    MakeNeedleText(g_text, g_hits);
 }
 
 std::unique_ptr<TBrnMemo> LoadedEditor()
