@@ -53,6 +53,7 @@ ASAN_TESTS ?= test_core test_hilitemanager test_search_in_files test_diff test_p
 # The program itself, for a start and quit that must print nothing. Building
 # it under the sanitizers takes minutes more than the tests alone, so the CI
 # run leaves it out (ASAN_PROGRAM=) and starts and quits the plain build.
+# The program wants its seed data beside it, or its start stops at a message.
 ASAN_PROGRAM ?= orvanta
 TSAN_DIR ?= build-tsan
 TSAN_FILTER ?= PlusSnapshot.*
@@ -60,7 +61,7 @@ SANITIZE_CONFIGURE = -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Debug -DOV_BUILD_BENCH
 
 sanitize: deps
 	cmake -S . -B $(ASAN_DIR) $(SANITIZE_CONFIGURE) -DOV_SANITIZE=address,undefined
-	cmake --build $(ASAN_DIR) --parallel $(JOBS) --target $(ASAN_TESTS) $(ASAN_PROGRAM)
+	cmake --build $(ASAN_DIR) --parallel $(JOBS) --target $(ASAN_TESTS) $(if $(ASAN_PROGRAM),$(ASAN_PROGRAM) ov_seed_data)
 	@for t in $(ASAN_TESTS); do echo "== $$t"; \
 		QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
 		UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
