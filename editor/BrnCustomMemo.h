@@ -471,10 +471,17 @@ public:
 
     // --- Editing commands and the ruler (BrnMemoEditing.cpp) ------------------
     // Indent: a tab in front of each selected paragraph (the caret's alone
-    // without a selection); one undo step.
-    void RightIndent();
+    // without a selection); one undo step. Given a progress hook, a long run
+    // goes in parts of ShiftPart paragraphs and calls it between them with
+    // the work done and the work in all (the events go through there); its
+    // false stops the run, and the text, the selection and the undo history
+    // stay exactly as they were. False when the run was stopped.
+    bool RightIndent(const std::function<bool(qint64 done, qint64 total)>& carryOn = {});
     // Un-indent: one leading tab, or up to TabStops leading blanks, less.
-    void LeftIndent();
+    bool LeftIndent(const std::function<bool(qint64 done, qint64 total)>& carryOn = {});
+    // The paragraphs an indent changes between two looks at its progress;
+    // tests make it small.
+    qsizetype ShiftPart = 32768;
     // Text inserted at the caret, the caret after it; one undo step.
     void InsertTextAtCursor(const QString& text);
     // Pastes the clipboard's text followed by the "PastePLUSText" preference;
@@ -672,7 +679,7 @@ private:
     void GoToDifference(bool forward);
     // This editor's marked difference block gets the colour it had.
     void RestoreCompareBlock();
-    void ShiftParagraphs(bool indent);
+    bool ShiftParagraphs(bool indent, const std::function<bool(qint64, qint64)>& carryOn);
     void RulerItemReleased(TBrnRulerItem item);
 
     void ReportMissingSyntax(const QString& className, const QString& fileName);

@@ -33,67 +33,270 @@ qsizetype UnindentLength(QStringView paragraph, int tabStops)
     return blanks;
 }
 
+// One indent or un-indent of the paragraphs first..last, made part by part.
+// Every part is one change of the document that leaves the paragraphs where
+// they are, so that what it did can be taken back or recorded afterwards.
+class TParagraphShift
+{
+public:
+    TParagraphShift(TPlusDocument& document, bool indent, qsizetype first, qsizetype last, int tabStops)
+        : m_document(document), m_indent(indent), m_first(first), m_count(last - first + 1),
+          m_blanks(std::max(tabStops, 0), u' ')
+    {
+        if (!indent)
+            m_lost.assign(size_t(m_count), 0);
+    }
+    qsizetype First() const { return m_first; }
+    qsizetype Count() const { return m_count; }
+    // The columns paragraph par gains (or loses), as the text is before the run.
+    qsizetype ColumnsOf(qsizetype par) const
+    {
+        if (par < m_first || par >= m_first + m_count)
+            return 0;
+        return m_indent ? 1 : -UnindentLength(m_document.ParagraphView(par), int(m_blanks.size()));
+    }
+    // Shifts the paragraphs [from, to) of the text, which must not have been
+    // shifted yet, in one change.
+    void Apply(qsizetype from, qsizetype to)
+    {
+        std::vector<TPlusSpanEdit> edits;
+        edits.reserve(size_t(to - from));
+        for (qsizetype par = from; par < to; ++par) {
+            if (m_indent) {
+                edits.push_back({par, 0, 0, kTab});
+                continue;
+            }
+            const QStringView paragraph = m_document.ParagraphView(par);
+            const qsizetype length = UnindentLength(paragraph, int(m_blanks.size()));
+            m_lost[size_t(par - m_first)] = paragraph.startsWith(u'\t') ? kLostTab : qint32(length);
+            if (length > 0)
+                edits.push_back({par, 0, length, {}});
+        }
+        m_document.ReplaceSpans(std::move(edits));
+    }
+    // Takes back what Apply made of the paragraphs [from, to), in one change.
+    void Revert(qsizetype from, qsizetype to)
+    {
+        std::vector<TPlusSpanEdit> edits;
+        edits.reserve(size_t(to - from));
+        for (qsizetype par = from; par < to; ++par) {
+            if (m_indent)
+                edits.push_back({par, 0, 1, {}});
+            else if (const QStringView lost = Lost(par); !lost.isEmpty())
+                edits.push_back({par, 0, 0, lost});
+        }
+        m_document.ReplaceSpans(std::move(edits));
+    }
+    // Records what Apply made of the paragraphs [from, to) into a history
+    // set aside from the document, by the rules the document records its
+    // own replacements by; false once the history takes no more of it.
+    bool Record(TPlusUndoHistory& history, qsizetype from, qsizetype to, const TPlusSelection& before,
+                qint64 stateBefore, bool& recorded) const
+    {
+        for (qsizetype par = from; par < to; ++par) {
+            const QStringView removed = m_indent ? QStringView() : Lost(par);
+            const QStringView inserted = m_indent ? QStringView(kTab) : QStringView();
+            if (removed.isEmpty() && inserted.isEmpty())
+                continue;
+            if (!history.Recording()) {
+                history.Clear(); // its steps would no longer fit the text
+                return false;
+            }
+            if (!history.Fits(removed.size() + inserted.size())) {
+                history.Discard();
+                return false;
+            }
+            history.Record({par, 0}, removed, inserted, ukEdit, before, stateBefore);
+            recorded = true;
+        }
+        return true;
+    }
+
+private:
+    static constexpr qint32 kLostTab = -1;
+    static constexpr QStringView kTab = u"\t";
+
+    // What un-indenting took from the start of paragraph par.
+    QStringView Lost(qsizetype par) const
+    {
+        const qint32 lost = m_lost[size_t(par - m_first)];
+        return lost == kLostTab ? kTab : QStringView(m_blanks).left(lost);
+    }
+
+    TPlusDocument& m_document;
+    bool m_indent;
+    qsizetype m_first;
+    qsizetype m_count;
+    QString m_blanks; // as many as the tab stops: the most un-indenting takes
+    std::vector<qint32> m_lost; // un-indenting: per paragraph, kLostTab or the blanks taken
+};
+
+// Shifts the paragraphs part by part, letting the events through between
+// the parts. The history is set aside meanwhile and the document records
+// none of the parts: a stopped run takes its parts back and puts the
+// history back as it was (its redo steps too); a finished one is recorded
+// into it as one step. False when the run was stopped.
+bool ShiftApartInParts(TPlusMemoCore& memo, TParagraphShift& shift, qsizetype part,
+                       const std::function<bool(qint64, qint64)>& carryOn, const TPlusSelection& before,
+                       const TPlusSelection& after)
+{
+    TPlusDocument& document = memo.Document();
+    const int level = document.UndoMaxLevel();
+    TPlusUndoHistory kept = document.TakeUndoHistory();
+    document.SetUndoMaxLevel(0);
+    bool historyBack = false;
+    const auto putBack = [&](bool fits) {
+        historyBack = true;
+        document.SetUndoMaxLevel(level);
+        document.PutBackUndoHistory(std::move(kept));
+        // Parts that are in no history leave one that would undo into the
+        // wrong places.
+        if (!fits)
+            document.ClearUndo();
+    };
+    const qsizetype first = shift.First();
+    const qsizetype count = shift.Count();
+    const qint64 total = 2 * qint64(count);
+    qsizetype made = 0; // the paragraphs first .. first + made - 1 are shifted
+    // Something else that changes the text while the events go through
+    // (the progress window keeps the user out) ends the run where it is.
+    qint64 changes = document.ChangeCount();
+    const auto changedBehind = [&] { return document.ChangeCount() != changes; };
+    memo.BeginUpdate();
+    try {
+        bool stopped = false;
+        while (made < count && !stopped) {
+            const qsizetype n = std::min(part, count - made);
+            shift.Apply(first + made, first + made + n);
+            made += n;
+            changes = document.ChangeCount();
+            stopped = made < count && !carryOn(made, total);
+            if (changedBehind())
+                break;
+        }
+        if (changedBehind()) {
+            putBack(false);
+        } else if (stopped) {
+            // Taken back part by part too, the newest first; the progress
+            // goes back with it.
+            while (made > 0 && !changedBehind()) {
+                const qsizetype n = std::min(part, made);
+                shift.Revert(first + made - n, first + made);
+                made -= n;
+                changes = document.ChangeCount();
+                if (made > 0)
+                    carryOn(made, total);
+            }
+            if (made == 0)
+                document.SetSelection(before.Anchor, before.Caret);
+            putBack(made == 0);
+        } else {
+            document.SetSelection(after.Anchor, after.Caret);
+            changes = document.ChangeCount();
+            // One step, as the document records its own changes: from the
+            // text state the history was set aside with to that of the
+            // shifted text.
+            const qint64 stateBefore = kept.SetAsideState();
+            const qint64 stateAfter = document.TextState();
+            bool recorded = false;
+            kept.BeginGroup();
+            for (qsizetype done = 0; done < count && !changedBehind();) {
+                const qsizetype n = std::min(part, count - done);
+                done = shift.Record(kept, first + done, first + done + n, before, stateBefore, recorded) ? done + n
+                                                                                                      : count;
+                if (done < count)
+                    carryOn(count + done, total);
+            }
+            if (recorded) {
+                kept.SetSelectionAfter(after);
+                kept.SetStateAfter(stateAfter);
+            }
+            kept.EndGroup();
+            kept.SetSetAsideState(stateAfter);
+            putBack(!changedBehind());
+            stopped = changedBehind();
+        }
+        memo.EndUpdate();
+        return !stopped && !changedBehind();
+    } catch (...) {
+        if (!historyBack) {
+            while (kept.GroupDepth() > 0)
+                kept.EndGroup();
+            putBack(made == 0);
+        }
+        memo.EndUpdate();
+        throw;
+    }
+}
+
 } // namespace
 
-void TBrnCustomMemo::ShiftParagraphs(bool indent)
+bool TBrnCustomMemo::ShiftParagraphs(bool indent, const std::function<bool(qint64, qint64)>& carryOn)
 {
     // A read-only file or a compare view (whose lines must stay in step with
     // its partner) keeps its text.
     if (m_memo.ReadOnly() || m_memo.DisplayOnly())
-        return;
+        return true;
     const QString method = indent ? QStringLiteral("RightIndent") : QStringLiteral("LeftIndent");
-    {
-        const TPaintingHeld painting(m_memo);
-        try {
-            LineMarked = false;
-            DisableChangeEvent();
-            TPlusDocument& document = m_memo.Document();
-            const TPlusSelection selection = document.Selection();
-            qsizetype first = selection.Caret.Par;
-            qsizetype last = first;
-            GetSelectionLines(*this, MemoKind, first, last);
-            // A selection that ends at the start of a line (whole lines
-            // selected, Select All after a final line break) does not take
-            // that line in.
-            if (last > first && std::max(selection.Anchor, selection.Caret).Col == 0)
-                --last;
-            // The columns each paragraph gained (or lost), to put the
-            // selection back over the same text.
-            std::vector<qsizetype> shifts(size_t(last - first + 1), 0);
-            for (qsizetype par = first; par <= last; ++par) {
-                if (indent) {
-                    document.Replace({par, 0}, {par, 0}, u"\t");
-                    shifts[size_t(par - first)] = 1;
-                } else if (const qsizetype length = UnindentLength(document.ParagraphView(par), m_memo.TabStops())) {
-                    document.Replace({par, 0}, {par, length}, u"");
-                    shifts[size_t(par - first)] = -length;
-                }
-            }
-            auto shifted = [&](TPlusPos pos) {
-                if (pos.Par >= first && pos.Par <= last)
-                    pos.Col = std::max<qsizetype>(pos.Col + shifts[size_t(pos.Par - first)], 0);
-                return pos;
-            };
-            document.SetSelection(shifted(selection.Anchor), shifted(selection.Caret));
+    bool finished = true;
+    try {
+        LineMarked = false;
+        DisableChangeEvent();
+        TPlusDocument& document = m_memo.Document();
+        const TPlusSelection selection = document.Selection();
+        qsizetype first = selection.Caret.Par;
+        qsizetype last = first;
+        GetSelectionLines(*this, MemoKind, first, last);
+        // A selection that ends at the start of a line (whole lines
+        // selected, Select All after a final line break) does not take
+        // that line in.
+        if (last > first && std::max(selection.Anchor, selection.Caret).Col == 0)
+            --last;
+        TParagraphShift shift(document, indent, first, last, m_memo.TabStops());
+        // The selection goes back over the same text: each end moves with
+        // what its paragraph gained or lost.
+        auto shifted = [&](TPlusPos pos) {
+            pos.Col = std::max<qsizetype>(pos.Col + shift.ColumnsOf(pos.Par), 0);
+            return pos;
+        };
+        const TPlusSelection after{shifted(selection.Anchor), shifted(selection.Caret)};
+        const qsizetype part = std::max<qsizetype>(ShiftPart, 1);
+        const auto marks = [&] {
             MarkedParagraph = int(m_memo.CaretPar());
             if (!indent && first != last)
                 ClearLine(first);
-        } catch (const std::exception& error) {
-            LogError(error, method);
+        };
+        if (carryOn && shift.Count() > part && document.UndoHistory().GroupDepth() == 0) {
+            // The events go through between the parts: the editor stays.
+            const std::shared_ptr<void> hold = HoldDuringWait();
+            finished = ShiftApartInParts(m_memo, shift, part, carryOn, selection, after);
+            if (finished) {
+                const TPaintingHeld painting(m_memo);
+                marks();
+            }
+        } else {
+            const TPaintingHeld painting(m_memo);
+            for (qsizetype made = 0; made < shift.Count(); made += part)
+                shift.Apply(first + made, first + std::min(made + part, shift.Count()));
+            document.SetSelection(after.Anchor, after.Caret);
+            marks();
         }
+    } catch (const std::exception& error) {
+        LogError(error, method);
     }
     EnableChangeEvent();
     OnMemoChange(&m_memo);
+    return finished;
 }
 
-void TBrnCustomMemo::RightIndent()
+bool TBrnCustomMemo::RightIndent(const std::function<bool(qint64, qint64)>& carryOn)
 {
-    ShiftParagraphs(true);
+    return ShiftParagraphs(true, carryOn);
 }
 
-void TBrnCustomMemo::LeftIndent()
+bool TBrnCustomMemo::LeftIndent(const std::function<bool(qint64, qint64)>& carryOn)
 {
-    ShiftParagraphs(false);
+    return ShiftParagraphs(false, carryOn);
 }
 
 void TBrnCustomMemo::InsertTextAtCursor(const QString& text)

@@ -4,6 +4,7 @@
 // status bar shows (overwrite, clipboard catching, Paste+, read-only).
 
 #include "app/commands/BookmarkCommands.h"
+#include "app/commands/ChangeProgress.h"
 #include "platform/ui/Dialogs.h"
 #include "app/shared/StatusPanelEdges.h"
 #include "core/codec/BrnStreamer.h"
@@ -346,10 +347,17 @@ int Paste(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
 int Indent(TOvEventHandler& d, QObject*, TEventId id, TMainArgs&)
 {
     if (TBrnCustomMemo* editor = ActiveMemo(d)) {
-        if (id == evDecreaseIndent)
-            editor->LeftIndent();
+        // A large selection goes in parts under a progress window whose
+        // Cancel leaves the text as it was.
+        const bool decrease = id == evDecreaseIndent;
+        TChangeProgress progress(d, *editor,
+                                 decrease ? QStringLiteral("Decrease Indent") : QStringLiteral("Increase Indent"),
+                                 decrease ? QStringLiteral("Decreasing Indent, Please Wait...")
+                                          : QStringLiteral("Increasing Indent, Please Wait..."));
+        if (decrease)
+            editor->LeftIndent(progress.Run()->CarryOn);
         else
-            editor->RightIndent();
+            editor->RightIndent(progress.Run()->CarryOn);
     }
     return 0;
 }

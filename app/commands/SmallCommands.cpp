@@ -5,6 +5,7 @@
 // sorting and duplicate lines, bullets, the ruler's indents, the browser
 // view, help, the donation page, the file path and the resource file.
 
+#include "app/commands/ChangeProgress.h"
 #include "app/commands/Commands.h"
 #include "app/commands/DocumentRoutines.h"
 #include "app/commands/SmallCommandRoutines.h"
@@ -27,7 +28,6 @@
 #include "platform/memo/PlusExport.h"
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/BarManager.h"
-#include "platform/ui/CancelDlgU.h"
 #include "platform/ui/Dialogs.h"
 #include "syntax/manager/BrnMemoHilitManager.h"
 #include "tools/extensions/ExtensionManagerU.h"
@@ -40,14 +40,12 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <QProgressBar>
 #include <QResource>
 #include <QTabBar>
 
@@ -250,65 +248,6 @@ QString CaseCaption(TCaseChange change)
     }
     return QStringLiteral("Capitalize");
 }
-
-// The progress window of a change of case or of lines that goes on long
-// enough to need one, as Replace All shows it: from half a second on, with
-// its gauge and Cancel. Meanwhile only that window takes input, and the
-// editor refuses keys and clicks.
-class TChangeProgress
-{
-public:
-    TChangeProgress(TOvEventHandler& d, TBrnCustomMemo& editor, QString caption, QString label)
-        : m_owner(d.MainWindow().Widget()), m_editor(&editor), m_memo(&editor.Memo()), m_caption(std::move(caption)),
-          m_label(std::move(label))
-    {
-        m_clock.start();
-        m_run.CarryOn = [this](qint64 done, qint64 total) { return CarryOn(done, total); };
-    }
-    TLongRun* Run() { return &m_run; }
-    bool Cancelled() const { return m_run.Cancelled; }
-
-private:
-    static constexpr qint64 kDelayMs = 500;
-    static constexpr qint64 kIntervalMs = 40;
-
-    bool CarryOn(qint64 done, qint64 total)
-    {
-        const qint64 now = m_clock.elapsed();
-        if (now < kDelayMs || (m_dialog && now - m_shownAt < kIntervalMs))
-            return !m_dialog || !m_dialog->Cancelled;
-        if (!m_dialog) {
-            m_dialog = std::make_unique<TCancelDlg>(m_owner);
-            m_dialog->setObjectName(QStringLiteral("ChangeProgressDlg"));
-            m_dialog->setWindowTitle(m_caption);
-            m_dialog->Label1->setText(m_label);
-            m_dialog->SetGaugeRange(0, 1000);
-            m_dialog->ParseGauge->show();
-            m_dialog->setWindowModality(Qt::ApplicationModal);
-            m_dialog->show();
-        }
-        m_shownAt = now;
-        const qint64 whole = std::max<qint64>(total, 1);
-        const qint64 part = std::clamp<qint64>(done, 0, whole);
-        m_dialog->ParseGauge->setValue(int(part * 1000 / whole));
-        m_dialog->TxtLabel->setText(QStringLiteral("%1% done").arg(part * 100 / whole));
-        const bool busy = std::exchange(m_editor->Busy, true);
-        QCoreApplication::processEvents();
-        if (m_memo)
-            m_editor->Busy = busy;
-        return !m_dialog->Cancelled;
-    }
-
-    QWidget* m_owner;
-    TBrnCustomMemo* m_editor;
-    QPointer<QObject> m_memo; // the editor goes with it
-    QString m_caption;
-    QString m_label;
-    QElapsedTimer m_clock;
-    qint64 m_shownAt = 0;
-    std::unique_ptr<TCancelDlg> m_dialog;
-    TLongRun m_run;
-};
 
 int ChangeCaseCommand(TOvEventHandler& d, QObject* sender, TEventId id, TMainArgs&)
 {

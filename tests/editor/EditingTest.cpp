@@ -151,6 +151,124 @@ TEST_F(EditingTest, IndentingTheWholeTextKeepsItsFinalLineBreakLast)
     }
 }
 
+// Given a progress hook, a long indent goes in parts of ShiftPart paragraphs
+// (here 2 of 7: four parts) with the hook called between them; it makes the
+// text the one-go indent makes, as one undo step. A stop takes every part
+// back: the text, the selection, the modified state and the history (a step
+// to undo and one to redo) are as they were. Once all parts are in, a stop
+// asked for while the step is recorded changes nothing.
+TEST_F(EditingTest, AnIndentInPartsIsOneStepAndAStopLeavesTextAndHistoryAsTheyWere)
+{
+    const QString text = QStringLiteral("a\r\n\tb\r\n  c\r\n      d\r\n\t  e\r\n\r\nf");
+    const TPlusPos anchor{0, 1};
+    const TPlusPos caret{6, 1};
+    const struct {
+        bool Indent;
+        int StopAtCall; // the hook's answer is false from this call on; 0 never
+        bool Finished;
+    } rows[] = {
+        {true, 0, true}, {false, 0, true}, {true, 1, false}, {false, 1, false},
+        {true, 3, false}, {false, 3, false}, {true, 4, true}, {false, 5, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << (row.Indent ? "indent" : "un-indent") << ", stop at call "
+                                        << row.StopAtCall);
+        // The text the same indent makes in one go.
+        QString expected;
+        TPlusSelection expectedSelection;
+        {
+            TBrnMemo once;
+            once.Memo().SetLineBreak(pbCRLF);
+            once.Memo().SetText(text);
+            once.Memo().Document().Replace({0, 1}, {0, 1}, u"1");
+            once.Memo().Document().SetSelection(anchor, caret);
+            row.Indent ? once.RightIndent() : once.LeftIndent();
+            expected = once.Memo().Text();
+            expectedSelection = once.Memo().Document().Selection();
+        }
+        TBrnMemo editor;
+        TCustomPlusMemo& memo = editor.Memo();
+        memo.SetLineBreak(pbCRLF);
+        memo.SetText(text);
+        memo.ClearUndo();
+        // A step to undo, and one undone to redo; the text saved.
+        memo.Document().Replace({0, 1}, {0, 1}, u"1");
+        memo.Document().Replace({0, 2}, {0, 2}, u"2");
+        memo.Undo();
+        memo.SetModified(false);
+        const QString before = memo.Text();
+        memo.Document().SetSelection(anchor, caret);
+        const TPlusSelection selection = memo.Document().Selection();
+
+        editor.ShiftPart = 2;
+        int calls = 0;
+        qint64 lastDone = -1;
+        bool forward = true;
+        const auto hook = [&](qint64 done, qint64 total) {
+            ++calls;
+            EXPECT_LE(done, total);
+            forward = forward && done > lastDone;
+            lastDone = done;
+            return row.StopAtCall == 0 || calls < row.StopAtCall;
+        };
+        const bool finished = row.Indent ? editor.RightIndent(hook) : editor.LeftIndent(hook);
+        EXPECT_EQ(finished, row.Finished);
+        EXPECT_GE(calls, row.StopAtCall == 1 ? 1 : 3) << "the hook is called between the parts";
+        if (row.Finished) {
+            EXPECT_TRUE(forward) << "the progress only grows";
+            EXPECT_EQ(memo.Text(), expected);
+            EXPECT_EQ(memo.Document().Selection(), expectedSelection);
+            EXPECT_TRUE(memo.Modified());
+            memo.Undo();
+            EXPECT_EQ(memo.Text(), before) << "one step";
+            EXPECT_EQ(memo.Document().Selection(), selection);
+            EXPECT_FALSE(memo.Modified()) << "back at the saved text";
+            memo.Redo();
+            EXPECT_EQ(memo.Text(), expected);
+            EXPECT_EQ(memo.Document().Selection(), expectedSelection);
+            memo.Undo();
+        } else {
+            EXPECT_EQ(memo.Text(), before);
+            EXPECT_EQ(memo.Document().Selection(), selection);
+            EXPECT_FALSE(memo.Modified());
+            // The history as it was: the step undone redoes.
+            ASSERT_TRUE(memo.CanRedo());
+            memo.Redo();
+            EXPECT_EQ(memo.Paragraph(0), QStringLiteral("a12"));
+            memo.Undo();
+        }
+        // The step before undoes.
+        memo.Undo();
+        EXPECT_EQ(memo.Text(), text);
+        EXPECT_FALSE(memo.CanUndo());
+    }
+}
+
+// Something else that changes the text while the events go through between
+// the parts ends the run there; the history, which no longer fits the
+// text, is emptied rather than left to undo into the wrong places.
+TEST_F(EditingTest, AChangeFromElsewhereBetweenTheIndentsPartsEndsTheRun)
+{
+    TBrnMemo editor;
+    TCustomPlusMemo& memo = editor.Memo();
+    memo.SetLineBreak(pbLF);
+    memo.SetText(u"a\nb\nc\nd\ne");
+    memo.ClearUndo();
+    memo.Document().Replace({0, 1}, {0, 1}, u"1");
+    memo.SelectAll();
+    editor.ShiftPart = 2;
+    int calls = 0;
+    const bool finished = editor.RightIndent([&](qint64, qint64) {
+        if (++calls == 1)
+            memo.Document().Replace({4, 1}, {4, 1}, u"!");
+        return true;
+    });
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(memo.Text(), QStringLiteral("\ta1\n\tb\nc\nd\ne!"));
+    EXPECT_FALSE(memo.CanUndo());
+    EXPECT_FALSE(memo.CanRedo());
+}
+
 TEST_F(EditingTest, InsertTextAtCursorPutsTheCaretBehindTheText)
 {
     const struct {

@@ -1,0 +1,42 @@
+#pragma once
+
+// The progress window of a change of the text that goes on long enough to
+// need one (case, sorting, indent), as Replace All shows it: from half a
+// second on, with its gauge and Cancel. Meanwhile only that window takes
+// input, and the editor refuses keys and clicks.
+
+#include "app/commands/SmallCommandRoutines.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class QWidget;
+class TCancelDlg;
+
+class TChangeProgress
+{
+public:
+    TChangeProgress(TOvEventHandler& d, TBrnCustomMemo& editor, QString caption, QString label);
+    ~TChangeProgress();
+    TLongRun* Run() { return &m_run; }
+    bool Cancelled() const { return m_run.Cancelled; }
+
+private:
+    static constexpr qint64 kDelayMs = 500;
+    static constexpr qint64 kIntervalMs = 40;
+
+    bool CarryOn(qint64 done, qint64 total);
+
+    QWidget* m_owner;
+    TBrnCustomMemo* m_editor;
+    QPointer<QObject> m_memo; // the editor goes with it
+    QString m_caption;
+    QString m_label;
+    QElapsedTimer m_clock;
+    qint64 m_shownAt = 0;
+    std::unique_ptr<TCancelDlg> m_dialog;
+    TLongRun m_run;
+};
