@@ -158,17 +158,15 @@ void ChangeEditorCase(TBrnCustomMemo& editor, TCaseChange change, const QByteArr
     const TBlockLimits limits = document.Buffer().Limits();
 
     // Paragraph by paragraph (no case rule reaches across a line break), on
-    // a thread of its own, so that a large text shows its progress.
+    // a thread of its own, so that a large text shows its progress; written
+    // into blocks there too, which the document then takes as they are.
     TLineWork work;
     work.Total = std::abs(length);
     bool changed = false;
     qsizetype newLength = 0;
     TParagraphBuffer buffer;
-    QString text;
     const bool finished = RunAside(work, run, [&] {
-        std::optional<TParagraphSink> sink;
-        if (whole)
-            sink.emplace(limits, snapshot.ContentLength());
+        TParagraphSink sink(limits, std::abs(length));
         for (qsizetype par = from.Par; par <= to.Par; ++par) {
             if ((par - from.Par) % kCheckEvery == 0 && work.Cancelled())
                 return;
@@ -180,17 +178,10 @@ void ChangeEditorCase(TBrnCustomMemo& editor, TCaseChange change, const QByteArr
             const QString converted = ChangeCase(piece, change, ansi, locale);
             changed = changed || converted != piece;
             newLength += converted.size() + (par < to.Par ? lineBreak.size() : 0);
-            if (sink) {
-                sink->Add(converted);
-            } else {
-                text += converted;
-                if (par < to.Par)
-                    text += lineBreak;
-            }
+            sink.Add(converted);
             work.Add(piece.size() + 1);
         }
-        if (sink)
-            buffer = sink->Take();
+        buffer = sink.Take();
     });
     if (!finished || !StillTheSame(alive, document, snapshot)) {
         if (run)
@@ -203,7 +194,7 @@ void ChangeEditorCase(TBrnCustomMemo& editor, TCaseChange change, const QByteArr
     if (whole)
         document.SetText(std::move(buffer));
     else
-        document.Replace(from, to, text);
+        document.ReplaceWithParagraphs(from, to, std::move(buffer));
     // Over the new text, the caret at the end it was at.
     const bool caretAtStart = length >= 0;
     memo.SetSelStart(caretAtStart ? start : start + newLength);
@@ -245,11 +236,10 @@ qsizetype ProcessEditorLines(TBrnCustomMemo& editor, TLineOperation operation, c
         return 0;
     const qsizetype count = last - first + 1;
     // The whole text is written afresh into new blocks; part of it is
-    // replaced as a text.
+    // replaced by blocks written for it.
     const bool whole = first == 0 && last == lastLine;
 
     const TPlusSnapshot snapshot = document.Snapshot();
-    const QString lineBreak = memo.LineBreakText();
     const QPointer<QObject> alive(&memo);
     const TBlockLimits limits = document.Buffer().Limits();
     TLineWork work;
@@ -257,7 +247,6 @@ qsizetype ProcessEditorLines(TBrnCustomMemo& editor, TLineOperation operation, c
     std::vector<qsizetype> order;
     bool unchanged = false;
     TParagraphBuffer buffer;
-    QString text;
     const bool finished = RunAside(work, run, [&] {
         std::vector<QStringView> lines(static_cast<size_t>(count));
         qsizetype units = 0;
@@ -278,32 +267,19 @@ qsizetype ProcessEditorLines(TBrnCustomMemo& editor, TLineOperation operation, c
             unchanged = order[i] == qsizetype(i);
         if (unchanged)
             return;
-        if (whole) {
-            TParagraphSink sink(limits, units);
-            for (size_t i = 0; i < order.size(); ++i) {
-                if (i % kCheckEvery == 0) {
-                    if (work.Cancelled())
-                        return;
-                    work.Add(qint64(std::min<size_t>(kCheckEvery, order.size() - i)) * kWriteWorkPerLine);
-                }
-                sink.Add(lines[size_t(order[i])]);
+        // Written into blocks here, which the document then takes as they are.
+        TParagraphSink sink(limits, units);
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (i % kCheckEvery == 0) {
+                if (work.Cancelled())
+                    return;
+                work.Add(qint64(std::min<size_t>(kCheckEvery, order.size() - i)) * kWriteWorkPerLine);
             }
-            if (trailingEmpty)
-                sink.Add({});
-            buffer = sink.Take();
-        } else {
-            text.reserve(units + qsizetype(order.size()) * lineBreak.size());
-            for (size_t i = 0; i < order.size(); ++i) {
-                if (i % kCheckEvery == 0) {
-                    if (work.Cancelled())
-                        return;
-                    work.Add(qint64(std::min<size_t>(kCheckEvery, order.size() - i)) * kWriteWorkPerLine);
-                }
-                if (i > 0)
-                    text += lineBreak;
-                text += lines[size_t(order[i])];
-            }
+            sink.Add(lines[size_t(order[i])]);
         }
+        if (whole && trailingEmpty)
+            sink.Add({});
+        buffer = sink.Take();
     });
     if (!finished || !StillTheSame(alive, document, snapshot)) {
         if (run)
@@ -318,7 +294,7 @@ qsizetype ProcessEditorLines(TBrnCustomMemo& editor, TLineOperation operation, c
     if (whole)
         document.SetText(std::move(buffer));
     else
-        document.Replace({first, 0}, {last, document.ParagraphLength(last)}, text);
+        document.ReplaceWithParagraphs({first, 0}, {last, document.ParagraphLength(last)}, std::move(buffer));
     memo.ClearBlock();
     if (selected) {
         // The lines come back selected, as far as the selection reached: to

@@ -102,6 +102,68 @@ void TParagraphBuffer::Replace(TPlusPos from, TPlusPos to, const std::vector<QSt
     RewriteRange(a, b, from, to, pieces, identityFromEnd);
 }
 
+void TParagraphBuffer::ReplaceWithBlocks(TPlusPos from, TPlusPos to, TParagraphBuffer&& text, bool identityFromEnd)
+{
+    Q_ASSERT(from <= to && to.Par < m_count);
+    std::vector<TBlockRef> middle = std::move(text.m_blocks);
+    text = TParagraphBuffer(m_limits);
+    if (middle.size() < 3) {
+        // Nothing to take over between the two ends: an edit as any other.
+        std::vector<QStringView> pieces;
+        for (const TBlockRef& block : middle)
+            for (qsizetype i = 0; i < block->Count(); ++i)
+                pieces.push_back(block->Paragraph(i));
+        if (pieces.empty())
+            pieces.emplace_back();
+        Replace(from, to, pieces, identityFromEnd);
+        return;
+    }
+    const TLoc a = Locate(from.Par);
+    const TLoc b = Locate(to.Par);
+    // Hold the two blocks: the views below point into them.
+    const TBlockRef first = m_blocks[size_t(a.Block)];
+    const TBlockRef last = m_blocks[size_t(b.Block)];
+    const QStringView head = first->Paragraph(a.Index).left(from.Col);
+    const QStringView tail = last->Paragraph(b.Index).mid(to.Col);
+    // As Replace() gives them: the surviving paragraph's slots to the first
+    // new one (or with identityFromEnd to the last), the highlighter state
+    // of from.Par to the first.
+    const TParSlots identity = identityFromEnd ? last->Slots(b.Index) : first->Slots(a.Index);
+    TParSlots opened = identityFromEnd ? TParSlots{} : identity;
+    opened.State = first->State(a.Index);
+    TParSlots closed = identityFromEnd ? identity : TParSlots{};
+    closed.State = 0;
+
+    const TParagraphBlock& front = *middle.front();
+    const TParagraphBlock& back = *middle.back();
+    TBlockWriter opening(m_limits.TargetUnits, m_limits.TargetPars);
+    opening.AppendRange(*first, 0, a.Index);
+    opening.Append(head);
+    opening.Append(front.Paragraph(0));
+    opening.EndParagraph(opened);
+    opening.AppendRange(front, 1, front.Count());
+    TBlockWriter closing(m_limits.TargetUnits, m_limits.TargetPars);
+    closing.AppendRange(back, 0, back.Count() - 1);
+    closing.Append(back.Paragraph(back.Count() - 1));
+    closing.Append(tail);
+    closing.EndParagraph(closed);
+    closing.AppendRange(*last, b.Index + 1, last->Count());
+
+    std::vector<TBlockRef> blocks = opening.Finish();
+    const qsizetype openingEnd = qsizetype(blocks.size());
+    blocks.insert(blocks.end(), std::make_move_iterator(middle.begin() + 1), std::make_move_iterator(middle.end() - 1));
+    const qsizetype closingStart = qsizetype(blocks.size());
+    std::vector<TBlockRef> closingBlocks = closing.Finish();
+    blocks.insert(blocks.end(), std::make_move_iterator(closingBlocks.begin()),
+                  std::make_move_iterator(closingBlocks.end()));
+    const qsizetype written = qsizetype(blocks.size());
+    Splice(a.Block, b.Block, std::move(blocks));
+    // Only the blocks written again can be out of bounds, each at one edge;
+    // from the last back, so that a join leaves the places before it.
+    for (const qsizetype block : {written - 1, closingStart, openingEnd - 1, qsizetype(0)})
+        TidyBlock(a.Block + block);
+}
+
 void TParagraphBuffer::ReplaceSpans(const std::vector<TPlusSpanEdit>& edits)
 {
     std::vector<qsizetype> touched;

@@ -83,6 +83,12 @@ public:
     // new paragraph keeps the highlighter state of from.Par, since the text
     // before it did not change; the other new paragraphs start unknown.
     void Replace(TPlusPos from, TPlusPos to, const std::vector<QStringView>& pieces, bool identityFromEnd);
+    // The same with the new paragraphs already written into the blocks of
+    // text (with this buffer's limits, as a TBlockWriter writes them; on
+    // another thread, say): only its first and last block are written again,
+    // with the paragraphs they join; the blocks between are taken over as
+    // they are, so a large text costs O(blocks), not a copy of it.
+    void ReplaceWithBlocks(TPlusPos from, TPlusPos to, TParagraphBuffer&& text, bool identityFromEnd);
     // Many replacements within paragraphs, in ascending order and apart,
     // positions as the text is before them: each block is written once, and
     // every paragraph keeps its slots.

@@ -259,7 +259,13 @@ TPlusPos TPlusDocument::ReplaceNow(TPlusPos from, TPlusPos to, QStringView text,
     // made, so that a change that fails leaves no step behind.
     QString undoTexts;
     qsizetype removedSize = 0;
-    const bool recording = record && TakeUndoTexts(from, to, pieces, insertedUnits, undoTexts, removedSize);
+    const bool recording = record && TakeUndoTexts(from, to, insertedUnits, [&pieces](QString& texts) {
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            if (i > 0)
+                texts.append(u'\n');
+            texts.append(pieces[i]);
+        }
+    }, undoTexts, removedSize);
 
     // Whole paragraphs inserted or removed in front of a paragraph leave it
     // itself in place: its slots and what is anchored at its start go with it.
@@ -269,6 +275,47 @@ TPlusPos TPlusDocument::ReplaceNow(TPlusPos from, TPlusPos to, QStringView text,
                                    : TPlusPos{from.Par + k, pieces.back().size()};
     m_buffer.Replace(from, to, pieces, identityFromEnd);
 
+    if (recording) {
+        m_undo.Record(from, std::move(undoTexts), removedSize, kind, m_opSelection, m_textState);
+        m_opRecorded = true;
+    }
+    Edited({from, to, newEnd, identityFromEnd, 0});
+    return newEnd;
+}
+
+TPlusPos TPlusDocument::ReplaceWithParagraphs(TPlusPos from, TPlusPos to, TParagraphBuffer&& text, TPlusUndoKind kind)
+{
+    CheckPos(from);
+    CheckPos(to);
+    if (to < from)
+        std::swap(from, to);
+    TParagraphBuffer buffer = std::move(text);
+    const qsizetype k = buffer.ParagraphCount() - 1;
+    // What the string form does with these cases: a whole text written
+    // afresh, an edit within one paragraph.
+    if (from == TPlusPos{} && to == EndPos() && (to.Par > 0 || k > 0))
+        return ReplaceWhole(buffer, kind, true);
+    if (k == 0)
+        return ReplaceNow(from, to, buffer.ParagraphView(0).toString(), kind, true);
+
+    TPlusOperationScope operation(*this);
+    if (!m_opChanged) {
+        m_opChanged = true;
+        Notify([this](IPlusDocumentListener& l) { l.DocumentBeforeChange(*this); });
+    }
+    QString undoTexts;
+    qsizetype removedSize = 0;
+    const bool recording = TakeUndoTexts(from, to, buffer.Units() + k, [&buffer](QString& texts) {
+        buffer.VisitForward(0, [&texts](qsizetype par, QStringView paragraph) {
+            if (par > 0)
+                texts.append(u'\n');
+            texts.append(paragraph);
+            return true;
+        });
+    }, undoTexts, removedSize);
+    const bool identityFromEnd = from.Col == 0 && to.Col == 0 && buffer.ParagraphLength(k) == 0;
+    const TPlusPos newEnd{from.Par + k, buffer.ParagraphLength(k)};
+    m_buffer.ReplaceWithBlocks(from, to, std::move(buffer), identityFromEnd);
     if (recording) {
         m_undo.Record(from, std::move(undoTexts), removedSize, kind, m_opSelection, m_textState);
         m_opRecorded = true;
@@ -470,8 +517,9 @@ bool TPlusDocument::StepAsSpans(const TPlusUndoHistory::TStep& step, bool undo, 
     return true;
 }
 
-bool TPlusDocument::TakeUndoTexts(TPlusPos from, TPlusPos to, const std::vector<QStringView>& pieces,
-                                  qsizetype insertedUnits, QString& texts, qsizetype& removedSize)
+bool TPlusDocument::TakeUndoTexts(TPlusPos from, TPlusPos to, qsizetype insertedUnits,
+                                  const std::function<void(QString&)>& appendInserted, QString& texts,
+                                  qsizetype& removedSize)
 {
     if (!m_undo.Recording()) {
         m_undo.Clear(); // its steps would no longer fit the text
@@ -493,11 +541,7 @@ bool TPlusDocument::TakeUndoTexts(TPlusPos from, TPlusPos to, const std::vector<
         return par < to.Par;
     });
     removedSize = texts.size();
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        if (i > 0)
-            texts.append(u'\n');
-        texts.append(pieces[i]);
-    }
+    appendInserted(texts);
     return true;
 }
 

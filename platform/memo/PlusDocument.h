@@ -108,6 +108,13 @@ public:
     // becomes text (split at its breaks). Returns where the new text ends.
     // Positions must lie in the text (EPlusRangeError otherwise).
     TPlusPos Replace(TPlusPos from, TPlusPos to, QStringView text, TPlusUndoKind kind = ukEdit);
+    // The same with the new text already split and written into a buffer
+    // (with TextBuildOptions(), as SetText takes one; on another thread,
+    // say): the same change, events and undo step, but on this thread the
+    // text is neither split nor written again, but for the paragraphs at its
+    // two ends, so that a large replacement costs little more than its undo
+    // record.
+    TPlusPos ReplaceWithParagraphs(TPlusPos from, TPlusPos to, TParagraphBuffer&& text, TPlusUndoKind kind = ukEdit);
     TPlusPos EndPos() const;
     // Many replacements within paragraphs as one change: the same text,
     // undo step, anchors and selection as making them one after another
@@ -242,8 +249,8 @@ private:
     static bool StepAsSpans(const TPlusUndoHistory::TStep& step, bool undo, std::vector<TPlusSpanEdit>& edits);
     // The removed text followed by the inserted one, each with one unit per
     // break; false when the change is not to be recorded.
-    bool TakeUndoTexts(TPlusPos from, TPlusPos to, const std::vector<QStringView>& pieces, qsizetype insertedUnits,
-                       QString& texts, qsizetype& removedSize);
+    bool TakeUndoTexts(TPlusPos from, TPlusPos to, qsizetype insertedUnits,
+                       const std::function<void(QString&)>& appendInserted, QString& texts, qsizetype& removedSize);
     void ApplyStep(TPlusUndoHistory::TStep& step, bool undo);
     void ChangeAttributes(qsizetype par, const std::function<void(TParAttributes&)>& change);
     TPlusSelection Clamped(TPlusSelection selection) const;

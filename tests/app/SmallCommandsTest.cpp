@@ -282,6 +282,43 @@ TEST_F(SmallCommandsTest, SortingTakesWholeLinesAndKeepsTheLastLineBreak)
     }
 }
 
+// A selection of lines over many blocks of the document, not the whole
+// text: the sorted lines and the changed case are written into blocks aside
+// and taken over between the two ends of the selection; the text around it
+// stays, and one undo step takes it all back.
+TEST_F(SmallCommandsTest, SortingAndCaseOfALargeSelectionKeepTheTextAroundIt)
+{
+    QStringList lines;
+    for (int i = 0; i < 5000; ++i)
+        lines << QStringLiteral("line %1 é").arg(4999 - i, 4, 10, QLatin1Char('0'));
+    Document(pkUnicode, lines.join(u'\n'));
+    TCustomPlusMemo& memo = Main()->Memo();
+    memo.SetLineBreak(pbLF);
+    memo.ClearUndo();
+    ASSERT_GT(memo.Document().Buffer().Blocks().size(), 3u);
+    const QString original = Text();
+
+    memo.Document().SetSelection({2, 3}, {4997, 1});
+    ProcessEditorLines(*Main(), TLineOperation::SortAscending, "en_US");
+    QStringList sorted = lines;
+    std::sort(sorted.begin() + 2, sorted.begin() + 4998);
+    EXPECT_EQ(Text(), sorted.join(u'\n'));
+    EXPECT_TRUE(memo.Document().Buffer().CheckInvariants());
+    memo.Undo();
+    EXPECT_EQ(Text(), original);
+
+    memo.Document().SetSelection({4997, 6}, {2, 3});
+    ChangeEditorCase(*Main(), TCaseChange::Upper, "en_US");
+    const qsizetype from = memo.Document().OffsetOf({2, 3});
+    const qsizetype to = memo.Document().OffsetOf({4997, 6});
+    EXPECT_EQ(Text(), original.left(from) + original.mid(from, to - from).toUpper() + original.mid(to));
+    EXPECT_EQ(memo.SelText(), original.mid(from, to - from).toUpper());
+    EXPECT_TRUE(memo.Document().Buffer().CheckInvariants());
+    memo.Undo();
+    EXPECT_EQ(Text(), original);
+    EXPECT_FALSE(memo.CanUndo());
+}
+
 TEST_F(SmallCommandsTest, SortingThroughTheCommandsInTheUsersLocale)
 {
     Document(pkUnicode, QStringLiteral("z\nÉ\ne\nb"));

@@ -221,6 +221,92 @@ TEST(PlusDocument, SpanReplacementsThatShrinkBlocksJoinThem)
     EXPECT_TRUE(document.Buffer().CheckInvariants());
 }
 
+// A replacement whose paragraphs were written into blocks elsewhere (by a
+// worker) is the replacement its text makes: the same paragraphs, slots,
+// anchors, edit heard, undo and redo, whether the blocks between its two
+// ends are taken over (many of them here, with blocks of a few paragraphs)
+// or there are too few and it is made as any other.
+TEST(PlusDocument, ParagraphsWrittenElsewhereReplaceAsTheirTextDoes)
+{
+    QStringList many;
+    for (int i = 0; i < 25; ++i)
+        many << QStringLiteral("new %1").arg(i);
+    const QString manyText = many.join(u'\n');
+    const struct {
+        const char* Name;
+        TPlusPos From;
+        TPlusPos To;
+        QString Text;
+    } cases[] = {
+        {"within paragraphs at both ends", {3, 2}, {30, 4}, manyText},
+        {"whole lines, a final break", {3, 0}, {30, 0}, manyText + u'\n'},
+        {"inserted at one place", {10, 3}, {10, 3}, manyText},
+        {"the whole text", {0, 0}, {39, 7}, manyText},
+        {"one paragraph", {3, 2}, {5, 1}, QStringLiteral("xyz")},
+        {"two paragraphs", {3, 2}, {4, 1}, QStringLiteral("a\nb")},
+        {"a few paragraphs", {3, 2}, {4, 1}, QStringLiteral("a\nb\nc\nd")},
+    };
+    struct TEdits : IPlusDocumentListener {
+        std::vector<TPlusEdit> Heard;
+        void DocumentEdited(TPlusDocument&, const TPlusEdit& edit) override { Heard.push_back(edit); }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPlusDocument byText(TinyBlocks());
+        TPlusDocument byBlocks(TinyBlocks());
+        std::vector<std::unique_ptr<TPlusAnchor>> anchors[2];
+        TEdits heard[2];
+        TPlusPos ends[2];
+        int side = 0;
+        for (TPlusDocument* d : {&byText, &byBlocks}) {
+            d->InsertParagraphs(0, Numbered(40));
+            d->DeleteParagraphs(40, 1);
+            d->ClearUndo();
+            const qsizetype next = std::min<qsizetype>(c.To.Par + 1, 39);
+            for (const qsizetype par : {c.From.Par, c.To.Par, next}) {
+                d->SetParBackground(par, 0x101010 + par);
+                d->SetParFoldData(par, quint32(par + 1));
+            }
+            for (const TPlusPos pos : {TPlusPos{c.From.Par, 1}, c.From, TPlusPos{c.From.Par + 1, 2}, c.To,
+                                       TPlusPos{c.To.Par, 6}, TPlusPos{next, 1}})
+                anchors[side].push_back(std::make_unique<TPlusAnchor>(*d, pos));
+            d->AddListener(&heard[side]);
+            ++side;
+        }
+        const QString before = byText.Text();
+        ends[0] = byText.Replace(c.From, c.To, c.Text);
+        TBuildOptions options = byBlocks.TextBuildOptions();
+        ends[1] = byBlocks.ReplaceWithParagraphs(c.From, c.To, TParagraphBuilder::Build(c.Text, options));
+        EXPECT_EQ(Pars(byBlocks), Pars(byText));
+        EXPECT_EQ(ends[1], ends[0]);
+        EXPECT_TRUE(byBlocks.Buffer().CheckInvariants());
+        for (qsizetype par = 0; par < byText.ParagraphCount(); ++par) {
+            EXPECT_EQ(byBlocks.ParBackground(par), byText.ParBackground(par)) << par;
+            EXPECT_EQ(byBlocks.ParFoldData(par), byText.ParFoldData(par)) << par;
+        }
+        for (size_t i = 0; i < anchors[0].size(); ++i)
+            EXPECT_EQ(anchors[1][i]->Pos(), anchors[0][i]->Pos()) << "anchor " << i;
+        ASSERT_EQ(heard[1].Heard.size(), heard[0].Heard.size());
+        for (size_t i = 0; i < heard[0].Heard.size(); ++i) {
+            EXPECT_EQ(heard[1].Heard[i].From, heard[0].Heard[i].From);
+            EXPECT_EQ(heard[1].Heard[i].OldEnd, heard[0].Heard[i].OldEnd);
+            EXPECT_EQ(heard[1].Heard[i].NewEnd, heard[0].Heard[i].NewEnd);
+            EXPECT_EQ(heard[1].Heard[i].IdentityFromEnd, heard[0].Heard[i].IdentityFromEnd);
+        }
+        const QString after = byText.Text();
+        for (TPlusDocument* d : {&byText, &byBlocks}) {
+            d->Undo();
+            EXPECT_EQ(d->Text(), before);
+            EXPECT_FALSE(d->CanUndo());
+            d->Redo();
+            EXPECT_EQ(d->Text(), after);
+            EXPECT_TRUE(d->Buffer().CheckInvariants());
+        }
+        byText.RemoveListener(&heard[0]);
+        byBlocks.RemoveListener(&heard[1]);
+    }
+}
+
 TEST(PlusDocument, AnchorsFollowEdits)
 {
     const TPlusPos at{5, 2};
