@@ -310,8 +310,10 @@ int LoadIntoEditor(TOvEventHandler& d, TBrnCustomMemo& editor, TOpenRequest& req
     return 0;
 }
 
-int OpenFile(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
+int OpenFile(TOvEventHandler& d, QObject* sender, TEventId id, TMainArgs& a)
 {
+    if (PutOffWhileStreaming(d, sender, id, a))
+        return 2;
     TPageCollectionManager* pages = PageList(d);
     TOpenRequest request;
     request.Args = a;
@@ -454,8 +456,10 @@ int OpenFile(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
     return LoadIntoEditor(d, *editor, request);
 }
 
-int OpenFiles(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
+int OpenFiles(TOvEventHandler& d, QObject* sender, TEventId id, TMainArgs& a)
 {
+    if (PutOffWhileStreaming(d, sender, id, a))
+        return 2;
     if (!a.I4 || a.I4->isEmpty())
         return 0;
     const QStringList files = *a.I4;
@@ -659,8 +663,10 @@ bool WriteProjectFile(const QString& fileName, const QStringList& files, QString
     }
 }
 
-int OpenProject(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
+int OpenProject(TOvEventHandler& d, QObject* sender, TEventId id, TMainArgs& a)
 {
+    if (PutOffWhileStreaming(d, sender, id, a))
+        return 2;
     IProjectAccess& projects = d.Projects();
     QString fileName = a.S;
     if (fileName.isEmpty()) {

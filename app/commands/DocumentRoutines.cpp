@@ -309,3 +309,36 @@ bool SaveEditorCopy(TBrnCustomMemo* editor, const QString& fileName)
     }
     return alive && saved;
 }
+
+bool PutOffWhileStreaming(TOvEventHandler& d, QObject* sender, TEventId id, const TMainArgs& args)
+{
+    if (!d.StreamWaitRuns())
+        return false;
+    const bool aimedAtEditor =
+        id == TEventId::evSaveDocument || id == TEventId::evSaveDocumentAs || id == TEventId::evReloadDocument;
+    // The document the save was asked for, not the page current later.
+    if (!sender && aimedAtEditor)
+        sender = SenderOf(MainMemo(d));
+    const bool aimed = sender != nullptr;
+    // What the arguments point to is copied: the caller's lists are gone by then.
+    std::shared_ptr<QStringList> names = args.I4 ? std::make_shared<QStringList>(*args.I4) : nullptr;
+    QList<std::pair<int, QPointer<QObject>>> documents;
+    if (args.I1)
+        for (const TSaveAllEntry& entry : *args.I1)
+            documents.append({entry.PageKind, entry.Editor});
+    d.PutOff(
+        [dispatcher = QPointer<TOvEventHandler>(&d), target = QPointer<QObject>(sender), aimed, id, call = args, names,
+         documents, hasList = args.I1 != nullptr]() mutable {
+            if (!dispatcher || (aimed && !target))
+                return;
+            TSaveAllList list;
+            for (const auto& [kind, editor] : documents)
+                if (editor)
+                    list.append({kind, editor});
+            call.I1 = hasList ? &list : nullptr;
+            call.I4 = names.get();
+            dispatcher->HandleEvent(target, id, call);
+        },
+        true);
+    return true;
+}

@@ -5,6 +5,7 @@
 // the file facts they compare, and the settings they read.
 
 #include "app/pages/ActiveEditor.h"
+#include "core/dispatch/EventArgs.h"
 #include "core/dispatch/EventIds.h"
 
 #include <QPointer>
@@ -187,3 +188,11 @@ void AddTempFile(TOvEventHandler& d, const QString& fileName);
 // is busy with it. False when the editor went away or the file could not be
 // written.
 bool SaveEditorCopy(TBrnCustomMemo* editor, const QString& fileName);
+
+// An open or a save that comes while a file loads or saves (the wait lets
+// the events in: a menu, a drop, a timer) is put off until no load or save
+// waits, and runs then in its turn (TOvEventHandler::PutOff): true when it
+// was put off, and the caller answers 2 (not done now). A save keeps to the
+// editor it was meant for, and does nothing when that editor has gone by
+// then.
+bool PutOffWhileStreaming(TOvEventHandler& d, QObject* sender, TEventId id, const TMainArgs& args);

@@ -117,8 +117,10 @@ bool ConfirmLossySave(TOvEventHandler& d, const QString& fileName, const QString
     return answer == 0;
 }
 
-int SaveDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
+int SaveDocument(TOvEventHandler& d, QObject* sender, TEventId id, TMainArgs& a)
 {
+    if (PutOffWhileStreaming(d, sender, id, a))
+        return 2;
     int step = 0;
     int result = 0;
     try {
@@ -248,8 +250,10 @@ TSaveAsProposal ProposeSaveAs(const TBrnCustomMemo& editor, const QString& old)
     return proposal;
 }
 
-int SaveDocumentAs(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
+int SaveDocumentAs(TOvEventHandler& d, QObject* sender, TEventId id, TMainArgs& a)
 {
+    if (PutOffWhileStreaming(d, sender, id, a))
+        return 2;
     d.HandleViewEvent(sender, evUpdateEncodingMenu);
     d.HandleViewEvent(sender, evUpdateLineBreakMenu);
     d.HandleEvent(nullptr, evShowProgress);
@@ -342,8 +346,10 @@ int SaveDocumentAs(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
     return 0;
 }
 
-int SaveAllDocuments(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
+int SaveAllDocuments(TOvEventHandler& d, QObject* sender, TEventId id, TMainArgs& a)
 {
+    if (PutOffWhileStreaming(d, sender, id, a))
+        return 2;
     TPageCollectionManager* pages = PageList(d);
     QList<QPointer<QWidget>> editors;
     if (a.I1) {
@@ -586,8 +592,10 @@ int CheckFileChanged(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
     return 0;
 }
 
-int ReloadDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
+int ReloadDocument(TOvEventHandler& d, QObject* sender, TEventId id, TMainArgs& a)
 {
+    if (PutOffWhileStreaming(d, sender, id, a))
+        return 2;
     TBrnCustomMemo* editor = SenderOrMainMemo(d, sender);
     if (!editor || editor->FileName.isEmpty())
         return 0;

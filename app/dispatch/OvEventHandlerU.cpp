@@ -10,6 +10,7 @@
 #include "platform/ui/Dialogs.h"
 #include "tools/extensions/ExtensionManagerU.h"
 
+#include <QApplication>
 #include <QWidget>
 
 namespace {
@@ -97,6 +98,8 @@ TOvEventHandler::TOvEventHandler(TDispatchServices services, QObject* parent) : 
 
     m_dataFolder = GetAppDataFolder();
     RegisterAllCommands(m_commands);
+    m_putOffTimer.setSingleShot(true);
+    connect(&m_putOffTimer, &QTimer::timeout, this, &TOvEventHandler::RunPutOffWork);
 
     if (!EventSink)
         EventSink = &m_sink;
@@ -447,6 +450,44 @@ void TOvEventHandler::ReportException(const QString& exceptionClass, const QStri
         BrnLogger->LogError(message, exceptionClass, className, methodName);
     if (m_entriesDropped == droppedBefore)
         ShowMessageDlg(message, mtError, mbOK);
+}
+
+bool TOvEventHandler::StreamWaitRuns() const
+{
+    return m_services.MainWindow->Flags().Streaming;
+}
+
+void TOvEventHandler::PutOff(std::function<void()> work, bool command)
+{
+    if (m_state.ShuttingDown || !work)
+        return;
+    m_putOff.push_back({std::move(work), command});
+    if (!m_putOffTimer.isActive())
+        m_putOffTimer.start(0);
+}
+
+void TOvEventHandler::RunPutOffWork()
+{
+    // How often waiting work looks whether it may run.
+    constexpr int kRetryMs = 50;
+    if (m_state.ShuttingDown) {
+        m_putOff.clear();
+        return;
+    }
+    if (m_putOff.empty())
+        return;
+    const bool command = m_putOff.front().Command;
+    if (StreamWaitRuns() || (command && (m_nesting > 0 || QApplication::activeModalWidget()))) {
+        m_putOffTimer.start(kRetryMs);
+        return;
+    }
+    const std::function<void()> work = std::move(m_putOff.front().Work);
+    m_putOff.pop_front();
+    // The next piece from the next turn of the event loop: one that a piece
+    // runs (a dialog's) included.
+    if (!m_putOff.empty())
+        m_putOffTimer.start(0);
+    RunGuarded("TOvEventHandler", "RunPutOffWork", work);
 }
 
 void TOvEventHandler::RunGuarded(const char* className, const char* methodName, const std::function<void()>& code)

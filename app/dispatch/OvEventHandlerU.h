@@ -12,8 +12,10 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <array>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -193,6 +195,17 @@ public:
     // given class and method, and shown unless the log hook took care of it.
     void RunGuarded(const char* className, const char* methodName, const std::function<void()>& code);
 
+    // A file load or save waits for its worker with the events let in. What
+    // comes meanwhile and cannot be done then (an open or a save from a
+    // menu, a drop or a timer; the keys the user types) is put off, and runs
+    // once no load or save waits, one piece at a time, in the order it came
+    // (also after a load that failed). A command among it also waits while
+    // a modal dialog shows or another command runs; a key does not, so that
+    // the keys typed after one that opened a dialog go into that dialog.
+    bool StreamWaitRuns() const;
+    bool HasPutOffWork() const { return !m_putOff.empty(); }
+    void PutOff(std::function<void()> work, bool command);
+
 private:
     class TSinkAdapter : public IEventSink
     {
@@ -221,6 +234,7 @@ private:
     void StatusTimerTimer();
     void ExtensionTimerTimer();
     void FireDeferredEvent();
+    void RunPutOffWork();
 
     // Defaults for services the caller left null.
     std::unique_ptr<IClock> m_ownClock;
@@ -247,6 +261,14 @@ private:
     int m_deferredId = 0;
     int m_storedLineColor = -1;
     QPointer<QObject> m_controlToFocus;
+
+    struct TPutOffWork
+    {
+        std::function<void()> Work;
+        bool Command = false;
+    };
+    std::deque<TPutOffWork> m_putOff;
+    QTimer m_putOffTimer;
 
     TSinkAdapter m_sink{*this};
     QPointer<TBrnLogger> m_hookedLogger;

@@ -11,6 +11,7 @@
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/BarManager.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/HeldInput.h"
 #include "syntax/manager/BrnSpellDialogs.h"
 
 #include <QAbstractScrollArea>
@@ -1023,6 +1024,38 @@ bool TMessageHandler::KeyEvent(QKeyEvent& event)
     return consume;
 }
 
+bool TMessageHandler::HoldKey(QWindow* window, QEvent& event)
+{
+    const QEvent::Type type = event.type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
+        return false;
+    // Keys typed while a file loads or saves would reach an editor that
+    // takes none (or a command that cannot run yet): they wait, and come
+    // again in their order once it is over, behind whatever else waits.
+    // Only those for the document window: a dialog or a menu opened
+    // meanwhile takes its own.
+    TOvEventHandler* d = m_context.Dispatcher;
+    if (!d || ReplayingHeldInput() || !event.spontaneous() || !(d->StreamWaitRuns() || d->HasPutOffWork()) ||
+        !m_context.MainWindow || TopLevelOf(window) != m_context.MainWindow)
+        return false;
+    if (type == QEvent::ShortcutOverride) {
+        // No shortcut takes it now: its press comes to the window and waits.
+        event.accept();
+        return true;
+    }
+    d->PutOff(
+        [handler = QPointer<TMessageHandler>(this), key = HeldKeyOf(static_cast<const QKeyEvent&>(event))] {
+            if (!handler)
+                return;
+            QWindow* target = QGuiApplication::focusWindow();
+            if (!target && handler->m_context.MainWindow)
+                target = handler->m_context.MainWindow->windowHandle();
+            ReplayHeldKey(target, key);
+        },
+        false);
+    return true;
+}
+
 bool TMessageHandler::eventFilter(QObject* watched, QEvent* event)
 {
     // A letter composed by an input method (a dead key, a compose sequence)
@@ -1044,6 +1077,8 @@ bool TMessageHandler::eventFilter(QObject* watched, QEvent* event)
     // there sees it once, whatever the widgets do with it.
     if (!watched->isWindowType())
         return false;
+    if (HoldKey(static_cast<QWindow*>(watched), *event))
+        return true;
     switch (event->type()) {
     case QEvent::ShortcutOverride: {
         // The filter's own keys: no menu action may take them.

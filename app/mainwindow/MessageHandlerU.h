@@ -306,6 +306,9 @@ private:
     int PasteItem();
     void InvertOverwrite();
     bool KeyEvent(QKeyEvent& event);
+    // A key of the document window while a file loads or saves: put off
+    // (TOvEventHandler::PutOff) and taken from everyone now; true then.
+    bool HoldKey(QWindow* window, QEvent& event);
     void MouseMoved(QPoint globalPos);
     bool Wheel(QWindow* window, QWheelEvent& event);
     void EnableMacroButtons(bool record, bool play, bool stop);

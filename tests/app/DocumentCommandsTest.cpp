@@ -12,6 +12,8 @@
 #include "editor/BrnMemo.h"
 
 #include <QFile>
+#include <QPointer>
+#include <QtTest/QTest>
 
 namespace {
 
@@ -510,6 +512,57 @@ TEST_F(DocumentsTest, APageStaysWhileItsEditorLoads)
     EXPECT_EQ(Pages.Count(), 1);
     EXPECT_EQ(Main(), editor);
     EXPECT_EQ(Main()->Memo().TextLength(), 300000);
+}
+
+// An open or a save asked for while a file loads (from a menu, a drop, a
+// timer: the load's wait lets them in) is put off, and runs once the load
+// is over, in the order asked; an open would otherwise go into the page
+// that is loading and be refused. A save of a document closed meanwhile
+// does nothing and says nothing.
+TEST_F(DocumentsTest, OpensAndSavesAskedForWhileAFileLoadsRunAfterIt)
+{
+    const QString big = WriteFile(QStringLiteral("big.txt"), QByteArray("\xEF\xBB\xBF") + QByteArray(300000, 'y'));
+    const QString second = WriteFile(QStringLiteral("second.txt"), "second");
+    const QString kept = Folders().Path(QStringLiteral("draft.txt"));
+    const QString dropped = Folders().Path(QStringLiteral("gone.txt"));
+    NewDocument(pkUnicode);
+    Type(QStringLiteral("draft"));
+    const QPointer<QObject> draft = MainSender();
+    NewDocument(pkUnicode);
+    Type(QStringLiteral("gone"));
+    const QPointer<QObject> gone = MainSender();
+    const int goneTag = Main()->Tag;
+    NewDocument(pkUnicode); // the big file loads into this one
+    TBrnCustomMemo* editor = Main();
+    const TBrnNotifyEvent started = editor->OnStreamStart;
+    QList<int> results;
+    editor->OnStreamStart = [&](TBrnCustomMemo* loading) {
+        started(loading);
+        results << Open(second);
+        results << D->HandleEvent(draft, evSaveDocument, {.S = kept, .J1 = eiUTF8, .J2 = lbUnix});
+        results << D->HandleEvent(gone, evSaveDocument, {.S = dropped, .J1 = eiUTF8, .J2 = lbUnix});
+    };
+    EXPECT_EQ(Open(big), 0);
+    editor->OnStreamStart = started;
+    EXPECT_EQ(results, (QList<int>{2, 2, 2})) << "not done while the file loaded";
+    EXPECT_EQ(editor->Memo().TextLength(), 300000);
+    ASSERT_TRUE(D->HasPutOffWork());
+
+    // One of them is closed (without saving) before the put-off work runs.
+    Dialogs.QueueTaskAnswer(1);
+    EXPECT_EQ(D->HandleEvent(nullptr, evClosePage, {.J1 = goneTag, .J2 = pkUnicode}), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(gone);
+    ASSERT_TRUE(D->HasPutOffWork());
+    const qsizetype shown = Dialogs.Shown().size();
+
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !D->HasPutOffWork(); }, 5000));
+    EXPECT_EQ(Main()->FileName, second);
+    EXPECT_EQ(Main()->Memo().Text(), QStringLiteral("second"));
+    EXPECT_EQ(editor->FileName, big);
+    EXPECT_EQ(ReadFile(kept), QByteArray("draft"));
+    EXPECT_FALSE(QFile::exists(dropped));
+    EXPECT_EQ(Dialogs.Shown().size(), shown) << "nothing said about the document that went";
 }
 
 TEST_F(DocumentsTest, ExitAsksTheMainWindowToClose)

@@ -7,6 +7,7 @@
 #include "ProgramFixture.h"
 
 #include <QFile>
+#include <QtTest/QTest>
 
 namespace {
 
@@ -150,4 +151,44 @@ TEST_F(ProgramKeysTest, TypedTextOfEveryScriptIsSavedByteForByte)
         EXPECT_EQ(Dialogs.Shown().size(), row.Answer >= 0 ? 1u : 0u) << "one question, only when it is needed";
         EXPECT_EQ(Dialogs.Pending(), 0u);
     }
+}
+
+// Keys typed while a file loads (its wait lets them in) would reach an
+// editor that takes none: they wait, and come once the text is in, in their
+// order, a shortcut among them; nothing lands in the document meanwhile.
+TEST_F(ProgramKeysTest, KeysTypedWhileAFileLoadsComeOnceTheTextIsIn)
+{
+    QStringList lines;
+    for (int i = 0; i < 2000; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    const QString path = Folders().Path(QStringLiteral("loading.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(lines.join(u'\n').toUtf8());
+    file.close();
+
+    TBrnCustomMemo* editor = Editor();
+    ASSERT_TRUE(editor);
+    editor->Memo().setFocus();
+    QCoreApplication::processEvents();
+    const TBrnNotifyEvent started = editor->OnStreamStart;
+    bool typed = false;
+    QString duringLoad;
+    editor->OnStreamStart = [&](TBrnCustomMemo* loading) {
+        started(loading);
+        Key(Qt::Key_End, Qt::ControlModifier);
+        Type(QStringLiteral("z"));
+        Key(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier); // Increase Indent
+        duringLoad = loading->Memo().Text();
+        typed = true;
+    };
+    EXPECT_EQ(Services->Dispatcher().HandleEvent(nullptr, TEventId::evOpenFile, {.S = path}), 0);
+    editor->OnStreamStart = started;
+    ASSERT_TRUE(typed);
+    EXPECT_TRUE(duringLoad.isEmpty()) << duringLoad.left(40).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Services->Dispatcher().HasPutOffWork(); }, 5000));
+    ASSERT_EQ(Editor(), editor);
+    EXPECT_EQ(editor->Memo().Paragraph(1999), QStringLiteral("\tline 1999z"));
+    EXPECT_EQ(editor->Memo().Paragraph(1998), QStringLiteral("line 1998"));
+    EXPECT_EQ(editor->Memo().ParagraphCount(), 2000);
 }

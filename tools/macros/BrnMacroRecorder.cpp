@@ -1,6 +1,7 @@
 #include "tools/macros/BrnMacroRecorder.h"
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/HeldInput.h"
 #include "platform/ui/KeyTable.h"
 
 #include <QApplication>
@@ -719,6 +720,10 @@ bool TMacroRecorder::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if (!IsInput(type))
+        return false;
+    // Keys held back while a file loaded come again: the recorder (whose
+    // filter, put on after the program's, sees input first) had them then.
+    if (ReplayingHeldInput())
         return false;
     if (m_playing) {
         if (m_injected.Active) {
