@@ -1047,7 +1047,12 @@ bool TMessageHandler::HoldKey(QWindow* window, QEvent& event)
         [handler = QPointer<TMessageHandler>(this), key = HeldKeyOf(static_cast<const QKeyEvent&>(event))] {
             if (!handler)
                 return;
-            QWindow* target = QGuiApplication::focusWindow();
+            // A menu or a dialog that an earlier key opened takes it, even
+            // before the window system has given it the focus.
+            QWidget* top = QApplication::activePopupWidget();
+            if (!top)
+                top = QApplication::activeModalWidget();
+            QWindow* target = top ? top->windowHandle() : QGuiApplication::focusWindow();
             if (!target && handler->m_context.MainWindow)
                 target = handler->m_context.MainWindow->windowHandle();
             ReplayHeldKey(target, key);

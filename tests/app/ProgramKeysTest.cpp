@@ -6,7 +6,11 @@
 
 #include "ProgramFixture.h"
 
+#include <QAction>
+#include <QDialog>
 #include <QFile>
+#include <QLineEdit>
+#include <QTimer>
 #include <QtTest/QTest>
 
 namespace {
@@ -191,4 +195,42 @@ TEST_F(ProgramKeysTest, KeysTypedWhileAFileLoadsComeOnceTheTextIsIn)
     EXPECT_EQ(editor->Memo().Paragraph(1999), QStringLiteral("\tline 1999z"));
     EXPECT_EQ(editor->Memo().Paragraph(1998), QStringLiteral("line 1998"));
     EXPECT_EQ(editor->Memo().ParagraphCount(), 2000);
+}
+
+// Keys held back behind one that opens a dialog go into that dialog, as
+// they would have had they been typed after it showed: the typed name and
+// the Return that closes it; the document gets none of them.
+TEST_F(ProgramKeysTest, HeldKeysAfterOneThatOpensADialogGoIntoTheDialog)
+{
+    QString entered;
+    bool closedByKey = false;
+    QAction ask(Window.get());
+    ask.setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12));
+    ask.setShortcutContext(Qt::WindowShortcut);
+    Window->addAction(&ask);
+    QObject::connect(&ask, &QAction::triggered, [&] {
+        QDialog dialog(Window.get());
+        QLineEdit edit(&dialog);
+        QObject::connect(&edit, &QLineEdit::returnPressed, &dialog, &QDialog::accept);
+        QTimer::singleShot(5000, &dialog, &QDialog::reject); // should the keys go elsewhere
+        edit.setFocus();
+        closedByKey = dialog.exec() == QDialog::Accepted;
+        entered = edit.text();
+    });
+    Editor()->Memo().setFocus();
+    QCoreApplication::processEvents();
+    const QString before = Editor()->Memo().Text();
+
+    TMainWindowFlags& flags = Services->WindowLink().Flags();
+    flags.Streaming = true; // a load waits for its worker
+    Key(Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
+    Type(QStringLiteral("ab"));
+    Key(Qt::Key_Return);
+    EXPECT_TRUE(entered.isEmpty());
+    EXPECT_EQ(Editor()->Memo().Text(), before);
+    flags.Streaming = false;
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Services->Dispatcher().HasPutOffWork(); }, 8000));
+    EXPECT_TRUE(closedByKey);
+    EXPECT_EQ(entered, QStringLiteral("ab"));
+    EXPECT_EQ(Editor()->Memo().Text(), before);
 }
