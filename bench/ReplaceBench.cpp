@@ -10,6 +10,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include "BenchFolders.h"
 #include "NeedleText.h"
+#include "QuietSearchHost.h"
 
 #include "editor/BrnMemo.h"
 #include "platform/memo/PlusMemo.h"
@@ -37,16 +38,6 @@ void Prepare()
         return;
     MakeNeedleText(g_text, g_hits);
 }
-
-class TQuietHost : public ISearchHost
-{
-public:
-    void SetStatusText(const QString&) override {}
-    void FocusEditor(TBrnCustomMemo*) override {}
-    int Find(TBrnCustomMemo*, const TSearchRequest&) override { return 0; }
-    TSearchPage CurrentPage() override { return {}; }
-    std::vector<TSearchPage> AllPages() override { return {}; }
-};
 
 // Every hit's line reads as the same line with "pin", and no other line
 // changed: checked paragraph by paragraph, not by the length alone.
