@@ -1052,9 +1052,16 @@ bool TMessageHandler::HoldKey(QWindow* window, QEvent& event)
             QWidget* top = QApplication::activePopupWidget();
             if (!top)
                 top = QApplication::activeModalWidget();
+            QWidget* main = handler->m_context.MainWindow;
+            // The key was typed into the document window. When no window is
+            // active (a dialog closed where no window manager gives the
+            // activation back), its shortcuts would not see it: the window
+            // it was typed into is the active one again.
+            if (!top && main && main->isVisible() && !QApplication::activeWindow())
+                QApplication::setActiveWindow(main);
             QWindow* target = top ? top->windowHandle() : QGuiApplication::focusWindow();
-            if (!target && handler->m_context.MainWindow)
-                target = handler->m_context.MainWindow->windowHandle();
+            if (!target && main)
+                target = main->windowHandle();
             ReplayHeldKey(target, key);
         },
         false);

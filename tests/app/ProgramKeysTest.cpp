@@ -224,6 +224,16 @@ TEST_F(ProgramKeysTest, HeldKeysAfterOneThatOpensADialogGoIntoTheDialog)
     TMainWindowFlags& flags = Services->WindowLink().Flags();
     flags.Streaming = true; // a load waits for its worker
     Key(Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
+    // As after a dialog closed with no window manager to activate the
+    // window again: the held shortcut still runs when it comes back.
+    {
+        QDialog other;
+        other.show();
+        other.activateWindow();
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
     Type(QStringLiteral("ab"));
     Key(Qt::Key_Return);
     EXPECT_TRUE(entered.isEmpty());
