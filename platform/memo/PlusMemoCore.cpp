@@ -475,12 +475,16 @@ qsizetype TPlusMemoCore::ReplaceAllTxt(QStringView text, QStringView replacement
         m_document.SetSelection(first.Start, first.End);
     else
         m_document.SetSelection(first.End, first.Start);
-    std::vector<TPlusSpanEdit> edits;
-    edits.reserve(hits->size());
-    for (const TPlusMatch& hit : *hits)
-        edits.push_back({hit.Start.Par, hit.Start.Col, hit.End.Col - hit.Start.Col, replacement});
-    if (!forward)
-        std::reverse(edits.begin(), edits.end());
+    // The replacements in the order of the text, made for one part at a
+    // time from the hits (which a backward run found from the end): a list
+    // of them all would take as long to fill as a part takes to make, with
+    // nothing shown meanwhile, and as much memory as the hits once more.
+    const size_t count = hits->size();
+    const auto hitAt = [&](size_t i) -> const TPlusMatch& { return (*hits)[forward ? i : count - 1 - i]; };
+    const auto editAt = [&](size_t i) {
+        const TPlusMatch& hit = hitAt(i);
+        return TPlusSpanEdit{hit.Start.Par, hit.Start.Col, hit.End.Col - hit.Start.Col, replacement};
+    };
     // The ends of the last hit replaced go to those of its replacement.
     const TPlusAnchor start(m_document, hits->back().Start);
     const TPlusAnchor end(m_document, hits->back().End);
@@ -496,31 +500,35 @@ qsizetype TPlusMemoCore::ReplaceAllTxt(QStringView text, QStringView replacement
     // [lo, hi) is made: a forward run takes the parts after hi, a backward
     // one those before lo. A part's places hold until it is made, as the
     // parts made before it lie in other paragraphs.
-    size_t lo = forward ? 0 : edits.size();
+    size_t lo = forward ? 0 : count;
     size_t hi = lo;
-    while (hi - lo < edits.size()) {
+    while (hi - lo < count) {
         size_t from = 0;
         size_t to = 0;
         if (forward) {
             from = hi;
-            to = std::min(edits.size(), hi + part);
-            while (to < edits.size() && edits[to].Par == edits[to - 1].Par)
+            to = std::min(count, hi + part);
+            while (to < count && hitAt(to).Start.Par == hitAt(to - 1).Start.Par)
                 ++to;
         } else {
             to = lo;
             from = lo > part ? lo - part : 0;
-            while (from > 0 && edits[from].Par == edits[from - 1].Par)
+            while (from > 0 && hitAt(from).Start.Par == hitAt(from - 1).Start.Par)
                 --from;
         }
-        const TPlusSpanEdit& last = forward ? edits[to - 1] : edits[from];
+        const TPlusSpanEdit last = editAt(forward ? to - 1 : from);
         const TPlusAnchor partStart(m_document, TPlusPos{last.Par, last.Col});
         const TPlusAnchor partEnd(m_document, TPlusPos{last.Par, last.Col + last.Length});
         lo = std::min(lo, from);
         hi = std::max(hi, to);
-        const bool more = hi - lo < edits.size();
+        const bool more = hi - lo < count;
         {
             TPlusOperationScope operation(m_document);
-            m_document.ReplaceSpans({edits.begin() + qsizetype(from), edits.begin() + qsizetype(to)});
+            std::vector<TPlusSpanEdit> edits;
+            edits.reserve(to - from);
+            for (size_t i = from; i < to; ++i)
+                edits.push_back(editAt(i));
+            m_document.ReplaceSpans(std::move(edits));
             // Where the step leaves the caret, which redo gives back.
             const TPlusPos caret = more ? partEnd.Pos() : end.Pos();
             m_document.SetSelection(caret, caret);
