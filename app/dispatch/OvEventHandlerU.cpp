@@ -476,8 +476,12 @@ void TOvEventHandler::RunPutOffWork()
     }
     if (m_putOff.empty())
         return;
+    // A command waits for the end of the command that runs and of a modal
+    // dialog; a key too, unless a dialog or a menu is up to take it (one an
+    // earlier key opened).
     const bool command = m_putOff.front().Command;
-    if (StreamWaitRuns() || (command && (m_nesting > 0 || QApplication::activeModalWidget()))) {
+    const bool dialogUp = QApplication::activeModalWidget() || QApplication::activePopupWidget();
+    if (StreamWaitRuns() || (command ? m_nesting > 0 || dialogUp : m_nesting > 0 && !dialogUp)) {
         m_putOffTimer.start(kRetryMs);
         return;
     }

@@ -199,9 +199,11 @@ public:
     // comes meanwhile and cannot be done then (an open or a save from a
     // menu, a drop or a timer; the keys the user types) is put off, and runs
     // once no load or save waits, one piece at a time, in the order it came
-    // (also after a load that failed). A command among it also waits while
-    // a modal dialog shows or another command runs; a key does not, so that
-    // the keys typed after one that opened a dialog go into that dialog.
+    // (also after a load that failed), and once the command that loaded or
+    // saved is over. A command among it also waits while a modal dialog
+    // shows; a key does not, and one goes in while a command runs when a
+    // dialog or a menu is up, so that the keys typed after one that opened
+    // a dialog go into that dialog.
     bool StreamWaitRuns() const;
     bool HasPutOffWork() const { return !m_putOff.empty(); }
     void PutOff(std::function<void()> work, bool command);

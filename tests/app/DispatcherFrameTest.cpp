@@ -6,6 +6,10 @@
 
 #include <stdexcept>
 
+#include <QDialog>
+#include <QStringList>
+#include <QtTest/QTest>
+
 namespace {
 
 class EFailed : public std::runtime_error
@@ -193,4 +197,40 @@ TEST_F(FrameTest, CoreServicesReachTheEntryPointOfTheirId)
     D.reset();
     EXPECT_EQ(EventSink, nullptr);
     EXPECT_EQ(SendEvent(nullptr, ToInt(TEventId::evSetDocumentClass), args), 2);
+}
+
+// What was put off while a file loaded runs once no load waits and the
+// command that loaded is over, in its order; a command among it also waits
+// for a modal dialog, a key does not (it goes into the dialog).
+TEST_F(FrameTest, PutOffWorkRunsInItsOrderOnceTheLoadAndItsCommandAreOver)
+{
+    QStringList ran;
+    TMainWindowFlags& flags = Fakes.MainWindow.Flags();
+    flags.Streaming = true;
+    D->PutOff([&] { ran << "key 1"; }, false);
+    D->PutOff([&] { ran << "open"; }, true);
+    D->PutOff([&] { ran << "key 2"; }, false);
+    QTest::qWait(120);
+    EXPECT_TRUE(ran.isEmpty()) << "the load waits";
+
+    // The load is over, its command not yet: the events it lets in run nothing.
+    D->Commands().ReplaceMain(TEventId::evOpenFile, [&](TOvEventHandler&, QObject*, TEventId, TMainArgs&) {
+        flags.Streaming = false;
+        QTest::qWait(120);
+        ran << "command ends";
+        return 0;
+    });
+    D->HandleEvent(nullptr, TEventId::evOpenFile);
+    EXPECT_EQ(ran, QStringList{"command ends"});
+
+    // A modal dialog: the key before the command goes into it; the command
+    // and what follows it wait for its end.
+    QDialog dialog;
+    dialog.setModal(true);
+    dialog.show();
+    QTest::qWait(120);
+    EXPECT_EQ(ran, (QStringList{"command ends", "key 1"}));
+    dialog.hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !D->HasPutOffWork(); }, 2000));
+    EXPECT_EQ(ran, (QStringList{"command ends", "key 1", "open", "key 2"}));
 }
