@@ -457,11 +457,11 @@ bool TOvEventHandler::StreamWaitRuns() const
     return m_services.MainWindow->Flags().Streaming;
 }
 
-void TOvEventHandler::PutOff(std::function<void()> work, bool command)
+void TOvEventHandler::PutOff(std::function<void()> work, bool command, std::function<bool()> ready)
 {
     if (m_state.ShuttingDown || !work)
         return;
-    m_putOff.push_back({std::move(work), command});
+    m_putOff.push_back({std::move(work), command, std::move(ready)});
     if (!m_putOffTimer.isActive())
         m_putOffTimer.start(0);
 }
@@ -481,7 +481,8 @@ void TOvEventHandler::RunPutOffWork()
     // earlier key opened).
     const bool command = m_putOff.front().Command;
     const bool dialogUp = QApplication::activeModalWidget() || QApplication::activePopupWidget();
-    if (StreamWaitRuns() || (command ? m_nesting > 0 || dialogUp : m_nesting > 0 && !dialogUp)) {
+    if (StreamWaitRuns() || (command ? m_nesting > 0 || dialogUp : m_nesting > 0 && !dialogUp) ||
+        (m_putOff.front().Ready && !m_putOff.front().Ready())) {
         m_putOffTimer.start(kRetryMs);
         return;
     }

@@ -206,7 +206,9 @@ public:
     // a dialog go into that dialog.
     bool StreamWaitRuns() const;
     bool HasPutOffWork() const { return !m_putOff.empty(); }
-    void PutOff(std::function<void()> work, bool command);
+    // ready, when given, is asked before the work runs, as long as it
+    // answers false (while the window the work needs gets ready).
+    void PutOff(std::function<void()> work, bool command, std::function<bool()> ready = {});
 
 private:
     class TSinkAdapter : public IEventSink
@@ -268,6 +270,7 @@ private:
     {
         std::function<void()> Work;
         bool Command = false;
+        std::function<bool()> Ready;
     };
     std::deque<TPutOffWork> m_putOff;
     QTimer m_putOffTimer;

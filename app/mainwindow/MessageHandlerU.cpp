@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -1026,6 +1027,8 @@ bool TMessageHandler::KeyEvent(QKeyEvent& event)
 
 bool TMessageHandler::HoldKey(QWindow* window, QEvent& event)
 {
+    // How long a held key waits for its window to become active.
+    constexpr qint64 kActivationWaitMs = 500;
     const QEvent::Type type = event.type();
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
@@ -1053,18 +1056,28 @@ bool TMessageHandler::HoldKey(QWindow* window, QEvent& event)
             if (!top)
                 top = QApplication::activeModalWidget();
             QWidget* main = handler->m_context.MainWindow;
-            // The key was typed into the document window. When no window is
-            // active (a dialog closed where no window manager gives the
-            // activation back), its shortcuts would not see it: the window
-            // it was typed into is the active one again.
-            if (!top && main && main->isVisible() && !QApplication::activeWindow())
-                QApplication::setActiveWindow(main);
             QWindow* target = top ? top->windowHandle() : QGuiApplication::focusWindow();
             if (!target && main)
                 target = main->windowHandle();
             ReplayHeldKey(target, key);
         },
-        false);
+        false,
+        [handler = QPointer<TMessageHandler>(this), asked = false, clock = QElapsedTimer()]() mutable {
+            // The key was typed into the document window. Where no window
+            // manager gives the activation back after a dialog closed, no
+            // window is active, and its shortcuts would not see it: the
+            // window is asked to become active first (for a moment at most).
+            QWidget* main = handler ? handler->m_context.MainWindow : nullptr;
+            if (!main || !main->isVisible() || QApplication::activeWindow() || QApplication::activeModalWidget() ||
+                QApplication::activePopupWidget())
+                return true;
+            if (!asked) {
+                asked = true;
+                clock.start();
+                main->activateWindow();
+            }
+            return clock.elapsed() > kActivationWaitMs;
+        });
     return true;
 }
 
