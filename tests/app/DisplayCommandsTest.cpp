@@ -535,6 +535,8 @@ TEST_F(DisplayCommandsTest, EveryNewFontBringsLinesThatHoldIt)
                 break;
             case Preferences:
                 EditorPrefs().DefaultFontSize = 20;
+                // A split font that keeps the line height it finds.
+                EditorPrefs().DefaultSplitFontName = QStringLiteral("Terminal");
                 EditorPrefs().DefaultSplitFontSize = 20;
                 D->HandleEvent(Widget(editor), evApplyEditorLook);
                 break;
