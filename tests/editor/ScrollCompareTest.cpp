@@ -72,6 +72,24 @@ protected:
         memo.SetText(text);
     }
 
+    // The check on a pair of Unicode editors, then on a pair of ANSI ones.
+    template <class TCheck>
+    static void ForBothKinds(TCheck&& check)
+    {
+        {
+            SCOPED_TRACE("Unicode editors");
+            TBrnMemo a;
+            TBrnMemo b;
+            check(a, b);
+        }
+        {
+            SCOPED_TRACE("ANSI editors");
+            TBrnMemoAnsi a;
+            TBrnMemoAnsi b;
+            check(a, b);
+        }
+    }
+
     static void Pair(TBrnCustomMemo& a, TBrnCustomMemo& b)
     {
         a.SetPartnerMemo(&b);
@@ -392,18 +410,7 @@ TEST_F(ScrollCompareTest, KeyboardMovesInCompareKeepBothSidesInStep)
         EXPECT_EQ(a.Memo().CaretPar(), 31);
         EXPECT_EQ(Colours(b), markedAt(31));
     };
-    {
-        SCOPED_TRACE("Unicode editors");
-        TBrnMemo a;
-        TBrnMemo b;
-        check(a, b);
-    }
-    {
-        SCOPED_TRACE("ANSI editors");
-        TBrnMemoAnsi a;
-        TBrnMemoAnsi b;
-        check(a, b);
-    }
+    ForBothKinds(check);
 }
 
 // Outside a comparison too (a split view, a document put beside another to
@@ -459,18 +466,7 @@ TEST_F(ScrollCompareTest, KeysAndTheWheelBringALockedPartnerAlongOutsideACompari
             EXPECT_EQ(b.ScrollSync, locked);
         }
     };
-    {
-        SCOPED_TRACE("Unicode editors");
-        TBrnMemo a;
-        TBrnMemo b;
-        check(a, b);
-    }
-    {
-        SCOPED_TRACE("ANSI editors");
-        TBrnMemoAnsi a;
-        TBrnMemoAnsi b;
-        check(a, b);
-    }
+    ForBothKinds(check);
 }
 
 TEST_F(ScrollCompareTest, DoubleClickMarksTheBlockAndTheNextClickGivesItsColoursBack)
