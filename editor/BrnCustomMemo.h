@@ -226,6 +226,9 @@ public:
     bool FileGone = false;
     int MarkedParagraph = 0;
     int KeyDownColumn = 0;
+    // The view's top line when the last key went down: a key that scrolled
+    // the view brings the partner along when they scroll together.
+    qsizetype KeyDownTopLine = -1;
     bool SwallowKeyPress = false;
     QString FileName;
     QString DisplayName;

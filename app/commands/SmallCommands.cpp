@@ -62,8 +62,6 @@ constexpr const char* kDonateUrl = "https://orvanta.org/donate";
 constexpr const char* kBulletMenu = "dxBulletDropDown";
 constexpr const char* kCustomizeItem = "CustomizePopupItem";
 constexpr int kCustomizeImage = MainImage::Customize;
-constexpr int kSyncOnImage = MainImage::ScrollLock;
-constexpr int kSyncOffImage = MainImage::ScrollFree;
 
 template <class F>
 void ForEachPageEditor(TOvEventHandler& d, F&& f)
@@ -394,19 +392,20 @@ int ToggleLockBuddyScroll(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
 {
     if (a.I2 == 0 && d.MainWindow().Flags().MenuIsOpen)
         return 0;
-    TBarManager* bars = d.MainWindow().Bars();
-    const QString button = QString::fromLatin1(SplitScrollLockBtn);
-    bool first = true;
-    for (TBrnCustomMemo* editor : PageEditors(d)) {
-        editor->ScrollSync = !editor->ScrollSync;
-        editor->SyncHorizontal = editor->ScrollSync;
-        editor->SyncVertical = editor->ScrollSync;
-        if (first && bars)
-            bars->SetDown(button, editor->ScrollSync);
-        first = false;
+    const std::vector<TBrnCustomMemo*> editors = PageEditors(d);
+    if (editors.empty())
+        return 0;
+    // The page's two views scroll together or not: both take the opposite of
+    // the main view's state, so that they never end up one locked and one
+    // free, and the button says which.
+    const bool locked = !editors.front()->ScrollSync;
+    for (TBrnCustomMemo* editor : editors) {
+        editor->ScrollSync = locked;
+        editor->SyncHorizontal = locked;
+        editor->SyncVertical = locked;
     }
-    if (bars)
-        bars->SetGlyph(button, MainIcon(bars->IsDown(button) ? kSyncOnImage : kSyncOffImage));
+    if (TBarManager* bars = d.MainWindow().Bars())
+        ShowScrollLock(*bars, locked);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/shared/MainImages.h"
 #include "core/settings/PreferencesHandlerU.h"
+#include "core/settings/RegistryHandlerU.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAction>
@@ -206,6 +207,16 @@ bool PasteIntoWidget(QWidget* widget)
 // ---------------------------------------------------------------------------
 // The items that do more than send one command
 
+namespace {
+
+void StoreGeneralPreference(const QString& name)
+{
+    if (RegistryHandler && GeneralPrefs)
+        RegistryHandler->SaveGeneralPreference(*GeneralPrefs, name);
+}
+
+} // namespace
+
 QStringList MainCustomHandlerNames()
 {
     return {QStringLiteral("BottomPanel"),      QStringLiteral("BulletSelect"),       QStringLiteral("CatchClipboard"),
@@ -273,14 +284,21 @@ void TMainBindings::MakeCustomHandlers()
         const bool focused = b.m_context.ProcSearchFocused && b.m_context.ProcSearchFocused();
         b.m_context.Dispatcher->HandleViewEvent(nullptr, evToggleProcedureBar, {.I1 = focused ? 0 : 1, .I2 = 1});
     };
+    // The tab menu's two switches are the preferences of the same names: what
+    // they set is stored at once, so that the preferences dialog (which reads
+    // the store) and the next start show it, and the dialog's OK keeps it.
     h[QStringLiteral("ShowFullFileNames")] = [](TMainBindings& b, QAction* item) {
-        if (GeneralPrefs)
+        if (GeneralPrefs) {
             GeneralPrefs->ShortenTabNames = !item->isChecked();
+            StoreGeneralPreference(QStringLiteral("ShortenTabNames"));
+        }
         b.m_context.Dispatcher->HandleEvent(b.m_context.Form, evUpdateTabNames);
     };
     h[QStringLiteral("ShowFullPaths")] = [](TMainBindings& b, QAction* item) {
-        if (GeneralPrefs)
+        if (GeneralPrefs) {
             GeneralPrefs->ShowFullTabPath = item->isChecked();
+            StoreGeneralPreference(QStringLiteral("ShowFullTabPath"));
+        }
         const bool shorten = GeneralPrefs && GeneralPrefs->ShortenTabNames;
         const bool full = GeneralPrefs && GeneralPrefs->ShowFullTabPath;
         b.m_context.Dispatcher->HandleEvent(b.m_context.Form, evUpdateTabNames, {.I2 = shorten ? 1 : 0, .I3 = full ? 1 : 0});

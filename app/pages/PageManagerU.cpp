@@ -92,8 +92,12 @@ void ApplySplitFont(TBrnCustomMemo& split, const TBrnMemoPrefs& prefs)
     if (prefs.DefaultSplitFontSize > 0)
         font.setPointSize(prefs.DefaultSplitFontSize);
     memo.SetFont(font);
+    const QFontMetrics metrics(memo.Font());
     if (const std::optional<int> height = SplitLineHeight(prefs.DefaultSplitFontName, prefs.DefaultSplitFontSize))
-        memo.SetLineHeight(*height > 0 ? *height : QFontMetrics(memo.Font()).lineSpacing());
+        memo.SetLineHeight(*height > 0 ? *height : metrics.lineSpacing());
+    else if (memo.LineHeight() < metrics.height())
+        // The height kept from the font before would cut this one's glyphs.
+        memo.SetLineHeight(metrics.lineSpacing());
 }
 
 TBrnCustomMemo* EditorOfObject(QObject* object)

@@ -241,6 +241,19 @@ bool TRegistryHandler::WriteGeneralRow(const QString& name, TSettingValue value)
     return WriteRow(row->Key, row->Name, std::visit([](auto& v) { return TFieldRef(&v); }, value));
 }
 
+bool TRegistryHandler::SaveGeneralPreference(const TGeneralPersistent& general, const QString& name)
+{
+    const TGeneralRow* row = FindGeneralRow(name);
+    // Only the holder's own values: the browser and mail settings are saved
+    // together, with the password beside them.
+    if (!row || (row->Flags & sfNoSave) || std::holds_alternative<QString TInternetPersistent::*>(row->Member) ||
+        std::holds_alternative<bool TInternetPersistent::*>(row->Member))
+        return false;
+    TGeneralPersistent values = general;
+    TInternetPersistent unused;
+    return WriteRow(row->Key, row->Name, BindField(row->Member, values, unused));
+}
+
 bool TRegistryHandler::ReadDebugMode()
 {
     return std::get<bool>(ReadGeneralRow(QStringLiteral("DebugMode")));

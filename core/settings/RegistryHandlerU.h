@@ -93,6 +93,11 @@ public:
     void SaveGeneralPreferences();
     void SaveGeneralPreferences(TGeneralPersistent& general, TInternetPersistent& internet);
     bool ReadDebugMode();
+    // One general value of the holder written at once, by its value name
+    // ("ShowFullTabPath"): a switch outside the preferences dialog stores what
+    // it set, so that the dialog and the next start show the same. False for
+    // a name that is no general value, or when the write failed.
+    bool SaveGeneralPreference(const TGeneralPersistent& general, const QString& name);
 
 #define OV_DIALOG_ACCESS(Name, Type) \
     Type Read##Name(); \

@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QScopeGuard>
 #include <QSpinBox>
@@ -102,6 +103,70 @@ TEST_F(PreferencesProgramTest, WithoutTheLibraryTheProgramSaysSo)
     EXPECT_EQ(Services->Dispatcher().HandleEvent(nullptr, TEventId::evShowPreferences, {.J1 = -1}), 0);
     ASSERT_FALSE(Dialogs.Shown().empty());
     EXPECT_EQ(Dialogs.Shown().back().Message.Message, "brnGUI MISSING!!!");
+}
+
+// The tab menu's two name switches are the preferences of the same names:
+// the dialog shows what the menu set and its OK keeps it; the store holds it
+// for the next start; and the menu shows what the dialog set.
+TEST_F(PreferencesProgramTest, TheTabMenusNameSwitchesAndThePreferencesAreOneState)
+{
+    UseProgramFolder(OV_PROGRAM_BIN_DIR);
+    const QString file = Folders().Path(QStringLiteral("named.txt"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("text\n");
+    }
+    ASSERT_NE(Open(file), nullptr);
+    TBarManager& bars = Window->Bars();
+    const auto caption = [this] { return Services->Tabs().TabSet()->tabText(Services->Tabs().TabSet()->currentIndex()); };
+    const auto stored = [] {
+        TRegistryHandler handler;
+        TGeneralPersistent general;
+        TInternetPersistent internet;
+        handler.LoadGeneralPreferences(general, internet);
+        return std::pair{general.ShowFullTabPath, general.ShortenTabNames};
+    };
+    ASSERT_FALSE(General().ShowFullTabPath);
+    ASSERT_FALSE(General().ShortenTabNames);
+
+    bars.Click(QStringLiteral("ShowFullPathsPopupItem"));
+    bars.Click(QStringLiteral("ShowFullFileNamesPopupItem")); // down until now: the names are shortened
+    const QString shown = caption();
+    EXPECT_EQ(shown, TabCaptionOf(file, General()));
+    EXPECT_EQ(stored(), std::pair(true, true)) << "what a restart reads";
+
+    // The dialog shows the switches as the menu left them; OK without a
+    // change keeps them.
+    bool fullPaths = false;
+    bool shortened = false;
+    TPreferencesDriver keep([&](QWidget* form) {
+        fullPaths = form->findChild<QCheckBox*>(QStringLiteral("FullPathOnTabsBox"))->isChecked();
+        shortened = form->findChild<QCheckBox*>(QStringLiteral("CutTabNamesBox"))->isChecked();
+        form->findChild<QAbstractButton*>(QStringLiteral("OkBtn"))->click();
+    });
+    Services->Dispatcher().HandleEvent(nullptr, TEventId::evShowPreferences, {.J1 = 2});
+    ASSERT_TRUE(keep.Done);
+    EXPECT_TRUE(fullPaths);
+    EXPECT_TRUE(shortened);
+    EXPECT_TRUE(General().ShowFullTabPath);
+    EXPECT_TRUE(General().ShortenTabNames);
+    EXPECT_EQ(caption(), shown);
+    EXPECT_EQ(stored(), std::pair(true, true));
+
+    // What the dialog sets, the menu shows.
+    TPreferencesDriver change([](QWidget* form) {
+        form->findChild<QCheckBox*>(QStringLiteral("FullPathOnTabsBox"))->setChecked(false);
+        form->findChild<QCheckBox*>(QStringLiteral("CutTabNamesBox"))->setChecked(false);
+        form->findChild<QAbstractButton*>(QStringLiteral("OkBtn"))->click();
+    });
+    Services->Dispatcher().HandleEvent(nullptr, TEventId::evShowPreferences, {.J1 = 2});
+    ASSERT_TRUE(change.Done);
+    Services->Dispatcher().HandleViewEvent(nullptr, TEventId::evUpdateTabPopup);
+    EXPECT_FALSE(bars.IsDown(QStringLiteral("ShowFullPathsPopupItem")));
+    EXPECT_TRUE(bars.IsDown(QStringLiteral("ShowFullFileNamesPopupItem")));
+    EXPECT_EQ(caption(), QStringLiteral("named.txt"));
+    EXPECT_EQ(stored(), std::pair(false, false));
 }
 
 // Page 7 is the spell checker's: its own options, kept by the speller.

@@ -7,7 +7,12 @@
 #include "editor/BrnPlusGutter.h"
 #include "platform/ui/Colors.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QToolBar>
@@ -189,6 +194,31 @@ TEST_F(ProgramViewTest, TheFontSelectorOpensFromItsButtonAndTheWindowGoesWithIt)
     if (MessageHandler)
         MessageHandler->Remove();
     Window.reset(); // must not touch the bars being taken down
+}
+
+// A size typed into the font selector and confirmed: the lines grow with
+// the font, so that no glyph is cut and no line overlaps the next, and the
+// selector's line-height box shows the new height.
+TEST_F(ProgramViewTest, ASizeTypedIntoTheFontSelectorBringsLinesThatHoldTheFont)
+{
+    Window->Bars().Click(QStringLiteral("FontToolBtn"));
+    QCoreApplication::processEvents();
+    auto* selector = Window->findChild<QWidget*>(QStringLiteral("FontSelectorForm"));
+    ASSERT_TRUE(selector);
+    auto* size = selector->findChild<QComboBox*>(QStringLiteral("FontSizeCB"));
+    auto* lineHeight = selector->findChild<QSpinBox*>(QStringLiteral("LineHeightUpDown"));
+    ASSERT_TRUE(size && lineHeight);
+    TCustomPlusMemo& memo = Editor()->Memo();
+    for (const int points : {16, 28}) {
+        SCOPED_TRACE(points);
+        size->lineEdit()->selectAll();
+        QTest::keyClicks(size->lineEdit(), QString::number(points));
+        QTest::keyClick(size->lineEdit(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(memo.Font().pointSize(), points);
+        EXPECT_GE(memo.LineHeight(), QFontMetrics(memo.Font()).height());
+        EXPECT_EQ(lineHeight->value(), memo.LineHeight());
+    }
 }
 
 TEST_F(ProgramViewTest, ToolOutputReachesTheOutputPanelInOrderOnceTheTurnEnds)

@@ -5,6 +5,7 @@
 #include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/valid.h>
 #include <libxml/xmlsave.h>
 
 #include <climits>
@@ -217,8 +218,23 @@ bool IsValidXMLName(const QString& name)
 {
     if (name.isEmpty())
         return false;
+    // The check sees UTF-8 up to its first NUL, and a lone surrogate would
+    // reach it as U+FFFD, a name character: neither is a character of a name.
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c.isNull())
+            return false;
+        if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return false;
+    }
+    // The name classes the parser reads documents with (those of the fifth
+    // edition of XML 1.0): whatever name the view loaded, it can save. The
+    // namespace form (prefix and local part) is no rule here, as the parser
+    // takes "a:b:c" or ":a" too, only telling the namespace layer.
     const QByteArray utf8 = name.toUtf8();
-    return xmlValidateQName(reinterpret_cast<const xmlChar*>(utf8.constData()), 0) == 0;
+    return xmlValidateNameValue(reinterpret_cast<const xmlChar*>(utf8.constData())) != 0;
 }
 
 QString IndentedXML(xmlDoc* doc)

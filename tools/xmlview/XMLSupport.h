@@ -47,8 +47,8 @@ TXmlDocPtr ParseXMLSafely(const QByteArray& bytes, TXmlParseError& error);
 // keeps short texts inside their nodes: a document then takes far less memory.
 TXmlDocPtr ParseXMLSafely(const char* data, qsizetype size, TXmlParseError& error, bool dropIndentation = false);
 
-// Whether the text is a name an element or attribute may carry: an XML name,
-// with at most one prefix ("p:name").
+// Whether the text is a name an element or attribute may carry: an XML name
+// as the parser reads one, so that every name of a loaded document passes.
 bool IsValidXMLName(const QString& name);
 
 // The document as indented text, without an XML declaration: every node

@@ -159,11 +159,38 @@ const xmlChar* X(const QByteArray& bytes)
     return reinterpret_cast<const xmlChar*>(bytes.constData());
 }
 
+// A name as a message shows it: a character that shows as nothing or as a
+// plain blank (a format or control character, a byte-order mark, a wide or
+// no-break space, a lone surrogate) is written as its number, so that the
+// user sees why "bc" was refused.
+QString XmlNameForMessage(const QString& name)
+{
+    QString shown;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char32_t code = name[i].unicode();
+        qsizetype units = 1;
+        if (QChar::isHighSurrogate(code) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(name[i], name[i + 1]);
+            units = 2;
+        }
+        const QChar::Category category = QChar::category(code);
+        const bool unseen = QChar::isSurrogate(code) || !QChar::isPrint(code) ||
+                            (code != u' ' && (category == QChar::Separator_Space || category == QChar::Separator_Line ||
+                                              category == QChar::Separator_Paragraph));
+        if (unseen)
+            shown += QStringLiteral("[U+%1]").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            shown += name.mid(i, units);
+        i += units - 1;
+    }
+    return shown;
+}
+
 void CheckName(const QString& name, QTreeWidgetItem* item, const char* what)
 {
     if (!IsValidXMLName(name))
         throw TBuildError{item, QStringLiteral("The %1 name \"%2\" is not a valid XML name.")
-                                    .arg(QString::fromLatin1(what), name)};
+                                    .arg(QString::fromLatin1(what), XmlNameForMessage(name))};
 }
 
 void CheckText(const QString& text, QTreeWidgetItem* item, const QString& owner)
@@ -244,7 +271,7 @@ void BuildElement(xmlDoc* doc, xmlNode* parent, QTreeWidgetItem* item)
     const auto takeName = [&](const QString& name) {
         CheckName(name, item, "attribute");
         if (seen.contains(name))
-            throw TBuildError{item, QStringLiteral("The attribute \"%1\" is given twice.").arg(name)};
+            throw TBuildError{item, QStringLiteral("The attribute \"%1\" is given twice.").arg(XmlNameForMessage(name))};
         seen << name;
     };
     const std::vector<TXMLNodeObject::TKeptAttribute>& kept = node->KeptAttributes();

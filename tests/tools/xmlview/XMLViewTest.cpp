@@ -384,6 +384,77 @@ TEST_F(XMLViewTest, TreeThatIsNotXmlIsNeverSaved)
     frame.SetHost(&host);
 }
 
+// Names are judged by the parser's own rules: every name a document was
+// read with is saved as it is, without a word; a name the parser would not
+// read is refused, and the message spells out characters that show as
+// nothing.
+TEST_F(XMLViewTest, NamesAreCheckedByTheRulesTheParserReadsWith)
+{
+    const QString accepted[] = {
+        QStringLiteral("\u0133s"),         // the letters the older name classes lacked
+        QStringLiteral("\u017F"),
+        QStringLiteral("\u2070x"),
+        QStringLiteral("\u3400"),
+        QStringLiteral("b\uFEFFc"),        // a byte-order mark inside a name
+        QStringLiteral("\U00010000x"),     // above the first plane
+        QStringLiteral("a\u00B7-.9"),
+        QStringLiteral("a:b:c"),           // the parser takes it, telling only the namespace layer
+    };
+    for (const QString& name : accepted) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(IsValidXMLName(name));
+        const QString element = QStringLiteral("<%1 %1=\"v\"/>").arg(name);
+        const QString path = Write("names.xml", QStringLiteral("<r>%1</r>").arg(element).toUtf8());
+        ASSERT_TRUE(frame.LoadXML(path));
+        EXPECT_EQ(Children(Node()), QStringList({name}));
+        dialogs.Clear();
+        host.Saved.clear();
+        const QString saved = SaveAndReload();
+        EXPECT_TRUE(dialogs.Shown().empty()) << LastMessage().toStdString();
+        EXPECT_TRUE(saved.contains(element)) << saved.toStdString();
+        EXPECT_EQ(Children(Node()), QStringList({name}));
+        EXPECT_EQ(Attributes(TXMLViewFrame::NodeOf(Node({0}))), QStringList({name + QStringLiteral("=v")}));
+    }
+
+    struct TRefused
+    {
+        QString Name;
+        QString Shown;         // as the message gives it
+        bool InText = true;    // whether a document's text can hold it at all
+    };
+    const TRefused refused[] = {
+        {QStringLiteral("1a"), QStringLiteral("1a")},
+        {QStringLiteral("-a"), QStringLiteral("-a")},
+        {QStringLiteral(".a"), QStringLiteral(".a")},
+        {QString(), QString()},
+        {QStringLiteral("a b"), QStringLiteral("a b")},
+        {QStringLiteral("a\u200Bb"), QStringLiteral("a[U+200B]b")},  // invisible
+        {QStringLiteral("a\u00A0b"), QStringLiteral("a[U+00A0]b")},  // looks like a blank
+        {QStringLiteral("a\tb"), QStringLiteral("a[U+0009]b")},
+        {QStringLiteral("\U000F0000"), QStringLiteral("[U+F0000]")}, // above the first plane, outside the classes
+        {QStringLiteral("a") + QChar(u'\xD800'), QStringLiteral("a[U+D800]"), false},
+        {QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"), QStringLiteral("a[U+0000]b"), false},
+    };
+    for (const TRefused& c : refused) {
+        SCOPED_TRACE(c.Shown.toStdString());
+        EXPECT_FALSE(IsValidXMLName(c.Name));
+        // Nor does the parser read it.
+        TXmlParseError error;
+        if (c.InText)
+            EXPECT_FALSE(ParseXMLSafely(QStringLiteral("<%1/>").arg(c.Name).toUtf8(), error));
+        ASSERT_TRUE(frame.LoadXML(Write("refused.xml", "<r><x/></r>")));
+        frame.tvXMLEdited(Node({0}), c.Name);
+        dialogs.Clear();
+        host.Saved.clear();
+        dialogs.QueueMessageAnswer(mrNo);
+        EXPECT_FALSE(frame.Save());
+        EXPECT_TRUE(host.Saved.isEmpty());
+        EXPECT_EQ(LastMessage(), QStringLiteral("Error building XML from the tree\r\"The element name \"%1\" is not a "
+                                                "valid XML name.\"\rDo you want to go to the position of the Node?")
+                                     .arg(c.Shown));
+    }
+}
+
 TEST_F(XMLViewTest, DragAcceptanceAndDrop)
 {
     ASSERT_TRUE(frame.LoadXML(Write("d.xml", "<r><a><a1><a11/></a1></a><b><b1/></b></r>")));
