@@ -376,7 +376,20 @@ int SaveAllDocuments(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
             TBrnCustomMemo* editor = MemoOf(editors[i]);
             if (!editor || editor->Memo().ReadOnly())
                 continue;
-            const TEditorParentFrm* page = PageOfMemo(d, *editor);
+            TEditorParentFrm* page = PageOfMemo(d, *editor);
+            if (editor->SplitMemo) {
+                // A split view in the list (the close's): its text is kept as
+                // its own save would keep it, unless the document's save has
+                // attached it already.
+                if (!page || !SplitHoldsUnsavedText(*page))
+                    continue;
+                ++saved;
+                d.HandleEvent(nullptr, evActivateFile, {.J1 = editor->Tag});
+                result = SaveSplitText(d, *page);
+                if (result > 0)
+                    break;
+                continue;
+            }
             const bool splitToWrite = d.MainWindow().AttachSplitDown() && page && page->SplitEditor();
             if (!DocumentModified(*editor) && !editor->MissingOnDisk && !splitToWrite)
                 continue;
@@ -416,6 +429,13 @@ int SaveSplitDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
     // before it still is.
     if (before == main->DiskStamp)
         main->NoteDiskFile(TDiskStamp::Of(main->FileName));
+    // The split view's text is kept in the document's file now; a split view
+    // of a file of its own still differs from that file.
+    if (split->FileName.isEmpty() && !split->CompareMode) {
+        split->MarkSaved();
+        split->CalculateDisplayName(false);
+        d.HandleViewEvent(SenderOf(main), evUpdateCaption);
+    }
     return 0;
 }
 

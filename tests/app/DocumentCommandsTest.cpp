@@ -5,6 +5,7 @@
 #include "DocumentsFixture.h"
 
 #include "app/commands/OpenDecision.h"
+#include "app/commands/SplitAttachment.h"
 #include "app/dialogs/DialogHandlerU.h"
 #include "app/mainwindow/StatusBarU.h"
 #include "core/codec/TextEncoding.h"
@@ -455,6 +456,77 @@ TEST_F(DocumentsTest, ClosingAPageAsksAndCancelKeepsIt)
     EXPECT_EQ(PageTags(), QList<int>({0}));
     EXPECT_EQ(Pages.CurrentPage()->PageTag, 0);
 
+}
+
+// The split view's text is asked about while it is unsaved, also when Remove
+// Split has hidden it (it shows again for the question); text the document's
+// save attached to its file, or none at all, is not.
+TEST_F(DocumentsTest, TheSplitViewIsAskedAboutOnlyWhileItHoldsUnsavedText)
+{
+    struct Row
+    {
+        const char* Name;
+        bool Hidden;
+        bool Attached; // the document is modified, saved on close, with the attach-split button down
+        bool Emptied;
+        bool Asked;
+    };
+    const Row rows[] = {
+        {"hidden by Remove Split", true, false, false, true},
+        {"attached by the document's save", false, true, false, false},
+        {"typed and taken out again", false, false, true, false},
+    };
+    int serial = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QString path = WriteFile(QStringLiteral("page%1.txt").arg(serial++), "document");
+        ASSERT_EQ(Open(path), 0);
+        auto* page = qobject_cast<TEditorParentFrm*>(Pages.CurrentPage());
+        ASSERT_TRUE(page);
+        D->HandleViewEvent(nullptr, evSplitVertical);
+        TBrnCustomMemo* split = page->SplitEditor();
+        ASSERT_TRUE(split);
+        split->Memo().TypeText(QStringLiteral("split text"));
+        if (row.Emptied) {
+            split->Memo().SelectAll();
+            split->Memo().SetSelText(QString());
+        }
+        if (row.Hidden) {
+            D->HandleViewEvent(nullptr, evSplitVertical);
+            ASSERT_EQ(page->SplitMode, 0);
+        }
+        Fakes.MainWindow.AttachSplit = row.Attached;
+        if (row.Attached)
+            Type(QStringLiteral("+"));
+        Dialogs.Clear();
+        if (row.Attached)
+            Dialogs.QueueTaskAnswer(0); // the document: saved
+        if (row.Asked)
+            Dialogs.QueueTaskAnswer(2); // the split view: Cancel
+
+        EXPECT_EQ(D->HandleEvent(nullptr, evClosePage), row.Asked ? 2 : 0);
+        const bool asked = std::any_of(Dialogs.Shown().begin(), Dialogs.Shown().end(), [](const auto& shown) {
+            return shown.Task.Instruction == u"Save the split window?";
+        });
+        EXPECT_EQ(asked, row.Asked);
+        EXPECT_EQ(Dialogs.Pending(), 0u);
+        EXPECT_EQ(Pages.Count(), row.Asked ? 1 : 0);
+        if (row.Asked) {
+            EXPECT_NE(page->SplitMode, 0);
+            EXPECT_EQ(split->Memo().Text(), u"split text");
+            Dialogs.QueueTaskAnswer(1);
+            EXPECT_EQ(D->HandleEvent(nullptr, evClosePage), 0);
+        }
+        if (row.Attached) {
+            const QByteArray bytes = ReadFile(path);
+            EXPECT_TRUE(bytes.startsWith("document+")) << bytes.toStdString();
+            const std::optional<TSplitContent> attached = ReadSplitAttachment(path, ekDetect, mkUnicode);
+            ASSERT_TRUE(attached);
+            EXPECT_EQ(attached->Text, u"split text");
+        }
+        Fakes.MainWindow.AttachSplit = false;
+        ASSERT_EQ(Pages.Count(), 0);
+    }
 }
 
 // A new document takes the lowest number no open page has: opened files and
