@@ -529,6 +529,24 @@ TEST_F(DocumentsTest, TheSplitViewIsAskedAboutOnlyWhileItHoldsUnsavedText)
     }
 }
 
+// Save Split Window, from the menu or from the question when the page goes,
+// proposes the split view's own name, also once its modified state has shown.
+TEST_F(DocumentsTest, SaveSplitWindowProposesTheSplitViewsName)
+{
+    NewDocument(pkUnicode);
+    auto* page = qobject_cast<TEditorParentFrm*>(Pages.CurrentPage());
+    ASSERT_TRUE(page);
+    D->HandleViewEvent(nullptr, evSplitVertical);
+    TBrnCustomMemo* split = page->SplitEditor();
+    ASSERT_TRUE(split);
+    split->Memo().TypeText(QStringLiteral("notes"));
+    D->HandleViewEvent(Widget(split), evDocumentChanged); // as entering the view does
+    Dialogs.QueueFileCancel();
+    EXPECT_EQ(D->HandleEvent(Widget(split), evSaveDocumentAs), 2);
+    ASSERT_FALSE(Dialogs.Shown().empty());
+    EXPECT_EQ(Dialogs.Shown().back().File.FileName, QStringLiteral("SplitDocument%1.txt").arg(page->PageTag + 1));
+}
+
 // A new document takes the lowest number no open page has: opened files and
 // closed tabs leave no gaps in the numbering.
 TEST_F(DocumentsTest, NewDocumentsTakeTheLowestFreeNumber)
