@@ -241,6 +241,25 @@ TEST_F(DocumentsTest, AFileThatDoesNotDecodeOpensAsAnsiAndSavesItsBytes)
 
     EXPECT_EQ(D->HandleEvent(MainSender(), evSaveDocument), 0);
     EXPECT_EQ(ReadFile(path), bytes);
+
+    // A page whose split view holds text asks about that text before it
+    // goes; Cancel keeps it (and the text) beside the new page.
+    D->HandleEvent(nullptr, evCloseAllPages);
+    ASSERT_EQ(Pages.Count(), 0);
+    NewDocument(pkUnicode);
+    auto* page = qobject_cast<TEditorParentFrm*>(Pages.CurrentPage());
+    ASSERT_TRUE(page);
+    D->HandleViewEvent(nullptr, evSplitVertical);
+    ASSERT_TRUE(page->SplitEditor());
+    page->SplitEditor()->Memo().TypeText(QStringLiteral("notes"));
+    Dialogs.Clear();
+    Dialogs.QueueTaskAnswer(2);
+    EXPECT_EQ(Open(path), 0);
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(Dialogs.Shown()[0].Task.Instruction, u"Save the split window?");
+    EXPECT_EQ(Pages.Count(), 2);
+    EXPECT_EQ(Pages.CurrentPageKind(), pkAnsi);
+    EXPECT_EQ(page->SplitEditor()->Memo().Text(), u"notes");
 }
 
 TEST_F(DocumentsTest, ThreeFilesOpenWithOneRefreshAfterTheLast)
