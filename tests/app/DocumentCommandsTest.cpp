@@ -247,11 +247,8 @@ TEST_F(DocumentsTest, AFileThatDoesNotDecodeOpensAsAnsiAndSavesItsBytes)
     D->HandleEvent(nullptr, evCloseAllPages);
     ASSERT_EQ(Pages.Count(), 0);
     NewDocument(pkUnicode);
-    auto* page = qobject_cast<TEditorParentFrm*>(Pages.CurrentPage());
+    TEditorParentFrm* page = TypeIntoSplitView(QStringLiteral("notes"));
     ASSERT_TRUE(page);
-    D->HandleViewEvent(nullptr, evSplitVertical);
-    ASSERT_TRUE(page->SplitEditor());
-    page->SplitEditor()->Memo().TypeText(QStringLiteral("notes"));
     Dialogs.Clear();
     Dialogs.QueueTaskAnswer(2);
     EXPECT_EQ(Open(path), 0);
@@ -500,12 +497,9 @@ TEST_F(DocumentsTest, TheSplitViewIsAskedAboutOnlyWhileItHoldsUnsavedText)
         SCOPED_TRACE(row.Name);
         const QString path = WriteFile(QStringLiteral("page%1.txt").arg(serial++), "document");
         ASSERT_EQ(Open(path), 0);
-        auto* page = qobject_cast<TEditorParentFrm*>(Pages.CurrentPage());
+        TEditorParentFrm* page = TypeIntoSplitView(QStringLiteral("split text"));
         ASSERT_TRUE(page);
-        D->HandleViewEvent(nullptr, evSplitVertical);
         TBrnCustomMemo* split = page->SplitEditor();
-        ASSERT_TRUE(split);
-        split->Memo().TypeText(QStringLiteral("split text"));
         if (row.Emptied) {
             split->Memo().SelectAll();
             split->Memo().SetSelText(QString());
@@ -553,12 +547,9 @@ TEST_F(DocumentsTest, TheSplitViewIsAskedAboutOnlyWhileItHoldsUnsavedText)
 TEST_F(DocumentsTest, SaveSplitWindowProposesTheSplitViewsName)
 {
     NewDocument(pkUnicode);
-    auto* page = qobject_cast<TEditorParentFrm*>(Pages.CurrentPage());
+    TEditorParentFrm* page = TypeIntoSplitView(QStringLiteral("notes"));
     ASSERT_TRUE(page);
-    D->HandleViewEvent(nullptr, evSplitVertical);
     TBrnCustomMemo* split = page->SplitEditor();
-    ASSERT_TRUE(split);
-    split->Memo().TypeText(QStringLiteral("notes"));
     D->HandleViewEvent(Widget(split), evDocumentChanged); // as entering the view does
     Dialogs.QueueFileCancel();
     EXPECT_EQ(D->HandleEvent(Widget(split), evSaveDocumentAs), 2);

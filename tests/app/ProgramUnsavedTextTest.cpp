@@ -24,17 +24,9 @@ protected:
 
     QString WriteFile(const QString& name, const QByteArray& bytes) const
     {
-        const QString path = Folders().Path(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            ADD_FAILURE() << "cannot write " << path.toStdString();
-        return path;
+        return WriteTestFile(Folders().Path(name), bytes);
     }
-    static QByteArray ReadFile(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    static QByteArray ReadFile(const QString& path) { return ReadTestFile(path); }
 
     TEditorParentFrm* CurrentPage() const { return qobject_cast<TEditorParentFrm*>(Services->Pages().CurrentPage()); }
     int PageCount() const { return Services->Pages().Count(); }
