@@ -250,8 +250,14 @@ int LoadIntoEditor(TOvEventHandler& d, TBrnCustomMemo& editor, TOpenRequest& req
     if (editor.MemoKind == mkUnicode && editor.LastLoadUndecodable) {
         // Bytes that are no text in the encoding: the file is opened again as
         // ANSI, where every byte is a character and a save writes it back.
+        // The page goes without a question about the document, whose text is
+        // the file's; the text of its split view is asked about, and a page
+        // kept for it stays beside the new one.
+        bool closePage = !editor.SplitMemo;
+        if (TEditorParentFrm* page = closePage ? PageOfMemo(d, editor) : nullptr)
+            closePage = QuerySaveSplitDocument(d, *page) <= 0 && alive;
         const TUpdateLockScope lock;
-        if (!editor.SplitMemo)
+        if (closePage)
             d.HandleEvent(sender, evClosePage, {.I2 = 1, .J1 = editor.Tag, .J2 = pkUnicode});
         return d.HandleEvent(nullptr, evOpenFile, {.S = fileName, .I2 = a.I2, .I3 = a.I3, .J1 = OpenAsAnsi});
     }
@@ -834,8 +840,9 @@ void ShowNoPage(TOvEventHandler& d)
     d.HandleViewEvent(nullptr, evUpdateCommandStates);
 }
 
-// The save question for the page with the tag: 0 when it may go; above 0
-// it stays. A page whose editor still loads or saves stays too.
+// The save questions for the page: about its document, then about the text
+// of its split view. 0 when it may go; above 0 it stays. A page whose editor
+// still loads or saves stays too.
 int QueryPage(TOvEventHandler& d, TPageManager* page)
 {
     auto* editorPage = qobject_cast<TEditorParentFrm*>(page);
@@ -853,7 +860,11 @@ int QueryPage(TOvEventHandler& d, TPageManager* page)
         if (!alive)
             return 2;
     }
-    return d.HandleEvent(SenderOf(editor), evQuerySaveDocument);
+    const QPointer<TPageManager> alive = page;
+    const int answer = d.HandleEvent(SenderOf(editor), evQuerySaveDocument);
+    if (answer > 0 || !alive)
+        return answer > 0 ? answer : 2;
+    return QuerySaveSplitDocument(d, *editorPage);
 }
 
 // The tags of the pages whose close waits; a second click on the close

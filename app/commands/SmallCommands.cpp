@@ -166,7 +166,8 @@ int UpdateTabNames(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
             continue;
         // Tabs can be dragged into another order than the pages: the tab is
         // found by the page's tag.
-        tabs->SetTabName(tabs->GetTabIndex_via_Tag(pages->GetPageTagAt(i)), TabCaptionOf(editor->DisplayName, general));
+        tabs->SetTabName(tabs->GetTabIndex_via_Tag(pages->GetPageTagAt(i)),
+                         TabCaptionOf(PageDisplayName(d, *editor), general));
     }
     return 0;
 }

@@ -157,14 +157,20 @@ int UpdateCaption(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs& a)
         d.State().CaptionUpdating = true;
         TFinally clear([&d] { d.State().CaptionUpdating = false; });
         editor->CalculateDisplayName(a.I1 != 0);
-        // A split view shows the page's document: its name is not the window's.
-        if (editor->SplitMemo)
-            return 0;
         TTabSetHandler* tabs = TabStrip();
         const TGeneralPersistent& general = General();
+        // A split view's name is not the window's; its page's tab shows
+        // whether it holds unsaved text.
+        if (editor->SplitMemo) {
+            const TEditorParentFrm* page = PageOfMemo(d, *editor);
+            if (tabs && page && page->MainEditor())
+                tabs->SetTabName(tabs->GetTabIndex_via_Tag(editor->Tag),
+                                 TabCaptionOf(PageDisplayName(d, *page->MainEditor()), general));
+            return 0;
+        }
         if (tabs) {
             const int index = tabs->GetTabIndex_via_Tag(editor->Tag);
-            tabs->SetTabName(index, TabCaptionOf(editor->DisplayName, general));
+            tabs->SetTabName(index, TabCaptionOf(PageDisplayName(d, *editor), general));
         }
         // A document behind another tab names its own tab only: the caption
         // and the current tab's hint belong to the current page.

@@ -432,8 +432,13 @@ TEST_F(CompareCommandsTest, ACloseAskedDuringTheCompareRunsAfterItWithItsQuestio
     EXPECT_EQ(closeResults, (QList<int>{2, 2}));
     EXPECT_EQ(questions, 0);
     EXPECT_EQ(Pages.Count(), 1);
+    EXPECT_TRUE(Dialogs.Shown().empty());
 
+    // The split view's own text is asked about as well, after the document.
+    Dialogs.QueueTaskAnswer(1);
     QCoreApplication::processEvents();
     EXPECT_EQ(questions, 1);
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(Dialogs.Shown()[0].Task.Instruction, u"Save the split window?");
     EXPECT_EQ(Pages.Count(), 0);
 }

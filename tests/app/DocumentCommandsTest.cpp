@@ -5,6 +5,7 @@
 #include "DocumentsFixture.h"
 
 #include "app/commands/OpenDecision.h"
+#include "app/commands/SplitAttachment.h"
 #include "app/dialogs/DialogHandlerU.h"
 #include "app/mainwindow/StatusBarU.h"
 #include "core/codec/TextEncoding.h"
@@ -240,6 +241,22 @@ TEST_F(DocumentsTest, AFileThatDoesNotDecodeOpensAsAnsiAndSavesItsBytes)
 
     EXPECT_EQ(D->HandleEvent(MainSender(), evSaveDocument), 0);
     EXPECT_EQ(ReadFile(path), bytes);
+
+    // A page whose split view holds text asks about that text before it
+    // goes; Cancel keeps it (and the text) beside the new page.
+    D->HandleEvent(nullptr, evCloseAllPages);
+    ASSERT_EQ(Pages.Count(), 0);
+    NewDocument(pkUnicode);
+    TEditorParentFrm* page = TypeIntoSplitView(QStringLiteral("notes"));
+    ASSERT_TRUE(page);
+    Dialogs.Clear();
+    Dialogs.QueueTaskAnswer(2);
+    EXPECT_EQ(Open(path), 0);
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(Dialogs.Shown()[0].Task.Instruction, u"Save the split window?");
+    EXPECT_EQ(Pages.Count(), 2);
+    EXPECT_EQ(Pages.CurrentPageKind(), pkAnsi);
+    EXPECT_EQ(page->SplitEditor()->Memo().Text(), u"notes");
 }
 
 TEST_F(DocumentsTest, ThreeFilesOpenWithOneRefreshAfterTheLast)
@@ -455,6 +472,89 @@ TEST_F(DocumentsTest, ClosingAPageAsksAndCancelKeepsIt)
     EXPECT_EQ(PageTags(), QList<int>({0}));
     EXPECT_EQ(Pages.CurrentPage()->PageTag, 0);
 
+}
+
+// The split view's text is asked about while it is unsaved, also when Remove
+// Split has hidden it (it shows again for the question); text the document's
+// save attached to its file, or none at all, is not.
+TEST_F(DocumentsTest, TheSplitViewIsAskedAboutOnlyWhileItHoldsUnsavedText)
+{
+    struct Row
+    {
+        const char* Name;
+        bool Hidden;
+        bool Attached; // the document is modified, saved on close, with the attach-split button down
+        bool Emptied;
+        bool Asked;
+    };
+    const Row rows[] = {
+        {"hidden by Remove Split", true, false, false, true},
+        {"attached by the document's save", false, true, false, false},
+        {"typed and taken out again", false, false, true, false},
+    };
+    int serial = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QString path = WriteFile(QStringLiteral("page%1.txt").arg(serial++), "document");
+        ASSERT_EQ(Open(path), 0);
+        TEditorParentFrm* page = TypeIntoSplitView(QStringLiteral("split text"));
+        ASSERT_TRUE(page);
+        TBrnCustomMemo* split = page->SplitEditor();
+        if (row.Emptied) {
+            split->Memo().SelectAll();
+            split->Memo().SetSelText(QString());
+        }
+        if (row.Hidden) {
+            D->HandleViewEvent(nullptr, evSplitVertical);
+            ASSERT_EQ(page->SplitMode, 0);
+        }
+        Fakes.MainWindow.AttachSplit = row.Attached;
+        if (row.Attached)
+            Type(QStringLiteral("+"));
+        Dialogs.Clear();
+        if (row.Attached)
+            Dialogs.QueueTaskAnswer(0); // the document: saved
+        if (row.Asked)
+            Dialogs.QueueTaskAnswer(2); // the split view: Cancel
+
+        EXPECT_EQ(D->HandleEvent(nullptr, evClosePage), row.Asked ? 2 : 0);
+        const bool asked = std::any_of(Dialogs.Shown().begin(), Dialogs.Shown().end(), [](const auto& shown) {
+            return shown.Task.Instruction == u"Save the split window?";
+        });
+        EXPECT_EQ(asked, row.Asked);
+        EXPECT_EQ(Dialogs.Pending(), 0u);
+        EXPECT_EQ(Pages.Count(), row.Asked ? 1 : 0);
+        if (row.Asked) {
+            EXPECT_NE(page->SplitMode, 0);
+            EXPECT_EQ(split->Memo().Text(), u"split text");
+            Dialogs.QueueTaskAnswer(1);
+            EXPECT_EQ(D->HandleEvent(nullptr, evClosePage), 0);
+        }
+        if (row.Attached) {
+            const QByteArray bytes = ReadFile(path);
+            EXPECT_TRUE(bytes.startsWith("document+")) << bytes.toStdString();
+            const std::optional<TSplitContent> attached = ReadSplitAttachment(path, ekDetect, mkUnicode);
+            ASSERT_TRUE(attached);
+            EXPECT_EQ(attached->Text, u"split text");
+        }
+        Fakes.MainWindow.AttachSplit = false;
+        ASSERT_EQ(Pages.Count(), 0);
+    }
+}
+
+// Save Split Window, from the menu or from the question when the page goes,
+// proposes the split view's own name, also once its modified state has shown.
+TEST_F(DocumentsTest, SaveSplitWindowProposesTheSplitViewsName)
+{
+    NewDocument(pkUnicode);
+    TEditorParentFrm* page = TypeIntoSplitView(QStringLiteral("notes"));
+    ASSERT_TRUE(page);
+    TBrnCustomMemo* split = page->SplitEditor();
+    D->HandleViewEvent(Widget(split), evDocumentChanged); // as entering the view does
+    Dialogs.QueueFileCancel();
+    EXPECT_EQ(D->HandleEvent(Widget(split), evSaveDocumentAs), 2);
+    ASSERT_FALSE(Dialogs.Shown().empty());
+    EXPECT_EQ(Dialogs.Shown().back().File.FileName, QStringLiteral("SplitDocument%1.txt").arg(page->PageTag + 1));
 }
 
 // A new document takes the lowest number no open page has: opened files and

@@ -33,17 +33,9 @@ protected:
     // Writes the bytes into a file of the temporary folder and returns its path.
     QString WriteFile(const QString& name, const QByteArray& bytes) const
     {
-        const QString path = Folders().Path(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            ADD_FAILURE() << "cannot write " << path.toStdString();
-        return path;
+        return WriteTestFile(Folders().Path(name), bytes);
     }
-    static QByteArray ReadFile(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    static QByteArray ReadFile(const QString& path) { return ReadTestFile(path); }
 
     int Open(const QString& path, TMainArgs args = {})
     {
@@ -72,6 +64,20 @@ protected:
                 page->ToggleSplit(2);
             return 0;
         });
+    }
+
+    // Opens the current page's split view and types the text into it, as the
+    // user would; the page, or nullptr when it has no split view.
+    TEditorParentFrm* TypeIntoSplitView(const QString& text)
+    {
+        auto* page = qobject_cast<TEditorParentFrm*>(Pages.CurrentPage());
+        if (!page)
+            return nullptr;
+        D->HandleViewEvent(nullptr, TEventId::evSplitVertical);
+        if (!page->SplitEditor())
+            return nullptr;
+        page->SplitEditor()->Memo().TypeText(text);
+        return page;
     }
 
     TPreferencesHandler General;
