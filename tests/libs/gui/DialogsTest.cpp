@@ -645,6 +645,51 @@ TEST_F(AsciiFormTest, ColourNamesStayReadableOnTheirSwatches)
     }
 }
 
+// A colour's name on its swatch stands in line with the same name in the
+// row's first column: the swatch column is not off its rows.
+TEST_F(AsciiFormTest, NamesOnTheSwatchesStandInLineWithTheirRows)
+{
+    const QString file = Folders().Path("colors.csv");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("white,#FFFFFF\r\nnavy,#000080\r\nblack,#000000\r\nyellow,#FFFF00\r\n");
+    }
+    TAsciiForm form(file);
+    form.show();
+    form.PageControl()->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    auto* grid = form.Grid("HTMLColorGrid");
+    ASSERT_EQ(grid->rowCount(), 5);
+    // The rows that the name's strokes cover in a cell: the pixels far from
+    // the cell's own colour (its corner).
+    const auto inkRows = [grid](int row, int column) -> std::pair<int, int> {
+        const QImage cell =
+            grid->viewport()->grab(grid->visualItemRect(grid->item(row, column)).adjusted(1, 1, -1, -1)).toImage();
+        const int ground = qGray(cell.pixel(0, 0));
+        int top = -1, bottom = -1;
+        for (int y = 0; y < cell.height(); ++y)
+            for (int x = 0; x < cell.width(); ++x)
+                if (std::abs(qGray(cell.pixel(x, y)) - ground) > 100) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                    break;
+                }
+        return {top, bottom};
+    };
+    for (int row = 1; row < grid->rowCount(); ++row) {
+        SCOPED_TRACE(grid->item(row, 0)->text().toStdString());
+        const auto [plainTop, plainBottom] = inkRows(row, 0);
+        const auto [swatchTop, swatchBottom] = inkRows(row, 3);
+        ASSERT_GE(plainTop, 0);
+        ASSERT_GE(swatchTop, 0);
+        // Bold strokes may reach a pixel further.
+        EXPECT_LE(std::abs(swatchTop - plainTop), 1);
+        EXPECT_LE(std::abs(swatchBottom - plainBottom), 1);
+    }
+}
+
 TEST(HtmlColorFile, ColorText)
 {
     EXPECT_EQ(ColorToString(0x0000FF), "clRed");
