@@ -108,6 +108,24 @@ TEST_F(ProjectCommandsTest, AnOwnProjectFillsThePanelAndOpensItsFiles)
     EXPECT_EQ(Calls().size(), 1u);
 }
 
+// A "\" in a Linux file name is part of the name the panel shows; the path
+// the project keeps, and opens, is the whole of it.
+TEST_F(ProjectCommandsTest, ANameWithABackslashShowsWhole)
+{
+    const QString odd = WriteFile(QStringLiteral("odd\\.c"), "odd");
+    const QString project = WriteProject(QStringLiteral("odd.ovp"), {odd});
+    EXPECT_EQ(Open(project), 0);
+    ASSERT_NE(Tree(), nullptr);
+    ASSERT_EQ(Tree()->topLevelItemCount(), 1);
+    QTreeWidgetItem* node = Tree()->topLevelItem(0);
+    ASSERT_EQ(node->childCount(), 1);
+    EXPECT_EQ(node->child(0)->text(0), QStringLiteral("odd\\.c"));
+    Spy(evOpenFile);
+    Access().Gui()->DoubleClickNode(node->child(0));
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0].S, odd);
+}
+
 // A named pipe under a project's name is said to be one and never read:
 // reading it would hold the program until another wrote to it.
 TEST_F(ProjectCommandsTest, ANamedPipeIsNoProjectAndIsNotRead)
