@@ -612,7 +612,9 @@ TEST_F(AsciiFormTest, ColorFileTable)
 }
 
 // Each colour's name on its swatch stands out from it: dark on the light
-// colours (white, azure), light on the dark ones.
+// colours (white, azure), light on the dark ones; and it stands in line with
+// the same name in the row's first column, so that the swatch column is not
+// off its rows.
 TEST_F(AsciiFormTest, ColourNamesStayReadableOnTheirSwatches)
 {
     const QString file = Folders().Path("colors.csv");
@@ -629,39 +631,7 @@ TEST_F(AsciiFormTest, ColourNamesStayReadableOnTheirSwatches)
     QCoreApplication::processEvents();
     auto* grid = form.Grid("HTMLColorGrid");
     ASSERT_EQ(grid->rowCount(), 6);
-    for (int row = 1; row < grid->rowCount(); ++row) {
-        QTableWidgetItem* swatch = grid->item(row, 3);
-        const QColor colour = swatch->data(Qt::UserRole + 1).value<QColor>();
-        ASSERT_TRUE(colour.isValid()) << row;
-        const QImage cell = grid->viewport()->grab(grid->visualItemRect(swatch)).toImage();
-        ASSERT_FALSE(cell.isNull()) << row;
-        // The name's strokes: pixels far from the swatch's colour.
-        int strokes = 0;
-        for (int y = 0; y < cell.height(); ++y)
-            for (int x = 0; x < cell.width(); ++x)
-                if (std::abs(qGray(cell.pixel(x, y)) - qGray(colour.rgb())) > 120)
-                    ++strokes;
-        EXPECT_GT(strokes, 20) << qPrintable(swatch->text());
-    }
-}
-
-// A colour's name on its swatch stands in line with the same name in the
-// row's first column: the swatch column is not off its rows.
-TEST_F(AsciiFormTest, NamesOnTheSwatchesStandInLineWithTheirRows)
-{
-    const QString file = Folders().Path("colors.csv");
-    {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write("white,#FFFFFF\r\nnavy,#000080\r\nblack,#000000\r\nyellow,#FFFF00\r\n");
-    }
-    TAsciiForm form(file);
-    form.show();
-    form.PageControl()->setCurrentIndex(2);
-    QCoreApplication::processEvents();
-    auto* grid = form.Grid("HTMLColorGrid");
-    ASSERT_EQ(grid->rowCount(), 5);
-    // The rows that the name's strokes cover in a cell: the pixels far from
+    // The rows of a cell that the name's strokes cover: the pixels far from
     // the cell's own colour (its corner).
     const auto inkRows = [grid](int row, int column) -> std::pair<int, int> {
         const QImage cell =
@@ -679,14 +649,24 @@ TEST_F(AsciiFormTest, NamesOnTheSwatchesStandInLineWithTheirRows)
         return {top, bottom};
     };
     for (int row = 1; row < grid->rowCount(); ++row) {
-        SCOPED_TRACE(grid->item(row, 0)->text().toStdString());
         const auto [plainTop, plainBottom] = inkRows(row, 0);
         const auto [swatchTop, swatchBottom] = inkRows(row, 3);
-        ASSERT_GE(plainTop, 0);
-        ASSERT_GE(swatchTop, 0);
+        ASSERT_GE(plainTop, 0) << row;
         // Bold strokes may reach a pixel further.
-        EXPECT_LE(std::abs(swatchTop - plainTop), 1);
-        EXPECT_LE(std::abs(swatchBottom - plainBottom), 1);
+        EXPECT_LE(std::abs(swatchTop - plainTop), 1) << row;
+        EXPECT_LE(std::abs(swatchBottom - plainBottom), 1) << row;
+        QTableWidgetItem* swatch = grid->item(row, 3);
+        const QColor colour = swatch->data(Qt::UserRole + 1).value<QColor>();
+        ASSERT_TRUE(colour.isValid()) << row;
+        const QImage cell = grid->viewport()->grab(grid->visualItemRect(swatch)).toImage();
+        ASSERT_FALSE(cell.isNull()) << row;
+        // The name's strokes: pixels far from the swatch's colour.
+        int strokes = 0;
+        for (int y = 0; y < cell.height(); ++y)
+            for (int x = 0; x < cell.width(); ++x)
+                if (std::abs(qGray(cell.pixel(x, y)) - qGray(colour.rgb())) > 120)
+                    ++strokes;
+        EXPECT_GT(strokes, 20) << qPrintable(swatch->text());
     }
 }
 

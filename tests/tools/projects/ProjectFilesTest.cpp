@@ -79,10 +79,6 @@ TEST(OwnProjectFile, JoinsNeverDoubleASeparator)
     for (const auto& c : cases)
         EXPECT_EQ(JoinProjectPath(QString::fromUtf8(c.folder), QString::fromUtf8(c.name)), QString::fromUtf8(c.path))
             << c.folder;
-    QString folder, name;
-    SplitProjectPath(QStringLiteral("/p/a:b.txt"), folder, name);
-    EXPECT_EQ(folder, QStringLiteral("/p/"));
-    EXPECT_EQ(name, QStringLiteral("a:b.txt"));
 }
 
 // A "\" is part of a Linux name, and the name a project shows is all of it;
@@ -101,6 +97,7 @@ TEST(OwnProjectFile, NamesAreSplitOnTheSeparatorOfTheirPath)
         {"..\\src\\unit.pas", "..\\src\\", "unit.pas"},
         {"a\\b.c", "a\\", "b.c"},
         {"plain.txt", "", "plain.txt"},
+        {"/p/a:b.txt", "/p/", "a:b.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
