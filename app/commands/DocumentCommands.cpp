@@ -39,6 +39,8 @@
 #include <optional>
 #include <utility>
 
+#include <sys/stat.h>
+
 namespace {
 
 using enum TEventId;
@@ -64,6 +66,25 @@ void ShowError(const QString& message)
 void ShowOpenError(const QString& fileName, const QString& reason)
 {
     ShowError(QStringLiteral("Error opening \"%1\"\r\n%2").arg(fileName, reason));
+}
+
+// What stands in the way of reading a name that exists but is no regular
+// file, or nothing. Found from the name alone: opening a named pipe to look
+// at it would wait for a writer, and a device may never end.
+QString NotARegularFileReason(const QString& fileName)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(fileName).constData(), &info) != 0 || S_ISREG(info.st_mode))
+        return {};
+    if (S_ISDIR(info.st_mode))
+        return QStringLiteral("This is a folder, not a file!");
+    if (S_ISFIFO(info.st_mode))
+        return QStringLiteral("This is a named pipe (FIFO), not a regular file!");
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return QStringLiteral("This is a device, not a regular file!");
+    if (S_ISSOCK(info.st_mode))
+        return QStringLiteral("This is a socket, not a regular file!");
+    return QStringLiteral("This is not a regular file!");
 }
 
 void Debug(const QString& text)
@@ -338,6 +359,11 @@ int OpenFile(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
     const QString ext = UpperExtension(fileName);
     request.FileName = fileName;
     request.Ext = ext;
+    // Before anything reads it, a project file included.
+    if (const QString reason = NotARegularFileReason(fileName); !reason.isEmpty()) {
+        ShowOpenError(fileName, reason);
+        return 2;
+    }
 
     if (a.J2 != OpenDroppedOnSplit && a.J2 != OpenProjectAsText2 && a.J2 != OpenProjectAsText &&
         IsProjectFileExt(ext) && QFileInfo::exists(fileName)) {

@@ -12,7 +12,10 @@
 #include "core/settings/RegistryHandlerU.h"
 #include "editor/BrnMemo.h"
 
+#include <QDir>
 #include <QFile>
+
+#include <unistd.h>
 
 namespace {
 
@@ -196,13 +199,64 @@ TEST_F(DocumentsTest, AMissingFileOrLinkIsReportedAndOpensNothing)
 {
     EXPECT_EQ(Open(Folders().Path(QStringLiteral("gone.txt"))), 2);
     EXPECT_EQ(Open(WriteFile(QStringLiteral("old.lnk"), "L")), 2);
-    EXPECT_EQ(Open(Folders().Root()), 2); // a folder is no file
+    EXPECT_EQ(Open(Folders().Path(QStringLiteral("gone/"))), 2);
     EXPECT_EQ(Pages.Count(), 0);
     ASSERT_EQ(Dialogs.Shown().size(), 3u);
     EXPECT_EQ(Dialogs.Shown()[0].Message.Message,
               QStringLiteral("Error opening \"%1\"\r\nFile does not exist!").arg(Folders().Path(QStringLiteral("gone.txt"))));
     EXPECT_EQ(Dialogs.Shown()[1].Message.Message, u"Link does not exist!");
     EXPECT_EQ(Dialogs.Shown()[0].Message.DlgType, mtError);
+}
+
+// A name that exists but is no regular file is refused with what it is, and
+// nothing reads it first: a named pipe opened for reading would hold the
+// program until some other program wrote to it. A file that cannot be read
+// says why.
+TEST_F(DocumentsTest, ANameThatIsNoRegularFileSaysWhatItIs)
+{
+    const QString pipe = Folders().Path(QStringLiteral("pipe.txt"));
+    const QString projectPipe = Folders().Path(QStringLiteral("pipe.ovp"));
+    const TPipeReaderWatch pipes({pipe, projectPipe});
+    const QString pipeLink = Folders().Path(QStringLiteral("link-to-pipe.txt"));
+    ASSERT_TRUE(QFile::link(pipe, pipeLink));
+    QDir().mkpath(Folders().Path(QStringLiteral("folder.txt")));
+    const QString unreadable = WriteFile(QStringLiteral("unreadable.txt"), "secret");
+    QFile::setPermissions(unreadable, QFile::WriteOwner);
+
+    const struct
+    {
+        QString Name;
+        QString Reason;
+        bool RootReads; // root reads whatever the permissions say
+    } rows[] = {
+        {pipe, QStringLiteral("This is a named pipe (FIFO), not a regular file!")},
+        {projectPipe, QStringLiteral("This is a named pipe (FIFO), not a regular file!")},
+        {pipeLink, QStringLiteral("This is a named pipe (FIFO), not a regular file!")},
+        {Folders().Path(QStringLiteral("folder.txt")), QStringLiteral("This is a folder, not a file!")},
+        {QStringLiteral("/dev/zero"), QStringLiteral("This is a device, not a regular file!")},
+        {unreadable, QStringLiteral("Permission denied"), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name.toStdString());
+        if (row.RootReads && ::geteuid() == 0)
+            continue;
+        Dialogs.Clear();
+        EXPECT_EQ(Open(row.Name), 2);
+        EXPECT_EQ(Pages.Count(), 0);
+        EXPECT_EQ(Dialogs.Shown().size(), 1u);
+        if (Dialogs.Shown().empty())
+            continue;
+        EXPECT_EQ(Dialogs.Shown()[0].Message.Message,
+                  QStringLiteral("Error opening \"%1\"\r\n%2").arg(row.Name, row.Reason));
+        EXPECT_EQ(Dialogs.Shown()[0].Message.DlgType, mtError);
+    }
+    // A batch, as from a command line or a drop, reports each and goes on.
+    Dialogs.Clear();
+    QStringList batch{pipe, WriteFile(QStringLiteral("plain.txt"), "plain"), Folders().Root()};
+    EXPECT_EQ(D->HandleEvent(nullptr, evOpenFiles, {.I4 = &batch}), 0);
+    EXPECT_EQ(Pages.Count(), 1);
+    EXPECT_EQ(Dialogs.Shown().size(), 2u);
+    EXPECT_FALSE(pipes.ReaderSeen()) << "a named pipe was opened for reading";
 }
 
 TEST_F(DocumentsTest, TheHighlightLevelFollowsTheSizeFromOneByteAboveTheLimit)

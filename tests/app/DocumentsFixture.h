@@ -8,6 +8,54 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Named pipes made in a test, and whoever opens one of them for reading: an
+// open for writing that does not wait succeeds only while a reader has the
+// pipe open, and lets that reader go with an end of file, so that a read
+// that should never happen fails the test instead of hanging it.
+class TPipeReaderWatch
+{
+public:
+    explicit TPipeReaderWatch(const QStringList& pipes) : m_pipes(pipes)
+    {
+        for (const QString& pipe : pipes)
+            if (::mkfifo(QFile::encodeName(pipe).constData(), 0600) != 0)
+                ADD_FAILURE() << "cannot make the pipe " << pipe.toStdString();
+        m_watch = std::thread([this] {
+            while (!m_done) {
+                for (const QString& pipe : m_pipes) {
+                    const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                    if (fd >= 0) {
+                        m_readerSeen = true;
+                        ::close(fd);
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    ~TPipeReaderWatch()
+    {
+        m_done = true;
+        m_watch.join();
+    }
+    bool ReaderSeen() const { return m_readerSeen; }
+
+private:
+    QStringList m_pipes;
+    std::atomic_bool m_done = false;
+    std::atomic_bool m_readerSeen = false;
+    std::thread m_watch;
+};
 
 // Pages, tab strip and dispatcher with the document commands, on a data
 // folder seeded with the shipped syntax definitions, general preferences and

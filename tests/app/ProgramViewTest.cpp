@@ -3,6 +3,7 @@
 
 #include "ProgramFixture.h"
 
+#include "app/mainwindow/StatusBarU.h"
 #include "editor/EditorPartMakers.h"
 #include "editor/BrnPlusGutter.h"
 #include "platform/ui/Colors.h"
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
@@ -105,6 +107,28 @@ TEST_F(ProgramViewTest, LineNumbersStandBesideTheTextAndFitTheirDigits)
 }
 
 // Both views of a split page show their numbers beside their own text.
+// The caret's place and the line count, as a file of tens of millions of
+// lines shows them, each fit their panel and stay apart.
+TEST_F(ProgramViewTest, TheStatusBarHoldsEightDigitLineNumbers)
+{
+    auto* bar = Window->findChild<TOvStatusBar*>();
+    ASSERT_TRUE(bar);
+    Services->Dispatcher().HandleViewEvent(
+        nullptr, TEventId::evSetStatusPanels,
+        {.S1 = QStringLiteral("10000000:  1"), .S2 = QStringLiteral(" 20372147 Lns")});
+    QCoreApplication::processEvents();
+    QLabel* position = bar->Label(3);
+    QLabel* count = bar->Label(4);
+    ASSERT_TRUE(position && count);
+    EXPECT_EQ(position->text(), u"10000000:  1");
+    for (QLabel* label : {position, count}) {
+        SCOPED_TRACE(label->text().toStdString());
+        const int text = label->fontMetrics().horizontalAdvance(label->text());
+        EXPECT_LE(text, label->contentsRect().width());
+    }
+    EXPECT_LE(position->geometry().right(), count->geometry().left());
+}
+
 TEST_F(ProgramViewTest, LineNumbersStandBesideBothViewsOfASplitPage)
 {
     const QString path = Folders().Path(QStringLiteral("split.txt"));

@@ -75,7 +75,7 @@ TExtensionManagerFrm::TExtensionManagerFrm(IExtensionManagerHost& host, QWidget*
       m_host(host)
 {
     setObjectName(QStringLiteral("ExtensionManagerFrm"));
-    setWindowTitle(QStringLiteral("ExtensionManagerFrm"));
+    setWindowTitle(QStringLiteral("Manage Extensions"));
 
     auto* lists = new QHBoxLayout;
     const auto makeList = [&](const QString& heading, QListWidget*& list) {

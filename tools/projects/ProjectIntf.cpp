@@ -112,11 +112,6 @@ QString Escaped(const QString& text)
     return out;
 }
 
-bool IsSeparator(QChar c)
-{
-    return c == u'/' || c == u'\\';
-}
-
 } // namespace
 
 QByteArray ProjectFileBytes(const QStringList& paths)
@@ -209,27 +204,25 @@ TVCProjContent LoadVCProjFile(const QString& fileName)
     return ParseVCProjBytes(ReadWhole(fileName), fileName);
 }
 
+QChar ProjectPathSeparator(const QString& path)
+{
+    return path.contains(u'\\') && !path.contains(u'/') ? QChar(u'\\') : QChar(u'/');
+}
+
 QString JoinProjectPath(const QString& folder, const QString& name)
 {
     if (folder.isEmpty())
         return name;
     QString base = folder;
-    // The folder's own kind of separator, "/" unless it is a Windows path.
-    QChar separator = IsSeparator(base.back()) ? base.back()
-                      : (base.contains(u'\\') && !base.contains(u'/')) ? QChar(u'\\') : QChar(u'/');
-    while (!base.isEmpty() && IsSeparator(base.back()))
+    const QChar separator = ProjectPathSeparator(base);
+    while (!base.isEmpty() && base.back() == separator)
         base.chop(1);
     return base + separator + name;
 }
 
 void SplitProjectPath(const QString& path, QString& folder, QString& name)
 {
-    qsizetype cut = -1;
-    for (qsizetype i = path.size() - 1; i >= 0; --i)
-        if (IsSeparator(path[i])) {
-            cut = i;
-            break;
-        }
+    const qsizetype cut = path.lastIndexOf(ProjectPathSeparator(path));
     folder = path.left(cut + 1);
     name = path.mid(cut + 1);
 }
