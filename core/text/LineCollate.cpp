@@ -390,13 +390,39 @@ std::optional<std::vector<qsizetype>> DistinctLines(std::span<const QStringView>
     const std::optional<std::vector<TPackedKey>> keys = SortedKeys(lines, false, options, arenas);
     if (!keys)
         return std::nullopt;
-    // Equal lines stand side by side in the stable order, the first of them
-    // in front: every later one of a run goes. Equality is transitive within
-    // a run, so each line is compared with its neighbour only.
+    // Lines equal without case have equal keys and so stand in one run of
+    // the stable order, in their own order. But equal keys are not equal
+    // lines: the collation passes over control and format characters and
+    // holds compatibility forms ("ﬁ", "ａ") and canonical equivalents alike,
+    // and a line is only ever dropped for its very own text in another case.
     std::vector<bool> keep(lines.size(), true);
-    for (size_t i = 1; i < keys->size(); ++i)
-        if (ComparePacked((*keys)[i - 1], (*keys)[i]) == 0)
-            keep[size_t((*keys)[i].Line)] = false;
+    std::vector<qsizetype> run;
+    for (size_t start = 0; start < keys->size();) {
+        size_t end = start + 1;
+        while (end < keys->size() && ComparePacked((*keys)[start], (*keys)[end]) == 0)
+            ++end;
+        if (end - start == 2) {
+            const qsizetype first = (*keys)[start].Line;
+            const qsizetype second = (*keys)[start + 1].Line;
+            if (lines[size_t(first)].compare(lines[size_t(second)], Qt::CaseInsensitive) == 0)
+                keep[size_t(second)] = false;
+        } else if (end - start > 2) {
+            // The lines of a run need not be equal to their neighbours ("a",
+            // "ａ", "A"): ordered by their case-folded text, and within that
+            // by their place, equal ones come together again, the first of
+            // them in front.
+            run.clear();
+            for (size_t i = start; i < end; ++i)
+                run.push_back((*keys)[i].Line);
+            std::stable_sort(run.begin(), run.end(), [&](qsizetype a, qsizetype b) {
+                return lines[size_t(a)].compare(lines[size_t(b)], Qt::CaseInsensitive) < 0;
+            });
+            for (size_t i = 1; i < run.size(); ++i)
+                if (lines[size_t(run[i - 1])].compare(lines[size_t(run[i])], Qt::CaseInsensitive) == 0)
+                    keep[size_t(run[i])] = false;
+        }
+        start = end;
+    }
     std::vector<qsizetype> kept;
     for (size_t i = 0; i < keep.size(); ++i)
         if (keep[i])
