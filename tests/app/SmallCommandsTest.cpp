@@ -193,6 +193,53 @@ TEST_F(SmallCommandsTest, ACaseChangeOfLengthKeepsTheSelectionOverTheNewText)
     EXPECT_EQ(memo.BlockBounds(), (TPlusBlockBounds{0, 0, 3, 1}));
 }
 
+// A case change on a column block changes the characters inside the block
+// and nothing else: a line that ends before the block, or inside it, gains
+// no blanks, and a tab the block's edge falls in stays where it is. The
+// block stays over the same columns; one undo step gives the bytes back.
+TEST_F(SmallCommandsTest, ACaseChangeOnABlockTouchesOnlyTheBlocksCharacters)
+{
+    const QString lines = QStringLiteral("abcdef\na\n\nabcd\nABCDEF\n");
+    const TPlusBlockBounds columns4to5{3, 0, 5, 4};
+    // Tab stops of 4: the tab covers columns 0-3, the block 2-5 takes "ab"
+    // and "cdef".
+    const QString tabbed = QStringLiteral("\tab\nabcdefgh\n");
+    const TPlusBlockBounds overTheTab{2, 0, 6, 1};
+    const struct {
+        const QString& Text;
+        TPlusBlockBounds Bounds;
+        TEventId Id;
+        QString Expected;
+    } rows[] = {
+        {lines, columns4to5, evUpperCase, QStringLiteral("abcDEf\na\n\nabcD\nABCDEF\n")},
+        {lines, columns4to5, evLowerCase, QStringLiteral("abcdef\na\n\nabcd\nABCdeF\n")},
+        {lines, columns4to5, evInvertCase, QStringLiteral("abcDEf\na\n\nabcD\nABCdeF\n")},
+        {lines, columns4to5, evCapitalize, QStringLiteral("abcDef\na\n\nabcD\nABCDeF\n")},
+        {tabbed, overTheTab, evUpperCase, QStringLiteral("\tAB\nabCDEFgh\n")},
+    };
+    for (int kind : {pkUnicode, pkAnsi}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(testing::Message() << (kind == pkAnsi ? "ANSI " : "Unicode ") << EventName(row.Id) << " "
+                                            << row.Text.toStdString());
+            Document(kind, row.Text);
+            TCustomPlusMemo& memo = Main()->Memo();
+            memo.SetTabStops(4);
+            const QString br = Main()->GetLineBreakText();
+            const QString original = QString(row.Text).replace(u'\n', br);
+            memo.SetText(original);
+            memo.ClearUndo();
+            memo.SetBlockBounds(row.Bounds);
+            EXPECT_EQ(Run(row.Id), 0);
+            EXPECT_EQ(Text(), QString(row.Expected).replace(u'\n', br));
+            EXPECT_TRUE(memo.ColumnSelection());
+            EXPECT_EQ(memo.BlockBounds(), row.Bounds);
+            memo.Undo();
+            EXPECT_EQ(Text(), original);
+            EXPECT_FALSE(memo.CanUndo()) << "one undo step";
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Sorting
 
