@@ -251,14 +251,20 @@ qsizetype ProcessEditorLines(TBrnCustomMemo& editor, TLineOperation operation, c
     const qsizetype lastLine = paragraphs - 1 - (trailingEmpty ? 1 : 0);
 
     // The lines: every line the selection touches; a selection that ends at
-    // the start of a line does not take that line in.
+    // the start of a line does not take that line in. A column block takes
+    // in its lines.
+    const bool block = memo.ColumnSelection();
+    const TPlusBlockBounds bounds = memo.BlockBounds();
     const bool selected = memo.HasSelection();
     const TPlusSelection selection = document.Selection();
     const TPlusPos selFrom = std::min(selection.Anchor, selection.Caret);
     const TPlusPos selTo = std::max(selection.Anchor, selection.Caret);
     qsizetype first = 0;
     qsizetype last = lastLine;
-    if (selected) {
+    if (block) {
+        first = bounds.FirstLine;
+        last = std::min(bounds.LastLine, lastLine);
+    } else if (selected) {
         first = selFrom.Par;
         last = selTo.Par - (selTo.Col == 0 && selTo.Par > selFrom.Par ? 1 : 0);
     }
@@ -341,7 +347,10 @@ qsizetype ProcessEditorLines(TBrnCustomMemo& editor, TLineOperation operation, c
     else
         document.Replace({first, 0}, {last, document.ParagraphLength(last)}, text);
     memo.ClearBlock();
-    if (selected) {
+    if (block) {
+        // The block stays over its lines, fewer when some went.
+        memo.SetBlockBounds({bounds.FirstCol, first, bounds.LastCol, first + std::max<qsizetype>(kept, 1) - 1});
+    } else if (selected) {
         // The lines come back selected, as far as the selection reached: to
         // the start of the line after them when it ended there.
         const qsizetype newLast = first + std::max<qsizetype>(kept, 1) - 1;

@@ -23,6 +23,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QResource>
+#include <QTest>
+#include <QContextMenuEvent>
 
 #include <functional>
 
@@ -392,6 +394,61 @@ TEST_F(SmallCommandsTest, LinesThatNeedNoChangeAreLeftAlone)
                 EXPECT_FALSE(Main()->IsModified());
                 EXPECT_FALSE(Main()->Memo().CanUndo());
             }
+        }
+    }
+}
+
+// A right click inside a column block keeps the block, as it keeps a
+// selection, in either editor kind and in the split view; the menu's sort
+// then sorts the block's lines only, and the block stays over them. Without
+// a selection the caret still goes under the mouse.
+TEST_F(SmallCommandsTest, ARightClickKeepsAColumnBlockForTheMenusCommands)
+{
+    SplitOnRequest();
+    const QString lines = QStringLiteral("d\nc\nb\na\nz\ny");
+    const TPlusBlockBounds secondAndThird{0, 1, 1, 2};
+    for (int kind : {pkUnicode, pkAnsi}) {
+        for (const bool split : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (kind == pkAnsi ? "ANSI" : "Unicode") << (split ? " split" : ""));
+            Document(kind, lines);
+            TBrnCustomMemo* editor = Main();
+            if (split) {
+                auto* page = qobject_cast<TEditorParentFrm*>(Pages.CurrentPage());
+                page->ToggleSplit(2);
+                editor = page->SplitEditor();
+                ASSERT_TRUE(editor);
+                editor->Memo().SetText(lines);
+            }
+            editor->OnEnterMemo(editor);
+            ASSERT_EQ(Pages.GetActiveMemo(), editor);
+            TCustomPlusMemo& memo = editor->Memo();
+            const QString br = editor->GetLineBreakText();
+            const auto rightClick = [&](TPlusPos at) {
+                const QPoint point = memo.PointOfPos(at) + QPoint(1, 2);
+                QTest::mouseClick(memo.viewport(), Qt::RightButton, {}, point);
+                QContextMenuEvent menu(QContextMenuEvent::Mouse, point, memo.viewport()->mapToGlobal(point));
+                QApplication::sendEvent(memo.viewport(), &menu);
+            };
+
+            memo.SetBlockBounds(secondAndThird);
+            rightClick({2, 0});
+            ASSERT_TRUE(memo.ColumnSelection());
+            EXPECT_EQ(memo.BlockBounds(), secondAndThird);
+            Run(evSortAscending);
+            EXPECT_EQ(memo.Text(), QStringLiteral("d\nb\nc\na\nz\ny").replace(u'\n', br));
+            EXPECT_TRUE(memo.ColumnSelection());
+            EXPECT_EQ(memo.BlockBounds(), secondAndThird);
+            EXPECT_EQ(Main()->Memo().Text(), QString(split ? lines : QStringLiteral("d\nb\nc\na\nz\ny"))
+                                                  .replace(u'\n', Main()->GetLineBreakText()))
+                << "the other view keeps its text";
+            // So does the menu's indent.
+            Run(evIncreaseIndent);
+            EXPECT_EQ(memo.Text(), QStringLiteral("d\n\tb\n\tc\na\nz\ny").replace(u'\n', br));
+
+            // Without a selection the caret goes where the menu opens.
+            memo.SetSelStart(0);
+            rightClick({4, 0});
+            EXPECT_EQ(memo.CaretPar(), 4);
         }
     }
 }
