@@ -125,10 +125,11 @@ TEST(LineCollateTest, PartsComeTogetherAsOneStableSort)
 // among lines of equal keys ("a", "ａ", "A").
 TEST(LineCollateTest, DuplicatesAreTheSameTextInAnotherCase)
 {
-    const struct {
+    struct TRow {
         QStringList Lines;
         QStringList Kept;
-    } rows[] = {
+    };
+    std::vector<TRow> rows{
         {{u"a"_s, u"A"_s}, {u"a"_s}},
         {{u"Ünïcode"_s, u"üNÏCODE"_s}, {u"Ünïcode"_s}},
         {{QString::fromUcs4(U"\U00010428x"), QString::fromUcs4(U"\U00010400X")}, {QString::fromUcs4(U"\U00010428x")}},
@@ -144,6 +145,13 @@ TEST(LineCollateTest, DuplicatesAreTheSameTextInAnotherCase)
         {{u"x"_s, u"\uFF58"_s, u"X\u200B"_s, u"X"_s, u"\uFF58"_s, u"x\u200B"_s},
          {u"x"_s, u"\uFF58"_s, u"X\u200B"_s}},
     };
+    // A long run of equal keys (past the few that are held against each
+    // other one by one), its equal lines far apart.
+    const QStringList forms{u"x"_s, u"\uFF58"_s, u"x\u200B"_s, u"x\u00AD"_s, u"\uFEFFx"_s, u"x\u0001"_s};
+    QStringList formsTwice = forms;
+    for (const QString& line : forms)
+        formsTwice << line.toUpper();
+    rows.push_back({formsTwice, forms});
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Lines.join(u',').toStdString());
         QStringList lines = row.Lines;
