@@ -726,8 +726,9 @@ void TBrnCustomMemo::Fire(const Event& event, const char* name, Args&&... args)
 // The three routines of both kinds; kind is the editor's MemoKind and a kind
 // other than 1 or 2 does nothing.
 
-// The paragraphs of the selection's two ends (first the upper one); without
-// a selection first and last stay as the caller set them.
+// The paragraphs of the selection's two ends (first the upper one), or the
+// first and last line of a column block; without a selection first and last
+// stay as the caller set them.
 void GetSelectionLines(TBrnCustomMemo& memo, int kind, qsizetype& first, qsizetype& last);
 // Forgets the bracket marks and repaints, unless no pair is marked.
 void ResetBracketMatch(TBrnCustomMemo& memo, int kind);

@@ -51,11 +51,12 @@ void TBrnCustomMemo::ShiftParagraphs(bool indent)
             const TPlusSelection selection = document.Selection();
             qsizetype first = selection.Caret.Par;
             qsizetype last = first;
+            const bool block = m_memo.ColumnSelection();
             GetSelectionLines(*this, MemoKind, first, last);
             // A selection that ends at the start of a line (whole lines
             // selected, Select All after a final line break) does not take
-            // that line in.
-            if (last > first && std::max(selection.Anchor, selection.Caret).Col == 0)
+            // that line in; a block takes in every line it spans.
+            if (!block && last > first && std::max(selection.Anchor, selection.Caret).Col == 0)
                 --last;
             // The columns each paragraph gained (or lost), to put the
             // selection back over the same text.

@@ -428,7 +428,8 @@ int UpdateEditMenu(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs&)
     for (const char* name : {"CutMenuItem", "CopyMenuItem", "CutLineMenuItem", "CopyLineMenuItem", "DeleteLineMenuItem"})
         c.Show(name, true);
     const bool text = editor && editor->Memo().TextLength() > 0;
-    const bool selection = editor && editor->Memo().SelLength() != 0;
+    // A column block is a selection too: copy, cut and case work on it.
+    const bool selection = editor && (editor->Memo().SelLength() != 0 || editor->Memo().ColumnSelection());
     c.Enable("UndoMenuItem", editor && editor->Memo().CanUndo());
     c.Enable("RedoMenuItem", editor && editor->Memo().CanRedo());
     for (const char* name : {"SelectAllMenuItem", "CutLineMenuItem", "CopyLineMenuItem", "DeleteLineMenuItem"})
@@ -473,7 +474,8 @@ int UpdateEditorPopup(TOvEventHandler& d, QObject*, TEventId, TViewArgs&)
 {
     const TControls c(d);
     TBrnCustomMemo* editor = ActiveMemo(d);
-    const qsizetype selection = editor ? editor->Memo().SelLength() : 0;
+    // A column block counts as a selection, as in the Edit menu.
+    const bool selection = editor && (editor->Memo().SelLength() != 0 || editor->Memo().ColumnSelection());
     const qsizetype count = editor ? editor->Memo().TextLength() : 0;
     const QString word = editor ? editor->Memo().WordAtCaret() : QString();
 
@@ -483,10 +485,12 @@ int UpdateEditorPopup(TOvEventHandler& d, QObject*, TEventId, TViewArgs&)
         d.OnResetSpellPopup();
 
     for (const char* name : {"CutMenuItem", "CopyMenuItem", "ChangeCasePopupItem"})
-        c.Show(name, selection != 0);
-    for (const char* name : {"ViewAsXMLPopupItem", "ChangeCasePopupItem", "UpperCaseMenuItem", "LowerCaseMenuItem",
-                             "InvertCaseMenuItem", "CapitalizeMenuItem", "CutMenuItem", "CopyMenuItem"})
-        c.Enable(name, selection != 0);
+        c.Show(name, selection);
+    for (const char* name : {"ChangeCasePopupItem", "UpperCaseMenuItem", "LowerCaseMenuItem", "InvertCaseMenuItem",
+                             "CapitalizeMenuItem", "CutMenuItem", "CopyMenuItem"})
+        c.Enable(name, selection);
+    // It opens the selected run of text; a block holds none.
+    c.Enable("ViewAsXMLPopupItem", editor && editor->Memo().SelLength() != 0);
     c.Enable("PasteMenuItem", ClipboardHasText());
     if (editor) {
         c.Enable("UndoPopupItem", editor->Memo().CanUndo());
@@ -494,7 +498,7 @@ int UpdateEditorPopup(TOvEventHandler& d, QObject*, TEventId, TViewArgs&)
     }
     c.Enable("SelectAllMenuItem", count > 0);
     for (const char* name : {"CutLineMenuItem", "CopyLineMenuItem", "DeleteLineMenuItem"})
-        c.Show(name, count > 0 && selection == 0);
+        c.Show(name, count > 0 && !selection);
     c.Show("ThesaurusPopupItem", !word.isEmpty());
 
     const int context = editor && editor->HighlightContextAt ? editor->HighlightContextAt(editor->Memo().SelStart()) : 0;
