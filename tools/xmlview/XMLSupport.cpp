@@ -148,6 +148,9 @@ void InitXMLSupport()
     static std::once_flag once;
     std::call_once(once, [] {
         xmlInitParser();
+        // The depth past which a document is refused, the same as the XML
+        // layout of the break-line dialog refuses.
+        xmlParserMaxDepth = kMaxXmlDepth;
         // Makes the handler and registers it under its name; libxml2 looks
         // registered handlers up before iconv.
         Page1255();
