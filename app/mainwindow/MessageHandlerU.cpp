@@ -144,6 +144,18 @@ TKeyDecision Decide(const TKeyInput& key, const TKeyContext& c)
         d.Ended = true;
         return d;
     };
+    // Ctrl+A, C, X and Z act on the focused line edit, wherever it is.
+    auto editBoxKey = [&] {
+        if (shift != kCtrl || (vk != 'A' && vk != 'C' && vk != 'X' && vk != 'Z'))
+            return;
+        if (c.EditBoxFocused) {
+            d.Consume = true;
+            if (guardedRun)
+                add(Act(vk == 'A' ? EditSelectAll : vk == 'C' ? EditCopy : vk == 'X' ? EditCut : EditUndo));
+        }
+        if (press)
+            d.KeyGuard = true;
+    };
 
     // A message box or task dialog runs its own loop on the original
     // platform, which the filter never saw: no key runs a command meanwhile.
@@ -158,11 +170,13 @@ TKeyDecision Decide(const TKeyInput& key, const TKeyContext& c)
         return done();
 
     // A modal dialog (Go To, the syntax setup, a file dialog, a progress
-    // window) takes its keys itself, Escape, Enter, Ctrl+Tab and the edits'
-    // own Ctrl+C and Ctrl+V among them: a command of the main window run
-    // under it would act behind the dialog's back (a save, the program's
-    // end) or open the dialog a second time inside itself.
+    // window) takes its keys itself, Escape, Enter, Ctrl+Tab and Ctrl+V
+    // among them: a command of the main window run under it would act
+    // behind the dialog's back (a save, the program's end) or open the
+    // dialog a second time inside itself. Only what acts on the dialog's
+    // own focused edit goes on as everywhere.
     if (c.ModalDialogShowing) {
+        editBoxKey();
         if (vk == VK_ESCAPE && press)
             d.KeyGuard = true;
         return done();
@@ -293,15 +307,7 @@ TKeyDecision Decide(const TKeyInput& key, const TKeyContext& c)
     case 'C':
     case 'X':
     case 'Z':
-        if (shift == kCtrl) {
-            if (c.EditBoxFocused) {
-                d.Consume = true;
-                if (guardedRun)
-                    add(Act(vk == 'A' ? EditSelectAll : vk == 'C' ? EditCopy : vk == 'X' ? EditCut : EditUndo));
-            }
-            if (press)
-                d.KeyGuard = true;
-        }
+        editBoxKey();
         break;
 
     case 'M':
