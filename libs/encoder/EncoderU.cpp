@@ -292,6 +292,9 @@ void TEncoderFrm::OkBtnClick()
             ShowEncoderMessage(this, TEncoderMessage::Warning, QString::fromLatin1(kPasswordsDiffer));
             KeyFileEdit->clear();
             ConfirmEdit->clear();
+            // The typing goes on here, whatever had the keys while the
+            // message was up.
+            activateWindow();
             KeyFileEdit->setFocus();
             return;
         }
