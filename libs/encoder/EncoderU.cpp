@@ -69,6 +69,19 @@ protected:
     }
 };
 
+// A masked edit without a frame, filling its white panel.
+QLineEdit* MaskedKeyEdit(QWidget* panel, const QString& name)
+{
+    auto* edit = new QLineEdit(panel);
+    edit->setObjectName(name);
+    edit->setFrame(false);
+    edit->setEchoMode(QLineEdit::Password);
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->addWidget(edit);
+    return edit;
+}
+
 void Wipe(QByteArray& secret)
 {
     if (!secret.isEmpty())
@@ -170,28 +183,15 @@ TEncoderFrm::TEncoderFrm() : QDialog(nullptr)
 
     EditPanel = new TEditPanel(this);
     EditPanel->setObjectName(QStringLiteral("EditPanel"));
-    KeyFileEdit = new QLineEdit(EditPanel);
-    KeyFileEdit->setObjectName(QStringLiteral("KeyFileEdit"));
-    KeyFileEdit->setFrame(false);
-    KeyFileEdit->setEchoMode(QLineEdit::Password);
+    KeyFileEdit = MaskedKeyEdit(EditPanel, QStringLiteral("KeyFileEdit"));
     KeyFileEdit->setMinimumWidth(240);
-    auto* panelLayout = new QHBoxLayout(EditPanel);
-    panelLayout->setContentsMargins(6, 4, 6, 4);
-    panelLayout->addWidget(KeyFileEdit);
-
     KeyLabel = new QLabel(QStringLiteral("&Password or key file:"), this);
     KeyLabel->setObjectName(QStringLiteral("KeyLabel"));
     KeyLabel->setBuddy(KeyFileEdit);
 
     ConfirmPanel = new TEditPanel(this);
     ConfirmPanel->setObjectName(QStringLiteral("ConfirmPanel"));
-    ConfirmEdit = new QLineEdit(ConfirmPanel);
-    ConfirmEdit->setObjectName(QStringLiteral("ConfirmEdit"));
-    ConfirmEdit->setFrame(false);
-    ConfirmEdit->setEchoMode(QLineEdit::Password);
-    auto* confirmLayout = new QHBoxLayout(ConfirmPanel);
-    confirmLayout->setContentsMargins(6, 4, 6, 4);
-    confirmLayout->addWidget(ConfirmEdit);
+    ConfirmEdit = MaskedKeyEdit(ConfirmPanel, QStringLiteral("ConfirmEdit"));
     ConfirmLabel = new QLabel(QStringLiteral("Confirm pass&word:"), this);
     ConfirmLabel->setObjectName(QStringLiteral("ConfirmLabel"));
     ConfirmLabel->setBuddy(ConfirmEdit);
