@@ -286,6 +286,9 @@ public:
     // The kinds of line break the last load's file held (TBreakKindBits): the
     // document keeps one, so a file with several is not written back as it was.
     int LastLoadBreakKinds = 0;
+    // The last load's file was UTF-16 of an odd length: its last byte, half a
+    // character, is not in the text, so a save writes the file one byte shorter.
+    bool LastLoadOddByte = false;
     // A UTF-8 save writes the byte-order mark: only when the UTF-8 file this
     // document was read from had one. UTF-8 is the native text here and a mark
     // breaks scripts and most tools, so a new document, and any document that

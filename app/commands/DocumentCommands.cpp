@@ -208,20 +208,28 @@ bool LoadDocumentText(TOvEventHandler& d, TBrnCustomMemo& editor, const QString&
     return loaded;
 }
 
-// A document keeps one kind of line break, so a file that held several
-// (lone CRs kept as data in a macro file, say) changes when it is saved: the
-// user hears of it when it opens, not after.
-void NoteMixedLineBreaks(TOvEventHandler& d, const TBrnCustomMemo& editor)
+// What a save would change in a file that has just loaded, said when it
+// opens, not after: a document keeps one kind of line break, so a file that
+// held several (lone CRs kept as data in a macro file, say) is written back
+// with one; and a UTF-16 file of an odd length ends in half a character,
+// which the text cannot hold and the save leaves out.
+void NoteWhatASaveChanges(TOvEventHandler& d, const TBrnCustomMemo& editor)
 {
+    QStringList notes;
     const int kinds = editor.LastLoadBreakKinds;
-    if ((kinds & (kinds - 1)) == 0)
+    if ((kinds & (kinds - 1)) != 0) {
+        const QString written = editor.LineBreakKind == lbUnix        ? QStringLiteral("LF")
+                                : editor.LineBreakKind == lbMacintosh ? QStringLiteral("CR")
+                                                                      : QStringLiteral("CR LF");
+        notes << QStringLiteral("Mixed line breaks: saves as ") + written;
+    }
+    if (editor.LastLoadOddByte)
+        notes << QStringLiteral("Odd last byte: saves without it");
+    if (notes.isEmpty())
         return;
-    const QString written = editor.LineBreakKind == lbUnix        ? QStringLiteral("LF")
-                            : editor.LineBreakKind == lbMacintosh ? QStringLiteral("CR")
-                                                                  : QStringLiteral("CR LF");
     // Short enough for the message panel: the document is the one that
     // has just come to the front.
-    d.HandleViewEvent(nullptr, evSetStatusText, {.I2 = 1, .S1 = QStringLiteral("Mixed line breaks: saves as ") + written});
+    d.HandleViewEvent(nullptr, evSetStatusText, {.I2 = 1, .S1 = notes.join(QStringLiteral("; "))});
 }
 
 struct TOpenRequest
@@ -331,7 +339,7 @@ int LoadIntoEditor(TOvEventHandler& d, TBrnCustomMemo& editor, TOpenRequest& req
     }
 
     if (alive)
-        NoteMixedLineBreaks(d, editor);
+        NoteWhatASaveChanges(d, editor);
     if (alive && request.Split && !editor.SplitMemo)
         d.HandleEvent(sender, evLoadSplitDocument);
     return 0;

@@ -144,6 +144,18 @@ TKeyDecision Decide(const TKeyInput& key, const TKeyContext& c)
         d.Ended = true;
         return d;
     };
+    // Ctrl+A, C, X and Z act on the focused line edit, wherever it is.
+    auto editBoxKey = [&] {
+        if (shift != kCtrl || (vk != 'A' && vk != 'C' && vk != 'X' && vk != 'Z'))
+            return;
+        if (c.EditBoxFocused) {
+            d.Consume = true;
+            if (guardedRun)
+                add(Act(vk == 'A' ? EditSelectAll : vk == 'C' ? EditCopy : vk == 'X' ? EditCut : EditUndo));
+        }
+        if (press)
+            d.KeyGuard = true;
+    };
 
     // A message box or task dialog runs its own loop on the original
     // platform, which the filter never saw: no key runs a command meanwhile.
@@ -156,6 +168,19 @@ TKeyDecision Decide(const TKeyInput& key, const TKeyContext& c)
     }
     if (c.MessageDlgShowing)
         return done();
+
+    // A modal dialog (Go To, the syntax setup, a file dialog, a progress
+    // window) takes its keys itself, Escape, Enter, Ctrl+Tab and Ctrl+V
+    // among them: a command of the main window run under it would act
+    // behind the dialog's back (a save, the program's end) or open the
+    // dialog a second time inside itself. Only what acts on the dialog's
+    // own focused edit goes on as everywhere.
+    if (c.ModalDialogShowing) {
+        editBoxKey();
+        if (vk == VK_ESCAPE && press)
+            d.KeyGuard = true;
+        return done();
+    }
 
     // Type-ahead search: the arrow keys end it; Backspace, Delete and typed
     // characters go to it first.
@@ -282,15 +307,7 @@ TKeyDecision Decide(const TKeyInput& key, const TKeyContext& c)
     case 'C':
     case 'X':
     case 'Z':
-        if (shift == kCtrl) {
-            if (c.EditBoxFocused) {
-                d.Consume = true;
-                if (guardedRun)
-                    add(Act(vk == 'A' ? EditSelectAll : vk == 'C' ? EditCopy : vk == 'X' ? EditCut : EditUndo));
-            }
-            if (press)
-                d.KeyGuard = true;
-        }
+        editBoxKey();
         break;
 
     case 'M':
@@ -657,6 +674,7 @@ TKeyContext TMessageHandler::KeyContext(const TKeyInput& key) const
     IMessageHandlerTools& tools = Tools();
     TKeyContext c;
     c.MessageDlgShowing = MessageDlgShowing;
+    c.ModalDialogShowing = QApplication::activeModalWidget() != nullptr;
     c.EditBoxFocused = FocusedEditBox() != nullptr;
     c.EditorFocused = EditorHasFocus(d);
     c.SearchWindowVisible = tools.SearchWindowVisible();
@@ -1030,7 +1048,8 @@ bool TMessageHandler::eventFilter(QObject* watched, QEvent* event)
     // search takes it as it takes a typed key, and the text never sees it.
     if (event->type() == QEvent::InputMethod) {
         const QString commit = static_cast<QInputMethodEvent&>(*event).commitString();
-        if (commit.isEmpty() || !Tools().FastSearchActive())
+        // What is composed in a modal dialog is the dialog's.
+        if (commit.isEmpty() || !Tools().FastSearchActive() || QApplication::activeModalWidget())
             return false;
         bool taken = false;
         Guarded("AppMessage", [&] {
@@ -1046,9 +1065,10 @@ bool TMessageHandler::eventFilter(QObject* watched, QEvent* event)
         return false;
     switch (event->type()) {
     case QEvent::ShortcutOverride: {
-        // The filter's own keys: no menu action may take them.
+        // The filter's own keys: no menu action may take them. Under a modal
+        // dialog they are the dialog's, shortcuts and all.
         const auto& key = static_cast<const QKeyEvent&>(*event);
-        if (!IsFilterOwnedKey(KeyInputOf(key, QGuiApplication::mouseButtons())))
+        if (!IsFilterOwnedKey(KeyInputOf(key, QGuiApplication::mouseButtons())) || QApplication::activeModalWidget())
             return false;
         event->accept();
         return true;

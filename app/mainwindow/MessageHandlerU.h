@@ -59,6 +59,9 @@ enum class TWindowState : unsigned char { Normal, Maximized, Minimized };
 struct TKeyContext
 {
     bool MessageDlgShowing = false; // a message box or task dialog is open
+    // A modal dialog of the program is open: the keys are its own, and the
+    // main window's shortcuts are held back.
+    bool ModalDialogShowing = false;
     bool EditBoxFocused = false; // the focus is in a line edit
     bool EditorFocused = false; // the active editor has the focus
     bool SearchWindowVisible = false;

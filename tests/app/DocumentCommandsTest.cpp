@@ -460,30 +460,46 @@ TEST_F(DocumentsTest, AFileWithoutWriteBitsOpensReadOnly)
     EXPECT_FALSE(Main()->Memo().ReadOnly());
 }
 
-// A file with more than one kind of line break is written back with one kind:
-// the user is told when it opens, and the note stays until another message.
-TEST_F(DocumentsTest, AFileWithMixedLineBreaksSaysSoWhenItOpens)
+// What a save would change is said when the file opens, and the note stays
+// until another message: a file with more than one kind of line break is
+// written back with one kind, and a UTF-16 file of an odd length without its
+// last byte, half a character that the text cannot hold.
+TEST_F(DocumentsTest, WhatASaveWouldChangeIsSaidWhenTheFileOpens)
 {
     TOvStatusBar bar;
     bar.resize(1000, 22);
     Fakes.MainWindow.StatusOf = &bar;
+    const QString oddNote = QStringLiteral("Odd last byte: saves without it");
     const struct {
         const char* Name;
         QByteArray Bytes;
         QString Note;
+        QString Chosen; // the encoding chosen in the open dialog; none: detected
     } rows[] = {
         {"life.vim", "a\r\nb\rc\r\n", QStringLiteral("Mixed line breaks: saves as CR LF")},
         {"lf.vim", "a\nb\r\n", QStringLiteral("Mixed line breaks: saves as LF")},
         {"plain.txt", "a\r\nb\r\n", QString()},
+        {"le.txt", QByteArray("\xFF\xFE" "a\0b\0c", 7), oddNote},
+        {"be.txt", QByteArray("\xFE\xFF\0a\0b\0", 7), oddNote},
+        {"le-nomark.txt", QByteArray("a\0b\0c", 5), oddNote, QStringLiteral("UTF-16LE")},
+        {"be-nomark.txt", QByteArray("\0a\0b\0", 5), oddNote, QStringLiteral("UTF-16BE")},
+        {"even.txt", QByteArray("\xFF\xFE" "a\0b\0", 6), QString()},
+        {"both.txt", QByteArray("\xFF\xFE" "a\0\r\0\n\0b\0\n\0c", 13),
+         QStringLiteral("Mixed line breaks: saves as CR LF; ") + oddNote},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
-        ASSERT_EQ(Open(WriteFile(QString::fromLatin1(row.Name), row.Bytes)), 0);
+        TMainArgs args;
+        if (!row.Chosen.isEmpty()) {
+            args.J1 = OpenEncodingFromDialog;
+            D->GetDialogHandler().OpenDialog()->Combo2Choice = row.Chosen;
+        }
+        // The message panel is cleared first: a note left by the row before
+        // must not pass for this one's.
+        D->HandleViewEvent(nullptr, evSetStatusText, {.I2 = 1, .S1 = QString()});
+        ASSERT_EQ(Open(WriteFile(QString::fromLatin1(row.Name), row.Bytes), args), 0);
         Fakes.Timers.RunAll();
-        if (row.Note.isEmpty())
-            EXPECT_FALSE(bar.PanelText(6).contains(QStringLiteral("Mixed"))) << bar.PanelText(6).toStdString();
-        else
-            EXPECT_EQ(bar.PanelText(6), row.Note);
+        EXPECT_EQ(bar.PanelText(6), row.Note);
     }
     Fakes.MainWindow.StatusOf = nullptr;
 }

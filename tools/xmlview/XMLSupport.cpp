@@ -149,6 +149,10 @@ void InitXMLSupport()
     static std::once_flag once;
     std::call_once(once, [] {
         xmlInitParser();
+        // The depth past which a document is refused: one constant with the
+        // XML layout of the break-line dialog (the parser counts the levels
+        // open before an element, so it lets one level more through).
+        xmlParserMaxDepth = kMaxXmlDepth;
         // Makes the handler and registers it under its name; libxml2 looks
         // registered handlers up before iconv.
         Page1255();
