@@ -213,6 +213,10 @@ void TBrnCustomMemo::RulerItemReleased(TBrnRulerItem item)
             m_memo.SetColumnWrap(prefs.RightMarginWrap ? position : 0);
             prefs.RightMarginLine = position;
             prefs.LeftMargin = ClampToInt32(std::llround(Ruler->LeftMargin()));
+            // The margins the preferences dialog shows: stored at once, so
+            // that a reload of the preferences keeps what the ruler set.
+            prefs.SavePreference(QStringLiteral("RightMarginLine"));
+            prefs.SavePreference(QStringLiteral("LeftMargin"));
         }
         if (RulerLiveIndent)
             ApplyRulerIndents();
