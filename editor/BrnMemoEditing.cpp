@@ -183,12 +183,8 @@ void TBrnCustomMemo::ToggleRuler()
             Ruler->SetMarkerLinesVisible(visible);
             RulerVisible = visible;
             if (visible) {
-                Ruler->SetLeftMargin(m_memo.LeftMargin());
                 Ruler->SetLeftIndent(0);
-                // The margin stands where the right line does, shown (a
-                // positive position) or not (negative).
-                Ruler->SetRightMargin(Ruler->PageWidth() - m_memo.LeftMargin() - std::abs(m_memo.RightLinePos()));
-                Ruler->UpdateMarkerLines();
+                UpdateRulerMargins();
             }
         }
         m_memo.SetRightMargin(0);
@@ -196,6 +192,17 @@ void TBrnCustomMemo::ToggleRuler()
     } catch (const std::exception& error) {
         LogError(error, QStringLiteral("ToggleRuler"));
     }
+}
+
+void TBrnCustomMemo::UpdateRulerMargins()
+{
+    if (!Ruler)
+        return;
+    Ruler->SetLeftMargin(m_memo.LeftMargin());
+    // The margin stands where the right line does, shown (a positive
+    // position) or not (negative).
+    Ruler->SetRightMargin(Ruler->PageWidth() - m_memo.LeftMargin() - std::abs(m_memo.RightLinePos()));
+    Ruler->UpdateMarkerLines();
 }
 
 void TBrnCustomMemo::RulerItemReleased(TBrnRulerItem item)

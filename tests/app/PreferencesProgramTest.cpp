@@ -274,6 +274,21 @@ TEST_F(PreferencesProgramTest, TheSwitchesOutsideTheDialogAndThePreferencesAreOn
         EXPECT_EQ(s.InMemory(), set) << "its OK keeps it";
         EXPECT_EQ(s.Stored(), set);
     }
+
+    // What the dialog sets, the ruler and its wrap button show.
+    ASSERT_TRUE(MemoPrefs->RightMarginWrap);
+    TPreferencesDriver change([](QWidget* form) {
+        form->findChild<QCheckBox*>(QStringLiteral("RightMarginWrap"))->setChecked(false);
+        form->findChild<QLineEdit*>(QStringLiteral("RightMarginLinePosEdit"))->setText(QStringLiteral("300"));
+        form->findChild<QAbstractButton*>(QStringLiteral("OkBtn"))->click();
+    });
+    d.HandleEvent(nullptr, TEventId::evShowPreferences, {.J1 = 1});
+    ASSERT_TRUE(change.Done);
+    EXPECT_FALSE(MemoPrefs->RightMarginWrap);
+    EXPECT_FALSE(bars.IsDown(QStringLiteral("cxWrapAtRightMarginBtn")));
+    TbrnCustomMemoRuler* ruler = RulerOf(*editor);
+    ASSERT_NE(ruler, nullptr);
+    EXPECT_EQ(ruler->ItemX(riRightMargin) - ruler->ItemX(riLeftMargin), 300);
 }
 
 // Page 7 is the spell checker's: its own options, kept by the speller.
