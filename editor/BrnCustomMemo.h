@@ -491,6 +491,9 @@ public:
     void ApplyStaticFormatToLines(int format);
     void CreateRuler();
     void ToggleRuler();
+    // The ruler's margins where the memo's left margin and right line stand,
+    // as when it is shown: after the preferences moved them.
+    void UpdateRulerMargins();
     // The ruler's left and right indents to the selected paragraphs (all of
     // them without a selection).
     void ApplyRulerIndents();

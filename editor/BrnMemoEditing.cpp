@@ -184,12 +184,8 @@ void TBrnCustomMemo::ToggleRuler()
             Ruler->SetMarkerLinesVisible(visible);
             RulerVisible = visible;
             if (visible) {
-                Ruler->SetLeftMargin(m_memo.LeftMargin());
                 Ruler->SetLeftIndent(0);
-                // The margin stands where the right line does, shown (a
-                // positive position) or not (negative).
-                Ruler->SetRightMargin(Ruler->PageWidth() - m_memo.LeftMargin() - std::abs(m_memo.RightLinePos()));
-                Ruler->UpdateMarkerLines();
+                UpdateRulerMargins();
             }
         }
         m_memo.SetRightMargin(0);
@@ -197,6 +193,17 @@ void TBrnCustomMemo::ToggleRuler()
     } catch (const std::exception& error) {
         LogError(error, QStringLiteral("ToggleRuler"));
     }
+}
+
+void TBrnCustomMemo::UpdateRulerMargins()
+{
+    if (!Ruler)
+        return;
+    Ruler->SetLeftMargin(m_memo.LeftMargin());
+    // The margin stands where the right line does, shown (a positive
+    // position) or not (negative).
+    Ruler->SetRightMargin(Ruler->PageWidth() - m_memo.LeftMargin() - std::abs(m_memo.RightLinePos()));
+    Ruler->UpdateMarkerLines();
 }
 
 void TBrnCustomMemo::RulerItemReleased(TBrnRulerItem item)
@@ -214,6 +221,10 @@ void TBrnCustomMemo::RulerItemReleased(TBrnRulerItem item)
             m_memo.SetColumnWrap(prefs.RightMarginWrap ? position : 0);
             prefs.RightMarginLine = position;
             prefs.LeftMargin = ClampToInt32(std::llround(Ruler->LeftMargin()));
+            // The margins the preferences dialog shows: stored at once, so
+            // that a reload of the preferences keeps what the ruler set.
+            prefs.SavePreference(QStringLiteral("RightMarginLine"));
+            prefs.SavePreference(QStringLiteral("LeftMargin"));
         }
         if (RulerLiveIndent)
             ApplyRulerIndents();

@@ -99,6 +99,9 @@ int ToggleWrapAtRightMargin(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
 {
     TBrnMemoPrefs& prefs = EditorPrefs();
     prefs.RightMarginWrap = !prefs.RightMarginWrap;
+    // The preference of the dialog's "Wrap at Right Margin", stored at once
+    // so that a reload of the preferences keeps it.
+    prefs.SavePreference(QStringLiteral("RightMarginWrap"));
     const int wrap = prefs.RightMarginWrap ? prefs.RightMarginLine : 0;
     ForEachPageEditor(d, [wrap](TBrnCustomMemo& editor) { editor.Memo().SetColumnWrap(wrap); });
     return 0;

@@ -349,12 +349,17 @@ void TMainBindings::MakeCustomHandlers()
         const int page = name == u"SearchFilesMenuItem" ? 1 : name == u"ReplaceMenuItem" ? 2 : -1;
         b.m_context.Dispatcher->HandleEvent(item, evShowSearchPage, {.J1 = page});
     };
+    // The clipboard button's two items are the preferences of the same
+    // names, stored at once like the tab menu's switches.
     h[QStringLiteral("CatchClipboard")] = [](TMainBindings& b, QAction* item) {
         if (GeneralPrefs) {
-            if (TBarManager::ItemName(item) == u"dxCatchOuterClipboardPopupItem")
+            if (TBarManager::ItemName(item) == u"dxCatchOuterClipboardPopupItem") {
                 GeneralPrefs->WebOutsideCLipboard = item->isChecked();
-            else
+                StoreGeneralPreference(QStringLiteral("WebOutsideCLipboard"));
+            } else {
                 GeneralPrefs->WebOwnCLipboard = item->isChecked();
+                StoreGeneralPreference(QStringLiteral("WebOwnCLipboard"));
+            }
         }
         b.m_context.Dispatcher->HandleEvent(nullptr, evToggleCatchClipboard, {.I2 = 1});
     };
