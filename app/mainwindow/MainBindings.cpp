@@ -92,6 +92,16 @@ TMainBindings::TMainBindings(TBarManager& bars, TBindingContext context)
             open(row.Name, {});
     open("FileMenu", [&d] { d.HandleViewEvent(nullptr, evUpdateFileMenu); });
     open("EditMenu", [&d] { d.HandleViewEvent(nullptr, evUpdateEditMenu); });
+    // The Edit menu's keys (cut, copy, case, undo, the inserts) find their
+    // items as the menu would show them now: whether there is a selection, a
+    // page, something to undo. Its refresh reads a few values of the editor
+    // in front and runs only for those keys. The other menus' keys depend on
+    // no state their opening sets (the File menu rebuilds its recent lists;
+    // the editor's menu opens the spelling suggestions and hides the items it
+    // does not offer).
+    m_bars.SetShortcutHook(QStringLiteral("EditMenu"), [&d] {
+        d.RunGuarded("TBrnMainForm", "EditMenuShortcut", [&] { d.HandleViewEvent(nullptr, evUpdateEditMenu); });
+    });
     open("FormatMenu", [&d] {
         d.HandleViewEvent(nullptr, evUpdateEncodingMenu);
         d.HandleViewEvent(nullptr, evUpdateLineBreakMenu);

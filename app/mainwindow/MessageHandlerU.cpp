@@ -21,6 +21,7 @@
 #include <QCursor>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -1068,8 +1069,19 @@ bool TMessageHandler::eventFilter(QObject* watched, QEvent* event)
         // The filter's own keys: no menu action may take them. Under a modal
         // dialog they are the dialog's, shortcuts and all.
         const auto& key = static_cast<const QKeyEvent&>(*event);
-        if (!IsFilterOwnedKey(KeyInputOf(key, QGuiApplication::mouseButtons())) || QApplication::activeModalWidget())
+        if (QApplication::activeModalWidget())
             return false;
+        if (!IsFilterOwnedKey(KeyInputOf(key, QGuiApplication::mouseButtons()))) {
+            // A menu sets its items' state only when it opens; the item a key
+            // is bound to takes the state its menu would give it now (the
+            // selection, the page, the editor in front), so that the key does
+            // what the item would do.
+            if (TBarManager* bars = m_context.Bars) {
+                const QKeyCombination combination(key.modifiers() & ~Qt::KeypadModifier, Qt::Key(key.key()));
+                Guarded("AppMessage", [&] { bars->BeforeShortcut(QKeySequence(combination)); });
+            }
+            return false;
+        }
         event->accept();
         return true;
     }
