@@ -37,8 +37,9 @@ void InitXMLSupport();
 
 // Parses bytes (encoding from the document's declaration or byte-order mark)
 // with no network, no external DTD or entity loaded, entities left as
-// references rather than expanded, and libxml2's size and depth limits in
-// force. Nothing is ever fetched, whatever the document names. On failure
+// references rather than expanded, and libxml2's size limits in force.
+// Elements nested deeper than kMaxXmlDepth are refused at the first one past
+// it. Nothing is ever fetched, whatever the document names. On failure
 // returns null and fills error.
 TXmlDocPtr ParseXMLSafely(const QByteArray& bytes, TXmlParseError& error);
 // The same over bytes that stay valid until it returns (a mapped file).

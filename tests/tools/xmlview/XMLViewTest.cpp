@@ -6,6 +6,7 @@
 
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FakeDialogService.h"
+#include "tools/dialogs/BreakLineText.h"
 #include "tools/xmlview/DataDlg.h"
 #include "tools/xmlview/XMLNodeClasses.h"
 #include "tools/xmlview/XMLSupport.h"
@@ -213,6 +214,69 @@ TEST_F(XMLViewTest, UnreadableOrMalformedInputShowsTheFirstErrorAndNoTree)
     EXPECT_TRUE(LastMessage().contains(QRegularExpression("^Error Reading file!\rParse error\rLine1/\\d+\r"
                                                           "Description:\"\\S[^\"]*\"$")))
         << LastMessage().toStdString();
+}
+
+// The tree and the re-indent take documents nested as deep as the one limit
+// and no deeper, and refuse in the program's words at the same place: the
+// "<" of the first element past the limit.
+TEST_F(XMLViewTest, NestingPastTheDepthLimitIsRefusedAsTheReindentRefusesIt)
+{
+    auto nested = [](int depth, const QString& between, const QString& inner) -> QString {
+        return QString(QStringLiteral("<a>") + between).repeated(depth) + inner +
+               QString(QStringLiteral("</a>") + between).repeated(depth);
+    };
+    struct TCase
+    {
+        const char* Name;
+        QString Text;
+        bool Utf16; // the file in UTF-16 with a byte-order mark, else UTF-8
+        int Line;   // 0: taken
+        int Column;
+    };
+    const TCase cases[] = {
+        {"at the limit", nested(256, QString(), QString()), false, 0, 0},
+        {"at the limit, one element a line", nested(255, QStringLiteral("\r\n"), QStringLiteral("<b/>\r\n")), false,
+         0, 0},
+        {"one level past it", nested(257, QString(), QString()), false, 1, 3 * 256 + 1},
+        {"an empty element past it", nested(256, QString(), QStringLiteral("<b/>")), false, 1, 3 * 256 + 1},
+        {"one element a line", nested(300, QStringLiteral("\n"), QString()), false, 257, 1},
+        {"far past it", nested(20000, QString(), QString()), false, 1, 3 * 256 + 1},
+        // A start tag over two lines after other characters on its line.
+        {"a tag over two lines", nested(256, QString(), QStringLiteral("\r\n \u00E9\u4E2D <b\r\n  x=\"\u00E9\"/>")),
+         false, 2, 5},
+        {"in UTF-16", nested(256, QStringLiteral("\n"), QStringLiteral(" \u00E9<b x=\"1\"/>\n")), true, 257, 3},
+    };
+    const QString reason = QStringLiteral("The elements are nested more than 256 levels deep.");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QByteArray bytes = c.Text.toUtf8();
+        if (c.Utf16) {
+            bytes = QByteArray("\xFF\xFE", 2);
+            for (QChar ch : c.Text)
+                bytes.append(char(ch.unicode() & 0xFF)).append(char(ch.unicode() >> 8));
+        }
+        const size_t shown = dialogs.Shown().size();
+        dialogs.QueueMessageAnswer(mrOk);
+        const bool loaded = frame.LoadXML(Write("deep.xml", bytes));
+        TXmlLayoutError layoutError;
+        const bool reindented = ReindentXML(c.Text, QStringLiteral("\r\n"), 1, &layoutError).has_value();
+        if (c.Line == 0) {
+            EXPECT_TRUE(loaded) << LastMessage().toStdString();
+            EXPECT_EQ(dialogs.Shown().size(), shown);
+            EXPECT_TRUE(reindented) << layoutError.What.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(LastMessage(), QStringLiteral("Error Reading file!\rParse error\rLine%1/%2\rDescription:\"%3\"")
+                                     .arg(c.Line)
+                                     .arg(c.Column)
+                                     .arg(reason));
+        EXPECT_EQ(frame.tvXML->topLevelItemCount(), 0);
+        EXPECT_FALSE(reindented);
+        EXPECT_EQ(layoutError.What, QStringLiteral("the elements are nested more than 256 levels deep"));
+        EXPECT_EQ(layoutError.Line, c.Line);
+        EXPECT_EQ(layoutError.Column, c.Column);
+    }
 }
 
 // Nothing outside the document is read, and entities are not expanded,
