@@ -1,5 +1,6 @@
 #include "core/settings/RegistryHandlerU.h"
 
+#include "core/settings/BrnMemoPrefsU.h"
 #include "core/settings/SecretStoreU.h"
 #include "core/text/CommaText.h"
 #include "platform/paths/OvPaths.h"
@@ -555,4 +556,12 @@ void TRegistryHandler::RemoveRecentFile(const QString& fileName, bool isProject)
     for (int i = 0; i < kept.size(); ++i)
         WriteString(HKEY_CURRENT_USER, key, QString::number(i + 1), kept[i]);
     WriteString(HKEY_CURRENT_USER, key, QStringLiteral("counter"), QString::number(kept.size()));
+}
+
+void StorePreferencesInUse(TPrefsInUse which)
+{
+    if (MemoPrefs && MemoPrefs->Loaded)
+        MemoPrefs->SaveToRegistry();
+    if (which == TPrefsInUse::EditorAndGeneral && RegistryHandler)
+        RegistryHandler->SaveGeneralPreferences();
 }

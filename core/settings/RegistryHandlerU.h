@@ -202,3 +202,20 @@ private:
 
 // The single instance of the module: the first handler made, until it goes.
 extern TRegistryHandler* RegistryHandler;
+
+// Which preferences StorePreferencesInUse writes.
+enum class TPrefsInUse
+{
+    Editor, // the editor preferences
+    EditorAndGeneral, // and the general ones
+};
+
+// The preferences in memory written to the store, before something runs that
+// reads them from there and may then have the program load them again: the
+// preferences dialog, the syntax editor, an extension. Switches outside the
+// dialog (white space, bracket matching, the line height, the Paste+ text,
+// the extension bar...) change the preferences in memory only; written here,
+// they are what the dialog or the library reads and what the reload brings
+// back. What those write after this wins. Editor preferences not loaded yet
+// are not written (they would put their initial values over the store).
+void StorePreferencesInUse(TPrefsInUse which);
