@@ -117,30 +117,16 @@ int Utf8ToCp1255(unsigned char* out, int* outlen, const unsigned char* in, int* 
     return result < 0 ? result : written;
 }
 
-// What a parse keeps beside the parser's context (its _private): the first
-// error, and the element handler that the depth check stands in front of.
-struct TXmlParseState
+// What a parse keeps beside the parser's context (its _private): why it
+// failed, and the element handler that the depth check stands in front of.
+struct TXmlParseState : TXmlErrorKeeper
 {
-    TXmlParseError First;
     startElementNsSAX2Func StartElement = nullptr;
 };
 
-// Keeps the first error of a parse in the state the context's _private
-// points to; warnings and later errors leave it alone.
-void KeepFirstError(void* data, xmlErrorPtr error)
+TXmlParseState* ParseStateOf(void* context)
 {
-    auto* context = static_cast<xmlParserCtxtPtr>(data);
-    if (!context || !error || error->level < XML_ERR_ERROR)
-        return;
-    auto* state = static_cast<TXmlParseState*>(context->_private);
-    TXmlParseError* first = state ? &state->First : nullptr;
-    if (!first || !first->Reason.isEmpty())
-        return;
-    first->Line = error->line;
-    first->Column = error->int2;
-    first->Reason = error->message ? QString::fromUtf8(error->message).trimmed() : QString();
-    if (first->Reason.isEmpty())
-        first->Reason = QStringLiteral("The text is not well-formed XML.");
+    return static_cast<TXmlParseState*>(TXmlErrorKeeper::Of(context));
 }
 
 // Where the start tag the parser has just read opens, as the parser counts
@@ -197,16 +183,15 @@ void StartElementWithinDepth(void* data, const xmlChar* localName, const xmlChar
                              int defaultedCount, const xmlChar** attributes)
 {
     auto* context = static_cast<xmlParserCtxtPtr>(data);
-    auto* state = static_cast<TXmlParseState*>(context->_private);
+    TXmlParseState* state = ParseStateOf(context);
     // nameNr counts the elements open around this one (in the text of an
     // entity, which a context of its own reads, from that text's start, as
     // the parser's own check counts).
     if (state && context->nameNr >= kMaxXmlDepth) {
-        if (state->First.Reason.isEmpty()) {
-            LocateStartTag(*context->input, state->First);
-            state->First.Reason =
-                QStringLiteral("The elements are nested more than %1 levels deep.").arg(kMaxXmlDepth);
-        }
+        TXmlParseError tooDeep;
+        LocateStartTag(*context->input, tooDeep);
+        tooDeep.Reason = QStringLiteral("The elements are nested more than %1 levels deep.").arg(kMaxXmlDepth);
+        state->Stop(context, tooDeep);
         // As the parser does with a fatal error of its own: the document is
         // not taken, and nothing further is read.
         context->wellFormed = 0;
@@ -283,24 +268,17 @@ TXmlDocPtr ParseXMLSafely(const char* data, qsizetype size, TXmlParseError& erro
     context->sax->resolveEntity = &RefuseEntity;
     context->sax->externalSubset = &IgnoreExternalSubset;
     TXmlParseState state;
-    TXmlParseError& first = state.First;
-    context->_private = &state;
     context->userData = context;
-    context->sax->serror = &KeepFirstError;
+    state.Attach(context);
     state.StartElement = context->sax->startElementNs;
     context->sax->startElementNs = &StartElementWithinDepth;
     xmlParseDocument(context);
     TXmlDocPtr doc(context->myDoc);
     context->myDoc = nullptr;
     if (!context->wellFormed || !doc) {
-        if (first.Reason.isEmpty()) {
-            const xmlError& last = context->lastError;
-            first.Line = last.line;
-            first.Column = last.int2;
-            first.Reason = last.message ? QString::fromUtf8(last.message).trimmed()
-                                        : QStringLiteral("The text is not well-formed XML.");
-        }
-        error = first;
+        error = state.Reason();
+        if (error.Reason.isEmpty())
+            error.Reason = QStringLiteral("The text is not well-formed XML.");
         doc.reset();
     }
     xmlFreeParserCtxt(context);

@@ -228,6 +228,38 @@ TEST(OwnProjectFile, BadFilesFailNamingTheFile)
     EXPECT_TRUE(missing.NameList.isEmpty());
 }
 
+// A refused file names the error that stopped the parse: not a namespace
+// error after it (which alone would not refuse the file), nor what follows
+// from it.
+TEST(OwnProjectFile, ABrokenFileNamesTheErrorThatStoppedTheParse)
+{
+    const struct
+    {
+        QByteArray Xml;
+        QString Expected;
+    } cases[] = {
+        {"<Project><Files Count=\"0\"><a></b><p:c/></Files></Project>",
+         QStringLiteral("p.ovp: line 1: Opening and ending tag mismatch: a line 1 and b")},
+        {"<Project>\n<Files Count=\"0\">\n</Project>\n",
+         QStringLiteral("p.ovp: line 3: Opening and ending tag mismatch: Files line 2 and Project")},
+    };
+    for (const auto& c : cases) {
+        try {
+            ParseProjectBytes(c.Xml, QStringLiteral("p.ovp"));
+            ADD_FAILURE() << "accepted: " << c.Xml.constData();
+        } catch (const EProjectFileError& e) {
+            EXPECT_EQ(e.Message, c.Expected) << c.Xml.constData();
+        }
+    }
+    try {
+        ParseVCProjBytes("<VisualStudioProject><Files><a></b><p:c/></Files></VisualStudioProject>",
+                         QStringLiteral("x.vcproj"));
+        ADD_FAILURE() << "accepted";
+    } catch (const EProjectFileError& e) {
+        EXPECT_EQ(e.Message, QStringLiteral("x.vcproj: line 1: Opening and ending tag mismatch: a line 1 and b"));
+    }
+}
+
 TEST(OwnProjectFile, AnExternalEntityIsNeitherExpandedNorRead)
 {
     QTemporaryDir dir;
