@@ -51,7 +51,7 @@ protected:
     QToolButton* StopButton() const
     {
         // The strip shows shortly after the window's first activation.
-        QTest::qWaitFor([this] { return Window->findChild<QWidget*>(QStringLiteral("SeparatorPanel"))->isVisible(); }, 2000);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return Window->findChild<QWidget*>(QStringLiteral("SeparatorPanel"))->isVisible(); }, 2000));
         for (auto* button : Window->findChildren<QToolButton*>(QStringLiteral("MacroStopBtn")))
             if (button->isVisible())
                 return button;

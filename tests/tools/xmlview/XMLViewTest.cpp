@@ -555,8 +555,9 @@ TEST_F(XMLViewTest, NamesAreCheckedByTheRulesTheParserReadsWith)
         EXPECT_FALSE(IsValidXMLName(c.Name));
         // Nor does the parser read it.
         TXmlParseError error;
-        if (c.InText)
+        if (c.InText) {
             EXPECT_FALSE(ParseXMLSafely(QStringLiteral("<%1/>").arg(c.Name).toUtf8(), error));
+        }
         ASSERT_TRUE(frame.LoadXML(Write("refused.xml", "<r><x/></r>")));
         frame.tvXMLEdited(Node({0}), c.Name);
         dialogs.Clear();
