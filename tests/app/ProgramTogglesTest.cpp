@@ -4,12 +4,14 @@
 
 #include "ProgramFixture.h"
 
+#include "app/mainwindow/MainBindings.h"
 #include "app/mainwindow/MainUi.h"
 #include "app/mainwindow/StatusBarU.h"
 #include "app/shared/StatusPanelEdges.h"
 #include "core/settings/BrnMemoPrefsU.h"
 #include "tools/mail/MailFrameU.h"
 
+#include <QFile>
 #include <QMenu>
 #include <QToolButton>
 
@@ -43,11 +45,16 @@ struct TToggleCase
 
 TEST_F(ProgramTogglesTest, EverySwitchFlipsOnceWhicheverWayItIsReachedAndItsItemsAgree)
 {
-    TBrnCustomMemo* editor = Editor();
-    ASSERT_TRUE(editor);
+    // A named document (its read-only state is its file's) of a class with
+    // a procedure list.
+    const QString file = Folders().Path(QStringLiteral("switches.pas"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("unit Switches;\ninterface\nprocedure One;\nimplementation\nprocedure One;\nbegin\nend;\nend.\n");
+    }
+    ASSERT_TRUE(Open(file));
     ASSERT_TRUE(MemoPrefs);
-    editor->Memo().setFocus();
-    QCoreApplication::processEvents();
 
     TBarManager& bars = Window->Bars();
     TOvStatusBar& status = Window->Ui().StatusBar();
@@ -108,9 +115,31 @@ TEST_F(ProgramTogglesTest, EverySwitchFlipsOnceWhicheverWayItIsReachedAndItsItem
          [] { return MemoPrefs->MatchBrackets; },
          {key(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier), menuItem("ToolsMenu", "MatchBracketsMenuItem")},
          {"MatchBracketsMenuItem"}},
-        {"word wrap", [&] { return Editor()->Memo().WordWrap(); }, {menuItem("EditMenu", "WrapToolBtn"), toolButton("WrapToolBtn")}, {"WrapToolBtn"}},
+        {"word wrap",
+         [&] { return Editor()->Memo().WordWrap(); },
+         {menuItem("EditMenu", "WrapToolBtn"), toolButton("WrapToolBtn")},
+         {"WrapToolBtn"}},
         {"line numbers", [&] { return Editor()->ShowGutterFlag; }, {toolButton("LineNoToolBtn")}, {"LineNoToolBtn"}},
-        {"ruler", [&] { return Editor()->RulerVisible; }, {menuItem("ViewMenu", "ToggleRulerBtn"), toolButton("ToggleRulerBtn")}, {"ToggleRulerBtn"}},
+        {"marker mode",
+         [&] { return Editor()->MarkerMode; },
+         {toolButton("dxMarkerToggleBtn")},
+         {"dxMarkerToggleBtn"}},
+        {"bullets",
+         [&] { return Editor()->BulletActive; },
+         {toolButton("dxBulletToggleBtn")},
+         {"dxBulletToggleBtn"}},
+        {"snapshot bar", [&] { return Window->SnipletBarShown(); }, {menuItem("ViewMenu", "ScreenShotsMenuItem")},
+         {"ScreenShotsMenuItem"}},
+        {"procedure bar",
+         [&] { return Editor()->ProcedureBarShown; },
+         {key(Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier), menuItem("ViewMenu", "ProcedureBarMenuItem")},
+         {"ProcedureBarMenuItem"}},
+        {"read-only", [&] { return Editor()->Memo().ReadOnly(); }, {statusButton(spReadWrite)}, {}},
+        {"live spelling", [&] { return Editor()->LiveSpelling; }, {statusButton(spSpellChecker)}, {}},
+        {"ruler",
+         [&] { return Editor()->RulerVisible; },
+         {menuItem("ViewMenu", "ToggleRulerBtn"), toolButton("ToggleRulerBtn")},
+         {"ToggleRulerBtn"}},
     };
 
     for (const TToggleCase& c : cases) {
@@ -130,5 +159,48 @@ TEST_F(ProgramTogglesTest, EverySwitchFlipsOnceWhicheverWayItIsReachedAndItsItem
                               c.State() ? d.State().StatusOnColor : d.State().StatusOffColor);
             }
         }
+    }
+}
+
+// The highlight level goes round (minimum, medium, maximum) one step a time
+// by Alt+Z and by its status-bar button, and a level item sets its level;
+// the item that is down is the editor's level.
+TEST_F(ProgramTogglesTest, TheHighlightLevelStepsOnceWhicheverWayAndItsItemFollows)
+{
+    ASSERT_TRUE(Editor());
+    Editor()->Memo().setFocus();
+    QCoreApplication::processEvents();
+    TBarManager& bars = Window->Bars();
+    TOvStatusBar& status = Window->Ui().StatusBar();
+    const auto downLevel = [&bars] { return HighlightLevelItemDown(bars); };
+    const auto next = [](int level) { return level % 3 + 1; };
+
+    const std::vector<TToggleWay> steps = {
+        {"Alt+Z", [this] { Key(Qt::Key_Z, Qt::AltModifier); }},
+        {"status-bar button", [&status] {
+             status.Button(spHighlightLevel)->click();
+             QCoreApplication::processEvents();
+         }},
+    };
+    for (const TToggleWay& step : steps) {
+        SCOPED_TRACE(step.Name);
+        for (int round = 0; round < 3; ++round) {
+            const int before = Editor()->HighlightLevel;
+            ASSERT_EQ(downLevel(), std::max(before, 1));
+            step.Run();
+            EXPECT_EQ(Editor()->HighlightLevel, next(std::max(before, 1)));
+            EXPECT_EQ(downLevel(), Editor()->HighlightLevel);
+        }
+    }
+    for (const char* item : {"HighlightLevelMaxItem", "HighlightLevelMinItem", "HighlightLevelMedItem"}) {
+        SCOPED_TRACE(item);
+        QMenu* menu = bars.Popup(QStringLiteral("SyntaxHighlightingToolBtn"));
+        ASSERT_TRUE(menu);
+        emit menu->aboutToShow();
+        bars.Click(QString::fromLatin1(item));
+        emit menu->aboutToHide();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Editor()->HighlightLevel, bars.Item(QString::fromLatin1(item))->property("tag").toInt());
+        EXPECT_EQ(downLevel(), Editor()->HighlightLevel);
     }
 }
