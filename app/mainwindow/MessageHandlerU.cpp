@@ -49,6 +49,7 @@ constexpr int HELP_CONTEXT = 1;
 
 const QString kSpellingPopup = QStringLiteral("SpellingPopupItem");
 const QString kPasteItem = QStringLiteral("PasteMenuItem");
+const QString kWhiteSpaceItem = QStringLiteral("ShowWhiteSpacePopupItem");
 // Marks the "&Change All" submenus the filter made, so that a rebuild frees them.
 const char* const kSpellSubmenu = "ovSpellSubmenu";
 
@@ -342,7 +343,7 @@ TKeyDecision Decide(const TKeyInput& key, const TKeyContext& c)
             d.Consume = true;
             if (press) {
                 if (guardedRun)
-                    add(Command(vk == 'T' ? TEventId::evShowTemplates : TEventId::evToggleWhiteSpace));
+                    add(vk == 'T' ? Command(TEventId::evShowTemplates) : Act(WhiteSpaceItem));
                 d.KeyGuard = true;
             }
         }
@@ -807,6 +808,9 @@ int TMessageHandler::RunAction(const TKeyAction& action, const TKeyInput& key)
         return 0;
     case PasteItem:
         return this->PasteItem();
+    case WhiteSpaceItem:
+        this->WhiteSpaceItem();
+        return 0;
     case EndFastSearch:
         tools.FastSearchEnd();
         return 0;
@@ -843,6 +847,18 @@ int TMessageHandler::PasteItem()
         return 1;
     }
     return PasteIntoWidget(QApplication::focusWidget()) ? 1 : 0;
+}
+
+void TMessageHandler::WhiteSpaceItem()
+{
+    // The item's tick is the switch its command reads: the key goes through
+    // the item, which flips the tick and then sends the command, so that the
+    // key switches as a click does and the tick shows what the key did.
+    if (TBarManager* bars = m_context.Bars; bars && bars->Item(kWhiteSpaceItem)) {
+        bars->Click(kWhiteSpaceItem);
+        return;
+    }
+    Send(TEventId::evToggleWhiteSpace, {});
 }
 
 void TMessageHandler::InvertOverwrite()

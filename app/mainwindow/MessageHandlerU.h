@@ -93,6 +93,7 @@ enum class TKeyActionKind : unsigned char {
     ContextHelp,
     SearchAgain,
     PasteItem, // what the Paste item does; answers 1 when it took the key
+    WhiteSpaceItem, // what the Show White Space item does: its tick flips, then its command runs
     EndFastSearch,
     FastSearchKey, // Msg and Key to type-ahead search; answers 1 when it consumed the key
     CloseMainWindow,
@@ -307,6 +308,7 @@ private:
     IMessageHandlerTools& Tools() const;
     int Send(TEventId id, const TKeyAction& args, QObject* sender = nullptr);
     int PasteItem();
+    void WhiteSpaceItem();
     void InvertOverwrite();
     bool KeyEvent(QKeyEvent& event);
     void MouseMoved(QPoint globalPos);

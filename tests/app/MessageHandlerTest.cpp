@@ -211,6 +211,8 @@ TEST(MessageHandlerDecide, KeyTable)
          {paste}, false, true},
         {"Ctrl+Shift+V, cleared when Paste+ took it", Press('V', kCtrlShift), {}, {pastePlus}, false, true},
         {"Ctrl+M on the press", Press('M', kCtrl), {}, {Cmd(evToggleMailPanel)}, true, true},
+        {"Ctrl+W goes through the Show White Space item", Press('W', kCtrl), {}, {Act(K::WhiteSpaceItem)}, true,
+         true},
         {"F1's release is swallowed", Release(VK_F1), {.KeyGuard = true}, {}, true, false},
         {"Shift+F3 searches the other way", Press(kVkF3, kShift), {}, {backward}, true},
         {"Ctrl+F3 keeps the direction", Press(kVkF3, kCtrl), {}, {Act(K::SearchAgain)}, true},
