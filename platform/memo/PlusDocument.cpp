@@ -287,15 +287,9 @@ TPlusPos TPlusDocument::ReplaceWhole(TParagraphBuffer& text, TPlusUndoKind kind,
     // Both texts counted with one unit per break, as the history keeps them.
     const qsizetype removedUnits = m_buffer.Units() + m_buffer.ParagraphCount() - 1;
     const qsizetype insertedUnits = text.Units() + text.ParagraphCount() - 1;
-    bool recording = false;
-    if (record) {
-        if (!m_undo.Recording())
-            m_undo.Clear(); // its steps would no longer fit the text
-        else if (!m_undo.Fits(removedUnits + insertedUnits))
-            m_undo.Discard();
-        else
-            recording = true;
-    }
+    const bool recording = record && m_undo.Recording();
+    if (record && !recording)
+        m_undo.Clear(); // its steps would no longer fit the text
     const TPlusPos from{};
     const TPlusPos to = EndPos();
     const TPlusPos newEnd = text.EndPos();
@@ -391,10 +385,6 @@ void TPlusDocument::ReplaceSpansNow(const std::vector<TPlusSpanEdit>& edits, boo
                 m_undo.Clear(); // its steps would no longer fit the text
                 break;
             }
-            if (!m_undo.Fits(e.Length + e.Text.size())) {
-                m_undo.Discard();
-                break;
-            }
             m_undo.Record({e.Par, e.Col + shift}, m_buffer.ParagraphView(e.Par).mid(e.Col, e.Length), e.Text, ukEdit,
                           m_opSelection, m_textState);
             m_opRecorded = true;
@@ -479,10 +469,6 @@ bool TPlusDocument::TakeUndoTexts(TPlusPos from, TPlusPos to, const std::vector<
     }
     // Removed text counted with one unit per break, as the history keeps it.
     const qsizetype removedUnits = OffsetOf(to) - OffsetOf(from) - (to.Par - from.Par) * (LineBreakLength() - 1);
-    if (!m_undo.Fits(removedUnits + insertedUnits)) {
-        m_undo.Discard();
-        return false;
-    }
     texts.reserve(removedUnits + insertedUnits);
     m_buffer.VisitForward(from.Par, [&](qsizetype par, QStringView paragraph) {
         const qsizetype start = par == from.Par ? from.Col : 0;

@@ -19,12 +19,18 @@
 // text while the step is done, the new one while it is undone. The document
 // hands the buffers over as they are, so a large whole-text change copies no
 // text for its undo, and its undo and redo copy none either. Such a step is
-// counted as if it kept both texts in its string. UndoMaxLevel bounds the
-// number of steps and UndoMaxSpace the bytes; the oldest whole steps go first,
-// never part of one. When the open step alone outgrows the space, it is
-// dropped with everything before it and the rest of its group is not
-// recorded. A limit below 0 means no limit; a limit of 0 records nothing, and
-// any change made then empties the history, whose steps no longer fit the text.
+// counted as if it kept both texts in its string.
+//
+// Limits: UndoMaxLevel bounds the number of steps and UndoMaxSpace the
+// bytes; the oldest whole steps go first, never part of one. The step to
+// undo next is never dropped: the change just made can always be undone,
+// whatever it costs. A step that alone outgrows the space (a sort of a large text) is
+// kept beside the space: the steps after it count without it, so that typing
+// on after it does not push it out, and it goes once they fill the space by
+// themselves, or when a newer step outgrows the space too, so that at most
+// one such step is kept. A group is weighed when it ends, as the one step it
+// is. A limit below 0 means no limit; a limit of 0 records nothing, and any
+// change made then empties the history, whose steps no longer fit the text.
 
 #include "platform/memo/ParagraphBuffer.h"
 #include "platform/memo/PlusTypes.h"
@@ -112,12 +118,6 @@ public:
     int GroupDepth() const { return m_depth; }
     void Seal();
 
-    // Whether a replacement of that many units (removed and inserted) can be
-    // kept at all; when not, the caller discards instead of recording.
-    bool Fits(qsizetype units) const;
-    // A change too big to keep: the history empties, and so does the rest of
-    // an open group.
-    void Discard();
     // One replacement at from; before is the selection as the step began,
     // stateBefore the text state before this replacement (a new step starts
     // from it).
@@ -151,6 +151,8 @@ public:
 
     int Levels() const { return int(m_steps.size()); }
     qint64 SpaceUsed() const { return m_space; }
+    // The bytes of the step kept beside the space (0 when none is).
+    qint64 SpaceBeyondLimit() const;
 
 private:
     void RecordTexts(TPlusPos from, QStringView removed, QStringView inserted, QString* owned, TPlusUndoKind kind,
@@ -166,6 +168,9 @@ private:
                    TPlusUndoKind kind) const;
     void DropRedo();
     void Enforce();
+    bool OverLimits() const;
+    // Finds the newest step that alone outgrows the space again.
+    void FindOversized();
 
     std::deque<TStep> m_steps;
     size_t m_done = 0; // steps [0, m_done) can be undone, the rest redone
@@ -174,7 +179,10 @@ private:
     qint64 m_maxSpace = 200000000;
     int m_depth = 0;
     bool m_groupOpen = false; // the outermost group has a step already
-    bool m_overflow = false; // the open group outgrew the space: record nothing more of it
     bool m_typingOpen = false; // the newest step may take more typing
     qint64 m_setAsideState = 0;
+    // Steps are numbered from the first ever kept, so that a number stays
+    // with its step while older ones go: m_steps[k] is step m_firstNumber + k.
+    qint64 m_firstNumber = 0;
+    qint64 m_oversized = -1; // the number of the step kept beside the space, -1 for none
 };

@@ -96,19 +96,132 @@ TEST(PlusUndo, LimitsDropTheOldestWholeSteps)
     EXPECT_EQ(undone, 3);
     EXPECT_EQ(memo.Text(), "01");
 
-    // A step that alone outgrows the space is not kept, nor the rest of its group.
+    // The space drops the oldest steps the same way.
     TPlusMemoCore spaced;
-    spaced.SetUndoMaxSpace(600);
-    spaced.SetSelText(u"small");
-    spaced.BeginUpdate();
-    spaced.SetSelText(QString(400, u'x'));
-    spaced.SetSelText(u"tail");
-    spaced.EndUpdate();
-    EXPECT_FALSE(spaced.CanUndo());
-    EXPECT_LE(spaced.Document().UndoHistory().SpaceUsed(), 600);
-    spaced.SetSelText(u"next");
-    spaced.Undo();
-    EXPECT_EQ(spaced.Text(), "small" + QString(400, u'x') + "tail");
+    spaced.SetUndoMaxSpace(1000);
+    for (int i = 0; i < 20; ++i) {
+        spaced.SetSelStart(spaced.TextLength());
+        spaced.SetSelText(QString::number(i % 10));
+    }
+    const TPlusUndoHistory& history = spaced.Document().UndoHistory();
+    EXPECT_LT(history.Levels(), 20);
+    EXPECT_LE(history.SpaceUsed(), 1000);
+    while (spaced.CanUndo())
+        spaced.Undo();
+    EXPECT_EQ(spaced.Text(), QStringLiteral("01234567890123456789").left(20 - history.Levels()));
+}
+
+// A change larger than the undo space can be undone all the same: the newest
+// step stays whatever it costs, and the space drops older steps only. Made
+// every way a change reaches the history, from a 600-character text with a
+// space of 1000 bytes, which a step of a few letters fits and none of these.
+TEST(PlusUndo, AChangeLargerThanTheSpaceCanBeUndone)
+{
+    QString original;
+    for (int i = 0; i < 40; ++i)
+        original += QStringLiteral("line %1 texts\r\n").arg(i, 2, 10, QLatin1Char('0'));
+    ASSERT_EQ(original.size(), 600);
+    const struct {
+        const char* Name;
+        std::function<void(TPlusMemoCore&)> Change;
+    } ways[] = {
+        {"the whole text as a string", [](TPlusMemoCore& m) { m.SetText(m.Text().toUpper()); }},
+        {"the whole text as a built buffer",
+         [](TPlusMemoCore& m) {
+             TPlusDocument& d = m.Document();
+             d.SetText(TParagraphBuilder::Build(m.Text().toUpper(), d.TextBuildOptions()));
+         }},
+        {"a range as a string",
+         [](TPlusMemoCore& m) {
+             m.SetSelStart(1);
+             m.SetSelLength(m.TextLength() - 3);
+             m.SetSelText(m.SelText().toUpper());
+         }},
+        {"a replace-all made in parts",
+         [](TPlusMemoCore& m) {
+             m.SetReplacePart(3);
+             TPlusMemoCore::TReplaceAll run;
+             ASSERT_EQ(m.ReplaceAllTxt(u"e", u"EEE", true, true, false, true, run), 80);
+         }},
+        {"a group of edits, one per line",
+         [](TPlusMemoCore& m) {
+             m.BeginUpdate();
+             for (qsizetype par = 0; par < m.ParagraphCount(); ++par)
+                 m.Document().Replace({par, 0}, {par, 0}, u"\t");
+             m.EndUpdate();
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Name);
+        TPlusMemoCore memo;
+        memo.SetUndoMaxSpace(1000);
+        memo.SetText(original);
+        memo.ClearUndo();
+        memo.SetModified(false);
+        const TPlusUndoHistory& history = memo.Document().UndoHistory();
+
+        // A small step before it, then the change.
+        memo.SetSelStart(0);
+        memo.TypeText(u"<");
+        const QString before = memo.Text();
+        way.Change(memo);
+        const QString changed = memo.Text();
+        ASSERT_NE(changed, before);
+        ASSERT_GT(history.SpaceBeyondLimit(), 1000) << "the change alone outgrows the space";
+        EXPECT_TRUE(memo.CanUndo());
+
+        // Typing on after it: steps of their own, which leave it in place.
+        for (int i = 0; i < 3; ++i) {
+            memo.SetSelStart(memo.TextLength());
+            memo.TypeText(u"z");
+        }
+        const QString typed = memo.Text();
+        for (int i = 0; i < 3; ++i)
+            memo.Undo();
+        EXPECT_EQ(memo.Text(), changed);
+        memo.Undo();
+        EXPECT_EQ(memo.Text(), before);
+        memo.Undo();
+        EXPECT_EQ(memo.Text(), original) << "the small step before it fits the space beside it";
+        EXPECT_FALSE(memo.Modified()) << "undone back to the saved text";
+        EXPECT_FALSE(memo.CanUndo());
+
+        // Redo and undo again, and a space made smaller meanwhile, as a new
+        // preference does: the change stays while it is to redo and while
+        // it is the newest step to undo; the small step before it goes.
+        memo.Redo();
+        memo.SetUndoMaxSpace(900);
+        memo.Redo();
+        EXPECT_EQ(memo.Text(), changed);
+        memo.SetUndoMaxSpace(100);
+        memo.Undo();
+        EXPECT_EQ(memo.Text(), before);
+        EXPECT_FALSE(memo.CanUndo());
+        memo.Redo();
+        EXPECT_EQ(memo.Text(), changed);
+        memo.SetUndoMaxSpace(1000);
+
+        // Steps after it that fill the space by themselves push it out, the
+        // oldest first, as any step; so does a newer change that outgrows
+        // the space too: one such step is kept, never two.
+        for (int i = 0; i < 40; ++i) {
+            memo.SetSelStart(0);
+            memo.TypeText(u"y");
+        }
+        EXPECT_LE(history.SpaceUsed(), 1000);
+        EXPECT_EQ(history.SpaceBeyondLimit(), 0);
+        while (memo.CanUndo())
+            memo.Undo();
+        EXPECT_TRUE(memo.Text().startsWith(u'y'));
+
+        const QString again = memo.Text();
+        memo.SetText(QString(again.toLower() + "1"));
+        memo.SetText(QString(again.toUpper() + "2"));
+        EXPECT_EQ(history.Levels(), 1);
+        memo.Undo();
+        EXPECT_EQ(memo.Text(), QString(again.toLower() + "1"));
+        EXPECT_FALSE(memo.CanUndo());
+    }
 }
 
 // A limit of 0 records nothing, as while a file loads; a change made then
@@ -267,7 +380,7 @@ TEST(PlusUndo, WholeTextReplacementsInAGroupAreOneStep)
 
 // Typing over a selection of the whole text goes on as one typing step; a
 // typed line break still ends its step. A whole-text change too large for
-// the undo space leaves nothing to undo.
+// the undo space is kept all the same.
 TEST(PlusUndo, TypingOverTheWholeTextAndTheUndoSpace)
 {
     TPlusMemoCore memo;
@@ -292,9 +405,9 @@ TEST(PlusUndo, TypingOverTheWholeTextAndTheUndoSpace)
     TPlusDocument& document = memo.Document();
     memo.SetUndoMaxSpace(600);
     document.SetText(TParagraphBuilder::Build(QString(QString(400, u'w') + "\n"), document.TextBuildOptions()));
-    EXPECT_FALSE(memo.CanUndo());
     EXPECT_EQ(memo.Text(), QString(400, u'w') + "\r\n");
-    EXPECT_LE(document.UndoHistory().SpaceUsed(), 600);
+    memo.Undo();
+    EXPECT_EQ(memo.Text(), "x\r\ny");
 }
 
 // The save point: the memo is unmodified exactly while undo and redo have led
