@@ -45,7 +45,7 @@ void TPlusUndoHistory::Seal()
 
 TPlusPos TPlusUndoHistory::TStep::InsertedEnd(const TAction& a) const
 {
-    return a.IsWhole() ? Wholes[a.WholeIndex()].InsertedEnd : PlusEndOfText(a.From, Inserted(a));
+    return a.KeepsParagraphs() ? Kept[a.KeptIndex()].InsertedEnd : PlusEndOfText(a.From, Inserted(a));
 }
 
 void TPlusUndoHistory::Record(TPlusPos from, QStringView removed, QStringView inserted, TPlusUndoKind kind,
@@ -128,18 +128,19 @@ void TPlusUndoHistory::RecordTexts(TPlusPos from, QStringView removed, QStringVi
     Account(step, removed.size() + inserted.size(), inserted.endsWith(u'\n'), kind);
 }
 
-void TPlusUndoHistory::RecordWhole(TParagraphBuffer&& removed, qsizetype removedUnits, qsizetype insertedUnits,
-                                   TPlusPos insertedEnd, TPlusUndoKind kind, const TPlusSelection& before,
-                                   qint64 stateBefore)
+void TPlusUndoHistory::RecordKept(TPlusPos from, TKept&& kept, qsizetype removedUnits, qsizetype insertedUnits,
+                                  TPlusUndoKind kind, const TPlusSelection& before, qint64 stateBefore)
 {
-    TStep* target = StepFor({}, removed.EndPos(), insertedUnits == 0, kind, before, stateBefore);
+    const TPlusPos removedEnd = kept.Part ? kept.RemovedEnd : kept.Hidden.EndPos();
+    TStep* target = StepFor(from, removedEnd, insertedUnits == 0, kind, before, stateBefore);
     if (!target)
         return;
     TStep& step = *target;
-    step.Actions.push_back({{}, removedUnits, insertedUnits, -qsizetype(step.Wholes.size()) - 1});
-    step.Wholes.push_back({std::move(removed), insertedEnd});
+    const TPlusPos insertedEnd = kept.InsertedEnd;
+    step.Actions.push_back({from, removedUnits, insertedUnits, -qsizetype(step.Kept.size()) - 1});
+    step.Kept.push_back(std::move(kept));
     // The inserted text ends with a break when its last paragraph is an empty one after a break.
-    Account(step, removedUnits + insertedUnits, insertedEnd.Par > 0 && insertedEnd.Col == 0, kind);
+    Account(step, removedUnits + insertedUnits, insertedEnd.Par > from.Par && insertedEnd.Col == 0, kind);
 }
 
 bool TPlusUndoHistory::Continues(const TStep& step, TPlusPos from, TPlusPos removedEnd, bool insertsNothing,

@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include <functional>
+#include <memory>
 
 TEST(PlusUndo, UndoAndRedoRestoreTextAndSelectionAndCountOnwards)
 {
@@ -137,6 +138,13 @@ TEST(PlusUndo, AChangeLargerThanTheSpaceCanBeUndone)
              m.SetSelLength(m.TextLength() - 3);
              m.SetSelText(m.SelText().toUpper());
          }},
+        {"a range kept as paragraphs, as a large one is",
+         [](TPlusMemoCore& m) {
+             m.Document().SetUndoKeepsParagraphsFrom(100);
+             m.SetSelStart(1);
+             m.SetSelLength(m.TextLength() - 3);
+             m.SetSelText(m.SelText().toUpper());
+         }},
         {"a replace-all made in parts",
          [](TPlusMemoCore& m) {
              m.SetReplacePart(3);
@@ -243,37 +251,83 @@ TEST(PlusUndo, ALimitOfZeroRecordsNothing)
 }
 
 // Random edits, then every step undone and redone, give the texts back, on
-// blocks small enough to split and join on the way.
+// blocks small enough to split and join on the way. A second document takes
+// the same edits keeping the paragraphs of every replacement for its undo, as
+// a large one does: text, slots, anchors and selection go exactly as with
+// the texts kept, steps of several replacements and whole-text changes among
+// them.
 TEST(PlusUndo, RandomEditsUndoAndRedoExactly)
 {
     QRandomGenerator random(99);
-    TPlusDocument document(TinyBlocks());
-    document.SetText(u"alpha\nbeta\n\ngamma");
-    document.ClearUndo();
-    QStringList texts{document.Text()};
+    TPlusDocument texts(TinyBlocks());
+    TPlusDocument paragraphs(TinyBlocks());
+    paragraphs.SetUndoKeepsParagraphsFrom(0);
+    TPlusDocument* const both[] = {&texts, &paragraphs};
+    std::vector<std::unique_ptr<TPlusAnchor>> anchors;
+    for (TPlusDocument* document : both) {
+        document->SetText(u"alpha\nbeta\n\ngamma");
+        document->ClearUndo();
+        for (qsizetype offset : {0, 3, 8, 14})
+            anchors.push_back(std::make_unique<TPlusAnchor>(*document, offset, offset == 8));
+    }
+    const auto same = [&](const char* what, qsizetype at) {
+        ASSERT_EQ(Pars(paragraphs), Pars(texts)) << what << " " << at;
+        for (qsizetype par = 0; par < texts.ParagraphCount(); ++par)
+            ASSERT_EQ(paragraphs.ParState(par), texts.ParState(par)) << what << " " << at << " paragraph " << par;
+        for (size_t k = 0; k < anchors.size() / 2; ++k)
+            ASSERT_EQ(anchors[k + anchors.size() / 2]->Pos(), anchors[k]->Pos()) << what << " " << at << " anchor " << k;
+        ASSERT_EQ(paragraphs.Selection(), texts.Selection()) << what << " " << at;
+        ASSERT_TRUE(paragraphs.Buffer().CheckInvariants()) << what << " " << at;
+    };
+    QStringList history{texts.Text()};
     for (int step = 0; step < 400; ++step) {
-        const qsizetype length = document.TextLength();
-        TPlusPos from = document.PositionOf(qsizetype(random.bounded(int(length) + 1)));
-        TPlusPos to = document.PositionOf(qsizetype(random.bounded(int(length) + 1)));
+        const qsizetype length = texts.TextLength();
+        TPlusPos from = texts.PositionOf(qsizetype(random.bounded(int(length) + 1)));
+        TPlusPos to = texts.PositionOf(qsizetype(random.bounded(int(length) + 1)));
         if (to < from)
             std::swap(from, to);
         static const char16_t* const inserts[] = {u"", u"x", u"\n", u"yz\r\nw", u"\r\n\r\n", u"long text here"};
-        const qint64 count = document.ChangeCount();
-        document.Replace(from, to, inserts[random.bounded(6)]);
-        if (document.ChangeCount() != count)
-            texts.append(document.Text());
+        const char16_t* insert = inserts[random.bounded(6)];
+        const int way = int(random.bounded(8));
+        const qint64 count = texts.ChangeCount();
+        for (TPlusDocument* document : both) {
+            // Highlighter states to carry, or not, as the text changes.
+            for (qsizetype par = 0; par < document->ParagraphCount(); par += 2)
+                document->SetParState(par, quint32(step + 1));
+            document->SetSelection(from, to);
+            if (way == 0) {
+                // Several replacements as one step.
+                document->BeginUndoGroup();
+                document->Replace(from, to, insert);
+                document->Replace({0, 0}, {0, 0}, u"<\n");
+                document->EndUndoGroup();
+            } else if (way == 1) {
+                document->SetText(QString(QStringView(insert).toString() + u"whole\ntext"));
+            } else {
+                document->Replace(from, to, insert);
+            }
+        }
+        same("edit", step);
+        if (texts.ChangeCount() != count)
+            history.append(texts.Text());
     }
-    for (qsizetype i = texts.size() - 2; i >= 0; --i) {
-        ASSERT_TRUE(document.CanUndo());
-        document.Undo();
-        ASSERT_EQ(document.Text(), texts[i]) << "undo to " << i;
-        ASSERT_TRUE(document.Buffer().CheckInvariants());
+    for (qsizetype i = history.size() - 2; i >= 0; --i) {
+        for (TPlusDocument* document : both) {
+            ASSERT_TRUE(document->CanUndo());
+            document->Undo();
+        }
+        ASSERT_EQ(texts.Text(), history[i]) << "undo to " << i;
+        same("undo to", i);
     }
-    EXPECT_FALSE(document.CanUndo());
-    for (qsizetype i = 1; i < texts.size(); ++i) {
-        document.Redo();
-        ASSERT_EQ(document.Text(), texts[i]) << "redo to " << i;
+    EXPECT_FALSE(texts.CanUndo());
+    EXPECT_FALSE(paragraphs.CanUndo());
+    for (qsizetype i = 1; i < history.size(); ++i) {
+        for (TPlusDocument* document : both)
+            document->Redo();
+        ASSERT_EQ(texts.Text(), history[i]) << "redo to " << i;
+        same("redo to", i);
     }
+    anchors.clear();
 }
 
 // A replacement of the whole text keeps the old paragraphs for its undo as
@@ -393,6 +447,23 @@ TEST(PlusUndo, TypingOverTheWholeTextAndTheUndoSpace)
     memo.Undo();
     EXPECT_EQ(memo.Text(), "x\r\ny");
     EXPECT_FALSE(memo.CanUndo());
+
+    // The same over a large selection of part of the text, which keeps its
+    // paragraphs for the undo.
+    TPlusMemoCore part;
+    part.Document().SetUndoKeepsParagraphsFrom(3);
+    part.SetText(u"x\r\ny\r\nz");
+    part.ClearUndo();
+    part.SetSelStart(1);
+    part.SetSelLength(5);
+    part.TypeText(u"a");
+    part.TypeText(u"b");
+    EXPECT_EQ(part.Text(), "xabz");
+    part.Undo();
+    EXPECT_EQ(part.Text(), "x\r\ny\r\nz");
+    EXPECT_FALSE(part.CanUndo());
+    part.Redo();
+    EXPECT_EQ(part.Text(), "xabz");
 
     TPlusMemoCore empty;
     empty.TypeText(u"\r\n");
