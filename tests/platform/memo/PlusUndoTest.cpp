@@ -437,33 +437,39 @@ TEST(PlusUndo, WholeTextReplacementsInAGroupAreOneStep)
 // the undo space is kept all the same.
 TEST(PlusUndo, TypingOverTheWholeTextAndTheUndoSpace)
 {
-    TPlusMemoCore memo;
-    memo.SetText(u"x\r\ny");
-    memo.ClearUndo();
-    memo.SelectAll();
-    memo.TypeText(u"a");
-    memo.TypeText(u"b");
-    EXPECT_EQ(memo.Text(), "ab");
-    memo.Undo();
-    EXPECT_EQ(memo.Text(), "x\r\ny");
-    EXPECT_FALSE(memo.CanUndo());
-
-    // The same over a large selection of part of the text, which keeps its
-    // paragraphs for the undo.
-    TPlusMemoCore part;
-    part.Document().SetUndoKeepsParagraphsFrom(3);
-    part.SetText(u"x\r\ny\r\nz");
-    part.ClearUndo();
-    part.SetSelStart(1);
-    part.SetSelLength(5);
-    part.TypeText(u"a");
-    part.TypeText(u"b");
-    EXPECT_EQ(part.Text(), "xabz");
-    part.Undo();
-    EXPECT_EQ(part.Text(), "x\r\ny\r\nz");
-    EXPECT_FALSE(part.CanUndo());
-    part.Redo();
-    EXPECT_EQ(part.Text(), "xabz");
+    // Over the whole text, and over a large selection of part of it, which
+    // keeps its paragraphs for the undo.
+    const struct {
+        const char* Name;
+        QString Text;
+        qsizetype Start, Length; // -1: Select All
+        qsizetype KeepParagraphsFrom;
+        QString Typed;
+    } selections[] = {
+        {"the whole text", "x\r\ny", -1, 0, qsizetype(1) << 20, "ab"},
+        {"a part kept as paragraphs", "x\r\ny\r\nz", 1, 5, 3, "xabz"},
+    };
+    for (const auto& selection : selections) {
+        SCOPED_TRACE(selection.Name);
+        TPlusMemoCore typed;
+        typed.Document().SetUndoKeepsParagraphsFrom(selection.KeepParagraphsFrom);
+        typed.SetText(selection.Text);
+        typed.ClearUndo();
+        if (selection.Start < 0) {
+            typed.SelectAll();
+        } else {
+            typed.SetSelStart(selection.Start);
+            typed.SetSelLength(selection.Length);
+        }
+        typed.TypeText(u"a");
+        typed.TypeText(u"b");
+        EXPECT_EQ(typed.Text(), selection.Typed);
+        typed.Undo();
+        EXPECT_EQ(typed.Text(), selection.Text);
+        EXPECT_FALSE(typed.CanUndo());
+        typed.Redo();
+        EXPECT_EQ(typed.Text(), selection.Typed);
+    }
 
     TPlusMemoCore empty;
     empty.TypeText(u"\r\n");
@@ -473,6 +479,9 @@ TEST(PlusUndo, TypingOverTheWholeTextAndTheUndoSpace)
     empty.Undo();
     EXPECT_EQ(empty.Text(), "");
 
+    TPlusMemoCore memo;
+    memo.SetText(u"x\r\ny");
+    memo.ClearUndo();
     TPlusDocument& document = memo.Document();
     memo.SetUndoMaxSpace(600);
     document.SetText(TParagraphBuilder::Build(QString(QString(400, u'w') + "\n"), document.TextBuildOptions()));
