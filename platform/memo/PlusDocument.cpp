@@ -313,14 +313,15 @@ void TPlusDocument::SwapKept(TPlusPos from, TPlusUndoHistory::TKept& kept, bool 
     TParagraphBuffer shown = m_buffer.ShareBlocks(from.Par, shownEnd.Par, shownFirstPar);
     std::vector<QStringView> pieces;
     pieces.reserve(size_t(hiddenEnd.Par - from.Par + 1));
-    for (qsizetype par = from.Par; par <= hiddenEnd.Par; ++par) {
-        QStringView piece = kept.Hidden.ParagraphView(par - kept.FirstPar);
-        if (par == hiddenEnd.Par)
+    const qsizetype last = hiddenEnd.Par - kept.FirstPar;
+    kept.Hidden.VisitForward(from.Par - kept.FirstPar, [&](qsizetype par, QStringView piece) {
+        if (par == last)
             piece = piece.left(hiddenEnd.Col);
-        if (par == from.Par)
+        if (par + kept.FirstPar == from.Par)
             piece = piece.mid(from.Col);
         pieces.push_back(piece);
-    }
+        return par < last;
+    });
     ReplacePieces(from, shownEnd, pieces, ukEdit, false);
     kept.Hidden = std::move(shown);
     kept.FirstPar = shownFirstPar;
