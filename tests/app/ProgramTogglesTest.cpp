@@ -154,9 +154,10 @@ TEST_F(ProgramTogglesTest, EverySwitchFlipsOnceWhicheverWayItIsReachedAndItsItem
                 }
                 for (const char* tick : c.Ticks)
                     EXPECT_EQ(bars.IsDown(QString::fromLatin1(tick)), c.State()) << tick;
-                if (c.Indicator)
+                if (c.Indicator) {
                     EXPECT_EQ(status.ButtonTextColor(*c.Indicator),
                               c.State() ? d.State().StatusOnColor : d.State().StatusOffColor);
+                }
             }
         }
     }
