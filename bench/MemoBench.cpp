@@ -25,7 +25,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -258,6 +260,53 @@ void BM_UndoReplaceAllOf100000Hits(benchmark::State& state)
     state.counters["undo_bytes"] = double(memo.Document().UndoHistory().SpaceUsed());
 }
 
+long ResidentKb();
+
+// Most of the text replaced in one change, as a sort of every line but the
+// first makes it, then undone and redone. The history keeps the blocks the
+// replaced text lay in rather than copies of both texts: the resident memory
+// grows by about the one text the change put in beside them. Argument 1 has
+// the history keep both texts instead, for comparison.
+void BM_ReplaceMostOfTheTextAndUndo(benchmark::State& state)
+{
+    TPlusDocument& document = g_memo[0]->Document();
+    document.ClearUndo();
+    const qsizetype keepFrom = document.UndoKeepsParagraphsFrom();
+    if (state.range(0) == 1)
+        document.SetUndoKeepsParagraphsFrom(std::numeric_limits<qsizetype>::max());
+    const TPlusPos from{1, 0};
+    const QString text = document.TextRange(from, document.EndPos());
+    const auto millisecondsSince = [](std::chrono::steady_clock::time_point started) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    };
+    double replaceMs = 0;
+    double undoMs = 0;
+    double redoMs = 0;
+    long growthKb = 0;
+    for (auto _ : state) {
+        const long before = ResidentKb();
+        auto started = std::chrono::steady_clock::now();
+        document.Replace(from, document.EndPos(), text);
+        replaceMs = millisecondsSince(started);
+        growthKb = ResidentKb() - before;
+        started = std::chrono::steady_clock::now();
+        document.Undo();
+        undoMs = millisecondsSince(started);
+        started = std::chrono::steady_clock::now();
+        document.Redo();
+        redoMs = millisecondsSince(started);
+        document.ClearUndo();
+    }
+    document.SetUndoKeepsParagraphsFrom(keepFrom);
+    const double rangeMb = double(text.size()) * 2 / (1 << 20);
+    state.counters["range_utf16_MB"] = rangeMb;
+    state.counters["resident_growth_MB"] = double(growthKb) / 1024;
+    state.counters["growth_per_range"] = double(growthKb) / 1024 / rangeMb;
+    state.counters["replace_ms"] = replaceMs;
+    state.counters["undo_ms"] = undoMs;
+    state.counters["redo_ms"] = redoMs;
+}
+
 void BM_TakeSnapshot(benchmark::State& state)
 {
     const TPlusDocument& document = Memo(state).Document();
@@ -375,6 +424,7 @@ BENCHMARK(BM_InsertAndDeleteChar)->Unit(benchmark::kMicrosecond)->ArgsProduct({{
 BENCHMARK(BM_CaretByOffsetToLastLine)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);
 BENCHMARK(BM_OffsetOfAndPositionOf)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);
 BENCHMARK(BM_UndoReplaceAllOf100000Hits)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReplaceMostOfTheTextAndUndo)->ArgName("texts")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TakeSnapshot)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);
 BENCHMARK(BM_SnapshotThenEdit)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);
 

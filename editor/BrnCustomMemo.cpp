@@ -824,8 +824,10 @@ void TBrnCustomMemo::OnMemoContextPopup(TPlusMemoCore*, QPoint pos, bool&)
 {
     try {
         // The caret goes where the menu opens, through the memo's own click
-        // handling: no input is made up for the system.
-        if (!m_memo.HasSelection())
+        // handling: no input is made up for the system. A selection, a
+        // column block as much as a run of text, stays for the menu's
+        // commands to work on (a click would drop it).
+        if (!m_memo.HasSelection() && !m_memo.ColumnSelection())
             m_memo.ClickAt(pos);
     } catch (const std::exception& error) {
         LogError(error, QStringLiteral("richEditContextPopup"));

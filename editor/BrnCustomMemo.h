@@ -226,6 +226,9 @@ public:
     bool FileGone = false;
     int MarkedParagraph = 0;
     int KeyDownColumn = 0;
+    // The view's top line when the last key went down: a key that scrolled
+    // the view brings the partner along when they scroll together.
+    qsizetype KeyDownTopLine = -1;
     bool SwallowKeyPress = false;
     QString FileName;
     QString DisplayName;
@@ -283,6 +286,9 @@ public:
     // The kinds of line break the last load's file held (TBreakKindBits): the
     // document keeps one, so a file with several is not written back as it was.
     int LastLoadBreakKinds = 0;
+    // The last load's file was UTF-16 of an odd length: its last byte, half a
+    // character, is not in the text, so a save writes the file one byte shorter.
+    bool LastLoadOddByte = false;
     // A UTF-8 save writes the byte-order mark: only when the UTF-8 file this
     // document was read from had one. UTF-8 is the native text here and a mark
     // breaks scripts and most tools, so a new document, and any document that
@@ -492,6 +498,9 @@ public:
     void ApplyStaticFormatToLines(int format);
     void CreateRuler();
     void ToggleRuler();
+    // The ruler's margins where the memo's left margin and right line stand,
+    // as when it is shown: after the preferences moved them.
+    void UpdateRulerMargins();
     // The ruler's left and right indents to the selected paragraphs (all of
     // them without a selection).
     void ApplyRulerIndents();
@@ -730,8 +739,9 @@ void TBrnCustomMemo::Fire(const Event& event, const char* name, Args&&... args)
 // The three routines of both kinds; kind is the editor's MemoKind and a kind
 // other than 1 or 2 does nothing.
 
-// The paragraphs of the selection's two ends (first the upper one); without
-// a selection first and last stay as the caller set them.
+// The paragraphs of the selection's two ends (first the upper one), or the
+// first and last line of a column block; without a selection first and last
+// stay as the caller set them.
 void GetSelectionLines(TBrnCustomMemo& memo, int kind, qsizetype& first, qsizetype& last);
 // Forgets the bracket marks and repaints, unless no pair is marked.
 void ResetBracketMatch(TBrnCustomMemo& memo, int kind);

@@ -109,6 +109,7 @@ bool TBrnCustomMemo::StreamOnWorker(const QString& fileName, int& kind, bool sav
             LastLoadUndecodable = record->Undecodable;
             LastLoadBOM = record->HadBOM;
             LastLoadBreakKinds = record->BreakKinds;
+            LastLoadOddByte = record->DroppedOddByte;
             LineBreakKind = LineBreakKindFromBreakType(record->LineBreak, LineBreakKind);
             kind = record->Encoding;
         }

@@ -281,7 +281,7 @@ QPixmap TBrnMemoCCPopup::KindImage(int kind)
 TBrnMemoCCPopup::TBrnMemoCCPopup() : QWidget(nullptr)
 {
     setObjectName(QStringLiteral("BrnMemoCCPopup"));
-    setWindowTitle(QStringLiteral("BrnMemoCCPopup"));
+    setWindowTitle(QStringLiteral("Code Completion"));
     // A list beside the text that never takes the keyboard from the editor.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);

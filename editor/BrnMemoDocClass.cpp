@@ -379,6 +379,8 @@ void TBrnCustomMemo::ApplySyntaxStyling()
             if (const int size = fontNode.Size(); size > 0)
                 font.setPointSize(size);
             m_memo.SetFont(font);
+            // Lines keep to the class's font, as to any other.
+            CalculateLineHeight();
         });
     }
     step([&] {

@@ -102,10 +102,6 @@ public:
                 history.Clear(); // its steps would no longer fit the text
                 return false;
             }
-            if (!history.Fits(removed.size() + inserted.size())) {
-                history.Discard();
-                return false;
-            }
             history.Record({par, 0}, removed, inserted, ukEdit, before, stateBefore);
             recorded = true;
         }
@@ -246,11 +242,12 @@ bool TBrnCustomMemo::ShiftParagraphs(bool indent, const std::function<bool(qint6
         const TPlusSelection selection = document.Selection();
         qsizetype first = selection.Caret.Par;
         qsizetype last = first;
+        const bool block = m_memo.ColumnSelection();
         GetSelectionLines(*this, MemoKind, first, last);
         // A selection that ends at the start of a line (whole lines
         // selected, Select All after a final line break) does not take
-        // that line in.
-        if (last > first && std::max(selection.Anchor, selection.Caret).Col == 0)
+        // that line in; a block takes in every line it spans.
+        if (!block && last > first && std::max(selection.Anchor, selection.Caret).Col == 0)
             --last;
         TParagraphShift shift(document, indent, first, last, m_memo.TabStops());
         // The selection goes back over the same text: each end moves with
@@ -386,12 +383,8 @@ void TBrnCustomMemo::ToggleRuler()
             Ruler->SetMarkerLinesVisible(visible);
             RulerVisible = visible;
             if (visible) {
-                Ruler->SetLeftMargin(m_memo.LeftMargin());
                 Ruler->SetLeftIndent(0);
-                // The margin stands where the right line does, shown (a
-                // positive position) or not (negative).
-                Ruler->SetRightMargin(Ruler->PageWidth() - m_memo.LeftMargin() - std::abs(m_memo.RightLinePos()));
-                Ruler->UpdateMarkerLines();
+                UpdateRulerMargins();
             }
         }
         m_memo.SetRightMargin(0);
@@ -399,6 +392,17 @@ void TBrnCustomMemo::ToggleRuler()
     } catch (const std::exception& error) {
         LogError(error, QStringLiteral("ToggleRuler"));
     }
+}
+
+void TBrnCustomMemo::UpdateRulerMargins()
+{
+    if (!Ruler)
+        return;
+    Ruler->SetLeftMargin(m_memo.LeftMargin());
+    // The margin stands where the right line does, shown (a positive
+    // position) or not (negative).
+    Ruler->SetRightMargin(Ruler->PageWidth() - m_memo.LeftMargin() - std::abs(m_memo.RightLinePos()));
+    Ruler->UpdateMarkerLines();
 }
 
 void TBrnCustomMemo::RulerItemReleased(TBrnRulerItem item)
@@ -416,6 +420,10 @@ void TBrnCustomMemo::RulerItemReleased(TBrnRulerItem item)
             m_memo.SetColumnWrap(prefs.RightMarginWrap ? position : 0);
             prefs.RightMarginLine = position;
             prefs.LeftMargin = ClampToInt32(std::llround(Ruler->LeftMargin()));
+            // The margins the preferences dialog shows: stored at once, so
+            // that a reload of the preferences keeps what the ruler set.
+            prefs.SavePreference(QStringLiteral("RightMarginLine"));
+            prefs.SavePreference(QStringLiteral("LeftMargin"));
         }
         if (RulerLiveIndent)
             ApplyRulerIndents();

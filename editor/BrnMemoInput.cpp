@@ -303,6 +303,7 @@ void TBrnCustomMemo::OnMemoKeyDown(TPlusMemoCore*, std::uint16_t& key, TShiftSta
             ResetBracketMatch(*this, MemoKind);
         step = 5;
         KeyDownColumn = int(m_memo.CaretCol());
+        KeyDownTopLine = m_memo.TopLine();
         SwallowKeyPress = false;
         LastKey = key;
         step = 6;
@@ -478,7 +479,14 @@ void TBrnCustomMemo::OnMemoKeyUp(TPlusMemoCore*, std::uint16_t& key, TShiftState
                 FollowCompareCaret();
         } else {
             KeyUpLineMark(key, shift);
+            // The keys (Ctrl+Home, Page Down, the arrows at the edge) scroll
+            // the view by themselves, not through its scroll bar: with the
+            // two views scrolling together, the partner comes along as it
+            // does for the wheel.
+            if (KeyDownTopLine >= 0 && m_memo.TopLine() != KeyDownTopLine)
+                SyncPartnerScroll();
         }
+        KeyDownTopLine = -1;
         step = 8;
         if (!m_memo.HasSelection() && !CompareMode)
             SetMemoCursor(-4);
@@ -720,6 +728,8 @@ void TBrnCustomMemo::MouseWheel(int delta, TShiftState shift, bool& handled)
             }
             if (handled) {
                 m_memo.viewport()->update();
+                // Past the end as well, the partner scrolls with this view.
+                SyncPartnerScroll();
                 return;
             }
         }

@@ -91,6 +91,12 @@ void GetSelectionLines(TBrnCustomMemo& editor, int kind, qsizetype& first, qsize
     if (!IsEditorKind(kind))
         return;
     const TCustomPlusMemo& memo = editor.Memo();
+    if (memo.ColumnSelection()) {
+        // A column block holds no run of text, but lines all the same.
+        first = memo.BlockBounds().FirstLine;
+        last = memo.BlockBounds().LastLine;
+        return;
+    }
     if (!memo.HasSelection())
         return;
     const qsizetype caretPar = memo.CaretPar();

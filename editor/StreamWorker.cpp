@@ -91,13 +91,17 @@ public:
             m_builder.EndText(complete);
     }
 
+    void DroppedOddByte() override { m_droppedOddByte = true; }
+
     TParagraphBuffer Take() { return m_builder.Take(); }
     int BreakKinds() const { return m_builder.BreakKinds(); }
+    bool OddByteDropped() const { return m_droppedOddByte; }
 
 private:
     TParagraphBuilder m_builder;
     std::function<void()> m_onPiece;
     bool m_closes;
+    bool m_droppedOddByte = false;
 };
 
 // Where the parts of a load begin: after the mark, then each after a line
@@ -152,6 +156,7 @@ bool LoadParts(TStreamRecord& record, const std::vector<qint64>& starts, const T
     TStreamProgress& progress = *record.Progress;
     std::vector<TParagraphBuffer> parts(count);
     std::vector<int> breakKinds(count, 0);
+    std::vector<char> oddByte(count, 0);
     std::vector<char> valid(count, 0);
     std::vector<std::exception_ptr> errors(count);
     auto loadPart = [&](size_t k) {
@@ -175,6 +180,7 @@ bool LoadParts(TStreamRecord& record, const std::vector<qint64>& starts, const T
             valid[k] = TBrnStreamer::LoadMemo(target, file, record.Encoding, starts[k + 1] - starts[k], k == 0);
             progress.Position.fetch_add(file.pos() - told, std::memory_order_relaxed);
             breakKinds[k] = target.BreakKinds();
+            oddByte[k] = target.OddByteDropped();
             parts[k] = target.Take();
         } catch (...) {
             errors[k] = std::current_exception();
@@ -200,6 +206,7 @@ bool LoadParts(TStreamRecord& record, const std::vector<qint64>& starts, const T
         return false;
     for (const int kinds : breakKinds)
         record.BreakKinds |= kinds;
+    record.DroppedOddByte = std::find(oddByte.begin(), oddByte.end(), 1) != oddByte.end();
     std::vector<TBlockRef> blocks;
     for (TParagraphBuffer& part : parts) {
         blocks.insert(blocks.end(), part.Blocks().begin(), part.Blocks().end());
@@ -315,6 +322,7 @@ void LoadTextFile(TStreamRecord& record, const std::function<void()>& onPiece)
         });
         record.Undecodable = !TBrnStreamer::LoadMemo(target, file, record.Encoding);
         record.BreakKinds = target.BreakKinds();
+        record.DroppedOddByte = target.OddByteDropped();
         record.Buffer = target.Take();
     }
     if (record.Undecodable)

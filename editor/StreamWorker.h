@@ -60,6 +60,7 @@ struct TStreamRecord
     int BreakKinds = 0; // load: every kind of line break the text holds (TBreakKindBits)
     bool HadBOM = false; // load: the file began with the encoding's byte-order mark
     bool Undecodable = false; // load: the bytes were not valid in the encoding; the text is empty
+    bool DroppedOddByte = false; // load: a UTF-16 file's odd last byte, which no character holds, was left out
     qsizetype Replaced = 0; // save: characters the encoding could not hold
     std::exception_ptr Error;
     std::shared_ptr<TStreamProgress> Progress = std::make_shared<TStreamProgress>();

@@ -370,8 +370,13 @@ void FollowComparePage(TOvEventHandler& d, TBrnCustomMemo* editor)
     TBrnCustomMemo* main = !editor ? MainMemo(d) : editor->SplitMemo ? editor->PartnerMemo : editor;
     const bool comparing = main && main->CompareMode;
     TBarManager* bars = d.MainWindow().Bars();
-    if (bars)
+    if (bars) {
         SetCompareButtonMode(*bars, !comparing);
+        // The one button shows the lock of the page in front: each page's
+        // views keep their own.
+        if (main)
+            ShowScrollLock(*bars, main->ScrollSync);
+    }
     TCompareFrame* frame = CompareFrameOf(d);
     if (!frame)
         return;

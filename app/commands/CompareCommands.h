@@ -18,8 +18,8 @@ void CompareItemClick(TOvEventHandler& d, int pageIndex);
 
 // The compare controls follow the page of the editor now in front (the
 // current page's without one): the compare button offers Restore only on a
-// page that is comparing, and the compare bar shows only on the page it was
-// shown for.
+// page that is comparing, the compare bar shows only on the page it was
+// shown for, and the synchronized-scrolling button shows that page's lock.
 void FollowComparePage(TOvEventHandler& d, TBrnCustomMemo* editor = nullptr);
 // The Split Bar's line-compare button: the bar shown for the current page, or
 // hidden.

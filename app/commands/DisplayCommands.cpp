@@ -71,6 +71,14 @@ TEditorParentFrm* CurrentEditorPage(TOvEventHandler& d)
     return pages ? qobject_cast<TEditorParentFrm*>(pages->CurrentPage()) : nullptr;
 }
 
+// A font and the line height it needs: lines as high as the old font's would
+// cut a larger one's glyphs at top and bottom and let them overlap.
+void SetEditorFont(TBrnCustomMemo& editor, const QFont& font)
+{
+    editor.Memo().SetFont(font);
+    editor.CalculateLineHeight();
+}
+
 QString ExtensionOf(const QString& fileName)
 {
     const QString suffix = QFileInfo(fileName).suffix();
@@ -143,8 +151,7 @@ int UseTerminalFont(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs& a)
     QFont font = editor->Memo().Font();
     font.setFamily(TerminalFontFamily());
     font.setPointSize(9);
-    editor->Memo().SetFont(font);
-    editor->CalculateLineHeight();
+    SetEditorFont(*editor, font);
     return 0;
 }
 
@@ -188,7 +195,7 @@ int SetFontName(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs& a)
     if (a.S1.trimmed().isEmpty() || a.S1 == font.family())
         return 0;
     font.setFamily(a.S1);
-    editor->Memo().SetFont(font);
+    SetEditorFont(*editor, font);
     return 0;
 }
 
@@ -202,7 +209,7 @@ int SetFontSize(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs& a)
     if (a.I1 <= 0 || a.I1 == font.pointSize())
         return 0;
     font.setPointSize(a.I1);
-    editor->Memo().SetFont(font);
+    SetEditorFont(*editor, font);
     return 0;
 }
 

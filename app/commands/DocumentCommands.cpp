@@ -39,6 +39,8 @@
 #include <optional>
 #include <utility>
 
+#include <sys/stat.h>
+
 namespace {
 
 using enum TEventId;
@@ -64,6 +66,25 @@ void ShowError(const QString& message)
 void ShowOpenError(const QString& fileName, const QString& reason)
 {
     ShowError(QStringLiteral("Error opening \"%1\"\r\n%2").arg(fileName, reason));
+}
+
+// What stands in the way of reading a name that exists but is no regular
+// file, or nothing. Found from the name alone: opening a named pipe to look
+// at it would wait for a writer, and a device may never end.
+QString NotARegularFileReason(const QString& fileName)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(fileName).constData(), &info) != 0 || S_ISREG(info.st_mode))
+        return {};
+    if (S_ISDIR(info.st_mode))
+        return QStringLiteral("This is a folder, not a file!");
+    if (S_ISFIFO(info.st_mode))
+        return QStringLiteral("This is a named pipe (FIFO), not a regular file!");
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return QStringLiteral("This is a device, not a regular file!");
+    if (S_ISSOCK(info.st_mode))
+        return QStringLiteral("This is a socket, not a regular file!");
+    return QStringLiteral("This is not a regular file!");
 }
 
 void Debug(const QString& text)
@@ -187,20 +208,28 @@ bool LoadDocumentText(TOvEventHandler& d, TBrnCustomMemo& editor, const QString&
     return loaded;
 }
 
-// A document keeps one kind of line break, so a file that held several
-// (lone CRs kept as data in a macro file, say) changes when it is saved: the
-// user hears of it when it opens, not after.
-void NoteMixedLineBreaks(TOvEventHandler& d, const TBrnCustomMemo& editor)
+// What a save would change in a file that has just loaded, said when it
+// opens, not after: a document keeps one kind of line break, so a file that
+// held several (lone CRs kept as data in a macro file, say) is written back
+// with one; and a UTF-16 file of an odd length ends in half a character,
+// which the text cannot hold and the save leaves out.
+void NoteWhatASaveChanges(TOvEventHandler& d, const TBrnCustomMemo& editor)
 {
+    QStringList notes;
     const int kinds = editor.LastLoadBreakKinds;
-    if ((kinds & (kinds - 1)) == 0)
+    if ((kinds & (kinds - 1)) != 0) {
+        const QString written = editor.LineBreakKind == lbUnix        ? QStringLiteral("LF")
+                                : editor.LineBreakKind == lbMacintosh ? QStringLiteral("CR")
+                                                                      : QStringLiteral("CR LF");
+        notes << QStringLiteral("Mixed line breaks: saves as ") + written;
+    }
+    if (editor.LastLoadOddByte)
+        notes << QStringLiteral("Odd last byte: saves without it");
+    if (notes.isEmpty())
         return;
-    const QString written = editor.LineBreakKind == lbUnix        ? QStringLiteral("LF")
-                            : editor.LineBreakKind == lbMacintosh ? QStringLiteral("CR")
-                                                                  : QStringLiteral("CR LF");
     // Short enough for the message panel: the document is the one that
     // has just come to the front.
-    d.HandleViewEvent(nullptr, evSetStatusText, {.I2 = 1, .S1 = QStringLiteral("Mixed line breaks: saves as ") + written});
+    d.HandleViewEvent(nullptr, evSetStatusText, {.I2 = 1, .S1 = notes.join(QStringLiteral("; "))});
 }
 
 struct TOpenRequest
@@ -250,8 +279,14 @@ int LoadIntoEditor(TOvEventHandler& d, TBrnCustomMemo& editor, TOpenRequest& req
     if (editor.MemoKind == mkUnicode && editor.LastLoadUndecodable) {
         // Bytes that are no text in the encoding: the file is opened again as
         // ANSI, where every byte is a character and a save writes it back.
+        // The page goes without a question about the document, whose text is
+        // the file's; the text of its split view is asked about, and a page
+        // kept for it stays beside the new one.
+        bool closePage = !editor.SplitMemo;
+        if (TEditorParentFrm* page = closePage ? PageOfMemo(d, editor) : nullptr)
+            closePage = QuerySaveSplitDocument(d, *page) <= 0 && alive;
         const TUpdateLockScope lock;
-        if (!editor.SplitMemo)
+        if (closePage)
             d.HandleEvent(sender, evClosePage, {.I2 = 1, .J1 = editor.Tag, .J2 = pkUnicode});
         return d.HandleEvent(nullptr, evOpenFile, {.S = fileName, .I2 = a.I2, .I3 = a.I3, .J1 = OpenAsAnsi});
     }
@@ -304,7 +339,7 @@ int LoadIntoEditor(TOvEventHandler& d, TBrnCustomMemo& editor, TOpenRequest& req
     }
 
     if (alive)
-        NoteMixedLineBreaks(d, editor);
+        NoteWhatASaveChanges(d, editor);
     if (alive && request.Split && !editor.SplitMemo)
         d.HandleEvent(sender, evLoadSplitDocument);
     return 0;
@@ -334,6 +369,11 @@ int OpenFile(TOvEventHandler& d, QObject* sender, TEventId id, TMainArgs& a)
     const QString ext = UpperExtension(fileName);
     request.FileName = fileName;
     request.Ext = ext;
+    // Before anything reads it, a project file included.
+    if (const QString reason = NotARegularFileReason(fileName); !reason.isEmpty()) {
+        ShowOpenError(fileName, reason);
+        return 2;
+    }
 
     if (a.J2 != OpenDroppedOnSplit && a.J2 != OpenProjectAsText2 && a.J2 != OpenProjectAsText &&
         IsProjectFileExt(ext) && QFileInfo::exists(fileName)) {
@@ -840,8 +880,9 @@ void ShowNoPage(TOvEventHandler& d)
     d.HandleViewEvent(nullptr, evUpdateCommandStates);
 }
 
-// The save question for the page with the tag: 0 when it may go; above 0
-// it stays. A page whose editor still loads or saves stays too.
+// The save questions for the page: about its document, then about the text
+// of its split view. 0 when it may go; above 0 it stays. A page whose editor
+// still loads or saves stays too.
 int QueryPage(TOvEventHandler& d, TPageManager* page)
 {
     auto* editorPage = qobject_cast<TEditorParentFrm*>(page);
@@ -859,7 +900,11 @@ int QueryPage(TOvEventHandler& d, TPageManager* page)
         if (!alive)
             return 2;
     }
-    return d.HandleEvent(SenderOf(editor), evQuerySaveDocument);
+    const QPointer<TPageManager> alive = page;
+    const int answer = d.HandleEvent(SenderOf(editor), evQuerySaveDocument);
+    if (answer > 0 || !alive)
+        return answer > 0 ? answer : 2;
+    return QuerySaveSplitDocument(d, *editorPage);
 }
 
 // The tags of the pages whose close waits; a second click on the close

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "app/dialogs/DialogHandlerU.h"
 #include "app/dialogs/FileTypes.h"
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/pages/PageCollectionU.h"
@@ -17,6 +18,7 @@
 #include "editor/EditorPartMakers.h"
 #include "platform/memo/PlusAnchor.h"
 #include "platform/memo/PlusGutter.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/UpdateLock.h"
 
 #include <QDir>
@@ -27,6 +29,8 @@
 #include <QStandardPaths>
 
 #include <unistd.h>
+
+#include <algorithm>
 
 TTabSetHandler* TabStrip()
 {
@@ -148,6 +152,96 @@ bool DocumentModified(const TBrnCustomMemo& editor)
 QString DocumentNameOf(const TBrnCustomMemo& editor)
 {
     return editor.FileName.isEmpty() ? editor.DefaultName : editor.FileName;
+}
+
+bool SplitHoldsUnsavedText(const TEditorParentFrm& page)
+{
+    const TBrnCustomMemo* split = page.SplitEditor();
+    if (!split)
+        return false;
+    // While the two views are compared, the split view shows aligned lines;
+    // its own text and state wait in the backup.
+    const bool modified = split->CompareMode ? split->CompareBackupModified : split->IsModified();
+    if (!split->FileName.isEmpty())
+        return modified || (split->DiskStamp.Exists && !TDiskStamp::Of(split->FileName).Exists);
+    if (!modified)
+        return false;
+    if (split->CompareMode)
+        return std::any_of(split->CompareBackup.cbegin(), split->CompareBackup.cend(),
+                           [](const QString& line) { return !line.isEmpty(); });
+    return split->Memo().TextLength() > 0;
+}
+
+QString SplitDocumentNameOf(const TEditorParentFrm& page)
+{
+    const TBrnCustomMemo* split = page.SplitEditor();
+    if (split && !split->FileName.isEmpty())
+        return split->FileName;
+    return QStringLiteral("Split window of ") + DocumentNameOf(*page.MainEditor());
+}
+
+QString PageDisplayName(TOvEventHandler& d, const TBrnCustomMemo& main)
+{
+    const QString name = main.DisplayName;
+    if (name.endsWith(QLatin1String(" *")))
+        return name;
+    const TEditorParentFrm* page = PageOfMemo(d, main);
+    return page && page->MainEditor() == &main && SplitHoldsUnsavedText(*page) ? name + QStringLiteral(" *") : name;
+}
+
+int SaveSplitText(TOvEventHandler& d, TEditorParentFrm& page)
+{
+    const QPointer<TEditorParentFrm> alive = &page;
+    TBrnCustomMemo* main = page.MainEditor();
+    TBrnCustomMemo* split = page.SplitEditor();
+    if (!split)
+        return 0;
+    int result = 0;
+    if (d.MainWindow().AttachSplitDown() && !main->FileName.isEmpty() && split->FileName.isEmpty())
+        result = d.HandleEvent(SenderOf(main), TEventId::evSaveSplitDocument);
+    else
+        result = d.HandleEvent(SenderOf(split), TEventId::evSaveDocument);
+    if (!alive)
+        return 2;
+    return result == 0 && !SplitHoldsUnsavedText(page) ? 0 : 2;
+}
+
+int QuerySaveSplitDocument(TOvEventHandler& d, TEditorParentFrm& page)
+{
+    if (!SplitHoldsUnsavedText(page))
+        return 0;
+    const QPointer<TEditorParentFrm> alive = &page;
+    BringPageToFront(d, page.PageTag);
+    // The question is about the split view's own text, not about the lines
+    // a comparison aligned; and a split view the user has closed shows
+    // again, so that the user sees what is asked about.
+    if (page.SplitEditor()->CompareMode)
+        d.HandleEvent(nullptr, TEventId::evRestoreCompare);
+    if (alive && page.SplitMode == 0)
+        d.HandleViewEvent(SenderOf(page.MainEditor()), TEventId::evSplitVertical);
+    if (!alive)
+        return 2;
+    if (!SplitHoldsUnsavedText(page))
+        return 0;
+
+    // Saving is the default, as for the document itself: Enter keeps the text.
+    bool verified = false;
+    const int answer = d.GetDialogHandler().ShowTaskDialog(
+        QStringLiteral("Modified Documents"), QStringLiteral("Save the split window?"), verified, QString(), 0,
+        QStringLiteral("The split window of this document holds text that has not been saved."),
+        SplitDocumentNameOf(page), QStringLiteral("If you don't save it, this text will be lost!"), QString(),
+        QStringLiteral("Save Split Window"), QStringLiteral("Don't Save"), QStringLiteral("Cancel"), QString(),
+        tiQuestion);
+    if (!alive)
+        return 2;
+    switch (answer) {
+    case 0:
+        return SaveSplitText(d, page);
+    case 1:
+        return 0;
+    default:
+        return 2;
+    }
 }
 
 int ClassHighlightLevel(const TBrnCustomMemo& editor)

@@ -71,6 +71,25 @@ bool DocumentModified(const TBrnCustomMemo& editor);
 // The document as a question about it names it: its file, or the name a new
 // document has until it is saved.
 QString DocumentNameOf(const TBrnCustomMemo& editor);
+// Whether the page's split view holds text that would go with the page: text
+// typed or loaded there that is saved neither in a file of its own nor
+// attached to the document's file. An empty split view of no file holds
+// nothing to keep; a hidden one keeps its text for when it shows again.
+bool SplitHoldsUnsavedText(const TEditorParentFrm& page);
+// The split view as a question about it names it.
+QString SplitDocumentNameOf(const TEditorParentFrm& page);
+// The name the page's tab shows for its main editor: the document's display
+// name, marked modified also when only the split view holds unsaved text.
+QString PageDisplayName(TOvEventHandler& d, const TBrnCustomMemo& main);
+// Saves the split view's text: attached to the document's file while the
+// attach-split button is down (as a save of the document would), else as its
+// own file (the split view's file, or the name the save dialog asks for).
+// 0 when the text is kept; 2 when it is not (cancelled or failed).
+int SaveSplitText(TOvEventHandler& d, TEditorParentFrm& page);
+// Before the page goes: when its split view holds unsaved text, the page
+// comes to the front with its split view shown and the user chooses to save
+// that text, let it go, or keep the page. 0 when the page may go.
+int QuerySaveSplitDocument(TOvEventHandler& d, TEditorParentFrm& page);
 // The highlight level of the editor's document class (its current level when
 // the class says none).
 int ClassHighlightLevel(const TBrnCustomMemo& editor);

@@ -17,6 +17,7 @@
 #include "app/pages/PageManagerU.h"
 #include "core/settings/BrnMemoPrefsU.h"
 #include "core/settings/PreferencesHandlerU.h"
+#include "core/settings/RegistryHandlerU.h"
 #include "editor/BrnMemo.h"
 #include "editor/BrnPlusGutter.h"
 #include "editor/EditorPartMakers.h"
@@ -439,8 +440,15 @@ int ToggleOverwrite(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
 int ToggleCatchClipboard(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
 {
     TGeneralPersistent& general = General();
-    if (!a.I2)
+    if (!a.I2) {
         general.WebOutsideCLipboard = !general.WebOutsideCLipboard;
+        // Stored at once: the preferences dialog, which reads the store, and
+        // the next start show the switch as it was left.
+        if (GeneralPrefs) {
+            TRegistryUse registry;
+            registry->SaveGeneralPreference(general, QStringLiteral("WebOutsideCLipboard"));
+        }
+    }
     const bool on = general.WebOutsideCLipboard || general.WebOwnCLipboard;
     ShowIndicator(d, QStringLiteral("Catch system cut & copy"), on, 10, a.I2 != 0);
     return 0;
@@ -451,6 +459,9 @@ int TogglePastePlus(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
     bool on = MemoPrefs && MemoPrefs->SpecialPaste;
     if (!a.I2 && MemoPrefs) {
         MemoPrefs->SpecialPaste = on = !on;
+        // Stored at once, so that a reload of the editor preferences (the
+        // syntax editor's apply, an extension's) does not switch it back.
+        MemoPrefs->SavePreference(QStringLiteral("SpecialPaste"));
         if (TBarManager* bars = d.MainWindow().Bars())
             bars->SetDown(QStringLiteral("PastePlusMenuItem"), on);
     }

@@ -216,6 +216,10 @@ void ApplyPrefsToEditor(TOvEventHandler& d, TBrnCustomMemo& editor, bool split)
     rightLine.Color = prefs.RightMarginLineColor;
     memo.SetRightLinePen(rightLine);
     memo.SetColumnWrap(prefs.RightMarginWrap ? prefs.RightMarginLine : 0);
+    // A ruler in sight shows the margins the preferences set, as the
+    // ruler that sets them.
+    if (editor.RulerVisible)
+        editor.UpdateRulerMargins();
 
     if (prefs.OverwriteSyntaxSettings)
         d.HandleEvent(sender, evApplyEditorLook);
@@ -269,6 +273,10 @@ int ApplyEditorPrefs(TOvEventHandler& d, QObject*, TEventId, QString&, TExtArgs&
         if (TBrnCustomMemo* editor = ActiveMemo(d))
             if (TBarManager* bars = d.MainWindow().Bars())
                 bars->SetDown(QStringLiteral("LineNoToolBtn"), editor->ShowGutterFlag);
+    // The ruler's wrap button is the preference's switch: it shows what the
+    // preferences set.
+    if (TBarManager* bars = d.MainWindow().Bars())
+        bars->SetDown(QStringLiteral("cxWrapAtRightMarginBtn"), EditorPrefs().RightMarginWrap);
     return 0;
 }
 

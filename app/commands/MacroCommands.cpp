@@ -61,6 +61,18 @@ QString MacroFolder(TOvEventHandler& d)
     return d.DataFolder() + QStringLiteral("Macros/");
 }
 
+// The name a new macro is offered under: the first of Macro1.mcr,
+// Macro2.mcr, ... that the folder does not hold yet.
+QString NewMacroName(const QString& folder)
+{
+    for (int i = 1; i < 10000; ++i) {
+        const QString name = QStringLiteral("Macro%1.mcr").arg(i);
+        if (!QFileInfo::exists(folder + name))
+            return name;
+    }
+    return QStringLiteral("Macro.mcr");
+}
+
 QString WithMacroExtension(const QString& name)
 {
     const QFileInfo info(name);
@@ -152,6 +164,7 @@ int MacroSave(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
     TDialogHandler& dialogs = d.GetDialogHandler();
     dialogs.PrepareFileDialog(fdkSaveMacro, 0, 3);
     dialogs.SetInitialDir(MacroFolder(d));
+    dialogs.SaveDialog()->FileName = NewMacroName(MacroFolder(d));
     if (!dialogs.ExecuteSaveDialog())
         return 2;
     const QString chosen = dialogs.SaveDialog()->FileName.trimmed();

@@ -4,8 +4,8 @@
 #include "app/commands/Commands.h"
 #include "app/commands/DocumentRoutines.h"
 #include "app/dispatch/OvEventHandlerU.h"
+#include "core/settings/RegistryHandlerU.h"
 #include "editor/BrnMemo.h"
-#include "editor/EditorPrefs.h"
 #include "syntax/manager/BrnMemoHilitManager.h"
 #include "syntax/manager/BrnSpeller.h"
 #include "tools/extensions/ExtensionManagerU.h"
@@ -80,8 +80,9 @@ int ShowPreferences(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
         return 0;
     }
     // The dialog library reads the preferences from the registry: it must
-    // see the values in use.
-    EditorPrefs().SaveToRegistry();
+    // see the values in use, also those set outside it, which its OK and the
+    // program's reload would otherwise put back.
+    StorePreferencesInUse(TPrefsInUse::EditorAndGeneral);
     const int page = a.J1 < 0 ? 0 : a.J1;
     if (TExtensionManagerFrm* manager = ExtensionManagerFrm())
         manager->ShowGUIForm(2, page);

@@ -330,7 +330,8 @@ int JumpToMatchingBlock(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs
 
 QString StripSeparators(QString folder)
 {
-    while (folder.size() > 1 && (folder.endsWith(u'/') || folder.endsWith(u'\\')))
+    const QChar separator = ProjectPathSeparator(folder);
+    while (folder.size() > 1 && folder.endsWith(separator))
         folder.chop(1);
     return folder;
 }

@@ -44,6 +44,13 @@ const QString kChangedOnDiskQuestion =
 // file as it is on disk now.
 constexpr int kOverwriteAgreed = 1;
 
+// J3 of evReloadDocument: the caller's question told the user that the
+// document's unsaved changes go with the reload, and the user agreed.
+constexpr int kReloadAgreed = 1;
+
+const QString kReloadLosesChanges =
+    QStringLiteral("Your unsaved changes to this document will be lost and cannot be undone!");
+
 void ShowError(const QString& message)
 {
     ShowMessageDlg(message, mtError, mbOK);
@@ -375,7 +382,20 @@ int SaveAllDocuments(TOvEventHandler& d, QObject* sender, TEventId id, TMainArgs
             TBrnCustomMemo* editor = MemoOf(editors[i]);
             if (!editor || editor->Memo().ReadOnly())
                 continue;
-            const TEditorParentFrm* page = PageOfMemo(d, *editor);
+            TEditorParentFrm* page = PageOfMemo(d, *editor);
+            if (editor->SplitMemo) {
+                // A split view in the list (the close's): its text is kept as
+                // its own save would keep it, unless the document's save has
+                // attached it already.
+                if (!page || !SplitHoldsUnsavedText(*page))
+                    continue;
+                ++saved;
+                d.HandleEvent(nullptr, evActivateFile, {.J1 = editor->Tag});
+                result = SaveSplitText(d, *page);
+                if (result > 0)
+                    break;
+                continue;
+            }
             const bool splitToWrite = d.MainWindow().AttachSplitDown() && page && page->SplitEditor();
             if (!DocumentModified(*editor) && !editor->MissingOnDisk && !splitToWrite)
                 continue;
@@ -415,6 +435,13 @@ int SaveSplitDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
     // before it still is.
     if (before == main->DiskStamp)
         main->NoteDiskFile(TDiskStamp::Of(main->FileName));
+    // The split view's text is kept in the document's file now; a split view
+    // of a file of its own still differs from that file.
+    if (split->FileName.isEmpty() && !split->CompareMode) {
+        split->MarkSaved();
+        split->CalculateDisplayName(false);
+        d.HandleViewEvent(SenderOf(main), evUpdateCaption);
+    }
     return 0;
 }
 
@@ -453,15 +480,17 @@ int ActivateFile(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs& a)
 }
 
 // The file-check question: 0 for the first button, 1, 2; -98 when closed.
-// A ticked box makes the answer the remembered one.
+// A ticked box makes the answer the remembered one. A warning, when given,
+// follows the question, and the default button is then the second.
 int AskFileCheck(TOvEventHandler& d, const QString& caption, const QString& instruction, const QString& content,
-                 const QString& fileName, const QString& question, const QStringList& buttons, bool& verified)
+                 const QString& fileName, const QString& question, const QStringList& buttons, bool& verified,
+                 const QString& warning = QString())
 {
     const TGeneralPersistent& prefs = General();
     return d.GetDialogHandler().ShowTaskDialog(
-        caption, instruction, verified, QStringLiteral("Do not ask for this setting next time"), -1, content,
-        ShortenPath(fileName, prefs.LeftPathIndent, prefs.RightPathIndent), question, QString(), buttons.value(0),
-        buttons.value(1), buttons.value(2), QString(), tiQuestion);
+        caption, instruction, verified, QStringLiteral("Do not ask for this setting next time"),
+        warning.isEmpty() ? -1 : 1, content, ShortenPath(fileName, prefs.LeftPathIndent, prefs.RightPathIndent),
+        question, warning, buttons.value(0), buttons.value(1), buttons.value(2), QString(), tiQuestion);
 }
 
 void CheckChangedFile(TOvEventHandler& d, TBrnCustomMemo& editor, const TDiskStamp& now)
@@ -471,20 +500,24 @@ void CheckChangedFile(TOvEventHandler& d, TBrnCustomMemo& editor, const TDiskSta
     QObject* sender = SenderOf(&editor);
     int setting = 0;
     bool remember = false;
-    // A remembered "reload" would drop unsaved edits: a modified document is
-    // always asked about.
-    if (prefs.AutoReloadAnswer && !(prefs.AutoReloadSetting == 0 && DocumentModified(editor))) {
+    // A reload drops unsaved edits for good: a modified document is always
+    // asked about (a remembered "reload" too), the question says what goes,
+    // and Enter keeps the edits.
+    const bool modified = DocumentModified(editor);
+    bool warned = false;
+    if (prefs.AutoReloadAnswer && !(prefs.AutoReloadSetting == 0 && modified)) {
         setting = prefs.AutoReloadSetting == 0 ? 0 : 1;
         remember = true;
     } else {
         bool verified = false;
-        const int answer =
-            AskFileCheck(d, QStringLiteral("Updated File..."), QStringLiteral("File was updated!"),
-                         QStringLiteral("Another application has updated file:"), editor.FileName,
-                         QStringLiteral("Do you want to reload the file?"),
-                         {QStringLiteral("Yes"), QStringLiteral("No")}, verified);
+        const int answer = AskFileCheck(
+            d, QStringLiteral("Updated File..."), QStringLiteral("File was updated!"),
+            QStringLiteral("Another application has updated file:"), editor.FileName,
+            QStringLiteral("Do you want to reload the file?"), {QStringLiteral("Yes"), QStringLiteral("No")}, verified,
+            modified ? kReloadLosesChanges : QString());
         setting = answer == 0 ? 0 : 1;
         remember = verified;
+        warned = modified;
         if (!alive)
             return;
     }
@@ -492,7 +525,7 @@ void CheckChangedFile(TOvEventHandler& d, TBrnCustomMemo& editor, const TDiskSta
         // A reload that fails does not ask again at every activation.
         editor.NoteDiskFile(now);
         try {
-            d.HandleEvent(sender, evReloadDocument);
+            d.HandleEvent(sender, evReloadDocument, {.J3 = warned ? kReloadAgreed : -1});
         } catch (const std::exception& error) {
             if (BrnLogger)
                 BrnLogger->LogException(error, QStringLiteral("TOvEventHandler"), QStringLiteral("CheckFileChanged"));
@@ -600,11 +633,23 @@ int ReloadDocument(TOvEventHandler& d, QObject* sender, TEventId id, TMainArgs& 
     if (!editor || editor->FileName.isEmpty())
         return 0;
     const QPointer<QWidget> alive = EditorWidget(*editor);
-    const qsizetype caret = editor->Memo().SelStart();
-    d.HandleViewEvent(nullptr, evShowReloadButton);
     // The file goes back into the page that shows it.
     if (MainMemo(d) != editor)
         BringPageToFront(d, editor->Tag);
+    // The load replaces the text and starts a new undo history: unsaved edits
+    // would be gone for good. Unless the caller's question said so, the user
+    // is asked first, and Enter keeps them.
+    if (a.J3 != kReloadAgreed && DocumentModified(*editor)) {
+        const int answer =
+            ShowMessageDlg(QStringLiteral("%1 has unsaved changes.\r\nIf you reload it from disk, these changes "
+                                          "will be lost and cannot be undone!\r\nDo you want to reload it?")
+                               .arg(DocumentNameOf(*editor)),
+                           mtWarning, mbYes | mbNo, 0, QString(), mbNo);
+        if (answer != mrYes || !alive)
+            return 2;
+    }
+    const qsizetype caret = editor->Memo().SelStart();
+    d.HandleViewEvent(nullptr, evShowReloadButton);
     const int result = d.HandleEvent(nullptr, evOpenFile, {.S = editor->FileName, .J1 = -103});
     if (!alive)
         return result;

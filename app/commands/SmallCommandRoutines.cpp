@@ -2,6 +2,7 @@
 
 #include "core/text/LineCollate.h"
 #include "editor/BrnCustomMemo.h"
+#include "platform/memo/PlusColumns.h"
 #include "platform/memo/PlusMemo.h"
 
 #include <QDir>
@@ -111,6 +112,47 @@ QString ChangeCase(QStringView text, TCaseChange change, bool ansi, const QByteA
     return ansi ? ChangeAsciiCase(text, change) : ChangeTextCase(text, change, locale);
 }
 
+namespace {
+
+// Changes the case of what each line holds inside the block, in place: a
+// line that ends before the block, or holds only part of a tab there, keeps
+// every character it has (taking the block out and putting it back in
+// would pad it with blanks to the block's column). One undo step; the block
+// stays selected, wider or narrower by its widest change of length.
+void ChangeBlockCase(TCustomPlusMemo& memo, TCaseChange change, bool ansi, const QByteArray& locale)
+{
+    TPlusDocument& document = memo.Document();
+    TPlusBlockBounds bounds = memo.BlockBounds();
+    struct TLineChange {
+        qsizetype Par, From, To;
+        QString Text;
+    };
+    std::vector<TLineChange> changes;
+    std::optional<qsizetype> growth;
+    for (qsizetype par = bounds.FirstLine; par <= bounds.LastLine; ++par) {
+        const QStringView paragraph = document.ParagraphView(par);
+        const qsizetype from =
+            std::min(PlusColumnAtVisual(paragraph, bounds.FirstCol, memo.TabStops()), paragraph.size());
+        const qsizetype to = std::min(PlusColumnAtVisual(paragraph, bounds.LastCol, memo.TabStops()), paragraph.size());
+        const QStringView piece = paragraph.mid(from, to - from);
+        QString converted = ChangeCase(piece, change, ansi, locale);
+        const qsizetype delta = converted.size() - piece.size();
+        growth = std::max(growth.value_or(delta), delta);
+        if (converted != piece)
+            changes.push_back({par, from, to, std::move(converted)});
+    }
+    if (changes.empty())
+        return;
+    bounds.LastCol = std::max(bounds.FirstCol, bounds.LastCol + growth.value_or(0));
+    memo.BeginUpdate();
+    for (const TLineChange& line : changes)
+        document.Replace({line.Par, line.From}, {line.Par, line.To}, line.Text);
+    memo.SetBlockBounds(bounds);
+    memo.EndUpdate();
+}
+
+} // namespace
+
 void ChangeEditorCase(TBrnCustomMemo& editor, TCaseChange change, const QByteArray& locale, TLongRun* run)
 {
     TCustomPlusMemo& memo = editor.Memo();
@@ -121,28 +163,7 @@ void ChangeEditorCase(TBrnCustomMemo& editor, TCaseChange change, const QByteArr
         return;
 
     if (block) {
-        TPlusBlockBounds bounds = memo.BlockBounds();
-        const QStringList lines = memo.BlockText();
-        QStringList converted;
-        // The block grows (or shrinks) by as much as its widest change, so
-        // that it still takes in every changed line.
-        qsizetype growth = 0;
-        bool changed = false;
-        for (const QString& line : lines) {
-            converted << ChangeCase(line, change, ansi, locale);
-            const qsizetype delta = converted.constLast().size() - line.size();
-            growth = converted.size() == 1 ? delta : std::max(growth, delta);
-            changed = changed || converted.constLast() != line;
-        }
-        if (!changed)
-            return;
-        bounds.LastCol = std::max(bounds.FirstCol, bounds.LastCol + growth);
-        memo.BeginUpdate();
-        memo.DeleteBlock();
-        memo.ClearBlock();
-        memo.InsertBlock(converted);
-        memo.SetBlockBounds(bounds);
-        memo.EndUpdate();
+        ChangeBlockCase(memo, change, ansi, locale);
         return;
     }
 
@@ -221,14 +242,20 @@ qsizetype ProcessEditorLines(TBrnCustomMemo& editor, TLineOperation operation, c
     const qsizetype lastLine = paragraphs - 1 - (trailingEmpty ? 1 : 0);
 
     // The lines: every line the selection touches; a selection that ends at
-    // the start of a line does not take that line in.
+    // the start of a line does not take that line in. A column block takes
+    // in its lines.
+    const bool block = memo.ColumnSelection();
+    const TPlusBlockBounds bounds = memo.BlockBounds();
     const bool selected = memo.HasSelection();
     const TPlusSelection selection = document.Selection();
     const TPlusPos selFrom = std::min(selection.Anchor, selection.Caret);
     const TPlusPos selTo = std::max(selection.Anchor, selection.Caret);
     qsizetype first = 0;
     qsizetype last = lastLine;
-    if (selected) {
+    if (block) {
+        first = bounds.FirstLine;
+        last = std::min(bounds.LastLine, lastLine);
+    } else if (selected) {
         first = selFrom.Par;
         last = selTo.Par - (selTo.Col == 0 && selTo.Par > selFrom.Par ? 1 : 0);
     }
@@ -296,7 +323,10 @@ qsizetype ProcessEditorLines(TBrnCustomMemo& editor, TLineOperation operation, c
     else
         document.ReplaceWithParagraphs({first, 0}, {last, document.ParagraphLength(last)}, std::move(buffer));
     memo.ClearBlock();
-    if (selected) {
+    if (block) {
+        // The block stays over its lines, fewer when some went.
+        memo.SetBlockBounds({bounds.FirstCol, first, bounds.LastCol, first + std::max<qsizetype>(kept, 1) - 1});
+    } else if (selected) {
         // The lines come back selected, as far as the selection reached: to
         // the start of the line after them when it ended there.
         const qsizetype newLast = first + std::max<qsizetype>(kept, 1) - 1;

@@ -55,7 +55,8 @@ enum class TLineOperation { SortAscending, SortDescending, RemoveDuplicates };
 // the collation of a locale (an ICU locale id), or removes their duplicates,
 // as one undo step; returns the number of lines removed. A selection takes in
 // every line it touches, whole, but the line it ends at the start of; the
-// lines come back selected. The document's last line keeps its line break or
+// lines come back selected. A column block takes in its lines, whole, and
+// stays over them. The document's last line keeps its line break or
 // its lack of one, whichever line comes to stand there; the empty paragraph
 // after a document's last line break is no line of its own and stays last.
 qsizetype ProcessEditorLines(TBrnCustomMemo& editor, TLineOperation operation, const QByteArray& locale,

@@ -60,8 +60,6 @@ constexpr const char* kDonateUrl = "https://orvanta.org/donate";
 constexpr const char* kBulletMenu = "dxBulletDropDown";
 constexpr const char* kCustomizeItem = "CustomizePopupItem";
 constexpr int kCustomizeImage = MainImage::Customize;
-constexpr int kSyncOnImage = MainImage::ScrollLock;
-constexpr int kSyncOffImage = MainImage::ScrollFree;
 
 template <class F>
 void ForEachPageEditor(TOvEventHandler& d, F&& f)
@@ -99,6 +97,9 @@ int ToggleWrapAtRightMargin(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
 {
     TBrnMemoPrefs& prefs = EditorPrefs();
     prefs.RightMarginWrap = !prefs.RightMarginWrap;
+    // The preference of the dialog's "Wrap at Right Margin", stored at once
+    // so that a reload of the preferences keeps it.
+    prefs.SavePreference(QStringLiteral("RightMarginWrap"));
     const int wrap = prefs.RightMarginWrap ? prefs.RightMarginLine : 0;
     ForEachPageEditor(d, [wrap](TBrnCustomMemo& editor) { editor.Memo().SetColumnWrap(wrap); });
     return 0;
@@ -166,7 +167,8 @@ int UpdateTabNames(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
             continue;
         // Tabs can be dragged into another order than the pages: the tab is
         // found by the page's tag.
-        tabs->SetTabName(tabs->GetTabIndex_via_Tag(pages->GetPageTagAt(i)), TabCaptionOf(editor->DisplayName, general));
+        tabs->SetTabName(tabs->GetTabIndex_via_Tag(pages->GetPageTagAt(i)),
+                         TabCaptionOf(PageDisplayName(d, *editor), general));
     }
     return 0;
 }
@@ -333,19 +335,20 @@ int ToggleLockBuddyScroll(TOvEventHandler& d, QObject*, TEventId, TMainArgs& a)
 {
     if (a.I2 == 0 && d.MainWindow().Flags().MenuIsOpen)
         return 0;
-    TBarManager* bars = d.MainWindow().Bars();
-    const QString button = QString::fromLatin1(SplitScrollLockBtn);
-    bool first = true;
-    for (TBrnCustomMemo* editor : PageEditors(d)) {
-        editor->ScrollSync = !editor->ScrollSync;
-        editor->SyncHorizontal = editor->ScrollSync;
-        editor->SyncVertical = editor->ScrollSync;
-        if (first && bars)
-            bars->SetDown(button, editor->ScrollSync);
-        first = false;
+    const std::vector<TBrnCustomMemo*> editors = PageEditors(d);
+    if (editors.empty())
+        return 0;
+    // The page's two views scroll together or not: both take the opposite of
+    // the main view's state, so that they never end up one locked and one
+    // free, and the button says which.
+    const bool locked = !editors.front()->ScrollSync;
+    for (TBrnCustomMemo* editor : editors) {
+        editor->ScrollSync = locked;
+        editor->SyncHorizontal = locked;
+        editor->SyncVertical = locked;
     }
-    if (bars)
-        bars->SetGlyph(button, MainIcon(bars->IsDown(button) ? kSyncOnImage : kSyncOffImage));
+    if (TBarManager* bars = d.MainWindow().Bars())
+        ShowScrollLock(*bars, locked);
     return 0;
 }
 

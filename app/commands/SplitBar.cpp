@@ -134,3 +134,12 @@ void SetCompareButtonMode(TOvEventHandler& d, bool compare)
     if (TBarManager* bars = BarsOf(d))
         SetCompareButtonMode(*bars, compare);
 }
+
+void ShowScrollLock(TBarManager& bars, bool locked)
+{
+    const QString name = QString::fromLatin1(SplitScrollLockBtn);
+    if (!bars.Item(name))
+        return;
+    bars.SetDown(name, locked);
+    bars.SetGlyph(name, MainIcon(locked ? MainImage::ScrollLock : MainImage::ScrollFree));
+}

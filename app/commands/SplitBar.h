@@ -22,3 +22,8 @@ bool SplitBarBuilt(TOvEventHandler& d);
 // click sends. Nothing before the bar exists.
 void SetCompareButtonMode(TBarManager& bars, bool compare);
 void SetCompareButtonMode(TOvEventHandler& d, bool compare);
+
+// The synchronized-scrolling button as the page's two views scroll: down,
+// with the lock picture, while they scroll together; up, with the open lock,
+// while they do not. Nothing before the bar exists.
+void ShowScrollLock(TBarManager& bars, bool locked);

@@ -157,14 +157,20 @@ int UpdateCaption(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs& a)
         d.State().CaptionUpdating = true;
         TFinally clear([&d] { d.State().CaptionUpdating = false; });
         editor->CalculateDisplayName(a.I1 != 0);
-        // A split view shows the page's document: its name is not the window's.
-        if (editor->SplitMemo)
-            return 0;
         TTabSetHandler* tabs = TabStrip();
         const TGeneralPersistent& general = General();
+        // A split view's name is not the window's; its page's tab shows
+        // whether it holds unsaved text.
+        if (editor->SplitMemo) {
+            const TEditorParentFrm* page = PageOfMemo(d, *editor);
+            if (tabs && page && page->MainEditor())
+                tabs->SetTabName(tabs->GetTabIndex_via_Tag(editor->Tag),
+                                 TabCaptionOf(PageDisplayName(d, *page->MainEditor()), general));
+            return 0;
+        }
         if (tabs) {
             const int index = tabs->GetTabIndex_via_Tag(editor->Tag);
-            tabs->SetTabName(index, TabCaptionOf(editor->DisplayName, general));
+            tabs->SetTabName(index, TabCaptionOf(PageDisplayName(d, *editor), general));
         }
         // A document behind another tab names its own tab only: the caption
         // and the current tab's hint belong to the current page.
@@ -422,7 +428,8 @@ int UpdateEditMenu(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs&)
     for (const char* name : {"CutMenuItem", "CopyMenuItem", "CutLineMenuItem", "CopyLineMenuItem", "DeleteLineMenuItem"})
         c.Show(name, true);
     const bool text = editor && editor->Memo().TextLength() > 0;
-    const bool selection = editor && editor->Memo().SelLength() != 0;
+    // A column block is a selection too: copy, cut and case work on it.
+    const bool selection = editor && (editor->Memo().SelLength() != 0 || editor->Memo().ColumnSelection());
     c.Enable("UndoMenuItem", editor && editor->Memo().CanUndo());
     c.Enable("RedoMenuItem", editor && editor->Memo().CanRedo());
     for (const char* name : {"SelectAllMenuItem", "CutLineMenuItem", "CopyLineMenuItem", "DeleteLineMenuItem"})
@@ -467,7 +474,8 @@ int UpdateEditorPopup(TOvEventHandler& d, QObject*, TEventId, TViewArgs&)
 {
     const TControls c(d);
     TBrnCustomMemo* editor = ActiveMemo(d);
-    const qsizetype selection = editor ? editor->Memo().SelLength() : 0;
+    // A column block counts as a selection, as in the Edit menu.
+    const bool selection = editor && (editor->Memo().SelLength() != 0 || editor->Memo().ColumnSelection());
     const qsizetype count = editor ? editor->Memo().TextLength() : 0;
     const QString word = editor ? editor->Memo().WordAtCaret() : QString();
 
@@ -477,10 +485,12 @@ int UpdateEditorPopup(TOvEventHandler& d, QObject*, TEventId, TViewArgs&)
         d.OnResetSpellPopup();
 
     for (const char* name : {"CutMenuItem", "CopyMenuItem", "ChangeCasePopupItem"})
-        c.Show(name, selection != 0);
-    for (const char* name : {"ViewAsXMLPopupItem", "ChangeCasePopupItem", "UpperCaseMenuItem", "LowerCaseMenuItem",
-                             "InvertCaseMenuItem", "CapitalizeMenuItem", "CutMenuItem", "CopyMenuItem"})
-        c.Enable(name, selection != 0);
+        c.Show(name, selection);
+    for (const char* name : {"ChangeCasePopupItem", "UpperCaseMenuItem", "LowerCaseMenuItem", "InvertCaseMenuItem",
+                             "CapitalizeMenuItem", "CutMenuItem", "CopyMenuItem"})
+        c.Enable(name, selection);
+    // It opens the selected run of text; a block holds none.
+    c.Enable("ViewAsXMLPopupItem", editor && editor->Memo().SelLength() != 0);
     c.Enable("PasteMenuItem", ClipboardHasText());
     if (editor) {
         c.Enable("UndoPopupItem", editor->Memo().CanUndo());
@@ -488,7 +498,7 @@ int UpdateEditorPopup(TOvEventHandler& d, QObject*, TEventId, TViewArgs&)
     }
     c.Enable("SelectAllMenuItem", count > 0);
     for (const char* name : {"CutLineMenuItem", "CopyLineMenuItem", "DeleteLineMenuItem"})
-        c.Show(name, count > 0 && selection == 0);
+        c.Show(name, count > 0 && !selection);
     c.Show("ThesaurusPopupItem", !word.isEmpty());
 
     const int context = editor && editor->HighlightContextAt ? editor->HighlightContextAt(editor->Memo().SelStart()) : 0;

@@ -235,12 +235,52 @@ int UpdateTrayIcon(TOvEventHandler& d, QObject*, TEventId, TViewArgs& a)
 // ---------------------------------------------------------------------------
 // Closing
 
-// A modified document the close asks about: its page kind and main editor.
+// A modified document the close asks about: its page kind and main editor,
+// or the split view of a page that holds unsaved text.
 struct TModifiedDocument
 {
     int Kind = pkUnicode;
     QPointer<QWidget> Editor;
+    bool Split = false;
 };
+
+// The page of a split view the close asks about, while it is there.
+TEditorParentFrm* SplitPageOf(TOvEventHandler& d, const TModifiedDocument& document)
+{
+    TBrnCustomMemo* editor = MemoOf(document.Editor);
+    return document.Split && editor ? PageOfMemo(d, *editor) : nullptr;
+}
+
+// Whether the document still holds what closing would lose.
+bool StillUnsaved(TOvEventHandler& d, const TModifiedDocument& document)
+{
+    if (document.Split) {
+        const TEditorParentFrm* page = SplitPageOf(d, document);
+        return page && SplitHoldsUnsavedText(*page);
+    }
+    TBrnCustomMemo* editor = MemoOf(document.Editor);
+    return editor && DocumentModified(*editor);
+}
+
+QString ModifiedDocumentName(TOvEventHandler& d, const TModifiedDocument& document)
+{
+    if (const TEditorParentFrm* page = SplitPageOf(d, document))
+        return SplitDocumentNameOf(*page);
+    TBrnCustomMemo* editor = MemoOf(document.Editor);
+    return editor ? DocumentNameOf(*editor) : QString();
+}
+
+// Asks about the one document: 0 when it may go.
+int QueryModifiedDocument(TOvEventHandler& d, const TModifiedDocument& document)
+{
+    if (!document.Editor)
+        return 0;
+    if (document.Split) {
+        TEditorParentFrm* page = SplitPageOf(d, document);
+        return page ? QuerySaveSplitDocument(d, *page) : 0;
+    }
+    return d.HandleEvent(document.Editor, evQuerySaveDocument);
+}
 
 std::vector<TModifiedDocument> ModifiedDocuments(TOvEventHandler& d)
 {
@@ -255,6 +295,8 @@ std::vector<TModifiedDocument> ModifiedDocuments(TOvEventHandler& d)
             continue;
         if (DocumentModified(*page->MainEditor()))
             list.push_back({kind, EditorWidget(*page->MainEditor())});
+        if (SplitHoldsUnsavedText(*page))
+            list.push_back({kind, EditorWidget(*page->SplitEditor()), true});
     }
     return list;
 }
@@ -262,12 +304,12 @@ std::vector<TModifiedDocument> ModifiedDocuments(TOvEventHandler& d)
 // After "Save All" reported success: a document it passed over (one whose
 // editor is read-only) is still modified, and closing would lose it. The
 // user is told which, and the window stays.
-bool AllSaved(const std::vector<TModifiedDocument>& list)
+bool AllSaved(TOvEventHandler& d, const std::vector<TModifiedDocument>& list)
 {
     QStringList unsaved;
     for (const TModifiedDocument& document : list)
-        if (TBrnCustomMemo* editor = MemoOf(document.Editor); editor && DocumentModified(*editor))
-            unsaved << (editor->FileName.isEmpty() ? editor->DisplayName : editor->FileName);
+        if (StillUnsaved(d, document))
+            unsaved << ModifiedDocumentName(d, document);
     if (unsaved.isEmpty())
         return true;
     ShowMessageDlg(QStringLiteral("These documents were not saved, so Orvanta stays open:\r\n") +
@@ -281,7 +323,7 @@ bool QueryModifiedDocuments(TOvEventHandler& d)
 {
     const std::vector<TModifiedDocument> list = ModifiedDocuments(d);
     if (list.size() == 1)
-        return d.HandleEvent(list.front().Editor, evQuerySaveDocument) <= 0;
+        return QueryModifiedDocument(d, list.front()) <= 0;
     if (list.empty())
         return true;
 
@@ -290,8 +332,8 @@ bool QueryModifiedDocuments(TOvEventHandler& d)
     constexpr qsizetype kNamesShown = 10;
     QStringList names;
     for (const TModifiedDocument& document : list)
-        if (TBrnCustomMemo* editor = MemoOf(document.Editor); editor && names.size() < kNamesShown)
-            names << QStringLiteral("   ") + DocumentNameOf(*editor);
+        if (document.Editor && names.size() < kNamesShown)
+            names << QStringLiteral("   ") + ModifiedDocumentName(d, document);
     if (qsizetype(list.size()) > kNamesShown)
         names << QStringLiteral("   ... and %1 more").arg(qsizetype(list.size()) - kNamesShown);
     bool verified = false;
@@ -309,13 +351,13 @@ bool QueryModifiedDocuments(TOvEventHandler& d)
                 documents.append({document.Kind, document.Editor});
         if (d.HandleEvent(nullptr, evSaveAllDocuments, {.I1 = &documents}) > 0)
             return false;
-        return AllSaved(list);
+        return AllSaved(d, list);
     }
     case 1: // Don't Save
         return true;
     case 2: // Choose: each in page order, until the first that keeps the window
         for (const TModifiedDocument& document : list)
-            if (document.Editor && d.HandleEvent(document.Editor, evQuerySaveDocument) > 0)
+            if (QueryModifiedDocument(d, document) > 0)
                 return false;
         return true;
     default: // Cancel, or closed without a button

@@ -149,6 +149,11 @@ void PrepareMacroDialog(TOvFileDialog& dialog, const QString& title)
     dialog.Combo2Index = -1;
     dialog.Filter = kMacroFilter;
     dialog.FilterIndex = 0;
+    // A macro has no line breaks or encoding to choose, and the name the
+    // dialog last held was a document's: proposed here, it would take the
+    // dialog to that document's folder.
+    dialog.ShowLists = false;
+    dialog.FileName.clear();
 }
 
 QString ExamplesText(const char* examples)

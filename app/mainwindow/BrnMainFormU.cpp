@@ -127,6 +127,7 @@ TBrnMainForm::TBrnMainForm(const TMainFormContext& context, QWidget* parent)
         m_attach(this);
     try {
         FormCreate();
+        StatusPanelWidths = dxMainStatusBar->FitTextPanels(StatusPanelWidths);
         StatusPanelEdges = ComputeStatusPanelEdges(StatusPanelWidths);
         m_creationFinished = true;
     } catch (...) {

@@ -4,6 +4,7 @@
 #include "app/dispatch/OvEventHandlerU.h"
 #include "app/shared/MainImages.h"
 #include "core/settings/PreferencesHandlerU.h"
+#include "core/settings/RegistryHandlerU.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAction>
@@ -91,6 +92,16 @@ TMainBindings::TMainBindings(TBarManager& bars, TBindingContext context)
             open(row.Name, {});
     open("FileMenu", [&d] { d.HandleViewEvent(nullptr, evUpdateFileMenu); });
     open("EditMenu", [&d] { d.HandleViewEvent(nullptr, evUpdateEditMenu); });
+    // The Edit menu's keys (cut, copy, case, undo, the inserts) find their
+    // items as the menu would show them now: whether there is a selection, a
+    // page, something to undo. Its refresh reads a few values of the editor
+    // in front and runs only for those keys. The other menus' keys depend on
+    // no state their opening sets (the File menu rebuilds its recent lists;
+    // the editor's menu opens the spelling suggestions and hides the items it
+    // does not offer).
+    m_bars.SetShortcutHook(QStringLiteral("EditMenu"), [&d] {
+        d.RunGuarded("TBrnMainForm", "EditMenuShortcut", [&] { d.HandleViewEvent(nullptr, evUpdateEditMenu); });
+    });
     open("FormatMenu", [&d] {
         d.HandleViewEvent(nullptr, evUpdateEncodingMenu);
         d.HandleViewEvent(nullptr, evUpdateLineBreakMenu);
@@ -206,6 +217,16 @@ bool PasteIntoWidget(QWidget* widget)
 // ---------------------------------------------------------------------------
 // The items that do more than send one command
 
+namespace {
+
+void StoreGeneralPreference(const QString& name)
+{
+    if (RegistryHandler && GeneralPrefs)
+        RegistryHandler->SaveGeneralPreference(*GeneralPrefs, name);
+}
+
+} // namespace
+
 QStringList MainCustomHandlerNames()
 {
     return {QStringLiteral("BottomPanel"),      QStringLiteral("BulletSelect"),       QStringLiteral("CatchClipboard"),
@@ -273,14 +294,21 @@ void TMainBindings::MakeCustomHandlers()
         const bool focused = b.m_context.ProcSearchFocused && b.m_context.ProcSearchFocused();
         b.m_context.Dispatcher->HandleViewEvent(nullptr, evToggleProcedureBar, {.I1 = focused ? 0 : 1, .I2 = 1});
     };
+    // The tab menu's two switches are the preferences of the same names: what
+    // they set is stored at once, so that the preferences dialog (which reads
+    // the store) and the next start show it, and the dialog's OK keeps it.
     h[QStringLiteral("ShowFullFileNames")] = [](TMainBindings& b, QAction* item) {
-        if (GeneralPrefs)
+        if (GeneralPrefs) {
             GeneralPrefs->ShortenTabNames = !item->isChecked();
+            StoreGeneralPreference(QStringLiteral("ShortenTabNames"));
+        }
         b.m_context.Dispatcher->HandleEvent(b.m_context.Form, evUpdateTabNames);
     };
     h[QStringLiteral("ShowFullPaths")] = [](TMainBindings& b, QAction* item) {
-        if (GeneralPrefs)
+        if (GeneralPrefs) {
             GeneralPrefs->ShowFullTabPath = item->isChecked();
+            StoreGeneralPreference(QStringLiteral("ShowFullTabPath"));
+        }
         const bool shorten = GeneralPrefs && GeneralPrefs->ShortenTabNames;
         const bool full = GeneralPrefs && GeneralPrefs->ShowFullTabPath;
         b.m_context.Dispatcher->HandleEvent(b.m_context.Form, evUpdateTabNames, {.I2 = shorten ? 1 : 0, .I3 = full ? 1 : 0});
@@ -331,12 +359,17 @@ void TMainBindings::MakeCustomHandlers()
         const int page = name == u"SearchFilesMenuItem" ? 1 : name == u"ReplaceMenuItem" ? 2 : -1;
         b.m_context.Dispatcher->HandleEvent(item, evShowSearchPage, {.J1 = page});
     };
+    // The clipboard button's two items are the preferences of the same
+    // names, stored at once like the tab menu's switches.
     h[QStringLiteral("CatchClipboard")] = [](TMainBindings& b, QAction* item) {
         if (GeneralPrefs) {
-            if (TBarManager::ItemName(item) == u"dxCatchOuterClipboardPopupItem")
+            if (TBarManager::ItemName(item) == u"dxCatchOuterClipboardPopupItem") {
                 GeneralPrefs->WebOutsideCLipboard = item->isChecked();
-            else
+                StoreGeneralPreference(QStringLiteral("WebOutsideCLipboard"));
+            } else {
                 GeneralPrefs->WebOwnCLipboard = item->isChecked();
+                StoreGeneralPreference(QStringLiteral("WebOwnCLipboard"));
+            }
         }
         b.m_context.Dispatcher->HandleEvent(nullptr, evToggleCatchClipboard, {.I2 = 1});
     };

@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -50,6 +51,7 @@ constexpr int HELP_CONTEXT = 1;
 
 const QString kSpellingPopup = QStringLiteral("SpellingPopupItem");
 const QString kPasteItem = QStringLiteral("PasteMenuItem");
+const QString kWhiteSpaceItem = QStringLiteral("ShowWhiteSpacePopupItem");
 // Marks the "&Change All" submenus the filter made, so that a rebuild frees them.
 const char* const kSpellSubmenu = "ovSpellSubmenu";
 
@@ -146,6 +148,18 @@ TKeyDecision Decide(const TKeyInput& key, const TKeyContext& c)
         d.Ended = true;
         return d;
     };
+    // Ctrl+A, C, X and Z act on the focused line edit, wherever it is.
+    auto editBoxKey = [&] {
+        if (shift != kCtrl || (vk != 'A' && vk != 'C' && vk != 'X' && vk != 'Z'))
+            return;
+        if (c.EditBoxFocused) {
+            d.Consume = true;
+            if (guardedRun)
+                add(Act(vk == 'A' ? EditSelectAll : vk == 'C' ? EditCopy : vk == 'X' ? EditCut : EditUndo));
+        }
+        if (press)
+            d.KeyGuard = true;
+    };
 
     // A message box or task dialog runs its own loop on the original
     // platform, which the filter never saw: no key runs a command meanwhile.
@@ -158,6 +172,19 @@ TKeyDecision Decide(const TKeyInput& key, const TKeyContext& c)
     }
     if (c.MessageDlgShowing)
         return done();
+
+    // A modal dialog (Go To, the syntax setup, a file dialog, a progress
+    // window) takes its keys itself, Escape, Enter, Ctrl+Tab and Ctrl+V
+    // among them: a command of the main window run under it would act
+    // behind the dialog's back (a save, the program's end) or open the
+    // dialog a second time inside itself. Only what acts on the dialog's
+    // own focused edit goes on as everywhere.
+    if (c.ModalDialogShowing) {
+        editBoxKey();
+        if (vk == VK_ESCAPE && press)
+            d.KeyGuard = true;
+        return done();
+    }
 
     // Type-ahead search: the arrow keys end it; Backspace, Delete and typed
     // characters go to it first.
@@ -284,15 +311,7 @@ TKeyDecision Decide(const TKeyInput& key, const TKeyContext& c)
     case 'C':
     case 'X':
     case 'Z':
-        if (shift == kCtrl) {
-            if (c.EditBoxFocused) {
-                d.Consume = true;
-                if (guardedRun)
-                    add(Act(vk == 'A' ? EditSelectAll : vk == 'C' ? EditCopy : vk == 'X' ? EditCut : EditUndo));
-            }
-            if (press)
-                d.KeyGuard = true;
-        }
+        editBoxKey();
         break;
 
     case 'M':
@@ -326,7 +345,7 @@ TKeyDecision Decide(const TKeyInput& key, const TKeyContext& c)
             d.Consume = true;
             if (press) {
                 if (guardedRun)
-                    add(Command(vk == 'T' ? TEventId::evShowTemplates : TEventId::evToggleWhiteSpace));
+                    add(vk == 'T' ? Command(TEventId::evShowTemplates) : Act(WhiteSpaceItem));
                 d.KeyGuard = true;
             }
         }
@@ -659,6 +678,7 @@ TKeyContext TMessageHandler::KeyContext(const TKeyInput& key) const
     IMessageHandlerTools& tools = Tools();
     TKeyContext c;
     c.MessageDlgShowing = MessageDlgShowing;
+    c.ModalDialogShowing = QApplication::activeModalWidget() != nullptr;
     c.EditBoxFocused = FocusedEditBox() != nullptr;
     c.EditorFocused = EditorHasFocus(d);
     c.SearchWindowVisible = tools.SearchWindowVisible();
@@ -790,6 +810,9 @@ int TMessageHandler::RunAction(const TKeyAction& action, const TKeyInput& key)
         return 0;
     case PasteItem:
         return this->PasteItem();
+    case WhiteSpaceItem:
+        this->WhiteSpaceItem();
+        return 0;
     case EndFastSearch:
         tools.FastSearchEnd();
         return 0;
@@ -826,6 +849,18 @@ int TMessageHandler::PasteItem()
         return 1;
     }
     return PasteIntoWidget(QApplication::focusWidget()) ? 1 : 0;
+}
+
+void TMessageHandler::WhiteSpaceItem()
+{
+    // The item's tick is the switch its command reads: the key goes through
+    // the item, which flips the tick and then sends the command, so that the
+    // key switches as a click does and the tick shows what the key did.
+    if (TBarManager* bars = m_context.Bars; bars && bars->Item(kWhiteSpaceItem)) {
+        bars->Click(kWhiteSpaceItem);
+        return;
+    }
+    Send(TEventId::evToggleWhiteSpace, {});
 }
 
 void TMessageHandler::InvertOverwrite()
@@ -1088,7 +1123,8 @@ bool TMessageHandler::eventFilter(QObject* watched, QEvent* event)
     // search takes it as it takes a typed key, and the text never sees it.
     if (event->type() == QEvent::InputMethod) {
         const QString commit = static_cast<QInputMethodEvent&>(*event).commitString();
-        if (commit.isEmpty() || !Tools().FastSearchActive())
+        // What is composed in a modal dialog is the dialog's.
+        if (commit.isEmpty() || !Tools().FastSearchActive() || QApplication::activeModalWidget())
             return false;
         bool taken = false;
         Guarded("AppMessage", [&] {
@@ -1106,10 +1142,22 @@ bool TMessageHandler::eventFilter(QObject* watched, QEvent* event)
         return true;
     switch (event->type()) {
     case QEvent::ShortcutOverride: {
-        // The filter's own keys: no menu action may take them.
+        // The filter's own keys: no menu action may take them. Under a modal
+        // dialog they are the dialog's, shortcuts and all.
         const auto& key = static_cast<const QKeyEvent&>(*event);
-        if (!IsFilterOwnedKey(KeyInputOf(key, QGuiApplication::mouseButtons())))
+        if (QApplication::activeModalWidget())
             return false;
+        if (!IsFilterOwnedKey(KeyInputOf(key, QGuiApplication::mouseButtons()))) {
+            // A menu sets its items' state only when it opens; the item a key
+            // is bound to takes the state its menu would give it now (the
+            // selection, the page, the editor in front), so that the key does
+            // what the item would do.
+            if (TBarManager* bars = m_context.Bars) {
+                const QKeyCombination combination(key.modifiers() & ~Qt::KeypadModifier, Qt::Key(key.key()));
+                Guarded("AppMessage", [&] { bars->BeforeShortcut(QKeySequence(combination)); });
+            }
+            return false;
+        }
         event->accept();
         return true;
     }

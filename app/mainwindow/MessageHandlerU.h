@@ -59,6 +59,9 @@ enum class TWindowState : unsigned char { Normal, Maximized, Minimized };
 struct TKeyContext
 {
     bool MessageDlgShowing = false; // a message box or task dialog is open
+    // A modal dialog of the program is open: the keys are its own, and the
+    // main window's shortcuts are held back.
+    bool ModalDialogShowing = false;
     bool EditBoxFocused = false; // the focus is in a line edit
     bool EditorFocused = false; // the active editor has the focus
     bool SearchWindowVisible = false;
@@ -90,6 +93,7 @@ enum class TKeyActionKind : unsigned char {
     ContextHelp,
     SearchAgain,
     PasteItem, // what the Paste item does; answers 1 when it took the key
+    WhiteSpaceItem, // what the Show White Space item does: its tick flips, then its command runs
     EndFastSearch,
     FastSearchKey, // Msg and Key to type-ahead search; answers 1 when it consumed the key
     CloseMainWindow,
@@ -304,6 +308,7 @@ private:
     IMessageHandlerTools& Tools() const;
     int Send(TEventId id, const TKeyAction& args, QObject* sender = nullptr);
     int PasteItem();
+    void WhiteSpaceItem();
     void InvertOverwrite();
     bool KeyEvent(QKeyEvent& event);
     // A key of the document window while a file loads or saves: put off

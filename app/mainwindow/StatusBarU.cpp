@@ -320,6 +320,23 @@ void TOvStatusBar::SetPanelWidths(const TStatusPanelWidths& widths)
     Layout();
 }
 
+TStatusPanelWidths TOvStatusBar::FitTextPanels(TStatusPanelWidths widths) const
+{
+    // The texts the editor sets (line: column, and the count), with digits
+    // as wide as the font's widest.
+    const struct {
+        int Panel;
+        const char* Longest;
+    } texts[] = {{3, "88888888:  88888"}, {4, " 88888888 Lns"}};
+    for (const auto& text : texts) {
+        const QLabel* label = m_labels[size_t(text.Panel)];
+        const int frame = 2 * label->frameWidth() + 2 * label->margin();
+        const int need = label->fontMetrics().horizontalAdvance(QLatin1String(text.Longest)) + frame + 4;
+        widths[size_t(text.Panel)] = std::max(widths[size_t(text.Panel)], need);
+    }
+    return widths;
+}
+
 int TOvStatusBar::PanelLeft(int panel) const
 {
     if (panel <= 0 || panel >= StatusPanelCount)

@@ -90,6 +90,10 @@ public:
 
     // The panels' widths (panel 0 keeps its own, which only the commands set).
     void SetPanelWidths(const TStatusPanelWidths& widths);
+    // The widths with the caret's position and the line count wide enough
+    // for their longest texts (lines numbered in eight digits) in the bar's
+    // font.
+    TStatusPanelWidths FitTextPanels(TStatusPanelWidths widths) const;
     QToolButton* Button(int panel) const;
     QLabel* Label(int panel) const;
     TCircularProgress* Progress() const { return m_progress; }

@@ -92,8 +92,12 @@ void ApplySplitFont(TBrnCustomMemo& split, const TBrnMemoPrefs& prefs)
     if (prefs.DefaultSplitFontSize > 0)
         font.setPointSize(prefs.DefaultSplitFontSize);
     memo.SetFont(font);
+    const QFontMetrics metrics(memo.Font());
     if (const std::optional<int> height = SplitLineHeight(prefs.DefaultSplitFontName, prefs.DefaultSplitFontSize))
-        memo.SetLineHeight(*height > 0 ? *height : QFontMetrics(memo.Font()).lineSpacing());
+        memo.SetLineHeight(*height > 0 ? *height : metrics.lineSpacing());
+    else if (memo.LineHeight() < metrics.height())
+        // The height kept from the font before would cut this one's glyphs.
+        memo.SetLineHeight(metrics.lineSpacing());
 }
 
 TBrnCustomMemo* EditorOfObject(QObject* object)
@@ -270,7 +274,11 @@ void TEditorParentFrm::CreateSplitEditor()
     m_split->Created = QDateTime::currentDateTime();
 
     ApplySplitFont(*m_split, prefs);
-    m_split->DisplayName = QStringLiteral("SplitDocument") + QString::number(PageTag + 1);
+    // Its name until it is saved: the display name is made from it again
+    // whenever the view's modified state is shown, and Save Split Window
+    // proposes it.
+    m_split->DefaultName = QStringLiteral("SplitDocument") + QString::number(PageTag + 1);
+    m_split->DisplayName = m_split->DefaultName;
     m_split->SplitMemo = true;
     // The split view is a second view of the page's document: it starts in
     // the document's class and highlighting, so that its text looks the same

@@ -76,6 +76,7 @@ struct TDecodeStep
     qsizetype Consumed = 0;
     qsizetype Produced = 0;
     bool Invalid = false;
+    bool DroppedOddByte = false; // UTF-16: the text's odd last byte was taken and left out
 };
 
 // Strict UTF-8: overlong forms, surrogates, code points beyond U+10FFFF, stray
@@ -183,8 +184,9 @@ TDecodeStep DecodeUtf16(const uint8_t* in, qsizetype size, bool last, bool bigEn
     } else {
         std::memcpy(out, in, size_t(units) * 2);
     }
-    // An odd last byte of the text is dropped.
-    return {last ? size : units * 2, units, false};
+    // An odd last byte of the text is dropped; the caller says so.
+    const bool odd = size % 2 != 0;
+    return {last ? size : units * 2, units, false, last && odd};
 }
 
 TDecodeStep DecodeSpan(int encoding, const uint8_t* in, qsizetype size, bool last, char16_t* out)
@@ -518,6 +520,8 @@ bool TBrnStreamer::LoadMemo(IBrnTextTarget& editor, QByteArrayView bytes, int en
             return false;
         }
         editor.AppendText(QStringView(out.data(), step.Produced));
+        if (step.DroppedOddByte)
+            editor.DroppedOddByte();
         done += step.Consumed;
     }
     guard.End(true);
@@ -574,6 +578,8 @@ bool TBrnStreamer::LoadMemo(IBrnTextTarget& editor, QIODevice& stream, int encod
             }
             if (step.Produced > 0)
                 editor.AppendText(QStringView(out.data(), step.Produced));
+            if (step.DroppedOddByte)
+                editor.DroppedOddByte();
             done += step.Consumed;
             if (pieceEnd || step.Consumed == 0)
                 break;

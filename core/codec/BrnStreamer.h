@@ -34,6 +34,9 @@ public:
     // complete is false when the load failed: the target drops what it was
     // given and is left holding an empty text.
     virtual void EndText(bool complete) = 0;
+    // The UTF-16 text ended in an odd byte, half a unit, which no character
+    // holds and so was left out: a save of the text will not write it back.
+    virtual void DroppedOddByte() {}
 };
 
 // What the codec reads when it saves a document: its paragraphs, in order, and
@@ -111,7 +114,8 @@ public:
     // maxBytes of it when maxBytes >= 0), skipping the encoding's byte-order
     // mark, and sets the target's whole text. Returns false, leaving the target
     // empty, when the bytes are not valid UTF-8 for encoding 0: such a file must
-    // not be decoded lossily. A UTF-16 text's odd last byte is dropped. Throws
+    // not be decoded lossily. A UTF-16 text's odd last byte is dropped, and
+    // the target told of it (DroppedOddByte) before its text ends. Throws
     // EBrnStreamError when the stream fails and std::invalid_argument for an
     // encoding other than 0-3.
     static bool LoadMemo(IBrnTextTarget& editor, QIODevice& stream, int encoding, qint64 maxBytes = -1);

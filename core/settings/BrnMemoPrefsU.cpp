@@ -168,3 +168,11 @@ bool TBrnMemoPrefs::SaveToRegistry()
     const bool written = SaveRows(*this, m_rows, *this);
     return batch.End() && written;
 }
+
+bool TBrnMemoPrefs::SavePreference(const QString& name)
+{
+    for (const TRow& row : m_rows)
+        if (row.Name == name)
+            return WriteRow(row.Key, row.Name, BindField(row.Member, *this));
+    return false;
+}

@@ -46,6 +46,11 @@ public:
     void LoadFromRegistry();
     // Writes every value; false when a write failed.
     bool SaveToRegistry();
+    // One value written at once, by its value name ("SpecialPaste"): a switch
+    // outside the preferences dialog stores what it set, so that a reload of
+    // the preferences, the dialog and the next start show the same. False for
+    // a name that is no value of this build, or when the write failed.
+    bool SavePreference(const QString& name);
 
     // ReadBool, ReadInteger, ReadString, WriteBool, WriteInteger, WriteString
     // come from TSettingsAccess, with a stored empty string kept.

@@ -1,5 +1,6 @@
 #include "core/settings/RegistryHandlerU.h"
 
+#include "core/settings/BrnMemoPrefsU.h"
 #include "core/settings/SecretStoreU.h"
 #include "core/text/CommaText.h"
 #include "platform/paths/OvPaths.h"
@@ -239,6 +240,19 @@ bool TRegistryHandler::WriteGeneralRow(const QString& name, TSettingValue value)
     const TGeneralRow* row = FindGeneralRow(name);
     Q_ASSERT(row);
     return WriteRow(row->Key, row->Name, std::visit([](auto& v) { return TFieldRef(&v); }, value));
+}
+
+bool TRegistryHandler::SaveGeneralPreference(const TGeneralPersistent& general, const QString& name)
+{
+    const TGeneralRow* row = FindGeneralRow(name);
+    // Only the holder's own values: the browser and mail settings are saved
+    // together, with the password beside them.
+    if (!row || (row->Flags & sfNoSave) || std::holds_alternative<QString TInternetPersistent::*>(row->Member) ||
+        std::holds_alternative<bool TInternetPersistent::*>(row->Member))
+        return false;
+    TGeneralPersistent values = general;
+    TInternetPersistent unused;
+    return WriteRow(row->Key, row->Name, BindField(row->Member, values, unused));
 }
 
 bool TRegistryHandler::ReadDebugMode()
@@ -542,4 +556,12 @@ void TRegistryHandler::RemoveRecentFile(const QString& fileName, bool isProject)
     for (int i = 0; i < kept.size(); ++i)
         WriteString(HKEY_CURRENT_USER, key, QString::number(i + 1), kept[i]);
     WriteString(HKEY_CURRENT_USER, key, QStringLiteral("counter"), QString::number(kept.size()));
+}
+
+void StorePreferencesInUse(TPrefsInUse which)
+{
+    if (MemoPrefs && MemoPrefs->Loaded)
+        MemoPrefs->SaveToRegistry();
+    if (which == TPrefsInUse::EditorAndGeneral && RegistryHandler)
+        RegistryHandler->SaveGeneralPreferences();
 }

@@ -93,6 +93,11 @@ public:
     void SaveGeneralPreferences();
     void SaveGeneralPreferences(TGeneralPersistent& general, TInternetPersistent& internet);
     bool ReadDebugMode();
+    // One general value of the holder written at once, by its value name
+    // ("ShowFullTabPath"): a switch outside the preferences dialog stores what
+    // it set, so that the dialog and the next start show the same. False for
+    // a name that is no general value, or when the write failed.
+    bool SaveGeneralPreference(const TGeneralPersistent& general, const QString& name);
 
 #define OV_DIALOG_ACCESS(Name, Type) \
     Type Read##Name(); \
@@ -197,3 +202,20 @@ private:
 
 // The single instance of the module: the first handler made, until it goes.
 extern TRegistryHandler* RegistryHandler;
+
+// Which preferences StorePreferencesInUse writes.
+enum class TPrefsInUse
+{
+    Editor, // the editor preferences
+    EditorAndGeneral, // and the general ones
+};
+
+// The preferences in memory written to the store, before something runs that
+// reads them from there and may then have the program load them again: the
+// preferences dialog, the syntax editor, an extension. Switches outside the
+// dialog (white space, bracket matching, the line height, the Paste+ text,
+// the extension bar...) change the preferences in memory only; written here,
+// they are what the dialog or the library reads and what the reload brings
+// back. What those write after this wins. Editor preferences not loaded yet
+// are not written (they would put their initial values over the store).
+void StorePreferencesInUse(TPrefsInUse which);

@@ -1,5 +1,6 @@
 #include "core/syntaxdoc/XMLNode.h"
 
+#include "core/text/XmlParseError.h"
 #include "core/text/XmlText.h"
 
 #include <QFile>
@@ -20,19 +21,11 @@ const xmlChar* X(const char* text)
     return reinterpret_cast<const xmlChar*>(text);
 }
 
-QString XmlText(const xmlChar* text)
-{
-    return Utf8Text(reinterpret_cast<const char*>(text));
-}
-
 void InitLibrary()
 {
     static std::once_flag once;
     std::call_once(once, [] { xmlInitParser(); });
 }
-
-// Parse errors are collected from the parser context, never printed.
-void IgnoreError(void*, xmlErrorPtr) {}
 
 bool IsElement(const xmlNode* node, const char* tag)
 {
@@ -93,7 +86,9 @@ xmlDoc* TSyntaxDocument::Parse(const QByteArray& xml, const QString& sourceName,
     xmlParserCtxtPtr context = xmlNewParserCtxt();
     if (!context)
         throw ESyntaxDocError(QStringLiteral("%1: the XML parser could not be started.").arg(sourceName));
-    context->sax->serror = &IgnoreError;
+    // The errors are kept to say why the text was refused, never printed.
+    TXmlErrorKeeper errors;
+    errors.Attach(context);
     // No network, no entity substitution, no external DTD or entities.
     const int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     xmlDoc* doc = xmlCtxtReadMemory(context, xml.constData(), int(xml.size()),
@@ -101,9 +96,9 @@ xmlDoc* TSyntaxDocument::Parse(const QByteArray& xml, const QString& sourceName,
                                     encoding, options);
     QString problem;
     if (!doc || !context->wellFormed) {
-        const xmlError* error = xmlCtxtGetLastError(context);
-        if (error && error->message)
-            problem = QStringLiteral("line %1: %2").arg(error->line).arg(XmlText(X(error->message)).trimmed());
+        const TXmlParseError error = errors.Reason();
+        if (!error.Reason.isEmpty())
+            problem = QStringLiteral("line %1: %2").arg(error.Line).arg(error.Reason);
         else
             problem = QStringLiteral("the text is not well-formed XML");
         if (doc)

@@ -221,6 +221,47 @@ TPartPlan PlanLineParts(size_t count, const TCollateOptions& options)
     return plan;
 }
 
+// Up to so many lines of equal keys are each held against the earlier ones;
+// a longer run is sorted by the lines' text without case.
+constexpr size_t kFewEqualKeys = 8;
+
+// Clears keep for every line of a run of equal keys (in the lines' order)
+// that is the same text as an earlier line of it in another case. Equal
+// keys are not equal lines: the collation passes over control and format
+// characters and holds compatibility forms ("ﬁ", "ａ") and canonical
+// equivalents alike, and a line only ever goes for its very own text.
+void DropLaterEqualLines(std::span<const TPackedKey> run, std::span<const QStringView> lines,
+                         std::vector<quint8>& keep, std::vector<qsizetype>& scratch)
+{
+    const auto same = [&](qsizetype a, qsizetype b) {
+        const QStringView first = lines[size_t(a)];
+        const QStringView second = lines[size_t(b)];
+        return first == second || first.compare(second, Qt::CaseInsensitive) == 0;
+    };
+    if (run.size() <= kFewEqualKeys) {
+        // Equal lines need not be neighbours ("a", "ａ", "A"): each line is
+        // held against every earlier one that stays.
+        for (size_t i = 1; i < run.size(); ++i)
+            for (size_t j = 0; j < i; ++j)
+                if (keep[size_t(run[j].Line)] && same(run[j].Line, run[i].Line)) {
+                    keep[size_t(run[i].Line)] = 0;
+                    break;
+                }
+        return;
+    }
+    // Ordered by their text without case, and within that by their place,
+    // equal lines come together, the first of them in front.
+    scratch.clear();
+    for (const TPackedKey& key : run)
+        scratch.push_back(key.Line);
+    std::stable_sort(scratch.begin(), scratch.end(), [&](qsizetype a, qsizetype b) {
+        return lines[size_t(a)].compare(lines[size_t(b)], Qt::CaseInsensitive) < 0;
+    });
+    for (size_t i = 1; i < scratch.size(); ++i)
+        if (same(scratch[i - 1], scratch[i]))
+            keep[size_t(scratch[i])] = 0;
+}
+
 // The progress weights of a line: its key, its part's sort, the merges.
 constexpr qint64 kKeyWork = 4;
 constexpr qint64 kPartSortWork = 2;
@@ -390,13 +431,31 @@ std::optional<std::vector<qsizetype>> DistinctLines(std::span<const QStringView>
     const std::optional<std::vector<TPackedKey>> keys = SortedKeys(lines, false, options, arenas);
     if (!keys)
         return std::nullopt;
-    // Equal lines stand side by side in the stable order, the first of them
-    // in front: every later one of a run goes. Equality is transitive within
-    // a run, so each line is compared with its neighbour only.
-    std::vector<bool> keep(lines.size(), true);
-    for (size_t i = 1; i < keys->size(); ++i)
-        if (ComparePacked((*keys)[i - 1], (*keys)[i]) == 0)
-            keep[size_t((*keys)[i].Line)] = false;
+    // Lines equal without case have equal keys and so stand in one run of
+    // the stable order, in their own order; each run is looked into on its
+    // own, on several threads (its lines' texts are read in no order, and
+    // the time goes in waiting for them). A part takes the runs that start
+    // in it.
+    const std::vector<TPackedKey>& sorted = *keys;
+    const TPartPlan plan = PlanLineParts(sorted.size(), options);
+    std::vector<quint8> keep(lines.size(), 1);
+    RunLineParts(plan.Parts(), plan.Threads, options.Work, [&](size_t part, size_t) {
+        const size_t bound = plan.Bounds[part + 1];
+        size_t start = plan.Bounds[part];
+        while (start > 0 && start < bound && ComparePacked(sorted[start - 1], sorted[start]) == 0)
+            ++start;
+        std::vector<qsizetype> scratch;
+        while (start < bound) {
+            size_t end = start + 1;
+            while (end < sorted.size() && ComparePacked(sorted[start], sorted[end]) == 0)
+                ++end;
+            if (end - start > 1)
+                DropLaterEqualLines(std::span(sorted).subspan(start, end - start), lines, keep, scratch);
+            start = end;
+        }
+    });
+    if (options.Work && options.Work->Cancelled())
+        return std::nullopt;
     std::vector<qsizetype> kept;
     for (size_t i = 0; i < keep.size(); ++i)
         if (keep[i])

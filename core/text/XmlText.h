@@ -9,6 +9,14 @@
 #include <QString>
 #include <QStringDecoder>
 
+// How deep elements may nest in a document the program parses or lays out:
+// a document with an element this many levels deep is taken, one with an
+// element a level deeper refused, before any work is done. It is the
+// parser's own limit, and a layout indents each line by its depth, so that a
+// document of thousands of nested elements would grow with the square of its
+// depth.
+constexpr int kMaxXmlDepth = 256;
+
 inline QString Utf8Text(QByteArrayView utf8)
 {
     if (!utf8.startsWith("\xEF\xBB\xBF"))

@@ -11,8 +11,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -35,6 +37,9 @@ const char* const kEmptyText = "Empty text or only spaces NOT ALLOWED";
 const char* const kEmptyFileText = "No text or only spaces NOT ALLOWED";
 const char* const kCannotDecode = "The text could not be decoded: wrong password or key file, or damaged text.";
 const char* const kUnreadableKeyFile = "The key file cannot be read.";
+const char* const kPasswordsDiffer =
+    "The two passwords differ. Type the same password in both boxes: a text encrypted with a mistyped password "
+    "cannot be decrypted.";
 const char* const kDoubtfulText =
     "The decoded text does not look like text; the password or key file may be wrong:\n\n%1\n\nUse it anyway?";
 const char* const kUncheckedText =
@@ -63,6 +68,19 @@ protected:
         PaintBox4.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
     }
 };
+
+// A masked edit without a frame, filling its white panel.
+QLineEdit* MaskedKeyEdit(QWidget* panel, const QString& name)
+{
+    auto* edit = new QLineEdit(panel);
+    edit->setObjectName(name);
+    edit->setFrame(false);
+    edit->setEchoMode(QLineEdit::Password);
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->addWidget(edit);
+    return edit;
+}
 
 void Wipe(QByteArray& secret)
 {
@@ -165,18 +183,18 @@ TEncoderFrm::TEncoderFrm() : QDialog(nullptr)
 
     EditPanel = new TEditPanel(this);
     EditPanel->setObjectName(QStringLiteral("EditPanel"));
-    KeyFileEdit = new QLineEdit(EditPanel);
-    KeyFileEdit->setObjectName(QStringLiteral("KeyFileEdit"));
-    KeyFileEdit->setFrame(false);
-    KeyFileEdit->setEchoMode(QLineEdit::Password);
+    KeyFileEdit = MaskedKeyEdit(EditPanel, QStringLiteral("KeyFileEdit"));
     KeyFileEdit->setMinimumWidth(240);
-    auto* panelLayout = new QHBoxLayout(EditPanel);
-    panelLayout->setContentsMargins(6, 4, 6, 4);
-    panelLayout->addWidget(KeyFileEdit);
-
     KeyLabel = new QLabel(QStringLiteral("&Password or key file:"), this);
     KeyLabel->setObjectName(QStringLiteral("KeyLabel"));
     KeyLabel->setBuddy(KeyFileEdit);
+
+    ConfirmPanel = new TEditPanel(this);
+    ConfirmPanel->setObjectName(QStringLiteral("ConfirmPanel"));
+    ConfirmEdit = MaskedKeyEdit(ConfirmPanel, QStringLiteral("ConfirmEdit"));
+    ConfirmLabel = new QLabel(QStringLiteral("Confirm pass&word:"), this);
+    ConfirmLabel->setObjectName(QStringLiteral("ConfirmLabel"));
+    ConfirmLabel->setBuddy(ConfirmEdit);
 
     BrowseKeyFileBtn = new QPushButton(QStringLiteral("..."), this);
     BrowseKeyFileBtn->setObjectName(QStringLiteral("BrowseKeyFileBtn"));
@@ -191,16 +209,21 @@ TEncoderFrm::TEncoderFrm() : QDialog(nullptr)
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     CancelBtn->setAutoDefault(false);
 
-    auto* editRow = new QHBoxLayout;
-    editRow->addWidget(EditPanel, 1);
-    editRow->addWidget(BrowseKeyFileBtn);
+    // The second edit lines up under the first, which has the browse button
+    // beside it.
+    auto* edits = new QGridLayout;
+    edits->addWidget(KeyLabel, 0, 0, 1, 2);
+    edits->addWidget(EditPanel, 1, 0);
+    edits->addWidget(BrowseKeyFileBtn, 1, 1);
+    edits->addWidget(ConfirmLabel, 2, 0, 1, 2);
+    edits->addWidget(ConfirmPanel, 3, 0);
+    edits->setColumnStretch(0, 1);
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch(1);
     buttonRow->addWidget(OkBtn);
     buttonRow->addWidget(CancelBtn);
     auto* right = new QVBoxLayout;
-    right->addWidget(KeyLabel);
-    right->addLayout(editRow);
+    right->addLayout(edits);
     right->addStretch(1);
     right->addLayout(buttonRow);
     auto* layout = new QHBoxLayout(this);
@@ -211,18 +234,70 @@ TEncoderFrm::TEncoderFrm() : QDialog(nullptr)
     connect(OkBtn, &QPushButton::clicked, this, &TEncoderFrm::OkBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(BrowseKeyFileBtn, &QPushButton::clicked, this, &TEncoderFrm::BrowseKeyFileBtnClick);
+    connect(KeyFileEdit, &QLineEdit::textChanged, this, &TEncoderFrm::KeyFileEditChange);
+    KeyFileEdit->installEventFilter(this);
+    setTabOrder(KeyFileEdit, ConfirmEdit);
+    setTabOrder(ConfirmEdit, BrowseKeyFileBtn);
+    setTabOrder(BrowseKeyFileBtn, OkBtn);
+    setTabOrder(OkBtn, CancelBtn);
+}
+
+bool TEncoderFrm::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter after the first password goes on to the second, which is still
+    // to be typed, rather than to OK.
+    if (watched == KeyFileEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_confirming && ConfirmEdit->isEnabled() &&
+            ConfirmEdit->text().isEmpty() && !KeyFileEdit->text().isEmpty()) {
+            ConfirmEdit->setFocus();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 TEncoderFrm::~TEncoderFrm()
 {
     KeyFileEdit->clear();
+    ConfirmEdit->clear();
+}
+
+void TEncoderFrm::KeyFileEditChange()
+{
+    if (!m_confirming)
+        return;
+    const bool typed = !IsKeyFile(KeyFileEdit->text());
+    if (!typed)
+        ConfirmEdit->clear();
+    ConfirmEdit->setEnabled(typed);
+    ConfirmLabel->setEnabled(typed);
 }
 
 void TEncoderFrm::OkBtnClick()
 {
-    if (KeyFileEdit->text().isEmpty()) {
+    QString key = KeyFileEdit->text();
+    const auto wipe = qScopeGuard([&key] { WipeTypedKey(key); });
+    if (key.isEmpty()) {
         ShowEncoderMessage(this, TEncoderMessage::Warning, QString::fromLatin1(kEmptyKey));
         return;
+    }
+    if (m_confirming && !IsKeyFile(key)) {
+        QString again = ConfirmEdit->text();
+        const bool same = again == key;
+        WipeTypedKey(again);
+        if (!same) {
+            // Nothing is encrypted until the two agree; which one is wrong
+            // cannot be told, so both are typed afresh.
+            ShowEncoderMessage(this, TEncoderMessage::Warning, QString::fromLatin1(kPasswordsDiffer));
+            KeyFileEdit->clear();
+            ConfirmEdit->clear();
+            // The typing goes on here, whatever had the keys while the
+            // message was up.
+            activateWindow();
+            KeyFileEdit->setFocus();
+            return;
+        }
     }
     accept();
 }
@@ -239,14 +314,24 @@ void TEncoderFrm::BrowseKeyFileBtnClick()
         KeyFileEdit->setText(dialog.selectedFiles().constFirst());
 }
 
-std::optional<QString> TEncoderFrm::AskForKey()
+std::optional<QString> TEncoderFrm::AskForKey(bool confirm)
 {
+    m_confirming = confirm;
     KeyFileEdit->clear();
+    ConfirmEdit->clear();
+    ConfirmLabel->setVisible(confirm);
+    ConfirmPanel->setVisible(confirm);
+    KeyFileEditChange();
+    KeyFileEdit->setFocus();
     adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    if (exec() != QDialog::Accepted)
+    const int result = exec();
+    ConfirmEdit->clear();
+    if (result != QDialog::Accepted) {
+        KeyFileEdit->clear();
         return std::nullopt;
+    }
     QString key = KeyFileEdit->text();
     KeyFileEdit->clear();
     return key;
@@ -347,7 +432,7 @@ void TEncoderFrm::EncodeText(QStringView text, TTextRoom& result)
         ShowEncoderMessage(nullptr, TEncoderMessage::Warning, QString::fromLatin1(kEmptyText));
         return;
     }
-    std::optional<QString> key = AskForKey();
+    std::optional<QString> key = AskForKey(true);
     const auto wipe = qScopeGuard([&] { if (key) WipeTypedKey(*key); });
     if (!key)
         return;
@@ -356,7 +441,7 @@ void TEncoderFrm::EncodeText(QStringView text, TTextRoom& result)
 
 void TEncoderFrm::DecodeText(QStringView text, TTextRoom& result)
 {
-    std::optional<QString> key = AskForKey();
+    std::optional<QString> key = AskForKey(false);
     const auto wipe = qScopeGuard([&] { if (key) WipeTypedKey(*key); });
     if (!key)
         return;
@@ -369,7 +454,7 @@ int TEncoderFrm::EncodeToFile(const QString& text, const QString& fileName)
         ShowEncoderMessage(nullptr, TEncoderMessage::Warning, QString::fromLatin1(kEmptyFileText));
         return -1;
     }
-    std::optional<QString> key = AskForKey();
+    std::optional<QString> key = AskForKey(true);
     const auto wipe = qScopeGuard([&] { if (key) WipeTypedKey(*key); });
     if (!key)
         return -1;
@@ -393,7 +478,7 @@ void TEncoderFrm::DecodeFromFile(const QString& fileName, QString& text)
             QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()).toStdString());
     const QString content = TCodePage::System().Decode(file.readAll());
     file.close();
-    std::optional<QString> key = AskForKey();
+    std::optional<QString> key = AskForKey(false);
     const auto wipe = qScopeGuard([&] { if (key) WipeTypedKey(*key); });
     if (!key)
         return;

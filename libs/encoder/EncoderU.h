@@ -6,7 +6,9 @@
 // New texts are written sealed (SealedText.h); texts of the older RC4 form are
 // still read. A key file is used only when the edit holds the absolute path of
 // an existing regular file (the browse button puts one there); anything else is
-// a password, used exactly as typed.
+// a password, used exactly as typed. A password that encrypts is typed twice,
+// since a mistyped one would lock the text away for good; one that decrypts,
+// and a key file, once.
 
 #include <QByteArray>
 #include <QDialog>
@@ -57,11 +59,17 @@ public:
 
     static bool IsBlank(QStringView text);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void OkBtnClick();
     void BrowseKeyFileBtnClick();
-    // Shows the dialog; the edit text when the user chose OK.
-    std::optional<QString> AskForKey();
+    // Shows the dialog; the edit text when the user chose OK. With confirm,
+    // a typed password has to be typed a second time, the same.
+    std::optional<QString> AskForKey(bool confirm);
+    // The second edit is for a typed password only: a key file is not typed.
+    void KeyFileEditChange();
     bool Seal(QStringView text, const QString& key, TTextRoom& sealed);
     bool Unseal(QStringView text, const QString& key, TTextRoom& plain);
 
@@ -71,7 +79,12 @@ private:
     QLabel* KeyLabel;
     QWidget* EditPanel;
     QLineEdit* KeyFileEdit;
+    // The password once more, shown when encrypting.
+    QLabel* ConfirmLabel;
+    QWidget* ConfirmPanel;
+    QLineEdit* ConfirmEdit;
     QPushButton* BrowseKeyFileBtn;
     QPushButton* OkBtn;
     QPushButton* CancelBtn;
+    bool m_confirming = false;
 };

@@ -69,17 +69,30 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const bool swatch = m_ownFont && index.column() == 3 && index.data(kColorRole).isValid();
-        if (index.row() != 0 && !swatch) {
+        if (swatch && index.row() != 0) {
+            // The name goes where the row's other cells put theirs, so that
+            // it stands in line with them whatever the scale: written by the
+            // same delegate, in bold, in a colour that reads on the swatch,
+            // which a selection does not cover.
+            const QColor colour = index.data(kColorRole).value<QColor>();
+            painter->fillRect(option.rect, colour);
+            QStyleOptionViewItem named = option;
+            named.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+            named.font.setBold(true);
+            named.palette.setColor(QPalette::Text, ReadableTextColour(colour));
+            QStyledItemDelegate::paint(painter, named, index);
+            return;
+        }
+        if (index.row() != 0) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
         painter->save();
-        painter->fillRect(option.rect, swatch ? index.data(kColorRole).value<QColor>() : kHeaderColor);
+        painter->fillRect(option.rect, kHeaderColor);
         QFont font = m_ownFont ? option.font : AsciiHeaderFont();
         font.setBold(true);
         painter->setFont(font);
-        // A light colour's name is written dark, so that it can be read.
-        painter->setPen(swatch ? ReadableTextColour(index.data(kColorRole).value<QColor>()) : QColor(Qt::white));
+        painter->setPen(QColor(Qt::white));
         painter->drawText(option.rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
                           index.data(Qt::DisplayRole).toString());
         painter->restore();

@@ -69,7 +69,7 @@ TCustomBulletFrm::TCustomBulletFrm(TRegistryHandler& handler, QWidget* parent)
     , m_handler(handler)
 {
     setObjectName(QStringLiteral("CustomBulletFrm"));
-    setWindowTitle(QStringLiteral("CustomBulletFrm"));
+    setWindowTitle(QStringLiteral("Customize Bullets"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
 
     m_list = new QListWidget(this);

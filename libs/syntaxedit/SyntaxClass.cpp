@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -236,6 +237,17 @@ bool TSyntaxForm::eventFilter(QObject* watched, QEvent* event)
 int TSyntaxForm::ShowModalFor(const QString& syntaxXml, const QString& currentSyntax, const QString& extensionList,
                               const QString& ccTriggers, int startPage)
 {
+    // Asked again while it is up (by a command that reached the program some
+    // other way than through its keys): the open form comes forward as it
+    // is. Loading the model again under it, and closing it after, would throw
+    // away the edits the user is making there.
+    if (m_showing) {
+        raise();
+        activateWindow();
+        return 2;
+    }
+    m_showing = true;
+    const auto showingEnd = qScopeGuard([this] { m_showing = false; });
     m_model->SyntaxXML = syntaxXml;
     m_model->CurrentSyntax = currentSyntax;
     m_model->ExtensionList = extensionList;

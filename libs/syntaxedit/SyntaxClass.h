@@ -56,8 +56,12 @@ public:
     // One showing for the model's input: fills the form, runs it modally on
     // page startPage (the first when there is no such page) and closes it; 1
     // for OK, 2 for any other close.
+    // Called while a showing runs, it brings the form forward and returns 2,
+    // leaving the model and the form as they are.
     int ShowModalFor(const QString& syntaxXml, const QString& currentSyntax, const QString& extensionList,
                      const QString& ccTriggers, int startPage = 0);
+    // A showing runs: the form is up for a class.
+    bool Showing() const { return m_showing; }
 
     // The handlers, by the names the form has always had.
     void FormShow();
@@ -271,6 +275,7 @@ private:
     QTimer* m_previewTimer = nullptr;
     QList<QPixmap> m_fontImages;
     bool m_closed = true;
+    bool m_showing = false; // ShowModalFor runs
     bool m_filling = false;
     QButtonGroup* m_sectionGroup = nullptr;
     QButtonGroup* m_miscGroup = nullptr;

@@ -100,6 +100,14 @@ HRESULT TSyntaxEdit::ShowEditPage(BSTR* aSyntaxXML, const VARIANT* aIconVar, BST
         const QImage icon = BitmapToIcon(bytes);
 
         TSyntaxForm& form = SyntaxEditLibraryForm();
+        if (form.Showing()) {
+            // The form is up already, perhaps for another class: it comes
+            // forward with its edits, and this call changes nothing.
+            form.raise();
+            form.activateWindow();
+            *Value = 2;
+            return;
+        }
         form.setWindowIcon(QIcon(QPixmap::fromImage(icon)));
         const int result = form.ShowModalFor(BstrToQString(*aSyntaxXML), BstrToQString(aCurrentSyntax),
                                              BstrToQString(aExtensionList), BstrToQString(*aCCTriggers), aPage);

@@ -51,6 +51,15 @@ TParagraphBuffer::TLoc TParagraphBuffer::Locate(qsizetype par) const
     return {block, par - qsizetype(parsBefore), qsizetype(parsBefore), qsizetype(unitsBefore)};
 }
 
+TParagraphBuffer TParagraphBuffer::ShareBlocks(qsizetype first, qsizetype last, qsizetype& blockFirstPar) const
+{
+    const TLoc a = Locate(first);
+    const TLoc b = Locate(last);
+    blockFirstPar = a.FirstPar;
+    return TParagraphBuffer(std::vector<TBlockRef>(m_blocks.begin() + a.Block, m_blocks.begin() + b.Block + 1),
+                            m_limits);
+}
+
 QStringView TParagraphBuffer::ParagraphView(qsizetype par) const
 {
     const TLoc loc = Locate(par);

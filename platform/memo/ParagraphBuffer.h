@@ -108,6 +108,10 @@ public:
     TPlusPos EndPos() const { return {m_count - 1, ParagraphLength(m_count - 1)}; }
 
     const std::vector<TBlockRef>& Blocks() const { return m_blocks; }
+    // The blocks that hold paragraphs first..last, shared, not copied, as a
+    // buffer of their own; blockFirstPar is the paragraph its paragraph 0 is
+    // here. A change made here afterwards leaves that buffer as it is.
+    TParagraphBuffer ShareBlocks(qsizetype first, qsizetype last, qsizetype& blockFirstPar) const;
     const TBlockLimits& Limits() const { return m_limits; }
 
     // The heap the blocks hold, for memory checks.

@@ -245,7 +245,12 @@ TPlusPos TPlusDocument::ReplaceNow(TPlusPos from, TPlusPos to, QStringView text,
         TParagraphBuffer buffer = TParagraphBuilder::Build(text, options);
         return ReplaceWhole(buffer, kind, record);
     }
-    const std::vector<QStringView> pieces = PlusSplitParagraphs(text);
+    return ReplacePieces(from, to, PlusSplitParagraphs(text), kind, record);
+}
+
+TPlusPos TPlusDocument::ReplacePieces(TPlusPos from, TPlusPos to, const std::vector<QStringView>& pieces,
+                                      TPlusUndoKind kind, bool record)
+{
     qsizetype insertedUnits = qsizetype(pieces.size()) - 1;
     for (QStringView piece : pieces)
         insertedUnits += piece.size();
@@ -255,17 +260,33 @@ TPlusPos TPlusDocument::ReplaceNow(TPlusPos from, TPlusPos to, QStringView text,
         m_opChanged = true;
         Notify([this](IPlusDocumentListener& l) { l.DocumentBeforeChange(*this); });
     }
+    const bool recording = record && m_undo.Recording();
+    if (record && !recording)
+        m_undo.Clear(); // its steps would no longer fit the text
+    // Removed text counted with one unit per break, as the history keeps it.
+    const qsizetype removedUnits =
+        recording ? OffsetOf(to) - OffsetOf(from) - (to.Par - from.Par) * (LineBreakLength() - 1) : 0;
     // The undo record is taken before the change and kept only once it is
-    // made, so that a change that fails leaves no step behind.
+    // made, so that a change that fails leaves no step behind. A large one
+    // keeps the blocks the removed text lies in, which the change then
+    // leaves to it, instead of a copy of its text and of the new one.
+    const bool keep = recording && removedUnits + insertedUnits >= m_keepParagraphsFrom;
+    TPlusUndoHistory::TKept kept;
     QString undoTexts;
     qsizetype removedSize = 0;
-    const bool recording = record && TakeUndoTexts(from, to, insertedUnits, [&pieces](QString& texts) {
-        for (size_t i = 0; i < pieces.size(); ++i) {
-            if (i > 0)
-                texts.append(u'\n');
-            texts.append(pieces[i]);
-        }
-    }, undoTexts, removedSize);
+    if (keep) {
+        kept.Hidden = m_buffer.ShareBlocks(from.Par, to.Par, kept.FirstPar);
+        kept.Part = true;
+        kept.RemovedEnd = to;
+    } else if (recording) {
+        TakeUndoTexts(from, to, removedUnits, insertedUnits, [&pieces](QString& texts) {
+            for (size_t i = 0; i < pieces.size(); ++i) {
+                if (i > 0)
+                    texts.append(u'\n');
+                texts.append(pieces[i]);
+            }
+        }, undoTexts, removedSize);
+    }
 
     // Whole paragraphs inserted or removed in front of a paragraph leave it
     // itself in place: its slots and what is anchored at its start go with it.
@@ -275,7 +296,11 @@ TPlusPos TPlusDocument::ReplaceNow(TPlusPos from, TPlusPos to, QStringView text,
                                    : TPlusPos{from.Par + k, pieces.back().size()};
     m_buffer.Replace(from, to, pieces, identityFromEnd);
 
-    if (recording) {
+    if (keep) {
+        kept.InsertedEnd = newEnd;
+        m_undo.RecordKept(from, std::move(kept), removedUnits, insertedUnits, kind, m_opSelection, m_textState);
+        m_opRecorded = true;
+    } else if (recording) {
         m_undo.Record(from, std::move(undoTexts), removedSize, kind, m_opSelection, m_textState);
         m_opRecorded = true;
     }
@@ -303,25 +328,68 @@ TPlusPos TPlusDocument::ReplaceWithParagraphs(TPlusPos from, TPlusPos to, TParag
         m_opChanged = true;
         Notify([this](IPlusDocumentListener& l) { l.DocumentBeforeChange(*this); });
     }
+    const qsizetype insertedUnits = buffer.Units() + k;
+    const bool recording = m_undo.Recording();
+    if (!recording)
+        m_undo.Clear(); // its steps would no longer fit the text
+    const qsizetype removedUnits =
+        recording ? OffsetOf(to) - OffsetOf(from) - (to.Par - from.Par) * (LineBreakLength() - 1) : 0;
+    const bool keep = recording && removedUnits + insertedUnits >= m_keepParagraphsFrom;
+    TPlusUndoHistory::TKept kept;
     QString undoTexts;
     qsizetype removedSize = 0;
-    const bool recording = TakeUndoTexts(from, to, buffer.Units() + k, [&buffer](QString& texts) {
-        buffer.VisitForward(0, [&texts](qsizetype par, QStringView paragraph) {
-            if (par > 0)
-                texts.append(u'\n');
-            texts.append(paragraph);
-            return true;
-        });
-    }, undoTexts, removedSize);
+    if (keep) {
+        kept.Hidden = m_buffer.ShareBlocks(from.Par, to.Par, kept.FirstPar);
+        kept.Part = true;
+        kept.RemovedEnd = to;
+    } else if (recording) {
+        TakeUndoTexts(from, to, removedUnits, insertedUnits, [&buffer](QString& texts) {
+            buffer.VisitForward(0, [&texts](qsizetype par, QStringView paragraph) {
+                if (par > 0)
+                    texts.append(u'\n');
+                texts.append(paragraph);
+                return true;
+            });
+        }, undoTexts, removedSize);
+    }
     const bool identityFromEnd = from.Col == 0 && to.Col == 0 && buffer.ParagraphLength(k) == 0;
     const TPlusPos newEnd{from.Par + k, buffer.ParagraphLength(k)};
     m_buffer.ReplaceWithBlocks(from, to, std::move(buffer), identityFromEnd);
-    if (recording) {
+    if (keep) {
+        kept.InsertedEnd = newEnd;
+        m_undo.RecordKept(from, std::move(kept), removedUnits, insertedUnits, kind, m_opSelection, m_textState);
+        m_opRecorded = true;
+    } else if (recording) {
         m_undo.Record(from, std::move(undoTexts), removedSize, kind, m_opSelection, m_textState);
         m_opRecorded = true;
     }
     Edited({from, to, newEnd, identityFromEnd, 0});
     return newEnd;
+}
+
+void TPlusDocument::SwapKept(TPlusPos from, TPlusUndoHistory::TKept& kept, bool undo)
+{
+    // The document shows one text of the action and kept holds the other:
+    // the shown one goes to kept as the blocks it lies in, the hidden one
+    // comes back from kept's blocks.
+    const TPlusPos shownEnd = undo ? kept.InsertedEnd : kept.RemovedEnd;
+    const TPlusPos hiddenEnd = undo ? kept.RemovedEnd : kept.InsertedEnd;
+    qsizetype shownFirstPar = 0;
+    TParagraphBuffer shown = m_buffer.ShareBlocks(from.Par, shownEnd.Par, shownFirstPar);
+    std::vector<QStringView> pieces;
+    pieces.reserve(size_t(hiddenEnd.Par - from.Par + 1));
+    const qsizetype last = hiddenEnd.Par - kept.FirstPar;
+    kept.Hidden.VisitForward(from.Par - kept.FirstPar, [&](qsizetype par, QStringView piece) {
+        if (par == last)
+            piece = piece.left(hiddenEnd.Col);
+        if (par + kept.FirstPar == from.Par)
+            piece = piece.mid(from.Col);
+        pieces.push_back(piece);
+        return par < last;
+    });
+    ReplacePieces(from, shownEnd, pieces, ukEdit, false);
+    kept.Hidden = std::move(shown);
+    kept.FirstPar = shownFirstPar;
 }
 
 TPlusPos TPlusDocument::ReplaceWhole(TParagraphBuffer& text, TPlusUndoKind kind, bool record)
@@ -334,15 +402,9 @@ TPlusPos TPlusDocument::ReplaceWhole(TParagraphBuffer& text, TPlusUndoKind kind,
     // Both texts counted with one unit per break, as the history keeps them.
     const qsizetype removedUnits = m_buffer.Units() + m_buffer.ParagraphCount() - 1;
     const qsizetype insertedUnits = text.Units() + text.ParagraphCount() - 1;
-    bool recording = false;
-    if (record) {
-        if (!m_undo.Recording())
-            m_undo.Clear(); // its steps would no longer fit the text
-        else if (!m_undo.Fits(removedUnits + insertedUnits))
-            m_undo.Discard();
-        else
-            recording = true;
-    }
+    const bool recording = record && m_undo.Recording();
+    if (record && !recording)
+        m_undo.Clear(); // its steps would no longer fit the text
     const TPlusPos from{};
     const TPlusPos to = EndPos();
     const TPlusPos newEnd = text.EndPos();
@@ -352,7 +414,8 @@ TPlusPos TPlusDocument::ReplaceWhole(TParagraphBuffer& text, TPlusUndoKind kind,
     std::swap(m_buffer, text);
     if (recording) {
         // The old text goes to the step as it is: nothing of it is copied.
-        m_undo.RecordWhole(std::move(text), removedUnits, insertedUnits, newEnd, kind, m_opSelection, m_textState);
+        TPlusUndoHistory::TKept kept{std::move(text), newEnd};
+        m_undo.RecordKept(from, std::move(kept), removedUnits, insertedUnits, kind, m_opSelection, m_textState);
         m_opRecorded = true;
     }
     Edited({from, to, newEnd, to.Col == 0 && newEnd.Col == 0, 0});
@@ -438,10 +501,6 @@ void TPlusDocument::ReplaceSpansNow(const std::vector<TPlusSpanEdit>& edits, boo
                 m_undo.Clear(); // its steps would no longer fit the text
                 break;
             }
-            if (!m_undo.Fits(e.Length + e.Text.size())) {
-                m_undo.Discard();
-                break;
-            }
             m_undo.Record({e.Par, e.Col + shift}, m_buffer.ParagraphView(e.Par).mid(e.Col, e.Length), e.Text, ukEdit,
                           m_opSelection, m_textState);
             m_opRecorded = true;
@@ -497,7 +556,7 @@ bool TPlusDocument::StepAsSpans(const TPlusUndoHistory::TStep& step, bool undo, 
     qsizetype shift = 0; // what the actions before it in its paragraph added
     for (size_t k = 0; k < step.Actions.size(); ++k) {
         const TAction& a = step.Actions[k];
-        if (a.IsWhole())
+        if (a.KeepsParagraphs())
             return false;
         if (k > 0) {
             const TAction& b = step.Actions[k - 1];
@@ -517,20 +576,10 @@ bool TPlusDocument::StepAsSpans(const TPlusUndoHistory::TStep& step, bool undo, 
     return true;
 }
 
-bool TPlusDocument::TakeUndoTexts(TPlusPos from, TPlusPos to, qsizetype insertedUnits,
+void TPlusDocument::TakeUndoTexts(TPlusPos from, TPlusPos to, qsizetype removedUnits, qsizetype insertedUnits,
                                   const std::function<void(QString&)>& appendInserted, QString& texts,
-                                  qsizetype& removedSize)
+                                  qsizetype& removedSize) const
 {
-    if (!m_undo.Recording()) {
-        m_undo.Clear(); // its steps would no longer fit the text
-        return false;
-    }
-    // Removed text counted with one unit per break, as the history keeps it.
-    const qsizetype removedUnits = OffsetOf(to) - OffsetOf(from) - (to.Par - from.Par) * (LineBreakLength() - 1);
-    if (!m_undo.Fits(removedUnits + insertedUnits)) {
-        m_undo.Discard();
-        return false;
-    }
     texts.reserve(removedUnits + insertedUnits);
     m_buffer.VisitForward(from.Par, [&](qsizetype par, QStringView paragraph) {
         const qsizetype start = par == from.Par ? from.Col : 0;
@@ -542,7 +591,6 @@ bool TPlusDocument::TakeUndoTexts(TPlusPos from, TPlusPos to, qsizetype inserted
     });
     removedSize = texts.size();
     appendInserted(texts);
-    return true;
 }
 
 void TPlusDocument::Undo()
@@ -589,13 +637,19 @@ void TPlusDocument::ApplyStep(TPlusUndoHistory::TStep& step, bool undo)
         m_textState = undo ? step.StateBefore : step.StateAfter;
         return;
     }
-    // A whole-text action swaps the text it keeps with the document's: going
-    // back or forth, the document holds exactly the other text of the action.
+    // An action that keeps paragraphs swaps the text it keeps with the
+    // document's: going back or forth, the document holds exactly the other
+    // text of the action.
     auto apply = [&](const TPlusUndoHistory::TAction& action, QStringView text, QStringView replaced) {
-        if (action.IsWhole())
-            ReplaceWhole(step.Wholes[action.WholeIndex()].Hidden, ukEdit, false);
-        else
+        if (!action.KeepsParagraphs()) {
             ReplaceNow(action.From, PlusEndOfText(action.From, replaced), text, ukEdit, false);
+            return;
+        }
+        TPlusUndoHistory::TKept& kept = step.Kept[action.KeptIndex()];
+        if (kept.Part)
+            SwapKept(action.From, kept, undo);
+        else
+            ReplaceWhole(kept.Hidden, ukEdit, false);
     };
     if (undo) {
         for (auto it = step.Actions.rbegin(); it != step.Actions.rend(); ++it)

@@ -188,6 +188,11 @@ public:
     void SetUndoMaxLevel(int level) { m_undo.SetMaxLevel(level); }
     qint64 UndoMaxSpace() const { return m_undo.MaxSpace(); }
     void SetUndoMaxSpace(qint64 bytes) { m_undo.SetMaxSpace(bytes); }
+    // From how many units (removed and inserted, one a break) a replacement
+    // keeps the paragraphs it replaced for its undo instead of both texts.
+    // Tests make it small to take that way with small texts.
+    qsizetype UndoKeepsParagraphsFrom() const { return m_keepParagraphsFrom; }
+    void SetUndoKeepsParagraphsFrom(qsizetype units) { m_keepParagraphsFrom = units; }
     // Changes between the outermost Begin and End undo as one step.
     void BeginUndoGroup() { m_undo.BeginGroup(); }
     void EndUndoGroup() { m_undo.EndGroup(); }
@@ -232,6 +237,11 @@ private:
     void CheckPar(qsizetype par) const;
     void CheckPos(TPlusPos pos) const;
     TPlusPos ReplaceNow(TPlusPos from, TPlusPos to, QStringView text, TPlusUndoKind kind, bool record);
+    // ReplaceNow with the new text split into paragraphs already.
+    TPlusPos ReplacePieces(TPlusPos from, TPlusPos to, const std::vector<QStringView>& pieces, TPlusUndoKind kind,
+                           bool record);
+    // Undoes (or redoes) an action that keeps part of the text as paragraphs.
+    void SwapKept(TPlusPos from, TPlusUndoHistory::TKept& kept, bool undo);
     // The whole text becomes text, with no slots; text is left holding the
     // old buffer, which a recorded step takes over.
     TPlusPos ReplaceWhole(TParagraphBuffer& text, TPlusUndoKind kind, bool record);
@@ -248,9 +258,11 @@ private:
     // lie apart within paragraphs in ascending order; false otherwise.
     static bool StepAsSpans(const TPlusUndoHistory::TStep& step, bool undo, std::vector<TPlusSpanEdit>& edits);
     // The removed text followed by the inserted one, each with one unit per
-    // break; false when the change is not to be recorded.
-    bool TakeUndoTexts(TPlusPos from, TPlusPos to, qsizetype insertedUnits,
-                       const std::function<void(QString&)>& appendInserted, QString& texts, qsizetype& removedSize);
+    // break, with insertedUnits units of inserted text that appendInserted
+    // adds.
+    void TakeUndoTexts(TPlusPos from, TPlusPos to, qsizetype removedUnits, qsizetype insertedUnits,
+                       const std::function<void(QString&)>& appendInserted, QString& texts,
+                       qsizetype& removedSize) const;
     void ApplyStep(TPlusUndoHistory::TStep& step, bool undo);
     void ChangeAttributes(qsizetype par, const std::function<void(TParAttributes&)>& change);
     TPlusSelection Clamped(TPlusSelection selection) const;
@@ -273,6 +285,7 @@ private:
     std::vector<IPlusDocumentListener*> m_listeners;
     int m_notifying = 0;
     bool m_askingCodePage = false;
+    qsizetype m_keepParagraphsFrom = qsizetype(1) << 20;
 
     int m_opDepth = 0;
     bool m_opChanged = false;

@@ -339,8 +339,11 @@ void TPlusMemoCore::PasteText(QStringView text)
     QStringList lines;
     for (QStringView piece : pieces)
         lines.append(piece.toString());
+    // The lines go in at the block's own column: where the block's edge
+    // falls inside a tab on its first line, the caret stands past the tab.
+    const qsizetype visual = m_block.FirstCol;
     DeleteBlock();
-    InsertBlock(lines);
+    InsertBlockAt(lines, visual);
 }
 
 void TPlusMemoCore::SetBlockBounds(const TPlusBlockBounds& bounds)
@@ -394,6 +397,12 @@ void TPlusMemoCore::DeleteBlock()
 
 void TPlusMemoCore::InsertBlock(const QStringList& lines)
 {
+    const TPlusPos caret = m_document.Caret();
+    InsertBlockAt(lines, PlusVisualColumn(m_document.ParagraphView(caret.Par), caret.Col, m_tabStops));
+}
+
+void TPlusMemoCore::InsertBlockAt(const QStringList& lines, qsizetype visual)
+{
     QStringList flat;
     for (const QString& line : lines)
         for (QStringView piece : PlusSplitParagraphs(line))
@@ -404,7 +413,6 @@ void TPlusMemoCore::InsertBlock(const QStringList& lines)
     TPlusOperationScope operation(m_document);
     TPlusUndoGroupScope step(m_document);
     const TPlusPos caret = m_document.Caret();
-    const qsizetype visual = PlusVisualColumn(m_document.ParagraphView(caret.Par), caret.Col, m_tabStops);
     TPlusPos end = caret;
     for (qsizetype i = 0; i < flat.size(); ++i) {
         const qsizetype par = caret.Par + i;

@@ -266,6 +266,8 @@ private:
     void SelectedRange(TPlusPos& from, TPlusPos& to) const;
     void ReplaceSelection(QStringView text, TPlusUndoKind kind);
     void DeleteChars(bool forward);
+    // InsertBlock at a visual column of the caret's line and those below.
+    void InsertBlockAt(const QStringList& lines, qsizetype visual);
     bool AllowsVirtualSpace() const { return m_options & (pmoKeepColumnPos | pmoPutExtraSpaces); }
 
     TPlusTextKind m_kind;

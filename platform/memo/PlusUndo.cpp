@@ -21,6 +21,9 @@ void TPlusUndoHistory::SetMaxLevel(int level)
 void TPlusUndoHistory::SetMaxSpace(qint64 bytes)
 {
     m_maxSpace = bytes;
+    // A smaller space may leave an older step outgrowing it alone, a larger
+    // one none.
+    FindOversized();
     Enforce();
 }
 
@@ -30,8 +33,8 @@ void TPlusUndoHistory::EndGroup()
         return;
     if (--m_depth == 0) {
         m_groupOpen = false;
-        m_overflow = false;
         m_typingOpen = false;
+        Enforce();
     }
 }
 
@@ -40,21 +43,9 @@ void TPlusUndoHistory::Seal()
     m_typingOpen = false;
 }
 
-bool TPlusUndoHistory::Fits(qsizetype units) const
-{
-    return m_maxSpace < 0 || kStepBytes + kActionBytes + 2 * units <= m_maxSpace;
-}
-
-void TPlusUndoHistory::Discard()
-{
-    Clear();
-    if (m_depth > 0)
-        m_overflow = true;
-}
-
 TPlusPos TPlusUndoHistory::TStep::InsertedEnd(const TAction& a) const
 {
-    return a.IsWhole() ? Wholes[a.WholeIndex()].InsertedEnd : PlusEndOfText(a.From, Inserted(a));
+    return a.KeepsParagraphs() ? Kept[a.KeptIndex()].InsertedEnd : PlusEndOfText(a.From, Inserted(a));
 }
 
 void TPlusUndoHistory::Record(TPlusPos from, QStringView removed, QStringView inserted, TPlusUndoKind kind,
@@ -78,8 +69,6 @@ TPlusUndoHistory::TStep* TPlusUndoHistory::StepFor(TPlusPos from, TPlusPos remov
         Clear();
         return nullptr;
     }
-    if (m_overflow)
-        return nullptr;
     DropRedo();
     const bool join = m_depth > 0 ? m_groupOpen
                                   : m_typingOpen && m_done > 0
@@ -104,8 +93,15 @@ void TPlusUndoHistory::Account(TStep& step, qsizetype units, bool typingEndsLine
     const qsizetype bytes = kActionBytes + 2 * units;
     step.Bytes += bytes;
     m_space += bytes;
+    // The step is the newest one: outgrowing the space, it is the one kept
+    // beside it from now on.
+    if (m_maxSpace >= 0 && step.Bytes > m_maxSpace)
+        m_oversized = m_firstNumber + qint64(m_steps.size()) - 1;
     m_typingOpen = m_depth == 0 && kind != ukEdit && !(kind == ukTyping && typingEndsLine);
-    Enforce();
+    // A group is weighed once it is whole: the steps before it go only for
+    // what it is in the end, not for what it was on the way there.
+    if (m_depth == 0)
+        Enforce();
 }
 
 void TPlusUndoHistory::RecordTexts(TPlusPos from, QStringView removed, QStringView inserted, QString* owned,
@@ -132,18 +128,19 @@ void TPlusUndoHistory::RecordTexts(TPlusPos from, QStringView removed, QStringVi
     Account(step, removed.size() + inserted.size(), inserted.endsWith(u'\n'), kind);
 }
 
-void TPlusUndoHistory::RecordWhole(TParagraphBuffer&& removed, qsizetype removedUnits, qsizetype insertedUnits,
-                                   TPlusPos insertedEnd, TPlusUndoKind kind, const TPlusSelection& before,
-                                   qint64 stateBefore)
+void TPlusUndoHistory::RecordKept(TPlusPos from, TKept&& kept, qsizetype removedUnits, qsizetype insertedUnits,
+                                  TPlusUndoKind kind, const TPlusSelection& before, qint64 stateBefore)
 {
-    TStep* target = StepFor({}, removed.EndPos(), insertedUnits == 0, kind, before, stateBefore);
+    const TPlusPos removedEnd = kept.Part ? kept.RemovedEnd : kept.Hidden.EndPos();
+    TStep* target = StepFor(from, removedEnd, insertedUnits == 0, kind, before, stateBefore);
     if (!target)
         return;
     TStep& step = *target;
-    step.Actions.push_back({{}, removedUnits, insertedUnits, -qsizetype(step.Wholes.size()) - 1});
-    step.Wholes.push_back({std::move(removed), insertedEnd});
+    const TPlusPos insertedEnd = kept.InsertedEnd;
+    step.Actions.push_back({from, removedUnits, insertedUnits, -qsizetype(step.Kept.size()) - 1});
+    step.Kept.push_back(std::move(kept));
     // The inserted text ends with a break when its last paragraph is an empty one after a break.
-    Account(step, removedUnits + insertedUnits, insertedEnd.Par > 0 && insertedEnd.Col == 0, kind);
+    Account(step, removedUnits + insertedUnits, insertedEnd.Par > from.Par && insertedEnd.Col == 0, kind);
 }
 
 bool TPlusUndoHistory::Continues(const TStep& step, TPlusPos from, TPlusPos removedEnd, bool insertsNothing,
@@ -184,6 +181,8 @@ void TPlusUndoHistory::Clear()
     m_space = 0;
     m_groupOpen = false;
     m_typingOpen = false;
+    m_firstNumber = 0;
+    m_oversized = -1;
 }
 
 TPlusUndoHistory::TStep* TPlusUndoHistory::StepBack()
@@ -202,27 +201,52 @@ TPlusUndoHistory::TStep* TPlusUndoHistory::StepForward()
 
 void TPlusUndoHistory::DropRedo()
 {
+    if (m_steps.size() == m_done)
+        return;
     while (m_steps.size() > m_done) {
         m_space -= m_steps.back().Bytes;
         m_steps.pop_back();
     }
+    if (m_oversized >= m_firstNumber + qint64(m_steps.size()))
+        FindOversized();
+}
+
+qint64 TPlusUndoHistory::SpaceBeyondLimit() const
+{
+    return m_oversized >= 0 ? m_steps[size_t(m_oversized - m_firstNumber)].Bytes : 0;
+}
+
+void TPlusUndoHistory::FindOversized()
+{
+    m_oversized = -1;
+    if (m_maxSpace < 0)
+        return;
+    for (size_t k = m_steps.size(); k-- > 0;) {
+        if (m_steps[k].Bytes > m_maxSpace) {
+            m_oversized = m_firstNumber + qint64(k);
+            return;
+        }
+    }
+}
+
+bool TPlusUndoHistory::OverLimits() const
+{
+    return (m_maxLevel >= 0 && qsizetype(m_steps.size()) > m_maxLevel) ||
+           (m_maxSpace >= 0 && m_space - SpaceBeyondLimit() > m_maxSpace);
 }
 
 void TPlusUndoHistory::Enforce()
 {
     if (!Recording())
         return; // kept until a change is made while recording is off
-    auto over = [this] {
-        return (m_maxLevel >= 0 && qsizetype(m_steps.size()) > m_maxLevel) || (m_maxSpace >= 0 && m_space > m_maxSpace);
-    };
-    while (m_done > 0 && over()) {
-        if (m_steps.size() == 1) {
-            // The open step alone is too big: none of it can be undone.
-            m_typingOpen = false;
-            m_overflow = m_groupOpen;
-        }
+    // Only done steps go, the oldest first; the step to undo next always
+    // stays (after a change, the change itself).
+    while (m_done > 1 && OverLimits()) {
+        if (m_oversized == m_firstNumber)
+            m_oversized = -1;
         m_space -= m_steps.front().Bytes;
         m_steps.pop_front();
+        ++m_firstNumber;
         --m_done;
     }
 }

@@ -18,13 +18,22 @@
 // whole text keeps the paragraph buffer that is not shown instead: the old
 // text while the step is done, the new one while it is undone. The document
 // hands the buffers over as they are, so a large whole-text change copies no
-// text for its undo, and its undo and redo copy none either. Such a step is
-// counted as if it kept both texts in its string. UndoMaxLevel bounds the
-// number of steps and UndoMaxSpace the bytes; the oldest whole steps go first,
-// never part of one. When the open step alone outgrows the space, it is
-// dropped with everything before it and the rest of its group is not
-// recorded. A limit below 0 means no limit; a limit of 0 records nothing, and
-// any change made then empties the history, whose steps no longer fit the text.
+// text for its undo, and its undo and redo copy none either. A large
+// replacement of part of the text keeps the blocks its hidden text lies in
+// the same way, shared with the document as it was: the text it replaced
+// costs the history no copy, and the text it put in none until it is
+// undone. Such a step is counted as if it kept both texts in its string.
+//
+// Limits: UndoMaxLevel bounds the number of steps and UndoMaxSpace the
+// bytes; the oldest whole steps go first, never part of one. The step to
+// undo next is never dropped: the change just made can always be undone,
+// whatever it costs. A step that alone outgrows the space (a sort of a large text) is
+// kept beside the space: the steps after it count without it, so that typing
+// on after it does not push it out, and it goes once they fill the space by
+// themselves, or when a newer step outgrows the space too, so that at most
+// one such step is kept. A group is weighed when it ends, as the one step it
+// is. A limit below 0 means no limit; a limit of 0 records nothing, and any
+// change made then empties the history, whose steps no longer fit the text.
 
 #include "platform/memo/ParagraphBuffer.h"
 #include "platform/memo/PlusTypes.h"
@@ -57,28 +66,35 @@ public:
         TPlusPos From;
         qsizetype RemovedLength; // in Text, "\n" per break
         qsizetype InsertedLength;
-        qsizetype TextAt; // removed text, then inserted text; below 0 for a whole-text action
+        qsizetype TextAt; // removed text, then inserted text; below 0 for an action that keeps paragraphs
 
-        // A replacement of the whole text, whose texts are not in Text.
-        bool IsWhole() const { return TextAt < 0; }
-        // Its entry in the step's Wholes.
-        size_t WholeIndex() const { return size_t(-TextAt - 1); }
+        // A replacement of the whole text, or of a large part of it, whose
+        // texts are kept as paragraphs, not in Text.
+        bool KeepsParagraphs() const { return TextAt < 0; }
+        // Its entry in the step's Kept.
+        size_t KeptIndex() const { return size_t(-TextAt - 1); }
     };
 
-    // What a whole-text action keeps of its two texts.
-    struct TWhole {
+    // What an action that keeps paragraphs keeps of its two texts.
+    struct TKept {
         // The text the document does not show: the removed one while the
         // step is done, the inserted one while it is undone. Undo and redo
         // swap it with the document's.
         TParagraphBuffer Hidden;
         // Where the inserted text ends.
         TPlusPos InsertedEnd;
+        // A part of the text: Hidden is the blocks the hidden text lay in
+        // when it was shown, shared with the document then, not copied; its
+        // paragraph 0 was paragraph FirstPar. Where the removed text ends.
+        bool Part = false;
+        qsizetype FirstPar = 0;
+        TPlusPos RemovedEnd;
     };
 
     struct TStep {
         std::vector<TAction> Actions;
         QString Text;
-        std::vector<TWhole> Wholes;
+        std::vector<TKept> Kept;
         TPlusSelection Before;
         TPlusSelection After;
         // The document's text state (TPlusDocument::TextState) before the
@@ -89,14 +105,15 @@ public:
         TPlusUndoKind Kind = ukEdit;
         qsizetype Bytes = 0;
 
-        // Empty for a whole-text action.
+        // Empty for an action that keeps paragraphs.
         QStringView Removed(const TAction& a) const
         {
-            return a.IsWhole() ? QStringView() : QStringView(Text).mid(a.TextAt, a.RemovedLength);
+            return a.KeepsParagraphs() ? QStringView() : QStringView(Text).mid(a.TextAt, a.RemovedLength);
         }
         QStringView Inserted(const TAction& a) const
         {
-            return a.IsWhole() ? QStringView() : QStringView(Text).mid(a.TextAt + a.RemovedLength, a.InsertedLength);
+            return a.KeepsParagraphs() ? QStringView()
+                                       : QStringView(Text).mid(a.TextAt + a.RemovedLength, a.InsertedLength);
         }
         TPlusPos InsertedEnd(const TAction& a) const;
     };
@@ -112,12 +129,6 @@ public:
     int GroupDepth() const { return m_depth; }
     void Seal();
 
-    // Whether a replacement of that many units (removed and inserted) can be
-    // kept at all; when not, the caller discards instead of recording.
-    bool Fits(qsizetype units) const;
-    // A change too big to keep: the history empties, and so does the rest of
-    // an open group.
-    void Discard();
     // One replacement at from; before is the selection as the step began,
     // stateBefore the text state before this replacement (a new step starts
     // from it).
@@ -128,11 +139,12 @@ public:
     // without copying it once more.
     void Record(TPlusPos from, QString&& texts, qsizetype removedSize, TPlusUndoKind kind,
                 const TPlusSelection& before, qint64 stateBefore);
-    // A replacement of the whole text from (0, 0): removed is the old
-    // buffer, handed over as it is; the counts are those of the texts with
-    // one unit per break, and insertedEnd is where the new text ends.
-    void RecordWhole(TParagraphBuffer&& removed, qsizetype removedUnits, qsizetype insertedUnits,
-                     TPlusPos insertedEnd, TPlusUndoKind kind, const TPlusSelection& before, qint64 stateBefore);
+    // A replacement at from whose removed text is kept as paragraphs: the
+    // old buffer of a whole-text change, or the blocks of a large part,
+    // handed over as they are. The counts are those of the texts with one
+    // unit per break.
+    void RecordKept(TPlusPos from, TKept&& kept, qsizetype removedUnits, qsizetype insertedUnits,
+                    TPlusUndoKind kind, const TPlusSelection& before, qint64 stateBefore);
     // The selection and the text state after the newest step, restored by its redo.
     void SetSelectionAfter(const TPlusSelection& selection);
     void SetStateAfter(qint64 state);
@@ -145,12 +157,14 @@ public:
     bool CanUndo() const { return m_done > 0; }
     bool CanRedo() const { return m_done < m_steps.size(); }
     // The step to undo (it moves to the redo side) or redo; nullptr when none.
-    // The caller swaps the buffers of its whole-text actions as it applies them.
+    // The caller swaps the paragraphs its actions keep as it applies them.
     TStep* StepBack();
     TStep* StepForward();
 
     int Levels() const { return int(m_steps.size()); }
     qint64 SpaceUsed() const { return m_space; }
+    // The bytes of the step kept beside the space (0 when none is).
+    qint64 SpaceBeyondLimit() const;
 
 private:
     void RecordTexts(TPlusPos from, QStringView removed, QStringView inserted, QString* owned, TPlusUndoKind kind,
@@ -166,6 +180,9 @@ private:
                    TPlusUndoKind kind) const;
     void DropRedo();
     void Enforce();
+    bool OverLimits() const;
+    // Finds the newest step that alone outgrows the space again.
+    void FindOversized();
 
     std::deque<TStep> m_steps;
     size_t m_done = 0; // steps [0, m_done) can be undone, the rest redone
@@ -174,7 +191,10 @@ private:
     qint64 m_maxSpace = 200000000;
     int m_depth = 0;
     bool m_groupOpen = false; // the outermost group has a step already
-    bool m_overflow = false; // the open group outgrew the space: record nothing more of it
     bool m_typingOpen = false; // the newest step may take more typing
     qint64 m_setAsideState = 0;
+    // Steps are numbered from the first ever kept, so that a number stays
+    // with its step while older ones go: m_steps[k] is step m_firstNumber + k.
+    qint64 m_firstNumber = 0;
+    qint64 m_oversized = -1; // the number of the step kept beside the space, -1 for none
 };

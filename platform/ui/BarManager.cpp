@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
@@ -487,6 +488,38 @@ void TBarManager::SetOpenHook(const QString& popup, std::function<void(QMenu*)> 
 void TBarManager::SetCloseHook(const QString& popup, std::function<void(QMenu*)> hook)
 {
     m_closeHooks[popup] = std::move(hook);
+}
+
+void TBarManager::SetShortcutHook(const QString& popup, std::function<void()> hook)
+{
+    m_shortcutHooks[popup] = std::move(hook);
+}
+
+namespace {
+
+bool MenuShowsKeyOf(const QMenu& menu, const QKeySequence& key, int depth = 0)
+{
+    // A menu that holds itself through a submenu would never end.
+    if (depth > 8)
+        return false;
+    for (const QAction* action : menu.actions()) {
+        if (action->shortcut() == key)
+            return true;
+        if (const QMenu* sub = action->menu<QMenu*>(); sub && sub != &menu && MenuShowsKeyOf(*sub, key, depth + 1))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void TBarManager::BeforeShortcut(const QKeySequence& key)
+{
+    if (m_shortcutHooks.empty() || key.isEmpty() || QApplication::activePopupWidget())
+        return;
+    for (const auto& [popup, hook] : m_shortcutHooks)
+        if (const QMenu* menu = Popup(popup); menu && MenuShowsKeyOf(*menu, key))
+            RunGuarded("a shortcut hook", hook);
 }
 
 void TBarManager::RunMenuHook(bool open, const QString& popup)

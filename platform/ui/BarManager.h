@@ -29,6 +29,7 @@
 class QAction;
 class QActionGroup;
 class QIcon;
+class QKeySequence;
 class QLineEdit;
 class QMainWindow;
 class QMenu;
@@ -163,6 +164,16 @@ public:
     // Run when the popup opens or closes.
     void SetOpenHook(const QString& popup, std::function<void(QMenu*)> hook);
     void SetCloseHook(const QString& popup, std::function<void(QMenu*)> hook);
+    // Run when a key bound to an item that the popup or one of its submenus
+    // shows is about to be matched to it, so that the key finds the item
+    // enabled and shown as opening the menu would make it at that moment.
+    // Replaces an earlier one.
+    void SetShortcutHook(const QString& popup, std::function<void()> hook);
+    // Runs the shortcut hooks of the popups that show an item bound to key
+    // (an action's shortcut), before the window's shortcuts are matched.
+    // Nothing while a menu is open: its items keep the state its opening
+    // gave them.
+    void BeforeShortcut(const QKeySequence& key);
 
     // --- Bars ----------------------------------------------------------------
     // Makes a bar in the window: the menu bar or a tool bar. A bar made later
@@ -276,6 +287,7 @@ private:
     QStringList m_popupOrder;
     std::map<QString, std::function<void(QMenu*)>> m_openHooks;
     std::map<QString, std::function<void(QMenu*)>> m_closeHooks;
+    std::map<QString, std::function<void()>> m_shortcutHooks;
     std::map<int, QActionGroup*> m_groups;
     std::vector<std::unique_ptr<TBarRecord>> m_bars;
     QPointer<QMenuBar> m_mainMenu;

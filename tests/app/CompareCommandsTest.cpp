@@ -296,6 +296,58 @@ TEST_F(CompareCommandsTest, TheBarFollowsTheDifferenceAndItsPage)
     EXPECT_TRUE(Frame->isHidden());
 }
 
+// The synchronized-scrolling button says how the views of the page in front
+// scroll, whichever page that is, and a click locks or frees both views of
+// the page together: after "Compare with", through a compare and its
+// Restore, and when the pages change.
+TEST_F(CompareCommandsTest, TheLockButtonShowsTheLockOfThePageInFront)
+{
+    TBarManager& bars = Ui->Bars();
+    const QString lock = QString::fromLatin1(SplitScrollLockBtn);
+    const auto both = [this] { return std::pair{Main()->ScrollSync, Split()->ScrollSync}; };
+
+    ASSERT_EQ(NewDocument(pkUnicode), 0);
+    Main()->Memo().Lines().Assign(Numbered("first ", 50));
+    QObject* first = MainSender();
+    ASSERT_EQ(NewDocument(pkUnicode), 0);
+    Main()->Memo().Lines().Assign(Numbered("second ", 50));
+    QObject* second = MainSender();
+    CompareItemClick(*D, 0);
+    ASSERT_TRUE(Split());
+    D->HandleViewEvent(second, evUpdateCommandStates);
+    EXPECT_EQ(both(), std::pair(true, true));
+    EXPECT_TRUE(bars.IsDown(lock));
+
+    Compare();
+    ASSERT_TRUE(Main()->CompareMode);
+    D->HandleEvent(nullptr, evRestoreCompare);
+    D->HandleViewEvent(second, evUpdateCommandStates);
+    EXPECT_EQ(both(), std::pair(true, true));
+    EXPECT_TRUE(bars.IsDown(lock));
+
+    bars.Click(lock);
+    EXPECT_EQ(both(), std::pair(false, false));
+    EXPECT_FALSE(bars.IsDown(lock));
+
+    // The first page's views, split now, scroll together: the button says so
+    // there, and says the second page's again when it comes back.
+    Pages.SelectPageByTag(Pages.GetPageTagAt(0));
+    D->HandleViewEvent(nullptr, evSplitVertical);
+    ASSERT_TRUE(Split());
+    D->HandleViewEvent(first, evUpdateCommandStates);
+    EXPECT_EQ(both(), std::pair(true, true));
+    EXPECT_TRUE(bars.IsDown(lock));
+    Pages.SelectPageByTag(Pages.GetPageTagAt(1));
+    D->HandleViewEvent(second, evUpdateCommandStates);
+    EXPECT_FALSE(bars.IsDown(lock));
+
+    // Two views out of step are brought into one state by the click.
+    Split()->ScrollSync = true;
+    bars.Click(lock);
+    EXPECT_EQ(both(), std::pair(true, true));
+    EXPECT_TRUE(bars.IsDown(lock));
+}
+
 TEST_F(CompareCommandsTest, WithoutASplitViewNothingHappens)
 {
     ASSERT_EQ(NewDocument(pkUnicode), 0);
@@ -380,8 +432,13 @@ TEST_F(CompareCommandsTest, ACloseAskedDuringTheCompareRunsAfterItWithItsQuestio
     EXPECT_EQ(closeResults, (QList<int>{2, 2}));
     EXPECT_EQ(questions, 0);
     EXPECT_EQ(Pages.Count(), 1);
+    EXPECT_TRUE(Dialogs.Shown().empty());
 
+    // The split view's own text is asked about as well, after the document.
+    Dialogs.QueueTaskAnswer(1);
     QCoreApplication::processEvents();
     EXPECT_EQ(questions, 1);
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(Dialogs.Shown()[0].Task.Instruction, u"Save the split window?");
     EXPECT_EQ(Pages.Count(), 0);
 }

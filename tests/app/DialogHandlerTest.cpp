@@ -143,7 +143,7 @@ TEST_F(DialogHandlerTest, TheOpenDialogsShowOnlyTheEncoding)
     EXPECT_FALSE(handler.ExecuteOpenDialog());
     EXPECT_EQ(Dialogs.Shown().back().File.Filter, u"Macro (*.mcr)|*.mcr");
     EXPECT_FALSE(Dialogs.Shown().back().File.MultiSelect);
-    EXPECT_TRUE(Dialogs.Shown().back().File.Combos[0].Items.isEmpty());
+    EXPECT_TRUE(Dialogs.Shown().back().File.Combos.isEmpty()) << "a macro has no encoding to choose";
 
     // Freed at shutdown, made again when asked for.
     handler.FreeDialogs();

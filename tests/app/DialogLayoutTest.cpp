@@ -32,6 +32,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QRubberBand>
 #include <QScreen>
 #include <QSizeGrip>
@@ -328,12 +329,24 @@ void Reveal(QWidget* widget, const QWidget* root)
     }
 }
 
+// A window's title is for the user to read: never the name of the class or
+// object behind it.
+void CheckTitle(const QWidget* window, QStringList& faults)
+{
+    static const QRegularExpression className(QStringLiteral("^T?[A-Z][A-Za-z]*(Frm|Form|Dlg|Dialog)$"));
+    const QString title = window->windowTitle();
+    if ((!title.isEmpty() && title == window->objectName()) || className.match(title).hasMatch())
+        faults << NameOf(window) + QStringLiteral(": the title \"%1\" names no window a user knows").arg(title);
+}
+
 // The faults of root as shown, and of every page of each of its tab
 // widgets, nested ones too.
 QStringList LayoutFaults(QWidget* root)
 {
     QStringList faults;
     Settle();
+    if (root->isWindow())
+        CheckTitle(root, faults);
     CollectFaults(root, faults);
     for (QTabWidget* tabs : root->findChildren<QTabWidget*>()) {
         if (tabs->isHidden())

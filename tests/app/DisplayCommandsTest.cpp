@@ -16,9 +16,11 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QMainWindow>
 #include <QSplitter>
 #include <QToolBar>
+#include <QWheelEvent>
 
 namespace {
 
@@ -497,6 +499,61 @@ TEST_F(DisplayCommandsTest, TheEditorTakesTheFontSelectorsNameAndSize)
     View(evSetFontSize, {.I1 = 0});
     EXPECT_EQ(memo.Font().family(), QStringLiteral("Noto Mono"));
     EXPECT_EQ(memo.Font().pointSize(), 17);
+}
+
+// Whichever way an editor gets a new font (the selector's name or size, the
+// preferences, zooming with the wheel), in either editor kind and in the
+// split view, its lines take the height the font needs: lines left at the
+// old font's height cut a larger font's glyphs and overlap.
+TEST_F(DisplayCommandsTest, EveryNewFontBringsLinesThatHoldIt)
+{
+    enum TPath { Size, Name, Preferences, Zoom };
+    enum TWhich { UnicodeMain, AnsiMain, SplitView };
+    for (const TPath path : {Size, Name, Preferences, Zoom}) {
+        for (const TWhich which : {UnicodeMain, AnsiMain, SplitView}) {
+            SCOPED_TRACE(testing::Message() << "path " << path << ", editor " << which);
+            EditorPrefs().DefaultFont = QStringLiteral("Courier New");
+            EditorPrefs().DefaultFontSize = 10;
+            EditorPrefs().DefaultSplitFontName = QStringLiteral("Courier New");
+            EditorPrefs().DefaultSplitFontSize = 10;
+            ASSERT_EQ(NewDocument(which == AnsiMain ? pkAnsi : pkUnicode), 0);
+            if (which == SplitView)
+                Page()->ToggleSplit(2);
+            TBrnCustomMemo* editor = which == SplitView ? Pages.GetSplitMemo() : Main();
+            ASSERT_TRUE(editor);
+            TCustomPlusMemo& memo = editor->Memo();
+            ASSERT_EQ(memo.LineHeight(), 14);
+            const QFont before = memo.Font();
+            switch (path) {
+            case Size:
+                View(evSetFontSize, {.I1 = 20}, Widget(editor));
+                break;
+            case Name:
+                // At the same size: the special height of the default font
+                // is no height for another.
+                View(evSetFontName, {.I1 = 10, .S1 = QStringLiteral("DejaVu Sans Mono")}, Widget(editor));
+                break;
+            case Preferences:
+                EditorPrefs().DefaultFontSize = 20;
+                // A split font that keeps the line height it finds.
+                EditorPrefs().DefaultSplitFontName = QStringLiteral("Terminal");
+                EditorPrefs().DefaultSplitFontSize = 20;
+                D->HandleEvent(Widget(editor), evApplyEditorLook);
+                break;
+            case Zoom:
+                for (int notch = 0; notch < 8; ++notch) {
+                    const QPointF at(10, 10);
+                    QWheelEvent wheel(at, memo.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                                      Qt::ShiftModifier | Qt::ControlModifier, Qt::NoScrollPhase, false);
+                    QCoreApplication::sendEvent(memo.viewport(), &wheel);
+                }
+                break;
+            }
+            ASSERT_NE(memo.Font(), before);
+            EXPECT_GE(memo.LineHeight(), QFontMetrics(memo.Font()).height());
+            D->HandleEvent(nullptr, evCloseAllPages);
+        }
+    }
 }
 
 TEST_F(DisplayCommandsTest, TheTerminalFontIsAFixedWidthOne)

@@ -5,15 +5,19 @@
 #include "DocumentsFixture.h"
 
 #include "app/commands/OpenDecision.h"
+#include "app/commands/SplitAttachment.h"
 #include "app/dialogs/DialogHandlerU.h"
 #include "app/mainwindow/StatusBarU.h"
 #include "core/codec/TextEncoding.h"
 #include "core/settings/RegistryHandlerU.h"
 #include "editor/BrnMemo.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QtTest/QTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -197,13 +201,64 @@ TEST_F(DocumentsTest, AMissingFileOrLinkIsReportedAndOpensNothing)
 {
     EXPECT_EQ(Open(Folders().Path(QStringLiteral("gone.txt"))), 2);
     EXPECT_EQ(Open(WriteFile(QStringLiteral("old.lnk"), "L")), 2);
-    EXPECT_EQ(Open(Folders().Root()), 2); // a folder is no file
+    EXPECT_EQ(Open(Folders().Path(QStringLiteral("gone/"))), 2);
     EXPECT_EQ(Pages.Count(), 0);
     ASSERT_EQ(Dialogs.Shown().size(), 3u);
     EXPECT_EQ(Dialogs.Shown()[0].Message.Message,
               QStringLiteral("Error opening \"%1\"\r\nFile does not exist!").arg(Folders().Path(QStringLiteral("gone.txt"))));
     EXPECT_EQ(Dialogs.Shown()[1].Message.Message, u"Link does not exist!");
     EXPECT_EQ(Dialogs.Shown()[0].Message.DlgType, mtError);
+}
+
+// A name that exists but is no regular file is refused with what it is, and
+// nothing reads it first: a named pipe opened for reading would hold the
+// program until some other program wrote to it. A file that cannot be read
+// says why.
+TEST_F(DocumentsTest, ANameThatIsNoRegularFileSaysWhatItIs)
+{
+    const QString pipe = Folders().Path(QStringLiteral("pipe.txt"));
+    const QString projectPipe = Folders().Path(QStringLiteral("pipe.ovp"));
+    const TPipeReaderWatch pipes({pipe, projectPipe});
+    const QString pipeLink = Folders().Path(QStringLiteral("link-to-pipe.txt"));
+    ASSERT_TRUE(QFile::link(pipe, pipeLink));
+    QDir().mkpath(Folders().Path(QStringLiteral("folder.txt")));
+    const QString unreadable = WriteFile(QStringLiteral("unreadable.txt"), "secret");
+    QFile::setPermissions(unreadable, QFile::WriteOwner);
+
+    const struct
+    {
+        QString Name;
+        QString Reason;
+        bool RootReads; // root reads whatever the permissions say
+    } rows[] = {
+        {pipe, QStringLiteral("This is a named pipe (FIFO), not a regular file!")},
+        {projectPipe, QStringLiteral("This is a named pipe (FIFO), not a regular file!")},
+        {pipeLink, QStringLiteral("This is a named pipe (FIFO), not a regular file!")},
+        {Folders().Path(QStringLiteral("folder.txt")), QStringLiteral("This is a folder, not a file!")},
+        {QStringLiteral("/dev/zero"), QStringLiteral("This is a device, not a regular file!")},
+        {unreadable, QStringLiteral("Permission denied"), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name.toStdString());
+        if (row.RootReads && ::geteuid() == 0)
+            continue;
+        Dialogs.Clear();
+        EXPECT_EQ(Open(row.Name), 2);
+        EXPECT_EQ(Pages.Count(), 0);
+        EXPECT_EQ(Dialogs.Shown().size(), 1u);
+        if (Dialogs.Shown().empty())
+            continue;
+        EXPECT_EQ(Dialogs.Shown()[0].Message.Message,
+                  QStringLiteral("Error opening \"%1\"\r\n%2").arg(row.Name, row.Reason));
+        EXPECT_EQ(Dialogs.Shown()[0].Message.DlgType, mtError);
+    }
+    // A batch, as from a command line or a drop, reports each and goes on.
+    Dialogs.Clear();
+    QStringList batch{pipe, WriteFile(QStringLiteral("plain.txt"), "plain"), Folders().Root()};
+    EXPECT_EQ(D->HandleEvent(nullptr, evOpenFiles, {.I4 = &batch}), 0);
+    EXPECT_EQ(Pages.Count(), 1);
+    EXPECT_EQ(Dialogs.Shown().size(), 2u);
+    EXPECT_FALSE(pipes.ReaderSeen()) << "a named pipe was opened for reading";
 }
 
 TEST_F(DocumentsTest, TheHighlightLevelFollowsTheSizeFromOneByteAboveTheLimit)
@@ -242,6 +297,22 @@ TEST_F(DocumentsTest, AFileThatDoesNotDecodeOpensAsAnsiAndSavesItsBytes)
 
     EXPECT_EQ(D->HandleEvent(MainSender(), evSaveDocument), 0);
     EXPECT_EQ(ReadFile(path), bytes);
+
+    // A page whose split view holds text asks about that text before it
+    // goes; Cancel keeps it (and the text) beside the new page.
+    D->HandleEvent(nullptr, evCloseAllPages);
+    ASSERT_EQ(Pages.Count(), 0);
+    NewDocument(pkUnicode);
+    TEditorParentFrm* page = TypeIntoSplitView(QStringLiteral("notes"));
+    ASSERT_TRUE(page);
+    Dialogs.Clear();
+    Dialogs.QueueTaskAnswer(2);
+    EXPECT_EQ(Open(path), 0);
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(Dialogs.Shown()[0].Task.Instruction, u"Save the split window?");
+    EXPECT_EQ(Pages.Count(), 2);
+    EXPECT_EQ(Pages.CurrentPageKind(), pkAnsi);
+    EXPECT_EQ(page->SplitEditor()->Memo().Text(), u"notes");
 }
 
 TEST_F(DocumentsTest, ThreeFilesOpenWithOneRefreshAfterTheLast)
@@ -391,30 +462,46 @@ TEST_F(DocumentsTest, AFileWithoutWriteBitsOpensReadOnly)
     EXPECT_FALSE(Main()->Memo().ReadOnly());
 }
 
-// A file with more than one kind of line break is written back with one kind:
-// the user is told when it opens, and the note stays until another message.
-TEST_F(DocumentsTest, AFileWithMixedLineBreaksSaysSoWhenItOpens)
+// What a save would change is said when the file opens, and the note stays
+// until another message: a file with more than one kind of line break is
+// written back with one kind, and a UTF-16 file of an odd length without its
+// last byte, half a character that the text cannot hold.
+TEST_F(DocumentsTest, WhatASaveWouldChangeIsSaidWhenTheFileOpens)
 {
     TOvStatusBar bar;
     bar.resize(1000, 22);
     Fakes.MainWindow.StatusOf = &bar;
+    const QString oddNote = QStringLiteral("Odd last byte: saves without it");
     const struct {
         const char* Name;
         QByteArray Bytes;
         QString Note;
+        QString Chosen; // the encoding chosen in the open dialog; none: detected
     } rows[] = {
         {"life.vim", "a\r\nb\rc\r\n", QStringLiteral("Mixed line breaks: saves as CR LF")},
         {"lf.vim", "a\nb\r\n", QStringLiteral("Mixed line breaks: saves as LF")},
         {"plain.txt", "a\r\nb\r\n", QString()},
+        {"le.txt", QByteArray("\xFF\xFE" "a\0b\0c", 7), oddNote},
+        {"be.txt", QByteArray("\xFE\xFF\0a\0b\0", 7), oddNote},
+        {"le-nomark.txt", QByteArray("a\0b\0c", 5), oddNote, QStringLiteral("UTF-16LE")},
+        {"be-nomark.txt", QByteArray("\0a\0b\0", 5), oddNote, QStringLiteral("UTF-16BE")},
+        {"even.txt", QByteArray("\xFF\xFE" "a\0b\0", 6), QString()},
+        {"both.txt", QByteArray("\xFF\xFE" "a\0\r\0\n\0b\0\n\0c", 13),
+         QStringLiteral("Mixed line breaks: saves as CR LF; ") + oddNote},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
-        ASSERT_EQ(Open(WriteFile(QString::fromLatin1(row.Name), row.Bytes)), 0);
+        TMainArgs args;
+        if (!row.Chosen.isEmpty()) {
+            args.J1 = OpenEncodingFromDialog;
+            D->GetDialogHandler().OpenDialog()->Combo2Choice = row.Chosen;
+        }
+        // The message panel is cleared first: a note left by the row before
+        // must not pass for this one's.
+        D->HandleViewEvent(nullptr, evSetStatusText, {.I2 = 1, .S1 = QString()});
+        ASSERT_EQ(Open(WriteFile(QString::fromLatin1(row.Name), row.Bytes), args), 0);
         Fakes.Timers.RunAll();
-        if (row.Note.isEmpty())
-            EXPECT_FALSE(bar.PanelText(6).contains(QStringLiteral("Mixed"))) << bar.PanelText(6).toStdString();
-        else
-            EXPECT_EQ(bar.PanelText(6), row.Note);
+        EXPECT_EQ(bar.PanelText(6), row.Note);
     }
     Fakes.MainWindow.StatusOf = nullptr;
 }
@@ -457,6 +544,89 @@ TEST_F(DocumentsTest, ClosingAPageAsksAndCancelKeepsIt)
     EXPECT_EQ(PageTags(), QList<int>({0}));
     EXPECT_EQ(Pages.CurrentPage()->PageTag, 0);
 
+}
+
+// The split view's text is asked about while it is unsaved, also when Remove
+// Split has hidden it (it shows again for the question); text the document's
+// save attached to its file, or none at all, is not.
+TEST_F(DocumentsTest, TheSplitViewIsAskedAboutOnlyWhileItHoldsUnsavedText)
+{
+    struct Row
+    {
+        const char* Name;
+        bool Hidden;
+        bool Attached; // the document is modified, saved on close, with the attach-split button down
+        bool Emptied;
+        bool Asked;
+    };
+    const Row rows[] = {
+        {"hidden by Remove Split", true, false, false, true},
+        {"attached by the document's save", false, true, false, false},
+        {"typed and taken out again", false, false, true, false},
+    };
+    int serial = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QString path = WriteFile(QStringLiteral("page%1.txt").arg(serial++), "document");
+        ASSERT_EQ(Open(path), 0);
+        TEditorParentFrm* page = TypeIntoSplitView(QStringLiteral("split text"));
+        ASSERT_TRUE(page);
+        TBrnCustomMemo* split = page->SplitEditor();
+        if (row.Emptied) {
+            split->Memo().SelectAll();
+            split->Memo().SetSelText(QString());
+        }
+        if (row.Hidden) {
+            D->HandleViewEvent(nullptr, evSplitVertical);
+            ASSERT_EQ(page->SplitMode, 0);
+        }
+        Fakes.MainWindow.AttachSplit = row.Attached;
+        if (row.Attached)
+            Type(QStringLiteral("+"));
+        Dialogs.Clear();
+        if (row.Attached)
+            Dialogs.QueueTaskAnswer(0); // the document: saved
+        if (row.Asked)
+            Dialogs.QueueTaskAnswer(2); // the split view: Cancel
+
+        EXPECT_EQ(D->HandleEvent(nullptr, evClosePage), row.Asked ? 2 : 0);
+        const bool asked = std::any_of(Dialogs.Shown().begin(), Dialogs.Shown().end(), [](const auto& shown) {
+            return shown.Task.Instruction == u"Save the split window?";
+        });
+        EXPECT_EQ(asked, row.Asked);
+        EXPECT_EQ(Dialogs.Pending(), 0u);
+        EXPECT_EQ(Pages.Count(), row.Asked ? 1 : 0);
+        if (row.Asked) {
+            EXPECT_NE(page->SplitMode, 0);
+            EXPECT_EQ(split->Memo().Text(), u"split text");
+            Dialogs.QueueTaskAnswer(1);
+            EXPECT_EQ(D->HandleEvent(nullptr, evClosePage), 0);
+        }
+        if (row.Attached) {
+            const QByteArray bytes = ReadFile(path);
+            EXPECT_TRUE(bytes.startsWith("document+")) << bytes.toStdString();
+            const std::optional<TSplitContent> attached = ReadSplitAttachment(path, ekDetect, mkUnicode);
+            ASSERT_TRUE(attached);
+            EXPECT_EQ(attached->Text, u"split text");
+        }
+        Fakes.MainWindow.AttachSplit = false;
+        ASSERT_EQ(Pages.Count(), 0);
+    }
+}
+
+// Save Split Window, from the menu or from the question when the page goes,
+// proposes the split view's own name, also once its modified state has shown.
+TEST_F(DocumentsTest, SaveSplitWindowProposesTheSplitViewsName)
+{
+    NewDocument(pkUnicode);
+    TEditorParentFrm* page = TypeIntoSplitView(QStringLiteral("notes"));
+    ASSERT_TRUE(page);
+    TBrnCustomMemo* split = page->SplitEditor();
+    D->HandleViewEvent(Widget(split), evDocumentChanged); // as entering the view does
+    Dialogs.QueueFileCancel();
+    EXPECT_EQ(D->HandleEvent(Widget(split), evSaveDocumentAs), 2);
+    ASSERT_FALSE(Dialogs.Shown().empty());
+    EXPECT_EQ(Dialogs.Shown().back().File.FileName, QStringLiteral("SplitDocument%1.txt").arg(page->PageTag + 1));
 }
 
 // A new document takes the lowest number no open page has: opened files and

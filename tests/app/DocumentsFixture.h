@@ -8,6 +8,54 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Named pipes made in a test, and whoever opens one of them for reading: an
+// open for writing that does not wait succeeds only while a reader has the
+// pipe open, and lets that reader go with an end of file, so that a read
+// that should never happen fails the test instead of hanging it.
+class TPipeReaderWatch
+{
+public:
+    explicit TPipeReaderWatch(const QStringList& pipes) : m_pipes(pipes)
+    {
+        for (const QString& pipe : pipes)
+            if (::mkfifo(QFile::encodeName(pipe).constData(), 0600) != 0)
+                ADD_FAILURE() << "cannot make the pipe " << pipe.toStdString();
+        m_watch = std::thread([this] {
+            while (!m_done) {
+                for (const QString& pipe : m_pipes) {
+                    const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                    if (fd >= 0) {
+                        m_readerSeen = true;
+                        ::close(fd);
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    ~TPipeReaderWatch()
+    {
+        m_done = true;
+        m_watch.join();
+    }
+    bool ReaderSeen() const { return m_readerSeen; }
+
+private:
+    QStringList m_pipes;
+    std::atomic_bool m_done = false;
+    std::atomic_bool m_readerSeen = false;
+    std::thread m_watch;
+};
 
 // Pages, tab strip and dispatcher with the document commands, on a data
 // folder seeded with the shipped syntax definitions, general preferences and
@@ -33,17 +81,9 @@ protected:
     // Writes the bytes into a file of the temporary folder and returns its path.
     QString WriteFile(const QString& name, const QByteArray& bytes) const
     {
-        const QString path = Folders().Path(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            ADD_FAILURE() << "cannot write " << path.toStdString();
-        return path;
+        return WriteTestFile(Folders().Path(name), bytes);
     }
-    static QByteArray ReadFile(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    static QByteArray ReadFile(const QString& path) { return ReadTestFile(path); }
 
     int Open(const QString& path, TMainArgs args = {})
     {
@@ -72,6 +112,20 @@ protected:
                 page->ToggleSplit(2);
             return 0;
         });
+    }
+
+    // Opens the current page's split view and types the text into it, as the
+    // user would; the page, or nullptr when it has no split view.
+    TEditorParentFrm* TypeIntoSplitView(const QString& text)
+    {
+        auto* page = qobject_cast<TEditorParentFrm*>(Pages.CurrentPage());
+        if (!page)
+            return nullptr;
+        D->HandleViewEvent(nullptr, TEventId::evSplitVertical);
+        if (!page->SplitEditor())
+            return nullptr;
+        page->SplitEditor()->Memo().TypeText(text);
+        return page;
     }
 
     TPreferencesHandler General;

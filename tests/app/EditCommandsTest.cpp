@@ -6,8 +6,10 @@
 
 #include "app/commands/DocumentRoutines.h"
 #include "app/commands/OpenDecision.h"
+#include "app/commands/SearchCommands.h"
 #include "core/codec/TextEncoding.h"
 #include "syntax/manager/BrnMemoHilitManager.h"
+#include "tools/search/BrnSearchManager.h"
 #include "support/PdfPages.h"
 #include "platform/ui/ColorValues.h"
 
@@ -20,6 +22,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -268,6 +272,57 @@ TEST_F(EditCommandsTest, UndoBackToTheSavedTextTakesTheModifiedMarkOff)
         EXPECT_EQ(Run(evClosePage), 0);
         EXPECT_TRUE(Dialogs.Shown().empty());
     }
+}
+
+// A command over the whole text that makes a step larger than the undo space
+// set in the preferences can be undone, back to the saved text, and redone.
+TEST_F(EditCommandsTest, AChangeLargerThanTheUndoSpaceIsUndone)
+{
+    EditorPrefs().MaxUndoSpace = 1000;
+    // Unsorted lines, each twice, with letters to change and hits to replace.
+    QString lines;
+    for (int i = 0; i < 40; ++i)
+        lines += QStringLiteral("row %1 of text\n").arg(i * 7 % 20, 2, 10, QLatin1Char('0'));
+    TSearchRequest replaceAll;
+    replaceAll.FindText = QStringLiteral("o");
+    replaceAll.ReplaceText = QStringLiteral("0");
+    const struct {
+        const char* Name;
+        std::function<void()> Command;
+    } commands[] = {
+        {"Sort A-Z", [this] { Run(evSortAscending); }},
+        {"Remove Duplicates", [this] { Run(evRemoveDuplicateLines); }},
+        {"Upper Case", [this] { Run(evUpperCase); }},
+        {"Replace All", [&] { D->HandleSearchEvent(nullptr, evReplace, replaceAll); }},
+        {"Increase Indent", [this] { Run(evIncreaseIndent); }},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.Name);
+        NewDocument(pkUnicode);
+        TCustomPlusMemo& memo = Main()->Memo();
+        ASSERT_EQ(memo.UndoMaxSpace(), 1000);
+        memo.SetText(QString(lines).replace(u'\n', Break()));
+        memo.ClearUndo();
+        memo.SetModified(false);
+        const QString original = Text();
+        ASSERT_GE(original.size(), 600);
+        memo.setFocus();
+        QCoreApplication::processEvents();
+        memo.SelectAll();
+
+        command.Command();
+        const QString changed = Text();
+        ASSERT_NE(changed, original);
+        EXPECT_TRUE(Main()->IsModified());
+        EXPECT_EQ(Run(evUndo), 0);
+        EXPECT_EQ(Text(), original);
+        EXPECT_FALSE(Main()->IsModified()) << "back to the saved text";
+        EXPECT_EQ(Run(evRedo), 0);
+        EXPECT_EQ(Text(), changed);
+    }
+    FreeSearchTools();
+    LastSearchText.clear();
+    LastSearchTextAnsi.clear();
 }
 
 TEST_F(EditCommandsTest, LiveSpellingTogglesAndTheTempFolderIsMade)

@@ -4,6 +4,8 @@
 
 #include "ProgramFixture.h"
 
+#include "app/dialogs/DialogHandlerU.h"
+#include "app/dispatch/OvEventHandlerU.h"
 #include "tools/macros/BrnMacroRecorder.h"
 
 #include <QDir>
@@ -49,7 +51,7 @@ protected:
     QToolButton* StopButton() const
     {
         // The strip shows shortly after the window's first activation.
-        QTest::qWaitFor([this] { return Window->findChild<QWidget*>(QStringLiteral("SeparatorPanel"))->isVisible(); }, 2000);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return Window->findChild<QWidget*>(QStringLiteral("SeparatorPanel"))->isVisible(); }, 2000));
         for (auto* button : Window->findChildren<QToolButton*>(QStringLiteral("MacroStopBtn")))
             if (button->isVisible())
                 return button;
@@ -98,6 +100,38 @@ TEST_F(MacroCommandsTest, TypingIsRecordedAndPlayedBackIntoTheEditor)
     EXPECT_EQ(Buttons(), std::make_tuple(true, true, false));
     EXPECT_FALSE(Recorder->FilterInstalled());
     EXPECT_EQ(Read(Recorder->FileName()), file);
+}
+
+// The macro dialogs come after the document dialogs: they offer a macro's
+// name in the macro folder, never the last document's, and no line-break or
+// encoding lists, which a macro has none of.
+TEST_F(MacroCommandsTest, TheMacroDialogsOfferAMacroInTheMacroFolder)
+{
+    TDialogHandler& dialogs = Services->Dispatcher().GetDialogHandler();
+    dialogs.PrepareFileDialog(fdkSaveAs, 0, 0);
+    dialogs.SaveDialog()->FileName = QStringLiteral("/elsewhere/notes.txt");
+    dialogs.OpenDialog()->FileName = QStringLiteral("/elsewhere/notes.txt");
+    Write(MacroFolder() + QStringLiteral("Macro1.mcr"), "MessageCount=0\r\n");
+
+    Dialogs.QueueFileCancel();
+    EXPECT_EQ(Send(evMacroSave), 2);
+    Dialogs.QueueFileCancel();
+    EXPECT_EQ(Send(evMacroLoad), 2);
+    ASSERT_EQ(Dialogs.Shown().size(), 2u);
+    const TFileDialogRequest& save = Dialogs.Shown()[0].File;
+    EXPECT_EQ(save.Title, u"Save Macro...");
+    EXPECT_EQ(QDir::cleanPath(save.InitialDir), QDir::cleanPath(MacroFolder()));
+    EXPECT_EQ(save.FileName, u"Macro2.mcr") << "Macro1.mcr is taken";
+    EXPECT_TRUE(save.Combos.isEmpty());
+    const TFileDialogRequest& load = Dialogs.Shown()[1].File;
+    EXPECT_EQ(load.Title, u"Open Macro");
+    EXPECT_EQ(QDir::cleanPath(load.InitialDir), QDir::cleanPath(MacroFolder()));
+    EXPECT_TRUE(load.FileName.isEmpty());
+    EXPECT_TRUE(load.Combos.isEmpty());
+
+    // The document's Save As shows its lists again.
+    dialogs.PrepareFileDialog(fdkSaveAs, 0, 0);
+    EXPECT_TRUE(dialogs.SaveDialog()->ShowLists);
 }
 
 TEST_F(MacroCommandsTest, AShortcutKeyIsRecordedAndPlayedAsAShortcut)

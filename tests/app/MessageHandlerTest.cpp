@@ -16,6 +16,7 @@
 #include "tools/sniplets/SnipletMeasurementExU.h"
 
 #include <QClipboard>
+#include <QDialog>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -157,6 +158,21 @@ TEST(MessageHandlerDecide, KeyTable)
         {"Ctrl+S with a line edit focused saves", Press('S', kCtrl), {.EditBoxFocused = true},
          {Cmd(evSaveDocument)}, true, true},
         {"Ctrl+S in a message box does nothing", Press('S', kCtrl), {.MessageDlgShowing = true}, {}, false, false},
+        {"Ctrl+S under a modal dialog does nothing", Press('S', kCtrl), {.ModalDialogShowing = true}, {}, false, false},
+        {"Ctrl+T under a modal dialog does nothing", Press('T', kCtrl), {.ModalDialogShowing = true}, {}, false, false},
+        {"Alt+F4 under a modal dialog leaves the main window", Press(kVkF4, kAlt), {.ModalDialogShowing = true}, {},
+         false},
+        {"Ctrl+V in a modal dialog's edit is the edit's", Press('V', kCtrl),
+         {.ModalDialogShowing = true, .EditBoxFocused = true}, {}, false, false},
+        {"Ctrl+A in a modal dialog's edit selects there", Press('A', kCtrl),
+         {.ModalDialogShowing = true, .EditBoxFocused = true}, {Act(K::EditSelectAll)}, true, true},
+        {"Ctrl+Tab under a modal dialog is the dialog's", Press(VK_TAB, kCtrl), {.ModalDialogShowing = true}, {},
+         false},
+        {"Esc under a modal dialog only guards", Press(VK_ESCAPE),
+         {.ModalDialogShowing = true, .SearchWindowVisible = true}, {}, false, true},
+        {"F3 under a modal dialog", Press(kVkF3), {.ModalDialogShowing = true}, {}, false, false},
+        {"type-ahead leaves a modal dialog's keys alone", Press(VK_BACK), {.ModalDialogShowing = true,
+         .FastSearchActive = true}, {}, false},
         {"Ctrl+C in a line edit copies there", Press('C', kCtrl), {.EditBoxFocused = true}, {Act(K::EditCopy)}, true,
          true},
         {"Ctrl+C in the editor goes on", Press('C', kCtrl), {.EditorFocused = true}, {}, false, true},
@@ -195,6 +211,8 @@ TEST(MessageHandlerDecide, KeyTable)
          {paste}, false, true},
         {"Ctrl+Shift+V, cleared when Paste+ took it", Press('V', kCtrlShift), {}, {pastePlus}, false, true},
         {"Ctrl+M on the press", Press('M', kCtrl), {}, {Cmd(evToggleMailPanel)}, true, true},
+        {"Ctrl+W goes through the Show White Space item", Press('W', kCtrl), {}, {Act(K::WhiteSpaceItem)}, true,
+         true},
         {"F1's release is swallowed", Release(VK_F1), {.KeyGuard = true}, {}, true, false},
         {"Shift+F3 searches the other way", Press(kVkF3, kShift), {}, {backward}, true},
         {"Ctrl+F3 keeps the direction", Press(kVkF3, kCtrl), {}, {Act(K::SearchAgain)}, true},
@@ -781,6 +799,60 @@ TEST_F(MessageHandlerWindowTest, HoldingCtrlSSavesOnceAndNoActionTakesIt)
     EXPECT_EQ(CalledIds(), std::vector<TEventId>({evSaveDocument, evSaveDocument}));
     EXPECT_EQ(actionFired, 0);
     EXPECT_EQ(Edit->text(), QString());
+}
+
+// While a modal dialog is up (Go To, the syntax setup), the main window's
+// shortcuts do nothing: Ctrl+S saves nothing, Alt+F4 leaves the program
+// running, Ctrl+T opens nothing inside the dialog. The keys are the dialog's:
+// its edit still takes Ctrl+A and Ctrl+V. Once it is gone, and beside a
+// window of the program that is not modal, the shortcuts work as before.
+TEST_F(MessageHandlerWindowTest, AModalDialogHoldsTheMainWindowsShortcutsBack)
+{
+    Spy(evSaveDocument);
+    Spy(evShowTemplates);
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+    auto keys = [](QWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        qt_handleKeyEvent(window, QEvent::KeyPress, key, modifiers);
+        qt_handleKeyEvent(window, QEvent::KeyRelease, key, modifiers);
+    };
+    auto showAndFocus = [](QWidget& window, QWidget* focus) {
+        window.show();
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        focus->setFocus();
+        QCoreApplication::processEvents();
+    };
+
+    QDialog dialog(&Window);
+    auto* field = new QLineEdit(&dialog);
+    field->setText(QStringLiteral("typed"));
+    dialog.setWindowModality(Qt::ApplicationModal);
+    showAndFocus(dialog, field);
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    keys(dialog.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    keys(dialog.windowHandle(), Qt::Key_T, Qt::ControlModifier);
+    keys(dialog.windowHandle(), Qt::Key_F4, Qt::AltModifier);
+    keys(dialog.windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    keys(dialog.windowHandle(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(Fakes.MainWindow.CloseRequests, 0);
+    EXPECT_EQ(field->text(), QStringLiteral("pasted"));
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.hide();
+
+    // A window of the program that is not modal: the shortcuts go on working.
+    QWidget tool;
+    auto* toolField = new QLineEdit(&tool);
+    showAndFocus(tool, toolField);
+    ASSERT_EQ(QApplication::activeModalWidget(), nullptr);
+    keys(tool.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(CalledIds(), std::vector<TEventId>({evSaveDocument}));
+    tool.hide();
+
+    showAndFocus(Window, Edit);
+    keys(Window.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(CalledIds(), std::vector<TEventId>({evSaveDocument, evSaveDocument}));
 }
 
 TEST_F(MessageHandlerWindowTest, CtrlVPastesIntoTheLineEditWithoutThePasteCommand)

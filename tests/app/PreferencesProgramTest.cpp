@@ -12,6 +12,7 @@
 #include "core/settings/BrnMemoPrefsU.h"
 #include "core/settings/PreferencesHandlerU.h"
 #include "core/settings/RegistryHandlerU.h"
+#include "editor/BrnMemoRuler.h"
 #include "editor/BrnPlusGutter.h"
 #include "editor/EditorPartMakers.h"
 #include "platform/memo/PlusMemo.h"
@@ -23,12 +24,15 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 
@@ -102,6 +106,189 @@ TEST_F(PreferencesProgramTest, WithoutTheLibraryTheProgramSaysSo)
     EXPECT_EQ(Services->Dispatcher().HandleEvent(nullptr, TEventId::evShowPreferences, {.J1 = -1}), 0);
     ASSERT_FALSE(Dialogs.Shown().empty());
     EXPECT_EQ(Dialogs.Shown().back().Message.Message, "brnGUI MISSING!!!");
+}
+
+// The tab menu's two name switches are the preferences of the same names:
+// the dialog shows what the menu set and its OK keeps it; the store holds it
+// for the next start; and the menu shows what the dialog set.
+TEST_F(PreferencesProgramTest, TheTabMenusNameSwitchesAndThePreferencesAreOneState)
+{
+    UseProgramFolder(OV_PROGRAM_BIN_DIR);
+    const QString file = Folders().Path(QStringLiteral("named.txt"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("text\n");
+    }
+    ASSERT_NE(Open(file), nullptr);
+    TBarManager& bars = Window->Bars();
+    const auto caption = [this] { return Services->Tabs().TabSet()->tabText(Services->Tabs().TabSet()->currentIndex()); };
+    const auto stored = [] {
+        TRegistryHandler handler;
+        TGeneralPersistent general;
+        TInternetPersistent internet;
+        handler.LoadGeneralPreferences(general, internet);
+        return std::pair{general.ShowFullTabPath, general.ShortenTabNames};
+    };
+    ASSERT_FALSE(General().ShowFullTabPath);
+    ASSERT_FALSE(General().ShortenTabNames);
+
+    bars.Click(QStringLiteral("ShowFullPathsPopupItem"));
+    bars.Click(QStringLiteral("ShowFullFileNamesPopupItem")); // down until now: the names are shortened
+    const QString shown = caption();
+    EXPECT_EQ(shown, TabCaptionOf(file, General()));
+    EXPECT_EQ(stored(), std::pair(true, true)) << "what a restart reads";
+
+    // The dialog shows the switches as the menu left them; OK without a
+    // change keeps them.
+    bool fullPaths = false;
+    bool shortened = false;
+    TPreferencesDriver keep([&](QWidget* form) {
+        fullPaths = form->findChild<QCheckBox*>(QStringLiteral("FullPathOnTabsBox"))->isChecked();
+        shortened = form->findChild<QCheckBox*>(QStringLiteral("CutTabNamesBox"))->isChecked();
+        form->findChild<QAbstractButton*>(QStringLiteral("OkBtn"))->click();
+    });
+    Services->Dispatcher().HandleEvent(nullptr, TEventId::evShowPreferences, {.J1 = 2});
+    ASSERT_TRUE(keep.Done);
+    EXPECT_TRUE(fullPaths);
+    EXPECT_TRUE(shortened);
+    EXPECT_TRUE(General().ShowFullTabPath);
+    EXPECT_TRUE(General().ShortenTabNames);
+    EXPECT_EQ(caption(), shown);
+    EXPECT_EQ(stored(), std::pair(true, true));
+
+    // What the dialog sets, the menu shows.
+    TPreferencesDriver change([](QWidget* form) {
+        form->findChild<QCheckBox*>(QStringLiteral("FullPathOnTabsBox"))->setChecked(false);
+        form->findChild<QCheckBox*>(QStringLiteral("CutTabNamesBox"))->setChecked(false);
+        form->findChild<QAbstractButton*>(QStringLiteral("OkBtn"))->click();
+    });
+    Services->Dispatcher().HandleEvent(nullptr, TEventId::evShowPreferences, {.J1 = 2});
+    ASSERT_TRUE(change.Done);
+    Services->Dispatcher().HandleViewEvent(nullptr, TEventId::evUpdateTabPopup);
+    EXPECT_FALSE(bars.IsDown(QStringLiteral("ShowFullPathsPopupItem")));
+    EXPECT_TRUE(bars.IsDown(QStringLiteral("ShowFullFileNamesPopupItem")));
+    EXPECT_EQ(caption(), QStringLiteral("named.txt"));
+    EXPECT_EQ(stored(), std::pair(false, false));
+}
+
+// Every switch outside the dialog over a value the dialog shows and writes:
+// what the switch set is stored at once (a start, and a reload of the
+// preferences, read it), the dialog shows it, and the dialog's OK keeps it.
+TEST_F(PreferencesProgramTest, TheSwitchesOutsideTheDialogAndThePreferencesAreOneState)
+{
+    UseProgramFolder(OV_PROGRAM_BIN_DIR);
+    TOvEventHandler& d = Services->Dispatcher();
+    TBarManager& bars = Window->Bars();
+    TBrnCustomMemo* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    const auto storedGeneral = [] {
+        TRegistryHandler handler;
+        TGeneralPersistent general;
+        TInternetPersistent internet;
+        handler.LoadGeneralPreferences(general, internet);
+        return general;
+    };
+    const auto storedEditor = [](int TBrnMemoPrefs::*field) {
+        TBrnMemoPrefs prefs(TPrefsBuild::DialogLibrary);
+        prefs.LoadFromRegistry();
+        return prefs.*field;
+    };
+    const auto storedEditorFlag = [](bool TBrnMemoPrefs::*field) {
+        TBrnMemoPrefs prefs(TPrefsBuild::DialogLibrary);
+        prefs.LoadFromRegistry();
+        return int(prefs.*field);
+    };
+    const auto ticked = [](const char* box) {
+        return [box](QWidget* form) { return int(form->findChild<QCheckBox*>(QLatin1String(box))->isChecked()); };
+    };
+    // The clipboard items show the preferences when their menu opens.
+    const auto clipboardItem = [&](const char* item) {
+        return [&bars, item] {
+            emit bars.Popup(QStringLiteral("CLIPBOARDPopupMenu"))->aboutToShow();
+            bars.Click(QLatin1String(item));
+        };
+    };
+    const auto dragRightMargin = [&] {
+        if (!editor->RulerVisible)
+            d.HandleViewEvent(nullptr, TEventId::evToggleRuler);
+        QCoreApplication::processEvents();
+        TbrnCustomMemoRuler* ruler = RulerOf(*editor);
+        ASSERT_NE(ruler, nullptr);
+        const QPoint from(int(ruler->ItemX(riRightMargin)), 8);
+        QTest::mousePress(ruler, Qt::LeftButton, {}, from);
+        QTest::mouseMove(ruler, from - QPoint(40, 0));
+        QTest::mouseRelease(ruler, Qt::LeftButton, {}, from - QPoint(40, 0));
+    };
+
+    struct TSwitch
+    {
+        const char* Name;
+        std::function<void()> Use;
+        std::function<int()> InMemory;
+        std::function<int()> Stored;
+        int Page;
+        std::function<int(QWidget*)> Shown;
+    };
+    const TSwitch switches[] = {
+        {"Catch Outer Clipboard", clipboardItem("dxCatchOuterClipboardPopupItem"),
+         [] { return int(General().WebOutsideCLipboard); }, [&] { return int(storedGeneral().WebOutsideCLipboard); },
+         0, ticked("OutsideCatchBox")},
+        {"Catch Inner Clipboard", clipboardItem("dxCatchInnerClipboardPopupItem"),
+         [] { return int(General().WebOwnCLipboard); }, [&] { return int(storedGeneral().WebOwnCLipboard); }, 0,
+         ticked("OwnCatchBox")},
+        {"the clipboard-catch command", [&] { d.HandleEvent(nullptr, TEventId::evToggleCatchClipboard); },
+         [] { return int(General().WebOutsideCLipboard); }, [&] { return int(storedGeneral().WebOutsideCLipboard); },
+         0, ticked("OutsideCatchBox")},
+        {"Paste+", [&] { bars.Click(QStringLiteral("PastePlusMenuItem")); },
+         [] { return int(MemoPrefs->SpecialPaste); }, [&] { return storedEditorFlag(&TBrnMemoPrefs::SpecialPaste); },
+         1, ticked("SpecialPasteBox")},
+        {"Wrap at Right Margin", [&] { Window->findChild<QToolButton*>(QStringLiteral("cxWrapAtRightMarginBtn"))->click(); },
+         [] { return int(MemoPrefs->RightMarginWrap); },
+         [&] { return storedEditorFlag(&TBrnMemoPrefs::RightMarginWrap); }, 1, ticked("RightMarginWrap")},
+        {"the ruler's right margin", dragRightMargin, [] { return MemoPrefs->RightMarginLine; },
+         [&] { return storedEditor(&TBrnMemoPrefs::RightMarginLine); }, 1,
+         [](QWidget* form) { return -form->findChild<QLineEdit*>(QStringLiteral("RightMarginLinePosEdit"))->text().toInt(); }},
+    };
+    for (const TSwitch& s : switches) {
+        SCOPED_TRACE(s.Name);
+        const int before = s.InMemory();
+        s.Use();
+        const int set = s.InMemory();
+        ASSERT_NE(set, before);
+        EXPECT_EQ(s.Stored(), set) << "what a start reads";
+        // A reload of the preferences (the syntax editor's apply, an
+        // extension's) keeps it.
+        d.HandleExtensionEvent(nullptr, TEventId::evReloadGeneralPrefs);
+        d.HandleExtensionEvent(nullptr, TEventId::evReloadEditorPrefs);
+        EXPECT_EQ(s.InMemory(), set);
+
+        int shown = before;
+        TPreferencesDriver keep([&](QWidget* form) {
+            shown = s.Shown(form);
+            form->findChild<QAbstractButton*>(QStringLiteral("OkBtn"))->click();
+        });
+        d.HandleEvent(nullptr, TEventId::evShowPreferences, {.J1 = s.Page});
+        ASSERT_TRUE(keep.Done);
+        EXPECT_EQ(shown, set) << "the dialog shows it";
+        EXPECT_EQ(s.InMemory(), set) << "its OK keeps it";
+        EXPECT_EQ(s.Stored(), set);
+    }
+
+    // What the dialog sets, the ruler and its wrap button show.
+    ASSERT_TRUE(MemoPrefs->RightMarginWrap);
+    TPreferencesDriver change([](QWidget* form) {
+        form->findChild<QCheckBox*>(QStringLiteral("RightMarginWrap"))->setChecked(false);
+        form->findChild<QLineEdit*>(QStringLiteral("RightMarginLinePosEdit"))->setText(QStringLiteral("300"));
+        form->findChild<QAbstractButton*>(QStringLiteral("OkBtn"))->click();
+    });
+    d.HandleEvent(nullptr, TEventId::evShowPreferences, {.J1 = 1});
+    ASSERT_TRUE(change.Done);
+    EXPECT_FALSE(MemoPrefs->RightMarginWrap);
+    EXPECT_FALSE(bars.IsDown(QStringLiteral("cxWrapAtRightMarginBtn")));
+    TbrnCustomMemoRuler* ruler = RulerOf(*editor);
+    ASSERT_NE(ruler, nullptr);
+    EXPECT_EQ(ruler->ItemX(riRightMargin) - ruler->ItemX(riLeftMargin), 300);
 }
 
 // Page 7 is the spell checker's: its own options, kept by the speller.

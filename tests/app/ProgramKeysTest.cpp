@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -243,4 +244,129 @@ TEST_F(ProgramKeysTest, HeldKeysAfterOneThatOpensADialogGoIntoTheDialog)
     EXPECT_TRUE(closedByKey);
     EXPECT_EQ(entered, QStringLiteral("ab"));
     EXPECT_EQ(Editor()->Memo().Text(), before);
+}
+
+namespace {
+
+// A right click on the editor at a place in its text, as the user gives it:
+// the editor's menu opens (and takes the state of that moment), then Escape
+// closes it.
+void RightClickAndClose(TBrnCustomMemo& editor, TPlusPos at)
+{
+    TCustomPlusMemo& memo = editor.Memo();
+    const QPoint point = memo.PointOfPos(at) + QPoint(1, 2);
+    QTest::mouseClick(memo.viewport(), Qt::RightButton, {}, point);
+    QCoreApplication::processEvents();
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_TRUE(menu) << "the editor's menu did not open";
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(QApplication::activePopupWidget());
+}
+
+} // namespace
+
+// The editor's menu sets its items for the selection it finds when it opens.
+// A key pressed later finds its item as the item's own menu would show it at
+// that moment: after a right click without a selection, a selection made by
+// keys is changed in case, cut and copied by the keys, in either editor kind
+// and in the split view; once the selection is gone again, the same keys
+// leave text and clipboard alone.
+TEST_F(ProgramKeysTest, EditKeysFollowTheSelectionMadeAfterTheEditorsMenuShowed)
+{
+    struct Row
+    {
+        const char* Name;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        const char16_t* Text; // afterwards
+        const char16_t* Clipboard; // afterwards
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const Row rows[] = {
+        {"Upper Case", Qt::Key_K, ctrlShift, u"HELLO WORLD\nnext", u"before"},
+        {"Lower Case", Qt::Key_L, ctrlShift, u"hello world\nnext", u"before"},
+        {"Cut", Qt::Key_X, ctrl, u"\nnext", u"Hello World"},
+        {"Copy", Qt::Key_C, ctrl, u"Hello World\nnext", u"Hello World"},
+    };
+    TOvEventHandler& d = Services->Dispatcher();
+    for (const int kind : {pkUnicode, pkAnsi}) {
+        for (const bool split : {false, true}) {
+            for (const Row& row : rows) {
+                SCOPED_TRACE(testing::Message() << row.Name << (kind == pkAnsi ? ", ANSI" : ", Unicode")
+                                                << (split ? ", split view" : ""));
+                d.HandleEvent(nullptr, evNewDocument, {.J1 = kind});
+                QCoreApplication::processEvents();
+                auto* page = qobject_cast<TEditorParentFrm*>(Services->Pages().CurrentPage());
+                ASSERT_TRUE(page);
+                TBrnCustomMemo* editor = page->MainEditor();
+                if (split) {
+                    d.HandleViewEvent(nullptr, evSplitHorizontal);
+                    QCoreApplication::processEvents();
+                    editor = page->SplitEditor();
+                }
+                ASSERT_TRUE(editor);
+                ASSERT_EQ(editor->MemoKind, kind == pkAnsi ? mkAnsi : mkUnicode);
+                TCustomPlusMemo& memo = editor->Memo();
+                memo.SetText(QStringLiteral("Hello World\nnext").replace(u'\n', editor->GetLineBreakText()));
+                memo.setFocus();
+                QCoreApplication::processEvents();
+                ASSERT_EQ(Services->Pages().GetActiveMemo(), editor);
+                const auto text = [&] { return memo.Text().replace(editor->GetLineBreakText(), QStringLiteral("\n")); };
+                QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+                // No selection where the menu opens.
+                RightClickAndClose(*editor, {1, 2});
+                ASSERT_FALSE(memo.HasSelection());
+                Key(Qt::Key_Home, Qt::ControlModifier);
+                Key(Qt::Key_End, Qt::ShiftModifier);
+                ASSERT_EQ(memo.SelText(), u"Hello World");
+                Key(row.Key, row.Modifiers);
+                EXPECT_EQ(text(), QString::fromUtf16(row.Text));
+                EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf16(row.Clipboard));
+
+                // The other way round: the menu opens over a selection, which
+                // goes before the key.
+                memo.SetText(QStringLiteral("Hello World\nnext").replace(u'\n', editor->GetLineBreakText()));
+                QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+                Key(Qt::Key_Home, Qt::ControlModifier);
+                Key(Qt::Key_End, Qt::ShiftModifier);
+                RightClickAndClose(*editor, {0, 2});
+                ASSERT_EQ(memo.SelText(), u"Hello World");
+                Key(Qt::Key_Home);
+                ASSERT_FALSE(memo.HasSelection());
+                Key(row.Key, row.Modifiers);
+                EXPECT_EQ(text(), u"Hello World\nnext");
+                EXPECT_EQ(QGuiApplication::clipboard()->text(), u"before");
+                EXPECT_FALSE(Window->Bars().IsEnabled(QStringLiteral("CutMenuItem")))
+                    << "the item keeps the state the menu gave it over the selection";
+            }
+        }
+    }
+}
+
+// The Insert items follow the page the same way: after the Edit menu showed
+// with no page open, the keys insert into a page opened later.
+TEST_F(ProgramKeysTest, InsertKeysWorkOnAPageOpenedAfterTheEditMenuShowedWithoutOne)
+{
+    TOvEventHandler& d = Services->Dispatcher();
+    d.HandleEvent(nullptr, evCloseAllPages);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Services->Pages().Count(), 0);
+    QMenu* edit = Window->Bars().Popup(QStringLiteral("EditMenu"));
+    ASSERT_TRUE(edit);
+    edit->popup(Window->mapToGlobal(QPoint(20, 20)));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(Window->Bars().IsEnabled(QStringLiteral("TimeMenuItem")));
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+
+    d.HandleEvent(nullptr, evNewDocument, {.J1 = pkUnicode});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Editor());
+    Editor()->Memo().setFocus();
+    QCoreApplication::processEvents();
+    Key(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(Editor()->Memo().Text().isEmpty());
 }

@@ -3,11 +3,18 @@
 
 #include "ProgramFixture.h"
 
+#include "app/mainwindow/StatusBarU.h"
 #include "editor/EditorPartMakers.h"
 #include "editor/BrnPlusGutter.h"
 #include "platform/ui/Colors.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QToolBar>
@@ -100,6 +107,28 @@ TEST_F(ProgramViewTest, LineNumbersStandBesideTheTextAndFitTheirDigits)
 }
 
 // Both views of a split page show their numbers beside their own text.
+// The caret's place and the line count, as a file of tens of millions of
+// lines shows them, each fit their panel and stay apart.
+TEST_F(ProgramViewTest, TheStatusBarHoldsEightDigitLineNumbers)
+{
+    auto* bar = Window->findChild<TOvStatusBar*>();
+    ASSERT_TRUE(bar);
+    Services->Dispatcher().HandleViewEvent(
+        nullptr, TEventId::evSetStatusPanels,
+        {.S1 = QStringLiteral("10000000:  1"), .S2 = QStringLiteral(" 20372147 Lns")});
+    QCoreApplication::processEvents();
+    QLabel* position = bar->Label(3);
+    QLabel* count = bar->Label(4);
+    ASSERT_TRUE(position && count);
+    EXPECT_EQ(position->text(), u"10000000:  1");
+    for (QLabel* label : {position, count}) {
+        SCOPED_TRACE(label->text().toStdString());
+        const int text = label->fontMetrics().horizontalAdvance(label->text());
+        EXPECT_LE(text, label->contentsRect().width());
+    }
+    EXPECT_LE(position->geometry().right(), count->geometry().left());
+}
+
 TEST_F(ProgramViewTest, LineNumbersStandBesideBothViewsOfASplitPage)
 {
     const QString path = Folders().Path(QStringLiteral("split.txt"));
@@ -189,6 +218,31 @@ TEST_F(ProgramViewTest, TheFontSelectorOpensFromItsButtonAndTheWindowGoesWithIt)
     if (MessageHandler)
         MessageHandler->Remove();
     Window.reset(); // must not touch the bars being taken down
+}
+
+// A size typed into the font selector and confirmed: the lines grow with
+// the font, so that no glyph is cut and no line overlaps the next, and the
+// selector's line-height box shows the new height.
+TEST_F(ProgramViewTest, ASizeTypedIntoTheFontSelectorBringsLinesThatHoldTheFont)
+{
+    Window->Bars().Click(QStringLiteral("FontToolBtn"));
+    QCoreApplication::processEvents();
+    auto* selector = Window->findChild<QWidget*>(QStringLiteral("FontSelectorForm"));
+    ASSERT_TRUE(selector);
+    auto* size = selector->findChild<QComboBox*>(QStringLiteral("FontSizeCB"));
+    auto* lineHeight = selector->findChild<QSpinBox*>(QStringLiteral("LineHeightUpDown"));
+    ASSERT_TRUE(size && lineHeight);
+    TCustomPlusMemo& memo = Editor()->Memo();
+    for (const int points : {16, 28}) {
+        SCOPED_TRACE(points);
+        size->lineEdit()->selectAll();
+        QTest::keyClicks(size->lineEdit(), QString::number(points));
+        QTest::keyClick(size->lineEdit(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(memo.Font().pointSize(), points);
+        EXPECT_GE(memo.LineHeight(), QFontMetrics(memo.Font()).height());
+        EXPECT_EQ(lineHeight->value(), memo.LineHeight());
+    }
 }
 
 TEST_F(ProgramViewTest, ToolOutputReachesTheOutputPanelInOrderOnceTheTurnEnds)

@@ -108,6 +108,42 @@ TEST_F(ProjectCommandsTest, AnOwnProjectFillsThePanelAndOpensItsFiles)
     EXPECT_EQ(Calls().size(), 1u);
 }
 
+// A "\" in a Linux file name is part of the name the panel shows; the path
+// the project keeps, and opens, is the whole of it.
+TEST_F(ProjectCommandsTest, ANameWithABackslashShowsWhole)
+{
+    const QString odd = WriteFile(QStringLiteral("odd\\.c"), "odd");
+    const QString project = WriteProject(QStringLiteral("odd.ovp"), {odd});
+    EXPECT_EQ(Open(project), 0);
+    ASSERT_NE(Tree(), nullptr);
+    ASSERT_EQ(Tree()->topLevelItemCount(), 1);
+    QTreeWidgetItem* node = Tree()->topLevelItem(0);
+    ASSERT_EQ(node->childCount(), 1);
+    EXPECT_EQ(node->child(0)->text(0), QStringLiteral("odd\\.c"));
+    Spy(evOpenFile);
+    Access().Gui()->DoubleClickNode(node->child(0));
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0].S, odd);
+}
+
+// A named pipe under a project's name is said to be one and never read:
+// reading it would hold the program until another wrote to it.
+TEST_F(ProjectCommandsTest, ANamedPipeIsNoProjectAndIsNotRead)
+{
+    const QString pipe = Path(QStringLiteral("pipe.ovp"));
+    const TPipeReaderWatch watch({pipe});
+    EXPECT_EQ(Open(pipe), 2);
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(Dialogs.Shown()[0].Message.Message,
+              QStringLiteral("Error opening \"%1\"\r\nThis is a named pipe (FIFO), not a regular file!").arg(pipe));
+    EXPECT_TRUE(!Tree() || Tree()->topLevelItemCount() == 0);
+    // Nor does the project model read one it is handed.
+    TProjectClass model;
+    model.LoadFromFile(pipe, false);
+    EXPECT_TRUE(model.NameList.isEmpty());
+    EXPECT_FALSE(watch.ReaderSeen()) << "the pipe was opened for reading";
+}
+
 TEST_F(ProjectCommandsTest, TheHiddenOwnEntryDoesNotShiftTheOthers)
 {
     const QString project = Path(QStringLiteral("self.ovp"));

@@ -23,6 +23,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QResource>
+#include <QTest>
+#include <QContextMenuEvent>
 
 #include <functional>
 
@@ -191,6 +193,53 @@ TEST_F(SmallCommandsTest, ACaseChangeOfLengthKeepsTheSelectionOverTheNewText)
     ChangeEditorCase(*Main(), TCaseChange::Upper, "en_US");
     EXPECT_EQ(Text(), QStringLiteral("ASSx\nBBy").replace(u'\n', Main()->GetLineBreakText()));
     EXPECT_EQ(memo.BlockBounds(), (TPlusBlockBounds{0, 0, 3, 1}));
+}
+
+// A case change on a column block changes the characters inside the block
+// and nothing else: a line that ends before the block, or inside it, gains
+// no blanks, and a tab the block's edge falls in stays where it is. The
+// block stays over the same columns; one undo step gives the bytes back.
+TEST_F(SmallCommandsTest, ACaseChangeOnABlockTouchesOnlyTheBlocksCharacters)
+{
+    const QString lines = QStringLiteral("abcdef\na\n\nabcd\nABCDEF\n");
+    const TPlusBlockBounds columns4to5{3, 0, 5, 4};
+    // Tab stops of 4: the tab covers columns 0-3, the block 2-5 takes "ab"
+    // and "cdef".
+    const QString tabbed = QStringLiteral("\tab\nabcdefgh\n");
+    const TPlusBlockBounds overTheTab{2, 0, 6, 1};
+    const struct {
+        const QString& Text;
+        TPlusBlockBounds Bounds;
+        TEventId Id;
+        QString Expected;
+    } rows[] = {
+        {lines, columns4to5, evUpperCase, QStringLiteral("abcDEf\na\n\nabcD\nABCDEF\n")},
+        {lines, columns4to5, evLowerCase, QStringLiteral("abcdef\na\n\nabcd\nABCdeF\n")},
+        {lines, columns4to5, evInvertCase, QStringLiteral("abcDEf\na\n\nabcD\nABCdeF\n")},
+        {lines, columns4to5, evCapitalize, QStringLiteral("abcDef\na\n\nabcD\nABCDeF\n")},
+        {tabbed, overTheTab, evUpperCase, QStringLiteral("\tAB\nabCDEFgh\n")},
+    };
+    for (int kind : {pkUnicode, pkAnsi}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(testing::Message() << (kind == pkAnsi ? "ANSI " : "Unicode ") << EventName(row.Id) << " "
+                                            << row.Text.toStdString());
+            Document(kind, row.Text);
+            TCustomPlusMemo& memo = Main()->Memo();
+            memo.SetTabStops(4);
+            const QString br = Main()->GetLineBreakText();
+            const QString original = QString(row.Text).replace(u'\n', br);
+            memo.SetText(original);
+            memo.ClearUndo();
+            memo.SetBlockBounds(row.Bounds);
+            EXPECT_EQ(Run(row.Id), 0);
+            EXPECT_EQ(Text(), QString(row.Expected).replace(u'\n', br));
+            EXPECT_TRUE(memo.ColumnSelection());
+            EXPECT_EQ(memo.BlockBounds(), row.Bounds);
+            memo.Undo();
+            EXPECT_EQ(Text(), original);
+            EXPECT_FALSE(memo.CanUndo()) << "one undo step";
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -382,6 +431,61 @@ TEST_F(SmallCommandsTest, LinesThatNeedNoChangeAreLeftAlone)
                 EXPECT_FALSE(Main()->IsModified());
                 EXPECT_FALSE(Main()->Memo().CanUndo());
             }
+        }
+    }
+}
+
+// A right click inside a column block keeps the block, as it keeps a
+// selection, in either editor kind and in the split view; the menu's sort
+// then sorts the block's lines only, and the block stays over them. Without
+// a selection the caret still goes under the mouse.
+TEST_F(SmallCommandsTest, ARightClickKeepsAColumnBlockForTheMenusCommands)
+{
+    SplitOnRequest();
+    const QString lines = QStringLiteral("d\nc\nb\na\nz\ny");
+    const TPlusBlockBounds secondAndThird{0, 1, 1, 2};
+    for (int kind : {pkUnicode, pkAnsi}) {
+        for (const bool split : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (kind == pkAnsi ? "ANSI" : "Unicode") << (split ? " split" : ""));
+            Document(kind, lines);
+            TBrnCustomMemo* editor = Main();
+            if (split) {
+                auto* page = qobject_cast<TEditorParentFrm*>(Pages.CurrentPage());
+                page->ToggleSplit(2);
+                editor = page->SplitEditor();
+                ASSERT_TRUE(editor);
+                editor->Memo().SetText(lines);
+            }
+            editor->OnEnterMemo(editor);
+            ASSERT_EQ(Pages.GetActiveMemo(), editor);
+            TCustomPlusMemo& memo = editor->Memo();
+            const QString br = editor->GetLineBreakText();
+            const auto rightClick = [&](TPlusPos at) {
+                const QPoint point = memo.PointOfPos(at) + QPoint(1, 2);
+                QTest::mouseClick(memo.viewport(), Qt::RightButton, {}, point);
+                QContextMenuEvent menu(QContextMenuEvent::Mouse, point, memo.viewport()->mapToGlobal(point));
+                QApplication::sendEvent(memo.viewport(), &menu);
+            };
+
+            memo.SetBlockBounds(secondAndThird);
+            rightClick({2, 0});
+            ASSERT_TRUE(memo.ColumnSelection());
+            EXPECT_EQ(memo.BlockBounds(), secondAndThird);
+            Run(evSortAscending);
+            EXPECT_EQ(memo.Text(), QStringLiteral("d\nb\nc\na\nz\ny").replace(u'\n', br));
+            EXPECT_TRUE(memo.ColumnSelection());
+            EXPECT_EQ(memo.BlockBounds(), secondAndThird);
+            EXPECT_EQ(Main()->Memo().Text(), QString(split ? lines : QStringLiteral("d\nb\nc\na\nz\ny"))
+                                                  .replace(u'\n', Main()->GetLineBreakText()))
+                << "the other view keeps its text";
+            // So does the menu's indent.
+            Run(evIncreaseIndent);
+            EXPECT_EQ(memo.Text(), QStringLiteral("d\n\tb\n\tc\na\nz\ny").replace(u'\n', br));
+
+            // Without a selection the caret goes where the menu opens.
+            memo.SetSelStart(0);
+            rightClick({4, 0});
+            EXPECT_EQ(memo.CaretPar(), 4);
         }
     }
 }

@@ -257,6 +257,18 @@ TEST_F(ViewCommandsTest, TheEditorPopupOffersCutAndCopyOrTheLineCommands)
     EXPECT_TRUE(Shown("CutMenuItem"));
     EXPECT_FALSE(Enabled("CutMenuItem"));
     EXPECT_TRUE(Enabled("UndoMenuItem"));
+
+    // A column block is a selection to cut, copy and change the case of, in
+    // the popup and in the Edit menu (whose items hold the shortcuts).
+    Main()->Memo().SetBlockBounds({0, 0, 3, 0});
+    D->HandleViewEvent(nullptr, evUpdateEditorPopup);
+    for (const char* name : {"CutMenuItem", "CopyMenuItem", "ChangeCasePopupItem"})
+        EXPECT_TRUE(Shown(name) && Enabled(name)) << name;
+    EXPECT_FALSE(Shown("CutLineMenuItem"));
+    EXPECT_FALSE(Enabled("ViewAsXMLPopupItem")) << "a block is no run of text to open";
+    D->HandleViewEvent(nullptr, evUpdateEditMenu);
+    for (const char* name : {"CutMenuItem", "UpperCaseMenuItem", "LowerCaseMenuItem", "InvertCaseMenuItem"})
+        EXPECT_TRUE(Enabled(name)) << name;
 }
 
 TEST_F(ViewCommandsTest, TheHighlightLevelButtonShowsTheLevel)

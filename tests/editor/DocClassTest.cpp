@@ -7,6 +7,7 @@
 #include "core/docclasses/FileHandlerU.h"
 
 #include <QDateTime>
+#include <QFontMetrics>
 
 namespace {
 
@@ -296,8 +297,15 @@ TEST_F(DocClassTest, StylingComesFromTheDefinitionUnlessThePreferencesOverrideIt
     EXPECT_EQ(editor.Memo().Color(), before);
     EXPECT_EQ(fontChanges, 0);
 
+    // The class's font comes with lines that hold it, whatever the font
+    // before it had.
+    QFont small = editor.Memo().Font();
+    small.setPointSize(6);
+    editor.Memo().SetFont(small);
+    editor.CalculateLineHeight();
     prefs.OverwriteSyntaxSettings = false;
     editor.ApplySyntaxStyling();
+    EXPECT_GE(editor.Memo().LineHeight(), QFontMetrics(editor.Memo().Font()).height());
     EXPECT_EQ(editor.Memo().Color(), TPlusColor(0xFF000005u)) << "the system colour of a window";
     EXPECT_EQ(editor.CurrentLineColor, 13434879);
     EXPECT_EQ(editor.Memo().ParBackground(editor.Memo().CaretPar()), 13434879);

@@ -5,6 +5,7 @@
 #include "EditorTestSupport.h"
 
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 
 namespace {
@@ -69,6 +70,24 @@ protected:
         memo.show();
         memo.SetLineHeight(20);
         memo.SetText(text);
+    }
+
+    // The check on a pair of Unicode editors, then on a pair of ANSI ones.
+    template <class TCheck>
+    static void ForBothKinds(TCheck&& check)
+    {
+        {
+            SCOPED_TRACE("Unicode editors");
+            TBrnMemo a;
+            TBrnMemo b;
+            check(a, b);
+        }
+        {
+            SCOPED_TRACE("ANSI editors");
+            TBrnMemoAnsi a;
+            TBrnMemoAnsi b;
+            check(a, b);
+        }
     }
 
     static void Pair(TBrnCustomMemo& a, TBrnCustomMemo& b)
@@ -391,18 +410,63 @@ TEST_F(ScrollCompareTest, KeyboardMovesInCompareKeepBothSidesInStep)
         EXPECT_EQ(a.Memo().CaretPar(), 31);
         EXPECT_EQ(Colours(b), markedAt(31));
     };
-    {
-        SCOPED_TRACE("Unicode editors");
-        TBrnMemo a;
-        TBrnMemo b;
-        check(a, b);
-    }
-    {
-        SCOPED_TRACE("ANSI editors");
-        TBrnMemoAnsi a;
-        TBrnMemoAnsi b;
-        check(a, b);
-    }
+    ForBothKinds(check);
+}
+
+// Outside a comparison too (a split view, a document put beside another to
+// compare with), the keys and the wheel that scroll one view bring a locked
+// partner along, in either direction, past the end of the text as well; an
+// unlocked partner stays where it is.
+TEST_F(ScrollCompareTest, KeysAndTheWheelBringALockedPartnerAlongOutsideAComparison)
+{
+    const auto wheel = [](TCustomPlusMemo& memo, int delta) {
+        const QPointF at(10, 10);
+        QWheelEvent event(at, memo.viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(memo.viewport(), &event);
+    };
+    const auto check = [&](TBrnCustomMemo& a, TBrnCustomMemo& b) {
+        Show(a, Numbered(200));
+        Show(b, Numbered(200));
+        Pair(a, b);
+        const struct
+        {
+            bool Right; // in the partner's pane
+            Qt::Key Key;
+            Qt::KeyboardModifiers Modifiers;
+            int Wheel; // a wheel turn instead of a key
+        } moves[] = {
+            {false, Qt::Key_End, Qt::ControlModifier, 0},
+            {false, {}, {}, -120}, // past the end
+            {false, {}, {}, 120},  // back from past the end
+            {false, Qt::Key_PageUp, {}, 0},
+            {true, Qt::Key_Home, Qt::ControlModifier, 0},
+            {true, Qt::Key_PageDown, {}, 0},
+            {true, Qt::Key_PageDown, {}, 0},
+        };
+        for (const bool locked : {true, false}) {
+            a.ScrollSync = b.ScrollSync = locked;
+            a.Memo().SetTopLine(0);
+            b.Memo().SetTopLine(100);
+            for (const auto& move : moves) {
+                TBrnCustomMemo& editor = move.Right ? b : a;
+                TBrnCustomMemo& partner = move.Right ? a : b;
+                const qsizetype before = editor.Memo().TopLine();
+                const qsizetype partnerBefore = partner.Memo().TopLine();
+                if (move.Wheel)
+                    wheel(editor.Memo(), move.Wheel);
+                else
+                    QTest::keyClick(&editor.Memo(), move.Key, move.Modifiers);
+                SCOPED_TRACE(testing::Message() << (locked ? "locked, " : "free, ") << (move.Right ? "right " : "left ")
+                                                << move.Key << " wheel " << move.Wheel);
+                ASSERT_NE(editor.Memo().TopLine(), before) << "the move scrolls its own view";
+                EXPECT_EQ(partner.Memo().TopLine(), locked ? editor.Memo().TopLine() : partnerBefore);
+            }
+            EXPECT_EQ(a.ScrollSync, locked);
+            EXPECT_EQ(b.ScrollSync, locked);
+        }
+    };
+    ForBothKinds(check);
 }
 
 TEST_F(ScrollCompareTest, DoubleClickMarksTheBlockAndTheNextClickGivesItsColoursBack)

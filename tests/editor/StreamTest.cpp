@@ -891,6 +891,32 @@ TEST_F(StreamTest, AFileReadInPartsGivesTheTextReadWhole)
             EXPECT_TRUE(saved.readAll() == row.Mark + encode(whole.first.join(u'\n'), row.Kind));
         }
     }
+    // A UTF-16 file of an odd length: its last part ends in half a unit, which
+    // is left out and reported, read whole or in parts; the parts before it
+    // are cut at whole units and report nothing.
+    for (const int kind : {ekUTF16LE, ekUTF16BE}) {
+        const QString text = makeText(true, false);
+        for (const bool odd : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << (odd ? ", odd" : ", even"));
+            const QByteArray mark = kind == ekUTF16LE ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+            const QString fileName =
+                MakeFile(QStringLiteral("odd.txt"), mark + encode(text, kind) + (odd ? QByteArray("z") : QByteArray()));
+            for (const qint64 minPartBytes : {qint64(0), qint64(64)}) {
+                TStreamRecord record;
+                record.FileName = fileName;
+                record.Encoding = kind;
+                record.MinPartBytes = minPartBytes;
+                record.MaxParts = 5;
+                record.Limits = small;
+                LoadTextFile(record);
+                EXPECT_EQ(record.DroppedOddByte, odd) << minPartBytes;
+                QStringList paragraphs;
+                for (qsizetype p = 0; p < record.Buffer.ParagraphCount(); ++p)
+                    paragraphs << record.Buffer.ParagraphView(p).toString();
+                EXPECT_EQ(paragraphs, text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) << minPartBytes;
+            }
+        }
+    }
     // A byte that is no UTF-8 in a middle part fails the whole load.
     QByteArray bytes = makeText(true, true).toUtf8();
     bytes.insert(bytes.size() / 2, '\xFF');

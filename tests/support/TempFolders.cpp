@@ -1,6 +1,7 @@
 #include "support/TempFolders.h"
 
 #include <QDir>
+#include <QFile>
 
 TTempFolders::TTempFolders()
     : m_dir(QDir::tempPath() + QStringLiteral("/orvanta-test-XXXXXX")),
@@ -29,4 +30,18 @@ TTempFolders::~TTempFolders()
         qputenv("ORVANTA_DATA_DIR", m_oldData);
     else
         qunsetenv("ORVANTA_DATA_DIR");
+}
+
+QString WriteTestFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    return path;
+}
+
+QByteArray ReadTestFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }

@@ -34,6 +34,12 @@ private:
     bool m_hadData;
 };
 
+// Writes the bytes into the file and returns its path; the test fails when
+// the file cannot be written.
+QString WriteTestFile(const QString& path, const QByteArray& bytes);
+// The file's bytes; empty when it cannot be read.
+QByteArray ReadTestFile(const QString& path);
+
 // Sets (or with unset, removes) an environment variable for as long as it
 // lives, then puts back the value it had (or none).
 class TScopedEnv

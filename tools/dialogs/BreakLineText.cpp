@@ -1,5 +1,7 @@
 #include "tools/dialogs/BreakLineText.h"
 
+#include "core/text/XmlText.h"
+
 #include <vector>
 
 QString BreakLines(const QString& text, QChar ch, const QString& lineBreak)
@@ -325,6 +327,12 @@ private:
             if (at >= m_n)
                 return Fail(pos, QStringLiteral("the tag <%1> is not closed").arg(name.toString()));
             if (m_s[at] == u'>' || StartsWith(at, u"/>")) {
+                // Refused before any of the layout is built: each line is
+                // indented by its depth, so the layout of a deep document
+                // grows with the square of the depth.
+                if (m_open.size() >= size_t(kMaxXmlDepth))
+                    return Fail(pos, QStringLiteral("the elements are nested more than %1 levels deep")
+                                         .arg(kMaxXmlDepth));
                 const bool empty = m_s[at] == u'/';
                 const qsizetype end = at + (empty ? 2 : 1);
                 MarkChild();

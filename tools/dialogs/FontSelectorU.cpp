@@ -170,6 +170,11 @@ void TFontSelectorForm::RaiseFontEvents()
         return;
     RaiseView(TEventId::evSetFontName, {.I1 = size, .S1 = name});
     RaiseView(TEventId::evSetFontSize, {.I1 = size, .S1 = name});
+    // The editor worked its line height out again for the new font: the box
+    // shows it (an override keeps showing its own value).
+    if (!EditorPrefs().UseCustomLineHeight)
+        if (TBrnCustomMemo* editor = ActiveEditor ? ActiveEditor() : nullptr)
+            ShowLineHeight(editor->Memo().LineHeight());
 }
 
 void TFontSelectorForm::TakeEditor(const TBrnCustomMemo& editor)
@@ -377,8 +382,10 @@ void TFontSelectorForm::ReloadFontBtnClick()
         SetFontName(name);
         RaiseFontEvents();
         if (TBrnCustomMemo* editor = ActiveEditor ? ActiveEditor() : nullptr) {
-            if (!prefs.UseCustomLineHeight)
+            if (!prefs.UseCustomLineHeight) {
                 editor->CalculateLineHeight();
+                ShowLineHeight(editor->Memo().LineHeight());
+            }
             editor->ScrollToMiddle();
         }
     });

@@ -75,7 +75,7 @@ TExtensionManagerFrm::TExtensionManagerFrm(IExtensionManagerHost& host, QWidget*
       m_host(host)
 {
     setObjectName(QStringLiteral("ExtensionManagerFrm"));
-    setWindowTitle(QStringLiteral("ExtensionManagerFrm"));
+    setWindowTitle(QStringLiteral("Manage Extensions"));
 
     auto* lists = new QHBoxLayout;
     const auto makeList = [&](const QString& heading, QListWidget*& list) {
@@ -286,6 +286,10 @@ int TExtensionManagerFrm::EditSyntax(const QString& syntaxXml, const QString& cl
     if (!m_syntaxEdit)
         m_syntaxEdit = CoSyntaxEdit::Create();
     const ComPtr<ISyntaxEdit> syntaxEdit = m_syntaxEdit;
+    // The form reads the editor preferences from the store, and its Apply
+    // and OK have the program load them again: the store must hold the ones
+    // in use. Its OK then writes over them what it changed itself.
+    StorePreferencesInUse(TPrefsInUse::Editor);
     TBstr xml(syntaxXml);
     TBstr ccTriggers(triggers);
     int32_t result = 0;
@@ -333,6 +337,10 @@ void TExtensionManagerFrm::LoadExtensions()
     QStringList entries;
     if (RegistryHandler)
         RegistryHandler->GetExtensions(entries);
+    // An extension may read the preferences and have the program reload
+    // them from its first call on.
+    if (!entries.isEmpty())
+        StorePreferencesInUse(TPrefsInUse::EditorAndGeneral);
     for (const QString& entry : entries) {
         bool appended = false;
         try {
@@ -518,6 +526,7 @@ void TExtensionManagerFrm::ExtensionButtonClick(QAction* button)
         return;
     if (IDispatch* object = DispatchOf(*m_extensions[size_t(tag)])) {
         const ComPtr<IDispatch> hold(object);
+        StorePreferencesInUse(TPrefsInUse::EditorAndGeneral);
         DispCall(object, u"Execute", {TVariant(caption)});
     }
 }
@@ -530,6 +539,7 @@ void TExtensionManagerFrm::BuiltInButtonClick(QAction* button)
     if (caption.contains(QLatin1String("HEX"))) {
         if (m_hexEditor)
             return;
+        StorePreferencesInUse(TPrefsInUse::EditorAndGeneral);
         ComPtr<IBrnHexEditor> hex;
         OleCheck(CoCreateInstance(CLSID_BrnHexEditor, &hex));
         OleCheck(hex->InitEditor());
@@ -545,6 +555,7 @@ void TExtensionManagerFrm::BuiltInButtonClick(QAction* button)
         if (window)
             m_host.DockHexEditor(window);
     } else if (caption.contains(QLatin1String("FTP"))) {
+        StorePreferencesInUse(TPrefsInUse::EditorAndGeneral);
         QString out = button->property(kCaptionProperty).toString();
         m_host.HandleExtensionEvent(nullptr, TEventId::evOpenFtpClient, out, {});
     }

@@ -567,6 +567,16 @@ void TMailFrame::SMTPMailBtnClick()
         if (m_sender.Running())
             return;
     }
+    // A mail without a recipient cannot go whatever the answers: said
+    // before any question about what it holds.
+    if (SplitMailAddresses(ToEdit->text()).isEmpty() && SplitMailAddresses(CCEdit->text()).isEmpty() &&
+        SplitMailAddresses(BCCEdit->text()).isEmpty()) {
+        m_host->ShowOutput(QStringLiteral(" Mail sending... "), QStringLiteral("Status..."));
+        m_host->AppendOutput(QStringLiteral("Mail not sent: ") + NoRecipientMessage());
+        if (Expanded)
+            ToEdit->setFocus();
+        return;
+    }
     if (SubjectEdit->text().trimmed().isEmpty() &&
         ShowMessageDlg(QStringLiteral("The mail has no subject.\r\nSend it anyway?"), mtConfirmation, mbYes | mbNo, 0,
                        QStringLiteral("Send via SMTP")) != mrYes) {

@@ -225,6 +225,11 @@ QString EncodeHeaderText(const QString& text)
     return words.join(u' ');
 }
 
+QString NoRecipientMessage()
+{
+    return QStringLiteral("The mail has no recipient.");
+}
+
 QStringList ExistingAttachments(const QString& field)
 {
     QStringList out;
@@ -245,7 +250,7 @@ TSmtpResult SendSmtpMail(TSmtpRequest request, const std::atomic_bool* cancel)
     }
     const QStringList recipients = request.To + request.Cc + request.Bcc;
     if (recipients.isEmpty()) {
-        result.Error = QStringLiteral("The mail has no recipient.");
+        result.Error = NoRecipientMessage();
         return result;
     }
     if (request.Date.isEmpty())

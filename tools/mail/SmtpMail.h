@@ -77,6 +77,8 @@ QString EncodeHeaderText(const QString& text);
 // The attachment field split at every ";" into names trimmed of blanks;
 // only names of existing files are kept.
 QStringList ExistingAttachments(const QString& field);
+// What a send without any recipient (To, Cc or Bcc) is told.
+QString NoRecipientMessage();
 
 // Sends the request and waits for the outcome; cancel, when set, stops the
 // transfer. Runs on any thread.

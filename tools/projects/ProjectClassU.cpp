@@ -71,8 +71,8 @@ bool TProjectClass::LoadFromFile(const QString& fileName, bool flag)
 
 void TProjectClass::LoadFileList(const QString& fileName)
 {
-    const QFileInfo info(fileName);
-    if (!info.exists() || info.isDir())
+    // Only a regular file is read: a named pipe would hold the reading up.
+    if (!QFileInfo(fileName).isFile())
         return;
     const TOvpContent content = LoadProjectFile(fileName);
     for (const QString& path : content.Paths) {

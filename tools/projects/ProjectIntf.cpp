@@ -1,5 +1,6 @@
 #include "tools/projects/ProjectIntf.h"
 
+#include "core/text/XmlParseError.h"
 #include "core/text/XmlText.h"
 
 #include <QFile>
@@ -38,8 +39,6 @@ bool IsElement(xmlNode* node, const char* name)
     return node && node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, X(name)) == 0;
 }
 
-void IgnoreError(void*, xmlErrorPtr) {}
-
 using TDocPtr = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
 
 // Parses with no network, no entity substitution and no DTD: an entity
@@ -49,15 +48,16 @@ TDocPtr ParseSafely(const QByteArray& bytes, const QString& fileName)
     xmlParserCtxtPtr context = xmlNewParserCtxt();
     if (!context)
         throw EProjectFileError(QStringLiteral("%1: the XML parser could not be started.").arg(fileName));
-    context->sax->serror = &IgnoreError;
+    // The errors are kept to say why the file was refused, never printed.
+    TXmlErrorKeeper errors;
+    errors.Attach(context);
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     xmlDoc* doc = xmlCtxtReadMemory(context, bytes.constData(), int(bytes.size()), nullptr, nullptr, options);
     QString problem;
     if (!doc || !context->wellFormed) {
-        const xmlError* error = xmlCtxtGetLastError(context);
-        problem = error && error->message
-                      ? QStringLiteral("line %1: %2").arg(error->line).arg(XmlText(X(error->message)).trimmed())
-                      : QStringLiteral("the file is not well-formed XML");
+        const TXmlParseError error = errors.Reason();
+        problem = !error.Reason.isEmpty() ? QStringLiteral("line %1: %2").arg(error.Line).arg(error.Reason)
+                                          : QStringLiteral("the file is not well-formed XML");
         if (doc)
             xmlFreeDoc(doc);
         doc = nullptr;
@@ -110,11 +110,6 @@ QString Escaped(const QString& text)
         }
     }
     return out;
-}
-
-bool IsSeparator(QChar c)
-{
-    return c == u'/' || c == u'\\';
 }
 
 } // namespace
@@ -209,27 +204,25 @@ TVCProjContent LoadVCProjFile(const QString& fileName)
     return ParseVCProjBytes(ReadWhole(fileName), fileName);
 }
 
+QChar ProjectPathSeparator(const QString& path)
+{
+    return path.contains(u'\\') && !path.contains(u'/') ? QChar(u'\\') : QChar(u'/');
+}
+
 QString JoinProjectPath(const QString& folder, const QString& name)
 {
     if (folder.isEmpty())
         return name;
     QString base = folder;
-    // The folder's own kind of separator, "/" unless it is a Windows path.
-    QChar separator = IsSeparator(base.back()) ? base.back()
-                      : (base.contains(u'\\') && !base.contains(u'/')) ? QChar(u'\\') : QChar(u'/');
-    while (!base.isEmpty() && IsSeparator(base.back()))
+    const QChar separator = ProjectPathSeparator(base);
+    while (!base.isEmpty() && base.back() == separator)
         base.chop(1);
     return base + separator + name;
 }
 
 void SplitProjectPath(const QString& path, QString& folder, QString& name)
 {
-    qsizetype cut = -1;
-    for (qsizetype i = path.size() - 1; i >= 0; --i)
-        if (IsSeparator(path[i])) {
-            cut = i;
-            break;
-        }
+    const qsizetype cut = path.lastIndexOf(ProjectPathSeparator(path));
     folder = path.left(cut + 1);
     name = path.mid(cut + 1);
 }

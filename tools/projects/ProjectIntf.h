@@ -82,12 +82,17 @@ struct TVCProjContent
 TVCProjContent LoadVCProjFile(const QString& fileName);
 TVCProjContent ParseVCProjBytes(const QByteArray& bytes, const QString& fileName);
 
+// The separator of a path as a project lists it: "/" in any path that holds
+// one, where a "\" is part of a name; "\" only in a path written by the
+// Windows program, which holds no "/".
+QChar ProjectPathSeparator(const QString& path);
+
 // A full path from a folder and a name: the folder's trailing separator is
 // not doubled; a folder without one gets the separator it already uses
 // ("/" when it has none).
 QString JoinProjectPath(const QString& folder, const QString& name);
 
-// Splits a path after its last "/" or "\", the folder keeping its
-// separator. A path without one has no folder: "a:notes.txt" is a Linux name,
-// not a drive and a name, and joins back unchanged.
+// Splits a path after its last separator (ProjectPathSeparator), the folder
+// keeping it. A path without one has no folder: "a:notes.txt" is a Linux
+// name, not a drive and a name, and joins back unchanged.
 void SplitProjectPath(const QString& path, QString& folder, QString& name);

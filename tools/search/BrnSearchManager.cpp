@@ -279,6 +279,7 @@ bool TBrnSearchManager::ReplaceAllInMemo(TBrnCustomMemo& editor, const TReplaceO
     TCustomPlusMemo& memo = editor.Memo();
     editor.DisableChangeEvent();
     bool result = false;
+    QString closing; // the message that ends the run
     try {
         TReplaceLoop loop;
         loop.FindText = options.FindText;
@@ -339,23 +340,26 @@ bool TBrnSearchManager::ReplaceAllInMemo(TBrnCustomMemo& editor, const TReplaceO
         // Cancelled in the progress window: no further editor is to be done.
         // A run cancelled before anything was replaced has nothing to report;
         // one cancelled part way keeps what it replaced (here and in the
-        // editors before), and says so as a finished run does, so that
-        // nobody takes the text for the one they had.
+        // editors before), and says that it was cancelled and how much it
+        // replaced, so that nobody takes the text for the one they had, nor
+        // for one replaced throughout.
         RunCancelled = outcome.Cancelled && !options.Prompt;
         if ((!moreFollow && !RunCancelled) || (RunCancelled && ReplacedInRun > 0)) {
             if (FoundInRun) {
                 editor.ScrollToMiddle();
-                m_host->SetStatusText(QStringLiteral("Finished Replacing!"));
                 const QString count = ReplacedInRun == 1
                                           ? QStringLiteral("1 occurrence replaced")
                                           : QStringLiteral("%L1 occurrences replaced").arg(ReplacedInRun);
-                ShowMessageDlg(QStringLiteral("Finished Replacing \"%1\"\r\n").arg(options.FindText) + count,
-                               mtInformation, mbOK, 0, QStringLiteral("Replace Message!"));
+                if (RunCancelled) {
+                    closing = QStringLiteral("Replacing \"%1\" was cancelled\r\n").arg(options.FindText) + count;
+                } else {
+                    m_host->SetStatusText(QStringLiteral("Finished Replacing!"));
+                    closing = QStringLiteral("Finished Replacing \"%1\"\r\n").arg(options.FindText) + count;
+                }
             } else {
                 m_host->SetStatusText(QStringLiteral("No Match Found!"));
                 const QString scope = options.SelectedText ? QStringLiteral("Selected text") : QStringLiteral("Global");
-                ShowMessageDlg(QStringLiteral("No Match found for \"%1\"\r\nScope: %2").arg(options.FindText, scope),
-                               mtInformation, mbOK, 0, QStringLiteral("Replace Message!"));
+                closing = QStringLiteral("No Match found for \"%1\"\r\nScope: %2").arg(options.FindText, scope);
             }
         }
         if (RunCancelled)
@@ -372,6 +376,11 @@ bool TBrnSearchManager::ReplaceAllInMemo(TBrnCustomMemo& editor, const TReplaceO
     }
     editor.EnableChangeEvent();
     editor.OnMemoChange(&memo);
+    // Told once the page shows its change (the tab's mark with it): the
+    // message waits for the user, and meanwhile the page must not look as
+    // it did before the run.
+    if (!closing.isEmpty())
+        ShowMessageDlg(closing, mtInformation, mbOK, 0, QStringLiteral("Replace Message!"));
     if (result) {
         m_host->FocusEditor(&editor);
         editor.ScrollToMiddle();

@@ -253,6 +253,14 @@ QString WholeWordsHint(const QString& text)
         return c.unicode() >= 0x80 || c.isLetterOrNumber() || c == u'_';
     });
     const QString hint = QStringLiteral("\r\n\r\nComplex expressions match whole words only. ");
+    // A text that already ends a word with the wildcard is not told to.
+    bool wildcardEnded = false;
+    for (qsizetype i = 0; i < word.size() && !wildcardEnded; ++i)
+        wildcardEnded = word[i] == u'*' &&
+                        (i + 1 == word.size() || word[i + 1].isSpace() || word[i + 1] == u')' || word[i + 1] == u'"');
+    if (wildcardEnded)
+        return hint + QStringLiteral("A word ending in * finds the words that begin with it; to find a text "
+                                     "anywhere, also inside words, untick \"Complex Expressions\".");
     if (oneWord)
         return hint + QStringLiteral("To find the words that begin with \"%1\", search for \"%1*\"; to find \"%1\" "
                                      "anywhere, also inside words, untick \"Complex Expressions\".")

@@ -5,6 +5,8 @@
 #include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/SAX2.h>
+#include <libxml/valid.h>
 #include <libxml/xmlsave.h>
 
 #include <climits>
@@ -115,21 +117,90 @@ int Utf8ToCp1255(unsigned char* out, int* outlen, const unsigned char* in, int* 
     return result < 0 ? result : written;
 }
 
-// Keeps the first error of a parse in the TXmlParseError the context's
-// _private points to; warnings and later errors leave it alone.
-void KeepFirstError(void* data, xmlErrorPtr error)
+// What a parse keeps beside the parser's context (its _private): why it
+// failed, and the element handler that the depth check stands in front of.
+struct TXmlParseState : TXmlErrorKeeper
+{
+    startElementNsSAX2Func StartElement = nullptr;
+};
+
+TXmlParseState* ParseStateOf(void* context)
+{
+    return static_cast<TXmlParseState*>(TXmlErrorKeeper::Of(context));
+}
+
+// Where the start tag the parser has just read opens, as the parser counts
+// lines and columns (a line ends at a line feed; a column is a character).
+// The parser stands at the tag's closing ">" or "/>" then, and the "<" is the
+// last one before it, as no "<" can stand inside a tag. Where the parser has
+// already let go of that part of its input, the place it stands at is told.
+void LocateStartTag(const xmlParserInput& input, TXmlParseError& error)
+{
+    error.Line = input.line;
+    error.Column = input.col;
+    const xmlChar* const base = input.base;
+    const xmlChar* const cur = input.cur;
+    if (!base || !cur || cur <= base)
+        return;
+    const xmlChar* open = cur - 1;
+    while (open > base && *open != '<')
+        --open;
+    if (*open != '<')
+        return;
+    int lineFeeds = 0;
+    int characters = 0; // from the "<" to where the parser stands
+    for (const xmlChar* p = open; p < cur; ++p) {
+        if (*p == '\n')
+            ++lineFeeds;
+        else if ((*p & 0xC0) != 0x80)
+            ++characters;
+    }
+    if (lineFeeds == 0) {
+        error.Column = input.col - characters;
+        return;
+    }
+    // The tag goes over lines: its line's start has to be at hand.
+    const xmlChar* lineStart = open;
+    while (lineStart > base && lineStart[-1] != '\n')
+        --lineStart;
+    if (lineStart == base && input.consumed != 0)
+        return;
+    int column = 1;
+    for (const xmlChar* p = lineStart; p < open; ++p)
+        if ((*p & 0xC0) != 0x80)
+            ++column;
+    error.Line = input.line - lineFeeds;
+    error.Column = column;
+}
+
+// Refuses the first element nested deeper than kMaxXmlDepth, in the
+// program's words and at its "<", as the XML layout of the break-line dialog
+// does. The parser's own check counts only the levels open around an element
+// (so it would take one level more), and its text names an option of its
+// own that nobody here can set.
+void StartElementWithinDepth(void* data, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
+                             int namespaceCount, const xmlChar** namespaces, int attributeCount,
+                             int defaultedCount, const xmlChar** attributes)
 {
     auto* context = static_cast<xmlParserCtxtPtr>(data);
-    if (!context || !error || error->level < XML_ERR_ERROR)
+    TXmlParseState* state = ParseStateOf(context);
+    // nameNr counts the elements open around this one (in the text of an
+    // entity, which a context of its own reads, from that text's start, as
+    // the parser's own check counts).
+    if (state && context->nameNr >= kMaxXmlDepth) {
+        TXmlParseError tooDeep;
+        LocateStartTag(*context->input, tooDeep);
+        tooDeep.Reason = QStringLiteral("The elements are nested more than %1 levels deep.").arg(kMaxXmlDepth);
+        state->Stop(context, tooDeep);
+        // As the parser does with a fatal error of its own: the document is
+        // not taken, and nothing further is read.
+        context->wellFormed = 0;
+        xmlStopParser(context);
         return;
-    auto* first = static_cast<TXmlParseError*>(context->_private);
-    if (!first || !first->Reason.isEmpty())
-        return;
-    first->Line = error->line;
-    first->Column = error->int2;
-    first->Reason = error->message ? QString::fromUtf8(error->message).trimmed() : QString();
-    if (first->Reason.isEmpty())
-        first->Reason = QStringLiteral("The text is not well-formed XML.");
+    }
+    const startElementNsSAX2Func build =
+        state && state->StartElement ? state->StartElement : &xmlSAX2StartElementNs;
+    build(data, localName, prefix, uri, namespaceCount, namespaces, attributeCount, defaultedCount, attributes);
 }
 
 // Nothing outside the document is ever read: external entities and the
@@ -148,6 +219,11 @@ void InitXMLSupport()
     static std::once_flag once;
     std::call_once(once, [] {
         xmlInitParser();
+        // The parser's own depth check, one level behind the check in front
+        // of its element handler (which counts the element itself), so that
+        // the document is refused there, in the program's words, whatever
+        // the constant.
+        xmlParserMaxDepth = kMaxXmlDepth;
         // Makes the handler and registers it under its name; libxml2 looks
         // registered handlers up before iconv.
         Page1255();
@@ -191,22 +267,18 @@ TXmlDocPtr ParseXMLSafely(const char* data, qsizetype size, TXmlParseError& erro
     context->validate = 0;
     context->sax->resolveEntity = &RefuseEntity;
     context->sax->externalSubset = &IgnoreExternalSubset;
-    TXmlParseError first;
-    context->_private = &first;
+    TXmlParseState state;
     context->userData = context;
-    context->sax->serror = &KeepFirstError;
+    state.Attach(context);
+    state.StartElement = context->sax->startElementNs;
+    context->sax->startElementNs = &StartElementWithinDepth;
     xmlParseDocument(context);
     TXmlDocPtr doc(context->myDoc);
     context->myDoc = nullptr;
     if (!context->wellFormed || !doc) {
-        if (first.Reason.isEmpty()) {
-            const xmlError& last = context->lastError;
-            first.Line = last.line;
-            first.Column = last.int2;
-            first.Reason = last.message ? QString::fromUtf8(last.message).trimmed()
-                                        : QStringLiteral("The text is not well-formed XML.");
-        }
-        error = first;
+        error = state.Reason();
+        if (error.Reason.isEmpty())
+            error.Reason = QStringLiteral("The text is not well-formed XML.");
         doc.reset();
     }
     xmlFreeParserCtxt(context);
@@ -217,8 +289,23 @@ bool IsValidXMLName(const QString& name)
 {
     if (name.isEmpty())
         return false;
+    // The check sees UTF-8 up to its first NUL, and a lone surrogate would
+    // reach it as U+FFFD, a name character: neither is a character of a name.
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c.isNull())
+            return false;
+        if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return false;
+    }
+    // The name classes the parser reads documents with (those of the fifth
+    // edition of XML 1.0): whatever name the view loaded, it can save. The
+    // namespace form (prefix and local part) is no rule here, as the parser
+    // takes "a:b:c" or ":a" too, only telling the namespace layer.
     const QByteArray utf8 = name.toUtf8();
-    return xmlValidateQName(reinterpret_cast<const xmlChar*>(utf8.constData()), 0) == 0;
+    return xmlValidateNameValue(reinterpret_cast<const xmlChar*>(utf8.constData())) != 0;
 }
 
 QString IndentedXML(xmlDoc* doc)

@@ -4,6 +4,7 @@
 // windows-1255 conversion taken from our own code-page table, name checks,
 // and the indented text of a document.
 
+#include "core/text/XmlParseError.h"
 #include "core/text/XmlText.h"
 
 #include <QByteArray>
@@ -20,15 +21,6 @@ struct TXmlDocFree
 };
 using TXmlDocPtr = std::unique_ptr<xmlDoc, TXmlDocFree>;
 
-// Why a parse failed, as the parser tells it: its first error, the one a
-// reader of the document has to mend first (later ones often follow from it).
-struct TXmlParseError
-{
-    int Line = 0;
-    int Column = 0;
-    QString Reason;
-};
-
 // Sets up libxml2 once for the process and registers windows-1255 as a
 // character encoding served by platform/codepage's table, so that what is
 // written and read in that encoding never depends on iconv. Safe to call
@@ -37,9 +29,11 @@ void InitXMLSupport();
 
 // Parses bytes (encoding from the document's declaration or byte-order mark)
 // with no network, no external DTD or entity loaded, entities left as
-// references rather than expanded, and libxml2's size and depth limits in
-// force. Nothing is ever fetched, whatever the document names. On failure
-// returns null and fills error.
+// references rather than expanded, and libxml2's size limits in force.
+// Elements nested deeper than kMaxXmlDepth are refused at the first one past
+// it. Nothing is ever fetched, whatever the document names. On failure
+// returns null and fills error with the error that stopped the parse (a
+// recoverable one before or after it is not why).
 TXmlDocPtr ParseXMLSafely(const QByteArray& bytes, TXmlParseError& error);
 // The same over bytes that stay valid until it returns (a mapped file).
 // dropIndentation leaves out the text nodes that only indent elements
@@ -47,8 +41,8 @@ TXmlDocPtr ParseXMLSafely(const QByteArray& bytes, TXmlParseError& error);
 // keeps short texts inside their nodes: a document then takes far less memory.
 TXmlDocPtr ParseXMLSafely(const char* data, qsizetype size, TXmlParseError& error, bool dropIndentation = false);
 
-// Whether the text is a name an element or attribute may carry: an XML name,
-// with at most one prefix ("p:name").
+// Whether the text is a name an element or attribute may carry: an XML name
+// as the parser reads one, so that every name of a loaded document passes.
 bool IsValidXMLName(const QString& name);
 
 // The document as indented text, without an XML declaration: every node

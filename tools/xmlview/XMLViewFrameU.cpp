@@ -27,8 +27,10 @@
 
 #include <libxml/parser.h>
 
+#include <algorithm>
 #include <climits>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -159,11 +161,38 @@ const xmlChar* X(const QByteArray& bytes)
     return reinterpret_cast<const xmlChar*>(bytes.constData());
 }
 
+// A name as a message shows it: a character that shows as nothing or as a
+// plain blank (a format or control character, a byte-order mark, a wide or
+// no-break space, a lone surrogate) is written as its number, so that the
+// user sees why "bc" was refused.
+QString XmlNameForMessage(const QString& name)
+{
+    QString shown;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char32_t code = name[i].unicode();
+        qsizetype units = 1;
+        if (QChar::isHighSurrogate(code) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(name[i], name[i + 1]);
+            units = 2;
+        }
+        const QChar::Category category = QChar::category(code);
+        const bool unseen = QChar::isSurrogate(code) || !QChar::isPrint(code) ||
+                            (code != u' ' && (category == QChar::Separator_Space || category == QChar::Separator_Line ||
+                                              category == QChar::Separator_Paragraph));
+        if (unseen)
+            shown += QStringLiteral("[U+%1]").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            shown += name.mid(i, units);
+        i += units - 1;
+    }
+    return shown;
+}
+
 void CheckName(const QString& name, QTreeWidgetItem* item, const char* what)
 {
     if (!IsValidXMLName(name))
         throw TBuildError{item, QStringLiteral("The %1 name \"%2\" is not a valid XML name.")
-                                    .arg(QString::fromLatin1(what), name)};
+                                    .arg(QString::fromLatin1(what), XmlNameForMessage(name))};
 }
 
 void CheckText(const QString& text, QTreeWidgetItem* item, const QString& owner)
@@ -244,7 +273,7 @@ void BuildElement(xmlDoc* doc, xmlNode* parent, QTreeWidgetItem* item)
     const auto takeName = [&](const QString& name) {
         CheckName(name, item, "attribute");
         if (seen.contains(name))
-            throw TBuildError{item, QStringLiteral("The attribute \"%1\" is given twice.").arg(name)};
+            throw TBuildError{item, QStringLiteral("The attribute \"%1\" is given twice.").arg(XmlNameForMessage(name))};
         seen << name;
     };
     const std::vector<TXMLNodeObject::TKeptAttribute>& kept = node->KeptAttributes();
@@ -298,6 +327,62 @@ void BuildElement(xmlDoc* doc, xmlNode* parent, QTreeWidgetItem* item)
     for (int i = 0; i < item->childCount(); ++i)
         if (!written.contains(item->child(i)))
             BuildElement(doc, element, item->child(i));
+}
+
+// How many levels of elements the sibling elements from first on span in the
+// document, their descendants included: 1 for elements without child
+// elements, 0 for no element. Only elements count, as the parser counts
+// depth by them; an entity reference's markup is the entity's own.
+int DocumentElementLevels(const xmlNode* first)
+{
+    int deepest = 0;
+    int level = 1;
+    const xmlNode* node = first;
+    while (node) {
+        if (node->type == XML_ELEMENT_NODE) {
+            deepest = std::max(deepest, level);
+            if (node->children) {
+                node = node->children;
+                ++level;
+                continue;
+            }
+        }
+        while (!node->next) {
+            if (level == 1)
+                return deepest;
+            node = node->parent;
+            --level;
+        }
+        node = node->next;
+    }
+    return deepest;
+}
+
+// The same for a tree node and what lies below it, built or still waiting in
+// the document.
+int TreeElementLevels(QTreeWidgetItem* top)
+{
+    int deepest = 0;
+    QList<std::pair<QTreeWidgetItem*, int>> pending{{top, 1}};
+    while (!pending.isEmpty()) {
+        const auto [item, level] = pending.takeLast();
+        deepest = std::max(deepest, level);
+        if (item->type() == TXMLTreeItem::ItemType)
+            if (const xmlNode* waiting = static_cast<TXMLTreeItem*>(item)->Pending)
+                deepest = std::max(deepest, level + DocumentElementLevels(waiting));
+        for (int i = 0; i < item->childCount(); ++i)
+            pending.append({item->child(i), level + 1});
+    }
+    return deepest;
+}
+
+// The level of a tree node in the document: 1 for the document's element.
+int TreeLevel(const QTreeWidgetItem* item)
+{
+    int level = 1;
+    for (const QTreeWidgetItem* above = item->parent(); above; above = above->parent())
+        ++level;
+    return level;
 }
 
 void ExpandAll(QTreeWidgetItem* item, bool expanded)
@@ -863,6 +948,15 @@ bool TXMLViewFrame::AcceptsDrop(QTreeWidgetItem* dragged, QTreeWidgetItem* targe
 void TXMLViewFrame::tvXMLStartDrag(QTreeWidgetItem* node)
 {
     m_dragged = node;
+    m_dropRefusal.clear();
+    // Measured once: a drop asks for it at every target, and the subtree
+    // does not change while it is dragged.
+    m_draggedLevels = 0;
+    try {
+        if (node)
+            m_draggedLevels = TreeElementLevels(node);
+    } catch (...) {
+    }
 }
 
 bool TXMLViewFrame::tvXMLDragOver(QObject* source, QTreeWidgetItem* target)
@@ -875,6 +969,18 @@ void TXMLViewFrame::tvXMLDragDrop(QTreeWidgetItem* target)
     try {
         if (!AcceptsDrop(m_dragged, target))
             return;
+        // The saved tree would be a document the next load refuses: the
+        // node stays, and the drag's end says why.
+        if (TreeLevel(target) + m_draggedLevels > kMaxXmlDepth) {
+            const TXMLNodeObject* moved = NodeOf(m_dragged);
+            const TXMLNodeObject* under = NodeOf(target);
+            m_dropRefusal = QStringLiteral("\"%1\" was not moved under \"%2\": its elements would be nested more "
+                                           "than %3 levels deep, and the document could not be read again.")
+                                .arg(XmlNameForMessage(moved ? moved->Name : m_dragged->text(0)),
+                                     XmlNameForMessage(under ? under->Name : target->text(0)))
+                                .arg(kMaxXmlDepth);
+            return;
+        }
         // The node goes after the target's own children, built first.
         FetchChildren(target);
         QTreeWidgetItem* moved = m_dragged;
@@ -896,6 +1002,11 @@ void TXMLViewFrame::tvXMLDragDrop(QTreeWidgetItem* target)
 void TXMLViewFrame::tvXMLEndDrag()
 {
     m_dragged = nullptr;
+    m_draggedLevels = 0;
+    // Told once the drag is over: while it runs, the drag holds the mouse,
+    // and a message box shown from the drop could not be clicked.
+    if (!m_dropRefusal.isEmpty())
+        ShowMessageDlg(std::exchange(m_dropRefusal, QString()), mtWarning, mbOK);
 }
 
 void TXMLViewFrame::ShowTreePopup(const QPoint& pos)

@@ -96,8 +96,9 @@ public:
     // Empties the state, sets the actions' states and the buttons' pictures.
     void Init();
     // Shows the file as a tree. False, with "Error Reading file!" and the
-    // parser's first error shown and the tree cleared (no other document's
-    // tree stays beside this one), when it cannot be read or does not parse.
+    // error that stopped the parse shown and the tree cleared (no other
+    // document's tree stays beside this one), when it cannot be read or does
+    // not parse.
     bool LoadXML(const QString& fileName);
     // Clears the tree and the list.
     void Reset();
@@ -132,7 +133,9 @@ public:
     void tvXMLChange();
     void tvXMLStartDrag(QTreeWidgetItem* node);
     bool tvXMLDragOver(QObject* source, QTreeWidgetItem* target);
-    // Moves the dragged node under target as its last child.
+    // Moves the dragged node under target as its last child, unless its
+    // elements would then nest deeper than kMaxXmlDepth: a saved tree has to
+    // load again. Such a drop moves nothing, and tvXMLEndDrag tells why.
     void tvXMLDragDrop(QTreeWidgetItem* target);
     void tvXMLEndDrag();
     // A label edit has ended with this text.
@@ -190,4 +193,8 @@ private:
     QHash<const void*, QString> m_names;
     TfrmDataDlg* m_dataDlg = nullptr;
     QTreeWidgetItem* m_dragged = nullptr;
+    // How many levels of elements the dragged node spans with its subtree.
+    int m_draggedLevels = 0;
+    // Why the last drop moved nothing, told when the drag ends.
+    QString m_dropRefusal;
 };

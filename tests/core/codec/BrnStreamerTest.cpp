@@ -185,6 +185,69 @@ TEST(BrnStreamer, LoadsEveryEncoding)
     }
 }
 
+// A UTF-16 text of an odd length ends in half a unit that no character holds:
+// the load leaves it out and says so, once, whichever way the bytes come in
+// (whole, from a stream, or a few bytes a read so that a byte is carried from
+// piece to piece), so that the user can be told before a save writes the file
+// one byte shorter.
+TEST(BrnStreamer, AUtf16TextsOddLastByteIsDroppedAndReported)
+{
+    struct TOddByteTarget : TParagraphList
+    {
+        void DroppedOddByte() override { ++Dropped; }
+        int Dropped = 0;
+    };
+    struct Row { const char* Name; QByteArray Bytes; int Encoding; QString Text; int Dropped; };
+    const Row rows[] = {
+        {"LE with mark", Hex("FF FE 61 00 62 00 63"), ekUTF16LE, QStringLiteral("ab"), 1},
+        {"BE with mark", Hex("FE FF 00 61 00 62 00"), ekUTF16BE, QStringLiteral("ab"), 1},
+        {"LE without mark", Hex("61 00 62 00 63"), ekUTF16LE, QStringLiteral("ab"), 1},
+        {"BE without mark", Hex("00 61 00 62 00"), ekUTF16BE, QStringLiteral("ab"), 1},
+        {"a mark and one byte", Hex("FF FE 61"), ekUTF16LE, QString(), 1},
+        {"even LE", Hex("FF FE 61 00 62 00"), ekUTF16LE, QStringLiteral("ab"), 0},
+        {"even BE without mark", Hex("00 61 00 62"), ekUTF16BE, QStringLiteral("ab"), 0},
+        {"odd UTF-8 is whole", QByteArray("abc"), ekUTF8, QStringLiteral("abc"), 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TOddByteTarget whole;
+        ASSERT_TRUE(TBrnStreamer::LoadMemo(whole, QByteArrayView(row.Bytes), row.Encoding));
+        EXPECT_EQ(whole.Text(), row.Text);
+        EXPECT_EQ(whole.Dropped, row.Dropped);
+
+        QByteArray copy = row.Bytes;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        TOddByteTarget streamed;
+        ASSERT_TRUE(TBrnStreamer::LoadMemo(streamed, buffer, row.Encoding));
+        EXPECT_EQ(streamed.Text(), row.Text);
+        EXPECT_EQ(streamed.Dropped, row.Dropped);
+
+        TChangingDevice trickle;
+        trickle.Data = row.Bytes;
+        trickle.ReportedSize = row.Bytes.size();
+        ASSERT_TRUE(trickle.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        TOddByteTarget pieces;
+        ASSERT_TRUE(TBrnStreamer::LoadMemo(pieces, trickle, row.Encoding));
+        EXPECT_EQ(pieces.Text(), row.Text);
+        EXPECT_EQ(pieces.Dropped, row.Dropped);
+    }
+
+    // A text of several read pieces, each ending in half a unit that the next
+    // one completes: only the end of the text drops a byte.
+    QByteArray longer = Hex("FF FE");
+    for (int i = 0; i < 20; ++i)
+        longer += Hex("61 00");
+    longer += Hex("7A");
+    TChangingDevice trickle;
+    trickle.Data = longer;
+    ASSERT_TRUE(trickle.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    TOddByteTarget pieces;
+    ASSERT_TRUE(TBrnStreamer::LoadMemo(pieces, trickle, ekUTF16LE));
+    EXPECT_EQ(pieces.Text(), QString(20, u'a'));
+    EXPECT_EQ(pieces.Dropped, 1);
+}
+
 // A file can be valid UTF-8 in the part the detection reads and invalid later:
 // the load must fail rather than decode it lossily, so that the file is reopened
 // as ANSI with its bytes intact.

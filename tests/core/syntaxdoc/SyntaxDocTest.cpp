@@ -321,6 +321,25 @@ TEST_F(SyntaxDoc, BrokenFilesGiveAClearMessageAndStayAsTheyWere)
     EXPECT_FALSE(QFileInfo::exists(nowhere));
 }
 
+// A refused text names the error that stopped the parse: not a namespace
+// error after it (which alone would not refuse the text), nor what follows
+// from it.
+TEST_F(SyntaxDoc, ABrokenTextNamesTheErrorThatStoppedTheParse)
+{
+    const struct
+    {
+        QByteArray Xml;
+        QString Expected;
+    } cases[] = {
+        {"<SyntaxDoc><a></b><p:c/></SyntaxDoc>", u"X.xml, line 1: Opening and ending tag mismatch: a line 1 and b"_qs},
+        {"<SyntaxDoc>\n<a>\n</SyntaxDoc>\n",
+         u"X.xml, line 3: Opening and ending tag mismatch: a line 2 and SyntaxDoc"_qs},
+        {"<SyntaxDoc\nx='<'><p:c/></SyntaxDoc>", u"X.xml, line 2: Unescaped '<' not allowed in attributes values"_qs},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ErrorOf([&] { TSyntaxDocument::FromXml(c.Xml, u"X.xml"_qs); }), c.Expected) << c.Xml.constData();
+}
+
 TEST_F(SyntaxDoc, EntitiesAreNeitherExpandedNorFetched)
 {
     const QString secret = Folders().Path(u"secret.txt"_qs);

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Lines drawn from few distinct words, a third of them in upper case, so
@@ -114,6 +116,56 @@ TEST(LineCollateTest, PartsComeTogetherAsOneStableSort)
     stopped.Cancel = true;
     EXPECT_FALSE(CollatedOrder(views, false, {.PartLines = 7, .Threads = 2, .Work = &stopped}));
     EXPECT_FALSE(DistinctLines(views, {.PartLines = 7, .Threads = 2, .Work = &stopped}));
+}
+
+// A line goes only for an earlier line of the same text in another case:
+// not for one that the collation holds equal because it passes over a
+// control or format character, or folds a compatibility form or a
+// canonical equivalent into it. Equal lines need not stand side by side
+// among lines of equal keys ("a", "ａ", "A").
+TEST(LineCollateTest, DuplicatesAreTheSameTextInAnotherCase)
+{
+    struct TRow {
+        QStringList Lines;
+        QStringList Kept;
+    };
+    std::vector<TRow> rows{
+        {{u"a"_s, u"A"_s}, {u"a"_s}},
+        {{u"Ünïcode"_s, u"üNÏCODE"_s}, {u"Ünïcode"_s}},
+        {{QString::fromUcs4(U"\U00010428x"), QString::fromUcs4(U"\U00010400X")}, {QString::fromUcs4(U"\U00010428x")}},
+        {{u"coop"_s, u"co\u00ADop"_s}, {u"coop"_s, u"co\u00ADop"_s}},
+        {{u"abc"_s, u"abc\u200B"_s}, {u"abc"_s, u"abc\u200B"_s}},
+        {{u"x\u0001y"_s, u"xy"_s}, {u"x\u0001y"_s, u"xy"_s}},
+        {{u"\uFEFFkey"_s, u"key"_s}, {u"\uFEFFkey"_s, u"key"_s}},
+        {{u"file"_s, u"\uFB01le"_s}, {u"file"_s, u"\uFB01le"_s}},
+        {{u"\uFF41"_s, u"A"_s}, {u"\uFF41"_s, u"A"_s}},
+        {{u"\u00E9"_s, u"e\u0301"_s}, {u"\u00E9"_s, u"e\u0301"_s}},
+        // Runs of equal keys whose equal lines are not neighbours.
+        {{u"a"_s, u"\uFF41"_s, u"A"_s}, {u"a"_s, u"\uFF41"_s}},
+        {{u"x"_s, u"\uFF58"_s, u"X\u200B"_s, u"X"_s, u"\uFF58"_s, u"x\u200B"_s},
+         {u"x"_s, u"\uFF58"_s, u"X\u200B"_s}},
+    };
+    // A long run of equal keys (past the few that are held against each
+    // other one by one), its equal lines far apart.
+    const QStringList forms{u"x"_s, u"\uFF58"_s, u"x\u200B"_s, u"x\u00AD"_s, u"\uFEFFx"_s, u"x\u0001"_s};
+    QStringList formsTwice = forms;
+    for (const QString& line : forms)
+        formsTwice << line.toUpper();
+    rows.push_back({formsTwice, forms});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Lines.join(u',').toStdString());
+        QStringList lines = row.Lines;
+        EXPECT_EQ(RemoveDuplicateLines(lines, QCollator(QLocale(QLocale::English, QLocale::UnitedStates))),
+                  row.Lines.size() - row.Kept.size());
+        EXPECT_EQ(lines, row.Kept);
+        // Parts of one line, on several threads, find the same.
+        const std::vector<QStringView> views(row.Lines.cbegin(), row.Lines.cend());
+        const auto kept = *DistinctLines(views, {.Locale = "", .PartLines = 1, .Threads = 3});
+        QStringList keptLines;
+        for (qsizetype index : kept)
+            keptLines << row.Lines[index];
+        EXPECT_EQ(keptLines, row.Kept);
+    }
 }
 
 // The user's locale comes from the environment as the C library reads it,

@@ -109,6 +109,63 @@ TEST_F(Encoder, RoundTripsTextInTheNewFormat)
         dlclose(library);
 }
 
+// A mistyped password would lock an encrypted text away for good: encrypting
+// asks for a typed password twice and goes on only when the two agree.
+// Decrypting asks once, and a key file is not typed at all.
+TEST_F(Encoder, AnEncryptingPasswordIsTypedTwiceAndTheTwoMustAgree)
+{
+    const QString differ = QStringLiteral("The two passwords differ. Type the same password in both boxes: a text "
+                                          "encrypted with a mistyped password cannot be decrypted.");
+    {
+        // Refused, and asked again: only the agreed password encrypts.
+        TModalDriver driver;
+        driver.KeyTwice(QStringLiteral("secret"), QStringLiteral("secert")).Answer().Key(QStringLiteral("secret"));
+        const QString sealed = EncodeString(QStringLiteral("text"));
+        EXPECT_TRUE(driver.Done());
+        EXPECT_EQ(driver.Messages(), QStringList {differ});
+        EXPECT_EQ(driver.ConfirmAsked(), QList<bool>({true, true}));
+        TModalDriver decode;
+        decode.Key(QStringLiteral("secret"));
+        EXPECT_EQ(DecodeString(sealed), QStringLiteral("text"));
+        EXPECT_TRUE(decode.Done());
+        EXPECT_EQ(decode.ConfirmAsked(), QList<bool>({false}));
+    }
+    {
+        // An empty second box differs too; Cancel then encrypts nothing.
+        TModalDriver driver;
+        driver.KeyTwice(QStringLiteral("secret"), QString()).Answer().Press("CancelBtn");
+        EXPECT_EQ(EncodeString(QStringLiteral("text")), QString());
+        EXPECT_TRUE(driver.Done());
+        EXPECT_EQ(driver.Messages(), QStringList {differ});
+    }
+    {
+        // Encrypting into a file asks twice as well, and writes nothing on a refusal.
+        const QString file = Folders().Path(QStringLiteral("refused.txt"));
+        TModalDriver driver;
+        driver.KeyTwice(QStringLiteral("pw"), QStringLiteral("pW")).Answer().Press("CancelBtn");
+        int32_t value = 0;
+        EXPECT_EQ(m_tools->EncodeFile(TBstr(u"file text"), 1, TBstr(file), 2, &value), S_OK);
+        EXPECT_EQ(value, -1);
+        EXPECT_FALSE(QFile::exists(file));
+        EXPECT_TRUE(driver.Done());
+        EXPECT_EQ(driver.Messages(), QStringList {differ});
+    }
+    {
+        // A key file, picked or given by its path, is taken at once.
+        const QString keyFile = Folders().Path(QStringLiteral("typed.key"));
+        WriteFile(keyFile, "key file bytes");
+        TModalDriver driver;
+        driver.Key(keyFile).Browse(keyFile);
+        const QString byPath = EncodeString(QStringLiteral("keyed"));
+        const QString picked = EncodeString(QStringLiteral("keyed"));
+        EXPECT_TRUE(driver.Done());
+        EXPECT_TRUE(driver.Messages().isEmpty());
+        EXPECT_EQ(driver.ConfirmAsked(), QList<bool>({false}));
+        EXPECT_TRUE(byPath.startsWith(QStringLiteral("$OVE1$")));
+        EXPECT_TRUE(picked.startsWith(QStringLiteral("$OVE1$")));
+    }
+}
+
 TEST_F(Encoder, DecodesTheOlderForm)
 {
     struct Case

@@ -27,11 +27,19 @@ public:
         m_timer.start(5);
     }
 
-    // The key dialog: type a password or path and press OK.
-    TModalDriver& Key(const QString& text)
+    // The key dialog: type a password or path and press OK. Where the dialog
+    // asks for the password a second time, it is typed there too.
+    TModalDriver& Key(const QString& text) { return KeyTwice(text, text); }
+    // The same, typing again in the second edit where there is one.
+    TModalDriver& KeyTwice(const QString& text, const QString& again)
     {
-        return Step(IsKeyDialog, [text](QWidget* w) {
+        return Step(IsKeyDialog, [this, text, again](QWidget* w) {
             w->findChild<QLineEdit*>(QStringLiteral("KeyFileEdit"))->setText(text);
+            auto* confirm = w->findChild<QLineEdit*>(QStringLiteral("ConfirmEdit"));
+            const bool asked = confirm && confirm->isVisible() && confirm->isEnabled();
+            m_confirmAsked << asked;
+            if (asked)
+                confirm->setText(again);
             Press(w->findChild<QAbstractButton*>(QStringLiteral("OkBtn")));
         });
     }
@@ -66,6 +74,8 @@ public:
 
     bool Done() const { return m_steps.empty() && !m_timedOut; }
     QStringList Messages() const { return m_messages; }
+    // For each Key step: whether the dialog asked for the password again.
+    QList<bool> ConfirmAsked() const { return m_confirmAsked; }
 
 private:
     struct TStep
@@ -120,6 +130,7 @@ private:
     QElapsedTimer m_clock;
     std::deque<TStep> m_steps;
     QStringList m_messages;
+    QList<bool> m_confirmAsked;
     QPointer<QWidget> m_lastActedOn;
     bool m_timedOut = false;
 };

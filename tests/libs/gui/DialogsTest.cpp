@@ -612,7 +612,9 @@ TEST_F(AsciiFormTest, ColorFileTable)
 }
 
 // Each colour's name on its swatch stands out from it: dark on the light
-// colours (white, azure), light on the dark ones.
+// colours (white, azure), light on the dark ones; and it stands in line with
+// the same name in the row's first column, so that the swatch column is not
+// off its rows.
 TEST_F(AsciiFormTest, ColourNamesStayReadableOnTheirSwatches)
 {
     const QString file = Folders().Path("colors.csv");
@@ -629,7 +631,30 @@ TEST_F(AsciiFormTest, ColourNamesStayReadableOnTheirSwatches)
     QCoreApplication::processEvents();
     auto* grid = form.Grid("HTMLColorGrid");
     ASSERT_EQ(grid->rowCount(), 6);
+    // The rows of a cell that the name's strokes cover: the pixels far from
+    // the cell's own colour (its corner).
+    const auto inkRows = [grid](int row, int column) -> std::pair<int, int> {
+        const QImage cell =
+            grid->viewport()->grab(grid->visualItemRect(grid->item(row, column)).adjusted(1, 1, -1, -1)).toImage();
+        const int ground = qGray(cell.pixel(0, 0));
+        int top = -1, bottom = -1;
+        for (int y = 0; y < cell.height(); ++y)
+            for (int x = 0; x < cell.width(); ++x)
+                if (std::abs(qGray(cell.pixel(x, y)) - ground) > 100) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                    break;
+                }
+        return {top, bottom};
+    };
     for (int row = 1; row < grid->rowCount(); ++row) {
+        const auto [plainTop, plainBottom] = inkRows(row, 0);
+        const auto [swatchTop, swatchBottom] = inkRows(row, 3);
+        ASSERT_GE(plainTop, 0) << row;
+        // Bold strokes may reach a pixel further.
+        EXPECT_LE(std::abs(swatchTop - plainTop), 1) << row;
+        EXPECT_LE(std::abs(swatchBottom - plainBottom), 1) << row;
         QTableWidgetItem* swatch = grid->item(row, 3);
         const QColor colour = swatch->data(Qt::UserRole + 1).value<QColor>();
         ASSERT_TRUE(colour.isValid()) << row;

@@ -427,8 +427,9 @@ TEST_F(PreferenceFormTest, DefaultGivesWhatAFirstRunGives)
     auto form = Open(ppGeneral);
     for (const TPrefBinding& b : PreferenceBindings()) {
         // The tray box is off now: the two boxes it guards show unchecked.
-        if (b.DefaultPages && qstrcmp(b.Control, "CloseToTrayCB") != 0 && qstrcmp(b.Control, "HideTaskbarIcon") != 0)
+        if (b.DefaultPages && qstrcmp(b.Control, "CloseToTrayCB") != 0 && qstrcmp(b.Control, "HideTaskbarIcon") != 0) {
             EXPECT_NE(ShownValue(form->Control(b.Control)), firstShown[b.Control]) << b.Control;
+        }
     }
     for (int page = 0; page < form->PrefTabs()->count(); ++page) {
         form->PrefTabs()->setCurrentIndex(page);
@@ -437,8 +438,9 @@ TEST_F(PreferenceFormTest, DefaultGivesWhatAFirstRunGives)
     EXPECT_TRUE(Get<QWidget>(*form, "HighLightGroup")->isEnabled()) << "global colours on again";
     EXPECT_TRUE(Get<QWidget>(*form, "CloseToTrayCB")->isEnabled()) << "the tray box on again";
     for (const TPrefBinding& b : PreferenceBindings())
-        if (b.DefaultPages)
+        if (b.DefaultPages) {
             EXPECT_EQ(ShownValue(form->Control(b.Control)), firstShown[b.Control]) << b.Control;
+        }
     EXPECT_TRUE(StoredMemo()->SpecialPaste) << "nothing stored by Default";
     EXPECT_TRUE(Port().Calls.isEmpty());
 
@@ -497,9 +499,10 @@ TEST_F(PreferenceFormTest, TypedNumbersAreTakenAndChecked)
             << typed.join(u' ').toStdString();
         ASSERT_TRUE(form->ApplyBtnClick());
         for (const TPrefBinding& b : PreferenceBindings())
-            if (typed.contains(QString::fromLatin1(b.Control)))
+            if (typed.contains(QString::fromLatin1(b.Control))) {
                 EXPECT_TRUE(HolderValue(b.Field, *GeneralPrefs, Memo) == TPrefValue(b.Conversion == C::DecimalNegated ? -7 : 7))
                     << b.Control;
+            }
         form->CancelBtnClick();
     }
     const struct

@@ -26,6 +26,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -147,6 +148,38 @@ TEST_F(SyntaxFormPages, OneEditPerPageChangesOnlyThat)
     EXPECT_EQ(Calls[0].Xml, QString::fromUtf8(expected.Document()->Xml()));
     EXPECT_TRUE(Calls[0].Xml.contains(QStringLiteral("<!-- kept as written -->")));
     EXPECT_TRUE(Calls[0].Xml.contains(QStringLiteral("<Unknown Flag=\"1\"/>")));
+}
+
+// Asked to show again while it is up (a command that reached the program
+// some way other than its keys), the form comes forward and changes nothing:
+// the model is not loaded again under it nor closed, and the edits made
+// before and after are what OK hands back.
+TEST_F(SyntaxFormPages, ShowingAgainWhileUpKeepsTheEditsForOk)
+{
+    int again = -1;
+    QString keywords;
+    QTimer::singleShot(0, Form.get(), [&] {
+        Form->KeywordMemo->SetText(QString(Form->KeywordMemo->Text() + QStringLiteral("\r\nzzbefore")));
+        const QString xml = Form->Model().SyntaxXML;
+        again = Form->ShowModalFor(QStringLiteral("<SyntaxDoc/>"), QStringLiteral("JS"), QStringLiteral("JS"),
+                                   QString(), 2);
+        EXPECT_EQ(Form->Model().SyntaxXML, xml);
+        EXPECT_EQ(Form->Model().CurrentSyntax, QStringLiteral("PAS"));
+        EXPECT_TRUE(Form->Model().EditDoc.has_value());
+        EXPECT_TRUE(Form->isVisible());
+        EXPECT_EQ(Form->SyntaxPageControl->currentWidget(), Form->XMLSyntaxPage);
+        Form->KeywordMemo->SetText(QString(Form->KeywordMemo->Text() + QStringLiteral("\r\nzzafter")));
+        keywords = Form->KeywordMemo->Text();
+        Form->OKBtnClick();
+    });
+    EXPECT_EQ(Form->ShowModalFor(Input, QStringLiteral("PAS"), QStringLiteral("PAS,JS"), QStringLiteral(".")), 1);
+    EXPECT_EQ(again, 2);
+    EXPECT_FALSE(Form->Showing());
+    const TXMLSyntaxDoc expected = GetSyntaxDoc(LoadSyntaxDoc(SyntaxFile(QStringLiteral("PAS_Syntax.xml"))).Document());
+    expected.Keywords().Item(0).SetEntries(keywords);
+    EXPECT_EQ(Form->Model().SyntaxXML, QString::fromUtf8(expected.Document()->Xml()));
+    EXPECT_TRUE(Form->Model().SyntaxXML.contains(QStringLiteral("zzbefore")));
+    EXPECT_TRUE(Form->Model().SyntaxXML.contains(QStringLiteral("zzafter")));
 }
 
 TEST_F(SyntaxFormPages, ThePreviewShowsAKeywordAndAColourBeforeApply)

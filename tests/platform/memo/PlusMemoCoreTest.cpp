@@ -355,6 +355,13 @@ TEST(PlusMemoCore, BlockSelectionReadsDeletesAndInsertsColumns)
     EXPECT_EQ(memo.Lines().ToStringList(), (QStringList{"a12def", "\t34gh", "x", "longer line"}));
     memo.Undo();
     EXPECT_EQ(memo.Paragraph(0), "abcdef");
+    // ... at the block's column on every line, also where the block's edge
+    // falls inside a tab on its first line.
+    memo.SetText(u"\tab\nabcdefgh\nxy");
+    memo.SetBlockBounds({2, 0, 6, 2});
+    memo.PasteText(u"12\n34\n56");
+    EXPECT_EQ(memo.Lines().ToStringList(), (QStringList{"\t12", "ab34gh", "xy56"}));
+    memo.SetText(u"abcdef\n\tgh\nx\nlonger line");
     // Any other change ends the block selection.
     memo.SetBlockBounds({0, 0, 1, 1});
     memo.SetSelText(u"z");

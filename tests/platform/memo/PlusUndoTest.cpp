@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include <functional>
+#include <memory>
 
 TEST(PlusUndo, UndoAndRedoRestoreTextAndSelectionAndCountOnwards)
 {
@@ -96,19 +97,139 @@ TEST(PlusUndo, LimitsDropTheOldestWholeSteps)
     EXPECT_EQ(undone, 3);
     EXPECT_EQ(memo.Text(), "01");
 
-    // A step that alone outgrows the space is not kept, nor the rest of its group.
+    // The space drops the oldest steps the same way.
     TPlusMemoCore spaced;
-    spaced.SetUndoMaxSpace(600);
-    spaced.SetSelText(u"small");
-    spaced.BeginUpdate();
-    spaced.SetSelText(QString(400, u'x'));
-    spaced.SetSelText(u"tail");
-    spaced.EndUpdate();
-    EXPECT_FALSE(spaced.CanUndo());
-    EXPECT_LE(spaced.Document().UndoHistory().SpaceUsed(), 600);
-    spaced.SetSelText(u"next");
-    spaced.Undo();
-    EXPECT_EQ(spaced.Text(), "small" + QString(400, u'x') + "tail");
+    spaced.SetUndoMaxSpace(1000);
+    for (int i = 0; i < 20; ++i) {
+        spaced.SetSelStart(spaced.TextLength());
+        spaced.SetSelText(QString::number(i % 10));
+    }
+    const TPlusUndoHistory& history = spaced.Document().UndoHistory();
+    EXPECT_LT(history.Levels(), 20);
+    EXPECT_LE(history.SpaceUsed(), 1000);
+    while (spaced.CanUndo())
+        spaced.Undo();
+    EXPECT_EQ(spaced.Text(), QStringLiteral("01234567890123456789").left(20 - history.Levels()));
+}
+
+// A change larger than the undo space can be undone all the same: the newest
+// step stays whatever it costs, and the space drops older steps only. Made
+// every way a change reaches the history, from a 600-character text with a
+// space of 1000 bytes, which a step of a few letters fits and none of these.
+TEST(PlusUndo, AChangeLargerThanTheSpaceCanBeUndone)
+{
+    QString original;
+    for (int i = 0; i < 40; ++i)
+        original += QStringLiteral("line %1 texts\r\n").arg(i, 2, 10, QLatin1Char('0'));
+    ASSERT_EQ(original.size(), 600);
+    const struct {
+        const char* Name;
+        std::function<void(TPlusMemoCore&)> Change;
+    } ways[] = {
+        {"the whole text as a string", [](TPlusMemoCore& m) { m.SetText(m.Text().toUpper()); }},
+        {"the whole text as a built buffer",
+         [](TPlusMemoCore& m) {
+             TPlusDocument& d = m.Document();
+             d.SetText(TParagraphBuilder::Build(m.Text().toUpper(), d.TextBuildOptions()));
+         }},
+        {"a range as a string",
+         [](TPlusMemoCore& m) {
+             m.SetSelStart(1);
+             m.SetSelLength(m.TextLength() - 3);
+             m.SetSelText(m.SelText().toUpper());
+         }},
+        {"a range kept as paragraphs, as a large one is",
+         [](TPlusMemoCore& m) {
+             m.Document().SetUndoKeepsParagraphsFrom(100);
+             m.SetSelStart(1);
+             m.SetSelLength(m.TextLength() - 3);
+             m.SetSelText(m.SelText().toUpper());
+         }},
+        {"a replace-all made in parts",
+         [](TPlusMemoCore& m) {
+             m.SetReplacePart(3);
+             TPlusMemoCore::TReplaceAll run;
+             ASSERT_EQ(m.ReplaceAllTxt(u"e", u"EEE", true, true, false, true, run), 80);
+         }},
+        {"a group of edits, one per line",
+         [](TPlusMemoCore& m) {
+             m.BeginUpdate();
+             for (qsizetype par = 0; par < m.ParagraphCount(); ++par)
+                 m.Document().Replace({par, 0}, {par, 0}, u"\t");
+             m.EndUpdate();
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Name);
+        TPlusMemoCore memo;
+        memo.SetUndoMaxSpace(1000);
+        memo.SetText(original);
+        memo.ClearUndo();
+        memo.SetModified(false);
+        const TPlusUndoHistory& history = memo.Document().UndoHistory();
+
+        // A small step before it, then the change.
+        memo.SetSelStart(0);
+        memo.TypeText(u"<");
+        const QString before = memo.Text();
+        way.Change(memo);
+        const QString changed = memo.Text();
+        ASSERT_NE(changed, before);
+        ASSERT_GT(history.SpaceBeyondLimit(), 1000) << "the change alone outgrows the space";
+        EXPECT_TRUE(memo.CanUndo());
+
+        // Typing on after it: steps of their own, which leave it in place.
+        for (int i = 0; i < 3; ++i) {
+            memo.SetSelStart(memo.TextLength());
+            memo.TypeText(u"z");
+        }
+        const QString typed = memo.Text();
+        for (int i = 0; i < 3; ++i)
+            memo.Undo();
+        EXPECT_EQ(memo.Text(), changed);
+        memo.Undo();
+        EXPECT_EQ(memo.Text(), before);
+        memo.Undo();
+        EXPECT_EQ(memo.Text(), original) << "the small step before it fits the space beside it";
+        EXPECT_FALSE(memo.Modified()) << "undone back to the saved text";
+        EXPECT_FALSE(memo.CanUndo());
+
+        // Redo and undo again, and a space made smaller meanwhile, as a new
+        // preference does: the change stays while it is to redo and while
+        // it is the newest step to undo; the small step before it goes.
+        memo.Redo();
+        memo.SetUndoMaxSpace(900);
+        memo.Redo();
+        EXPECT_EQ(memo.Text(), changed);
+        memo.SetUndoMaxSpace(100);
+        memo.Undo();
+        EXPECT_EQ(memo.Text(), before);
+        EXPECT_FALSE(memo.CanUndo());
+        memo.Redo();
+        EXPECT_EQ(memo.Text(), changed);
+        memo.SetUndoMaxSpace(1000);
+
+        // Steps after it that fill the space by themselves push it out, the
+        // oldest first, as any step; so does a newer change that outgrows
+        // the space too: one such step is kept, never two.
+        for (int i = 0; i < 40; ++i) {
+            memo.SetSelStart(0);
+            memo.TypeText(u"y");
+        }
+        EXPECT_LE(history.SpaceUsed(), 1000);
+        EXPECT_EQ(history.SpaceBeyondLimit(), 0);
+        while (memo.CanUndo())
+            memo.Undo();
+        EXPECT_TRUE(memo.Text().startsWith(u'y'));
+
+        const QString again = memo.Text();
+        memo.SetText(QString(again.toLower() + "1"));
+        memo.SetText(QString(again.toUpper() + "2"));
+        EXPECT_EQ(history.Levels(), 1);
+        memo.Undo();
+        EXPECT_EQ(memo.Text(), QString(again.toLower() + "1"));
+        EXPECT_FALSE(memo.CanUndo());
+    }
 }
 
 // A limit of 0 records nothing, as while a file loads; a change made then
@@ -130,37 +251,83 @@ TEST(PlusUndo, ALimitOfZeroRecordsNothing)
 }
 
 // Random edits, then every step undone and redone, give the texts back, on
-// blocks small enough to split and join on the way.
+// blocks small enough to split and join on the way. A second document takes
+// the same edits keeping the paragraphs of every replacement for its undo, as
+// a large one does: text, slots, anchors and selection go exactly as with
+// the texts kept, steps of several replacements and whole-text changes among
+// them.
 TEST(PlusUndo, RandomEditsUndoAndRedoExactly)
 {
     QRandomGenerator random(99);
-    TPlusDocument document(TinyBlocks());
-    document.SetText(u"alpha\nbeta\n\ngamma");
-    document.ClearUndo();
-    QStringList texts{document.Text()};
+    TPlusDocument texts(TinyBlocks());
+    TPlusDocument paragraphs(TinyBlocks());
+    paragraphs.SetUndoKeepsParagraphsFrom(0);
+    TPlusDocument* const both[] = {&texts, &paragraphs};
+    std::vector<std::unique_ptr<TPlusAnchor>> anchors;
+    for (TPlusDocument* document : both) {
+        document->SetText(u"alpha\nbeta\n\ngamma");
+        document->ClearUndo();
+        for (qsizetype offset : {0, 3, 8, 14})
+            anchors.push_back(std::make_unique<TPlusAnchor>(*document, offset, offset == 8));
+    }
+    const auto same = [&](const char* what, qsizetype at) {
+        ASSERT_EQ(Pars(paragraphs), Pars(texts)) << what << " " << at;
+        for (qsizetype par = 0; par < texts.ParagraphCount(); ++par)
+            ASSERT_EQ(paragraphs.ParState(par), texts.ParState(par)) << what << " " << at << " paragraph " << par;
+        for (size_t k = 0; k < anchors.size() / 2; ++k)
+            ASSERT_EQ(anchors[k + anchors.size() / 2]->Pos(), anchors[k]->Pos()) << what << " " << at << " anchor " << k;
+        ASSERT_EQ(paragraphs.Selection(), texts.Selection()) << what << " " << at;
+        ASSERT_TRUE(paragraphs.Buffer().CheckInvariants()) << what << " " << at;
+    };
+    QStringList history{texts.Text()};
     for (int step = 0; step < 400; ++step) {
-        const qsizetype length = document.TextLength();
-        TPlusPos from = document.PositionOf(qsizetype(random.bounded(int(length) + 1)));
-        TPlusPos to = document.PositionOf(qsizetype(random.bounded(int(length) + 1)));
+        const qsizetype length = texts.TextLength();
+        TPlusPos from = texts.PositionOf(qsizetype(random.bounded(int(length) + 1)));
+        TPlusPos to = texts.PositionOf(qsizetype(random.bounded(int(length) + 1)));
         if (to < from)
             std::swap(from, to);
         static const char16_t* const inserts[] = {u"", u"x", u"\n", u"yz\r\nw", u"\r\n\r\n", u"long text here"};
-        const qint64 count = document.ChangeCount();
-        document.Replace(from, to, inserts[random.bounded(6)]);
-        if (document.ChangeCount() != count)
-            texts.append(document.Text());
+        const char16_t* insert = inserts[random.bounded(6)];
+        const int way = int(random.bounded(8));
+        const qint64 count = texts.ChangeCount();
+        for (TPlusDocument* document : both) {
+            // Highlighter states to carry, or not, as the text changes.
+            for (qsizetype par = 0; par < document->ParagraphCount(); par += 2)
+                document->SetParState(par, quint32(step + 1));
+            document->SetSelection(from, to);
+            if (way == 0) {
+                // Several replacements as one step.
+                document->BeginUndoGroup();
+                document->Replace(from, to, insert);
+                document->Replace({0, 0}, {0, 0}, u"<\n");
+                document->EndUndoGroup();
+            } else if (way == 1) {
+                document->SetText(QString(QStringView(insert).toString() + u"whole\ntext"));
+            } else {
+                document->Replace(from, to, insert);
+            }
+        }
+        same("edit", step);
+        if (texts.ChangeCount() != count)
+            history.append(texts.Text());
     }
-    for (qsizetype i = texts.size() - 2; i >= 0; --i) {
-        ASSERT_TRUE(document.CanUndo());
-        document.Undo();
-        ASSERT_EQ(document.Text(), texts[i]) << "undo to " << i;
-        ASSERT_TRUE(document.Buffer().CheckInvariants());
+    for (qsizetype i = history.size() - 2; i >= 0; --i) {
+        for (TPlusDocument* document : both) {
+            ASSERT_TRUE(document->CanUndo());
+            document->Undo();
+        }
+        ASSERT_EQ(texts.Text(), history[i]) << "undo to " << i;
+        same("undo to", i);
     }
-    EXPECT_FALSE(document.CanUndo());
-    for (qsizetype i = 1; i < texts.size(); ++i) {
-        document.Redo();
-        ASSERT_EQ(document.Text(), texts[i]) << "redo to " << i;
+    EXPECT_FALSE(texts.CanUndo());
+    EXPECT_FALSE(paragraphs.CanUndo());
+    for (qsizetype i = 1; i < history.size(); ++i) {
+        for (TPlusDocument* document : both)
+            document->Redo();
+        ASSERT_EQ(texts.Text(), history[i]) << "redo to " << i;
+        same("redo to", i);
     }
+    anchors.clear();
 }
 
 // A replacement of the whole text keeps the old paragraphs for its undo as
@@ -267,19 +434,42 @@ TEST(PlusUndo, WholeTextReplacementsInAGroupAreOneStep)
 
 // Typing over a selection of the whole text goes on as one typing step; a
 // typed line break still ends its step. A whole-text change too large for
-// the undo space leaves nothing to undo.
+// the undo space is kept all the same.
 TEST(PlusUndo, TypingOverTheWholeTextAndTheUndoSpace)
 {
-    TPlusMemoCore memo;
-    memo.SetText(u"x\r\ny");
-    memo.ClearUndo();
-    memo.SelectAll();
-    memo.TypeText(u"a");
-    memo.TypeText(u"b");
-    EXPECT_EQ(memo.Text(), "ab");
-    memo.Undo();
-    EXPECT_EQ(memo.Text(), "x\r\ny");
-    EXPECT_FALSE(memo.CanUndo());
+    // Over the whole text, and over a large selection of part of it, which
+    // keeps its paragraphs for the undo.
+    const struct {
+        const char* Name;
+        QString Text;
+        qsizetype Start, Length; // -1: Select All
+        qsizetype KeepParagraphsFrom;
+        QString Typed;
+    } selections[] = {
+        {"the whole text", "x\r\ny", -1, 0, qsizetype(1) << 20, "ab"},
+        {"a part kept as paragraphs", "x\r\ny\r\nz", 1, 5, 3, "xabz"},
+    };
+    for (const auto& selection : selections) {
+        SCOPED_TRACE(selection.Name);
+        TPlusMemoCore typed;
+        typed.Document().SetUndoKeepsParagraphsFrom(selection.KeepParagraphsFrom);
+        typed.SetText(selection.Text);
+        typed.ClearUndo();
+        if (selection.Start < 0) {
+            typed.SelectAll();
+        } else {
+            typed.SetSelStart(selection.Start);
+            typed.SetSelLength(selection.Length);
+        }
+        typed.TypeText(u"a");
+        typed.TypeText(u"b");
+        EXPECT_EQ(typed.Text(), selection.Typed);
+        typed.Undo();
+        EXPECT_EQ(typed.Text(), selection.Text);
+        EXPECT_FALSE(typed.CanUndo());
+        typed.Redo();
+        EXPECT_EQ(typed.Text(), selection.Typed);
+    }
 
     TPlusMemoCore empty;
     empty.TypeText(u"\r\n");
@@ -289,12 +479,15 @@ TEST(PlusUndo, TypingOverTheWholeTextAndTheUndoSpace)
     empty.Undo();
     EXPECT_EQ(empty.Text(), "");
 
+    TPlusMemoCore memo;
+    memo.SetText(u"x\r\ny");
+    memo.ClearUndo();
     TPlusDocument& document = memo.Document();
     memo.SetUndoMaxSpace(600);
     document.SetText(TParagraphBuilder::Build(QString(QString(400, u'w') + "\n"), document.TextBuildOptions()));
-    EXPECT_FALSE(memo.CanUndo());
     EXPECT_EQ(memo.Text(), QString(400, u'w') + "\r\n");
-    EXPECT_LE(document.UndoHistory().SpaceUsed(), 600);
+    memo.Undo();
+    EXPECT_EQ(memo.Text(), "x\r\ny");
 }
 
 // The save point: the memo is unmodified exactly while undo and redo have led

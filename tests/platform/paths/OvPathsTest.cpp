@@ -19,18 +19,16 @@ TEST_F(OvPaths, FoldersComeFromTheEnvironmentWithATrailingSlash)
     EXPECT_EQ(OvConfigFolder(), Folders().ConfigDir());
     EXPECT_EQ(OvDataFolder(), Folders().DataDir());
 
-    const QByteArray config = qgetenv("ORVANTA_CONFIG_DIR");
-    const QByteArray data = qgetenv("ORVANTA_DATA_DIR");
-    qunsetenv("ORVANTA_CONFIG_DIR");
-    qunsetenv("ORVANTA_DATA_DIR");
-    qputenv("XDG_CONFIG_HOME", "/xdg/config/");
-    qputenv("XDG_DATA_HOME", "relative/ignored");
-    EXPECT_EQ(OvConfigFolder(), QStringLiteral("/xdg/config/Orvanta/"));
-    EXPECT_EQ(OvDataFolder(), QDir::homePath() + QStringLiteral("/.local/share/Orvanta/"));
-    qunsetenv("XDG_CONFIG_HOME");
-    qunsetenv("XDG_DATA_HOME");
-    qputenv("ORVANTA_CONFIG_DIR", config);
-    qputenv("ORVANTA_DATA_DIR", data);
+    {
+        // Each put back afterwards: the tests that follow keep folders of their own.
+        const TScopedEnv config("ORVANTA_CONFIG_DIR", {}, true);
+        const TScopedEnv data("ORVANTA_DATA_DIR", {}, true);
+        const TScopedEnv configHome("XDG_CONFIG_HOME", "/xdg/config/");
+        const TScopedEnv dataHome("XDG_DATA_HOME", "relative/ignored");
+        EXPECT_EQ(OvConfigFolder(), QStringLiteral("/xdg/config/Orvanta/"));
+        EXPECT_EQ(OvDataFolder(), QDir::homePath() + QStringLiteral("/.local/share/Orvanta/"));
+    }
+    EXPECT_EQ(OvDataFolder(), Folders().DataDir());
 }
 
 TEST(OvProgramFolder, IsTheFolderOfTheExecutableUnlessSet)

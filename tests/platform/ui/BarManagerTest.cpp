@@ -477,6 +477,47 @@ TEST_F(BarManager, PopupsHoldTheirLinksAndRunTheirHooks)
     EXPECT_THROW(w.Bars.AddItem({.Name = ""}), std::logic_error);
 }
 
+// A menu's shortcut hook runs for the keys bound to the items it shows, in
+// its submenus too and whether or not the item is enabled, and for no other
+// key; while a menu is open, not at all.
+TEST_F(BarManager, AShortcutHookRunsForTheKeysOfItsMenusItemsOnly)
+{
+    TWindow w;
+    w.Bars.AddItem({.Name = "Zoom", .Category = "View", .Caption = "Zoom", .Shortcut = "Ctrl+Shift+Z",
+                    .KeyOwner = Action, .Flags = bfDisabled});
+    w.Bars.AddItem({.Name = "Elsewhere", .Category = "View", .Caption = "Elsewhere", .Shortcut = "Ctrl+E",
+                    .KeyOwner = Action});
+    w.Bars.SetPopupLinks("ViewMenu", {{"Wrap"}, {"Zoom"}});
+    w.Bars.SetPopupLinks("FileMenu", {{"FileNew"}, {"FileSave"}, {"Bold"}, {"ViewMenu"}});
+    int runs = 0;
+    w.Bars.SetShortcutHook("FileMenu", [&] { ++runs; });
+    const struct
+    {
+        const char* Key;
+        int Runs;
+    } cases[] = {
+        {"Ctrl+N", 1}, // its own item
+        {"Ctrl+Shift+Z", 1}, // a submenu's item, disabled
+        {"Ctrl+S", 0}, // the key filter's key: no action binds it
+        {"Ctrl+B", 0}, // shown in the caption only
+        {"Ctrl+E", 0}, // an item of no menu of the hook
+        {"N", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Key);
+        runs = 0;
+        w.Bars.BeforeShortcut(QKeySequence::fromString(QString::fromLatin1(c.Key), QKeySequence::PortableText));
+        EXPECT_EQ(runs, c.Runs);
+    }
+
+    QMenu* file = w.Bars.Popup("FileMenu");
+    file->popup(QPoint(10, 10));
+    runs = 0;
+    w.Bars.BeforeShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
+    EXPECT_EQ(runs, 0);
+    file->hide();
+}
+
 TEST_F(BarManager, ItemsGoOnAndOffToolBarsAndTheMenuBar)
 {
     TWindow w;

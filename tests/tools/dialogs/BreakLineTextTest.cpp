@@ -134,6 +134,41 @@ TEST(ReindentXML, RefusesMalformedXMLSayingWhere)
               "The document was left unchanged.");
 }
 
+// Each line is indented by its depth, so the layout of thousands of nested
+// elements would grow with the square of the depth: past the depth the XML
+// tree also refuses, the XML is refused before any layout is built.
+TEST(ReindentXML, RefusesNestingPastTheDepthLimit)
+{
+    auto nested = [](int depth, const QString& between, const QString& inner) -> QString {
+        return QString(QStringLiteral("<a>") + between).repeated(depth) + inner +
+               QString(QStringLiteral("</a>") + between).repeated(depth);
+    };
+    const QString limit = QStringLiteral("the elements are nested more than 256 levels deep");
+    // At the limit: laid out, the innermost element 255 levels in.
+    const std::optional<QString> deepest = ReindentXML(nested(256, QString(), QString()), kCrLf, 1);
+    ASSERT_TRUE(deepest.has_value());
+    EXPECT_TRUE(deepest->contains(kCrLf + QString(255, u'\t') + QStringLiteral("<a></a>")));
+    const struct {
+        const char* Name;
+        QString Input;
+        qsizetype Line;
+        qsizetype Column;
+    } cases[] = {
+        {"one level past it", nested(257, QString(), QString()), 1, 3 * 256 + 1},
+        {"an empty element past it", nested(256, QString(), QStringLiteral("<b/>")), 1, 3 * 256 + 1},
+        {"one element a line", nested(300, QStringLiteral("\n"), QString()), 257, 1},
+        {"far past it", nested(20000, QString(), QString()), 1, 3 * 256 + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TXmlLayoutError error;
+        EXPECT_FALSE(ReindentXML(c.Input, kCrLf, 4, &error).has_value());
+        EXPECT_EQ(error.What, limit);
+        EXPECT_EQ(error.Line, c.Line);
+        EXPECT_EQ(error.Column, c.Column);
+    }
+}
+
 // Small random well-formed documents: nesting up to four levels, repeated
 // names, empty elements, comments, CDATA, mixed content, text with line
 // breaks and tabs, and random white space between the markup.

@@ -204,6 +204,19 @@ TEST(IndentXMLInEditor, WholeTextSelectionAndRefusal)
     EXPECT_EQ(dialogs.Shown().at(0).Message.Message, XMLReindentRefusedMessage({"\"<\" that starts no tag (write &lt;)", 2, 9}));
     EXPECT_FALSE(dialogs.WaitMessageShown());
 
+    // Nested 20,000 deep: refused in the program's words before any layout
+    // is built, and the text stays as it was.
+    TPlusMemoCore deep;
+    deep.SetTabStops(4);
+    deep.SetText(QString(QStringLiteral("<a>").repeated(20000) + QStringLiteral("</a>").repeated(20000)));
+    const QString deepText = deep.Text();
+    EXPECT_FALSE(IndentXMLInEditor(deep));
+    EXPECT_EQ(deep.Text(), deepText);
+    ASSERT_EQ(dialogs.Shown().size(), 2u);
+    EXPECT_EQ(dialogs.Shown().at(1).Message.Message,
+              QStringLiteral("The XML could not be re-indented: the elements are nested more than 256 levels deep "
+                             "(line 1, column 769).\r\nThe document was left unchanged."));
+
     // Nothing to change: no change, no undo step.
     TPlusMemoCore same;
     same.SetText(u"<a>x</a>");
@@ -214,7 +227,7 @@ TEST(IndentXMLInEditor, WholeTextSelectionAndRefusal)
     // An empty editor: nothing, not even the wait window.
     TPlusMemoCore empty;
     EXPECT_FALSE(IndentXMLInEditor(empty));
-    EXPECT_EQ(dialogs.WaitMessages().size(), 4);
+    EXPECT_EQ(dialogs.WaitMessages().size(), 5);
 }
 
 TEST(BreakLineForm, RaisesItsCommandsAndHandsTheFocusBack)

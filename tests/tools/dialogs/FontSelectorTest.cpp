@@ -42,6 +42,7 @@ protected:
             else
                 font.setPointSize(a.I1);
             editor->Memo().SetFont(font);
+            editor->CalculateLineHeight();
             return 0;
         };
     }

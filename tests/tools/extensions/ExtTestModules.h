@@ -40,6 +40,11 @@ struct IOvTestExtension : IDispatch
 };
 
 inline constexpr char ExtTestJournalVariable[] = "OV_EXT_TEST_JOURNAL";
+// Set: the test extension's Execute writes the editor preference TabStops
+// with the value below and asks the program to reload the general and the
+// editor preferences through its port.
+inline constexpr char ExtTestReloadPrefsVariable[] = "OV_EXT_TEST_RELOAD_PREFS";
+inline constexpr int ExtTestTabStops = 9;
 
 inline void ExtTestJournal(const QString& line)
 {

@@ -536,7 +536,7 @@ TEST_F(ExtensionManager, TheFormSwitchesTheBarAndKeepsTheChoiceInThePreferences)
     EXPECT_FALSE(bar->isHidden());
 
     Manager->show();
-    EXPECT_EQ(Manager->windowTitle(), QStringLiteral("ExtensionManagerFrm"));
+    EXPECT_EQ(Manager->windowTitle(), QStringLiteral("Manage Extensions"));
     EXPECT_TRUE(Manager->windowFlags() & Qt::WindowStaysOnTopHint);
     auto* box = Manager->findChild<QCheckBox*>(QStringLiteral("ExtensionBarCheckBox"));
     ASSERT_TRUE(box);

@@ -3,7 +3,10 @@
 
 #include "tests/tools/extensions/ExtTestModules.h"
 
+#include "core/dispatch/Orvanta_TLB.h"
+#include "core/settings/SettingsRowsU.h"
 #include "platform/com/ComServer.h"
+#include "platform/registry/Registry.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -44,7 +47,24 @@ public:
     }
     HRESULT Execute(BSTR caption) override
     {
-        return SafeCall([&] { ExtTestJournal(Name() + QStringLiteral(":Execute:") + BstrToQString(caption)); });
+        return SafeCall([&] {
+            ExtTestJournal(Name() + QStringLiteral(":Execute:") + BstrToQString(caption));
+            if (qEnvironmentVariableIsSet(ExtTestReloadPrefsVariable))
+                WriteAndReloadPreferences();
+        });
+    }
+    // What an extension with preferences of its own does: it writes its
+    // value to the store and has the program read the preferences again.
+    static void WriteAndReloadPreferences()
+    {
+        TRegistry registry;
+        if (!registry.OpenKey(kProductKey + QStringLiteral("Application\\EditorPreferences"), true)
+            || !registry.WriteInteger(QStringLiteral("TabStops"), ExtTestTabStops))
+            throw EOleSysError(E_FAIL, QStringLiteral("The test extension could not write its value"));
+        const ComPtr<IBrnExtensionPort> port = CoBrnExtensionPort::Create();
+        OleCheck(port->ReloadGeneralPreferences());
+        OleCheck(port->ReloadMemoPreferences());
+        ExtTestJournal(Name() + QStringLiteral(":ReloadedPreferences"));
     }
     HRESULT UnInit() override
     {

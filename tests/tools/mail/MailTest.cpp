@@ -855,6 +855,38 @@ TEST_F(SmtpTest, AnEmptySubjectIsAskedAboutAndTheCapturesGoToo)
     EXPECT_EQ(Server.Messages()[0][QStringLiteral("subject")].toString(), QString());
 }
 
+// A mail that has nowhere to go says so first: no question about its
+// subject or its text is asked of a send that cannot happen.
+TEST_F(SmtpTest, NoRecipientIsSaidBeforeAnyQuestion)
+{
+    Frame.SetChoice(mcDocumentAsText, false);
+    Frame.SubjectEdit->clear();
+    Frame.AttachmentsEdit->clear();
+    for (const char* to : {"", " ; , "}) {
+        SCOPED_TRACE(to);
+        Dialogs.Clear();
+        Host.Output.clear();
+        Frame.ToEdit->setText(QString::fromLatin1(to));
+        Frame.CCEdit->setText(QStringLiteral(" "));
+        Frame.BCCEdit->clear();
+        Frame.SMTPMailBtnClick();
+        EXPECT_FALSE(Frame.Sending());
+        EXPECT_TRUE(Dialogs.Shown().empty()) << "asked " << Dialogs.Shown()[0].Message.Message.toStdString();
+        EXPECT_TRUE(Host.Output.contains(QStringLiteral("Mail not sent: The mail has no recipient.")))
+            << Host.Output.toStdString();
+    }
+    // A blind copy alone is a recipient: the questions come, and the mail
+    // goes.
+    Dialogs.Clear();
+    Frame.ToEdit->clear();
+    Frame.BCCEdit->setText(QStringLiteral("hidden@x.org"));
+    Dialogs.QueueMessageAnswer(mrYes);
+    Dialogs.QueueMessageAnswer(mrYes);
+    ASSERT_TRUE(Send().Ok) << Host.Output.toStdString();
+    EXPECT_EQ(Dialogs.Shown().size(), 2u);
+    EXPECT_EQ(Server.Messages().size(), 1);
+}
+
 // A mail with no text and nothing attached goes only when the user says
 // so, and the question's Enter keeps it; text or an attachment that exists
 // goes without a question.

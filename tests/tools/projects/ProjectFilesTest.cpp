@@ -79,10 +79,44 @@ TEST(OwnProjectFile, JoinsNeverDoubleASeparator)
     for (const auto& c : cases)
         EXPECT_EQ(JoinProjectPath(QString::fromUtf8(c.folder), QString::fromUtf8(c.name)), QString::fromUtf8(c.path))
             << c.folder;
-    QString folder, name;
-    SplitProjectPath(QStringLiteral("/p/a:b.txt"), folder, name);
-    EXPECT_EQ(folder, QStringLiteral("/p/"));
-    EXPECT_EQ(name, QStringLiteral("a:b.txt"));
+}
+
+// A "\" is part of a Linux name, and the name a project shows is all of it;
+// in a path the Windows program wrote, which holds no "/", it separates.
+TEST(OwnProjectFile, NamesAreSplitOnTheSeparatorOfTheirPath)
+{
+    const struct {
+        const char* path;
+        const char* folder;
+        const char* name;
+    } cases[] = {
+        {"/p/a\\.c", "/p/", "a\\.c"},
+        {"/p/we\\ird\\name.txt", "/p/", "we\\ird\\name.txt"},
+        {"/p/dir\\/x.c", "/p/dir\\/", "x.c"},
+        {"C:\\Src\\a.pas", "C:\\Src\\", "a.pas"},
+        {"..\\src\\unit.pas", "..\\src\\", "unit.pas"},
+        {"a\\b.c", "a\\", "b.c"},
+        {"plain.txt", "", "plain.txt"},
+        {"/p/a:b.txt", "/p/", "a:b.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        QString folder, name;
+        SplitProjectPath(QString::fromUtf8(c.path), folder, name);
+        EXPECT_EQ(folder, QString::fromUtf8(c.folder));
+        EXPECT_EQ(name, QString::fromUtf8(c.name));
+        EXPECT_EQ(JoinProjectPath(folder, name), QString::fromUtf8(c.path));
+    }
+
+    // Read from a project file, the tree shows the whole name.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("p.ovp"));
+    const QStringList paths = {dir.filePath(QStringLiteral("a\\.c")), QStringLiteral("C:\\Src\\b.pas")};
+    WriteProjectFile(file, paths);
+    TProjectClass project;
+    project.LoadFromFile(file, false);
+    EXPECT_EQ(project.NameList, (QStringList{QStringLiteral("a\\.c"), QStringLiteral("b.pas")}));
+    EXPECT_EQ(project.Files(), paths);
 }
 
 // Whatever a project lists reads back and is written back as it was: a ":"
@@ -192,6 +226,38 @@ TEST(OwnProjectFile, BadFilesFailNamingTheFile)
     TProjectClass missing;
     EXPECT_NO_THROW(missing.LoadFromFile(dir.filePath(QStringLiteral("none.ovp")), false));
     EXPECT_TRUE(missing.NameList.isEmpty());
+}
+
+// A refused file names the error that stopped the parse: not a namespace
+// error after it (which alone would not refuse the file), nor what follows
+// from it.
+TEST(OwnProjectFile, ABrokenFileNamesTheErrorThatStoppedTheParse)
+{
+    const struct
+    {
+        QByteArray Xml;
+        QString Expected;
+    } cases[] = {
+        {"<Project><Files Count=\"0\"><a></b><p:c/></Files></Project>",
+         QStringLiteral("p.ovp: line 1: Opening and ending tag mismatch: a line 1 and b")},
+        {"<Project>\n<Files Count=\"0\">\n</Project>\n",
+         QStringLiteral("p.ovp: line 3: Opening and ending tag mismatch: Files line 2 and Project")},
+    };
+    for (const auto& c : cases) {
+        try {
+            ParseProjectBytes(c.Xml, QStringLiteral("p.ovp"));
+            ADD_FAILURE() << "accepted: " << c.Xml.constData();
+        } catch (const EProjectFileError& e) {
+            EXPECT_EQ(e.Message, c.Expected) << c.Xml.constData();
+        }
+    }
+    try {
+        ParseVCProjBytes("<VisualStudioProject><Files><a></b><p:c/></Files></VisualStudioProject>",
+                         QStringLiteral("x.vcproj"));
+        ADD_FAILURE() << "accepted";
+    } catch (const EProjectFileError& e) {
+        EXPECT_EQ(e.Message, QStringLiteral("x.vcproj: line 1: Opening and ending tag mismatch: a line 1 and b"));
+    }
 }
 
 TEST(OwnProjectFile, AnExternalEntityIsNeitherExpandedNorRead)

@@ -552,7 +552,11 @@ TEST_F(SearchTest, AReplaceRunIsOneUndoStepAndOneChange)
         memo.SetText(u"one two one two one");
         memo.ClearUndo();
         int changes = 0;
-        editor->OnTextChange = [&changes](TBrnCustomMemo*) { ++changes; };
+        qsizetype shownAtChange = -1;
+        editor->OnTextChange = [&](TBrnCustomMemo*) {
+            ++changes;
+            shownAtChange = Messages().size();
+        };
         editor->EnableChangeEvent();
         if (prompt)
             for (int i = 0; i < 3; ++i)
@@ -568,6 +572,9 @@ TEST_F(SearchTest, AReplaceRunIsOneUndoStepAndOneChange)
         EXPECT_TRUE(manager.FoundInRun);
         EXPECT_FALSE(manager.Prompting);
         EXPECT_EQ(Messages().last(), u"Finished Replacing \"one\"\r\n3 occurrences replaced"_s);
+        // The page shows its change (its tab's mark) before the closing
+        // message waits for the user.
+        EXPECT_EQ(shownAtChange, Messages().size() - 1);
         memo.Undo();
         EXPECT_EQ(memo.Text(), u"one two one two one"_s);
         EXPECT_FALSE(memo.CanUndo());
@@ -631,12 +638,16 @@ TEST_F(SearchTest, AReplaceRunCancelledPartWaySaysWhatItReplaced)
         if (memo.ChangeCount() != unchanged)
             dialog.CancelBtnClick();
     };
+    qsizetype shownAtChange = -1;
+    editor->OnTextChange = [&](TBrnCustomMemo*) { shownAtChange = Messages().size(); };
+    editor->EnableChangeEvent();
     EXPECT_FALSE(manager.ReplaceAllInMemo(*editor, options, true));
     EXPECT_TRUE(manager.RunCancelled);
     EXPECT_EQ(memo.Paragraph(1), u"x"_s);
     EXPECT_EQ(memo.Paragraph(2), u"ab"_s);
     ASSERT_EQ(Messages().size(), shown + 1);
-    EXPECT_EQ(Messages().last(), u"Finished Replacing \"ab\"\r\n7 occurrences replaced"_s);
+    EXPECT_EQ(Messages().last(), u"Replacing \"ab\" was cancelled\r\n7 occurrences replaced"_s);
+    EXPECT_EQ(shownAtChange, shown);
     memo.Undo();
     EXPECT_EQ(memo.Paragraph(0), u"ab"_s);
 }

@@ -127,6 +127,14 @@ TEST_F(SearchInFilesRunTest, AComplexSearchWithoutHitsSaysItMatchesWholeWords)
          u"No Match found for \"hay AND NEEDLE\""_s + scope + wordsOnly +
              u"To find the words that begin with a text, end it with the wildcard * (print* finds printer); to find "
              u"a text anywhere, also inside words, untick \"Complex Expressions\"."_s},
+        {"a word that ends in the wildcard already", u"EEDLE*"_s, true, 0,
+         u"No Match found for \"EEDLE*\""_s + scope + wordsOnly +
+             u"A word ending in * finds the words that begin with it; to find a text anywhere, also inside words, "
+             u"untick \"Complex Expressions\"."_s},
+        {"an expression whose last word ends in the wildcard", u"hay AND EEDLE*"_s, true, 0,
+         u"No Match found for \"hay AND EEDLE*\""_s + scope + wordsOnly +
+             u"A word ending in * finds the words that begin with it; to find a text anywhere, also inside words, "
+             u"untick \"Complex Expressions\"."_s},
         {"a plain search says nothing of words", u"absent"_s, false, 0, u"No Match found for \"absent\""_s + scope},
     };
     for (const auto& c : cases) {

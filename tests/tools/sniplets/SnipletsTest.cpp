@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSet>
-#include <QStandardPaths>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -455,6 +454,23 @@ TEST_F(SnipletsTest, OpenWithGivesEachCaptureItsOwnFileAndReusesIt)
     EXPECT_EQ(Host.TempFiles, (QStringList{first, second}));
 }
 
+// The system's type database: the first folder of XDG_DATA_DIRS whose "mime"
+// holds a built database. The user's own "mime" folder (in XDG_DATA_HOME,
+// made by any program that installs a type for the user) holds only their
+// types, and would leave the test without the system's.
+namespace {
+QString SystemMimeFolder()
+{
+    QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dirs.isEmpty())
+        dirs = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString& dir : dirs.split(u':', Qt::SkipEmptyParts))
+        if (QFileInfo::exists(dir + QStringLiteral("/mime/mime.cache")))
+            return dir + QStringLiteral("/mime");
+    return {};
+}
+} // namespace
+
 // The programs for a file's type: entries that list it under an alias or
 // have it given by a mimeapps.list count; with none, nothing is started and
 // the reason is given.
@@ -466,9 +482,8 @@ TEST(OpenWithTest, ProgramsByTypeAliasOrAssociationAndAReasonWithoutAny)
     const QString config = folders.Path(QStringLiteral("xdg-config"));
     const QString none = folders.Path(QStringLiteral("none"));
     const QString system = folders.Path(QStringLiteral("system"));
-    const QString mimeFolder = QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("mime"),
-                                                      QStandardPaths::LocateDirectory);
-    ASSERT_FALSE(mimeFolder.isEmpty());
+    const QString mimeFolder = SystemMimeFolder();
+    ASSERT_FALSE(mimeFolder.isEmpty()) << "no type database in XDG_DATA_DIRS";
     ASSERT_TRUE(QDir().mkpath(system));
     ASSERT_TRUE(QFile::link(mimeFolder, system + QStringLiteral("/mime")));
     const TScopedEnv dataHome("XDG_DATA_HOME", QFile::encodeName(data));

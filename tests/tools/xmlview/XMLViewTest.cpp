@@ -6,6 +6,7 @@
 
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FakeDialogService.h"
+#include "tools/dialogs/BreakLineText.h"
 #include "tools/xmlview/DataDlg.h"
 #include "tools/xmlview/XMLNodeClasses.h"
 #include "tools/xmlview/XMLSupport.h"
@@ -202,7 +203,7 @@ TEST_F(XMLViewTest, UnreadableOrMalformedInputShowsTheFirstErrorAndNoTree)
         EXPECT_TRUE(frame.RefreshBtn->isEnabled());
         ASSERT_TRUE(frame.LoadXML(Write("good.xml", kSample)));
     }
-    // Of several errors, the first: the one to mend first.
+    // Of two fatal errors, the first: the one that stopped the parse.
     dialogs.QueueMessageAnswer(mrOk);
     frame.LoadXML(Write("two.xml", "<r>\n<a x=\"1\" x=\"2\"/>\n<b></c>\n</r>\n"));
     EXPECT_TRUE(LastMessage().startsWith("Error Reading file!\rParse error\rLine2/")) << LastMessage().toStdString();
@@ -213,6 +214,120 @@ TEST_F(XMLViewTest, UnreadableOrMalformedInputShowsTheFirstErrorAndNoTree)
     EXPECT_TRUE(LastMessage().contains(QRegularExpression("^Error Reading file!\rParse error\rLine1/\\d+\r"
                                                           "Description:\"\\S[^\"]*\"$")))
         << LastMessage().toStdString();
+}
+
+// A document is refused for the error that stopped the parse, told where it
+// stands in the document: not for a recoverable error before or after it
+// (an undeclared namespace prefix, which alone loads), nor for what follows
+// from it, nor at a place in an entity's own text.
+TEST_F(XMLViewTest, TheErrorShownIsTheOneThatStoppedTheParse)
+{
+    const QString tooDeep = QStringLiteral("<p:r>\n") + QStringLiteral("<a>").repeated(256) +
+                            QStringLiteral("</a>").repeated(256) + QStringLiteral("</p:r>");
+    struct TCase
+    {
+        const char* Name;
+        QString Xml;
+        int Line; // 0: the document loads, and nothing is said
+        int Column;
+        const char* Reason;
+    };
+    const TCase cases[] = {
+        {"a namespace error, then a mismatch", QStringLiteral("<p:r><a></b></p:r>"), 1, 13,
+         "Opening and ending tag mismatch: a line 1 and b"},
+        {"a mismatch, then a namespace error", QStringLiteral("<r><a></b><p:c/></r>"), 1, 11,
+         "Opening and ending tag mismatch: a line 1 and b"},
+        {"a namespace error, then the end inside an element", QStringLiteral("<p:r><a>"), 1, 9,
+         "Premature end of data in tag a line 1"},
+        {"a namespace error, then nesting too deep", tooDeep, 2, 3 * 255 + 1,
+         "The elements are nested more than 256 levels deep."},
+        {"an element left open, noticed at the next end tag", QStringLiteral("<r>\n<a>\n</r>\n"), 3, 5,
+         "Opening and ending tag mismatch: a line 2 and r"},
+        {"broken markup in an entity's text", QStringLiteral("<!DOCTYPE r [<!ENTITY e '<a>\n</b>'>]>\n<r>\n  &e;</r>"),
+         4, 6, "Entity 'e' failed to parse"},
+        {"namespace errors alone", QStringLiteral("<p:r><q:a x:y=\"1\"/></p:r>"), 0, 0, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const size_t shown = dialogs.Shown().size();
+        dialogs.QueueMessageAnswer(mrOk);
+        const bool loaded = frame.LoadXML(Write("doc.xml", c.Xml.toUtf8()));
+        if (c.Line == 0) {
+            EXPECT_TRUE(loaded) << LastMessage().toStdString();
+            EXPECT_EQ(dialogs.Shown().size(), shown);
+            EXPECT_EQ(Node()->text(0), "p:r");
+            EXPECT_EQ(Children(Node()), QStringList{"q:a"});
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(LastMessage(), QStringLiteral("Error Reading file!\rParse error\rLine%1/%2\rDescription:\"%3\"")
+                                     .arg(c.Line)
+                                     .arg(c.Column)
+                                     .arg(QString::fromUtf8(c.Reason)));
+    }
+}
+
+// The tree and the re-indent take documents nested as deep as the one limit
+// and no deeper, and refuse in the program's words at the same place: the
+// "<" of the first element past the limit.
+TEST_F(XMLViewTest, NestingPastTheDepthLimitIsRefusedAsTheReindentRefusesIt)
+{
+    auto nested = [](int depth, const QString& between, const QString& inner) -> QString {
+        return QString(QStringLiteral("<a>") + between).repeated(depth) + inner +
+               QString(QStringLiteral("</a>") + between).repeated(depth);
+    };
+    struct TCase
+    {
+        const char* Name;
+        QString Text;
+        bool Utf16; // the file in UTF-16 with a byte-order mark, else UTF-8
+        int Line;   // 0: taken
+        int Column;
+    };
+    const TCase cases[] = {
+        {"at the limit", nested(256, QString(), QString()), false, 0, 0},
+        {"at the limit, one element a line", nested(255, QStringLiteral("\r\n"), QStringLiteral("<b/>\r\n")), false,
+         0, 0},
+        {"one level past it", nested(257, QString(), QString()), false, 1, 3 * 256 + 1},
+        {"an empty element past it", nested(256, QString(), QStringLiteral("<b/>")), false, 1, 3 * 256 + 1},
+        {"one element a line", nested(300, QStringLiteral("\n"), QString()), false, 257, 1},
+        {"far past it", nested(20000, QString(), QString()), false, 1, 3 * 256 + 1},
+        // A start tag over two lines after other characters on its line.
+        {"a tag over two lines", nested(256, QString(), QStringLiteral("\r\n \u00E9\u4E2D <b\r\n  x=\"\u00E9\"/>")),
+         false, 2, 5},
+        {"in UTF-16", nested(256, QStringLiteral("\n"), QStringLiteral(" \u00E9<b x=\"1\"/>\n")), true, 257, 3},
+    };
+    const QString reason = QStringLiteral("The elements are nested more than 256 levels deep.");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QByteArray bytes = c.Text.toUtf8();
+        if (c.Utf16) {
+            bytes = QByteArray("\xFF\xFE", 2);
+            for (QChar ch : c.Text)
+                bytes.append(char(ch.unicode() & 0xFF)).append(char(ch.unicode() >> 8));
+        }
+        const size_t shown = dialogs.Shown().size();
+        dialogs.QueueMessageAnswer(mrOk);
+        const bool loaded = frame.LoadXML(Write("deep.xml", bytes));
+        TXmlLayoutError layoutError;
+        const bool reindented = ReindentXML(c.Text, QStringLiteral("\r\n"), 1, &layoutError).has_value();
+        if (c.Line == 0) {
+            EXPECT_TRUE(loaded) << LastMessage().toStdString();
+            EXPECT_EQ(dialogs.Shown().size(), shown);
+            EXPECT_TRUE(reindented) << layoutError.What.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(LastMessage(), QStringLiteral("Error Reading file!\rParse error\rLine%1/%2\rDescription:\"%3\"")
+                                     .arg(c.Line)
+                                     .arg(c.Column)
+                                     .arg(reason));
+        EXPECT_EQ(frame.tvXML->topLevelItemCount(), 0);
+        EXPECT_FALSE(reindented);
+        EXPECT_EQ(layoutError.What, QStringLiteral("the elements are nested more than 256 levels deep"));
+        EXPECT_EQ(layoutError.Line, c.Line);
+        EXPECT_EQ(layoutError.Column, c.Column);
+    }
 }
 
 // Nothing outside the document is read, and entities are not expanded,
@@ -384,6 +499,78 @@ TEST_F(XMLViewTest, TreeThatIsNotXmlIsNeverSaved)
     frame.SetHost(&host);
 }
 
+// Names are judged by the parser's own rules: every name a document was
+// read with is saved as it is, without a word; a name the parser would not
+// read is refused, and the message spells out characters that show as
+// nothing.
+TEST_F(XMLViewTest, NamesAreCheckedByTheRulesTheParserReadsWith)
+{
+    const QString accepted[] = {
+        QStringLiteral("\u0133s"),         // the letters the older name classes lacked
+        QStringLiteral("\u017F"),
+        QStringLiteral("\u2070x"),
+        QStringLiteral("\u3400"),
+        QStringLiteral("b\uFEFFc"),        // a byte-order mark inside a name
+        QStringLiteral("\U00010000x"),     // above the first plane
+        QStringLiteral("a\u00B7-.9"),
+        QStringLiteral("a:b:c"),           // the parser takes it, telling only the namespace layer
+    };
+    for (const QString& name : accepted) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(IsValidXMLName(name));
+        const QString element = QStringLiteral("<%1 %1=\"v\"/>").arg(name);
+        const QString path = Write("names.xml", QStringLiteral("<r>%1</r>").arg(element).toUtf8());
+        ASSERT_TRUE(frame.LoadXML(path));
+        EXPECT_EQ(Children(Node()), QStringList({name}));
+        dialogs.Clear();
+        host.Saved.clear();
+        const QString saved = SaveAndReload();
+        EXPECT_TRUE(dialogs.Shown().empty()) << LastMessage().toStdString();
+        EXPECT_TRUE(saved.contains(element)) << saved.toStdString();
+        EXPECT_EQ(Children(Node()), QStringList({name}));
+        EXPECT_EQ(Attributes(TXMLViewFrame::NodeOf(Node({0}))), QStringList({name + QStringLiteral("=v")}));
+    }
+
+    struct TRefused
+    {
+        QString Name;
+        QString Shown;         // as the message gives it
+        bool InText = true;    // whether a document's text can hold it at all
+    };
+    const TRefused refused[] = {
+        {QStringLiteral("1a"), QStringLiteral("1a")},
+        {QStringLiteral("-a"), QStringLiteral("-a")},
+        {QStringLiteral(".a"), QStringLiteral(".a")},
+        {QString(), QString()},
+        {QStringLiteral("a b"), QStringLiteral("a b")},
+        {QStringLiteral("a\u200Bb"), QStringLiteral("a[U+200B]b")},  // invisible
+        {QStringLiteral("a\u00A0b"), QStringLiteral("a[U+00A0]b")},  // looks like a blank
+        {QStringLiteral("a\tb"), QStringLiteral("a[U+0009]b")},
+        {QStringLiteral("\U000F0000"), QStringLiteral("[U+F0000]")}, // above the first plane, outside the classes
+        {QStringLiteral("a") + QChar(u'\xD800'), QStringLiteral("a[U+D800]"), false},
+        {QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"), QStringLiteral("a[U+0000]b"), false},
+    };
+    for (const TRefused& c : refused) {
+        SCOPED_TRACE(c.Shown.toStdString());
+        EXPECT_FALSE(IsValidXMLName(c.Name));
+        // Nor does the parser read it.
+        TXmlParseError error;
+        if (c.InText) {
+            EXPECT_FALSE(ParseXMLSafely(QStringLiteral("<%1/>").arg(c.Name).toUtf8(), error));
+        }
+        ASSERT_TRUE(frame.LoadXML(Write("refused.xml", "<r><x/></r>")));
+        frame.tvXMLEdited(Node({0}), c.Name);
+        dialogs.Clear();
+        host.Saved.clear();
+        dialogs.QueueMessageAnswer(mrNo);
+        EXPECT_FALSE(frame.Save());
+        EXPECT_TRUE(host.Saved.isEmpty());
+        EXPECT_EQ(LastMessage(), QStringLiteral("Error building XML from the tree\r\"The element name \"%1\" is not a "
+                                                "valid XML name.\"\rDo you want to go to the position of the Node?")
+                                     .arg(c.Shown));
+    }
+}
+
 TEST_F(XMLViewTest, DragAcceptanceAndDrop)
 {
     ASSERT_TRUE(frame.LoadXML(Write("d.xml", "<r><a><a1><a11/></a1></a><b><b1/></b></r>")));
@@ -442,6 +629,89 @@ TEST_F(XMLViewTest, DragAcceptanceAndDrop)
     SaveAndReload();
     EXPECT_EQ(Children(Node({0})), QStringList({"b1", "a11"}));
     EXPECT_EQ(Children(Node({0, 0})), QStringList({"a"}));
+}
+
+// A drop that would nest elements deeper than a document may be read is
+// refused, whether the levels below the dragged node are built or still
+// waiting in the document; the end of the drag says why. One that reaches
+// the limit exactly saves and reads back.
+TEST_F(XMLViewTest, DropsThatWouldNestTooDeepAreRefused)
+{
+    // r, then p, then a chain of c from level 3 to level 255; s holds t,
+    // which is not built until s is opened; u is a leaf.
+    const QByteArray xml = "<r><p>" + QByteArray("<c>").repeated(253) + QByteArray("</c>").repeated(253) +
+                           "</p><s><t/></s><u/></r>";
+    struct TCase
+    {
+        const char* Name;
+        bool UnderT;     // u is dropped under t first, making s three levels
+        int Dragged;     // index of the dragged node under r
+        int TargetLevel; // the level of the c it is dropped on
+        bool Moved;
+    };
+    const TCase cases[] = {
+        {"two levels, one still in the document, to the limit", false, 1, 254, true},
+        {"two levels, one still in the document, past it", false, 1, 255, false},
+        {"a leaf onto the deepest element", false, 2, 255, true},
+        {"three built levels, to the limit", true, 1, 253, true},
+        {"three built levels, past it", true, 1, 254, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(frame.LoadXML(Write("deep.xml", xml)));
+        QTreeWidgetItem* r = Node();
+        if (c.UnderT) {
+            QTreeWidgetItem* u = Node({2});
+            frame.tvXMLStartDrag(u);
+            frame.tvXMLDragDrop(Node({1, 0}));
+            frame.tvXMLEndDrag();
+            ASSERT_EQ(Children(Node({1, 0})), QStringList{"u"});
+            frame.FetchChildren(Node({1}));
+        }
+        QTreeWidgetItem* dragged = r->child(c.Dragged);
+        if (c.Dragged == 1 && !c.UnderT) {
+            EXPECT_EQ(dragged->childCount(), 0); // t still waits in the document
+        }
+        std::vector<int> path(size_t(c.TargetLevel - 1), 0);
+        QTreeWidgetItem* target = r;
+        for (int i : path) {
+            frame.FetchChildren(target);
+            target = target->child(i);
+        }
+        ASSERT_NE(target, nullptr);
+        const QStringList before = Children(r);
+        const size_t shown = dialogs.Shown().size();
+        frame.Modified = false;
+        frame.tvXMLStartDrag(dragged);
+        EXPECT_TRUE(frame.tvXMLDragOver(frame.tvXML, target));
+        frame.tvXMLDragDrop(target);
+        // Nothing is said while the drag holds the mouse.
+        EXPECT_EQ(dialogs.Shown().size(), shown);
+        dialogs.QueueMessageAnswer(mrOk);
+        frame.tvXMLEndDrag();
+        if (c.Moved) {
+            EXPECT_EQ(dialogs.Shown().size(), shown);
+            EXPECT_EQ(dragged->parent(), target);
+            EXPECT_TRUE(frame.Modified);
+            // The document saved reads back.
+            SaveAndReload();
+            EXPECT_EQ(dialogs.Shown().size(), shown) << LastMessage().toStdString();
+            EXPECT_EQ(Children(Node()).size(), before.size() - 1);
+            continue;
+        }
+        ASSERT_EQ(dialogs.Shown().size(), shown + 1);
+        EXPECT_EQ(LastMessage(), "\"" + dragged->text(0) +
+                                     "\" was not moved under \"c\": its elements would be nested more than 256 "
+                                     "levels deep, and the document could not be read again.");
+        EXPECT_EQ(dialogs.Shown().back().Message.Buttons, mbOK);
+        EXPECT_EQ(dragged->parent(), r);
+        EXPECT_EQ(Children(r), before);
+        EXPECT_FALSE(frame.Modified);
+        // The next drag starts with nothing left to tell.
+        frame.tvXMLStartDrag(dragged);
+        frame.tvXMLEndDrag();
+        EXPECT_EQ(dialogs.Shown().size(), shown + 1);
+    }
 }
 
 // Levels are built when first needed; until then a node only shows that it
