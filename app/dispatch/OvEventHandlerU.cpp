@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 class TNoMainWindow : public IMainWindow
@@ -455,6 +457,11 @@ void TOvEventHandler::ReportException(const QString& exceptionClass, const QStri
 bool TOvEventHandler::StreamWaitRuns() const
 {
     return m_services.MainWindow->Flags().Streaming;
+}
+
+bool TOvEventHandler::HasPutOffKeys() const
+{
+    return std::any_of(m_putOff.begin(), m_putOff.end(), [](const TPutOffWork& work) { return !work.Command; });
 }
 
 void TOvEventHandler::PutOff(std::function<void()> work, bool command, std::function<bool()> ready)

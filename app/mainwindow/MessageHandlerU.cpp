@@ -1070,11 +1070,18 @@ bool TMessageHandler::HoldKey(QWindow* window, QEvent& event)
     // Keys typed while a file loads or saves would reach an editor that
     // takes none (or a command that cannot run yet): they wait, and come
     // again in their order once it is over, behind whatever else waits.
-    // Only those for the document window: a dialog or a menu opened
-    // meanwhile takes its own.
+    // Those for the document window only: a dialog or a menu opened
+    // meanwhile takes its own. Once the load or save is over, though, the
+    // keys typed into a dialog or a menu that a held key opened wait behind
+    // the held keys still to come, which go there too: typed straight in,
+    // they would come before those, and the held keys after the dialog's
+    // Return would land in the document.
     TOvEventHandler* d = m_context.Dispatcher;
-    if (!d || ReplayingHeldInput() || !event.spontaneous() || !(d->StreamWaitRuns() || d->HasPutOffWork()) ||
-        !m_context.MainWindow || TopLevelOf(window) != m_context.MainWindow)
+    if (!d || ReplayingHeldInput() || !event.spontaneous() || !m_context.MainWindow)
+        return false;
+    const bool hold = TopLevelOf(window) == m_context.MainWindow ? d->StreamWaitRuns() || d->HasPutOffWork()
+                                                                 : !d->StreamWaitRuns() && d->HasPutOffKeys();
+    if (!hold)
         return false;
     if (type == QEvent::ShortcutOverride) {
         // No shortcut takes it now: its press comes to the window and waits.

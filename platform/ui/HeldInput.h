@@ -4,7 +4,8 @@
 // to the program the road the window system gives keys: its shortcut check
 // first, then the window with the focus. The filters that watch input see
 // such a key a second time; while one is given back ReplayingHeldInput() is
-// true, so that they can tell it from a key the user types now.
+// true, so that they can tell it from a key the user types now (also one
+// typed into a dialog that the key given back opened).
 
 #include <QEvent>
 #include <QString>

@@ -246,6 +246,49 @@ TEST_F(ProgramKeysTest, HeldKeysAfterOneThatOpensADialogGoIntoTheDialog)
     EXPECT_EQ(Editor()->Memo().Text(), before);
 }
 
+// Keys the user types into the dialog that a held key opened, while the keys
+// typed before it are still coming back, go in after those: the name typed
+// during the load comes first, then what was typed once the dialog showed,
+// then the Return that closes it.
+TEST_F(ProgramKeysTest, KeysTypedIntoADialogFollowTheHeldKeysBeforeThem)
+{
+    QString entered;
+    bool closedByKey = false;
+    QAction ask(Window.get());
+    ask.setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12));
+    ask.setShortcutContext(Qt::WindowShortcut);
+    Window->addAction(&ask);
+    QObject::connect(&ask, &QAction::triggered, [&] {
+        QDialog dialog(Window.get());
+        QLineEdit edit(&dialog);
+        QObject::connect(&edit, &QLineEdit::returnPressed, &dialog, &QDialog::accept);
+        QTimer::singleShot(5000, &dialog, &QDialog::reject); // should the keys go elsewhere
+        edit.setFocus();
+        // The user goes on typing as soon as the dialog shows.
+        QTimer::singleShot(0, &dialog, [&dialog] {
+            for (const char c : {'c', 'd'})
+                QTest::keyClick(dialog.windowHandle(), c);
+            QTest::keyClick(dialog.windowHandle(), Qt::Key_Return);
+        });
+        closedByKey = dialog.exec() == QDialog::Accepted;
+        entered = edit.text();
+    });
+    Editor()->Memo().setFocus();
+    QCoreApplication::processEvents();
+    const QString before = Editor()->Memo().Text();
+
+    TMainWindowFlags& flags = Services->WindowLink().Flags();
+    flags.Streaming = true; // a load waits for its worker
+    Key(Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
+    Type(QStringLiteral("ab"));
+    flags.Streaming = false;
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Services->Dispatcher().HasPutOffWork(); }, 8000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 8000));
+    EXPECT_TRUE(closedByKey);
+    EXPECT_EQ(entered, QStringLiteral("abcd"));
+    EXPECT_EQ(Editor()->Memo().Text(), before);
+}
+
 namespace {
 
 // A right click on the editor at a place in its text, as the user gives it:
