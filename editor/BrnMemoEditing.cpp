@@ -198,8 +198,15 @@ bool ShiftApartInParts(TPlusMemoCore& memo, TParagraphShift& shift, qsizetype pa
             kept.BeginGroup();
             for (qsizetype done = 0; done < count && !changedBehind();) {
                 const qsizetype n = std::min(part, count - done);
+                const bool recordedBefore = recorded;
                 done = shift.Record(kept, first + done, first + done + n, before, stateBefore, recorded) ? done + n
                                                                                                       : count;
+                // The step is there once it holds its first paragraph: room
+                // for one replacement a paragraph still to come, so that it
+                // does not grow by copying all it holds in one go (seconds
+                // on a text of millions of lines, the window standing still).
+                if (recorded && !recordedBefore)
+                    kept.ReserveInGroup(count - done, count - done);
                 if (done < count)
                     carryOn(count + done, total);
             }

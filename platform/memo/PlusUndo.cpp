@@ -38,6 +38,15 @@ void TPlusUndoHistory::EndGroup()
     }
 }
 
+void TPlusUndoHistory::ReserveInGroup(qsizetype actions, qsizetype units)
+{
+    if (m_depth == 0 || !m_groupOpen || m_steps.empty() || actions <= 0)
+        return;
+    TStep& step = m_steps.back();
+    step.Actions.reserve(step.Actions.size() + size_t(actions));
+    step.Text.reserve(step.Text.size() + std::max<qsizetype>(units, 0));
+}
+
 void TPlusUndoHistory::Seal()
 {
     m_typingOpen = false;

@@ -145,6 +145,12 @@ public:
     // unit per break.
     void RecordKept(TPlusPos from, TKept&& kept, qsizetype removedUnits, qsizetype insertedUnits,
                     TPlusUndoKind kind, const TPlusSelection& before, qint64 stateBefore);
+    // Room, made at once, for actions more replacements and units more text
+    // units in the step the open group records into (none before its first
+    // replacement): a long run that records one replacement after another
+    // then never stands still while the step's list is copied to a larger
+    // one.
+    void ReserveInGroup(qsizetype actions, qsizetype units);
     // The selection and the text state after the newest step, restored by its redo.
     void SetSelectionAfter(const TPlusSelection& selection);
     void SetStateAfter(qint64 state);

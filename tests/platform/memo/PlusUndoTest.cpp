@@ -565,3 +565,31 @@ TEST(PlusUndo, TheSavePointFollowsUndoAndRedo)
         }
     }
 }
+
+// Room made ahead in a group's step makes no step of its own, outside a
+// group or before the group's first replacement, and the step it is made in
+// records, undoes and redoes as any other.
+TEST(PlusUndo, RoomMadeAheadInAGroupChangesNoStep)
+{
+    TPlusUndoHistory history;
+    const TPlusSelection none;
+    history.ReserveInGroup(100, 100);
+    history.BeginGroup();
+    history.ReserveInGroup(100, 100);
+    EXPECT_EQ(history.Levels(), 0);
+    EXPECT_FALSE(history.CanUndo());
+    history.Record({0, 0}, u"", u"\t", ukEdit, none, 0);
+    history.ReserveInGroup(2, 2);
+    for (qsizetype par = 1; par < 4; ++par) // one beyond the room made
+        history.Record({par, 0}, u"", u"\t", ukEdit, none, 0);
+    history.EndGroup();
+    history.ReserveInGroup(100, 100);
+    ASSERT_EQ(history.Levels(), 1);
+    TPlusUndoHistory::TStep* step = history.StepBack();
+    ASSERT_TRUE(step);
+    ASSERT_EQ(step->Actions.size(), 4u);
+    for (const TPlusUndoHistory::TAction& action : step->Actions)
+        EXPECT_EQ(step->Inserted(action), u"\t");
+    EXPECT_EQ(step->Actions.back().From, (TPlusPos{3, 0}));
+    EXPECT_TRUE(history.StepForward());
+}
