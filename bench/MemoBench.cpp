@@ -307,6 +307,55 @@ void BM_ReplaceMostOfTheTextAndUndo(benchmark::State& state)
     state.counters["redo_ms"] = redoMs;
 }
 
+// A replace-all of a letter found every few characters: the undo history
+// keeps the paragraphs of each part rather than a record of every hit, so
+// that it weighs at most about one more copy of the text. Undo and redo give
+// each text back (checked).
+void BM_DenseReplaceAllAndUndo(benchmark::State& state)
+{
+    TPlusMemoCore& memo = *g_memo[0];
+    TPlusDocument& document = memo.Document();
+    document.ClearUndo();
+    const QString before = memo.Text();
+    const auto millisecondsSince = [](std::chrono::steady_clock::time_point started) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    };
+    qsizetype hits = 0;
+    double replaceMs = 0;
+    double undoMs = 0;
+    double redoMs = 0;
+    long growthKb = 0;
+    for (auto _ : state) {
+        const long base = ResidentKb();
+        memo.SetSelStart(0);
+        TPlusMemoCore::TReplaceAll run;
+        auto started = std::chrono::steady_clock::now();
+        hits = memo.ReplaceAllTxt(u"e", u"E", true, true, false, true, run);
+        replaceMs = millisecondsSince(started);
+        growthKb = ResidentKb() - base;
+        started = std::chrono::steady_clock::now();
+        memo.Undo();
+        undoMs = millisecondsSince(started);
+        if (memo.Text() != before)
+            state.SkipWithError("undo did not give the text back");
+        started = std::chrono::steady_clock::now();
+        memo.Redo();
+        redoMs = millisecondsSince(started);
+        if (memo.Text() != QString(before).replace(u'e', u'E'))
+            state.SkipWithError("redo did not give the replaced text back");
+        memo.Undo();
+        document.ClearUndo();
+    }
+    const double textMb = double(before.size()) * 2 / (1 << 20);
+    state.counters["hits"] = double(hits);
+    state.counters["text_utf16_MB"] = textMb;
+    state.counters["resident_growth_MB"] = double(growthKb) / 1024;
+    state.counters["growth_per_text"] = double(growthKb) / 1024 / textMb;
+    state.counters["replace_ms"] = replaceMs;
+    state.counters["undo_ms"] = undoMs;
+    state.counters["redo_ms"] = redoMs;
+}
+
 void BM_TakeSnapshot(benchmark::State& state)
 {
     const TPlusDocument& document = Memo(state).Document();
@@ -425,6 +474,7 @@ BENCHMARK(BM_CaretByOffsetToLastLine)->Unit(benchmark::kMicrosecond)->Arg(0)->Ar
 BENCHMARK(BM_OffsetOfAndPositionOf)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);
 BENCHMARK(BM_UndoReplaceAllOf100000Hits)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReplaceMostOfTheTextAndUndo)->ArgName("texts")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DenseReplaceAllAndUndo)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TakeSnapshot)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);
 BENCHMARK(BM_SnapshotThenEdit)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);
 

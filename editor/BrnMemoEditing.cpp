@@ -144,9 +144,12 @@ bool ShiftApartInParts(TPlusMemoCore& memo, TParagraphShift& shift, qsizetype pa
     const auto putBack = [&](bool fits) {
         historyBack = true;
         document.SetUndoMaxLevel(level);
-        document.PutBackUndoHistory(std::move(kept));
         // Parts that are in no history leave one that would undo into the
-        // wrong places.
+        // wrong places; the text is then neither the one the history was
+        // set aside with nor, so, the saved one.
+        if (!fits)
+            kept.SetSetAsideState(document.TextState());
+        document.PutBackUndoHistory(std::move(kept));
         if (!fits)
             document.ClearUndo();
     };

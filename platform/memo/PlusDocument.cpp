@@ -376,6 +376,37 @@ void TPlusDocument::SwapKept(TPlusPos from, TPlusUndoHistory::TKept& kept, bool 
     const TPlusPos hiddenEnd = undo ? kept.RemovedEnd : kept.InsertedEnd;
     qsizetype shownFirstPar = 0;
     TParagraphBuffer shown = m_buffer.ShareBlocks(from.Par, shownEnd.Par, shownFirstPar);
+    if (kept.Lines) {
+        // Paragraph by paragraph, only what differs between the two texts,
+        // in batches.
+        constexpr size_t kBatch = 65536;
+        std::vector<TPlusSpanEdit> edits;
+        const auto flush = [&] {
+            ReplaceSpansNow(edits, false);
+            edits.clear();
+        };
+        kept.Hidden.VisitForward(from.Par - kept.FirstPar, [&](qsizetype par, QStringView hidden) {
+            const qsizetype at = par + kept.FirstPar;
+            const QStringView now = m_buffer.ParagraphView(at);
+            qsizetype head = 0;
+            const qsizetype shorter = std::min(now.size(), hidden.size());
+            while (head < shorter && now[head] == hidden[head])
+                ++head;
+            if (head < now.size() || head < hidden.size()) {
+                qsizetype tail = 0;
+                while (tail < shorter - head && now[now.size() - 1 - tail] == hidden[hidden.size() - 1 - tail])
+                    ++tail;
+                edits.push_back({at, head, now.size() - head - tail, hidden.mid(head, hidden.size() - head - tail)});
+                if (edits.size() == kBatch)
+                    flush();
+            }
+            return at < hiddenEnd.Par;
+        });
+        flush();
+        kept.Hidden = std::move(shown);
+        kept.FirstPar = shownFirstPar;
+        return;
+    }
     std::vector<QStringView> pieces;
     pieces.reserve(size_t(hiddenEnd.Par - from.Par + 1));
     const qsizetype last = hiddenEnd.Par - kept.FirstPar;
@@ -491,7 +522,28 @@ void TPlusDocument::ReplaceSpansNow(const std::vector<TPlusSpanEdit>& edits, boo
         const TPlusPos from{e.Par, e.Col + shift};
         return TPlusEdit{from, {e.Par, from.Col + e.Length}, {e.Par, from.Col + e.Text.size()}, false, 0};
     };
-    if (record) {
+    // A dense batch (many short replacements, as a replace-all of a short
+    // word makes) would cost more as records, one per replacement, than
+    // the text of its paragraphs: it keeps the blocks those paragraphs lie
+    // in instead, at most one copy of that text.
+    std::optional<TPlusUndoHistory::TKept> lines;
+    qsizetype removedUnits = 0;
+    if (record && m_undo.Recording()) {
+        qint64 recordBytes = 0;
+        for (const TPlusSpanEdit& e : edits)
+            recordBytes += qint64(sizeof(TPlusUndoHistory::TAction)) + 2 * qint64(e.Length + e.Text.size());
+        const TPlusPos first{edits.front().Par, 0};
+        const TPlusPos last{edits.back().Par, m_buffer.ParagraphLength(edits.back().Par)};
+        removedUnits = OffsetOf(last) - OffsetOf(first) - (last.Par - first.Par) * (LineBreakLength() - 1);
+        if (recordBytes >= 2 * qint64(m_keepParagraphsFrom) && recordBytes >= 2 * qint64(removedUnits)) {
+            lines.emplace();
+            lines->Hidden = m_buffer.ShareBlocks(first.Par, last.Par, lines->FirstPar);
+            lines->Part = true;
+            lines->Lines = true;
+            lines->RemovedEnd = last;
+        }
+    }
+    if (record && !lines) {
         qsizetype shift = 0;
         for (size_t k = 0; k < edits.size(); ++k) {
             const TPlusSpanEdit& e = edits[k];
@@ -542,29 +594,31 @@ void TPlusDocument::ReplaceSpansNow(const std::vector<TPlusSpanEdit>& edits, boo
         paragraphs.push_back(par);
     }
     m_buffer.ReplaceSpans(edits);
+    if (lines) {
+        const TPlusPos from{edits.front().Par, 0};
+        const qsizetype last = edits.back().Par;
+        lines->InsertedEnd = {last, m_buffer.ParagraphLength(last)};
+        qsizetype insertedUnits = removedUnits;
+        for (const TParEdit& p : paragraphs)
+            insertedUnits += p.NewEnd - p.OldEnd;
+        m_undo.RecordKept(from, std::move(*lines), removedUnits, insertedUnits, ukEdit, m_opSelection, m_textState);
+        m_opRecorded = true;
+    }
     for (const TParEdit& p : paragraphs)
         Announce({{p.Par, p.From}, {p.Par, p.OldEnd}, {p.Par, p.NewEnd}, false, 0});
 }
 
-bool TPlusDocument::StepAsSpans(const TPlusUndoHistory::TStep& step, bool undo, std::vector<TPlusSpanEdit>& edits)
+void TPlusDocument::SpansFrom(const TPlusUndoHistory::TStep& step, size_t begin, size_t end, bool undo,
+                             std::vector<TPlusSpanEdit>& edits)
 {
     using TAction = TPlusUndoHistory::TAction;
-    if (step.Actions.size() < 2 || step.Text.contains(u'\n'))
-        return false;
     edits.clear();
-    edits.reserve(step.Actions.size());
+    edits.reserve(end - begin);
     qsizetype shift = 0; // what the actions before it in its paragraph added
-    for (size_t k = 0; k < step.Actions.size(); ++k) {
+    for (size_t k = begin; k < end; ++k) {
         const TAction& a = step.Actions[k];
-        if (a.KeepsParagraphs())
-            return false;
-        if (k > 0) {
-            const TAction& b = step.Actions[k - 1];
-            if (a.From.Par < b.From.Par || (a.From.Par == b.From.Par && a.From.Col < b.From.Col + b.InsertedLength))
-                return false;
-            if (a.From.Par != b.From.Par)
-                shift = 0;
-        }
+        if (k > begin && a.From.Par != step.Actions[k - 1].From.Par)
+            shift = 0;
         // Undone, an action's text lies where it was put; redone, its
         // removed text lies where the text before the step had it.
         if (undo)
@@ -573,7 +627,6 @@ bool TPlusDocument::StepAsSpans(const TPlusUndoHistory::TStep& step, bool undo, 
             edits.push_back({a.From.Par, a.From.Col - shift, a.RemovedLength, step.Inserted(a)});
         shift += a.InsertedLength - a.RemovedLength;
     }
-    return true;
 }
 
 void TPlusDocument::TakeUndoTexts(TPlusPos from, TPlusPos to, qsizetype removedUnits, qsizetype insertedUnits,
@@ -627,21 +680,44 @@ void TPlusDocument::Redo()
 
 void TPlusDocument::ApplyStep(TPlusUndoHistory::TStep& step, bool undo)
 {
+    using TAction = TPlusUndoHistory::TAction;
     TPlusOperationScope operation(*this);
-    // A replace-all leaves thousands of replacements in one step: put back
-    // in one pass, not one change each.
-    std::vector<TPlusSpanEdit> spans;
-    if (StepAsSpans(step, undo, spans)) {
-        ReplaceSpansNow(spans, false);
-        m_selection = Clamped(undo ? step.Before : step.After);
-        m_textState = undo ? step.StateBefore : step.StateAfter;
-        return;
+    const std::vector<TAction>& actions = step.Actions;
+    // A replace-all leaves thousands of replacements in one step: each run
+    // of them that lie apart within paragraphs, in ascending order, goes
+    // back in one pass, not one change each.
+    const auto withinParagraph = [&step](const TAction& a) {
+        return !a.KeepsParagraphs() && !step.Removed(a).contains(u'\n') && !step.Inserted(a).contains(u'\n');
+    };
+    std::vector<std::pair<size_t, size_t>> runs;
+    for (size_t begin = 0; begin < actions.size();) {
+        size_t end = begin + 1;
+        if (withinParagraph(actions[begin])) {
+            while (end < actions.size() && withinParagraph(actions[end])) {
+                const TAction& a = actions[end];
+                const TAction& b = actions[end - 1];
+                if (a.From.Par < b.From.Par || (a.From.Par == b.From.Par && a.From.Col < b.From.Col + b.InsertedLength))
+                    break;
+                ++end;
+            }
+        }
+        runs.emplace_back(begin, end);
+        begin = end;
     }
     // An action that keeps paragraphs swaps the text it keeps with the
     // document's: going back or forth, the document holds exactly the other
     // text of the action.
-    auto apply = [&](const TPlusUndoHistory::TAction& action, QStringView text, QStringView replaced) {
+    std::vector<TPlusSpanEdit> spans;
+    const auto apply = [&](const std::pair<size_t, size_t>& run) {
+        if (run.second - run.first > 1) {
+            SpansFrom(step, run.first, run.second, undo, spans);
+            ReplaceSpansNow(spans, false);
+            return;
+        }
+        const TAction& action = actions[run.first];
         if (!action.KeepsParagraphs()) {
+            const QStringView text = undo ? step.Removed(action) : step.Inserted(action);
+            const QStringView replaced = undo ? step.Inserted(action) : step.Removed(action);
             ReplaceNow(action.From, PlusEndOfText(action.From, replaced), text, ukEdit, false);
             return;
         }
@@ -652,12 +728,12 @@ void TPlusDocument::ApplyStep(TPlusUndoHistory::TStep& step, bool undo)
             ReplaceWhole(kept.Hidden, ukEdit, false);
     };
     if (undo) {
-        for (auto it = step.Actions.rbegin(); it != step.Actions.rend(); ++it)
-            apply(*it, step.Removed(*it), step.Inserted(*it));
+        for (auto it = runs.rbegin(); it != runs.rend(); ++it)
+            apply(*it);
         m_selection = Clamped(step.Before);
     } else {
-        for (const TPlusUndoHistory::TAction& action : step.Actions)
-            apply(action, step.Inserted(action), step.Removed(action));
+        for (const auto& run : runs)
+            apply(run);
         m_selection = Clamped(step.After);
     }
     // Set before the operation ends, so that its listeners see it.

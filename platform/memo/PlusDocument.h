@@ -254,9 +254,10 @@ private:
     // ReplaceSpans once its edits are checked; undo and redo apply a step
     // of such replacements this way too.
     void ReplaceSpansNow(const std::vector<TPlusSpanEdit>& edits, bool record);
-    // The step's replacements as one batch for ReplaceSpansNow, when they
-    // lie apart within paragraphs in ascending order; false otherwise.
-    static bool StepAsSpans(const TPlusUndoHistory::TStep& step, bool undo, std::vector<TPlusSpanEdit>& edits);
+    // The actions [begin, end) of a step, which lie apart within
+    // paragraphs in ascending order, as one batch for ReplaceSpansNow.
+    static void SpansFrom(const TPlusUndoHistory::TStep& step, size_t begin, size_t end, bool undo,
+                          std::vector<TPlusSpanEdit>& edits);
     // The removed text followed by the inserted one, each with one unit per
     // break, with insertedUnits units of inserted text that appendInserted
     // adds.

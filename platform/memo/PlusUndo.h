@@ -89,6 +89,10 @@ public:
         bool Part = false;
         qsizetype FirstPar = 0;
         TPlusPos RemovedEnd;
+        // Whole paragraphs, as many after the action as before it, each
+        // changed within itself: undo and redo change back only the part
+        // of each that differs, so that what is anchored in them stays.
+        bool Lines = false;
     };
 
     struct TStep {

@@ -228,8 +228,9 @@ TEST_F(FrameTest, PutOffWorkRunsInItsOrderOnceTheLoadAndItsCommandAreOver)
     QDialog dialog;
     dialog.setModal(true);
     dialog.show();
-    QTest::qWait(120);
-    EXPECT_EQ(ran, (QStringList{"command ends", "key 1"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran.size() == 2; }, 2000));
+    QTest::qWait(60);
+    EXPECT_EQ(ran, (QStringList{"command ends", "key 1"})) << "the command waits for the dialog";
     dialog.hide();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !D->HasPutOffWork(); }, 2000));
     EXPECT_EQ(ran, (QStringList{"command ends", "key 1", "open", "key 2"}));

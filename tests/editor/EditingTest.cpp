@@ -249,24 +249,41 @@ TEST_F(EditingTest, AnIndentInPartsIsOneStepAndAStopLeavesTextAndHistoryAsTheyWe
 // text, is emptied rather than left to undo into the wrong places.
 TEST_F(EditingTest, AChangeFromElsewhereBetweenTheIndentsPartsEndsTheRun)
 {
-    TBrnMemo editor;
-    TCustomPlusMemo& memo = editor.Memo();
-    memo.SetLineBreak(pbLF);
-    memo.SetText(u"a\nb\nc\nd\ne");
-    memo.ClearUndo();
-    memo.Document().Replace({0, 1}, {0, 1}, u"1");
-    memo.SelectAll();
-    editor.ShiftPart = 2;
-    int calls = 0;
-    const bool finished = editor.RightIndent([&](qint64, qint64) {
-        if (++calls == 1)
-            memo.Document().Replace({4, 1}, {4, 1}, u"!");
-        return true;
-    });
-    EXPECT_FALSE(finished);
-    EXPECT_EQ(memo.Text(), QStringLiteral("\ta1\n\tb\nc\nd\ne!"));
-    EXPECT_FALSE(memo.CanUndo());
-    EXPECT_FALSE(memo.CanRedo());
+    // While the parts go in, or while a cancelled run takes them back: the
+    // text is left as it is then, with no undo into it, and it is not the
+    // saved text.
+    const struct {
+        const char* Name;
+        int CancelAt; // the progress call that cancels, 0 for none
+        int ChangeAt; // the progress call that changes the text
+    } rows[] = {
+        {"going in", 0, 1},
+        {"taken back", 2, 3},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TBrnMemo editor;
+        TCustomPlusMemo& memo = editor.Memo();
+        memo.SetLineBreak(pbLF);
+        memo.SetText(u"a\nb\nc\nd\ne");
+        memo.ClearUndo();
+        memo.Document().Replace({0, 1}, {0, 1}, u"1");
+        memo.SetModified(false);
+        memo.SelectAll();
+        editor.ShiftPart = 2;
+        int calls = 0;
+        const bool finished = editor.RightIndent([&](qint64, qint64) {
+            ++calls;
+            if (calls == row.ChangeAt)
+                memo.Document().Replace({4, 1}, {4, 1}, u"!");
+            return calls != row.CancelAt;
+        });
+        EXPECT_FALSE(finished);
+        EXPECT_EQ(memo.Text(), QStringLiteral("\ta1\n\tb\nc\nd\ne!"));
+        EXPECT_FALSE(memo.CanUndo());
+        EXPECT_FALSE(memo.CanRedo());
+        EXPECT_TRUE(memo.Modified());
+    }
 }
 
 TEST_F(EditingTest, InsertTextAtCursorPutsTheCaretBehindTheText)

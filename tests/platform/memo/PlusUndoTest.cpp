@@ -593,3 +593,62 @@ TEST(PlusUndo, RoomMadeAheadInAGroupChangesNoStep)
     EXPECT_EQ(step->Actions.back().From, (TPlusPos{3, 0}));
     EXPECT_TRUE(history.StepForward());
 }
+
+// A replace-all of a short word that fills its lines keeps, for each part,
+// the blocks of the paragraphs it changed rather than a record of every
+// replacement, which would weigh many times that text; undo and redo still
+// give back each text exactly, forward and backward runs alike, and what is
+// anchored in the text away from the replacements stays where it was.
+TEST(PlusUndo, ADenseReplaceAllUndoesExactlyKeepingNoMoreThanItsText)
+{
+    QString original;
+    for (int i = 0; i < 300; ++i)
+        original += QStringLiteral("%1: a a a a a a\n").arg(i, 3, 10, QLatin1Char('0'));
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "forward" : "backward");
+        TPlusMemoCore memo(TPlusTextKind::Unicode, TinyBlocks());
+        memo.SetText(original);
+        memo.ClearUndo();
+        const QString start = memo.Text(); // with the document's line breaks
+        TPlusDocument& document = memo.Document();
+        ASSERT_GT(document.Buffer().Blocks().size(), 4u);
+        document.SetUndoKeepsParagraphsFrom(16);
+        memo.SetReplacePart(64); // about thirty parts
+        const TPlusUndoHistory& history = document.UndoHistory();
+        // At the start of lines 5 and 250, inside "120:", at the end of line 299.
+        const TPlusAnchor atLineStart(document, document.OffsetOf({5, 0}), false);
+        const TPlusAnchor farDown(document, document.OffsetOf({250, 0}), true);
+        const TPlusAnchor inNumber(document, document.OffsetOf({120, 2}), false);
+        const TPlusAnchor atLineEnd(document, document.OffsetOf({299, 16}), false);
+        const std::vector<const TPlusAnchor*> anchors{&atLineStart, &farDown, &inNumber, &atLineEnd};
+        const auto places = [&] {
+            std::vector<TPlusPos> at;
+            for (const TPlusAnchor* anchor : anchors)
+                at.push_back(anchor->Pos());
+            return at;
+        };
+        const std::vector<TPlusPos> before = places();
+
+        memo.SetSelStart(forward ? 0 : memo.TextLength());
+        TPlusMemoCore::TReplaceAll run;
+        ASSERT_EQ(memo.ReplaceAllTxt(u"a", u"bc", forward, true, false, true, run), 1800);
+        const QString replaced = memo.Text();
+        ASSERT_EQ(replaced, QString(start).replace(u'a', QStringLiteral("bc")));
+        const std::vector<TPlusPos> after = places();
+        EXPECT_EQ(after[0], before[0]);
+        EXPECT_EQ(after[2], before[2]);
+        EXPECT_EQ(after[3], (TPlusPos{299, 22}));
+        // A record of each replacement would weigh about 80 KB here.
+        EXPECT_LT(history.SpaceUsed() + history.SpaceBeyondLimit(), 2 * (original.size() + replaced.size()) + 4096);
+
+        for (int round = 0; round < 2; ++round) {
+            memo.Undo();
+            ASSERT_EQ(memo.Text(), start) << "round " << round;
+            EXPECT_EQ(places(), before) << "round " << round;
+            memo.Redo();
+            ASSERT_EQ(memo.Text(), replaced) << "round " << round;
+            EXPECT_EQ(places(), after) << "round " << round;
+        }
+        ASSERT_TRUE(document.Buffer().CheckInvariants());
+    }
+}
