@@ -379,7 +379,7 @@ void TPlusDocument::SwapKept(TPlusPos from, TPlusUndoHistory::TKept& kept, bool 
     if (kept.Lines) {
         // Paragraph by paragraph, only what differs between the two texts,
         // in batches.
-        constexpr size_t kBatch = 65536;
+        const size_t batch = m_undoBatch;
         std::vector<TPlusSpanEdit> edits;
         const auto flush = [&] {
             ReplaceSpansNow(edits, false);
@@ -397,7 +397,7 @@ void TPlusDocument::SwapKept(TPlusPos from, TPlusUndoHistory::TKept& kept, bool 
                 while (tail < shorter - head && now[now.size() - 1 - tail] == hidden[hidden.size() - 1 - tail])
                     ++tail;
                 edits.push_back({at, head, now.size() - head - tail, hidden.mid(head, hidden.size() - head - tail)});
-                if (edits.size() == kBatch)
+                if (edits.size() >= batch)
                     flush();
             }
             return at < hiddenEnd.Par;
@@ -710,8 +710,16 @@ void TPlusDocument::ApplyStep(TPlusUndoHistory::TStep& step, bool undo)
     std::vector<TPlusSpanEdit> spans;
     const auto apply = [&](const std::pair<size_t, size_t>& run) {
         if (run.second - run.first > 1) {
-            SpansFrom(step, run.first, run.second, undo, spans);
-            ReplaceSpansNow(spans, false);
+            // In batches, so that a step of millions of replacements (an
+            // indent of every line) needs no list of them all at once:
+            // undone from the last batch back, redone from the first on.
+            const size_t batch = m_undoBatch;
+            const size_t batches = (run.second - run.first + batch - 1) / batch;
+            for (size_t i = 0; i < batches; ++i) {
+                const size_t b = undo ? batches - 1 - i : i;
+                SpansFrom(step, run.first + b * batch, std::min(run.second, run.first + (b + 1) * batch), undo, spans);
+                ReplaceSpansNow(spans, false);
+            }
             return;
         }
         const TAction& action = actions[run.first];

@@ -193,6 +193,9 @@ public:
     // Tests make it small to take that way with small texts.
     qsizetype UndoKeepsParagraphsFrom() const { return m_keepParagraphsFrom; }
     void SetUndoKeepsParagraphsFrom(qsizetype units) { m_keepParagraphsFrom = units; }
+    // The replacements undo and redo put back in one pass at most; tests
+    // make it small.
+    void SetUndoBatch(size_t replacements) { m_undoBatch = std::max<size_t>(replacements, 1); }
     // Changes between the outermost Begin and End undo as one step.
     void BeginUndoGroup() { m_undo.BeginGroup(); }
     void EndUndoGroup() { m_undo.EndGroup(); }
@@ -287,6 +290,7 @@ private:
     int m_notifying = 0;
     bool m_askingCodePage = false;
     qsizetype m_keepParagraphsFrom = qsizetype(1) << 20;
+    size_t m_undoBatch = 65536;
 
     int m_opDepth = 0;
     bool m_opChanged = false;

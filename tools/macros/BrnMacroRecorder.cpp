@@ -668,7 +668,7 @@ void TMacroRecorder::LeavePlayback()
         for (const std::uint16_t vk : keys)
             if (bool(ModifierOfKey(vk)) == modifiers)
                 PlayKey({MacroMsg::KeyUp, vk, 1, 0, 0});
-    for (const auto [button, up] : {std::pair{Qt::LeftButton, MacroMsg::LButtonUp},
+    for (const auto& [button, up] : {std::pair{Qt::LeftButton, MacroMsg::LButtonUp},
                                     std::pair{Qt::RightButton, MacroMsg::RButtonUp},
                                     std::pair{Qt::MiddleButton, MacroMsg::MButtonUp}})
         if (m_buttons & button)

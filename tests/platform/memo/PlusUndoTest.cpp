@@ -598,21 +598,26 @@ TEST(PlusUndo, RoomMadeAheadInAGroupChangesNoStep)
 // the blocks of the paragraphs it changed rather than a record of every
 // replacement, which would weigh many times that text; undo and redo still
 // give back each text exactly, forward and backward runs alike, and what is
-// anchored in the text away from the replacements stays where it was.
+// anchored in the text away from the replacements stays where it was. Kept
+// either way, and put back in batches of a few replacements or paragraphs.
 TEST(PlusUndo, ADenseReplaceAllUndoesExactlyKeepingNoMoreThanItsText)
 {
     QString original;
     for (int i = 0; i < 300; ++i)
         original += QStringLiteral("%1: a a a a a a\n").arg(i, 3, 10, QLatin1Char('0'));
+    for (const bool keepParagraphs : {true, false})
     for (const bool forward : {true, false}) {
         SCOPED_TRACE(forward ? "forward" : "backward");
+        SCOPED_TRACE(keepParagraphs ? "paragraphs kept" : "a record of each");
         TPlusMemoCore memo(TPlusTextKind::Unicode, TinyBlocks());
         memo.SetText(original);
         memo.ClearUndo();
         const QString start = memo.Text(); // with the document's line breaks
         TPlusDocument& document = memo.Document();
         ASSERT_GT(document.Buffer().Blocks().size(), 4u);
-        document.SetUndoKeepsParagraphsFrom(16);
+        if (keepParagraphs)
+            document.SetUndoKeepsParagraphsFrom(16);
+        document.SetUndoBatch(7);
         memo.SetReplacePart(64); // about thirty parts
         const TPlusUndoHistory& history = document.UndoHistory();
         // At the start of lines 5 and 250, inside "120:", at the end of line 299.
@@ -639,7 +644,9 @@ TEST(PlusUndo, ADenseReplaceAllUndoesExactlyKeepingNoMoreThanItsText)
         EXPECT_EQ(after[2], before[2]);
         EXPECT_EQ(after[3], (TPlusPos{299, 22}));
         // A record of each replacement would weigh about 80 KB here.
-        EXPECT_LT(history.SpaceUsed() + history.SpaceBeyondLimit(), 2 * (original.size() + replaced.size()) + 4096);
+        if (keepParagraphs) {
+            EXPECT_LT(history.SpaceUsed() + history.SpaceBeyondLimit(), 2 * (original.size() + replaced.size()) + 4096);
+        }
 
         for (int round = 0; round < 2; ++round) {
             memo.Undo();
