@@ -459,9 +459,10 @@ bool TOvEventHandler::StreamWaitRuns() const
     return m_services.MainWindow->Flags().Streaming;
 }
 
-bool TOvEventHandler::HasPutOffKeys() const
+bool TOvEventHandler::HasOnlyPutOffKeys() const
 {
-    return std::any_of(m_putOff.begin(), m_putOff.end(), [](const TPutOffWork& work) { return !work.Command; });
+    return !m_putOff.empty() &&
+           std::none_of(m_putOff.begin(), m_putOff.end(), [](const TPutOffWork& work) { return work.Command; });
 }
 
 void TOvEventHandler::PutOff(std::function<void()> work, bool command, std::function<bool()> ready)

@@ -206,8 +206,9 @@ public:
     // a dialog go into that dialog.
     bool StreamWaitRuns() const;
     bool HasPutOffWork() const { return !m_putOff.empty(); }
-    // Whether keys are among the work put off (and still to come back).
-    bool HasPutOffKeys() const;
+    // Whether the work put off (still to come back) is keys and nothing
+    // else: no command among them waits for a dialog to close.
+    bool HasOnlyPutOffKeys() const;
     // ready, when given, is asked before the work runs, as long as it
     // answers false (while the window the work needs gets ready).
     void PutOff(std::function<void()> work, bool command, std::function<bool()> ready = {});

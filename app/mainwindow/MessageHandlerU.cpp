@@ -1075,12 +1075,13 @@ bool TMessageHandler::HoldKey(QWindow* window, QEvent& event)
     // keys typed into a dialog or a menu that a held key opened wait behind
     // the held keys still to come, which go there too: typed straight in,
     // they would come before those, and the held keys after the dialog's
-    // Return would land in the document.
+    // Return would land in the document. Not behind a command, though: that
+    // waits for the dialog to close, and the keys held behind it with it.
     TOvEventHandler* d = m_context.Dispatcher;
     if (!d || ReplayingHeldInput() || !event.spontaneous() || !m_context.MainWindow)
         return false;
     const bool hold = TopLevelOf(window) == m_context.MainWindow ? d->StreamWaitRuns() || d->HasPutOffWork()
-                                                                 : !d->StreamWaitRuns() && d->HasPutOffKeys();
+                                                                 : !d->StreamWaitRuns() && d->HasOnlyPutOffKeys();
     if (!hold)
         return false;
     if (type == QEvent::ShortcutOverride) {

@@ -535,7 +535,11 @@ void TPlusDocument::ReplaceSpansNow(const std::vector<TPlusSpanEdit>& edits, boo
         const TPlusPos first{edits.front().Par, 0};
         const TPlusPos last{edits.back().Par, m_buffer.ParagraphLength(edits.back().Par)};
         removedUnits = OffsetOf(last) - OffsetOf(first) - (last.Par - first.Par) * (LineBreakLength() - 1);
-        if (recordBytes >= 2 * qint64(m_keepParagraphsFrom) && recordBytes >= 2 * qint64(removedUnits)) {
+        qsizetype insertedUnits = removedUnits;
+        for (const TPlusSpanEdit& e : edits)
+            insertedUnits += e.Text.size() - e.Length;
+        if (recordBytes >= 2 * qint64(m_keepParagraphsFrom) &&
+            recordBytes >= 2 * qint64(std::max(removedUnits, insertedUnits))) {
             lines.emplace();
             lines->Hidden = m_buffer.ShareBlocks(first.Par, last.Par, lines->FirstPar);
             lines->Part = true;

@@ -146,10 +146,14 @@ void TPlusUndoHistory::RecordKept(TPlusPos from, TKept&& kept, qsizetype removed
         return;
     TStep& step = *target;
     const TPlusPos insertedEnd = kept.InsertedEnd;
+    // Paragraphs changed within themselves hold one text, whichever the
+    // document does not show, and are weighed so: they are kept in place of
+    // records that would weigh more.
+    const qsizetype units = kept.Lines ? std::max(removedUnits, insertedUnits) : removedUnits + insertedUnits;
     step.Actions.push_back({from, removedUnits, insertedUnits, -qsizetype(step.Kept.size()) - 1});
     step.Kept.push_back(std::move(kept));
     // The inserted text ends with a break when its last paragraph is an empty one after a break.
-    Account(step, removedUnits + insertedUnits, insertedEnd.Par > from.Par && insertedEnd.Col == 0, kind);
+    Account(step, units, insertedEnd.Par > from.Par && insertedEnd.Col == 0, kind);
 }
 
 bool TPlusUndoHistory::Continues(const TStep& step, TPlusPos from, TPlusPos removedEnd, bool insertsNothing,

@@ -91,7 +91,9 @@ public:
         TPlusPos RemovedEnd;
         // Whole paragraphs, as many after the action as before it, each
         // changed within itself: undo and redo change back only the part
-        // of each that differs, so that what is anchored in them stays.
+        // of each from its first difference to its last, so that what is
+        // anchored before or after that part stays (what lies inside it
+        // goes to one of its ends).
         bool Lines = false;
     };
 

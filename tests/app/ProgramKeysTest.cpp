@@ -249,44 +249,56 @@ TEST_F(ProgramKeysTest, HeldKeysAfterOneThatOpensADialogGoIntoTheDialog)
 // Keys the user types into the dialog that a held key opened, while the keys
 // typed before it are still coming back, go in after those: the name typed
 // during the load comes first, then what was typed once the dialog showed,
-// then the Return that closes it.
+// then the Return that closes it. With a command put off behind the key that
+// opened the dialog (it waits for the dialog to close), what is typed into
+// the dialog goes straight in: held behind that command, it would never
+// reach the dialog.
 TEST_F(ProgramKeysTest, KeysTypedIntoADialogFollowTheHeldKeysBeforeThem)
 {
-    QString entered;
-    bool closedByKey = false;
-    QAction ask(Window.get());
-    ask.setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12));
-    ask.setShortcutContext(Qt::WindowShortcut);
-    Window->addAction(&ask);
-    QObject::connect(&ask, &QAction::triggered, [&] {
-        QDialog dialog(Window.get());
-        QLineEdit edit(&dialog);
-        QObject::connect(&edit, &QLineEdit::returnPressed, &dialog, &QDialog::accept);
-        QTimer::singleShot(5000, &dialog, &QDialog::reject); // should the keys go elsewhere
-        edit.setFocus();
-        // The user goes on typing as soon as the dialog shows.
-        QTimer::singleShot(0, &dialog, [&dialog] {
-            for (const char c : {'c', 'd'})
-                QTest::keyClick(dialog.windowHandle(), c);
-            QTest::keyClick(dialog.windowHandle(), Qt::Key_Return);
+    for (const bool commandBehind : {false, true}) {
+        SCOPED_TRACE(commandBehind ? "a command put off behind the key" : "keys alone");
+        QString entered;
+        bool closedByKey = false;
+        bool commandRan = false;
+        QAction ask(Window.get());
+        ask.setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12));
+        ask.setShortcutContext(Qt::WindowShortcut);
+        Window->addAction(&ask);
+        QObject::connect(&ask, &QAction::triggered, [&] {
+            QDialog dialog(Window.get());
+            QLineEdit edit(&dialog);
+            QObject::connect(&edit, &QLineEdit::returnPressed, &dialog, &QDialog::accept);
+            QTimer::singleShot(5000, &dialog, &QDialog::reject); // should the keys go elsewhere
+            edit.setFocus();
+            // The user goes on typing as soon as the dialog shows.
+            QTimer::singleShot(0, &dialog, [&dialog] {
+                for (const char c : {'c', 'd'})
+                    QTest::keyClick(dialog.windowHandle(), c);
+                QTest::keyClick(dialog.windowHandle(), Qt::Key_Return);
+            });
+            closedByKey = dialog.exec() == QDialog::Accepted;
+            entered = edit.text();
         });
-        closedByKey = dialog.exec() == QDialog::Accepted;
-        entered = edit.text();
-    });
-    Editor()->Memo().setFocus();
-    QCoreApplication::processEvents();
-    const QString before = Editor()->Memo().Text();
+        Editor()->Memo().setFocus();
+        QCoreApplication::processEvents();
+        const QString before = Editor()->Memo().Text();
 
-    TMainWindowFlags& flags = Services->WindowLink().Flags();
-    flags.Streaming = true; // a load waits for its worker
-    Key(Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
-    Type(QStringLiteral("ab"));
-    flags.Streaming = false;
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !Services->Dispatcher().HasPutOffWork(); }, 8000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 8000));
-    EXPECT_TRUE(closedByKey);
-    EXPECT_EQ(entered, QStringLiteral("abcd"));
-    EXPECT_EQ(Editor()->Memo().Text(), before);
+        TMainWindowFlags& flags = Services->WindowLink().Flags();
+        flags.Streaming = true; // a load waits for its worker
+        Key(Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
+        if (commandBehind)
+            Services->Dispatcher().PutOff([&] { commandRan = true; }, true);
+        else
+            Type(QStringLiteral("ab"));
+        flags.Streaming = false;
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !Services->Dispatcher().HasPutOffWork(); }, 8000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 8000));
+        EXPECT_TRUE(closedByKey);
+        EXPECT_EQ(entered, commandBehind ? QStringLiteral("cd") : QStringLiteral("abcd"));
+        EXPECT_EQ(commandRan, commandBehind);
+        EXPECT_EQ(Editor()->Memo().Text(), before);
+        Window->removeAction(&ask);
+    }
 }
 
 namespace {

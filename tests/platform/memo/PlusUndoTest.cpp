@@ -643,9 +643,10 @@ TEST(PlusUndo, ADenseReplaceAllUndoesExactlyKeepingNoMoreThanItsText)
         EXPECT_EQ(after[0], before[0]);
         EXPECT_EQ(after[2], before[2]);
         EXPECT_EQ(after[3], (TPlusPos{299, 22}));
-        // A record of each replacement would weigh about 80 KB here.
+        // A record of each replacement would weigh about 80 KB here; the
+        // paragraphs kept weigh one of the two texts.
         if (keepParagraphs) {
-            EXPECT_LT(history.SpaceUsed() + history.SpaceBeyondLimit(), 2 * (original.size() + replaced.size()) + 4096);
+            EXPECT_LT(history.SpaceUsed() + history.SpaceBeyondLimit(), 2 * replaced.size() + 4096);
         }
 
         for (int round = 0; round < 2; ++round) {
