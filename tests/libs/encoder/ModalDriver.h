@@ -53,12 +53,15 @@ public:
     TModalDriver& Browse(const QString& file)
     {
         Press("BrowseKeyFileBtn");
+        // The file dialog takes its file at the first tick that finds it
+        // (later, its directory's loading can undo the choice).
         Step([](QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; },
              [file](QWidget* w) {
                  auto* dialog = static_cast<QFileDialog*>(w);
                  dialog->selectFile(file);
                  QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-             });
+             },
+             true);
         return Press("OkBtn");
     }
     // A message box: remember its text and press the button.
@@ -82,6 +85,7 @@ private:
     {
         std::function<bool(QWidget*)> Matches;
         std::function<void(QWidget*)> Act;
+        bool AtOnce = false;
     };
 
     static bool IsKeyDialog(QWidget* w) { return w->objectName() == QLatin1String("EncoderFrm"); }
@@ -92,19 +96,29 @@ private:
             QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
     }
 
-    TModalDriver& Step(std::function<bool(QWidget*)> matches, std::function<void(QWidget*)> act)
+    TModalDriver& Step(std::function<bool(QWidget*)> matches, std::function<void(QWidget*)> act, bool atOnce = false)
     {
-        m_steps.push_back({std::move(matches), std::move(act)});
+        m_steps.push_back({std::move(matches), std::move(act), atOnce});
         return *this;
     }
 
     void Tick()
     {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || modal == m_lastActedOn)
+        if (!modal || !modal->isVisible() || modal == m_lastActedOn || m_steps.empty() ||
+            !m_steps.front().Matches(modal)) {
+            m_seen = nullptr;
             return Watchdog(modal);
-        if (m_steps.empty() || !m_steps.front().Matches(modal))
-            return Watchdog(modal);
+        }
+        // A window is acted on at the second tick that finds it: a tick can
+        // come while a window over it closes, before the code that opened
+        // that one goes on (and, say, clears the edits the step would fill);
+        // the next tick comes from the event loop that runs the window.
+        if (m_seen != modal && !m_steps.front().AtOnce) {
+            m_seen = modal;
+            return;
+        }
+        m_seen = nullptr;
         TStep step = std::move(m_steps.front());
         m_steps.pop_front();
         // The window stays up until the posted press arrives: it is not acted
@@ -132,5 +146,6 @@ private:
     QStringList m_messages;
     QList<bool> m_confirmAsked;
     QPointer<QWidget> m_lastActedOn;
+    QPointer<QWidget> m_seen; // found by the last tick, to be acted on at the next
     bool m_timedOut = false;
 };
