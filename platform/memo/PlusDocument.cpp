@@ -260,33 +260,13 @@ TPlusPos TPlusDocument::ReplacePieces(TPlusPos from, TPlusPos to, const std::vec
         m_opChanged = true;
         Notify([this](IPlusDocumentListener& l) { l.DocumentBeforeChange(*this); });
     }
-    const bool recording = record && m_undo.Recording();
-    if (record && !recording)
-        m_undo.Clear(); // its steps would no longer fit the text
-    // Removed text counted with one unit per break, as the history keeps it.
-    const qsizetype removedUnits =
-        recording ? OffsetOf(to) - OffsetOf(from) - (to.Par - from.Par) * (LineBreakLength() - 1) : 0;
-    // The undo record is taken before the change and kept only once it is
-    // made, so that a change that fails leaves no step behind. A large one
-    // keeps the blocks the removed text lies in, which the change then
-    // leaves to it, instead of a copy of its text and of the new one.
-    const bool keep = recording && removedUnits + insertedUnits >= m_keepParagraphsFrom;
-    TPlusUndoHistory::TKept kept;
-    QString undoTexts;
-    qsizetype removedSize = 0;
-    if (keep) {
-        kept.Hidden = m_buffer.ShareBlocks(from.Par, to.Par, kept.FirstPar);
-        kept.Part = true;
-        kept.RemovedEnd = to;
-    } else if (recording) {
-        TakeUndoTexts(from, to, removedUnits, insertedUnits, [&pieces](QString& texts) {
-            for (size_t i = 0; i < pieces.size(); ++i) {
-                if (i > 0)
-                    texts.append(u'\n');
-                texts.append(pieces[i]);
-            }
-        }, undoTexts, removedSize);
-    }
+    TUndoTake take = TakeUndo(from, to, insertedUnits, record, [&pieces](QString& texts) {
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            if (i > 0)
+                texts.append(u'\n');
+            texts.append(pieces[i]);
+        }
+    });
 
     // Whole paragraphs inserted or removed in front of a paragraph leave it
     // itself in place: its slots and what is anchored at its start go with it.
@@ -295,15 +275,7 @@ TPlusPos TPlusDocument::ReplacePieces(TPlusPos from, TPlusPos to, const std::vec
     const TPlusPos newEnd = k == 0 ? TPlusPos{from.Par, from.Col + pieces[0].size()}
                                    : TPlusPos{from.Par + k, pieces.back().size()};
     m_buffer.Replace(from, to, pieces, identityFromEnd);
-
-    if (keep) {
-        kept.InsertedEnd = newEnd;
-        m_undo.RecordKept(from, std::move(kept), removedUnits, insertedUnits, kind, m_opSelection, m_textState);
-        m_opRecorded = true;
-    } else if (recording) {
-        m_undo.Record(from, std::move(undoTexts), removedSize, kind, m_opSelection, m_textState);
-        m_opRecorded = true;
-    }
+    RecordUndo(std::move(take), from, newEnd, insertedUnits, kind);
     Edited({from, to, newEnd, identityFromEnd, 0});
     return newEnd;
 }
@@ -329,40 +301,18 @@ TPlusPos TPlusDocument::ReplaceWithParagraphs(TPlusPos from, TPlusPos to, TParag
         Notify([this](IPlusDocumentListener& l) { l.DocumentBeforeChange(*this); });
     }
     const qsizetype insertedUnits = buffer.Units() + k;
-    const bool recording = m_undo.Recording();
-    if (!recording)
-        m_undo.Clear(); // its steps would no longer fit the text
-    const qsizetype removedUnits =
-        recording ? OffsetOf(to) - OffsetOf(from) - (to.Par - from.Par) * (LineBreakLength() - 1) : 0;
-    const bool keep = recording && removedUnits + insertedUnits >= m_keepParagraphsFrom;
-    TPlusUndoHistory::TKept kept;
-    QString undoTexts;
-    qsizetype removedSize = 0;
-    if (keep) {
-        kept.Hidden = m_buffer.ShareBlocks(from.Par, to.Par, kept.FirstPar);
-        kept.Part = true;
-        kept.RemovedEnd = to;
-    } else if (recording) {
-        TakeUndoTexts(from, to, removedUnits, insertedUnits, [&buffer](QString& texts) {
-            buffer.VisitForward(0, [&texts](qsizetype par, QStringView paragraph) {
-                if (par > 0)
-                    texts.append(u'\n');
-                texts.append(paragraph);
-                return true;
-            });
-        }, undoTexts, removedSize);
-    }
+    TUndoTake take = TakeUndo(from, to, insertedUnits, true, [&buffer](QString& texts) {
+        buffer.VisitForward(0, [&texts](qsizetype par, QStringView paragraph) {
+            if (par > 0)
+                texts.append(u'\n');
+            texts.append(paragraph);
+            return true;
+        });
+    });
     const bool identityFromEnd = from.Col == 0 && to.Col == 0 && buffer.ParagraphLength(k) == 0;
     const TPlusPos newEnd{from.Par + k, buffer.ParagraphLength(k)};
     m_buffer.ReplaceWithBlocks(from, to, std::move(buffer), identityFromEnd);
-    if (keep) {
-        kept.InsertedEnd = newEnd;
-        m_undo.RecordKept(from, std::move(kept), removedUnits, insertedUnits, kind, m_opSelection, m_textState);
-        m_opRecorded = true;
-    } else if (recording) {
-        m_undo.Record(from, std::move(undoTexts), removedSize, kind, m_opSelection, m_textState);
-        m_opRecorded = true;
-    }
+    RecordUndo(std::move(take), from, newEnd, insertedUnits, kind);
     Edited({from, to, newEnd, identityFromEnd, 0});
     return newEnd;
 }
@@ -631,6 +581,47 @@ void TPlusDocument::SpansFrom(const TPlusUndoHistory::TStep& step, size_t begin,
             edits.push_back({a.From.Par, a.From.Col - shift, a.RemovedLength, step.Inserted(a)});
         shift += a.InsertedLength - a.RemovedLength;
     }
+}
+
+TPlusDocument::TUndoTake TPlusDocument::TakeUndo(TPlusPos from, TPlusPos to, qsizetype insertedUnits, bool record,
+                                                 const std::function<void(QString&)>& appendInserted)
+{
+    TUndoTake take;
+    take.Recording = record && m_undo.Recording();
+    if (record && !take.Recording)
+        m_undo.Clear(); // its steps would no longer fit the text
+    if (!take.Recording)
+        return take;
+    // Removed text counted with one unit per break, as the history keeps it.
+    take.RemovedUnits = OffsetOf(to) - OffsetOf(from) - (to.Par - from.Par) * (LineBreakLength() - 1);
+    // The undo record is taken before the change and kept only once it is
+    // made, so that a change that fails leaves no step behind. A large one
+    // keeps the blocks the removed text lies in, which the change then
+    // leaves to it, instead of a copy of its text and of the new one.
+    take.Keep = take.RemovedUnits + insertedUnits >= m_keepParagraphsFrom;
+    if (take.Keep) {
+        take.Kept.Hidden = m_buffer.ShareBlocks(from.Par, to.Par, take.Kept.FirstPar);
+        take.Kept.Part = true;
+        take.Kept.RemovedEnd = to;
+    } else {
+        TakeUndoTexts(from, to, take.RemovedUnits, insertedUnits, appendInserted, take.Texts, take.RemovedSize);
+    }
+    return take;
+}
+
+void TPlusDocument::RecordUndo(TUndoTake&& take, TPlusPos from, TPlusPos newEnd, qsizetype insertedUnits,
+                               TPlusUndoKind kind)
+{
+    if (!take.Recording)
+        return;
+    if (take.Keep) {
+        take.Kept.InsertedEnd = newEnd;
+        m_undo.RecordKept(from, std::move(take.Kept), take.RemovedUnits, insertedUnits, kind, m_opSelection,
+                          m_textState);
+    } else {
+        m_undo.Record(from, std::move(take.Texts), take.RemovedSize, kind, m_opSelection, m_textState);
+    }
+    m_opRecorded = true;
 }
 
 void TPlusDocument::TakeUndoTexts(TPlusPos from, TPlusPos to, qsizetype removedUnits, qsizetype insertedUnits,

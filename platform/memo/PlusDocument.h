@@ -261,6 +261,20 @@ private:
     // paragraphs in ascending order, as one batch for ReplaceSpansNow.
     static void SpansFrom(const TPlusUndoHistory::TStep& step, size_t begin, size_t end, bool undo,
                           std::vector<TPlusSpanEdit>& edits);
+    // What a replacement of [from, to) keeps for its undo, taken before it
+    // is made: the removed text's blocks for a large one, else both texts.
+    struct TUndoTake {
+        bool Recording = false;
+        bool Keep = false;
+        qsizetype RemovedUnits = 0;
+        TPlusUndoHistory::TKept Kept;
+        QString Texts;
+        qsizetype RemovedSize = 0;
+    };
+    TUndoTake TakeUndo(TPlusPos from, TPlusPos to, qsizetype insertedUnits, bool record,
+                       const std::function<void(QString&)>& appendInserted);
+    // Records what take kept once the replacement is made, ending at newEnd.
+    void RecordUndo(TUndoTake&& take, TPlusPos from, TPlusPos newEnd, qsizetype insertedUnits, TPlusUndoKind kind);
     // The removed text followed by the inserted one, each with one unit per
     // break, with insertedUnits units of inserted text that appendInserted
     // adds.
