@@ -466,6 +466,18 @@ public:
     bool SyncPartnerScroll();
     // Read-only compare view: entering keeps the lines, leaving restores them.
     void SetCompareMode(bool value);
+    // The document's own text: while it is compared, the text from before the
+    // comparison, without the rows that line the two sides up; else the
+    // text shown. Whatever writes the document (a save, a copy, a mail)
+    // takes it from here.
+    TPlusSnapshot OwnTextSnapshot() const;
+    const TParagraphBuffer& OwnTextBuffer() const;
+    QString OwnText() const;
+    // Whether the document's own text differs from its file, and shows it:
+    // while it is compared, as it was when the comparison began (or since
+    // its own text was saved), not the aligned rows.
+    bool OwnTextModified() const { return CompareMode ? CompareBackupModified || FileGone : IsModified(); }
+    bool OwnModifiedMarkShown() const { return CompareMode ? CompareBackupMarkShown : ModifiedMarkShown; }
     // The caret to the next or previous block of lines that differs, in both editors.
     void NextDifference();
     void PreviousDifference();
@@ -722,6 +734,9 @@ private:
     // The undo history from before the comparison: its rewrite of the text
     // and the restore are never undoable.
     std::optional<TPlusUndoHistory> m_compareUndo;
+    // The paragraphs from before the comparison (shared with the document
+    // until the rewrite): what a save made meanwhile writes.
+    std::optional<TParagraphBuffer> m_compareText;
 };
 
 template <class Event, class... Args>

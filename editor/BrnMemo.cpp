@@ -49,7 +49,7 @@ bool TBrnCustomMemo::StreamOnWorker(const QString& fileName, int& kind, bool sav
         record->Encoding = kind;
         if (save) {
             // The worker writes from a copy that later edits do not reach.
-            record->Snapshot = m_memo.Document().Snapshot();
+            record->Snapshot = OwnTextSnapshot();
             record->LineBreakKind = CodecLineBreakKind();
             record->WithBOM = SaveWithBOM(kind);
         } else {
@@ -181,7 +181,7 @@ bool TBrnMemoAnsi::StreamThreadedFile(const QString& fileName, int& kind, QStrin
                 // SaveFile has set the break asked for on the memo already;
                 // LineBreakKind still names the old one until the save is over.
                 copy.CalculateLineBreakFormat(CodecLineBreakKind());
-                copy.Document().AdoptParagraphs(TParagraphBuffer(Document().Buffer()));
+                copy.Document().AdoptParagraphs(TParagraphBuffer(OwnTextBuffer()));
                 copy.OnStreamError = [&message](TBrnCustomMemo*, const std::exception& error) {
                     message = QString::fromLocal8Bit(error.what());
                 };
@@ -203,7 +203,7 @@ bool TBrnMemoAnsi::StreamThreadedFile(const QString& fileName, int& kind, QStrin
                 TStreamRecord record;
                 record.FileName = fileName;
                 record.Encoding = ekAnsi;
-                record.Snapshot = Document().Snapshot();
+                record.Snapshot = OwnTextSnapshot();
                 record.LineBreakKind = CodecLineBreakKind();
                 FileStream = record.Progress;
                 SaveTextFile(record, [this] { OnMemoProgress(); });

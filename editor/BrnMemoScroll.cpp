@@ -147,6 +147,7 @@ void TBrnCustomMemo::SetCompareMode(bool value)
                 CompareBackupModified = IsModified();
                 CompareBackupMarkShown = ModifiedMarkShown;
                 m_compareUndo = m_memo.Document().TakeUndoHistory();
+                m_compareText = TParagraphBuffer(m_memo.Document().Buffer());
             }
             if (SplitMemo && PartnerMemo) {
                 const TCustomPlusMemo& partner = PartnerMemo->Memo();
@@ -172,6 +173,7 @@ void TBrnCustomMemo::SetCompareMode(bool value)
                 m_compareUndo.reset();
             }
             CompareBackup.clear();
+            m_compareText.reset();
             // The document is as modified as it was before: the rewrite and
             // its undoing are no change of the user's. The text state came
             // back with the history, so undo and redo still find the save
@@ -208,6 +210,24 @@ void TBrnCustomMemo::SetCompareMode(bool value)
     } catch (const std::exception& error) {
         LogError(error, QStringLiteral("SetCompareMode, ErrorIndex: %1").arg(step));
     }
+}
+
+const TParagraphBuffer& TBrnCustomMemo::OwnTextBuffer() const
+{
+    return CompareMode && m_compareText ? *m_compareText : m_memo.Document().Buffer();
+}
+
+TPlusSnapshot TBrnCustomMemo::OwnTextSnapshot() const
+{
+    const TPlusDocument& document = m_memo.Document();
+    if (CompareMode && m_compareText)
+        return TPlusSnapshot(*m_compareText, document.LineBreak(), document.ChangeCount());
+    return document.Snapshot();
+}
+
+QString TBrnCustomMemo::OwnText() const
+{
+    return CompareMode && m_compareText ? OwnTextSnapshot().Text() : m_memo.Text();
 }
 
 void TBrnCustomMemo::RestoreCompareBlock()

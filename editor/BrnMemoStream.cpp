@@ -97,10 +97,17 @@ bool TBrnCustomMemo::SaveFile(const QString& fileName, QString& message, int enc
         result = StreamThreadedFile(fileName, kind, message, true);
         if (!*alive)
             return false;
-        if (result)
+        if (result) {
             SetEncoding(kind);
-        else
+            // While compared, the text written is the document's own: that
+            // is what is saved now, and leaving the comparison finds it so.
+            if (CompareMode) {
+                CompareBackupModified = false;
+                CompareBackupMarkShown = false;
+            }
+        } else {
             Fire(OnFileProblem, "OnFileProblem", this, int(fpSaveFailed));
+        }
         m_memo.SetDisplayOnly(false);
         SetMemoCursor(-4);
         PrevLineBreakKind = lineBreakKind;
@@ -123,7 +130,7 @@ qsizetype TBrnCustomMemo::UnencodableCount(int encodingKind) const
         return 0;
     TUnencodableCounter counter(encodingKind);
     qsizetype current = 0;
-    m_memo.Document().Snapshot().ForEachParagraph([&](qsizetype index, QStringView text) {
+    OwnTextSnapshot().ForEachParagraph([&](qsizetype index, QStringView text) {
         if (index != current) {
             counter.Break();
             current = index;

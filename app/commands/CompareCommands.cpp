@@ -164,6 +164,10 @@ int CompareDocuments(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
         frame->ShowDifferences(left, right);
         ColourRows(*main);
         ColourRows(*split);
+        // The rows are the comparison's, not an edit: there is nothing to
+        // undo while it shows (the history from before waits aside).
+        main->Memo().ClearUndo();
+        split->Memo().ClearUndo();
     }
     if (!state.CompareCancelled) {
         frame->ShowBarFor(SenderOf(main));
@@ -312,9 +316,11 @@ void CompareItemClick(TOvEventHandler& d, int pageIndex)
     TPageCollectionManager* pages = PageList(d);
     if (!pages || !MainMemo(d))
         return;
-    if (pages->GetSplitMode() != 0) {
-        const TBrnCustomMemo* split = pages->GetSplitMemo();
-        if (split && !split->Memo().Text().isEmpty() &&
+    // The split view's text goes, also when the view is closed and keeps it
+    // out of sight: the user agrees first.
+    const auto* page = qobject_cast<TEditorParentFrm*>(pages->CurrentPage());
+    if (const TBrnCustomMemo* split = page ? page->SplitEditor() : nullptr) {
+        if (split->OwnTextSnapshot().TextLength() > 0 &&
             ShowMessageDlg(QStringLiteral("The current split document contains text that will be erased if you "
                                           "continue! Continue?"),
                            mtWarning, mbYes | mbNo, 0, QString(), mbNo) != mrYes)
@@ -337,7 +343,8 @@ void CompareItemClick(TOvEventHandler& d, int pageIndex)
     }
     if (!target || !source)
         return;
-    QString text = source->Memo().Text();
+    // A document compared elsewhere gives its own text, not its aligned rows.
+    QString text = source->OwnText();
     qsizetype replaced = 0;
     // The ANSI editor holds only what the code page can hold: the others
     // become "?", and the user is told how many.
@@ -359,6 +366,16 @@ void CompareItemClick(TOvEventHandler& d, int pageIndex)
         // also after the comparison, never empties the view.
         memo.ClearUndo();
     }
+    // The copy is no text of the user's: the view is unmodified, and it no
+    // longer stands for a file of its own, which a later save would fill
+    // with the other document's text.
+    target->SetFileName(QString());
+    target->DiskStamp = TDiskStamp();
+    target->FileGone = false;
+    target->MarkSaved();
+    target->ModifiedMarkShown = true;
+    target->CalculateDisplayName(false);
+    d.HandleViewEvent(SenderOf(target), evUpdateCaption);
     if (replaced > 0)
         d.HandleViewEvent(nullptr, evSetStatusText,
                           {.S1 = QStringLiteral("%1 characters could not be held by the code page and became \"?\"")

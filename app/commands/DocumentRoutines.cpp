@@ -142,7 +142,9 @@ QString DesktopFolder()
 
 bool DocumentModified(const TBrnCustomMemo& editor)
 {
-    if (editor.ModifiedMarkShown || editor.IsModified())
+    // A compared document is asked about for its own text: the rows the
+    // comparison put in are no edit of the user's.
+    if (editor.OwnModifiedMarkShown() || editor.OwnTextModified())
         return true;
     // A file deleted while the window stayed active has not been checked
     // yet: the text is its only copy all the same.

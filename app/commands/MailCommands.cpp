@@ -137,8 +137,8 @@ private:
     {
         TMailDocument doc;
         doc.FileName = editor->FileName;
-        doc.Text = editor->Memo().Text();
-        doc.Modified = editor->ModifiedMarkShown;
+        doc.Text = editor->OwnText();
+        doc.Modified = editor->OwnModifiedMarkShown();
         doc.DefaultExt = TFileExtManager::GetDefaultExt(editor->DocClass);
         if (TTabSetHandler* tabs = TabStrip(); tabs && tabs->TabSet()) {
             const int index = tabs->GetTabIndex_via_Tag(editor->Tag);

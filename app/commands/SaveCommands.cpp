@@ -124,6 +124,19 @@ bool ConfirmLossySave(TOvEventHandler& d, const QString& fileName, const QString
     return answer == 0;
 }
 
+// Save, Save As and Save All are off while the document in front is
+// compared (their items are disabled then): a key or a button asked for by
+// the user does nothing. A save that a close, the exit or another command
+// asks for on the document itself goes on, and writes its own text.
+bool SaveRefusedWhileComparing(TOvEventHandler& d, QObject* sender, const TBrnCustomMemo* editor)
+{
+    if (MemoOf(sender))
+        return false;
+    if (!editor)
+        editor = MainMemo(d);
+    return editor && editor->CompareMode;
+}
+
 int SaveDocument(TOvEventHandler& d, QObject* sender, TEventId id, TMainArgs& a)
 {
     if (PutOffWhileStreaming(d, sender, id, a))
@@ -137,6 +150,8 @@ int SaveDocument(TOvEventHandler& d, QObject* sender, TEventId id, TMainArgs& a)
         TBrnCustomMemo* editor = SenderOrMainMemo(d, sender);
         if (!editor)
             return 0;
+        if (SaveRefusedWhileComparing(d, sender, editor))
+            return 2;
         step = 2;
         if (a.S.isEmpty() && editor->FileName.isEmpty())
             return d.HandleEvent(SenderOf(editor), evSaveDocumentAs, {.I2 = a.I2});
@@ -266,7 +281,7 @@ int SaveDocumentAs(TOvEventHandler& d, QObject* sender, TEventId id, TMainArgs& 
     d.HandleEvent(nullptr, evShowProgress);
     d.HandleViewEvent(nullptr, evSetStatusText);
     TBrnCustomMemo* editor = SenderOrMainMemo(d, sender);
-    if (!editor)
+    if (!editor || SaveRefusedWhileComparing(d, sender, editor))
         return 2;
     const QPointer<QWidget> alive = EditorWidget(*editor);
     TDialogHandler& dialogs = d.GetDialogHandler();
@@ -333,7 +348,11 @@ int SaveDocumentAs(TOvEventHandler& d, QObject* sender, TEventId id, TMainArgs& 
     AddRecentFile(chosen, false);
     QObject* editorSender = SenderOf(editor);
     const QString newClass = DocClassOfExtension(QLatin1Char('.') + QFileInfo(chosen).suffix());
-    if (newClass.compare(editor->DocClass, Qt::CaseInsensitive) != 0) {
+    if (editor->CompareMode && editor->CompareLevelBefore >= 0) {
+        // The compared view keeps its plain look: the new name's class comes
+        // with the highlighting when the comparison ends.
+        editor->CompareClassBefore = newClass;
+    } else if (newClass.compare(editor->DocClass, Qt::CaseInsensitive) != 0) {
         editor->HighlightingApplied = false;
         editor->SetDocClass(newClass);
         d.HandleEvent(editorSender, evApplyHighlighting);
@@ -356,6 +375,10 @@ int SaveDocumentAs(TOvEventHandler& d, QObject* sender, TEventId id, TMainArgs& 
 int SaveAllDocuments(TOvEventHandler& d, QObject* sender, TEventId id, TMainArgs& a)
 {
     if (PutOffWhileStreaming(d, sender, id, a))
+        return 2;
+    // The list the exit passes names its documents; the command alone saves
+    // every page, and is off while the one in front is compared.
+    if (!a.I1 && SaveRefusedWhileComparing(d, sender, nullptr))
         return 2;
     TPageCollectionManager* pages = PageList(d);
     QList<QPointer<QWidget>> editors;
@@ -426,7 +449,7 @@ int SaveSplitDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
         return 2;
     const TDiskStamp before = TDiskStamp::Of(main->FileName);
     QString error;
-    if (!WriteSplitAttachment(main->FileName, main->EncodingKind, split->Memo().Text(), split->MemoKind,
+    if (!WriteSplitAttachment(main->FileName, main->EncodingKind, split->OwnText(), split->MemoKind,
                               split->DocClass, error)) {
         ShowError(QStringLiteral("The split document could not be attached to \"%1\":\r\n%2").arg(main->FileName, error));
         return 2;
@@ -437,7 +460,12 @@ int SaveSplitDocument(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
         main->NoteDiskFile(TDiskStamp::Of(main->FileName));
     // The split view's text is kept in the document's file now; a split view
     // of a file of its own still differs from that file.
-    if (split->FileName.isEmpty() && !split->CompareMode) {
+    if (split->FileName.isEmpty() && split->CompareMode) {
+        // Its own text is what was written; leaving the comparison finds it
+        // saved.
+        split->CompareBackupModified = false;
+        split->CompareBackupMarkShown = false;
+    } else if (split->FileName.isEmpty()) {
         split->MarkSaved();
         split->CalculateDisplayName(false);
         d.HandleViewEvent(SenderOf(main), evUpdateCaption);

@@ -411,6 +411,17 @@ TEST_F(CompareCommandsTest, ChoosingADocumentFillsTheSplitViewThroughTheCodePage
               QStringLiteral("The current split document contains text that will be erased if you continue! Continue?"));
     EXPECT_EQ(MessageDlgDefaultButton(dialogs.Shown()[0].Message), mbNo) << "Enter keeps the text";
     EXPECT_EQ(Split()->Memo().Lines().ToStringList(), (QStringList{"x?y", "z"}));
+
+    // A split view closed keeps its text out of sight: it is asked about all
+    // the same.
+    TBrnCustomMemo* hidden = Split();
+    D->HandleViewEvent(nullptr, evSplitVertical);
+    ASSERT_EQ(Pages.GetSplitMode(), 0);
+    dialogs.Clear();
+    dialogs.QueueMessageAnswer(mrNo);
+    CompareItemClick(*D, 0);
+    EXPECT_EQ(dialogs.Shown().size(), 1u);
+    EXPECT_EQ(hidden->Memo().Lines().ToStringList(), (QStringList{"x?y", "z"}));
 }
 
 TEST_F(CompareCommandsTest, ACloseAskedDuringTheCompareRunsAfterItWithItsQuestion)

@@ -4,12 +4,17 @@
 
 #include "ProgramFixture.h"
 
+#include "app/commands/CompareCommands.h"
+#include "app/commands/DocumentRoutines.h"
 #include "app/mainwindow/StatusBarU.h"
+#include "app/shared/BarNames.h"
 #include "app/pages/TabSetHandlerU.h"
 #include "app/shared/StatusPanelEdges.h"
 
+#include <QDir>
 #include <QFile>
 #include <QAbstractButton>
+#include <QMenu>
 #include <QTabBar>
 #include <QToolButton>
 
@@ -291,6 +296,157 @@ TEST_F(ProgramUnsavedTextTest, TextTypedInTheSplitViewIsAskedAboutOnEveryWayItsP
         }
         // The document's own file is as it was.
         EXPECT_EQ(ReadFile(path), "the document");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Comparing
+
+// Two files of 200 lines, the second with lines changed, added and removed,
+// so that both sides get rows that only line them up.
+QByteArray NumberedLines(int count, const std::function<QByteArray(int)>& lineAt)
+{
+    QByteArray text;
+    for (int i = 1; i <= count; ++i) {
+        const QByteArray line = lineAt(i);
+        if (line.isNull())
+            continue;
+        text += line + '\n';
+    }
+    return text;
+}
+
+// The comparison's own rows, colours and the copy it loads are no edits of
+// the user's: nothing asks about them, no save writes them, and a document's
+// own typed text is saved as it is, without them.
+TEST_F(ProgramUnsavedTextTest, ComparingTwoDocumentsNeverWritesTheRowsThatLineThemUp)
+{
+    enum TWay { CloseAll, Exit, CtrlSThenRestore };
+    struct Row
+    {
+        const char* Name;
+        TWay Way;
+        bool Typed; // the user typed into right.txt before comparing
+    };
+    const Row rows[] = {
+        {"Close All, nothing typed", CloseAll, false},
+        {"Close All, typed before, Yes", CloseAll, true},
+        {"Exit, nothing typed", Exit, false},
+        {"Exit, typed before, Yes", Exit, true},
+        {"Ctrl+S while comparing, then Restore", CtrlSThenRestore, true},
+    };
+    const QByteArray leftBytes = NumberedLines(200, [](int i) -> QByteArray { return QByteArray("line ") + QByteArray::number(i); });
+    const QByteArray rightBytes = NumberedLines(200, [](int i) -> QByteArray {
+        if (i >= 51 && i <= 53)
+            return {}; // removed
+        if (i == 20 || i == 120)
+            return QByteArray("changed ") + QByteArray::number(i);
+        if (i == 150)
+            return QByteArray("line 150\nadded a\nadded b");
+        return QByteArray("line ") + QByteArray::number(i);
+    });
+    // The plain text class the comparison's view takes is there, as in a
+    // seeded data folder.
+    const QString syntaxDocs = Folders().DataDir() + QStringLiteral("SyntaxDocs/");
+    QDir().mkpath(syntaxDocs);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OV_SOURCE_DIR "/data/SyntaxDocs/TXT_Syntax.xml"),
+                            syntaxDocs + QStringLiteral("TXT_Syntax.xml")));
+    int serial = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        if (serial > 0) {
+            Stop();
+            Start();
+        }
+        const QString leftPath = WriteFile(QStringLiteral("left%1.txt").arg(serial), leftBytes);
+        const QString rightPath = WriteFile(QStringLiteral("right%1.txt").arg(serial++), rightBytes);
+        // The first start's empty document goes, so that only the two are open.
+        D().HandleEvent(nullptr, evCloseAllPages);
+        ASSERT_TRUE(Open(leftPath));
+        TBrnCustomMemo* right = Open(rightPath);
+        ASSERT_TRUE(right);
+        ASSERT_EQ(PageCount(), 2);
+        if (row.Typed)
+            TypeInto(*right, QStringLiteral("USER"));
+        const QString ownText = right->Memo().Text();
+        const bool modifiedBefore = right->IsModified();
+
+        // The tab menu's "Compare with" > left.txt, as a click on it.
+        QMenu menu;
+        D().Commands().Window.FillCompareWithMenu(D(), menu);
+        QAction* leftItem = nullptr;
+        for (QAction* item : menu.actions())
+            if (item->text() == leftPath)
+                leftItem = item;
+        ASSERT_TRUE(leftItem);
+        Dialogs.Clear();
+        leftItem->trigger();
+        QCoreApplication::processEvents();
+        TEditorParentFrm* page = CurrentPage();
+        ASSERT_TRUE(page && page->SplitEditor());
+        TBrnCustomMemo* split = page->SplitEditor();
+        ASSERT_EQ(split->Memo().Text().toUtf8(), leftBytes);
+        // The copy is nobody's edit.
+        EXPECT_FALSE(split->IsModified());
+        EXPECT_FALSE(SplitHoldsUnsavedText(*page));
+        EXPECT_EQ(TabText(1).endsWith(u" *"), row.Typed) << TabText(1).toStdString();
+
+        // The compare button.
+        QAction* compare = Window->Bars().Item(QString::fromLatin1(SplitCompareBtn));
+        ASSERT_TRUE(compare);
+        compare->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(right->CompareMode);
+        ASSERT_NE(right->Memo().Text(), ownText) << "the rows that line the sides up are shown";
+        EXPECT_EQ(TabText(1).endsWith(u" *"), row.Typed) << TabText(1).toStdString();
+        EXPECT_FALSE(right->Memo().CanUndo());
+        EXPECT_EQ(Dialogs.Shown().size(), 0u);
+
+        switch (row.Way) {
+        case CloseAll:
+            if (row.Typed)
+                Dialogs.QueueTaskAnswer(0); // "Save changes to disk?": Yes
+            Trigger(evUpdateFileMenu, "CloseAllMenuItem");
+            break;
+        case Exit:
+            if (row.Typed)
+                Dialogs.QueueTaskAnswer(0);
+            Trigger(evUpdateFileMenu, "ExitTrayItem");
+            break;
+        case CtrlSThenRestore:
+            right->Memo().setFocus();
+            Key(Qt::Key_S, Qt::ControlModifier);
+            Key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+            D().HandleViewEvent(nullptr, evUpdateFileMenu);
+            for (const char* item : {"SaveMenuItem", "SaveAsMenuItem", "SaveAllMenuItem"}) {
+                EXPECT_FALSE(Window->Bars().Item(QString::fromLatin1(item))->isEnabled()) << item;
+            }
+            EXPECT_EQ(ReadFile(rightPath), rightBytes) << "a save key does nothing while comparing";
+            ASSERT_TRUE(right->CompareMode);
+            compare->trigger(); // now Restore
+            QCoreApplication::processEvents();
+            ASSERT_FALSE(right->CompareMode);
+            EXPECT_EQ(right->Memo().Text(), ownText);
+            EXPECT_EQ(right->IsModified(), modifiedBefore);
+            EXPECT_FALSE(split->IsModified());
+            EXPECT_EQ(split->Memo().Text().toUtf8(), leftBytes);
+            // The typed text is the user's, and its undo is there.
+            Key(Qt::Key_S, Qt::ControlModifier);
+            EXPECT_FALSE(right->IsModified());
+            break;
+        }
+        QCoreApplication::processEvents();
+
+        const auto tasks = Shown(TFakeDialogService::dkTask);
+        const bool asked = row.Typed && row.Way != CtrlSThenRestore;
+        ASSERT_EQ(tasks.size(), asked ? 1u : 0u);
+        if (asked) {
+            EXPECT_EQ(tasks[0].Task.Instruction, u"Save changes to disk?");
+        }
+        EXPECT_EQ(Shown(TFakeDialogService::dkFile).size(), 0u) << "no Save As for a copy nobody typed";
+        EXPECT_EQ(Dialogs.Unscripted(), 0);
+        EXPECT_EQ(ReadFile(leftPath), leftBytes);
+        EXPECT_EQ(ReadFile(rightPath), row.Typed ? rightBytes + "USER" : rightBytes);
     }
 }
 
