@@ -168,6 +168,9 @@ int CompareDocuments(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
         // undo while it shows (the history from before waits aside).
         main->Memo().ClearUndo();
         split->Memo().ClearUndo();
+        // The rows stand side by side: with the views locked, the split view
+        // shows the lines the main view shows, wherever its caret put it.
+        main->SyncPartnerScroll();
     }
     if (!state.CompareCancelled) {
         frame->ShowBarFor(SenderOf(main));

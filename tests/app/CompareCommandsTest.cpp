@@ -113,6 +113,27 @@ TEST_F(CompareCommandsTest, DifferencesAreAlignedAndColoured)
     EXPECT_EQ(Pages.GetActiveMemo()->Memo().CaretPar(), 1);
 }
 
+TEST_F(CompareCommandsTest, LockedViewsShowTheSameRowsAfterTheCompare)
+{
+    QStringList right = Numbered("line ", 300);
+    right.insert(150, QStringLiteral("added"));
+    SplitPage(Numbered("line ", 300), right);
+    for (TBrnCustomMemo* editor : {Main(), Split()})
+        editor->ScrollSync = true;
+    // The main view's caret at its end and shown, the split view's at its
+    // start.
+    Main()->Memo().SetCaretPar(Main()->Memo().ParagraphCount() - 1);
+    Main()->Memo().ScrollInView();
+    Split()->Memo().SetCaretPar(0);
+    Split()->Memo().SetTopLine(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Compare(), 0);
+    ASSERT_TRUE(Main()->CompareMode);
+    QCoreApplication::processEvents();
+    EXPECT_GT(Main()->Memo().TopLine(), 0);
+    EXPECT_EQ(Split()->Memo().TopLine(), Main()->Memo().TopLine());
+}
+
 TEST_F(CompareCommandsTest, CancelKeepsBothTextsAndTheNextCompareShowsTheBar)
 {
     const QStringList left = Numbered("left ", 300);
