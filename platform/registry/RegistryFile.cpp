@@ -71,14 +71,44 @@ void AppendValue(QString& out, const TRegNamedValue& value)
     out += u'\n';
 }
 
-void AppendKey(QString& out, const TRegNode& node, const QString& path)
+void AppendSection(QString& out, const QString& path, const TRegNode& node)
 {
     out += u'\n';
-    out += u'[' + path + QLatin1String("]\n");
+    out += u'[';
+    out += path;
+    out += QLatin1String("]\n");
     for (const TRegNamedValue& value : node.Values)
         AppendValue(out, value);
-    for (const auto& key : node.Keys)
-        AppendKey(out, *key, path + u'\\' + key->Name);
+}
+
+// Writes the keys below root in tree order. The path grows and shrinks by one
+// name as the walk goes down and up, and the walk keeps its own stack, so
+// neither the time nor the call depth grows with the nesting.
+void AppendKeys(QString& out, const TRegNode& root)
+{
+    struct TLevel
+    {
+        const TRegNode* Node;
+        size_t Next; // the next key of Node to visit
+        qsizetype PathSize; // the length of the path up to Node
+    };
+    std::vector<TLevel> stack{{&root, 0, 0}};
+    QString path;
+    while (!stack.empty()) {
+        TLevel& level = stack.back();
+        if (level.Next == level.Node->Keys.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const TRegNode& key = *level.Node->Keys[level.Next++];
+        path.truncate(level.PathSize);
+        if (level.Node != &root)
+            path += u'\\';
+        path += key.Name;
+        if (!key.Values.empty() || key.Keys.empty())
+            AppendSection(out, path, key);
+        stack.push_back({&key, 0, path.size()});
+    }
 }
 
 // Reads a quoted string starting at text[pos] == '"'; pos ends after the
@@ -123,6 +153,13 @@ bool ReadQuoted(QStringView text, qsizetype& pos, QString& result, QString& reas
     }
     reason = QStringLiteral("a quoted text is not closed");
     return false;
+}
+
+// A line as quoted in a message: a long one by its start.
+QString Shortened(QStringView line)
+{
+    constexpr qsizetype kMost = 80;
+    return line.size() <= kMost ? line.toString() : line.left(kMost).toString() + QChar(0x2026);
 }
 
 void SkipBlanks(QStringView text, qsizetype& pos)
@@ -206,8 +243,48 @@ bool ReadValueLine(QStringView line, TRegNamedValue& value, QString& reason)
 
 } // namespace
 
+bool IsValidRegPath(const QStringList& path)
+{
+    return path.size() <= kMaxRegKeyDepth && std::all_of(path.begin(), path.end(), TRegistryStore::IsValidKeyName);
+}
+
+QString RegNameKey(const QString& name)
+{
+    // The fold QString::compare takes for each UTF-16 unit (a low surrogate
+    // after a high one stands for the pair), two units for each.
+    QString key(name.size() * 2, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(key.data());
+    char16_t last = 0;
+    for (const QChar c : name) {
+        const char16_t unit = c.unicode();
+        char32_t code = unit;
+        if (QChar::isLowSurrogate(unit) && QChar::isHighSurrogate(last))
+            code = QChar::surrogateToUcs4(last, unit);
+        last = unit;
+        const char32_t folded = QChar::toCaseFolded(code);
+        *out++ = char16_t(folded >> 16);
+        *out++ = char16_t(folded & 0xFFFF);
+    }
+    return key;
+}
+
+TRegNode::~TRegNode()
+{
+    // Each key taken off is freed with no keys of its own left in it.
+    std::vector<std::unique_ptr<TRegNode>> pending = std::move(Keys);
+    while (!pending.empty()) {
+        std::unique_ptr<TRegNode> node = std::move(pending.back());
+        pending.pop_back();
+        for (auto& key : node->Keys)
+            pending.push_back(std::move(key));
+        node->Keys.clear();
+    }
+}
+
 TRegNode* TRegNode::FindKey(const QString& name) const
 {
+    if (m_keyIndex)
+        return m_keyIndex->value(RegNameKey(name), nullptr);
     for (const auto& key : Keys)
         if (SameName(key->Name, name))
             return key.get();
@@ -221,20 +298,41 @@ TRegNode* TRegNode::FindOrAddKey(const QString& name)
     auto key = std::make_unique<TRegNode>();
     key->Name = name;
     Keys.push_back(std::move(key));
-    return Keys.back().get();
+    TRegNode* added = Keys.back().get();
+    if (m_keyIndex) {
+        m_keyIndex->insert(RegNameKey(name), added);
+    } else if (Keys.size() >= IndexFrom) {
+        m_keyIndex = std::make_unique<QHash<QString, TRegNode*>>();
+        m_keyIndex->reserve(qsizetype(Keys.size()));
+        for (const auto& k : Keys)
+            m_keyIndex->insert(RegNameKey(k->Name), k.get());
+    }
+    return added;
 }
 
 bool TRegNode::RemoveKey(const QString& name)
 {
-    const auto it = std::find_if(Keys.begin(), Keys.end(), [&](const auto& key) { return SameName(key->Name, name); });
-    if (it == Keys.end())
+    const TRegNode* found = FindKey(name);
+    if (!found)
         return false;
-    Keys.erase(it);
+    if (m_keyIndex)
+        m_keyIndex->remove(RegNameKey(name));
+    Keys.erase(std::find_if(Keys.begin(), Keys.end(), [&](const auto& key) { return key.get() == found; }));
     return true;
 }
 
 TRegNamedValue* TRegNode::FindValue(const QString& name)
 {
+    if (!m_valueIndex && Values.size() >= IndexFrom) {
+        m_valueIndex = std::make_unique<QHash<QString, size_t>>();
+        m_valueIndex->reserve(qsizetype(Values.size()));
+        for (size_t i = 0; i < Values.size(); ++i)
+            m_valueIndex->insert(RegNameKey(Values[i].Name), i);
+    }
+    if (m_valueIndex) {
+        const auto it = m_valueIndex->constFind(RegNameKey(name));
+        return it == m_valueIndex->cend() ? nullptr : &Values[*it];
+    }
     for (TRegNamedValue& value : Values)
         if (SameName(value.Name, name))
             return &value;
@@ -243,19 +341,22 @@ TRegNamedValue* TRegNode::FindValue(const QString& name)
 
 void TRegNode::SetValue(const QString& name, const TRegValueData& data)
 {
-    if (TRegNamedValue* value = FindValue(name))
+    if (TRegNamedValue* value = FindValue(name)) {
         value->Data = data; // keeps the name as first written, as the registry does
-    else
-        Values.push_back({name, data});
+        return;
+    }
+    Values.push_back({name, data});
+    if (m_valueIndex)
+        m_valueIndex->insert(RegNameKey(name), Values.size() - 1);
 }
 
 bool TRegNode::RemoveValue(const QString& name)
 {
-    const auto it =
-        std::find_if(Values.begin(), Values.end(), [&](const TRegNamedValue& v) { return SameName(v.Name, name); });
-    if (it == Values.end())
+    const TRegNamedValue* found = FindValue(name);
+    if (!found)
         return false;
-    Values.erase(it);
+    Values.erase(Values.begin() + (found - Values.data()));
+    m_valueIndex.reset(); // the positions after it moved
     return true;
 }
 
@@ -286,8 +387,7 @@ QByteArray WriteRegistryText(const TRegNode& root)
         for (const TRegNamedValue& value : root.Values)
             AppendValue(out, value);
     }
-    for (const auto& key : root.Keys)
-        AppendKey(out, *key, key->Name);
+    AppendKeys(out, root);
     return out.toUtf8();
 }
 
@@ -317,11 +417,21 @@ std::unique_ptr<TRegNode> ReadRegistryText(const QByteArray& bytes, QStringList&
                 skippingKey = true;
                 continue;
             }
-            const QString inner = line.mid(1, close - 1).toString();
-            const QStringList path = inner.isEmpty() ? QStringList() : inner.split(u'\\');
+            const QStringView inner = line.mid(1, close - 1);
+            const qsizetype depth = inner.isEmpty() ? 0 : inner.count(u'\\') + 1;
+            if (depth > kMaxRegKeyDepth) {
+                problem(QStringLiteral("a key nested %1 levels deep, more than the %2 any setting uses; its values "
+                                       "are skipped too")
+                            .arg(depth)
+                            .arg(kMaxRegKeyDepth));
+                current = nullptr;
+                skippingKey = true;
+                continue;
+            }
+            const QStringList path = inner.isEmpty() ? QStringList() : inner.toString().split(u'\\');
             const bool valid = std::all_of(path.begin(), path.end(), TRegistryStore::IsValidKeyName);
             if (!valid || close != line.size() - 1) {
-                problem(QStringLiteral("\"%1\" is not a valid key; its values are skipped too").arg(line));
+                problem(QStringLiteral("\"%1\" is not a valid key; its values are skipped too").arg(Shortened(line)));
                 current = nullptr;
                 skippingKey = true;
                 continue;

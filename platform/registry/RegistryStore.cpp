@@ -82,6 +82,34 @@ bool MakePrivateFolder(const QString& folder)
 // How long a write waits for another process's write to finish.
 constexpr int kLockWaitMs = 5000;
 
+// Keeps bytes, a settings file as found, in a new file beside it
+// (user.reg.broken, else user.reg.broken-2 and on), never over an earlier
+// copy of other content. The copy's name, or empty with error set.
+QString KeepBrokenCopy(const QString& fileName, const QByteArray& bytes, QString& error)
+{
+    constexpr int kMostCopies = 100;
+    for (int n = 1; n <= kMostCopies; ++n) {
+        const QString copy = fileName + QLatin1String(".broken") + (n == 1 ? QString() : u'-' + QString::number(n));
+        QFile file(copy);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            if (file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0)
+                return copy;
+            error = file.errorString();
+            file.close();
+            QFile::remove(copy);
+            return QString();
+        }
+        if (!file.exists()) {
+            error = file.errorString();
+            return QString();
+        }
+        if (file.open(QIODevice::ReadOnly) && file.size() == bytes.size() && file.readAll() == bytes)
+            return copy; // kept already
+    }
+    error = QStringLiteral("%1 copies are kept already").arg(kMostCopies);
+    return QString();
+}
+
 } // namespace
 
 struct TRegistryStore::THive
@@ -92,13 +120,18 @@ struct TRegistryStore::THive
     std::unique_ptr<TRegNode> Tree = std::make_unique<TRegNode>();
     std::optional<TFileSignature> Loaded; // the version in Tree; nullopt: read before use
     bool Unreadable = false; // the file exists but could not be read: never overwrite it
+    // The file has lines that could not be read and no copy of it could be
+    // kept: a write would lose them, so none is made.
+    bool Uncopied = false;
     size_t ReportedContent = 0; // hash of the last content whose problems were reported
+    QString ReportedCopy; // where that content was kept, empty when nowhere
     int BatchDepth = 0;
     bool BatchLocked = false;
     bool Dirty = false;
     std::unique_ptr<QLockFile> Lock;
 
     bool ReadOnly() const { return FileName.isEmpty(); }
+    bool Unwritable() const { return Unreadable || Uncopied; }
 };
 
 TRegistryStore::TRegistryStore(const QString& folder)
@@ -174,6 +207,7 @@ void TRegistryStore::Refresh(THive& hive)
 void TRegistryStore::Load(THive& hive)
 {
     hive.Tree = std::make_unique<TRegNode>();
+    hive.Uncopied = false;
     QFile file(hive.FileName);
     if (!file.exists()) {
         hive.Unreadable = false;
@@ -201,20 +235,29 @@ void TRegistryStore::Load(THive& hive)
     hive.Tree = ReadRegistryText(bytes, problems);
     if (problems.isEmpty())
         return;
+    // The next write drops what could not be read, so the file as found is
+    // kept beside it first; with no copy nothing is written over it.
+    QString error;
+    const QString copy = KeepBrokenCopy(hive.FileName, bytes, error);
+    hive.Uncopied = copy.isEmpty();
     const size_t content = qHash(bytes) ^ size_t(1);
-    if (content == hive.ReportedContent)
+    if (content == hive.ReportedContent && copy == hive.ReportedCopy)
         return;
     hive.ReportedContent = content;
-    // The next write drops what could not be read, so the file as found is kept beside it.
-    const QString copy = hive.FileName + QLatin1String(".broken");
-    QFile::remove(copy);
-    const bool copied = QFile::copy(hive.FileName, copy);
-    if (copied)
-        QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    for (const QString& problem : problems)
+    hive.ReportedCopy = copy;
+    constexpr qsizetype kMostProblems = 20;
+    for (const QString& problem : problems.mid(0, kMostProblems))
         Report(QStringLiteral("Settings file %1, %2.").arg(hive.FileName, problem));
-    if (copied)
+    if (problems.size() > kMostProblems)
+        Report(QStringLiteral("Settings file %1: %2 more lines cannot be read.")
+                   .arg(hive.FileName)
+                   .arg(problems.size() - kMostProblems));
+    if (!copy.isEmpty())
         Report(QStringLiteral("Settings file %1: the file as found is kept as %2.").arg(hive.FileName, copy));
+    else
+        Report(QStringLiteral("Settings file %1: no copy of it could be kept (%2); it is left as it is and no "
+                              "setting is written to it.")
+                   .arg(hive.FileName, error));
 }
 
 bool TRegistryStore::Save(THive& hive)
@@ -226,6 +269,8 @@ bool TRegistryStore::Save(THive& hive)
     };
     if (hive.Unreadable)
         return fail(QStringLiteral("the file could not be read"));
+    if (hive.Uncopied)
+        return fail(QStringLiteral("lines of it could not be read and no copy of it could be kept"));
     if (!MakePrivateFolder(hive.Folder))
         return fail(QStringLiteral("the folder cannot be created"));
 
@@ -283,7 +328,7 @@ bool TRegistryStore::Modify(TRootKey root, Change change)
     if (hive.ReadOnly())
         return false;
     if (hive.BatchDepth > 0) {
-        if (!hive.BatchLocked || hive.Unreadable)
+        if (!hive.BatchLocked || hive.Unwritable())
             return false;
         if (!change(*hive.Tree))
             return false;
@@ -293,7 +338,7 @@ bool TRegistryStore::Modify(TRootKey root, Change change)
     if (!LockFile(hive))
         return false;
     Refresh(hive);
-    bool ok = !hive.Unreadable && change(*hive.Tree);
+    bool ok = !hive.Unwritable() && change(*hive.Tree);
     if (ok)
         ok = Save(hive);
     UnlockFile(hive);
@@ -365,7 +410,7 @@ bool TRegistryStore::KeyExists(TRootKey root, const QStringList& path)
 
 bool TRegistryStore::CreateKey(TRootKey root, const QStringList& path)
 {
-    if (!std::all_of(path.begin(), path.end(), IsValidKeyName))
+    if (!IsValidRegPath(path))
         return false;
     {
         QMutexLocker lock(&m_mutex);
@@ -393,7 +438,7 @@ std::optional<TRegValueData> TRegistryStore::ReadValue(TRootKey root, const QStr
 
 bool TRegistryStore::WriteValue(TRootKey root, const QStringList& path, const QString& name, const TRegValueData& data)
 {
-    if (!std::all_of(path.begin(), path.end(), IsValidKeyName) || data.Type == TRegDataType::rdUnknown)
+    if (!IsValidRegPath(path) || data.Type == TRegDataType::rdUnknown)
         return false;
     return Modify(root, [&](TRegNode& tree) {
         CreateRegPath(tree, path)->SetValue(name, data);

@@ -32,14 +32,6 @@ TEST_F(FirstRun, WritesExactlyTheKeysAndValuesOfAFirstRunInOrder)
 
     EXPECT_EQ(UserRegText().toStdString(), std::string(R"(; Orvanta settings, format 1
 
-[Software]
-
-[Software\Brenmoor Software]
-
-[Software\Brenmoor Software\Orvanta]
-
-[Software\Brenmoor Software\Orvanta\Application]
-
 [Software\Brenmoor Software\Orvanta\Application\EditorPreferences]
 "UpdateMode"=dword:00000001
 "TabStops"=dword:00000002

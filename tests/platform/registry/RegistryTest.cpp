@@ -1,4 +1,5 @@
 #include "platform/registry/Registry.h"
+#include "platform/registry/RegistryFile.h"
 
 #include "support/TempFolders.h"
 
@@ -221,8 +222,8 @@ TEST_F(Registry, TheFileIsReadableTextPrivateToTheUser)
     reg.WriteString(QStringLiteral("Name"), QStringLiteral("a \"b\""));
     reg.WriteBinary(QStringLiteral("Raw"), QByteArray("\x01\xab", 2));
     reg.OpenKey(QStringLiteral("Empty"), true);
+    // Software has no values of its own: the section below names it.
     EXPECT_EQ(ReadAll(UserReg()), QByteArray("; Orvanta settings, format 1\n"
-                                             "\n[Software]\n"
                                              "\n[Software\\Maker]\n"
                                              "\"Count\"=dword:0000000a\n"
                                              "\"Name\"=\"a \\\"b\\\"\"\n"
@@ -370,4 +371,261 @@ TEST_F(Registry, TheProcessStoreFollowsTheConfigFolder)
         EXPECT_FALSE(reg.KeyExists(QStringLiteral("\\Here")));
     }
     EXPECT_TRUE(reg.KeyExists(QStringLiteral("\\Here")));
+}
+
+namespace {
+
+// Every key below root as "path: value names", in tree order.
+QStringList Outline(const TRegNode& root)
+{
+    QStringList lines;
+    std::vector<std::pair<const TRegNode*, QString>> stack{{&root, QString()}};
+    while (!stack.empty()) {
+        const auto [node, path] = stack.back();
+        stack.pop_back();
+        QStringList values;
+        for (const TRegNamedValue& value : node->Values)
+            values << value.Name;
+        lines << path + u": " + values.join(u',');
+        for (auto key = node->Keys.rbegin(); key != node->Keys.rend(); ++key)
+            stack.push_back({key->get(), path + u'\\' + (*key)->Name});
+    }
+    return lines;
+}
+
+QByteArray NestedKeyLine(qsizetype depth)
+{
+    QByteArray line = "[k";
+    line.reserve(depth * 2 + 2);
+    for (qsizetype i = 1; i < depth; ++i)
+        line += "\\k";
+    return line + "]\n";
+}
+
+} // namespace
+
+// Keys with no values of their own have no section when keys below name
+// them; reading the text back gives the same keys, values and order.
+TEST(RegistryText, KeysWithoutValuesComeBackInTheirPlaces)
+{
+    TRegNode root;
+    root.SetValue(QStringLiteral("Top"), TRegValueData::Integer(1));
+    CreateRegPath(root, {"A", "B"})->SetValue(QStringLiteral("b"), TRegValueData::Integer(2));
+    CreateRegPath(root, {"A", "Empty"});
+    CreateRegPath(root, {"A", "C", "D", "E"})->SetValue(QString(), TRegValueData::String("e"));
+    CreateRegPath(root, {"A", "C", "F"});
+    CreateRegPath(root, {"A"})->SetValue(QStringLiteral("late"), TRegValueData::Integer(3));
+    CreateRegPath(root, {"G", "H"});
+    CreateRegPath(root, {"I"});
+
+    const QByteArray text = WriteRegistryText(root);
+    EXPECT_EQ(text, QByteArray("; Orvanta settings, format 1\n"
+                               "\n[]\n\"Top\"=dword:00000001\n"
+                               "\n[A]\n\"late\"=dword:00000003\n"
+                               "\n[A\\B]\n\"b\"=dword:00000002\n"
+                               "\n[A\\Empty]\n"
+                               "\n[A\\C\\D\\E]\n@=\"e\"\n"
+                               "\n[A\\C\\F]\n"
+                               "\n[G\\H]\n"
+                               "\n[I]\n"));
+    QStringList problems;
+    const auto read = ReadRegistryText(text, problems);
+    EXPECT_TRUE(problems.isEmpty());
+    EXPECT_EQ(Outline(*read), Outline(root));
+}
+
+// A key nested far deeper than any setting is written as one line and
+// freed, with no call per level: neither runs out of stack, and the text is
+// as long as the tree, not its depth times that.
+TEST(RegistryText, AVeryDeepTreeIsWrittenAndFreedInOnePass)
+{
+    constexpr qsizetype kDepth = 400'000;
+    auto root = std::make_unique<TRegNode>();
+    TRegNode* node = root.get();
+    for (qsizetype i = 0; i < kDepth; ++i)
+        node = node->FindOrAddKey(QStringLiteral("k"));
+    node->SetValue(QStringLiteral("v"), TRegValueData::Integer(1));
+    CreateRegPath(*root, {"k", "k", "side"});
+
+    const QByteArray text = WriteRegistryText(*root);
+    const QByteArray header = "; Orvanta settings, format 1\n\n";
+    const QByteArray deep = NestedKeyLine(kDepth);
+    EXPECT_EQ(text.size(), header.size() + deep.size() + qsizetype(sizeof("\"v\"=dword:00000001\n\n[k\\k\\side]\n")) - 1);
+    EXPECT_TRUE(text.startsWith(QByteArray(header + deep)));
+    root.reset();
+}
+
+// A key nested deeper than any setting is damage: its line (and its values)
+// is refused with the file named, the rest is read, the file as found is kept
+// beside it, and a write then leaves a clean file. Both roots read alike.
+TEST_F(Registry, KeysNestedTooDeepAreRefusedAndTheFileIsKept)
+{
+    const struct
+    {
+        TRootKey Root;
+        const char* File;
+        qsizetype Depth;
+        bool Refused;
+    } cases[] = {
+        {HKEY_CURRENT_USER, "user.reg", kMaxRegKeyDepth, false},
+        {HKEY_CURRENT_USER, "user.reg", kMaxRegKeyDepth + 1, true},
+        {HKEY_CURRENT_USER, "user.reg", 12'000, true},
+        {HKEY_CURRENT_USER, "user.reg", 400'000, true},
+        {HKEY_CLASSES_ROOT, "classes.reg", 12'000, true},
+    };
+    for (const auto& c : cases) {
+        const QString fileName = Folders().ConfigDir() + QLatin1String(c.File);
+        const QString copy = fileName + QStringLiteral(".broken");
+        QFile::remove(copy);
+        const QByteArray text = "[Software]\n\"Kept\"=\"yes\"\n" + NestedKeyLine(c.Depth) + "\"Deep\"=\"x\"\n" +
+                                "[Software\\After]\n\"Also\"=dword:00000001\n";
+        WriteAll(fileName, text);
+        const QStringList deepPath(c.Depth, QStringLiteral("k"));
+        const std::string label = std::to_string(c.Depth) + " " + c.File;
+
+        TRegistryStore store(Folders().ConfigDir());
+        EXPECT_EQ(store.ReadValue(c.Root, deepPath, QStringLiteral("Deep")).has_value(), !c.Refused) << label;
+        EXPECT_EQ(store.ReadValue(c.Root, {"Software"}, QStringLiteral("Kept")), TRegValueData::String("yes")) << label;
+        EXPECT_EQ(store.ReadValue(c.Root, {"Software", "After"}, QStringLiteral("Also")), TRegValueData::Integer(1))
+            << label;
+        if (!c.Refused) {
+            EXPECT_TRUE(store.Diagnostics().isEmpty()) << label;
+            EXPECT_FALSE(QFile::exists(copy)) << label;
+            continue;
+        }
+        const QStringList problems = store.Diagnostics();
+        const QString nested = QStringLiteral("Settings file %1, line 3: a key nested %2 levels deep").arg(fileName).arg(c.Depth);
+        EXPECT_EQ(problems.filter(nested).size(), 1) << label << "\n" << problems.join(u'\n').left(2000).toStdString();
+        EXPECT_EQ(problems.filter(QStringLiteral("line 4:")).size(), 0) << "its values go with it, unreported";
+        EXPECT_TRUE(problems.contains(QStringLiteral("Settings file %1: the file as found is kept as %2.").arg(fileName, copy)))
+            << label;
+        for (const QString& problem : problems)
+            EXPECT_LT(problem.size(), 400) << label;
+        EXPECT_EQ(ReadAll(copy), text) << label;
+
+        EXPECT_TRUE(store.WriteValue(c.Root, {"Software"}, QStringLiteral("New"), TRegValueData::Integer(2))) << label;
+        const QByteArray written = ReadAll(fileName);
+        EXPECT_LT(written.size(), 200) << label;
+        EXPECT_FALSE(written.contains("Deep")) << label;
+        EXPECT_EQ(ReadAll(copy), text) << label;
+        QFile::remove(fileName);
+    }
+
+    // Nothing deeper is made through the store either.
+    TRegistryStore store(Folders().ConfigDir());
+    QStringList path(kMaxRegKeyDepth, QStringLiteral("k"));
+    EXPECT_TRUE(store.CreateKey(HKEY_CURRENT_USER, path));
+    path << QStringLiteral("k");
+    EXPECT_FALSE(store.CreateKey(HKEY_CURRENT_USER, path));
+    EXPECT_FALSE(store.WriteValue(HKEY_CURRENT_USER, path, QStringLiteral("v"), TRegValueData::Integer(1)));
+    TRegistry reg(&store);
+    ASSERT_TRUE(reg.OpenKey(QStringList(kMaxRegKeyDepth, QStringLiteral("k")).join(u'\\'), false));
+    EXPECT_FALSE(reg.OpenKey(QStringLiteral("k"), true));
+}
+
+// What cannot be read is kept in a copy before any write drops it: never
+// over an earlier copy of other content, and when no copy can be made the
+// file is not written at all.
+TEST_F(Registry, ABrokenFileIsNeverWrittenOverWithoutACopy)
+{
+    const QByteArray first = "[Software]\n\"A\"=dword:1\nnot a line\n";
+    const QByteArray second = "[Software]\n\"A\"=dword:2\nnot a line either\n";
+    const QString copy = UserReg() + QStringLiteral(".broken");
+    {
+        WriteAll(UserReg(), first);
+        TRegistryStore store(Folders().ConfigDir());
+        EXPECT_TRUE(store.WriteValue(HKEY_CURRENT_USER, {"Software"}, QStringLiteral("B"), TRegValueData::Integer(1)));
+    }
+    {
+        WriteAll(UserReg(), second);
+        TRegistryStore store(Folders().ConfigDir());
+        EXPECT_TRUE(store.WriteValue(HKEY_CURRENT_USER, {"Software"}, QStringLiteral("B"), TRegValueData::Integer(1)));
+        EXPECT_TRUE(store.Diagnostics().contains(
+            QStringLiteral("Settings file %1: the file as found is kept as %2-2.").arg(UserReg(), copy)));
+    }
+    EXPECT_EQ(ReadAll(copy), first);
+    EXPECT_EQ(ReadAll(copy + QStringLiteral("-2")), second);
+
+    // The same content again is kept once.
+    WriteAll(UserReg(), first);
+    TRegistryStore again(Folders().ConfigDir());
+    again.KeyExists(HKEY_CURRENT_USER, {"Software"});
+    EXPECT_TRUE(again.Diagnostics().contains(QStringLiteral("Settings file %1: the file as found is kept as %2.").arg(UserReg(), copy)));
+    EXPECT_FALSE(QFile::exists(copy + QStringLiteral("-3")));
+
+    // Every name for a copy taken: the file stays as it is.
+    for (int n = 3; n <= 100; ++n)
+        WriteAll(copy + QStringLiteral("-%1").arg(n), QByteArray::number(n));
+    const QByteArray third = "[Software]\n\"A\"=dword:3\n[Bad\x01Key]\n";
+    WriteAll(UserReg(), third);
+    TRegistryStore store(Folders().ConfigDir());
+    TRegistry reg(&store);
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software"), false));
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("A")), 3);
+    EXPECT_FALSE(reg.WriteInteger(QStringLiteral("B"), 1));
+    {
+        TRegistryStore::TBatch batch(store, HKEY_CURRENT_USER);
+        EXPECT_FALSE(reg.WriteInteger(QStringLiteral("C"), 1));
+    }
+    EXPECT_EQ(ReadAll(UserReg()), third);
+    EXPECT_EQ(store.Diagnostics().filter(QStringLiteral("no copy of it could be kept")).size(), 1);
+}
+
+// A key with many keys or values finds them by an index; the index agrees
+// with the list on either side of where it starts, through removals, and
+// tells names apart exactly as a case-blind comparison does.
+TEST(RegistryText, ManyNamesAreFoundWithoutRegardToCase)
+{
+    for (const size_t count : {TRegNode::IndexFrom - 1, TRegNode::IndexFrom, TRegNode::IndexFrom + 1, TRegNode::IndexFrom * 3}) {
+        TRegNode node;
+        for (size_t i = 0; i < count; ++i) {
+            node.FindOrAddKey(QStringLiteral("Key%1").arg(i));
+            node.SetValue(QStringLiteral("Value%1").arg(i), TRegValueData::Integer(quint32(i)));
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const QString key = QStringLiteral("KEY%1").arg(i), value = QStringLiteral("vALUE%1").arg(i);
+            ASSERT_NE(node.FindKey(key), nullptr) << count << " " << i;
+            EXPECT_EQ(node.FindKey(key)->Name, QStringLiteral("Key%1").arg(i));
+            EXPECT_EQ(node.FindOrAddKey(key), node.FindKey(key));
+            ASSERT_NE(node.FindValue(value), nullptr) << count << " " << i;
+            EXPECT_EQ(node.FindValue(value)->Data.Number, i);
+        }
+        EXPECT_EQ(node.Keys.size(), count);
+        for (size_t i = 0; i < count; i += 2) {
+            EXPECT_TRUE(node.RemoveKey(QStringLiteral("key%1").arg(i)));
+            EXPECT_TRUE(node.RemoveValue(QStringLiteral("value%1").arg(i)));
+            EXPECT_FALSE(node.RemoveValue(QStringLiteral("value%1").arg(i)));
+        }
+        for (size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(node.FindKey(QStringLiteral("kEy%1").arg(i)) != nullptr, i % 2 == 1) << count << " " << i;
+            const TRegNamedValue* value = node.FindValue(QStringLiteral("VALUE%1").arg(i));
+            EXPECT_EQ(value != nullptr, i % 2 == 1) << count << " " << i;
+            if (value) {
+                EXPECT_EQ(value->Data.Number, i);
+            }
+        }
+        node.SetValue(QStringLiteral("value1"), TRegValueData::Integer(99));
+        EXPECT_EQ(node.FindValue(QStringLiteral("Value1"))->Name, QStringLiteral("Value1"));
+        EXPECT_EQ(node.FindValue(QStringLiteral("Value1"))->Data.Number, 99u);
+        EXPECT_EQ(node.Values.size(), count / 2);
+    }
+
+    // Every character against its other cases, a few pairs beyond 16 bits and
+    // lone surrogates.
+    const auto same = [](const QString& a, const QString& b) {
+        EXPECT_EQ(RegNameKey(a) == RegNameKey(b), a.compare(b, Qt::CaseInsensitive) == 0)
+            << a.toStdString() << " / " << b.toStdString();
+    };
+    for (char32_t c = 0; c <= 0xFFFF; ++c) {
+        const QString a{QChar(char16_t(c))};
+        for (const char32_t other : {QChar::toUpper(c), QChar::toLower(c), QChar::toTitleCase(c), QChar::toCaseFolded(c)})
+            same(a, QString(QChar(char16_t(other))));
+    }
+    same(QString::fromUcs4(U"\U00010400x"), QString::fromUcs4(U"\U00010428X"));
+    same(QString::fromUcs4(U"\U0001E900"), QString::fromUcs4(U"\U0001E922"));
+    same(QString::fromUcs4(U"\U00010400"), QString::fromUcs4(U"\U00010401"));
+    same(QString(QChar(char16_t(0xD801))), QString(QChar(char16_t(0xDC00))));
+    same(QString(QChar(char16_t(0xDC00))) + QChar(char16_t(0xD801)), QString(QChar(char16_t(0xDC28))) + QChar(char16_t(0xD801)));
+    same(QStringLiteral("Stra\u00dfe"), QStringLiteral("STRASSE"));
+    same(QStringLiteral("\u03a3"), QStringLiteral("\u03c2"));
 }
