@@ -12,6 +12,7 @@
 #include "platform/ipc/InstanceFolder.h"
 #include "platform/ipc/InstanceLock.h"
 #include "platform/ipc/InstanceServer.h"
+#include "platform/registry/RegistryStore.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ThemeIcons.h"
 
@@ -95,6 +96,12 @@ int OrvantaMain(int argc, char* argv[], const TProgramHooks& hooks)
     TAppServices services;
     if (!services.SeedProblem().isEmpty())
         ShowMessageDlg(services.SeedProblem(), mtWarning, mbOK);
+    // What the settings files held that could not be taken (a line that is no
+    // setting, a key nested past any setting) the user hears of at the start,
+    // with the file named and where it was kept.
+    if (const QStringList problems = TRegistryStore::Process().Diagnostics(); !problems.isEmpty())
+        ShowMessageDlg(QStringLiteral("Some settings could not be read:\r\n\r\n") + problems.join(QStringLiteral("\r\n")),
+                       mtWarning, mbOK);
     if (hooks.ServicesReady)
         hooks.ServicesReady(services);
 
