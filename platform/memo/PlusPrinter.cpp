@@ -326,7 +326,7 @@ bool TPlusPrinter::PrintPages(QPrinter& printer, bool preview)
     }
     if (!m_cancelled && !failed)
         Going(m_total);
-    // A stopped print does not send its first pages on as a job of their own.
+    // A stopped print is dropped where the printer can drop what it was sent.
     if (m_cancelled && painter.isActive() && !preview)
         printer.abort();
     const bool ended = !painter.isActive() || painter.end();
