@@ -105,7 +105,9 @@ int SelectAll(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
 }
 
 // 37, 38: the print preview, or printing straight away, of the active
-// editor through the highlighting manager.
+// editor through the highlighting manager. Laying out a long text shows a
+// progress window with Cancel, anew each time the preview lays its pages out;
+// Cancel closes the preview, or stops the print. A print that fails says so.
 int Print(TOvEventHandler& d, QObject*, TEventId id, TMainArgs&)
 {
     TBrnCustomMemo* editor = ActiveMemo(d);
@@ -113,10 +115,33 @@ int Print(TOvEventHandler& d, QObject*, TEventId id, TMainArgs&)
         return 0;
     auto* wide = dynamic_cast<TBrnMemo*>(editor);
     auto* ansi = wide ? nullptr : dynamic_cast<TBrnMemoAnsi*>(editor);
-    if (id == evPrint)
-        BrnHilitManager->PrintPreview(wide, ansi);
-    else
-        BrnHilitManager->Print(wide, ansi);
+    const bool preview = id == evPrint;
+    const QPointer<QObject> memo(&editor->Memo()); // the editor goes with it
+    std::unique_ptr<TChangeProgress> progress;
+    TPlusPrintRun run;
+    run.CarryOn = [&](qint64 done, qint64 total) {
+        if (!memo)
+            return false;
+        if (!progress)
+            progress = std::make_unique<TChangeProgress>(
+                d, *editor, preview ? QStringLiteral("Print Preview") : QStringLiteral("Print"),
+                QStringLiteral("Laying Out the Pages, Please Wait..."));
+        const bool go = progress->Run()->CarryOn(done, total);
+        if (!go || done >= total)
+            progress.reset();
+        return go;
+    };
+    if (preview) {
+        BrnHilitManager->PrintPreview(wide, ansi, &run);
+        return 0;
+    }
+    const bool printed = BrnHilitManager->Print(wide, ansi, &run);
+    progress.reset();
+    if (!printed && !run.Cancelled)
+        ShowMessageDlg(run.PrinterName.isEmpty()
+                           ? QStringLiteral("Could not print: no printer is available.")
+                           : QStringLiteral("Could not print on the printer \"%1\".").arg(run.PrinterName),
+                       mtError, mbOK);
     return 0;
 }
 

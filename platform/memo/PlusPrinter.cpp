@@ -6,12 +6,15 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrintPreviewDialog>
+#include <QPrintEngine>
 #include <QPrinter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QtDebug>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <exception>
 
 std::vector<TPlusPageStart> PlusPaginate(const std::vector<int>& lineCounts, int linesPerPage)
@@ -60,14 +63,22 @@ QFont PrintFont(const QFont& font)
     return printed;
 }
 
+// Paragraphs shorter than this are not looked at for a word break: Qt's
+// search for one costs little on them.
+constexpr qsizetype kLongParagraph = 1024;
+
+// Whether the text may break between its start and its end.
+bool HasWordBreak(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+    const qsizetype next = finder.toNextBoundary();
+    return next >= 0 && next < text.size();
+}
+
 } // namespace
 
-int TPlusPrinter::Layout(QPaintDevice& device, const QSizeF& pageSize)
+void TPlusPrinter::PrepareLayout(const QPaintDevice& device, const QSizeF& pageSize)
 {
-    m_lineCounts.clear();
-    m_pages.clear();
-    if (!m_memo)
-        return 0;
     TCustomPlusMemo& memo = *m_memo;
     m_metrics = std::make_unique<TMetrics>();
     TMetrics& m = *m_metrics;
@@ -86,7 +97,16 @@ int TPlusPrinter::Layout(QPaintDevice& device, const QSizeF& pageSize)
                           : memo.Alignment() == taRightJustify ? Qt::AlignRight
                                                                : Qt::AlignLeft);
     m_linesPerPage = std::max(int(m.PageHeight / m_lineHeight), 1);
+}
 
+int TPlusPrinter::Layout(QPaintDevice& device, const QSizeF& pageSize)
+{
+    m_lineCounts.clear();
+    m_pages.clear();
+    if (!m_memo)
+        return 0;
+    TCustomPlusMemo& memo = *m_memo;
+    PrepareLayout(device, pageSize);
     m_lineCounts.reserve(size_t(memo.ParagraphCount()));
     QTextLayout layout;
     PlusVisitStyledText(memo, 0, memo.ParagraphCount() - 1, [&](const TPlusStyledParagraph& paragraph) {
@@ -126,18 +146,25 @@ void TPlusPrinter::BuildLayout(const TPlusStyledParagraph& paragraph, QTextLayou
         }
         text += span.Text;
     }
+    QTextOption option = m.Option;
+    // A long paragraph with nowhere to break between words (one long word)
+    // breaks anywhere in any case; said so, it breaks at the same places
+    // without Qt looking for the word's end again on every line, which made
+    // a line of 200,000 letters take seconds.
+    if (text.size() > kLongParagraph && !HasWordBreak(text))
+        option.setWrapMode(QTextOption::WrapAnywhere);
     layout.clearLayout();
     layout.setText(text);
     // The font resolved for the device: a layout sizes its glyphs for the
     // screen otherwise, while the lines are as far apart as the device's
     // metrics say, and the text came out a tenth of its size on a printer.
     layout.setFont(device ? QFont(m.Font, device) : m.Font);
-    layout.setTextOption(m.Option);
+    layout.setTextOption(option);
     layout.setFormats(formats);
     layout.setCacheEnabled(true);
 }
 
-int TPlusPrinter::LayOutLines(QTextLayout& layout, qsizetype par) const
+int TPlusPrinter::LayOutLines(QTextLayout& layout, qsizetype par, qint64 done)
 {
     const TMetrics& m = *m_metrics;
     const TPlusDocument& document = m_memo->Document();
@@ -154,9 +181,37 @@ int TPlusPrinter::LayOutLines(QTextLayout& layout, qsizetype par) const
         // Every line the same height, the base lines at the same place.
         line.setPosition(QPointF(left, qreal(lines) * m_lineHeight + m.BaseLine - line.ascent()));
         ++lines;
+        // A paragraph of one long word costs Qt a scan of the rest of it for
+        // every line, so even one paragraph can take seconds.
+        if (done >= 0 && !Going(done + line.textStart()))
+            break;
     }
     layout.endLayout();
     return std::max(lines, 1);
+}
+
+void TPlusPrinter::PaintLines(QPainter& painter, const TPlusStyledParagraph& paragraph, const QTextLayout& layout,
+                              int first, int count, int y) const
+{
+    const TMetrics& m = *m_metrics;
+    QColor textColor = ColorToQColor(m_memo->FontColor());
+    if (!textColor.isValid())
+        textColor = Qt::black;
+    const QRectF band(0, y, m.PageWidth, qreal(count) * m_lineHeight);
+    painter.save();
+    painter.setClipRect(band, Qt::IntersectClip);
+    const bool caretLine = !PlusIsNoColor(CaretLineColor) && paragraph.Background == CaretLineColor;
+    if (const QColor c = ColorToQColor(paragraph.Background); c.isValid() && !caretLine)
+        painter.fillRect(band, c);
+    const QColor foreground = ColorToQColor(paragraph.Foreground);
+    painter.setPen(foreground.isValid() ? foreground : textColor);
+    // Only the band's own lines, as the whole layout would draw them: a
+    // paragraph of many pages was drawn whole, under the clip, on every page
+    // it covers (and a page's neighbour lines still are, with a clip given).
+    const QPointF origin(0, y - qreal(first) * m_lineHeight);
+    for (int line = first; line < first + count && line < layout.lineCount(); ++line)
+        layout.lineAt(line).draw(&painter, origin);
+    painter.restore();
 }
 
 void TPlusPrinter::PaintPage(QPainter& painter, int page)
@@ -164,11 +219,7 @@ void TPlusPrinter::PaintPage(QPainter& painter, int page)
     if (!m_memo || !m_metrics || page < 0 || page >= PageCount())
         return;
     TCustomPlusMemo& memo = *m_memo;
-    const TMetrics& m = *m_metrics;
     const TPlusPageStart start = m_pages[size_t(page)];
-    QColor textColor = ColorToQColor(memo.FontColor());
-    if (!textColor.isValid())
-        textColor = Qt::black;
     int left = m_linesPerPage; // lines still free on the page
     int y = 0;
     QTextLayout layout;
@@ -177,20 +228,25 @@ void TPlusPrinter::PaintPage(QPainter& painter, int page)
         const int lines = LayOutLines(layout, paragraph.Par);
         const int first = paragraph.Par == start.Par ? std::min(start.Line, lines - 1) : 0;
         const int shown = std::min(lines - first, left);
-        const QRectF band(0, y, m.PageWidth, qreal(shown) * m_lineHeight);
-        painter.save();
-        painter.setClipRect(band, Qt::IntersectClip);
-        const bool caretLine = !PlusIsNoColor(CaretLineColor) && paragraph.Background == CaretLineColor;
-        if (const QColor c = ColorToQColor(paragraph.Background); c.isValid() && !caretLine)
-            painter.fillRect(band, c);
-        const QColor foreground = ColorToQColor(paragraph.Foreground);
-        painter.setPen(foreground.isValid() ? foreground : textColor);
-        layout.draw(&painter, QPointF(0, y - qreal(first) * m_lineHeight));
-        painter.restore();
+        PaintLines(painter, paragraph, layout, first, shown, y);
         y += shown * m_lineHeight;
         left -= shown;
         return left > 0;
     });
+}
+
+bool TPlusPrinter::Going(qint64 done)
+{
+    if (m_cancelled)
+        return false;
+    if (!CarryOn)
+        return true;
+    const bool go = CarryOn(std::clamp<qint64>(done, 0, m_total), m_total);
+    // The window's events may have run: the memo may be gone, or its text
+    // changed under the walk.
+    if (!go || !m_memo || m_memo->Document().ChangeCount() != m_changeCount)
+        m_cancelled = true;
+    return !m_cancelled;
 }
 
 void TPlusPrinter::PrepareDevice(QPrinter& printer) const
@@ -199,34 +255,88 @@ void TPlusPrinter::PrepareDevice(QPrinter& printer) const
     printer.setPageMargins(Margins, QPageLayout::Millimeter);
 }
 
-bool TPlusPrinter::PrintPages(QPrinter& printer)
+bool TPlusPrinter::PrintPages(QPrinter& printer, bool preview)
 {
-    const QRectF paintRect = printer.pageLayout().paintRectPixels(printer.resolution());
-    if (Layout(printer, paintRect.size()) == 0)
+    m_cancelled = false;
+    m_lineCounts.clear();
+    m_pages.clear();
+    if (!m_memo)
         return false;
+    TCustomPlusMemo& memo = *m_memo;
+    const TPlusDocument& document = memo.Document();
+    PrepareLayout(printer, printer.pageLayout().paintRectPixels(printer.resolution()).size());
     int first = 0;
-    int last = PageCount() - 1;
+    int last = std::numeric_limits<int>::max();
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
         first = printer.fromPage() - 1;
-        last = std::min(last, std::max(printer.toPage(), printer.fromPage()) - 1);
+        last = std::max(printer.toPage(), printer.fromPage()) - 1;
     }
-    if (first > last)
-        return false;
+    m_total = qint64(document.TextLength()) + document.ParagraphCount();
+    m_changeCount = document.ChangeCount();
+
+    // The painter begins with the first page printed: a range past the end
+    // prints nothing, not an empty page.
     QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    for (int page = first; page <= last; ++page) {
-        if (page > first && !printer.newPage())
+    bool failed = false;
+    auto paintOn = [&](int page) {
+        if (page < first || page > last || failed)
             return false;
-        PaintPage(painter, page);
+        if (!painter.isActive()) {
+            failed = !painter.begin(&printer);
+        } else if (!printer.newPage()) {
+            failed = true;
+        }
+        return !failed;
+    };
+
+    qint64 done = 0;
+    int page = 0;
+    int used = 0; // lines on the page
+    bool painting = paintOn(0);
+    if (Going(0) && !failed) {
+        m_lineCounts.reserve(size_t(memo.ParagraphCount()));
+        m_pages.push_back({0, 0});
+        QTextLayout layout;
+        // The pages break where PlusPaginate breaks them for these line counts.
+        PlusVisitStyledText(memo, 0, memo.ParagraphCount() - 1, [&](const TPlusStyledParagraph& paragraph) {
+            BuildLayout(paragraph, layout, &printer);
+            const int lines = LayOutLines(layout, paragraph.Par, done);
+            if (m_cancelled)
+                return false;
+            m_lineCounts.push_back(lines);
+            for (int line = 0; line < lines;) {
+                if (used == m_linesPerPage) {
+                    if (++page > last)
+                        return false;
+                    m_pages.push_back({paragraph.Par, line});
+                    used = 0;
+                    painting = paintOn(page);
+                    if (failed)
+                        return false;
+                }
+                const int count = std::min(lines - line, m_linesPerPage - used);
+                if (painting)
+                    PaintLines(painter, paragraph, layout, line, count, used * m_lineHeight);
+                used += count;
+                line += count;
+            }
+            done += document.ParagraphLength(paragraph.Par) + 1;
+            return Going(done);
+        });
     }
-    return painter.end();
+    if (!m_cancelled && !failed)
+        Going(m_total);
+    // A stopped print is dropped where the printer can drop what it was sent.
+    if (m_cancelled && painter.isActive() && !preview)
+        printer.abort();
+    const bool ended = !painter.isActive() || painter.end();
+    return !m_cancelled && !failed && ended && page >= first;
 }
 
 bool TPlusPrinter::Print(QPrinter& printer)
 {
     PrepareDevice(printer);
-    return PrintPages(printer);
+    return PrintPages(printer, false);
 }
 
 bool TPlusPrinter::Print()
@@ -241,11 +351,22 @@ int TPlusPrinter::Preview(QWidget* parent)
     PrepareDevice(printer);
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(Title);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this](QPrinter* target) {
+    // While the dialog paints its pages the printer draws through an engine
+    // of the preview's own; printing from the dialog draws through the real one.
+    const QPrintEngine* const realEngine = printer.printEngine();
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&, this](QPrinter* target) {
+        const bool previewing = target->printEngine() != realEngine;
         try {
-            PrintPages(*target);
+            PrintPages(*target, previewing);
         } catch (const std::exception& e) {
             qWarning("print preview: painting the pages failed: %s", e.what());
+        }
+        if (m_cancelled && previewing) {
+            // The first pages are painted while the dialog opens: stopped
+            // then, it never shows, and goes as soon as its loop runs.
+            if (!dialog.isVisible())
+                dialog.setAttribute(Qt::WA_DontShowOnScreen);
+            QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
         }
     });
     if (OnPreview)

@@ -5,9 +5,12 @@
 // the page is wide wrap at its width; every line has the same height, so a page
 // holds a fixed number of lines and a paragraph may continue on the next page.
 //
-// Layout keeps only each paragraph's line count and where each page starts;
-// a page is laid out again when it is painted. One printer serves both memo
-// kinds.
+// A print or preview run walks the text once: each paragraph is laid out
+// once and its lines painted on the pages they fall on, however many pages
+// it covers, and only that one paragraph's layout is held at a time.
+// Layout() alone keeps only each paragraph's line count and where each page
+// starts, for PaintPage(), which lays a page's paragraphs out again. One
+// printer serves both memo kinds.
 
 #include "platform/memo/PlusStyledText.h"
 
@@ -41,6 +44,14 @@ struct TPlusPageStart {
 // starts. A text of no paragraphs is one empty page.
 std::vector<TPlusPageStart> PlusPaginate(const std::vector<int>& lineCounts, int linesPerPage);
 
+// A caller's part in a print or preview run: what goes on while it lays the
+// text out (TPlusPrinter::CarryOn), and what it learns at the end.
+struct TPlusPrintRun {
+    std::function<bool(qint64 done, qint64 total)> CarryOn;
+    bool Cancelled = false; // out: stopped by CarryOn, nothing more printed
+    QString PrinterName; // out: the printer a print went to, "" for none
+};
+
 class TPlusPrinter
 {
 public:
@@ -61,9 +72,22 @@ public:
     // (the default) prints every paragraph's colour.
     TPlusColor CaretLineColor = pcNoColor;
 
+    // Called on the calling thread while a print or preview run lays the text
+    // out, line by line, with the text laid out so far and the text in all
+    // (in characters, the paragraph ends counting one each), and once more
+    // with both equal at the end. False stops the run: no further page is
+    // painted, Cancelled() says so, a print is aborted where the printer can
+    // abort it, and a preview closes. It may let the window's events run: the
+    // run also stops when the memo goes or its text changes meanwhile.
+    std::function<bool(qint64 done, qint64 total)> CarryOn;
+    // Whether the last run was stopped that way.
+    bool Cancelled() const { return m_cancelled; }
+
     // Lays the memo out for pages of pageSize device pixels on device; returns
     // the page count (0 without a memo).
     int Layout(QPaintDevice& device, const QSizeF& pageSize);
+    // Of the last layout or print run; a run that stopped early (at the end of
+    // the page range it printed, or cancelled) has the pages it reached.
     int PageCount() const { return int(m_pages.size()); }
     const std::vector<TPlusPageStart>& Pages() const { return m_pages; }
     // Of the last layout, in device pixels.
@@ -77,7 +101,8 @@ public:
     void PaintPage(QPainter& painter, int page);
 
     // Lays out for the printer's page and prints its page range (all pages
-    // unless the printer asks for a range); false when nothing could be printed.
+    // unless the printer asks for a range); false when nothing could be
+    // printed or the run was stopped.
     bool Print(QPrinter& printer);
     // On the system's default printer.
     bool Print();
@@ -89,11 +114,22 @@ public:
 private:
     struct TMetrics;
 
+    // The measures of a layout for pages of pageSize on device.
+    void PrepareLayout(const QPaintDevice& device, const QSizeF& pageSize);
     // The paragraph's text and formats, in the fonts as the device draws them.
     void BuildLayout(const TPlusStyledParagraph& paragraph, QTextLayout& layout, const QPaintDevice* device) const;
-    int LayOutLines(QTextLayout& layout, qsizetype par) const;
+    // Breaks the layout into lines of the page's width; reports progress
+    // from done (the characters before the paragraph) when a run goes on.
+    int LayOutLines(QTextLayout& layout, qsizetype par, qint64 done = -1);
+    // Paints lines first..first+count-1 of the paragraph's layout at height y.
+    void PaintLines(QPainter& painter, const TPlusStyledParagraph& paragraph, const QTextLayout& layout, int first,
+                    int count, int y) const;
+    // Whether the run goes on after reporting done of m_total; false once
+    // CarryOn says stop, or once the memo went or its text changed.
+    bool Going(qint64 done);
     void PrepareDevice(QPrinter& printer) const;
-    bool PrintPages(QPrinter& printer);
+    // The run itself; a preview's printer is never aborted.
+    bool PrintPages(QPrinter& printer, bool preview);
 
     QPointer<TCustomPlusMemo> m_memo;
     std::unique_ptr<TMetrics> m_metrics;
@@ -101,4 +137,10 @@ private:
     std::vector<TPlusPageStart> m_pages;
     int m_lineHeight = 1;
     int m_linesPerPage = 1;
+    // The run going on: its size, the text it started on, and whether it
+    // was stopped.
+    qint64 m_total = 0;
+    qint64 m_changeCount = 0;
+    bool m_running = false;
+    bool m_cancelled = false;
 };

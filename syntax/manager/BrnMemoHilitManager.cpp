@@ -591,27 +591,27 @@ void TBrnMemoHilitManager::RefreshLiveSpelling()
 
 // --- Printing and export ---------------------------------------------------------------
 
-bool TBrnMemoHilitManager::PrintPreview(TBrnMemo* memo, TBrnMemoAnsi* memoAnsi)
+bool TBrnMemoHilitManager::PrintPreview(TBrnMemo* memo, TBrnMemoAnsi* memoAnsi, TPlusPrintRun* run)
 {
     if (Printing())
         return false;
     if (memo)
-        return PrintEditor(*memo, false, true);
+        return PrintEditor(*memo, false, true, run);
     if (memoAnsi)
-        return PrintEditor(*memoAnsi, true, true);
+        return PrintEditor(*memoAnsi, true, true, run);
     return false;
 }
 
-bool TBrnMemoHilitManager::Print(TBrnMemo* memo, TBrnMemoAnsi* memoAnsi)
+bool TBrnMemoHilitManager::Print(TBrnMemo* memo, TBrnMemoAnsi* memoAnsi, TPlusPrintRun* run)
 {
     if (memo)
-        return PrintEditor(*memo, false, false);
+        return PrintEditor(*memo, false, false, run);
     if (memoAnsi)
-        return PrintEditor(*memoAnsi, true, false);
+        return PrintEditor(*memoAnsi, true, false, run);
     return false;
 }
 
-bool TBrnMemoHilitManager::PrintEditor(TBrnCustomMemo& editor, bool ansi, bool preview)
+bool TBrnMemoHilitManager::PrintEditor(TBrnCustomMemo& editor, bool ansi, bool preview, TPlusPrintRun* run)
 {
     std::unique_ptr<TPlusPrinter>& slot = ansi ? m_printerAnsi : m_printer;
     // A print asked for while one of the same kind runs (from its own preview) waits for none.
@@ -621,6 +621,8 @@ bool TBrnMemoHilitManager::PrintEditor(TBrnCustomMemo& editor, bool ansi, bool p
     slot->SetMemoToPrint(&editor.Memo());
     slot->Title = editor.FileName.isEmpty() ? editor.DisplayName : QFileInfo(editor.FileName).fileName();
     slot->CaretLineColor = editor.GetCurrentLineColor();
+    if (run)
+        slot->CarryOn = run->CarryOn;
     bool done = false;
     try {
         if (preview) {
@@ -632,12 +634,16 @@ bool TBrnMemoHilitManager::PrintEditor(TBrnCustomMemo& editor, bool ansi, bool p
             printer.setDocName(slot->Title);
             if (OnPreparePrinter)
                 OnPreparePrinter(printer);
+            if (run)
+                run->PrinterName = printer.printerName();
             done = slot->Print(printer);
         }
     } catch (const std::exception& error) {
         if (BrnLogger)
             BrnLogger->LogException(error, kClassName, preview ? QStringLiteral("PrintPreview") : QStringLiteral("Print"));
     }
+    if (run)
+        run->Cancelled = slot->Cancelled();
     slot.reset();
     return done;
 }

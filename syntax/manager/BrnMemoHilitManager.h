@@ -107,10 +107,12 @@ public:
     // --- Printing and export ----------------------------------------------------------
     // The print preview of the Unicode editor when it is given, else of the
     // ANSI editor; nothing while a print or preview runs. False when nothing
-    // was shown.
-    bool PrintPreview(TBrnMemo* memo, TBrnMemoAnsi* memoAnsi);
-    // Prints all pages; false when nothing could be printed.
-    bool Print(TBrnMemo* memo, TBrnMemoAnsi* memoAnsi);
+    // was shown. A run, when given, follows the laying out of the pages and
+    // may stop it, which closes the preview.
+    bool PrintPreview(TBrnMemo* memo, TBrnMemoAnsi* memoAnsi, TPlusPrintRun* run = nullptr);
+    // Prints all pages; false when nothing could be printed or the run was
+    // stopped. The run learns the printer's name.
+    bool Print(TBrnMemo* memo, TBrnMemoAnsi* memoAnsi, TPlusPrintRun* run = nullptr);
     // Whether a print or preview runs.
     bool Printing() const { return m_printer || m_printerAnsi; }
     // Called with the printer before printing (the default printer unless it
@@ -146,7 +148,7 @@ private:
     IBrnSpellDialogs& Dialogs();
     TLiveSpellHighlighterU& LiveSpellOf(bool ansi) const { return ansi ? *LiveSpellAnsi : *LiveSpell; }
 
-    bool PrintEditor(TBrnCustomMemo& editor, bool ansi, bool preview);
+    bool PrintEditor(TBrnCustomMemo& editor, bool ansi, bool preview, TPlusPrintRun* run);
 
     std::unique_ptr<TPlusRTFExporter> m_rtfExporter;
     std::unique_ptr<TPlusHTMLExporter> m_htmlExporter;

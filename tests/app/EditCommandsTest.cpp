@@ -359,12 +359,30 @@ TEST_F(EditCommandsTest, PrintToPdfAndAPreviewOpenedAndClosed)
     Main()->MarkCaretParagraph();
     ASSERT_EQ(Main()->Memo().ParBackground(Main()->Memo().CaretPar()), clYellow);
     EXPECT_EQ(Run(evPrintDirect), 0);
+    EXPECT_TRUE(Dialogs.Shown().empty()) << "a print that went out says nothing";
     const QList<QByteArray> pages = PdfPageContents(pdf);
     ASSERT_EQ(pages.size(), 1);
     EXPECT_TRUE(pages.first().contains(" Tf"));
     EXPECT_FALSE(pages.first().contains("1 1 0 scn")) << "no yellow band";
     EXPECT_EQ(Run(evPrint), 0);
     EXPECT_TRUE(previewed);
+    UninstallBrnHighlighting();
+}
+
+// A direct print with nowhere to go says that it could not print, as an
+// error through the dialogs service.
+TEST_F(EditCommandsTest, ADirectPrintWithNoPrinterSaysSo)
+{
+    InstallBrnHighlighting(Folders().DataDir());
+    BrnHilitManager->OnPreparePrinter = [](QPrinter& printer) {
+        // What a machine without a printer gives: a PDF printer with no file.
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString());
+    };
+    EXPECT_EQ(Run(evPrintDirect), 0);
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(Dialogs.Shown()[0].Message.DlgType, mtError);
+    EXPECT_EQ(Dialogs.Shown()[0].Message.Message, QStringLiteral("Could not print: no printer is available."));
     UninstallBrnHighlighting();
 }
 

@@ -1,5 +1,6 @@
 // Printing: page breaks as a model, the layout of a fixture on a page of a
-// given size, pages painted, a PDF printed and the preview.
+// given size, pages painted, a PDF printed, the preview, and a print run as
+// a printer sees it.
 
 #include "support/PdfPages.h"
 #include "support/QtPrinters.h"
@@ -9,13 +10,17 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPrintEngine>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <climits>
+#include <map>
 #include <set>
 
 inline std::ostream& operator<<(std::ostream& out, const TPlusPageStart& start)
@@ -184,4 +189,281 @@ TEST_F(Print, PreviewLaysOutAndShowsThePages)
     printer.OnPreview = [](QPrintPreviewDialog& dialog) { QTimer::singleShot(0, &dialog, &QDialog::accept); };
     EXPECT_EQ(printer.Preview(), int(QDialog::Accepted));
     EXPECT_EQ(printer.PageCount(), 1);
+}
+
+namespace {
+
+// A printer that keeps what is drawn on it: the text of every text item with
+// its base line, page by page, and whether the job was aborted. It prints at
+// 72 dots an inch on a page of a given size in points, without margins.
+class TRecordingPrintEngine : public QPaintEngine, public QPrintEngine
+{
+public:
+    struct TPage {
+        std::vector<std::pair<qreal, QString>> Items; // base line, text
+    };
+
+    explicit TRecordingPrintEngine(QSizeF points)
+        : QPaintEngine(QPaintEngine::AllFeatures),
+          m_layout(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch), QPageLayout::Portrait,
+                   QMarginsF())
+    {
+    }
+
+    std::vector<TPage> Pages;
+    bool Aborted = false;
+
+    // Each page's lines: the text items on one base line, joined.
+    std::vector<QStringList> PageLines() const
+    {
+        std::vector<QStringList> lines;
+        for (const TPage& page : Pages) {
+            std::map<qreal, QString> byLine;
+            for (const auto& [y, text] : page.Items)
+                byLine[y] += text;
+            QStringList texts;
+            for (const auto& [y, text] : byLine)
+                texts << text;
+            lines.push_back(texts);
+        }
+        return lines;
+    }
+
+    // QPaintEngine
+    bool begin(QPaintDevice*) override
+    {
+        Pages.assign(1, {});
+        m_state = QPrinter::Active;
+        return true;
+    }
+    bool end() override
+    {
+        m_state = QPrinter::Idle;
+        return true;
+    }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF& p, const QTextItem& item) override { Pages.back().Items.emplace_back(p.y(), item.text()); }
+    Type type() const override { return QPaintEngine::User; }
+
+    // QPrintEngine
+    void setProperty(PrintEnginePropertyKey, const QVariant&) override {}
+    QVariant property(PrintEnginePropertyKey key) const override
+    {
+        switch (key) {
+        case PPK_QPageLayout: return QVariant::fromValue(m_layout);
+        case PPK_Resolution: return 72;
+        case PPK_FullPage: return true;
+        default: return {};
+        }
+    }
+    bool newPage() override
+    {
+        Pages.emplace_back();
+        return true;
+    }
+    bool abort() override
+    {
+        Aborted = true;
+        m_state = QPrinter::Aborted;
+        return true;
+    }
+    int metric(QPaintDevice::PaintDeviceMetric metric) const override
+    {
+        const QRect page = m_layout.paintRectPixels(72);
+        switch (metric) {
+        case QPaintDevice::PdmWidth: return page.width();
+        case QPaintDevice::PdmHeight: return page.height();
+        case QPaintDevice::PdmWidthMM: return int(page.width() * 25.4 / 72);
+        case QPaintDevice::PdmHeightMM: return int(page.height() * 25.4 / 72);
+        case QPaintDevice::PdmDpiX:
+        case QPaintDevice::PdmDpiY:
+        case QPaintDevice::PdmPhysicalDpiX:
+        case QPaintDevice::PdmPhysicalDpiY: return 72;
+        case QPaintDevice::PdmNumColors: return INT_MAX;
+        case QPaintDevice::PdmDepth: return 32;
+        case QPaintDevice::PdmDevicePixelRatio: return 1;
+        case QPaintDevice::PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+    QPrinter::PrinterState printerState() const override { return m_state; }
+
+private:
+    QPageLayout m_layout;
+    QPrinter::PrinterState m_state = QPrinter::Idle;
+};
+
+class TRecordingPrinter : public QPrinter
+{
+public:
+    explicit TRecordingPrinter(QSizeF points) : Engine(points) { setEngines(&Engine, &Engine); }
+    TRecordingPrintEngine Engine;
+};
+
+// Counts how often each paragraph's styles are asked for: once each time the
+// paragraph is laid out.
+class TCountingStyleSource : public IPlusStyleSource
+{
+public:
+    void StyleRuns(qsizetype paragraph, std::vector<TPlusStyleRun>& runs) override
+    {
+        ++Asked[paragraph];
+        runs.clear();
+    }
+    std::map<qsizetype, int> Asked;
+};
+
+// Forty characters to a line and five lines to a page, on the recording
+// printer: a paragraph of 100 words of four letters and a blank wraps into
+// eight words a line, thirteen lines over three pages.
+class PrintRun : public MemoViewTest
+{
+protected:
+    void SetUp() override
+    {
+        MemoViewTest::SetUp();
+        QStringList words;
+        for (int i = 0; i < 100; ++i)
+            words << QStringLiteral("w%1").arg(i, 3, 10, QChar(u'0'));
+        for (int line = 0; line < 13; ++line)
+            longLines << words.mid(line * 8, 8).join(u' ');
+        memo.SetText(QString(u"head\r\n" + words.join(u' ') + u"\r\ntail"));
+        memo.SetStyleSource(&source);
+        printer.SetMemoToPrint(&memo);
+
+        TRecordingPrinter probe({600, 600});
+        printer.Layout(probe, {600, 600});
+        const qreal charWidth = QFontMetricsF(QFont(printedFont(), &probe), &probe).horizontalAdvance(u'x');
+        page = QSizeF(std::ceil(40 * charWidth + 1), 5 * printer.LineHeight() + printer.LineHeight() / 2);
+        source.Asked.clear();
+    }
+    void TearDown() override { memo.SetStyleSource(nullptr); }
+
+    QFont printedFont() const
+    {
+        QFont font = memo.Font();
+        font.setPointSizeF(9); // the memo's 12 pixels on paper
+        return font;
+    }
+
+    TPlusPrinter printer;
+    TCountingStyleSource source;
+    QStringList longLines;
+    QSizeF page;
+};
+
+} // namespace
+
+// The pages a print run paints are the pages of the layout: the same breaks
+// and the same lines on each, a paragraph going on over two page breaks, and
+// only a page's own lines drawn on it. Each paragraph is laid out once.
+TEST_F(PrintRun, PaintsEachPagesOwnLinesLayingEachParagraphOutOnce)
+{
+    TRecordingPrinter out(page);
+    ASSERT_TRUE(printer.Print(out));
+    EXPECT_EQ(printer.LinesPerPage(), 5);
+    EXPECT_EQ(printer.LineCounts(), (std::vector<int>{1, 13, 1}));
+    EXPECT_EQ(printer.Pages(), (std::vector<TPlusPageStart>{{0, 0}, {1, 4}, {1, 9}}));
+    const std::vector<QStringList> expected{
+        QStringList{QStringLiteral("head")} + longLines.mid(0, 4), longLines.mid(4, 5), longLines.mid(9, 4) + QStringList{QStringLiteral("tail")}};
+    EXPECT_EQ(out.Engine.PageLines(), expected);
+    EXPECT_EQ(source.Asked, (std::map<qsizetype, int>{{0, 1}, {1, 1}, {2, 1}}));
+
+    // A page painted on its own shows the same lines.
+    TRecordingPrinter single(page);
+    EXPECT_EQ(printer.Layout(single, page), 3);
+    QPainter painter(&single);
+    printer.PaintPage(painter, 1);
+    painter.end();
+    EXPECT_EQ(single.Engine.PageLines(), std::vector<QStringList>{expected[1]});
+
+    // A range: the second page alone.
+    TRecordingPrinter range(page);
+    range.setPrintRange(QPrinter::PageRange);
+    range.setFromTo(2, 2);
+    ASSERT_TRUE(printer.Print(range));
+    EXPECT_EQ(range.Engine.PageLines(), std::vector<QStringList>{expected[1]});
+}
+
+// A paragraph of one long word breaks at the page's width, wherever that falls.
+TEST_F(PrintRun, OneLongWordBreaksAtThePageWidth)
+{
+    memo.SetText(QString(50 * 40 + 3, u'e'));
+    TRecordingPrinter out(page);
+    ASSERT_TRUE(printer.Print(out));
+    EXPECT_EQ(printer.LineCounts(), std::vector<int>{51});
+    std::vector<QStringList> expected(10, QStringList(5, QString(40, u'e')));
+    expected.push_back({QStringLiteral("eee")});
+    EXPECT_EQ(out.Engine.PageLines(), expected);
+}
+
+// A run says how far it got, line by line, and stops when told: no page
+// after that is painted, the job is aborted, and the run says it was stopped.
+TEST_F(PrintRun, ReportsProgressAndStopsWhenTold)
+{
+    std::vector<std::pair<qint64, qint64>> reports;
+    printer.CarryOn = [&](qint64 done, qint64 total) {
+        reports.emplace_back(done, total);
+        return true;
+    };
+    TRecordingPrinter out(page);
+    ASSERT_TRUE(printer.Print(out));
+    EXPECT_FALSE(printer.Cancelled());
+    ASSERT_GT(reports.size(), 13u) << "at least a report a line";
+    const qint64 total = reports.front().second;
+    EXPECT_EQ(reports.front().first, 0);
+    EXPECT_EQ(reports.back(), std::make_pair(total, total));
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_TRUE(std::all_of(reports.begin(), reports.end(), [&](const auto& r) { return r.second == total; }));
+
+    // Stopped at the end of the long paragraph (after "head" and its break,
+    // 499 characters and its break): its three pages are painted, "tail" is not.
+    printer.CarryOn = [&](qint64 done, qint64) { return done < 5 + 499 + 1; };
+    TRecordingPrinter stopped(page);
+    EXPECT_FALSE(printer.Print(stopped));
+    EXPECT_TRUE(printer.Cancelled());
+    EXPECT_TRUE(stopped.Engine.Aborted);
+    ASSERT_EQ(stopped.Engine.PageLines().size(), 3u);
+    EXPECT_EQ(stopped.Engine.PageLines().back(), longLines.mid(9, 4));
+
+    // A change of the text while the window's events run stops it too.
+    printer.CarryOn = [&](qint64 done, qint64) {
+        if (done > 0)
+            memo.SetText(QStringLiteral("changed"));
+        return true;
+    };
+    TRecordingPrinter changed(page);
+    EXPECT_FALSE(printer.Print(changed));
+    EXPECT_TRUE(printer.Cancelled());
+
+    // The next run starts afresh.
+    printer.CarryOn = nullptr;
+    TRecordingPrinter again(page);
+    EXPECT_TRUE(printer.Print(again));
+    EXPECT_FALSE(printer.Cancelled());
+    EXPECT_EQ(again.Engine.PageLines(), std::vector<QStringList>{{QStringLiteral("changed")}});
+}
+
+// Stopped while it lays out its first pages, the preview closes without
+// showing.
+TEST_F(PrintRun, APreviewStoppedClosesUnshown)
+{
+    printer.CarryOn = [](qint64 done, qint64) { return done == 0; };
+    QPointer<QPrintPreviewDialog> shown;
+    printer.OnPreview = [&](QPrintPreviewDialog& dialog) {
+        // Accepted if it stays, so that a failure does not hang the test.
+        QTimer::singleShot(3000, &dialog, &QDialog::accept);
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&, d = &dialog](QPrinter*) {
+            QTimer::singleShot(0, d, [&, d] {
+                if (d->isVisible() && !d->testAttribute(Qt::WA_DontShowOnScreen))
+                    shown = d;
+            });
+        });
+    };
+    EXPECT_EQ(printer.Preview(), int(QDialog::Rejected));
+    EXPECT_TRUE(printer.Cancelled());
+    EXPECT_TRUE(shown.isNull());
 }
