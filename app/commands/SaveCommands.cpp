@@ -288,6 +288,9 @@ int SaveDocumentAs(TOvEventHandler& d, QObject* sender, TEventId id, TMainArgs& 
     TOvSaveDialog& dialog = *dialogs.SaveDialog();
     if (!editor->FileName.isEmpty())
         dialogs.SetInitialDir(QFileInfo(editor->FileName).absolutePath());
+    else if (editor->SplitMemo && editor->PartnerMemo && !editor->PartnerMemo->FileName.isEmpty())
+        // A split view never saved opens where the document it belongs to lies.
+        dialogs.SetInitialDir(QFileInfo(editor->PartnerMemo->FileName).absolutePath());
 
     const QString old = editor->FileName;
     int result = 2;

@@ -375,10 +375,12 @@ int FindInEditor(TOvEventHandler& d, QObject* sender, TEventId, TSearchRequest& 
         MarkCaretLine(*editor);
         return 3;
     }
-    // Nothing in the first view of a split page: once more in the split view.
+    // Nothing in the first view of a split page: once more in its other view
+    // (the main one when the find began in the split view).
     TPageCollectionManager* pages = PageList(d);
     TBrnCustomMemo* split = pages ? pages->GetSplitMemo() : nullptr;
-    if (!error && form.BothMemosRadioBtn->isChecked() && !manager.SplitSearched && split && split != editor) {
+    const bool splitPage = split && (split == editor || split->PartnerMemo == editor);
+    if (!error && form.BothMemosRadioBtn->isChecked() && !manager.SplitSearched && splitPage) {
         manager.SplitSearched = true;
         form.SearchMemo();
         return 0;

@@ -468,6 +468,8 @@ int Export(TOvEventHandler& d, QObject* sender, TEventId id, TMainArgs&)
         exporter = html ? static_cast<TPlusExporter*>(&ownHtml) : &ownRtf;
     if (html)
         exporter->Title = editor->FileName.isEmpty() ? editor->DisplayName : editor->FileName;
+    // The caret line's mark is the view's, not the text's colour.
+    exporter->CaretLineColor = editor->GetCurrentLineColor();
     QString error;
     if (!exporter->SaveToFile(editor->Memo(), names.first(), &error)) {
         ShowMessageDlg(QStringLiteral("The export could not be written to %1:\n%2").arg(names.first(), error), mtError,

@@ -175,54 +175,26 @@ QString TFileHandler::ExpandTemplate(const QString& storedText, int insertPos)
     return text;
 }
 
-namespace {
-
-// A template section as the list shows it: name and description, split at
-// the first '|'; a section without one is a name alone.
-std::pair<QString, QString> TemplateRowOfSection(const QString& section)
+QString ReadTemplateText(const TTemplateRow& row, const QString& templateFile)
 {
-    const qsizetype bar = section.indexOf(u'|');
-    return bar < 0 ? std::pair{section, QString()} : std::pair{section.left(bar), section.mid(bar + 1)};
+    return TMemIniFile(templateFile).ReadString(row.Section, QStringLiteral("Template"), QString());
 }
 
-QString TemplateSectionIn(TCustomIniFile& ini, const QString& name, const QString& description)
-{
-    const QString written = name + u'|' + description.trimmed();
-    if (ini.SectionExists(written))
-        return written;
-    // Written by hand or by an older program: "[name]", or a description
-    // that starts or ends with blanks.
-    QStringList sections;
-    ini.ReadSections(sections);
-    for (const QString& section : sections) {
-        const auto [sectionName, sectionDescription] = TemplateRowOfSection(section);
-        if (sectionName.compare(name, Qt::CaseInsensitive) == 0 &&
-            sectionDescription.trimmed().compare(description.trimmed(), Qt::CaseInsensitive) == 0)
-            return section;
-    }
-    return written;
-}
-
-} // namespace
-
-QString StoredTemplateSection(const QString& templateFile, const QString& name, const QString& description)
-{
-    TMemIniFile ini(templateFile);
-    return TemplateSectionIn(ini, name, description);
-}
-
-QString ReadTemplateText(const QString& name, const QString& description, const QString& templateFile)
-{
-    TMemIniFile ini(templateFile);
-    return ini.ReadString(TemplateSectionIn(ini, name, description), QStringLiteral("Template"), QString());
-}
-
-QList<std::pair<QString, QString>> ReadTemplateList(const QString& templateFile)
+QList<TTemplateRow> ReadTemplateList(const QString& templateFile)
 {
     QStringList sections;
     TIniFile(templateFile).ReadSections(sections);
-    QList<std::pair<QString, QString>> rows;
-    for (const QString& section : sections)
-        rows.append(TemplateRowOfSection(section));
+    QList<TTemplateRow> rows;
+    for (const QString& section : sections) {
+        // Name and description split at the first '|'; a section without
+        // one is a name alone. "[a]" and "[a|]", or "[a|d]" and "[a| d]",
+        // show alike and are still two templates: each row keeps its own
+        // section, so that it reads, rewrites and removes only that one.
+        const qsizetype bar = section.indexOf(u'|');
+        if (bar < 0)
+            rows.append({section, QString(), section});
+        else
+            rows.append({section.left(bar), section.mid(bar + 1), section});
+    }
     return rows;
 }

@@ -83,18 +83,22 @@ void WriteTemplateText(const QString& templateFile, const QString& name, const Q
 // Removes one section ("name|description") of a template file.
 void DeleteTemplate(const QString& templateFile, const QString& section);
 
-// The section of a template file that holds the template listed as (name,
-// description): "name|description" (description trimmed) as written here,
-// else the section the list read it from ("[name]" without a '|', or a
-// description with blanks around it); "name|description" when none holds it.
-QString StoredTemplateSection(const QString& templateFile, const QString& name, const QString& description);
+// A template of a template file as its list shows it: the section's name
+// split at its first "|" into name and description, and the section itself,
+// exactly as the file holds it ("[name]" without a '|' included).
+struct TTemplateRow
+{
+    QString Name;
+    QString Description;
+    QString Section;
+    bool operator==(const TTemplateRow&) const = default;
+};
 
-// The text of the template listed as (name, description) in a template file.
-QString ReadTemplateText(const QString& name, const QString& description, const QString& templateFile);
+// The text of the template of that row's own section.
+QString ReadTemplateText(const TTemplateRow& row, const QString& templateFile);
 
-// The templates of a template file as (name, description) pairs, in file order:
-// each section name split at its first "|".
-QList<std::pair<QString, QString>> ReadTemplateList(const QString& templateFile);
+// The templates of a template file, in file order.
+QList<TTemplateRow> ReadTemplateList(const QString& templateFile);
 
 // The program's single instance, or nullptr outside the lifetime of the first one made.
 extern TFileHandler* FileHandler;

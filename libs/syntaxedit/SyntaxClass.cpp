@@ -168,9 +168,11 @@ void TSyntaxForm::BuildPages()
     TemplateMemo->SetLineHeight(14);
     connect(TemplateList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         Guarded("TemplateListChange", [&] {
-            TemplateMemo->SetText(item ? TemplateValueToText(ReadTemplateText(item->text(0), item->text(1),
-                                                                                m_model->TemplateFileName))
-                                       : QString());
+            // The row's own section: two rows may show the same name and description.
+            const int index = item ? item->data(0, Qt::UserRole).toInt() : -1;
+            TemplateMemo->SetText(index >= 0 && index < Templates.size()
+                                      ? TemplateValueToText(ReadTemplateText(Templates[index], m_model->TemplateFileName))
+                                      : QString());
         });
     });
 

@@ -1050,7 +1050,7 @@ void TSyntaxForm::FillTemplateList()
     const QSignalBlocker block(TemplateList);
     TemplateList->clear();
     for (int i = 0; i < Templates.size(); ++i) {
-        auto* item = new QTreeWidgetItem({Templates[i].first, Templates[i].second});
+        auto* item = new QTreeWidgetItem({Templates[i].Name, Templates[i].Description});
         item->setData(0, Qt::UserRole, i);
         TemplateList->addTopLevelItem(item);
     }
@@ -1071,8 +1071,7 @@ void TSyntaxForm::addBtnClick()
                                                  TemplateDialog->descriptionEdit->text(), TemplateMemo->Text());
         ShowPageMessage(failure);
         if (!failure) {
-            const auto& [name, description] = Templates.last();
-            auto* item = new QTreeWidgetItem({name, description});
+            auto* item = new QTreeWidgetItem({Templates.last().Name, Templates.last().Description});
             item->setData(0, Qt::UserRole, int(Templates.size()) - 1);
             TemplateList->addTopLevelItem(item);
         }
@@ -1096,11 +1095,11 @@ void TSyntaxForm::editBtnClick()
                                              TemplateDialog->descriptionEdit->text(), TemplateMemo->Text());
     ShowPageMessage(failure);
     if (!failure) {
-        item->setText(0, Templates[index].first);
-        item->setText(1, Templates[index].second);
+        item->setText(0, Templates[index].Name);
+        item->setText(1, Templates[index].Description);
     } else {
         // The viewer shows the stored text again, not the edit that was refused.
-        TemplateMemo->SetText(TemplateValueToText(ReadTemplateText(item->text(0), item->text(1), m_model->TemplateFileName)));
+        TemplateMemo->SetText(TemplateValueToText(ReadTemplateText(Templates.value(index), m_model->TemplateFileName)));
     }
 }
 

@@ -207,15 +207,18 @@ QString TemplateTextToValue(const QString& text)
 TPageResult SaveTemplate(const QString& templateFile, TTemplateList& list, int index, const QString& name,
                          const QString& description, const QString& text)
 {
-    const QString section = TemplateSection(name, description);
+    const bool editing = index >= 0 && index < list.size();
     // The old template's own section, as the file holds it ("[name]" included).
-    const QString oldSection = index >= 0 && index < list.size()
-                                   ? StoredTemplateSection(templateFile, list[index].first, list[index].second)
-                                   : QString();
+    const QString oldSection = editing ? list[index].Section : QString();
+    // An edit that keeps the name and the description stays in the row's own
+    // section: "[a]" beside "[a|]" is rewritten where it is, not onto the other.
+    const bool sameKey = editing && list[index].Name == name &&
+                         list[index].Description.trimmed() == description.trimmed();
+    const QString section = sameKey ? oldSection : TemplateSection(name, description);
     // Section names are compared without case: a template whose key matches
     // another's would replace it.
     for (int i = 0; i < list.size(); ++i)
-        if (i != index && TemplateSection(list[i].first, list[i].second).compare(section, Qt::CaseInsensitive) == 0)
+        if (i != index && list[i].Section.compare(section, Qt::CaseInsensitive) == 0)
             return TPageMessage{QStringLiteral("A template with this name and description already exists."), mtWarning};
     try {
         QDir().mkpath(QFileInfo(templateFile).path());
@@ -232,10 +235,11 @@ TPageResult SaveTemplate(const QString& templateFile, TTemplateList& list, int i
     } catch (const std::exception& error) {
         return TPageMessage{QString::fromUtf8(error.what()), mtError};
     }
-    if (index >= 0 && index < list.size())
-        list[index] = {name, description.trimmed()};
+    const TTemplateRow row = sameKey ? list[index] : TTemplateRow{name, description.trimmed(), section};
+    if (editing)
+        list[index] = row;
     else
-        list.push_back({name, description.trimmed()});
+        list.push_back(row);
     return std::nullopt;
 }
 
@@ -244,7 +248,7 @@ TPageResult RemoveTemplate(const QString& templateFile, TTemplateList& list, int
     if (index < 0 || index >= list.size())
         return std::nullopt;
     try {
-        DeleteTemplate(templateFile, StoredTemplateSection(templateFile, list[index].first, list[index].second));
+        DeleteTemplate(templateFile, list[index].Section);
     } catch (const std::exception& error) {
         return TPageMessage{QString::fromUtf8(error.what()), mtError};
     }

@@ -8,6 +8,7 @@
 
 #include "core/syntaxdoc/IXMLSyntax.h"
 
+#include "core/docclasses/FileHandlerU.h"
 #include "core/settings/RegistryHandlerU.h"
 
 #include <QList>
@@ -83,7 +84,7 @@ bool DeleteTrigger(QStringList& triggers, const QString& text);
 
 // ---- Templates
 
-using TTemplateList = QList<std::pair<QString, QString>>; // name, description
+using TTemplateList = QList<TTemplateRow>;
 // The section a template is stored under.
 QString TemplateSection(const QString& name, const QString& description);
 // The template list is changed only after the file was written; a refusal

@@ -22,6 +22,12 @@ bool TPlusExporter::SaveToFile(TCustomPlusMemo& memo, const QString& path, QStri
     return true;
 }
 
+TPlusColor TPlusExporter::BandOf(const TPlusStyledParagraph& paragraph) const
+{
+    const bool caretLine = !PlusIsNoColor(CaretLineColor) && paragraph.Background == CaretLineColor;
+    return caretLine ? pcNoColor : paragraph.Background;
+}
+
 // --- HTML -------------------------------------------------------------------
 
 namespace {
@@ -110,7 +116,7 @@ QByteArray TPlusHTMLExporter::Export(TCustomPlusMemo& memo) const
         if (!firstParagraph)
             body += u'\n';
         firstParagraph = false;
-        const QString band = CssColor(paragraph.Background);
+        const QString band = CssColor(BandOf(paragraph));
         if (!band.isEmpty())
             body += QStringLiteral("<span style=\"background-color: %1\">").arg(band);
         for (const TPlusSpan& span : paragraph.Spans) {
@@ -193,7 +199,8 @@ QByteArray TPlusRTFExporter::Export(TCustomPlusMemo& memo) const
         if (!firstParagraph)
             body += "\\par\r\n";
         firstParagraph = false;
-        const bool band = ColorToQColor(paragraph.Background).isValid();
+        const TPlusColor bandColor = BandOf(paragraph);
+        const bool band = ColorToQColor(bandColor).isValid();
         for (const TPlusSpan& span : paragraph.Spans) {
             const TPlusLook& look = span.Look;
             QByteArray words;
@@ -210,7 +217,7 @@ QByteArray TPlusRTFExporter::Export(TCustomPlusMemo& memo) const
             if (ColorToQColor(look.Background).isValid())
                 words += "\\highlight" + QByteArray::number(colorIndex(look.Background));
             else if (band)
-                words += "\\highlight" + QByteArray::number(colorIndex(paragraph.Background));
+                words += "\\highlight" + QByteArray::number(colorIndex(bandColor));
             if (words.isEmpty()) {
                 body += Escape(span.Text);
             } else {

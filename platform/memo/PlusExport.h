@@ -7,10 +7,13 @@
 // \ { } escaped and everything outside ASCII as \uN? (N the signed UTF-16
 // unit), so the file is plain ASCII whatever the text holds.
 
+#include "platform/memo/PlusTypes.h"
+
 #include <QByteArray>
 #include <QString>
 
 class TCustomPlusMemo;
+struct TPlusStyledParagraph;
 
 class TPlusExporter
 {
@@ -19,12 +22,20 @@ public:
 
     // The document's title (the file name, or the page's display name).
     QString Title;
+    // The paragraph colour that marks the caret's line on screen: no part of
+    // the text, so a paragraph of that colour goes out without it. No colour
+    // (the default) writes every paragraph's colour.
+    TPlusColor CaretLineColor = pcNoColor;
 
     // The whole document in the exporter's format.
     virtual QByteArray Export(TCustomPlusMemo& memo) const = 0;
     // Writes the export to a file, whole or not at all; false with the reason
     // in error when it cannot be written.
     bool SaveToFile(TCustomPlusMemo& memo, const QString& path, QString* error = nullptr) const;
+
+protected:
+    // The paragraph's own colour, none for the caret line's mark.
+    TPlusColor BandOf(const TPlusStyledParagraph& paragraph) const;
 };
 
 class TPlusHTMLExporter : public TPlusExporter

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -200,8 +201,9 @@ void TCancelDlg::keyReleaseEvent(QKeyEvent* event)
 bool TCancelDlg::event(QEvent* event)
 {
     const bool handled = QDialog::event(event);
-    // A text, a font or a row shown or hidden changed what the rows need.
-    if (event->type() == QEvent::LayoutRequest)
+    // A text, a font or a row shown or hidden changed what the rows need;
+    // a longer title needs a wider window to be read whole.
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::WindowTitleChange)
         ApplyLimits();
     return handled;
 }
@@ -284,13 +286,31 @@ void TCancelDlg::SetBorderStyle(int style)
     ApplyLimits();
 }
 
+int TCancelDlg::TitleNeed() const
+{
+    if (m_borderStyle == cbNone || windowTitle().isEmpty())
+        return 0;
+    // The window manager draws the title in a font of its own, often bold,
+    // beside the window's icon and its buttons: room for the text in the
+    // bold form of ours, and a title bar's height for each of four such.
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int bar = std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this), 18);
+    int need = QFontMetrics(font).horizontalAdvance(windowTitle()) + 4 * bar + 2 * kLabelLeft - kFrameWidth;
+    // A title longer than the screen is wide is cut all the same; the window
+    // stays on the screen.
+    if (const QScreen* shown = screen())
+        need = std::min(need, shown->availableGeometry().width() - kFrameWidth);
+    return need;
+}
+
 QSize TCancelDlg::RowsNeed() const
 {
     QLayout* rows = layout();
     if (!rows)
         return {};
     const QSize least = rows->totalMinimumSize();
-    const int width = std::max(least.width(), kMinWidth - kFrameWidth);
+    const int width = std::max({least.width(), kMinWidth - kFrameWidth, TitleNeed()});
     // A wrapped wait message needs the lines it takes at the width it gets.
     const int height = rows->hasHeightForWidth()
                            ? std::max(least.height(), rows->totalHeightForWidth(std::max(width, this->width())))

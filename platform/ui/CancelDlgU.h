@@ -103,8 +103,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The room the rows need at the current font and texts.
+    // The room the rows need at the current font and texts, and the title.
     QSize RowsNeed() const;
+    // The client width that shows the title whole on its title bar.
+    int TitleNeed() const;
     void ApplyLimits();
     void UpdateGaugeColor();
 

@@ -504,6 +504,32 @@ TEST_F(DocumentsTest, SaveAsProposesANameAndTakesTheChosenFormat)
     EXPECT_TRUE(Main()->FileName.isEmpty());
 }
 
+// Save As of a split view that has no file of its own opens in the folder of
+// the document it belongs to, wherever the last dialog was.
+TEST_F(DocumentsTest, SaveAsOfASplitViewOpensInItsDocumentsFolder)
+{
+    QDir().mkpath(Folders().Path(QStringLiteral("docs")));
+    QDir().mkpath(Folders().Path(QStringLiteral("elsewhere")));
+    const QString path = WriteFile(QStringLiteral("docs/page.txt"), "text");
+    NewDocument(pkUnicode);
+    Type(QStringLiteral("other"));
+    Dialogs.QueueFileAnswer({Folders().Path(QStringLiteral("elsewhere/other.txt"))}, 19);
+    ASSERT_EQ(D->HandleEvent(nullptr, evSaveDocumentAs), 0);
+    ASSERT_EQ(Open(path), 0);
+    auto* page = qobject_cast<TEditorParentFrm*>(Pages.CurrentPage());
+    ASSERT_TRUE(page);
+    page->ToggleSplit(1);
+    ASSERT_TRUE(page->SplitEditor());
+    page->SplitEditor()->Memo().SetText(QStringLiteral("split text"));
+
+    Dialogs.Clear();
+    Dialogs.QueueFileCancel();
+    EXPECT_EQ(D->HandleEvent(Widget(page->SplitEditor()), evSaveDocumentAs), 2);
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(QDir::cleanPath(Dialogs.Shown()[0].File.InitialDir), QDir::cleanPath(Folders().Path(QStringLiteral("docs"))));
+    EXPECT_TRUE(page->SplitEditor()->FileName.isEmpty());
+}
+
 TEST_F(DocumentsTest, SaveAsOverAFileAnsweredNoKeepsTheOldNameAndAnotherClassIsApplied)
 {
     const QString old = WriteFile(QStringLiteral("old.txt"), "old");

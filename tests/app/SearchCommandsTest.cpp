@@ -223,29 +223,38 @@ TEST_F(SearchCommandsTest, IdsOutsideTheSearchRangeDoNothing)
     EXPECT_EQ(Memo().SelLength(), 0);
 }
 
-TEST_F(SearchCommandsTest, BothWindowsGoesOnOnceInTheSplitView)
+// "Both Windows" looks in the view with the focus, then once in the other
+// one, whichever of the two has the focus.
+TEST_F(SearchCommandsTest, BothWindowsGoesOnOnceInTheOtherView)
 {
     TBrnCustomMemo* split = SplitCurrentPage();
     ASSERT_TRUE(split);
-    SetText(u"main text"_s);
-    split->Memo().SetText(u"split needle"_s);
-    split->Memo().SetSelStart(0);
-    Pages.SetSplitFocused(false); // the find starts in the main view
+    for (const bool splitFocused : {false, true}) {
+        SCOPED_TRACE(splitFocused ? "from the split view" : "from the main view");
+        TBrnCustomMemo* other = splitFocused ? Main() : split;
+        (splitFocused ? Main() : split)->Memo().SetText(u"other needle"_s);
+        (splitFocused ? split : Main())->Memo().SetText(u"focused text"_s);
+        for (TBrnCustomMemo* editor : {Main(), split})
+            editor->Memo().SetSelStart(0);
+        Pages.SetSplitFocused(splitFocused);
+        Dialogs.Clear();
 
-    D->HandleEvent(nullptr, evShowSearchPage, {.J1 = 0});
-    EXPECT_TRUE(Form().BothMemosRadioBtn->isChecked()); // a split page starts with both
-    Form().FindCombo->setEditText(u"needle"_s);
-    Form().searchFromCursor->setChecked(true);
-    // Nothing in the main view: the find goes on in the split view.
-    Form().SearchMemo();
-    EXPECT_EQ(split->Memo().SelText(), u"needle");
-    EXPECT_TRUE(BrnSearchManager->SplitSearched);
-    EXPECT_TRUE(Messages().isEmpty());
-    // Nothing more there: one message, and the next find starts over.
-    Dialogs.QueueMessageAnswer(mrOk);
-    EXPECT_FALSE(Form().SearchMemo());
-    EXPECT_EQ(Messages(), QStringList{u"Finished Searching for \"needle\"\r\nScope: Global"_s});
-    EXPECT_FALSE(BrnSearchManager->SplitSearched);
+        D->HandleEvent(nullptr, evShowSearchPage, {.J1 = 0});
+        EXPECT_TRUE(Form().BothMemosRadioBtn->isChecked()); // a split page starts with both
+        Form().FindCombo->setEditText(u"needle"_s);
+        Form().searchFromCursor->setChecked(true);
+        // Nothing in the focused view: the find goes on in the other one.
+        Form().SearchMemo();
+        EXPECT_EQ(other->Memo().SelText(), u"needle");
+        EXPECT_TRUE(BrnSearchManager->SplitSearched);
+        EXPECT_TRUE(Messages().isEmpty());
+        // Nothing more there: one message, and the next find starts over.
+        Dialogs.QueueMessageAnswer(mrOk);
+        EXPECT_FALSE(Form().SearchMemo());
+        EXPECT_EQ(Messages(), QStringList{u"Finished Searching for \"needle\"\r\nScope: Global"_s});
+        EXPECT_FALSE(BrnSearchManager->SplitSearched);
+        Form().CloseBtnClick();
+    }
 }
 
 TEST_F(SearchCommandsTest, QuickSearchToggles)
@@ -514,6 +523,7 @@ TEST_F(SearchCommandsTest, EveryReplaceRunIsOneUndoStepInEachEditorItChanges)
         TChoose Choose;
         bool Prompt;
         std::vector<TBrnCustomMemo*> Changed;
+        bool SplitFocused = false;
     } cases[] = {
         {"global", [](TBrnSearchForm&) {}, false, {main}},
         {"whole words, match case",
@@ -533,6 +543,10 @@ TEST_F(SearchCommandsTest, EveryReplaceRunIsOneUndoStepInEachEditorItChanges)
          },
          false, {main}},
         {"both windows", [](TBrnSearchForm& form) { form.BothMemosRadioBtn->setChecked(true); }, false, {main, split}},
+        {"both windows from the split view", [](TBrnSearchForm& form) { form.BothMemosRadioBtn->setChecked(true); },
+         false, {main, split}, true},
+        {"both windows from the split view, prompted",
+         [](TBrnSearchForm& form) { form.BothMemosRadioBtn->setChecked(true); }, true, {main, split}, true},
         {"split window only", [](TBrnSearchForm& form) { form.RightMemoRadioBtn->setChecked(true); }, false, {split}},
         {"all open files",
          [](TBrnSearchForm& form) {
@@ -566,7 +580,9 @@ TEST_F(SearchCommandsTest, EveryReplaceRunIsOneUndoStepInEachEditorItChanges)
         for (int i = 0; c.Prompt && i < 20; ++i)
             Dialogs.QueueMessageAnswer(mrYes);
         Dialogs.QueueMessageAnswer(mrOk);
+        Pages.SetSplitFocused(c.SplitFocused);
         form.OKBtnClick();
+        Pages.SetSplitFocused(false);
         for (TBrnCustomMemo* editor : {main, split, ansi}) {
             const bool changed = std::find(c.Changed.begin(), c.Changed.end(), editor) != c.Changed.end();
             SCOPED_TRACE(editor == main ? "main" : editor == split ? "split" : "ANSI");
@@ -579,24 +595,43 @@ TEST_F(SearchCommandsTest, EveryReplaceRunIsOneUndoStepInEachEditorItChanges)
     }
 }
 
-TEST_F(SearchCommandsTest, SplitWindowOnlyReplacesInTheSplitViewThatHasTheFocus)
+// With the split view focused, "Split Window only" replaces there, and
+// "Both Windows" in both views, as from the main view: one count for both.
+TEST_F(SearchCommandsTest, ReplaceFromTheFocusedSplitView)
 {
     TBrnCustomMemo* split = SplitCurrentPage();
     ASSERT_TRUE(split);
-    SetText(u"a main"_s);
-    split->Memo().SetText(u"a split"_s);
-    Pages.SetSplitFocused(true);
-    ASSERT_EQ(Pages.GetActiveMemo(), split);
+    const struct
+    {
+        const char* Name;
+        QRadioButton* TBrnSearchForm::*Button;
+        QString Main;
+        QString Split;
+        QString Message;
+    } rows[] = {
+        {"split window only", &TBrnSearchForm::RightMemoRadioBtn, u"q main"_s, u"r split"_s,
+         u"Finished Replacing \"q\"\r\n1 occurrence replaced"_s},
+        {"both windows", &TBrnSearchForm::BothMemosRadioBtn, u"r main"_s, u"r split"_s,
+         u"Finished Replacing \"q\"\r\n2 occurrences replaced"_s},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        SetText(u"q main"_s);
+        split->Memo().SetText(u"q split"_s);
+        Pages.SetSplitFocused(true);
+        ASSERT_EQ(Pages.GetActiveMemo(), split);
+        Dialogs.Clear();
 
-    D->HandleEvent(nullptr, evShowSearchPage, {.J1 = 2});
-    Form().RightMemoRadioBtn->setChecked(true);
-    Form().FindCombo->setEditText(u"a"_s);
-    Form().ReplaceField->setEditText(u"b"_s);
-    Dialogs.QueueMessageAnswer(mrOk);
-    Form().OKBtnClick();
-    EXPECT_EQ(split->Memo().Text(), u"b split");
-    EXPECT_EQ(Memo().Text(), u"a main");
-    EXPECT_EQ(Messages(), QStringList{u"Finished Replacing \"a\"\r\n1 occurrence replaced"_s});
+        D->HandleEvent(nullptr, evShowSearchPage, {.J1 = 2});
+        (Form().*row.Button)->setChecked(true);
+        Form().FindCombo->setEditText(u"q"_s);
+        Form().ReplaceField->setEditText(u"r"_s);
+        Dialogs.QueueMessageAnswer(mrOk);
+        Form().OKBtnClick();
+        EXPECT_EQ(split->Memo().Text(), row.Split);
+        EXPECT_EQ(Memo().Text(), row.Main);
+        EXPECT_EQ(Messages(), QStringList{row.Message});
+    }
 }
 
 TEST_F(SearchCommandsTest, TheDialogOpensOverTheMainWindow)

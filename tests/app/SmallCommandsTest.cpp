@@ -27,6 +27,7 @@
 #include <QContextMenuEvent>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -674,6 +675,30 @@ TEST_F(SmallCommandsTest, TheExportDialogProposesTheNameAndKindAndAsksBeforeOver
     EXPECT_EQ(Run(evExportRTF), 2);
     ASSERT_EQ(Dialogs.Shown().size(), 2u);
     EXPECT_TRUE(Dialogs.Shown()[1].Message.Message.contains(QStringLiteral("could not be written")));
+}
+
+// The export writes the text's own colours: the mark on the caret's line is
+// the view's, and goes out with neither format.
+TEST_F(SmallCommandsTest, TheExportLeavesTheCaretLinesMarkOut)
+{
+    Document(pkUnicode, QStringLiteral("one\r\ntwo"));
+    TBrnCustomMemo& editor = *Main();
+    ASSERT_FALSE(PlusIsNoColor(editor.GetCurrentLineColor()));
+    editor.Memo().SetSelStart(5);
+    editor.MarkCaretParagraph();
+    ASSERT_EQ(editor.Memo().ParBackground(1), editor.GetCurrentLineColor());
+    for (const auto& [id, filter, name] : {std::tuple{evExportHTML, 13, "page.html"}, std::tuple{evExportRTF, 12, "page.rtf"}}) {
+        SCOPED_TRACE(name);
+        const QString target = Folders().Path(QString::fromLatin1(name));
+        Dialogs.Clear();
+        Dialogs.QueueFileAnswer({target}, filter);
+        EXPECT_EQ(Run(id), 0);
+        const QByteArray page = ReadFile(target);
+        ASSERT_TRUE(page.contains("two")) << page.toStdString();
+        EXPECT_FALSE(page.contains("<span style=\"background-color")) << page.toStdString();
+        EXPECT_FALSE(page.contains("\\highlight")) << page.toStdString();
+    }
+    EXPECT_EQ(editor.Memo().ParBackground(1), editor.GetCurrentLineColor()); // the view keeps its mark
 }
 
 // ---------------------------------------------------------------------------

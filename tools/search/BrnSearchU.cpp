@@ -584,8 +584,10 @@ bool TBrnSearchForm::SearchMemo()
             TBrnCustomMemo* active = page.Active ? page.Active : page.Main;
             UnmarkLine(*active);
             TBrnCustomMemo* target = active;
-            if (BothMemosRadioBtn->isChecked())
-                target = BrnSearchManager && BrnSearchManager->SplitSearched ? page.Split : active;
+            // Both views: the one with the focus first, then the other,
+            // whichever of the two has the focus.
+            if (BothMemosRadioBtn->isChecked() && BrnSearchManager && BrnSearchManager->SplitSearched)
+                target = page.Split && active == page.Split ? page.Main : page.Split;
             else if (RightMemoRadioBtn->isChecked())
                 target = page.Split;
             AddToHistory(FindCombo, FindCombo->currentText());
@@ -678,21 +680,22 @@ void TBrnSearchForm::OKBtnClick()
         if (!IsEditorPage(page))
             return;
         TBrnCustomMemo* active = page.Active ? page.Active : page.Main;
-        const bool both = page.Split && !active->SplitMemo && BothMemosRadioBtn->isChecked();
-        if (!RightMemoRadioBtn->isChecked()) {
-            if (readOnly(active))
+        const bool both = page.Split && BothMemosRadioBtn->isChecked();
+        const auto take = [&](TBrnCustomMemo* editor) {
+            if (readOnly(editor))
                 refuse();
             else
-                targets.push_back(active);
-        }
+                targets.push_back(editor);
+        };
+        if (!RightMemoRadioBtn->isChecked())
+            take(active);
         // "Split Window only" means the split view also while it has the
-        // focus; both views means the other one besides the active one.
-        if (page.Split && (RightMemoRadioBtn->isChecked() || (both && page.Split != active))) {
-            if (readOnly(page.Split))
-                refuse();
-            else
-                targets.push_back(page.Split);
-        }
+        // focus; both views means the other one besides the active one,
+        // whichever of the two has the focus.
+        if (page.Split && RightMemoRadioBtn->isChecked())
+            take(page.Split);
+        else if (both)
+            take(active == page.Split ? page.Main : page.Split);
     }
     bool last = false;
     for (size_t i = 0; i < targets.size(); ++i) {

@@ -65,7 +65,8 @@ TTemplatePopupForm::TTemplatePopupForm(QWidget* parent) : QWidget(parent, Qt::Po
 
 QString TTemplatePopupForm::TemplateOf(const QTreeWidgetItem& row) const
 {
-    return ReadTemplateText(row.text(0), row.text(1), m_templateFile);
+    // The row's own section: two rows may show the same name and description.
+    return ReadTemplateText({row.text(0), row.text(1), row.data(0, Qt::UserRole).toString()}, m_templateFile);
 }
 
 void TTemplatePopupForm::ShowFor(TPlusMemoCore* memo, const QString& templateFile, QPoint globalPos)
@@ -73,9 +74,10 @@ void TTemplatePopupForm::ShowFor(TPlusMemoCore* memo, const QString& templateFil
     m_memo = memo;
     m_templateFile = templateFile;
     m_list->clear();
-    for (const auto& [name, description] : ReadTemplateList(templateFile)) {
-        auto* row = new QTreeWidgetItem(m_list, {name, description});
-        QString hint = ReadTemplateText(name, description, templateFile);
+    for (const TTemplateRow& entry : ReadTemplateList(templateFile)) {
+        auto* row = new QTreeWidgetItem(m_list, {entry.Name, entry.Description});
+        row->setData(0, Qt::UserRole, entry.Section);
+        const QString hint = ReadTemplateText(entry, templateFile);
         row->setToolTip(0, PrepareTemplate(hint, QStringLiteral("\n")).Text);
         row->setToolTip(1, row->toolTip(0));
     }

@@ -31,6 +31,7 @@
 #include <climits>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -242,6 +243,46 @@ void CopyUnshown(xmlDoc* doc, xmlNode* parent, const xmlNode* node)
     xmlAddChild(parent, copy);
 }
 
+// Whether a reader that drops indentation (as the view reads) would drop
+// this whitespace-only text as it stands written out: blanks that open an
+// element before its first child markup, or stand between two pieces of
+// markup with no text before them in the element. Text next to other text,
+// in an element with text first, before an entity reference, or alone in
+// its element stays.
+bool ReaderDropsBlank(const xmlNode* text)
+{
+    const xmlNode* next = text->next;
+    if (next && (next->type == XML_TEXT_NODE || next->type == XML_ENTITY_REF_NODE))
+        return false;
+    const xmlNode* previous = text->prev;
+    if (!previous)
+        return next != nullptr;
+    return previous->type != XML_TEXT_NODE && text->parent && text->parent->children &&
+           text->parent->children->type != XML_TEXT_NODE;
+}
+
+// Whitespace that a reader would drop, written as character references
+// instead (a tab as "&#9;"): the text read from "<b/>&#9;<c/>" is kept save
+// after save, and not lost on the second read.
+void KeepBlanks(xmlDoc* doc, xmlNode* element)
+{
+    std::vector<xmlNode*> dropped;
+    for (xmlNode* child = element->children; child; child = child->next)
+        if (IsBlankText(child) && child->content && *child->content && ReaderDropsBlank(child))
+            dropped.push_back(child);
+    for (xmlNode* text : dropped) {
+        for (const xmlChar* c = text->content; *c; ++c) {
+            const QByteArray name = "#" + QByteArray::number(int(*c));
+            xmlNode* reference = xmlNewCharRef(doc, X(name));
+            if (!reference)
+                throw std::bad_alloc();
+            xmlAddPrevSibling(text, reference);
+        }
+        xmlUnlinkNode(text);
+        xmlFreeNode(text);
+    }
+}
+
 // One element and, after it, its children, depth first. An element read from
 // the document keeps what the tree does not show in its place among its child
 // elements; its value stands where its first text stood, or before the child
@@ -327,6 +368,7 @@ void BuildElement(xmlDoc* doc, xmlNode* parent, QTreeWidgetItem* item)
     for (int i = 0; i < item->childCount(); ++i)
         if (!written.contains(item->child(i)))
             BuildElement(doc, element, item->child(i));
+    KeepBlanks(doc, element);
 }
 
 // How many levels of elements the sibling elements from first on span in the

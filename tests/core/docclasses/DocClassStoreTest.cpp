@@ -264,9 +264,9 @@ TEST_F(DocClassStore, TemplatesExpandAndList)
     ASSERT_TRUE(tpl.UpdateFile());
     const auto rows2 = ReadTemplateList(file);
     ASSERT_EQ(rows2.size(), 60);
-    EXPECT_EQ(rows2[59].first, QStringLiteral("t59"));
-    EXPECT_EQ(rows2[59].second, QStringLiteral("desc, with \"quotes\" and | bars 59"));
-    EXPECT_EQ(ReadTemplateText("t7", " desc, with \"quotes\" and | bars 7 ", file), QStringLiteral("text7"));
+    EXPECT_EQ(rows2[59].Name, QStringLiteral("t59"));
+    EXPECT_EQ(rows2[59].Description, QStringLiteral("desc, with \"quotes\" and | bars 59"));
+    EXPECT_EQ(ReadTemplateText(rows2[7], file), QStringLiteral("text7"));
 }
 
 TEST_F(DocClassStore, FileTypesListBuiltInsThenUserClasses)

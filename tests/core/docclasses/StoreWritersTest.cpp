@@ -115,12 +115,12 @@ TEST_F(StoreWriters, TemplatesAreReplacedOneSectionAtATime)
     WriteTemplateText(file, QStringLiteral("for"), QStringLiteral(" loop "), QStringLiteral("for |"));
     WriteTemplateText(file, QStringLiteral("if"), QStringLiteral("test"), QStringLiteral("if |"));
     WriteTemplateText(file, QStringLiteral("for"), QStringLiteral("loop"), QStringLiteral("for i := 0 to |"));
-    EXPECT_EQ(ReadTemplateText(QStringLiteral("for"), QStringLiteral("loop"), file), QStringLiteral("for i := 0 to |"));
-    EXPECT_EQ(ReadTemplateText(QStringLiteral("if"), QStringLiteral("test"), file), QStringLiteral("if |"));
+    EXPECT_EQ(ReadTemplateText({"for", "loop", "for|loop"}, file), QStringLiteral("for i := 0 to |"));
+    EXPECT_EQ(ReadTemplateText({"if", "test", "if|test"}, file), QStringLiteral("if |"));
     EXPECT_EQ(ReadTemplateList(file).size(), 2);
 
     DeleteTemplate(file, QStringLiteral("if|test"));
-    EXPECT_EQ(ReadTemplateList(file), (QList<std::pair<QString, QString>>{{QStringLiteral("for"), QStringLiteral("loop")}}));
+    EXPECT_EQ(ReadTemplateList(file), (QList<TTemplateRow>{{"for", "loop", "for|loop"}}));
     DeleteTemplate(file, QStringLiteral("missing|x")); // nothing to do, no error
 }
 

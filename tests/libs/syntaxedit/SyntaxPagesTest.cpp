@@ -231,17 +231,17 @@ TEST_F(SyntaxTemplates, SavedOnlyWhenTheFileTakesIt)
     TTemplateList list;
     ASSERT_FALSE(SaveTemplate(File(), list, -1, QStringLiteral("for"), QStringLiteral(" loop "), QStringLiteral("a\r\nb\r\nc")));
     ASSERT_FALSE(SaveTemplate(File(), list, -1, QStringLiteral("if"), QStringLiteral("test"), QStringLiteral("x")));
-    EXPECT_EQ(list, (TTemplateList{{"for", "loop"}, {"if", "test"}}));
+    EXPECT_EQ(list, (TTemplateList{{"for", "loop", "for|loop"}, {"if", "test", "if|test"}}));
     // Three lines are one value with two separators, and read back as three lines.
     EXPECT_TRUE(Bytes(File()).contains(QStringLiteral("a\x03" "b\x03" "c").toUtf8()));
-    EXPECT_EQ(TemplateValueToText(ReadTemplateText(QStringLiteral("for"), QStringLiteral("loop"), File())),
+    EXPECT_EQ(TemplateValueToText(ReadTemplateText(list[0], File())),
               QStringLiteral("a\r\nb\r\nc"));
 
     // A rename leaves one section; a description-only edit keeps the text.
     ASSERT_FALSE(SaveTemplate(File(), list, 0, QStringLiteral("loop"), QStringLiteral("loop"), QStringLiteral("a\r\nb\r\nc")));
     ASSERT_FALSE(SaveTemplate(File(), list, 0, QStringLiteral("loop"), QStringLiteral("counted"), QStringLiteral("a\r\nb\r\nc")));
-    EXPECT_EQ(ReadTemplateList(File()), (TTemplateList{{"if", "test"}, {"loop", "counted"}}));
-    EXPECT_EQ(TemplateValueToText(ReadTemplateText(QStringLiteral("loop"), QStringLiteral("counted"), File())),
+    EXPECT_EQ(ReadTemplateList(File()), (TTemplateList{{"if", "test", "if|test"}, {"loop", "counted", "loop|counted"}}));
+    EXPECT_EQ(TemplateValueToText(ReadTemplateText(list[0], File())),
               QStringLiteral("a\r\nb\r\nc"));
 
     // Renaming or adding onto another template's key (any case) writes nothing.
@@ -264,7 +264,7 @@ TEST_F(SyntaxTemplates, SavedOnlyWhenTheFileTakesIt)
     EXPECT_EQ(list.size(), 2);
     EXPECT_EQ(Bytes(File()), before);
     EXPECT_FALSE(RemoveTemplate(File(), list, 0));
-    EXPECT_EQ(ReadTemplateList(File()), (TTemplateList{{"if", "test"}}));
+    EXPECT_EQ(ReadTemplateList(File()), (TTemplateList{{"if", "test", "if|test"}}));
 }
 
 // A section written by hand without a '|' is edited and removed as listed:
@@ -273,13 +273,46 @@ TEST_F(SyntaxTemplates, HandWrittenSectionsAreEditedAndRemovedInPlace)
 {
     Write(File(), "[foo]\nTemplate=old\n[bar| b ]\nTemplate=x\n");
     TTemplateList list = ReadTemplateList(File());
-    ASSERT_EQ(list, (TTemplateList{{"foo", ""}, {"bar", " b"}}));
-    EXPECT_EQ(ReadTemplateText(list[0].first, list[0].second, File()), QStringLiteral("old"));
+    ASSERT_EQ(list, (TTemplateList{{"foo", "", "foo"}, {"bar", " b", "bar| b"}}));
+    EXPECT_EQ(ReadTemplateText(list[0], File()), QStringLiteral("old"));
     ASSERT_FALSE(SaveTemplate(File(), list, 0, QStringLiteral("foo"), QString(), QStringLiteral("new")));
-    EXPECT_EQ(ReadTemplateList(File()), (TTemplateList{{"bar", " b"}, {"foo", ""}}));
-    EXPECT_EQ(ReadTemplateText(QStringLiteral("foo"), QString(), File()), QStringLiteral("new"));
+    EXPECT_EQ(ReadTemplateList(File()), (TTemplateList{{"bar", " b", "bar| b"}, {"foo", "", "foo"}}));
+    EXPECT_EQ(ReadTemplateText(list[0], File()), QStringLiteral("new"));
     ASSERT_FALSE(RemoveTemplate(File(), list, 1));
-    EXPECT_EQ(ReadTemplateList(File()), (TTemplateList{{"foo", ""}}));
+    EXPECT_EQ(ReadTemplateList(File()), (TTemplateList{{"foo", "", "foo"}}));
+}
+
+// Two sections that list alike ("[a]" and "[a|]", "[a|d]" and "[a| d]") are
+// two templates: an edit that keeps the name and description rewrites only
+// the row's own section, and a removal takes only that one.
+TEST_F(SyntaxTemplates, SectionsThatListAlikeAreEditedAndRemovedApart)
+{
+    const std::pair<const char*, const char*> pairs[] = {
+        {"a", "a|"}, {"a|", "a"}, {"a|d", "a| d"}, {"a| d", "a|d"},
+    };
+    for (const auto& [first, second] : pairs) {
+        for (int edited : {0, 1}) {
+            SCOPED_TRACE(std::string(first) + " / " + second + ", row " + std::to_string(edited));
+            Write(File(), QByteArray("[") + first + "]\nTemplate=one\n[" + second + "]\nTemplate=two\n");
+            TTemplateList list = ReadTemplateList(File());
+            ASSERT_EQ(list.size(), 2);
+            EXPECT_EQ(ReadTemplateText(list[0], File()), QStringLiteral("one"));
+            EXPECT_EQ(ReadTemplateText(list[1], File()), QStringLiteral("two"));
+
+            const TTemplateRow other = list[1 - edited];
+            ASSERT_FALSE(SaveTemplate(File(), list, edited, list[edited].Name, list[edited].Description.trimmed(),
+                                      QStringLiteral("new")));
+            TTemplateList read = ReadTemplateList(File());
+            ASSERT_EQ(read.size(), 2);
+            ASSERT_TRUE(read.contains(list[edited]));
+            ASSERT_TRUE(read.contains(other));
+            EXPECT_EQ(ReadTemplateText(list[edited], File()), QStringLiteral("new"));
+            EXPECT_EQ(ReadTemplateText(other, File()), edited == 0 ? QStringLiteral("two") : QStringLiteral("one"));
+
+            ASSERT_FALSE(RemoveTemplate(File(), list, edited));
+            EXPECT_EQ(ReadTemplateList(File()), (TTemplateList{other}));
+        }
+    }
 }
 
 class SyntaxTools : public SyntaxEditFolders

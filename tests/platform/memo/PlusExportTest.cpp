@@ -75,6 +75,25 @@ TEST_F(Export, HtmlShowsStaticFormatsAndParagraphColoursAndKeepsFontNamesInside)
     EXPECT_TRUE(page.contains(QStringLiteral("a\u2402b"))) << page.toStdString();
 }
 
+// The caret line's mark is a paragraph colour of the view, not of the text:
+// neither export writes it, while other paragraph colours stay.
+TEST_F(Export, TheCaretLinesMarkIsNotExported)
+{
+    memo.SetText(u"one\r\ntwo\r\nthree");
+    memo.SetParBackground(0, clYellow);
+    memo.SetParBackground(1, clAqua); // the caret line's colour
+    TPlusHTMLExporter html;
+    TPlusRTFExporter rtf;
+    html.CaretLineColor = rtf.CaretLineColor = clAqua;
+    const QString page = QString::fromUtf8(html.Export(memo));
+    EXPECT_TRUE(page.contains(QStringLiteral("<span style=\"background-color: #ffff00\">one</span>\ntwo\nthree")))
+        << page.toStdString();
+    EXPECT_FALSE(page.contains(QStringLiteral("#00ffff"))) << page.toStdString();
+    const QByteArray data = rtf.Export(memo);
+    EXPECT_TRUE(data.contains("{\\highlight2 one}\\par\r\ntwo\\par")) << data.toStdString();
+    EXPECT_FALSE(data.contains("\\green255\\blue255")) << data.toStdString();
+}
+
 TEST_F(Export, RtfEscapesBracesBackslashesAndUnicode)
 {
     memo.SetText(u"{\u00e9}\\\t\uFF21\r\n<a & b>");

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -133,6 +135,48 @@ TEST_F(CancelDlgTest, ProgressShowsTheNamePartAndItsPathAsHint)
     EXPECT_EQ(dialog.TxtLabel->text(), u"Found: 3"_s);
     dialog.ShowProgress(u"Untitled1"_s, {}, {}, {});
     EXPECT_EQ(dialog.Label1->text(), u"Untitled1"_s);
+}
+
+// A title bar shows the title beside the window's icon and buttons: the
+// window is wide enough for all of it, at the default font and a larger one,
+// with either border, and a title wider than the screen leaves the window on
+// the screen.
+TEST_F(CancelDlgTest, TheWindowIsWideEnoughForItsTitle)
+{
+    const QFont font = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(font); });
+    const int bar = 18; // the least room of the icon and of each button
+    for (const qreal scale : {1.0, 1.5}) {
+        QFont scaled = font;
+        scaled.setPointSizeF(font.pointSizeF() * scale);
+        QApplication::setFont(scaled);
+        for (const int border : {int(cbSizeable), int(cbDialog)}) {
+            for (const QString& title : {u"Replacing: l0"_s, u"Replacing: a longer search text"_s,
+                                         QString(u"Searching: "_s + QString(20, u'W'))}) {
+                SCOPED_TRACE(title.toStdString() + " at " + std::to_string(scale) + ", border " + std::to_string(border));
+                TCancelDlg dialog;
+                dialog.SetBorderStyle(border);
+                dialog.setWindowTitle(title);
+                dialog.show();
+                QCoreApplication::processEvents();
+                QFont bold = scaled;
+                bold.setBold(true);
+                EXPECT_GE(dialog.width(), QFontMetrics(bold).horizontalAdvance(title) + 3 * bar);
+                // Set while shown, as the search sets it: the same room.
+                const int width = dialog.width();
+                dialog.setWindowTitle(u"x"_s);
+                dialog.setWindowTitle(title);
+                QCoreApplication::processEvents();
+                EXPECT_GE(dialog.width(), width);
+            }
+        }
+    }
+    TCancelDlg dialog;
+    dialog.setWindowTitle(QString(3000, u'W'));
+    dialog.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dialog.screen());
+    EXPECT_LE(dialog.OuterWidth(), dialog.screen()->availableGeometry().width());
 }
 
 TEST_F(CancelDlgTest, ProgressDialogSetsUpTheSharedWindow)

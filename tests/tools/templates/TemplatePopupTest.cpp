@@ -115,4 +115,37 @@ TEST_F(TemplatePopupTest, HandWrittenSectionsInsertTheirText)
     }
 }
 
+// Two sections that list alike ("[a]" and "[a|]", "[a|d]" and "[a| d]") are
+// two templates: each row inserts its own section's text, never the other's.
+TEST_F(TemplatePopupTest, SectionsThatListAlikeInsertTheirOwnText)
+{
+    const std::pair<const char*, const char*> pairs[] = {
+        {"a", "a|"}, {"a|", "a"}, {"a|d", "a| d"}, {"a| d", "a|d"},
+    };
+    for (const auto& [first, second] : pairs) {
+        SCOPED_TRACE(std::string(first) + " / " + second);
+        const QString file = Folders().Path(QStringLiteral("P.tpl"));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("[") + first + "]\nTemplate=one\n[" + second + "]\nTemplate=two\n");
+        }
+        TTemplatePopupForm popup;
+        QStringList inserted;
+        for (int row = 0; row < 2; ++row) {
+            TPlusMemoU memo;
+            popup.ShowFor(&memo, file, QPoint(0, 0));
+            ASSERT_EQ(popup.List()->topLevelItemCount(), 2);
+            QTreeWidgetItem* item = popup.List()->topLevelItem(row);
+            popup.List()->setCurrentItem(item);
+            const QString hint = item->toolTip(0);
+            popup.InsertSelected();
+            EXPECT_EQ(memo.Text(), hint);
+            inserted << memo.Text();
+        }
+        inserted.sort();
+        EXPECT_EQ(inserted, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+    }
+}
+
 } // namespace

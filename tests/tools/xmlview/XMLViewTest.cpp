@@ -453,6 +453,40 @@ TEST_F(XMLViewTest, SaveKeepsWhatTheTreeDoesNotShow)
     EXPECT_EQ(XmlString(xmlDocGetRootElement(doc.get())->children->content), QStringLiteral("\u0081\u05D0"));
 }
 
+// Whitespace between elements that the document holds as character
+// references is text of its own, not indentation: every save writes it so
+// that the next read finds it again, round after round. Blanks the reader
+// keeps as they stand are written as they stand.
+TEST_F(XMLViewTest, BlanksBetweenElementsSurviveSaveAfterSave)
+{
+    const struct
+    {
+        const char* Document;
+        const char* Written; // in every save
+    } rows[] = {
+        {"<a><b>x</b>&#9;<c/></a>", "<b>x</b>&#9;<c/>"},
+        {"<a><b>x</b>&#10;<c/></a>", "<b>x</b>&#10;<c/>"},
+        {"<a><b>x</b>&#32;<c/></a>", "<b>x</b>&#32;<c/>"},
+        {"<a><b>x</b>&#13;<c/></a>", "<b>x</b>&#13;<c/>"},
+        {"<a>&#9;<c/></a>", "<a>&#9;<c/></a>"},
+        {"<a><b/>&#32;&#9;&#10;<c/>&#9;</a>", "<a><b/>&#32;&#9;&#10;<c/>&#9;</a>"},
+        {"<a><w>&#32; </w><v/></a>", "<w>  </w>"},
+        {"<p>Hello <b>x</b> <i>y</i></p>", "<p>Hello <b>x</b> <i>y</i></p>"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Document);
+        host.Saved.clear();
+        ASSERT_TRUE(frame.LoadXML(Write("blank.xml", row.Document)));
+        QStringList saves;
+        for (int round = 0; round < 3; ++round)
+            saves << SaveAndReload();
+        ASSERT_EQ(saves.size(), 3);
+        EXPECT_TRUE(saves[0].contains(QString::fromUtf8(row.Written))) << saves[0].toStdString();
+        EXPECT_EQ(saves[1], saves[0]);
+        EXPECT_EQ(saves[2], saves[0]);
+    }
+}
+
 // A tree that is not XML never reaches the document, and Yes takes the user
 // to the node at fault.
 TEST_F(XMLViewTest, TreeThatIsNotXmlIsNeverSaved)
