@@ -5,6 +5,7 @@
 
 #include "app/mainwindow/BrnMainFormU.h"
 #include "app/mainwindow/StatusBarU.h"
+#include "platform/ui/ScreenFit.h"
 #include "platform/ui/BarManager.h"
 #include "tools/compare/CompareFrameU.h"
 
@@ -155,8 +156,11 @@ void TMainWindowLink::SetBounds(const QRect& bounds)
 {
     if (!m_window)
         return;
-    m_window->move(bounds.topLeft());
-    m_window->resize(bounds.size());
+    // Bounds stored on a larger screen, or drawn for a screen of usual size
+    // and scale, keep to the screen's free area, title bar included.
+    const QRect fitted = BoundsWithinScreen(*m_window, bounds);
+    m_window->move(fitted.topLeft());
+    m_window->resize(fitted.size());
 }
 
 TWindowShowState TMainWindowLink::ShowState() const

@@ -4,8 +4,12 @@
 #include "core/routines/HtmlColorFile.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/ui/Colors.h"
+#include "platform/ui/ScreenFit.h"
 
 #include <QComboBox>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
 #include <QFontMetrics>
 #include <QFontComboBox>
 #include <QFontDatabase>
@@ -218,9 +222,22 @@ TAsciiForm::TAsciiForm(const QString& colorFile, QWidget* parent)
     setWindowTitle(QStringLiteral("Lookup Table"));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
     setFont(kFormFont);
-    setFixedSize(640, 450);
+    // The controls stand where they were drawn, on a canvas of their own; the
+    // window shows it whole where the screen has room, and scrolls it where
+    // it has not (a small screen, a large scale), so that the window and its
+    // title stay on the screen.
+    m_scroller = new QScrollArea(this);
+    m_scroller->setObjectName(QStringLiteral("AsciiScroller"));
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    m_canvas = new QWidget;
+    m_canvas->setObjectName(QStringLiteral("AsciiCanvas"));
+    m_canvas->setFixedSize(640, 450);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scroller);
+    QWidget* const canvas = m_canvas;
 
-    m_pages = new QTabWidget(this);
+    m_pages = new QTabWidget(canvas);
     m_pages->setObjectName(QStringLiteral("PageControl"));
     m_pages->setGeometry(4, 4, 632, 372);
     auto* charTab = new QWidget;
@@ -238,7 +255,7 @@ TAsciiForm::TAsciiForm(const QString& colorFile, QWidget* parent)
     const char* hints[] = {"First Page", "Previous Page", "Next Page", "Last Page"};
     const char* arrows[] = {"|<", "<", ">", ">|"};
     for (int i = 0; i < 4; ++i) {
-        auto* button = new QToolButton(this);
+        auto* button = new QToolButton(canvas);
         button->setObjectName(QLatin1String(names[i]));
         button->setToolTip(QLatin1String(hints[i]));
         button->setText(QLatin1String(arrows[i]));
@@ -250,10 +267,10 @@ TAsciiForm::TAsciiForm(const QString& colorFile, QWidget* parent)
     connect(m_pageButtons[2], &QToolButton::clicked, this, &TAsciiForm::NextBtnClick);
     connect(m_pageButtons[3], &QToolButton::clicked, this, &TAsciiForm::LastBtnClick);
 
-    m_fontSelector = new QFontComboBox(this);
+    m_fontSelector = new QFontComboBox(canvas);
     m_fontSelector->setObjectName(QStringLiteral("AsciiFontSelector"));
     m_fontSelector->setGeometry(136, 384, 170, 24);
-    m_sizeSelector = new QComboBox(this);
+    m_sizeSelector = new QComboBox(canvas);
     m_sizeSelector->setObjectName(QStringLiteral("AsciiFontSizeSelector"));
     for (int size : {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24})
         m_sizeSelector->addItem(QString::number(size), size);
@@ -262,25 +279,25 @@ TAsciiForm::TAsciiForm(const QString& colorFile, QWidget* parent)
     connect(m_sizeSelector, &QComboBox::activated, this,
             [this](int index) { SizeSelected(m_sizeSelector->itemData(index).toInt()); });
 
-    m_htmlColorEdit = new QLineEdit(this);
+    m_htmlColorEdit = new QLineEdit(canvas);
     m_htmlColorEdit->setObjectName(QStringLiteral("HTMLColorEdit"));
     m_htmlColorEdit->setReadOnly(true);
     m_htmlColorEdit->setGeometry(136, 384, 80, 24);
-    m_tColorEdit = new QLineEdit(this);
+    m_tColorEdit = new QLineEdit(canvas);
     m_tColorEdit->setObjectName(QStringLiteral("TColorEdit"));
     m_tColorEdit->setReadOnly(true);
     m_tColorEdit->setGeometry(220, 384, 96, 24);
-    m_colorPanel = new QLabel(this);
+    m_colorPanel = new QLabel(canvas);
     m_colorPanel->setObjectName(QStringLiteral("ColorPanel"));
     m_colorPanel->setAutoFillBackground(true);
     m_colorPanel->setGeometry(320, 384, 40, 24);
 
-    m_edit = new QLineEdit(this);
+    m_edit = new QLineEdit(canvas);
     m_edit->setObjectName(QStringLiteral("AsciiEdit"));
     m_edit->setToolTip(QStringLiteral(" ASCII converter"));
     m_edit->setGeometry(372, 384, 60, 24);
     m_edit->installEventFilter(this);
-    m_output = new QLineEdit(this);
+    m_output = new QLineEdit(canvas);
     m_output->setObjectName(QStringLiteral("AsciiOutput"));
     m_output->setReadOnly(true);
     m_output->setFocusPolicy(Qt::ClickFocus);
@@ -292,7 +309,7 @@ TAsciiForm::TAsciiForm(const QString& colorFile, QWidget* parent)
     m_output->setGeometry(436, 384, 60, 24);
     m_output->installEventFilter(this);
 
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    auto* close = new QPushButton(QStringLiteral("Close"), canvas);
     close->setObjectName(QStringLiteral("CloseBtn"));
     close->setGeometry(556, 416, 76, 26);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
@@ -370,6 +387,8 @@ void TAsciiForm::BuildVKTab(QWidget* tab)
     for (int i = 0; i < 7; ++i)
         SetRow(m_vk2, i + 1, {QLatin1String(shifts[i][0]), QLatin1String(shifts[i][1])});
     m_vk2->hide();
+    m_scroller->setWidget(m_canvas);
+    setFixedSize(m_canvas->size());
 }
 
 void TAsciiForm::FitGridsToTheirTexts()
@@ -419,7 +438,7 @@ void TAsciiForm::FitGridsToTheirTexts()
     const int charsNeed = m_wideLeft2 + m_wideWidth + (roomy ? 14 : 8);
     const int vkNeed = 14 + vkWidth + 6 + shiftWidth + 8;
     if (const int grow = std::max({0, charsNeed - room, vkNeed - room}); grow > 0) {
-        setFixedSize(width() + grow, height());
+        m_canvas->setFixedSize(m_canvas->width() + grow, m_canvas->height());
         m_pages->resize(m_pages->width() + grow, m_pages->height());
         if (auto* close = findChild<QPushButton*>(QStringLiteral("CloseBtn")))
             close->move(close->x() + grow, close->y());
@@ -704,6 +723,41 @@ bool TAsciiForm::eventFilter(QObject* watched, QEvent* event)
             m_output->setText(ConvertAscii(m_edit->text()));
     }
     return QDialog::eventFilter(watched, event);
+}
+
+QSize TAsciiForm::FittedSize(const QRect& room) const
+{
+    const QMargins frame = ExpectedFrameMargins(*this);
+    const QSize limit = room.size().shrunkBy(frame);
+    QSize size = m_canvas->size();
+    // A canvas cut one way takes a scroll bar the other way too.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    if (size.width() > limit.width())
+        size.rheight() += bar;
+    if (size.height() > limit.height())
+        size.rwidth() += bar;
+    return SizeWithinRoom(size, frame, room, QSize(160, 120));
+}
+
+void TAsciiForm::setVisible(bool visible)
+{
+    if (visible && !isVisible()) {
+        // Sized to the room, and placed before it shows: centred over its
+        // owner, then moved in so that its frame and title stay on the
+        // screen. (The dialog's own placement counts the owner's frame for
+        // its own, and a move once shown comes before the window manager has
+        // framed it: either can put the title above the screen.)
+        if (const QRect room = ScreenRoomOf(*this); !room.isEmpty()) {
+            setFixedSize(FittedSize(room));
+            const QMargins frame = ExpectedFrameMargins(*this);
+            const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+            const QPoint centre = owner && owner->isVisible() ? owner->frameGeometry().center() : room.center();
+            QRect outer(QPoint(), size().grownBy(frame));
+            outer.moveCenter(centre);
+            move(PlaceWithinRoom(outer, room));
+        }
+    }
+    QDialog::setVisible(visible);
 }
 
 void TAsciiForm::showEvent(QShowEvent* event)

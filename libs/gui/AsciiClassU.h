@@ -12,6 +12,7 @@ class QLineEdit;
 class QTabWidget;
 class QTableWidget;
 class QToolButton;
+class QScrollArea;
 class QWidget;
 
 class TAsciiForm : public QDialog
@@ -46,6 +47,11 @@ public:
     // the process code page.
     static QString ConvertAscii(const QString& text);
 
+    // The window's size on a screen with that free area: the canvas whole
+    // where it fits, else as much of it as fits, scrolled.
+    QSize FittedSize(const QRect& room) const;
+    void setVisible(bool visible) override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -65,6 +71,8 @@ private:
     void SetSelectorsVisible(bool visible);
     void MoveCharPage(int from, int to);
 
+    QScrollArea* m_scroller = nullptr;
+    QWidget* m_canvas = nullptr; // holds every control, at its drawn place
     QTabWidget* m_pages = nullptr;
     QTableWidget* m_ascii1 = nullptr;
     QTableWidget* m_ascii2 = nullptr;

@@ -5,6 +5,7 @@
 #include "core/settings/RegistryHandlerU.h"
 #include "core/routines/ExeVersionU.h"
 #include "platform/com/ComError.h"
+#include "platform/ui/ScreenFit.h"
 #include "platform/ui/ColorValues.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Dialogs.h"
@@ -853,15 +854,7 @@ void TPreferenceForm::done(int result)
 
 QSize TPreferenceForm::FittedSize(const QRect& room) const
 {
-    // The window manager's frame and title are not known before the dialog
-    // is first shown: room is kept for them.
-    QMargins frame;
-    if (const QWindow* window = windowHandle(); window && isVisible()) {
-        frame = window->frameMargins();
-    } else {
-        const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-        frame = QMargins(4, title + 8, 4, 8);
-    }
+    const QMargins frame = ExpectedFrameMargins(*this);
     const QSize limit = room.size().shrunkBy(frame);
     QSize size = sizeHint();
     // Pages that scroll take a scroll bar beside their controls.
@@ -873,11 +866,8 @@ QSize TPreferenceForm::FittedSize(const QRect& room) const
 void TPreferenceForm::setVisible(bool visible)
 {
     if (visible && !isVisible()) {
-        QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::screenAt(QCursor::pos());
-        if (!screen)
-            screen = this->screen();
-        if (screen)
-            resize(FittedSize(screen->availableGeometry()));
+        if (const QRect room = ScreenRoomOf(*this); !room.isEmpty())
+            resize(FittedSize(room));
     }
     QDialog::setVisible(visible);
 }

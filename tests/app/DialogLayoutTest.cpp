@@ -797,17 +797,24 @@ TEST_P(SmallScreenLayoutTest, FitsTheScreen)
     ASSERT_TRUE(QGuiApplication::primaryScreen());
     ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), LayoutScreen()) << "not the screen set up";
     TModalWatcher watcher(row.Actions);
-    row.Open(*this);
+    QPointer<QWidget> panel = row.Open(*this);
+    QStringList faults = watcher.Faults;
+    // A window that shows without holding the program up fits as well.
+    if (panel && panel->isWindow()) {
+        Settle();
+        CheckFitsScreen(panel, faults);
+    }
     EXPECT_EQ(watcher.Seen, row.Modal);
-    EXPECT_TRUE(watcher.Faults.isEmpty()) << qPrintable(watcher.Faults.join(u'\n'));
+    EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n'));
 }
 
 std::vector<TLayoutRow> TallestDialogs()
 {
     std::vector<TLayoutRow> rows;
     for (const TLayoutRow& row : kRows)
-        if (QLatin1String(row.Name) == QLatin1String("Preferences"))
-            rows.push_back(row);
+        for (const char* name : {"Preferences", "AsciiTable"})
+            if (QLatin1String(row.Name) == QLatin1String(name))
+                rows.push_back(row);
     return rows;
 }
 

@@ -9,6 +9,7 @@
 #include "app/mainwindow/SessionEnd.h"
 #include "core/settings/RegistryHandlerU.h"
 
+#include <QScreen>
 #include <QFileInfo>
 
 namespace {
@@ -65,9 +66,12 @@ protected:
 
 TEST_F(MainFormCloseTest, ClosingAsksAboutTheModifiedDocumentAndKeepsItUntilItIsSaved)
 {
-    // The window opened where nothing stored put it.
-    EXPECT_EQ(Form->pos(), QPoint(50, 50));
+    // The window opened where nothing stored put it, moved in only as far as
+    // its frame needs to stay on the screen (800 pixels wide here).
     EXPECT_EQ(Form->size(), QSize(781, 495));
+    EXPECT_EQ(Form->y(), 50);
+    const QRect room = Form->screen()->availableGeometry();
+    EXPECT_EQ(Form->x(), std::min(50, room.right() + 1 - (781 + 8)));
 
     const QString path = WriteFile(QStringLiteral("letter.txt"), "Dear");
     ASSERT_EQ(Open(path), 0);

@@ -79,8 +79,8 @@ TEST(NameTypedIconProvider, AsksTheThemeOncePerTypeAndGivesEachTypeItsIcon)
 
     // One icon per type, the theme's where it has one; a link to a file has
     // its target's type, and folders (a link to one too) have a folder's icon.
-    for (const QString& suffix : {"txt", "cpp", "png", ""})
-        EXPECT_EQ(iconsBySuffix[suffix].size(), 1) << suffix.toStdString();
+    for (const char* suffix : {"txt", "cpp", "png", ""})
+        EXPECT_EQ(iconsBySuffix[suffix].size(), 1) << suffix;
     EXPECT_NE(iconsBySuffix["txt"], iconsBySuffix["cpp"]);
     EXPECT_EQ(provider.icon(QFileInfo(dir.filePath("f1.txt"))).pixmap(16).toImage().pixel(0, 0), qRgb(255, 255, 255));
     EXPECT_EQ(provider.icon(QFileInfo(dir.filePath("f1.cpp"))).pixmap(16).toImage().pixel(0, 0), qRgb(0, 0, 255));
