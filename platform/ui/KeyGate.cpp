@@ -16,11 +16,8 @@ namespace {
 // The bit the X server sets in an event that a client sent.
 constexpr std::uint8_t kSentEvent = 0x80;
 constexpr std::uint16_t kCtrlOrAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
-// How long keys wait for a dialog to get the keyboard, and for keys sent
-// through the X server to come back (one that never does, sent to a window
-// gone meanwhile, must not hold up the others for good).
+// How long keys wait for a dialog to get the keyboard.
 constexpr qint64 kDialogWaitMs = 1000;
-constexpr qint64 kInFlightWaitMs = 500;
 
 // The keysyms that may open or close a window without Ctrl or Alt.
 constexpr std::uint32_t kReturn = 0xff0d;
@@ -174,8 +171,6 @@ void TKeyGate::Release()
 
 void TKeyGate::SendWaiting()
 {
-    if (!m_inFlight.empty() && m_sentAt.isValid() && m_sentAt.elapsed() > kInFlightWaitMs)
-        m_inFlight.clear(); // sent to a window that went: lost, as they would have been
     if (m_waiting.empty()) {
         m_poll.stop();
         return;
@@ -187,26 +182,38 @@ void TKeyGate::SendWaiting()
     QWindow* target = QGuiApplication::focusWindow();
     if (!target && m_fallback)
         target = m_fallback();
-    const xcb_window_t window = target ? xcb_window_t(target->winId()) : XCB_WINDOW_NONE;
+    const xcb_window_t window = target ? xcb_window_t(target->winId()) : xcb_window_t(XCB_WINDOW_NONE);
     auto* connection = static_cast<xcb_connection_t*>(m_connection);
     // Up to the next key that may open or close a window: the ones after it
     // would only wait again once it is back.
     std::size_t sent = 0;
+    std::vector<xcb_void_cookie_t> requests;
     while (sent < m_waiting.size()) {
         TRawKey key = m_waiting[sent++];
         if (window != XCB_WINDOW_NONE)
             RawKeyEvent(key).event = window;
         key.Bytes[0] = RawKeyKind(key);
         // To the client that made the window: this one.
-        xcb_send_event(connection, 0, RawKeyEvent(key).event, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(key.Bytes));
+        requests.push_back(xcb_send_event_checked(connection, 0, RawKeyEvent(key).event, XCB_EVENT_MASK_NO_EVENT,
+                                                  reinterpret_cast<const char*>(key.Bytes)));
         m_inFlight.push_back(key);
         if (RawKeyKind(key) == XCB_KEY_PRESS && MayChangeTheKeyboardWindow(key))
             break;
     }
-    xcb_flush(connection);
-    m_sentAt.start();
     m_waiting.erase(m_waiting.begin(), m_waiting.begin() + std::ptrdiff_t(sent));
     m_returned = m_returned > sent ? m_returned - sent : 0;
+    // A key sent to a window that has gone meanwhile never comes back: it is
+    // lost, as it would have been, and holds up none of the others.
+    const std::size_t first = m_inFlight.size() - requests.size();
+    std::vector<bool> lost(requests.size(), false);
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        if (xcb_generic_error_t* error = xcb_request_check(connection, requests[i])) {
+            std::free(error);
+            lost[i] = true;
+        }
+    for (std::size_t i = requests.size(); i-- > 0;)
+        if (lost[i])
+            m_inFlight.erase(m_inFlight.begin() + std::ptrdiff_t(first + i));
 }
 
 std::uint32_t TKeyGate::KeysymOf(std::uint8_t keycode)

@@ -80,7 +80,6 @@ private:
     std::size_t m_returned = 0;
     // Keys sent to the X server and not come back yet, in their order.
     std::deque<TRawKey> m_inFlight;
-    QElapsedTimer m_sentAt;
     QTimer m_release;
     QTimer m_poll;
     // The dialog that the keys wait for, and since when; a dialog that never

@@ -20,6 +20,19 @@ using enum TEventId;
 
 using ProgramKeysTest = ProgramTest;
 
+// As after a dialog closed where no window manager gives the activation back:
+// no window of the program is active.
+void LeaveNoWindowActive()
+{
+    {
+        QDialog other;
+        other.show();
+        other.activateWindow();
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 TEST_F(ProgramKeysTest, TypingUndoAndTheClipboardKeysWorkInTheEditor)
@@ -227,13 +240,7 @@ TEST_F(ProgramKeysTest, HeldKeysAfterOneThatOpensADialogGoIntoTheDialog)
     Key(Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
     // As after a dialog closed with no window manager to activate the
     // window again: the held shortcut still runs when it comes back.
-    {
-        QDialog other;
-        other.show();
-        other.activateWindow();
-        QCoreApplication::processEvents();
-    }
-    QCoreApplication::processEvents();
+    LeaveNoWindowActive();
     ASSERT_EQ(QApplication::activeWindow(), nullptr);
     Type(QStringLiteral("ab"));
     Key(Qt::Key_Return);
@@ -372,13 +379,7 @@ TEST_F(ProgramKeysTest, TheWindowsShortcutsRunWhenNoWindowIsActive)
     QCoreApplication::processEvents();
     Key(Qt::Key_A, Qt::ControlModifier);
     ASSERT_TRUE(editor->Memo().HasSelection());
-    {
-        QDialog other;
-        other.show();
-        other.activateWindow();
-        QCoreApplication::processEvents();
-    }
-    QCoreApplication::processEvents();
+    LeaveNoWindowActive();
     ASSERT_EQ(QApplication::activeWindow(), nullptr);
     // As X11 gives it: the key with the control character as its text.
     const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;

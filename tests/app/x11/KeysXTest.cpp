@@ -6,81 +6,36 @@
 // the keys typed after Ctrl+S wait for the save, which writes the text of the
 // moment its key was pressed.
 
-#include "support/TempFolders.h"
-
-#include "app/dispatch/OvEventHandlerU.h"
-#include "app/entry/AppServices.h"
-#include "app/mainwindow/BrnMainFormU.h"
-#include "app/mainwindow/MessageHandlerU.h"
-#include "app/pages/PageCollectionU.h"
-#include "app/pages/PageManagerU.h"
-#include "core/routines/BrnRoutines.h"
-#include "editor/BrnCustomMemo.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/FakeDialogService.h"
-
-#include <gtest/gtest.h>
+#include "../ProgramFixture.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTest>
 #include <QThread>
 #include <QTimer>
 
 #include <functional>
-#include <QTimer>
 
 namespace {
 
 using enum TEventId;
 
-class KeysXTest : public TempFoldersTest
+class KeysXTest : public ProgramTest
 {
 protected:
-    KeysXTest()
-    {
-        ClearDataFolderCache();
-        TAppServicesOptions options;
-        options.SeedDataFolder = true;
-        Services = std::make_unique<TAppServices>(std::move(options));
-        TMainFormContext context;
-        context.Dispatcher = &Services->Dispatcher();
-        context.Tabs = &Services->Tabs();
-        context.Pages = &Services->Pages();
-        context.Flags = &Services->WindowLink().Flags();
-        context.Attach = [this](TBrnMainForm* window) {
-            Services->WindowLink().Attach(window);
-            Services->PagesWindowLink().SetTarget(window);
-        };
-        Window = std::make_unique<TBrnMainForm>(context);
-        // Over the middle of the screen, where the pointer is: with no
-        // window manager the X server gives the keys to the window under
-        // the pointer once a dialog that had them has closed.
-        Window->setGeometry(0, 0, 1000, 700);
-        Window->show();
-    }
-
-    ~KeysXTest() override
-    {
-        Services->WindowLink().Attach(nullptr);
-        if (MessageHandler)
-            MessageHandler->Remove();
-        Window.reset();
-        Services.reset();
-        ClearDataFolderCache();
-    }
-
     bool Ready()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty() ||
             QGuiApplication::platformName() != u"xcb")
             return false;
+        // Over the middle of the screen, where the pointer is: with no
+        // window manager the X server gives the keys to the window under
+        // the pointer once a dialog that had them has closed.
+        Window->setGeometry(0, 0, 1000, 700);
         Window->activateWindow();
         return QTest::qWaitFor([this] { return QGuiApplication::focusWindow() == Window->windowHandle(); }, 5000);
     }
@@ -96,18 +51,11 @@ protected:
         ASSERT_EQ(xdotool.exitCode(), 0);
     }
 
-    TBrnCustomMemo* Editor() const { return Services->Pages().GetMainMemo(); }
-
     bool Settled()
     {
         return QTest::qWaitFor(
             [this] { return !Services->Dispatcher().HasPutOffWork() && !QApplication::activeModalWidget(); }, 8000);
     }
-
-    TFakeDialogService Dialogs;
-    TScopedDialogService UseDialogs{&Dialogs};
-    std::unique_ptr<TAppServices> Services;
-    std::unique_ptr<TBrnMainForm> Window;
 };
 
 // A key that opens a dialog which takes a while to appear (a file dialog
@@ -207,7 +155,8 @@ TEST_F(KeysXTest, KeysTypedAfterCtrlSWaitForTheSave)
     EXPECT_TRUE(Settled());
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll(), "m" + text);
+    const QByteArray written = saved.readAll();
+    EXPECT_TRUE(written == "m" + text) << written.left(20).toStdString();
     EXPECT_FALSE(savingWhenOpened);
     EXPECT_EQ(dialog.Entered, QStringLiteral("pq"));
     EXPECT_TRUE(editor->Memo().Paragraph(0).startsWith(u"mxa line")) << editor->Memo().Paragraph(0).toStdString();
