@@ -408,8 +408,10 @@ bool SaveEditorCopy(TBrnCustomMemo* editor, const QString& fileName)
 
 bool PutOffWhileStreaming(TOvEventHandler& d, QObject* sender, TEventId id, const TMainArgs& args)
 {
-    if (!d.StreamWaitRuns())
+    if (!d.StreamWaitRuns()) {
+        d.HoldKeysUntilCommandEnds();
         return false;
+    }
     const bool aimedAtEditor =
         id == TEventId::evSaveDocument || id == TEventId::evSaveDocumentAs || id == TEventId::evReloadDocument;
     // The document the save was asked for, not the page current later.

@@ -213,5 +213,6 @@ bool SaveEditorCopy(TBrnCustomMemo* editor, const QString& fileName);
 // waits, and runs then in its turn (TOvEventHandler::PutOff): true when it
 // was put off, and the caller answers 2 (not done now). A save keeps to the
 // editor it was meant for, and does nothing when that editor has gone by
-// then.
+// then. One that runs now holds the keys typed into the document window
+// until it is over (TOvEventHandler::HoldKeysUntilCommandEnds).
 bool PutOffWhileStreaming(TOvEventHandler& d, QObject* sender, TEventId id, const TMainArgs& args);

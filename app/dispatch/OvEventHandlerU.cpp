@@ -170,6 +170,8 @@ void TOvEventHandler::EndEvent(TEventId)
 {
     --m_nesting;
     m_busy = false;
+    if (m_nesting < m_keyHoldLevel)
+        m_keyHoldLevel = 0;
 }
 
 int TOvEventHandler::TSinkAdapter::HandleEvent(QObject* sender, int id, const TEventArgs& args)
@@ -457,6 +459,12 @@ void TOvEventHandler::ReportException(const QString& exceptionClass, const QStri
 bool TOvEventHandler::StreamWaitRuns() const
 {
     return m_services.MainWindow->Flags().Streaming;
+}
+
+void TOvEventHandler::HoldKeysUntilCommandEnds()
+{
+    if (m_keyHoldLevel == 0 && m_nesting > 0)
+        m_keyHoldLevel = m_nesting;
 }
 
 bool TOvEventHandler::HasOnlyPutOffKeys() const

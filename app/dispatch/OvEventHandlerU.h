@@ -206,6 +206,13 @@ public:
     // a dialog go into that dialog.
     bool StreamWaitRuns() const;
     bool HasPutOffWork() const { return !m_putOff.empty(); }
+    // The command that runs loads or saves a file: from now until it is
+    // over, keys typed into the document window wait, also while it lets
+    // events in before and after its load or save (a save takes the text as
+    // it is when it starts, and a key after it runs after it). A dialog
+    // that the command shows takes its own keys.
+    void HoldKeysUntilCommandEnds();
+    bool KeysWaitForCommand() const { return m_keyHoldLevel > 0; }
     // Whether the work put off (still to come back) is keys and nothing
     // else: no command among them waits for a dialog to close.
     bool HasOnlyPutOffKeys() const;
@@ -258,6 +265,8 @@ private:
     TDispatcherState m_state;
     int m_nesting = 0;
     bool m_busy = false;
+    // The nesting level of the command that keys wait for; 0 for none.
+    int m_keyHoldLevel = 0;
 
     QString m_dataFolder;
     QStringList m_tempFiles;

@@ -730,7 +730,7 @@ void TBrnMainForm::FormClose()
 
 void TBrnMainForm::EndSession(ISessionEnd* session)
 {
-    if (m_closed)
+    if (m_closed || m_sessionEnding)
         return;
     // Set first: the close question must neither send the window to the tray
     // nor be asked twice.
@@ -745,8 +745,55 @@ void TBrnMainForm::EndSession(ISessionEnd* session)
             return;
         }
     }
+    if (SomethingRunsBelow()) {
+        EndOnceUnwound();
+        return;
+    }
     FormClose();
     hide();
+}
+
+bool TBrnMainForm::SomethingRunsBelow() const
+{
+    return m_dispatcher.NestingCount() > 0 || QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+           (BrnSearchManager && BrnSearchManager->SearchInFilesRuns() > 0);
+}
+
+void TBrnMainForm::EndOnceUnwound()
+{
+    // A dialog, a menu, a progress window or a command waits below this
+    // call in an event loop of its own, and its code goes on once that loop
+    // returns, with the objects that the close frees. So what waits is
+    // cancelled, as the user would cancel it (the text of a change in
+    // progress goes back to what it was), and the window closes once all of
+    // it has returned. What was put off (keys typed meanwhile) is dropped.
+    m_sessionEnding = true;
+    m_dispatcher.State().ShuttingDown = true;
+    if (BrnSearchManager && BrnSearchManager->SearchInFilesRuns() > 0)
+        BrnSearchManager->AbandonSearchInFiles();
+    auto* poll = new QTimer(this);
+    poll->setInterval(20);
+    connect(poll, &QTimer::timeout, this, [this, poll] {
+        for (int i = 0; i < 16 && QApplication::activePopupWidget(); ++i)
+            QApplication::activePopupWidget()->close();
+        // The innermost first: a dialog opened over another returns first.
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            auto* progress = qobject_cast<TCancelDlg*>(modal);
+            if (progress && !progress->Cancelled)
+                progress->reject(); // cancels the work; the window goes with it
+            else if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && !progress)
+                dialog->reject();
+            else if (!progress)
+                modal->close();
+        }
+        if (SomethingRunsBelow())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        FormClose();
+        hide();
+    });
+    poll->start();
 }
 
 // ---------------------------------------------------------------------------

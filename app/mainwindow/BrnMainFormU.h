@@ -241,6 +241,9 @@ public:
     // order.
     void EndSession(ISessionEnd* session);
     bool Closed() const { return m_closed; }
+    // A dialog, a menu, a progress window or a command runs below the
+    // current call.
+    bool SomethingRunsBelow() const;
 
     // --- Start-up ---------------------------------------------------------
     // StartupFiles from the command line: every argument but the switch "-f"
@@ -318,6 +321,9 @@ private:
     void ActivationSteps();
     void FormResize();
     void FormClose();
+    // The session's end waits for what runs below to be cancelled and to
+    // return; then the window closes.
+    void EndOnceUnwound();
     void OnClipboardChanged();
     void OnWindowStateChanged(Qt::WindowStates oldState);
     void BuildDockSites();
@@ -347,6 +353,8 @@ private:
     bool m_firstShowDone = false;
     bool m_skipQuery = false;
     bool m_closed = false;
+    // The session ends, and the window waits for what runs below to return.
+    bool m_sessionEnding = false;
     bool m_applyingTheme = false;
     bool m_changingState = false;
     QString m_activationToken;

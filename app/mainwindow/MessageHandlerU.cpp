@@ -12,6 +12,7 @@
 #include "platform/ui/BarManager.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/HeldInput.h"
+#include "platform/ui/KeyGate.h"
 #include "syntax/manager/BrnSpellDialogs.h"
 
 #include <QAbstractScrollArea>
@@ -624,11 +625,18 @@ void TMessageHandler::Install()
     if (!m_installed && qApp) {
         qApp->installEventFilter(this);
         m_installed = true;
+        // Where no window has the keyboard, the keys that waited go to the
+        // document window.
+        m_keyGate = TKeyGate::Install([handler = QPointer<TMessageHandler>(this)]() -> QWindow* {
+            QWidget* main = handler ? handler->m_context.MainWindow : nullptr;
+            return main && main->isVisible() ? main->windowHandle() : nullptr;
+        });
     }
 }
 
 void TMessageHandler::Remove()
 {
+    m_keyGate.reset();
     if (m_installed && qApp)
         qApp->removeEventFilter(this);
     m_installed = false;
@@ -1067,9 +1075,10 @@ bool TMessageHandler::HoldKey(QWindow* window, QEvent& event)
     const QEvent::Type type = event.type();
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
-    // Keys typed while a file loads or saves would reach an editor that
-    // takes none (or a command that cannot run yet): they wait, and come
-    // again in their order once it is over, behind whatever else waits.
+    // Keys typed while a file loads or saves, or while the command that
+    // loads or saves runs, would reach an editor that takes none, change the
+    // text being saved, or run a command inside that one: they wait, and
+    // come again in their order once it is over, behind whatever else waits.
     // Those for the document window only: a dialog or a menu opened
     // meanwhile takes its own. Once the load or save is over, though, the
     // keys typed into a dialog or a menu that a held key opened wait behind
@@ -1080,8 +1089,9 @@ bool TMessageHandler::HoldKey(QWindow* window, QEvent& event)
     TOvEventHandler* d = m_context.Dispatcher;
     if (!d || ReplayingHeldInput() || !event.spontaneous() || !m_context.MainWindow)
         return false;
-    const bool hold = TopLevelOf(window) == m_context.MainWindow ? d->StreamWaitRuns() || d->HasPutOffWork()
-                                                                 : !d->StreamWaitRuns() && d->HasOnlyPutOffKeys();
+    const bool hold = TopLevelOf(window) == m_context.MainWindow
+                          ? d->StreamWaitRuns() || d->HasPutOffWork() || d->KeysWaitForCommand()
+                          : !d->StreamWaitRuns() && d->HasOnlyPutOffKeys();
     if (!hold)
         return false;
     if (type == QEvent::ShortcutOverride) {
@@ -1124,6 +1134,23 @@ bool TMessageHandler::HoldKey(QWindow* window, QEvent& event)
     return true;
 }
 
+void TMessageHandler::TakeActivationForKey(QWindow* window)
+{
+    // Where no window manager gives the activation back after a dialog
+    // closed, no window of the program is active, yet the window system
+    // still sends the keys to the document window. Qt then runs none of the
+    // window's shortcuts, and the key would reach the editor as the
+    // character it carries (Ctrl+Shift+I as a Tab). The window the key came
+    // to takes the activation: at once in Qt's eyes, so that this key's
+    // shortcut runs, and from the window system for the keys after it.
+    QWidget* main = m_context.MainWindow;
+    if (!main || !main->isVisible() || TopLevelOf(window) != main || QApplication::activeWindow() ||
+        QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return;
+    QApplication::setActiveWindow(main);
+    main->activateWindow();
+}
+
 bool TMessageHandler::eventFilter(QObject* watched, QEvent* event)
 {
     // A letter composed by an input method (a dead key, a compose sequence)
@@ -1155,6 +1182,7 @@ bool TMessageHandler::eventFilter(QObject* watched, QEvent* event)
         const auto& key = static_cast<const QKeyEvent&>(*event);
         if (QApplication::activeModalWidget())
             return false;
+        TakeActivationForKey(static_cast<QWindow*>(watched));
         if (!IsFilterOwnedKey(KeyInputOf(key, QGuiApplication::mouseButtons()))) {
             // A menu sets its items' state only when it opens; the item a key
             // is bound to takes the state its menu would give it now (the

@@ -45,6 +45,7 @@ class QWheelEvent;
 class QWidget;
 class QWindow;
 class TBarManager;
+class TKeyGate;
 class TLiveSpellHighlighterU;
 class TOvEventHandler;
 struct TBrnSpellPopupItem;
@@ -314,6 +315,9 @@ private:
     // A key of the document window while a file loads or saves: put off
     // (TOvEventHandler::PutOff) and taken from everyone now; true then.
     bool HoldKey(QWindow* window, QEvent& event);
+    // A key came to the document window while no window is active: the
+    // window becomes the active one, so that its shortcuts see the key.
+    void TakeActivationForKey(QWindow* window);
     void MouseMoved(QPoint globalPos);
     bool Wheel(QWindow* window, QWheelEvent& event);
     void EnableMacroButtons(bool record, bool play, bool stop);
@@ -323,6 +327,8 @@ private:
     TMessageHandlerContext m_context;
     std::unique_ptr<IMessageHandlerTools> m_noTools;
     bool m_installed = false;
+    // Keys from the X server in a quick row wait their turn (KeyGate.h).
+    std::unique_ptr<TKeyGate> m_keyGate;
     bool m_keyGuard = false;
     TSpellPopupState m_spell;
 };

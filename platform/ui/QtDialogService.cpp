@@ -13,6 +13,8 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -62,6 +64,31 @@ QStyle::StandardPixmap TaskIcon(int icon)
         return QStyle::SP_MessageBoxQuestion;
     }
 }
+
+// The task dialog answers to the letters of its buttons as a message box
+// does: the letter alone presses the button, not only with Alt.
+class TTaskDialogWindow : public QDialog
+{
+public:
+    using QDialog::QDialog;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+            !event->isAutoRepeat()) {
+            for (QPushButton* button : findChildren<QPushButton*>()) {
+                const QKeySequence mnemonic = QKeySequence::mnemonic(button->text());
+                if (button->isVisible() && button->isEnabled() && !mnemonic.isEmpty() &&
+                    mnemonic[0].key() == event->key()) {
+                    button->click();
+                    return;
+                }
+            }
+        }
+        QDialog::keyPressEvent(event);
+    }
+};
 
 } // namespace
 
@@ -153,7 +180,7 @@ TTaskDialogAnswer TQtDialogService::TaskDialog(const TTaskDialogRequest& request
     if (!CanShowWidgets("task dialog"))
         return answer;
 
-    QDialog dialog(QApplication::activeWindow());
+    TTaskDialogWindow dialog(QApplication::activeWindow());
     dialog.setWindowTitle(request.Caption);
     auto* layout = new QVBoxLayout(&dialog);
     auto* top = new QHBoxLayout;

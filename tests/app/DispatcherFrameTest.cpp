@@ -235,3 +235,48 @@ TEST_F(FrameTest, PutOffWorkRunsInItsOrderOnceTheLoadAndItsCommandAreOver)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !D->HasPutOffWork(); }, 2000));
     EXPECT_EQ(ran, (QStringList{"command ends", "key 1", "open", "key 2"}));
 }
+
+// A command that loads or saves holds the keys typed into the document
+// window for as long as it runs, the commands it runs in turn included; the
+// command that ran it does not, once it is over. Held by the outer one, they
+// wait for the outer one's end.
+TEST_F(FrameTest, KeysWaitForTheCommandThatLoadsOrSavesUntilItIsOver)
+{
+    QStringList seen;
+    const auto look = [&](const char* where) {
+        seen << QStringLiteral("%1 %2").arg(where).arg(D->KeysWaitForCommand() ? "held" : "free");
+    };
+    D->Commands().ReplaceView(TEventId::evUpdateCaption, [&](TOvEventHandler&, QObject*, TEventId, TViewArgs&) {
+        look("inner");
+        return 0;
+    });
+    D->Commands().ReplaceMain(TEventId::evSaveDocument, [&](TOvEventHandler& d, QObject*, TEventId, TMainArgs&) {
+        look("save before");
+        d.HoldKeysUntilCommandEnds();
+        d.HandleViewEvent(nullptr, TEventId::evUpdateCaption);
+        look("save after");
+        return 0;
+    });
+    D->Commands().ReplaceMain(TEventId::evSaveDocumentAs, [&](TOvEventHandler& d, QObject*, TEventId, TMainArgs&) {
+        d.HandleEvent(nullptr, TEventId::evSaveDocument);
+        look("outer after the save");
+        return 0;
+    });
+    D->Commands().ReplaceMain(TEventId::evSaveAllDocuments, [&](TOvEventHandler& d, QObject*, TEventId, TMainArgs&) {
+        d.HoldKeysUntilCommandEnds();
+        d.HandleEvent(nullptr, TEventId::evSaveDocument);
+        look("holding outer after the save");
+        return 0;
+    });
+
+    D->HandleEvent(nullptr, TEventId::evSaveDocumentAs);
+    EXPECT_EQ(seen, (QStringList{"save before free", "inner held", "save after held", "outer after the save free"}));
+    EXPECT_FALSE(D->KeysWaitForCommand());
+    seen.clear();
+    D->HandleEvent(nullptr, TEventId::evSaveAllDocuments);
+    EXPECT_EQ(seen, (QStringList{"save before held", "inner held", "save after held", "holding outer after the save held"}));
+    EXPECT_FALSE(D->KeysWaitForCommand());
+    // Outside a command there is nothing to wait for.
+    D->HoldKeysUntilCommandEnds();
+    EXPECT_FALSE(D->KeysWaitForCommand());
+}

@@ -20,6 +20,19 @@ using enum TEventId;
 
 using ProgramKeysTest = ProgramTest;
 
+// As after a dialog closed where no window manager gives the activation back:
+// no window of the program is active.
+void LeaveNoWindowActive()
+{
+    {
+        QDialog other;
+        other.show();
+        other.activateWindow();
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 TEST_F(ProgramKeysTest, TypingUndoAndTheClipboardKeysWorkInTheEditor)
@@ -227,13 +240,7 @@ TEST_F(ProgramKeysTest, HeldKeysAfterOneThatOpensADialogGoIntoTheDialog)
     Key(Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
     // As after a dialog closed with no window manager to activate the
     // window again: the held shortcut still runs when it comes back.
-    {
-        QDialog other;
-        other.show();
-        other.activateWindow();
-        QCoreApplication::processEvents();
-    }
-    QCoreApplication::processEvents();
+    LeaveNoWindowActive();
     ASSERT_EQ(QApplication::activeWindow(), nullptr);
     Type(QStringLiteral("ab"));
     Key(Qt::Key_Return);
@@ -299,6 +306,89 @@ TEST_F(ProgramKeysTest, KeysTypedIntoADialogFollowTheHeldKeysBeforeThem)
         EXPECT_EQ(Editor()->Memo().Text(), before);
         Window->removeAction(&ask);
     }
+}
+
+// Ctrl+S, then at once more typing and a key that opens a dialog: the save
+// lets events in before its write starts, and what was typed after its key
+// went into the text it wrote, the dialog opened inside the save, and the
+// save waited for the dialog. The save writes the text of the moment its key
+// was pressed and is over before the next key runs; the typing lands in the
+// document after it, and the keys after the dialog's key go into the dialog.
+TEST_F(ProgramKeysTest, KeysAfterASaveWaitForItToFinish)
+{
+    const QString path = Folders().Path(QStringLiteral("saved.txt"));
+    ASSERT_TRUE(WriteBytes(path, "first"));
+    TBrnCustomMemo* editor = Open(path);
+    ASSERT_TRUE(editor);
+    Key(Qt::Key_End, Qt::ControlModifier);
+    Type(QStringLiteral("m"));
+
+    bool savingWhenAsked = true;
+    QByteArray fileWhenAsked;
+    QString entered;
+    QAction ask(Window.get());
+    ask.setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12));
+    ask.setShortcutContext(Qt::WindowShortcut);
+    Window->addAction(&ask);
+    QObject::connect(&ask, &QAction::triggered, [&] {
+        savingWhenAsked = editor->Streaming || Services->Dispatcher().NestingCount() > 0;
+        fileWhenAsked = ReadBytes(path);
+        QDialog dialog(Window.get());
+        QLineEdit edit(&dialog);
+        QObject::connect(&edit, &QLineEdit::returnPressed, &dialog, &QDialog::accept);
+        QTimer::singleShot(5000, &dialog, &QDialog::reject); // should the keys go elsewhere
+        edit.setFocus();
+        dialog.exec();
+        entered = edit.text();
+    });
+    // Typed while the save command runs: the first turn of the event loop
+    // inside it gives them.
+    TCommandTable& commands = Services->Dispatcher().Commands();
+    const TMainHandler save = *commands.FindMain(evSaveDocument);
+    commands.ReplaceMain(evSaveDocument, [this, save](TOvEventHandler& d, QObject* sender, TEventId id, TMainArgs& a) {
+        QTimer::singleShot(0, Window.get(), [this] {
+            Type(QStringLiteral("x"));
+            Key(Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
+            Type(QStringLiteral("ab"));
+            Key(Qt::Key_Return);
+        });
+        return save(d, sender, id, a);
+    });
+    Key(Qt::Key_S, Qt::ControlModifier);
+    commands.ReplaceMain(evSaveDocument, save);
+    EXPECT_EQ(ReadBytes(path), "firstm");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return !Services->Dispatcher().HasPutOffWork() && !QApplication::activeModalWidget(); }, 8000));
+    EXPECT_FALSE(savingWhenAsked);
+    EXPECT_EQ(fileWhenAsked, "firstm");
+    EXPECT_EQ(entered, QStringLiteral("ab"));
+    EXPECT_EQ(editor->Memo().Text(), QStringLiteral("firstmx"));
+    EXPECT_EQ(ReadBytes(path), "firstm");
+    Window->removeAction(&ask);
+}
+
+// Where no window manager gives the activation back after a dialog closed,
+// the window's shortcuts still run: Ctrl+Shift+I indents the selected lines
+// rather than typing over them the Tab that its key carries.
+TEST_F(ProgramKeysTest, TheWindowsShortcutsRunWhenNoWindowIsActive)
+{
+    TBrnCustomMemo* editor = Editor();
+    ASSERT_TRUE(editor);
+    editor->Memo().SetText(QStringLiteral("one\ntwo").replace(u'\n', editor->GetLineBreakText()));
+    editor->Memo().setFocus();
+    QCoreApplication::processEvents();
+    Key(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(editor->Memo().HasSelection());
+    LeaveNoWindowActive();
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    // As X11 gives it: the key with the control character as its text.
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    QTest::sendKeyEvent(QTest::Press, Window->windowHandle(), Qt::Key_I, QStringLiteral("\t"), ctrlShift);
+    QTest::sendKeyEvent(QTest::Release, Window->windowHandle(), Qt::Key_I, QStringLiteral("\t"), ctrlShift);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor->Memo().Paragraph(0), QStringLiteral("\tone"));
+    EXPECT_EQ(editor->Memo().Paragraph(1), QStringLiteral("\ttwo"));
+    EXPECT_EQ(QApplication::activeWindow(), Window.get());
 }
 
 namespace {

@@ -308,6 +308,52 @@ TEST(Dialogs, WidgetTaskDialog)
     EXPECT_TRUE(hasFocus);
 }
 
+// A task dialog's buttons answer to their letters alone, as a message box's
+// do, wherever the focus is in the dialog; a letter with Ctrl is no answer,
+// and neither is a letter no button has.
+TEST(Dialogs, TaskDialogButtonsAnswerToTheirLetters)
+{
+    TQtDialogService widgets;
+    TScopedDialogService use(&widgets);
+    const struct {
+        const char* Name;
+        QStringList Buttons;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        bool FocusOnCheckBox;
+        int Result;
+    } rows[] = {
+        {"Y", {u"Yes"_qs, u"No"_qs}, Qt::Key_Y, Qt::NoModifier, false, 0},
+        {"N", {u"Yes"_qs, u"No"_qs}, Qt::Key_N, Qt::NoModifier, false, 1},
+        {"Shift+N", {u"Yes"_qs, u"No"_qs}, Qt::Key_N, Qt::ShiftModifier, false, 1},
+        {"N over the check box", {u"Yes"_qs, u"No"_qs}, Qt::Key_N, Qt::NoModifier, true, 1},
+        {"a later letter", {u"Save All"_qs, u"Don't Save"_qs, u"Choose"_qs, u"Cancel"_qs}, Qt::Key_A,
+         Qt::NoModifier, false, 3},
+        {"Ctrl+N", {u"Yes"_qs, u"No"_qs}, Qt::Key_N, Qt::ControlModifier, false, TaskDialogDismissed},
+        {"no button's letter", {u"Yes"_qs, u"No"_qs}, Qt::Key_Q, Qt::NoModifier, false, TaskDialogDismissed},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TTaskDialogRequest request;
+        request.Caption = u"Updated File..."_qs;
+        request.Instruction = u"File was updated!"_qs;
+        request.Buttons = row.Buttons;
+        request.DefaultButton = 1;
+        request.VerificationText = u"Do not ask for this setting next time"_qs;
+        WhenModal([&row](QWidget* modal) {
+            if (row.FocusOnCheckBox)
+                modal->findChild<QCheckBox*>()->setFocus();
+            QWidget* target = modal->focusWidget() ? modal->focusWidget() : modal;
+            QKeyEvent press(QEvent::KeyPress, row.Key, row.Modifiers, QKeySequence(row.Key).toString().toLower());
+            QApplication::sendEvent(target, &press);
+            // Still open when the key was no answer: Escape closes it.
+            if (QApplication::activeModalWidget() == modal)
+                PressEscape(modal);
+        });
+        EXPECT_EQ(ShowTaskDialog(request).Result, row.Result);
+    }
+}
+
 TEST(Dialogs, TaskDialogButtonsGetAccessKeysOfTheirOwn)
 {
     const struct {

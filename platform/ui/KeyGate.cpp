@@ -1,0 +1,240 @@
+#include "platform/ui/KeyGate.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cstdlib>
+
+namespace {
+
+// The bit the X server sets in an event that a client sent.
+constexpr std::uint8_t kSentEvent = 0x80;
+constexpr std::uint16_t kCtrlOrAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+// How long keys wait for a dialog to get the keyboard.
+constexpr qint64 kDialogWaitMs = 1000;
+
+// The keysyms that may open or close a window without Ctrl or Alt.
+constexpr std::uint32_t kReturn = 0xff0d;
+constexpr std::uint32_t kEscape = 0xff1b;
+constexpr std::uint32_t kMenu = 0xff67;
+constexpr std::uint32_t kKeypadEnter = 0xff8d;
+constexpr std::uint32_t kF1 = 0xffbe;
+constexpr std::uint32_t kF35 = 0xffe0;
+
+xcb_key_press_event_t& RawKeyEvent(TKeyGate::TRawKey& raw)
+{
+    return *reinterpret_cast<xcb_key_press_event_t*>(raw.Bytes);
+}
+
+const xcb_key_press_event_t& RawKeyEvent(const TKeyGate::TRawKey& raw)
+{
+    return *reinterpret_cast<const xcb_key_press_event_t*>(raw.Bytes);
+}
+
+std::uint8_t RawKeyKind(const TKeyGate::TRawKey& raw)
+{
+    return raw.Bytes[0] & std::uint8_t(~kSentEvent);
+}
+
+// The same key: all but the sent bit and the sequence number, which the X
+// server sets.
+bool SameRawKey(const TKeyGate::TRawKey& a, const TKeyGate::TRawKey& b)
+{
+    return RawKeyKind(a) == RawKeyKind(b) && a.Bytes[1] == b.Bytes[1] && std::memcmp(a.Bytes + 4, b.Bytes + 4, 28) == 0;
+}
+
+bool WindowWithin(const QWindow* outer, const QWindow* window)
+{
+    for (; window; window = window->parent(QWindow::IncludeTransients))
+        if (window == outer)
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::unique_ptr<TKeyGate> TKeyGate::Install(TFallback fallback)
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return nullptr;
+    std::unique_ptr<TKeyGate> gate(new TKeyGate(connection, std::move(fallback)));
+    QCoreApplication::instance()->installNativeEventFilter(gate.get());
+    return gate;
+}
+
+TKeyGate::TKeyGate(void* connection, TFallback fallback) : m_connection(connection), m_fallback(std::move(fallback))
+{
+    m_release.setSingleShot(true);
+    QObject::connect(&m_release, &QTimer::timeout, [this] { Release(); });
+    m_poll.setInterval(10);
+    QObject::connect(&m_poll, &QTimer::timeout, [this] { SendWaiting(); });
+}
+
+TKeyGate::~TKeyGate()
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->removeNativeEventFilter(this);
+}
+
+bool TKeyGate::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto* generic = static_cast<const xcb_generic_event_t*>(message);
+    const std::uint8_t kind = generic->response_type & std::uint8_t(~kSentEvent);
+    if (kind == XCB_MAPPING_NOTIFY) {
+        m_keysyms.clear();
+        return false;
+    }
+    if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE)
+        return false;
+    TRawKey key;
+    std::memcpy(key.Bytes, message, sizeof key.Bytes);
+    const bool returned =
+        (generic->response_type & kSentEvent) && !m_inFlight.empty() && SameRawKey(m_inFlight.front(), key);
+    if (returned)
+        m_inFlight.pop_front();
+    // A key sent back comes before every key that waits but those that came
+    // back before it; a key from the keyboard comes after all of them.
+    const bool wait = m_closed || DialogWaitsForTheKeyboard() ||
+                      (returned ? m_returned > 0 : !m_waiting.empty() || !m_inFlight.empty());
+    if (wait) {
+        if (returned)
+            m_waiting.insert(m_waiting.begin() + std::ptrdiff_t(m_returned++), key);
+        else
+            m_waiting.push_back(key);
+        if (!m_poll.isActive())
+            m_poll.start();
+        return true;
+    }
+    if (kind == XCB_KEY_PRESS && MayChangeTheKeyboardWindow(key)) {
+        // The keys after it wait until it has run: its command runs (and
+        // may open its dialog) when the toolkit delivers it, and a timer
+        // started now fires only after that, or inside the dialog's loop.
+        m_closed = true;
+        m_release.start(0);
+    }
+    return false;
+}
+
+bool TKeyGate::MayChangeTheKeyboardWindow(const TRawKey& key)
+{
+    if (QGuiApplication::modalWindow() || QApplication::activePopupWidget())
+        return true;
+    if (RawKeyEvent(key).state & kCtrlOrAlt)
+        return true;
+    const std::uint32_t keysym = KeysymOf(RawKeyEvent(key).detail);
+    return keysym == kReturn || keysym == kKeypadEnter || keysym == kEscape || keysym == kMenu ||
+           (keysym >= kF1 && keysym <= kF35);
+}
+
+bool TKeyGate::DialogWaitsForTheKeyboard()
+{
+    QWindow* dialog = QGuiApplication::modalWindow();
+    if (!dialog || QApplication::activePopupWidget()) {
+        m_dialog = nullptr;
+        return false;
+    }
+    if (dialog != m_dialog) {
+        m_dialog = dialog;
+        m_dialogWait.start();
+        m_dialogGivenUp = false;
+        m_dialogAsked = false;
+    }
+    if (m_dialogGivenUp || WindowWithin(dialog, QGuiApplication::focusWindow()))
+        return false;
+    // Where no window manager is, a dialog that was under another one that
+    // closed gets the keyboard from nobody: it asks for it. One that still
+    // does not get it gets the keys after a while all the same.
+    if (!m_dialogAsked) {
+        m_dialogAsked = true;
+        dialog->requestActivate();
+    }
+    if (m_dialogWait.elapsed() > kDialogWaitMs)
+        m_dialogGivenUp = true;
+    return !m_dialogGivenUp;
+}
+
+void TKeyGate::Release()
+{
+    m_closed = false;
+    SendWaiting();
+}
+
+void TKeyGate::SendWaiting()
+{
+    if (m_waiting.empty()) {
+        m_poll.stop();
+        return;
+    }
+    if (m_closed || !m_inFlight.empty() || DialogWaitsForTheKeyboard())
+        return;
+    // The window that has the keyboard now: the toolkit gives a key to it
+    // whatever window the key names, unless none has the keyboard.
+    QWindow* target = QGuiApplication::focusWindow();
+    if (!target && m_fallback)
+        target = m_fallback();
+    const xcb_window_t window = target ? xcb_window_t(target->winId()) : xcb_window_t(XCB_WINDOW_NONE);
+    auto* connection = static_cast<xcb_connection_t*>(m_connection);
+    // Up to the next key that may open or close a window: the ones after it
+    // would only wait again once it is back.
+    std::size_t sent = 0;
+    std::vector<xcb_void_cookie_t> requests;
+    while (sent < m_waiting.size()) {
+        TRawKey key = m_waiting[sent++];
+        if (window != XCB_WINDOW_NONE)
+            RawKeyEvent(key).event = window;
+        key.Bytes[0] = RawKeyKind(key);
+        // To the client that made the window: this one.
+        requests.push_back(xcb_send_event_checked(connection, 0, RawKeyEvent(key).event, XCB_EVENT_MASK_NO_EVENT,
+                                                  reinterpret_cast<const char*>(key.Bytes)));
+        m_inFlight.push_back(key);
+        if (RawKeyKind(key) == XCB_KEY_PRESS && MayChangeTheKeyboardWindow(key))
+            break;
+    }
+    m_waiting.erase(m_waiting.begin(), m_waiting.begin() + std::ptrdiff_t(sent));
+    m_returned = m_returned > sent ? m_returned - sent : 0;
+    // A key sent to a window that has gone meanwhile never comes back: it is
+    // lost, as it would have been, and holds up none of the others.
+    const std::size_t first = m_inFlight.size() - requests.size();
+    std::vector<bool> lost(requests.size(), false);
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        if (xcb_generic_error_t* error = xcb_request_check(connection, requests[i])) {
+            std::free(error);
+            lost[i] = true;
+        }
+    for (std::size_t i = requests.size(); i-- > 0;)
+        if (lost[i])
+            m_inFlight.erase(m_inFlight.begin() + std::ptrdiff_t(first + i));
+}
+
+std::uint32_t TKeyGate::KeysymOf(std::uint8_t keycode)
+{
+    auto* connection = static_cast<xcb_connection_t*>(m_connection);
+    if (m_keysyms.empty()) {
+        const xcb_setup_t* setup = xcb_get_setup(connection);
+        m_minKeycode = setup->min_keycode;
+        const std::uint8_t count = std::uint8_t(setup->max_keycode - setup->min_keycode + 1);
+        xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
+            connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, count), nullptr);
+        if (!reply)
+            return 0;
+        const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(reply);
+        const int perKeycode = reply->keysyms_per_keycode;
+        m_keysyms.assign(count, 0);
+        if (perKeycode > 0)
+            for (int i = 0; i < count; ++i)
+                m_keysyms[size_t(i)] = keysyms[i * perKeycode];
+        std::free(reply);
+    }
+    const int index = int(keycode) - int(m_minKeycode);
+    return index >= 0 && index < int(m_keysyms.size()) ? m_keysyms[size_t(index)] : 0;
+}
