@@ -373,10 +373,26 @@ int UndoRedo(TOvEventHandler& d, QObject*, TEventId id, TMainArgs&)
     if (editor->Memo().ReadOnly() || editor->Memo().DisplayOnly())
         return 0;
     editor->MarkCaretParagraph();
-    if (id == evUndo)
-        editor->Memo().Undo();
-    else
-        editor->Memo().Redo();
+    if (id == evUndo ? editor->Memo().CanUndo() : editor->Memo().CanRedo()) {
+        // A step of millions of replacements goes back in parts under a
+        // progress window, as the change went; its Cancel leaves the text
+        // as it was, with the step still to undo (or redo).
+        const bool undo = id == evUndo;
+        const std::shared_ptr<void> hold = editor->HoldDuringWait();
+        TChangeProgress progress(d, *editor, undo ? QStringLiteral("Undo") : QStringLiteral("Redo"),
+                                 undo ? QStringLiteral("Undoing, Please Wait...") : QStringLiteral("Redoing, Please Wait..."));
+        editor->DisableChangeEvent();
+        try {
+            if (undo)
+                editor->Memo().Undo(progress.Run()->CarryOn);
+            else
+                editor->Memo().Redo(progress.Run()->CarryOn);
+        } catch (const std::exception& error) {
+            qWarning("UndoRedo: %s", error.what());
+        }
+        editor->EnableChangeEvent();
+        editor->OnMemoChange(&editor->Memo());
+    }
     editor->ScrollToMiddle();
     d.HandleViewEvent(nullptr, evDocumentChanged, {.I2 = 1});
     editor->HistoryForward(false);

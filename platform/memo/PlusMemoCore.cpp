@@ -597,6 +597,32 @@ void TPlusMemoCore::SetModified(bool modified)
     m_document.SealUndoStep();
 }
 
+bool TPlusMemoCore::StepInParts(bool undo, const TPlusCarryOn& carryOn)
+{
+    // The view repaints between the parts but takes the change in once.
+    BeginUpdate();
+    try {
+        const bool finished = undo ? m_document.Undo(carryOn) : m_document.Redo(carryOn);
+        EndUpdate();
+        return finished;
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+}
+
+void TPlusMemoCore::UndoByKey(bool redo)
+{
+    if (InputBlocked())
+        return;
+    if (OnUndoKey)
+        OnUndoKey(redo);
+    else if (redo)
+        Redo();
+    else
+        Undo();
+}
+
 void TPlusMemoCore::BeginUpdate()
 {
     ++m_updateCount;
