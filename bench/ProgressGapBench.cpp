@@ -141,15 +141,10 @@ void ReplaceAll(benchmark::State& state, bool forward)
         // From the end backward, from the start forward: the whole text.
         TCustomPlusMemo& memo = editor.Memo();
         memo.SetSelStart(forward ? 0 : memo.TextLength());
-        TReplaceOptions options;
-        options.FindText = qEnvironmentVariableIsSet("ORVANTA_BENCH_GAP_FIND")
-                               ? qEnvironmentVariable("ORVANTA_BENCH_GAP_FIND")
-                               : QStringLiteral("stone");
-        options.ReplaceText = QStringLiteral("rock");
-        options.MatchCase = true;
-        options.Forward = forward;
-        options.EntireScope = true;
-        manager.ReplaceAllInMemo(editor, options, false);
+        const QString find = qEnvironmentVariableIsSet("ORVANTA_BENCH_GAP_FIND")
+                                 ? qEnvironmentVariable("ORVANTA_BENCH_GAP_FIND")
+                                 : QStringLiteral("stone");
+        manager.ReplaceAllInMemo(editor, WholeTextReplace(find, QStringLiteral("rock"), forward), false);
     });
 }
 

@@ -14,6 +14,7 @@
 #include "BenchFolders.h"
 #include "Heartbeat.h"
 #include "QuietSearchHost.h"
+#include "ResidentMemory.h"
 
 #include "core/codec/TextEncoding.h"
 #include "editor/BrnMemo.h"
@@ -27,9 +28,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -52,18 +50,6 @@ void Prepare(const QTemporaryDir& folders)
     QFile file(g_file);
     if (file.open(QIODevice::WriteOnly))
         file.write(text);
-}
-
-long ResidentKb()
-{
-    long pages = 0;
-    long resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 // One undo or redo as the program's command runs it; false when it did not
@@ -160,13 +146,7 @@ void BM_UndoReplaceAllOfAHitALine(benchmark::State& state)
     TBrnSearchManager manager(host);
     UndoAndRedo(state, [&](TBrnMemo& editor) {
         editor.Memo().SetSelStart(0);
-        TReplaceOptions options;
-        options.FindText = QStringLiteral("o");
-        options.ReplaceText = QStringLiteral("ou");
-        options.MatchCase = true;
-        options.Forward = true;
-        options.EntireScope = true;
-        manager.ReplaceAllInMemo(editor, options, false);
+        manager.ReplaceAllInMemo(editor, WholeTextReplace(QStringLiteral("o"), QStringLiteral("ou"), true), false);
     });
 }
 
