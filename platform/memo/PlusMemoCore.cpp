@@ -468,7 +468,7 @@ qsizetype TPlusMemoCore::ReplaceAllTxt(QStringView text, QStringView replacement
     };
     if (run.CarryOn)
         find.CarryOn = [&](qsizetype searched) { return carryOn(std::min(searched, total) / 2); };
-    const std::optional<std::vector<TPlusMatch>> hits =
+    const std::optional<TPlusMatches> hits =
         PlusFindReplaced(m_document.Buffer(), text, replacement, from, {forward, matchCase, wholeWord},
                          [this](QChar c) { return IsDelimiter(c); }, find);
     run.Stopped = find.Stopped;
