@@ -199,6 +199,9 @@ public:
     bool Undo(const TPlusCarryOn& carryOn);
     bool Redo(const TPlusCarryOn& carryOn);
     void ClearUndo() { m_undo.Clear(); }
+    // Room in the step the open undo group records into for actions more
+    // replacements and units more text (TPlusUndoHistory::ReserveInGroup).
+    void ReserveUndoInGroup(qsizetype actions, qsizetype units) { m_undo.ReserveInGroup(actions, units); }
     // Ends the open typing step: what is typed next is a step of its own.
     void SealUndoStep() { m_undo.Seal(); }
     int UndoMaxLevel() const { return m_undo.MaxLevel(); }

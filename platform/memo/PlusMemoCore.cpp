@@ -537,6 +537,12 @@ qsizetype TPlusMemoCore::ReplaceAllTxt(QStringView text, QStringView replacement
             for (size_t i = from; i < to; ++i)
                 edits.push_back(editAt(i));
             m_document.ReplaceSpans(std::move(edits));
+            // Once the step holds the first part: room for the hits still
+            // to come, so that a step of millions of them never stands
+            // still while all it holds is copied to a larger list.
+            if (hi - lo == to - from)
+                m_document.ReserveUndoInGroup(qsizetype(count - (hi - lo)),
+                                              qsizetype(count - (hi - lo)) * (text.size() + replacement.size()));
             // Where the step leaves the caret, which redo gives back.
             const TPlusPos caret = more ? partEnd.Pos() : end.Pos();
             m_document.SetSelection(caret, caret);

@@ -781,9 +781,10 @@ TEST(PlusUndo, UndoAndRedoInPartsGoBackExactlyAndCanBeStopped)
             EXPECT_EQ(document.Selection(), whole.Document().Selection());
             EXPECT_EQ(document.TextState(), whole.Document().TextState());
             EXPECT_EQ(places(anchors.size() / 2), places(0));
-            if (c.SameLines)
+            if (c.SameLines) {
                 for (size_t k = 0; k < std::size(marks); ++k)
                     EXPECT_EQ(places(anchors.size() / 2)[k].Par, marks[k].Par) << "anchor " << k;
+            }
             EXPECT_TRUE(document.CanRedo());
             EXPECT_FALSE(document.CanUndo());
 
