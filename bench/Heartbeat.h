@@ -53,17 +53,18 @@ private:
 };
 
 // What the progress window of a change does with the events; stop, when
-// set, is asked at each turn whether to cancel.
+// set, is asked at each turn, with the work done and the work in all,
+// whether to cancel.
 inline std::function<bool(qint64, qint64)> ProgressLike(const THeartbeat& beat,
-                                                        std::function<bool(qint64 elapsedMs)> stop = {})
+                                                        std::function<bool(qint64 done, qint64 total)> stop = {})
 {
-    return [&beat, stop = std::move(stop), letAt = qint64(0)](qint64, qint64) mutable {
+    return [&beat, stop = std::move(stop), letAt = qint64(0)](qint64 done, qint64 total) mutable {
         const qint64 now = beat.Elapsed();
         if (now - letAt < 40)
             return true;
         letAt = now;
         QCoreApplication::processEvents(now < THeartbeat::kWindowMs ? QEventLoop::ExcludeUserInputEvents
                                                                     : QEventLoop::AllEvents);
-        return !(stop && stop(now));
+        return !(stop && stop(done, total));
     };
 }

@@ -54,7 +54,7 @@ void Prepare(const QTemporaryDir& folders)
 
 // One undo or redo as the program's command runs it; false when it did not
 // run to its end.
-bool Step(TCustomPlusMemo& memo, bool undo, THeartbeat& beat, std::function<bool(qint64)> stop = {})
+bool Step(TCustomPlusMemo& memo, bool undo, THeartbeat& beat, std::function<bool(qint64, qint64)> stop = {})
 {
     const auto carryOn = ProgressLike(beat, std::move(stop));
     const bool finished = undo ? memo.Undo(carryOn) : memo.Redo(carryOn);
@@ -62,10 +62,11 @@ bool Step(TCustomPlusMemo& memo, bool undo, THeartbeat& beat, std::function<bool
     return finished;
 }
 
-// Loads the file, makes the change, then undoes it half-way and cancels,
-// undoes it and redoes it, checking the text after each.
+// Loads the file, makes ready (a change the history then forgets), makes
+// the change, then undoes it half-way and cancels, undoes it and redoes it,
+// checking the text after each.
 template <class Change>
-void UndoAndRedo(benchmark::State& state, Change&& change)
+void UndoAndRedo(benchmark::State& state, Change&& change, const std::function<void(TBrnMemo&)>& ready = {})
 {
     for (auto _ : state) {
         state.PauseTiming();
@@ -78,6 +79,10 @@ void UndoAndRedo(benchmark::State& state, Change&& change)
         }
         TCustomPlusMemo& memo = editor.Memo();
         QCoreApplication::processEvents();
+        if (ready) {
+            ready(editor);
+            memo.ClearUndo();
+        }
         const QString before = memo.Text();
         const long base = ResidentKb();
         change(editor);
@@ -90,7 +95,7 @@ void UndoAndRedo(benchmark::State& state, Change&& change)
         state.ResumeTiming();
 
         THeartbeat cancelled;
-        const bool ran = Step(memo, true, cancelled, [](qint64 elapsed) { return elapsed > 1000; });
+        const bool ran = Step(memo, true, cancelled, [](qint64 done, qint64 total) { return 2 * done >= total; });
         if (ran || memo.Text() != after || !memo.CanUndo() || memo.CanRedo()) {
             state.SkipWithError("a cancelled undo did not leave the changed text and its step");
             break;
@@ -127,15 +132,17 @@ void BM_UndoIndentOfEveryLine(benchmark::State& state)
 
 void BM_UndoUnindentOfEveryLine(benchmark::State& state)
 {
-    UndoAndRedo(state, [](TBrnMemo& editor) {
-        // Indented first, as one step the history then forgets.
-        editor.Memo().SelectAll();
-        editor.RightIndent();
-        editor.Memo().ClearUndo();
-        editor.Memo().SelectAll();
-        THeartbeat beat;
-        editor.LeftIndent(ProgressLike(beat));
-    });
+    UndoAndRedo(
+        state,
+        [](TBrnMemo& editor) {
+            editor.Memo().SelectAll();
+            THeartbeat beat;
+            editor.LeftIndent(ProgressLike(beat));
+        },
+        [](TBrnMemo& editor) {
+            editor.Memo().SelectAll();
+            editor.RightIndent();
+        });
 }
 
 void BM_UndoReplaceAllOfAHitALine(benchmark::State& state)
