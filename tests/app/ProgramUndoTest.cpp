@@ -165,8 +165,9 @@ TEST_F(ProgramUndoTest, BookmarksInADenseReplaceAllGoBackToTheirLinesOnUndo)
         ASSERT_EQ(at.size(), wanted.size());
         for (size_t k = 0; k < at.size(); ++k) {
             EXPECT_EQ(at[k].Par, wanted[k].Par) << "bookmark " << k + 1;
-            if (k != kBetweenHits)
+            if (k != kBetweenHits) {
                 EXPECT_EQ(at[k].Col, wanted[k].Col) << "bookmark " << k + 1;
+            }
         }
     };
     const std::vector<TPlusPos> placed(std::begin(marks), std::end(marks));
