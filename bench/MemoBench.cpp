@@ -10,6 +10,7 @@
 // independence of the size shows.
 
 #include "BuilderTarget.h"
+#include "ResidentMemory.h"
 #include "core/codec/BrnStreamer.h"
 #include "core/codec/ParagraphList.h"
 #include "platform/memo/ParagraphBuilder.h"
@@ -260,8 +261,6 @@ void BM_UndoReplaceAllOf100000Hits(benchmark::State& state)
     state.counters["undo_bytes"] = double(memo.Document().UndoHistory().SpaceUsed());
 }
 
-long ResidentKb();
-
 // Most of the text replaced in one change, as a sort of every line but the
 // first makes it, then undone and redone. The history keeps the blocks the
 // replaced text lay in rather than copies of both texts: the resident memory
@@ -377,18 +376,6 @@ void BM_SnapshotThenEdit(benchmark::State& state)
         document.Replace(at, {at.Par, 1}, {});
         benchmark::DoNotOptimize(snapshot);
     }
-}
-
-long ResidentKb()
-{
-    long pages = 0;
-    long resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 struct TMemoryFigures {

@@ -1,12 +1,9 @@
 // How long the screen stands still while a long change of a large document
-// shows its progress window: indent and un-indent, sort, a change of case
-// and Replace All (forward and backward), each on the whole text and on a
-// selection of most of it. A heartbeat timer ticks every few milliseconds;
-// the longest time between two ticks (or from the last tick to the end of
-// the run) once the progress window would be up, half a second into the
-// run, is the gap the user sees. The progress hook does what the program's
-// progress windows do: from half a second on, at most every 40 ms, it lets
-// the events through.
+// runs and shows its progress window: indent and un-indent, sort, a change
+// of case and Replace All (forward and backward), each on the whole text and
+// on a selection of most of it. The heartbeat (Heartbeat.h) gives the
+// longest time without events from the start of the run to its end, before
+// the progress window shows and after.
 //
 // The document: the file ORVANTA_BENCH_GAP_FILE names (UTF-8), loaded afresh
 // for each run; without one, ORVANTA_BENCH_LINES lines (default 2,000,000,
@@ -14,6 +11,7 @@
 // ORVANTA_BENCH_GAP_FIND (default "stone") with "rock".
 
 #include "BenchFolders.h"
+#include "Heartbeat.h"
 #include "QuietSearchHost.h"
 
 #include "app/commands/SmallCommandRoutines.h"
@@ -28,11 +26,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTimer>
 
 namespace {
 
@@ -66,59 +62,6 @@ void Prepare(const QTemporaryDir& folders)
     QFile file(g_file);
     if (file.open(QIODevice::WriteOnly))
         file.write(text);
-}
-
-// The heartbeat: when events last went through, and the longest stretch
-// without them since the progress window would have shown.
-class THeartbeat
-{
-public:
-    static constexpr qint64 kWindowMs = 500;
-
-    THeartbeat()
-    {
-        m_clock.start();
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Beat(); });
-        m_timer.start();
-    }
-    void Beat()
-    {
-        const qint64 now = m_clock.elapsed();
-        if (now > kWindowMs)
-            m_longest = std::max(m_longest, now - std::max(m_last, kWindowMs));
-        m_last = now;
-    }
-    // The run is over: the stretch since the last beat counts too.
-    void End()
-    {
-        Beat();
-        m_total = m_clock.elapsed();
-        m_timer.stop();
-    }
-    qint64 Longest() const { return m_longest; }
-    qint64 Total() const { return m_total; }
-    qint64 Elapsed() const { return m_clock.elapsed(); }
-
-private:
-    QElapsedTimer m_clock;
-    QTimer m_timer;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-    qint64 m_total = 0;
-};
-
-// What the progress window of a change does with the events.
-std::function<bool(qint64, qint64)> ProgressLike(const THeartbeat& beat)
-{
-    return [&beat, shownAt = qint64(-1)](qint64, qint64) mutable {
-        const qint64 now = beat.Elapsed();
-        if (now < THeartbeat::kWindowMs || (shownAt >= 0 && now - shownAt < 40))
-            return true;
-        shownAt = now;
-        QCoreApplication::processEvents();
-        return true;
-    };
 }
 
 // Most of the text: from the third line to the start of the third line
@@ -198,15 +141,10 @@ void ReplaceAll(benchmark::State& state, bool forward)
         // From the end backward, from the start forward: the whole text.
         TCustomPlusMemo& memo = editor.Memo();
         memo.SetSelStart(forward ? 0 : memo.TextLength());
-        TReplaceOptions options;
-        options.FindText = qEnvironmentVariableIsSet("ORVANTA_BENCH_GAP_FIND")
-                               ? qEnvironmentVariable("ORVANTA_BENCH_GAP_FIND")
-                               : QStringLiteral("stone");
-        options.ReplaceText = QStringLiteral("rock");
-        options.MatchCase = true;
-        options.Forward = forward;
-        options.EntireScope = true;
-        manager.ReplaceAllInMemo(editor, options, false);
+        const QString find = qEnvironmentVariableIsSet("ORVANTA_BENCH_GAP_FIND")
+                                 ? qEnvironmentVariable("ORVANTA_BENCH_GAP_FIND")
+                                 : QStringLiteral("stone");
+        manager.ReplaceAllInMemo(editor, WholeTextReplace(find, QStringLiteral("rock"), forward), false);
     });
 }
 

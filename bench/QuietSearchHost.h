@@ -1,6 +1,7 @@
 #pragma once
 
-// A search host for benchmarks: it shows nothing and finds nothing itself.
+// A search host for benchmarks: it shows nothing and finds nothing itself;
+// and the options of a Replace All over the whole text.
 
 #include "tools/search/BrnSearchManager.h"
 
@@ -13,3 +14,15 @@ public:
     TSearchPage CurrentPage() override { return {}; }
     std::vector<TSearchPage> AllPages() override { return {}; }
 };
+
+// A Replace All of every hit in the whole text, case matched, from the caret.
+inline TReplaceOptions WholeTextReplace(const QString& find, const QString& replace, bool forward)
+{
+    TReplaceOptions options;
+    options.FindText = find;
+    options.ReplaceText = replace;
+    options.MatchCase = true;
+    options.Forward = forward;
+    options.EntireScope = true;
+    return options;
+}

@@ -21,8 +21,15 @@ TChangeProgress::~TChangeProgress() = default;
 bool TChangeProgress::CarryOn(qint64 done, qint64 total)
 {
     const qint64 now = m_clock.elapsed();
-    if (now < kDelayMs || (m_dialog && now - m_shownAt < kIntervalMs))
+    if (now - m_shownAt < kIntervalMs)
         return !m_dialog || !m_dialog->Cancelled;
+    m_shownAt = now;
+    if (now < kDelayMs) {
+        // Until the window shows, the screen still repaints and the window
+        // system hears the program answer; keys and clicks wait for later.
+        LetEventsThrough(QEventLoop::ExcludeUserInputEvents);
+        return true;
+    }
     if (!m_dialog) {
         m_dialog = std::make_unique<TCancelDlg>(m_owner);
         m_dialog->setObjectName(QStringLiteral("ChangeProgressDlg"));
@@ -33,14 +40,18 @@ bool TChangeProgress::CarryOn(qint64 done, qint64 total)
         m_dialog->setWindowModality(Qt::ApplicationModal);
         m_dialog->show();
     }
-    m_shownAt = now;
     const qint64 whole = std::max<qint64>(total, 1);
     const qint64 part = std::clamp<qint64>(done, 0, whole);
     m_dialog->ParseGauge->setValue(int(part * 1000 / whole));
     m_dialog->TxtLabel->setText(QStringLiteral("%1% done").arg(part * 100 / whole));
+    LetEventsThrough(QEventLoop::AllEvents);
+    return !m_dialog->Cancelled;
+}
+
+void TChangeProgress::LetEventsThrough(QEventLoop::ProcessEventsFlags flags)
+{
     const bool busy = std::exchange(m_editor->Busy, true);
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(flags);
     if (m_memo)
         m_editor->Busy = busy;
-    return !m_dialog->Cancelled;
 }

@@ -1,13 +1,15 @@
 #pragma once
 
 // The progress window of a change of the text that goes on long enough to
-// need one (case, sorting, indent), as Replace All shows it: from half a
-// second on, with its gauge and Cancel. Meanwhile only that window takes
-// input, and the editor refuses keys and clicks.
+// need one (case, sorting, indent, undo and redo), as Replace All shows it:
+// from half a second on, with its gauge and Cancel. Meanwhile only that
+// window takes input, and the editor refuses keys and clicks; before it
+// shows, the screen repaints but keys and clicks wait.
 
 #include "app/commands/SmallCommandRoutines.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPointer>
 #include <QString>
 
@@ -29,6 +31,7 @@ private:
     static constexpr qint64 kIntervalMs = 40;
 
     bool CarryOn(qint64 done, qint64 total);
+    void LetEventsThrough(QEventLoop::ProcessEventsFlags flags);
 
     QWidget* m_owner;
     TBrnCustomMemo* m_editor;

@@ -388,20 +388,52 @@ int Indent(TOvEventHandler& d, QObject*, TEventId id, TMainArgs&)
     return 0;
 }
 
-int UndoRedo(TOvEventHandler& d, QObject*, TEventId id, TMainArgs&)
+// Whether the editor is where the keys of its window go although no window
+// is active, as after a dialog (a progress window among them) closed with no
+// window manager to activate the main window again.
+bool KeepsFocusOfInactiveWindow(TBrnCustomMemo& editor)
 {
-    TBrnCustomMemo* editor = ActiveMemo(d);
-    if (!editor || !MemoHasFocus(*editor))
-        return 2;
+    const QWidget* memo = EditorWidget(editor);
+    const QWidget* focus = memo->window()->focusWidget();
+    return !QApplication::activeWindow() && focus && (focus == memo || memo->isAncestorOf(focus));
+}
+
+int UndoRedo(TOvEventHandler& d, QObject* sender, TEventId id, TMainArgs&)
+{
+    // The editor's own keys come with the editor as the sender: it had the
+    // key, so it undoes, whatever window is active. The menu and the tool
+    // bar undo in the active editor when it has the focus.
+    TBrnCustomMemo* editor = MemoOf(sender);
+    if (!editor) {
+        editor = ActiveMemo(d);
+        if (!editor || !(MemoHasFocus(*editor) || KeepsFocusOfInactiveWindow(*editor)))
+            return 2;
+    }
     // As the editor's own keys: a text the user may not change (the compare
     // view's among them) is not changed by undoing either.
     if (editor->Memo().ReadOnly() || editor->Memo().DisplayOnly())
         return 0;
     editor->MarkCaretParagraph();
-    if (id == evUndo)
-        editor->Memo().Undo();
-    else
-        editor->Memo().Redo();
+    if (id == evUndo ? editor->Memo().CanUndo() : editor->Memo().CanRedo()) {
+        // A step of millions of replacements goes back in parts under a
+        // progress window, as the change went; its Cancel leaves the text
+        // as it was, with the step still to undo (or redo).
+        const bool undo = id == evUndo;
+        const std::shared_ptr<void> hold = editor->HoldDuringWait();
+        TChangeProgress progress(d, *editor, undo ? QStringLiteral("Undo") : QStringLiteral("Redo"),
+                                 undo ? QStringLiteral("Undoing, Please Wait...") : QStringLiteral("Redoing, Please Wait..."));
+        editor->DisableChangeEvent();
+        try {
+            if (undo)
+                editor->Memo().Undo(progress.Run()->CarryOn);
+            else
+                editor->Memo().Redo(progress.Run()->CarryOn);
+        } catch (const std::exception& error) {
+            qWarning("UndoRedo: %s", error.what());
+        }
+        editor->EnableChangeEvent();
+        editor->OnMemoChange(&editor->Memo());
+    }
     editor->ScrollToMiddle();
     d.HandleViewEvent(nullptr, evDocumentChanged, {.I2 = 1});
     editor->HistoryForward(false);

@@ -514,6 +514,16 @@ void TPageCollectionManager::BindEditor(TBrnCustomMemo& editor)
         if (Listed(e))
             OnMemoKeyUp(e);
     };
+    // The editor's own undo keys (Ctrl+Y) undo as the Edit menu's items do:
+    // a long step in parts, with progress and Cancel.
+    editor.Memo().OnUndoKey = [this, e = &editor](bool redo) {
+        if (Listed(e))
+            Main(EditorWidget(*e), redo ? TEventId::evRedo : TEventId::evUndo);
+        else if (redo)
+            e->Memo().Redo();
+        else
+            e->Memo().Undo();
+    };
     editor.OnEditorMouseDown = ForListed(&TPageCollectionManager::OnMemoMouseDown);
     editor.OnEditorAfterMouseDown = ForListed(&TPageCollectionManager::OnMemoAfterMouseDownEx);
     // A key or a command that moves the caret in a comparison shows its row
@@ -608,6 +618,7 @@ void TPageCollectionManager::ClearEditorEvents(TBrnCustomMemo& editor)
     editor.OnStatusText = nullptr;
     editor.OnEditorKeyDown = nullptr;
     editor.OnEditorKeyUp = nullptr;
+    editor.Memo().OnUndoKey = nullptr;
     editor.OnEditorMouseDown = nullptr;
     editor.OnEditorAfterMouseDown = nullptr;
     editor.OnCompareCaretMove = nullptr;

@@ -7,6 +7,8 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <limits>
+#include <memory>
 #include <optional>
 
 TPlusDocument::TPlusDocument(const TBlockLimits& limits) : m_buffer(limits) {}
@@ -326,37 +328,6 @@ void TPlusDocument::SwapKept(TPlusPos from, TPlusUndoHistory::TKept& kept, bool 
     const TPlusPos hiddenEnd = undo ? kept.RemovedEnd : kept.InsertedEnd;
     qsizetype shownFirstPar = 0;
     TParagraphBuffer shown = m_buffer.ShareBlocks(from.Par, shownEnd.Par, shownFirstPar);
-    if (kept.Lines) {
-        // Paragraph by paragraph, only what differs between the two texts,
-        // in batches.
-        const size_t batch = m_undoBatch;
-        std::vector<TPlusSpanEdit> edits;
-        const auto flush = [&] {
-            ReplaceSpansNow(edits, false);
-            edits.clear();
-        };
-        kept.Hidden.VisitForward(from.Par - kept.FirstPar, [&](qsizetype par, QStringView hidden) {
-            const qsizetype at = par + kept.FirstPar;
-            const QStringView now = m_buffer.ParagraphView(at);
-            qsizetype head = 0;
-            const qsizetype shorter = std::min(now.size(), hidden.size());
-            while (head < shorter && now[head] == hidden[head])
-                ++head;
-            if (head < now.size() || head < hidden.size()) {
-                qsizetype tail = 0;
-                while (tail < shorter - head && now[now.size() - 1 - tail] == hidden[hidden.size() - 1 - tail])
-                    ++tail;
-                edits.push_back({at, head, now.size() - head - tail, hidden.mid(head, hidden.size() - head - tail)});
-                if (edits.size() >= batch)
-                    flush();
-            }
-            return at < hiddenEnd.Par;
-        });
-        flush();
-        kept.Hidden = std::move(shown);
-        kept.FirstPar = shownFirstPar;
-        return;
-    }
     std::vector<QStringView> pieces;
     pieces.reserve(size_t(hiddenEnd.Par - from.Par + 1));
     const qsizetype last = hiddenEnd.Par - kept.FirstPar;
@@ -371,6 +342,32 @@ void TPlusDocument::SwapKept(TPlusPos from, TPlusUndoHistory::TKept& kept, bool 
     ReplacePieces(from, shownEnd, pieces, ukEdit, false);
     kept.Hidden = std::move(shown);
     kept.FirstPar = shownFirstPar;
+}
+
+qsizetype TPlusDocument::MatchParagraphs(const TParagraphBuffer& source, qsizetype sourceFirst, qsizetype par,
+                                         qsizetype last, size_t maxEdits, qsizetype maxLooked)
+{
+    std::vector<TPlusSpanEdit> edits;
+    qsizetype next = par;
+    source.VisitForward(par - sourceFirst, [&](qsizetype sourcePar, QStringView wanted) {
+        const qsizetype at = sourcePar + sourceFirst;
+        const QStringView now = m_buffer.ParagraphView(at);
+        qsizetype head = 0;
+        const qsizetype shorter = std::min(now.size(), wanted.size());
+        while (head < shorter && now[head] == wanted[head])
+            ++head;
+        if (head < now.size() || head < wanted.size()) {
+            qsizetype tail = 0;
+            while (tail < shorter - head && now[now.size() - 1 - tail] == wanted[wanted.size() - 1 - tail])
+                ++tail;
+            edits.push_back({at, head, now.size() - head - tail, wanted.mid(head, wanted.size() - head - tail)});
+        }
+        next = at + 1;
+        return at < last && edits.size() < maxEdits && next - par < maxLooked;
+    });
+    // The paragraphs lie apart and ascending, each changed within itself.
+    ReplaceSpansNow(edits, false);
+    return next > par ? next : last + 1;
 }
 
 TPlusPos TPlusDocument::ReplaceWhole(TParagraphBuffer& text, TPlusUndoKind kind, bool record)
@@ -641,12 +638,6 @@ void TPlusDocument::TakeUndoTexts(TPlusPos from, TPlusPos to, qsizetype removedU
     appendInserted(texts);
 }
 
-void TPlusDocument::Undo()
-{
-    if (TPlusUndoHistory::TStep* step = m_undo.StepBack())
-        ApplyStep(*step, true);
-}
-
 TPlusUndoHistory TPlusDocument::TakeUndoHistory()
 {
     m_undo.Seal();
@@ -667,80 +658,293 @@ void TPlusDocument::PutBackUndoHistory(TPlusUndoHistory&& history)
     m_undo = std::move(history);
 }
 
+// Undoes or redoes a step part by part, from its last action back or its
+// first on, and takes the parts made back, the newest first. A part is a
+// run of replacements within paragraphs that lie apart in ascending order
+// (a replace-all of a short word, an indent of every line: up to a batch of
+// them go back as one change), a stretch of the paragraphs an action kept
+// whole (a batch of changed ones), or any other action by itself.
+class TPlusDocument::TStepWalk
+{
+public:
+    TStepWalk(TPlusDocument& document, TPlusUndoHistory::TStep& step, bool undo)
+        : m_document(document), m_step(step), m_undo(undo), m_next(undo ? step.Actions.size() : 0),
+          m_batch(document.m_undoBatch)
+    {
+        // One for an action, one for each paragraph of a stretch kept whole.
+        m_total = qint64(step.Actions.size());
+        for (const TAction& a : step.Actions)
+            if (a.KeepsParagraphs() && step.Kept[a.KeptIndex()].Lines)
+                m_total += step.Kept[a.KeptIndex()].RemovedEnd.Par - a.From.Par;
+    }
+
+    bool AtEnd() const { return !m_lines && m_next == (m_undo ? 0 : m_step.Actions.size()); }
+    qint64 Done() const { return m_done; }
+    qint64 Total() const { return m_total; }
+    bool CanTakeBack() const { return !m_made.empty(); }
+
+    void Next()
+    {
+        if (m_lines) {
+            GoOnWithLines();
+            return;
+        }
+        const std::vector<TAction>& actions = m_step.Actions;
+        const size_t k = m_undo ? m_next - 1 : m_next;
+        const TAction& action = actions[k];
+        TMade made{k, k + 1};
+        if (WithinParagraph(action)) {
+            // As many of those next to it, on its side, as go in one pass.
+            if (m_undo) {
+                while (made.Begin > 0 && made.End - made.Begin < m_batch && WithinParagraph(actions[made.Begin - 1]) &&
+                       Apart(actions[made.Begin - 1], actions[made.Begin]))
+                    --made.Begin;
+            } else {
+                while (made.End < actions.size() && made.End - made.Begin < m_batch &&
+                       WithinParagraph(actions[made.End]) && Apart(actions[made.End - 1], actions[made.End]))
+                    ++made.End;
+            }
+        } else if (action.KeepsParagraphs() && m_step.Kept[action.KeptIndex()].Lines) {
+            // The shown paragraphs are kept as they are, to go to the action
+            // once all are changed, or to be changed back to.
+            const TPlusUndoHistory::TKept& kept = m_step.Kept[action.KeptIndex()];
+            TLines lines{k, std::make_shared<TParagraphBuffer>(), 0, action.From.Par, kept.RemovedEnd.Par};
+            *lines.Shown = m_document.m_buffer.ShareBlocks(action.From.Par, lines.Last, lines.ShownFirst);
+            m_lines = std::move(lines);
+            GoOnWithLines();
+            return;
+        }
+        Apply(made, m_undo);
+        m_next = m_undo ? made.Begin : made.End;
+        m_done += qint64(made.End - made.Begin);
+        m_made.push_back(std::move(made));
+    }
+
+    void TakeBack()
+    {
+        TMade made = std::move(m_made.back());
+        m_made.pop_back();
+        if (made.Lines) {
+            m_document.MatchParagraphs(*made.Lines, made.LinesFirst, made.FromPar, made.ToPar - 1,
+                                       std::numeric_limits<size_t>::max(), std::numeric_limits<qsizetype>::max());
+            m_done -= made.ToPar - made.FromPar;
+        } else if (made.Hidden) {
+            TPlusUndoHistory::TKept& kept = KeptOf(made.Begin);
+            kept.Hidden = std::move(*made.Hidden);
+            kept.FirstPar = made.LinesFirst;
+        } else {
+            Apply(made, !m_undo);
+            m_done -= qint64(made.End - made.Begin);
+        }
+    }
+
+private:
+    using TAction = TPlusUndoHistory::TAction;
+
+    // What a part made: actions [Begin, End) undone or redone; or
+    // paragraphs [FromPar, ToPar) of a stretch kept whole changed, which
+    // were Lines' (paragraph 0 at LinesFirst); or that stretch's kept text
+    // exchanged for the one shown, which was Hidden.
+    struct TMade {
+        size_t Begin = 0;
+        size_t End = 0;
+        std::shared_ptr<const TParagraphBuffer> Lines;
+        qsizetype FromPar = 0;
+        qsizetype ToPar = 0;
+        qsizetype LinesFirst = 0;
+        std::optional<TParagraphBuffer> Hidden;
+    };
+    // The stretch of paragraphs kept whole under way: the action, the
+    // paragraphs as shown before it, and those still to change.
+    struct TLines {
+        size_t Action;
+        std::shared_ptr<TParagraphBuffer> Shown;
+        qsizetype ShownFirst;
+        qsizetype Next;
+        qsizetype Last;
+    };
+
+    TPlusUndoHistory::TKept& KeptOf(size_t action) { return m_step.Kept[m_step.Actions[action].KeptIndex()]; }
+
+    bool WithinParagraph(const TAction& a) const
+    {
+        return !a.KeepsParagraphs() && !m_step.Removed(a).contains(u'\n') && !m_step.Inserted(a).contains(u'\n');
+    }
+    // Whether a, which follows b in the step, lies after b's text in it.
+    static bool Apart(const TAction& b, const TAction& a)
+    {
+        return a.From.Par > b.From.Par || (a.From.Par == b.From.Par && a.From.Col >= b.From.Col + b.InsertedLength);
+    }
+
+    // Undoes or redoes the actions of a part that are not a stretch kept whole.
+    void Apply(const TMade& made, bool undo)
+    {
+        if (made.End - made.Begin > 1 || WithinParagraph(m_step.Actions[made.Begin])) {
+            SpansFrom(m_step, made.Begin, made.End, undo, m_spans);
+            m_document.ReplaceSpansNow(m_spans, false);
+            return;
+        }
+        const TAction& action = m_step.Actions[made.Begin];
+        if (!action.KeepsParagraphs()) {
+            const QStringView text = undo ? m_step.Removed(action) : m_step.Inserted(action);
+            const QStringView replaced = undo ? m_step.Inserted(action) : m_step.Removed(action);
+            m_document.ReplaceNow(action.From, PlusEndOfText(action.From, replaced), text, ukEdit, false);
+            return;
+        }
+        // Either way the kept text and the document's swap places.
+        TPlusUndoHistory::TKept& kept = KeptOf(made.Begin);
+        if (kept.Part)
+            m_document.SwapKept(action.From, kept, undo);
+        else
+            m_document.ReplaceWhole(kept.Hidden, ukEdit, false);
+    }
+
+    void GoOnWithLines()
+    {
+        TLines& lines = *m_lines;
+        TPlusUndoHistory::TKept& kept = KeptOf(lines.Action);
+        TMade made{lines.Action, lines.Action + 1, lines.Shown, lines.Next, 0, lines.ShownFirst, {}};
+        made.ToPar = m_document.MatchParagraphs(kept.Hidden, kept.FirstPar, lines.Next, lines.Last, m_batch,
+                                                qsizetype(m_batch) * 8);
+        lines.Next = made.ToPar;
+        m_done += made.ToPar - made.FromPar;
+        m_made.push_back(std::move(made));
+        if (lines.Next <= lines.Last)
+            return;
+        // All changed: the action keeps the paragraphs shown before.
+        TMade exchanged{lines.Action, lines.Action + 1, {}, 0, 0, kept.FirstPar, std::move(kept.Hidden)};
+        kept.Hidden = *lines.Shown; // its blocks, shared
+        kept.FirstPar = lines.ShownFirst;
+        m_made.push_back(std::move(exchanged));
+        m_next = m_undo ? lines.Action : lines.Action + 1;
+        m_lines.reset();
+    }
+
+    TPlusDocument& m_document;
+    TPlusUndoHistory::TStep& m_step;
+    bool m_undo;
+    // Undoing, the actions before it are still to undo; redoing, it and
+    // those after it are still to redo.
+    size_t m_next;
+    size_t m_batch;
+    std::optional<TLines> m_lines;
+    std::vector<TMade> m_made;
+    std::vector<TPlusSpanEdit> m_spans;
+    qint64 m_done = 0;
+    qint64 m_total = 0;
+};
+
+void TPlusDocument::Undo()
+{
+    if (TPlusUndoHistory::TStep* step = m_undo.StepBack())
+        ApplyStep(*step, true);
+}
+
 void TPlusDocument::Redo()
 {
     if (TPlusUndoHistory::TStep* step = m_undo.StepForward())
         ApplyStep(*step, false);
 }
 
+bool TPlusDocument::Undo(const TPlusCarryOn& carryOn)
+{
+    return StepInParts(true, carryOn);
+}
+
+bool TPlusDocument::Redo(const TPlusCarryOn& carryOn)
+{
+    return StepInParts(false, carryOn);
+}
+
 void TPlusDocument::ApplyStep(TPlusUndoHistory::TStep& step, bool undo)
 {
-    using TAction = TPlusUndoHistory::TAction;
     TPlusOperationScope operation(*this);
-    const std::vector<TAction>& actions = step.Actions;
-    // A replace-all leaves thousands of replacements in one step: each run
-    // of them that lie apart within paragraphs, in ascending order, goes
-    // back in one pass, not one change each.
-    const auto withinParagraph = [&step](const TAction& a) {
-        return !a.KeepsParagraphs() && !step.Removed(a).contains(u'\n') && !step.Inserted(a).contains(u'\n');
-    };
-    std::vector<std::pair<size_t, size_t>> runs;
-    for (size_t begin = 0; begin < actions.size();) {
-        size_t end = begin + 1;
-        if (withinParagraph(actions[begin])) {
-            while (end < actions.size() && withinParagraph(actions[end])) {
-                const TAction& a = actions[end];
-                const TAction& b = actions[end - 1];
-                if (a.From.Par < b.From.Par || (a.From.Par == b.From.Par && a.From.Col < b.From.Col + b.InsertedLength))
-                    break;
-                ++end;
-            }
-        }
-        runs.emplace_back(begin, end);
-        begin = end;
-    }
-    // An action that keeps paragraphs swaps the text it keeps with the
-    // document's: going back or forth, the document holds exactly the other
-    // text of the action.
-    std::vector<TPlusSpanEdit> spans;
-    const auto apply = [&](const std::pair<size_t, size_t>& run) {
-        if (run.second - run.first > 1) {
-            // In batches, so that a step of millions of replacements (an
-            // indent of every line) needs no list of them all at once:
-            // undone from the last batch back, redone from the first on.
-            const size_t batch = m_undoBatch;
-            const size_t batches = (run.second - run.first + batch - 1) / batch;
-            for (size_t i = 0; i < batches; ++i) {
-                const size_t b = undo ? batches - 1 - i : i;
-                SpansFrom(step, run.first + b * batch, std::min(run.second, run.first + (b + 1) * batch), undo, spans);
-                ReplaceSpansNow(spans, false);
-            }
-            return;
-        }
-        const TAction& action = actions[run.first];
-        if (!action.KeepsParagraphs()) {
-            const QStringView text = undo ? step.Removed(action) : step.Inserted(action);
-            const QStringView replaced = undo ? step.Inserted(action) : step.Removed(action);
-            ReplaceNow(action.From, PlusEndOfText(action.From, replaced), text, ukEdit, false);
-            return;
-        }
-        TPlusUndoHistory::TKept& kept = step.Kept[action.KeptIndex()];
-        if (kept.Part)
-            SwapKept(action.From, kept, undo);
-        else
-            ReplaceWhole(kept.Hidden, ukEdit, false);
-    };
-    if (undo) {
-        for (auto it = runs.rbegin(); it != runs.rend(); ++it)
-            apply(*it);
-        m_selection = Clamped(step.Before);
-    } else {
-        for (const auto& run : runs)
-            apply(run);
-        m_selection = Clamped(step.After);
-    }
+    TStepWalk walk(*this, step, undo);
+    while (!walk.AtEnd())
+        walk.Next();
+    m_selection = Clamped(undo ? step.Before : step.After);
     // Set before the operation ends, so that its listeners see it.
     m_textState = undo ? step.StateBefore : step.StateAfter;
+}
+
+bool TPlusDocument::StepInParts(bool undo, const TPlusCarryOn& carryOn)
+{
+    if (!carryOn) {
+        undo ? Undo() : Redo();
+        return true;
+    }
+    if (!(undo ? CanUndo() : CanRedo()))
+        return true;
+    // Set aside, the history cannot lose the step to a change recorded
+    // meanwhile, and records none: it has no room for any.
+    TPlusUndoHistory history = std::move(m_undo);
+    m_undo = TPlusUndoHistory();
+    m_undo.SetMaxLevel(0);
+    bool back = false;
+    const auto putBack = [&](bool fits) {
+        if (!fits)
+            history.Clear();
+        m_undo = std::move(history);
+        back = true;
+    };
+    TPlusUndoHistory::TStep& step = *(undo ? history.StepBack() : history.StepForward());
+    const TPlusSelection selectionBefore = m_selection;
+    const qint64 stateBefore = m_textState;
+    TStepWalk walk(*this, step, undo);
+    qint64 changes = m_changeCount;
+    const auto changedBehind = [&] { return m_changeCount != changes; };
+    try {
+        bool stopped = false;
+        while (!stopped) {
+            {
+                TPlusOperationScope operation(*this);
+                walk.Next();
+                if (walk.AtEnd()) {
+                    // Set before the operation ends, so that its listeners
+                    // see the text state, the selection and the history.
+                    m_selection = Clamped(undo ? step.Before : step.After);
+                    m_textState = undo ? step.StateBefore : step.StateAfter;
+                    putBack(true);
+                    return true;
+                }
+            }
+            changes = m_changeCount;
+            stopped = !carryOn(walk.Done(), walk.Total());
+            if (changedBehind()) {
+                putBack(false);
+                return false;
+            }
+        }
+        // Taken back part by part too, the newest first; the progress goes
+        // back with it.
+        while (walk.CanTakeBack()) {
+            {
+                TPlusOperationScope operation(*this);
+                walk.TakeBack();
+                if (!walk.CanTakeBack()) {
+                    m_selection = selectionBefore;
+                    m_textState = stateBefore;
+                    undo ? history.StepForward() : history.StepBack();
+                    putBack(true);
+                    return false;
+                }
+            }
+            changes = m_changeCount;
+            carryOn(walk.Done(), walk.Total());
+            if (changedBehind()) {
+                putBack(false);
+                return false;
+            }
+        }
+        undo ? history.StepForward() : history.StepBack();
+        putBack(true);
+        return false;
+    } catch (...) {
+        // Part of the step made: the history no longer fits the text.
+        if (!back)
+            putBack(false);
+        throw;
+    }
 }
 
 void TPlusDocument::BeginOperation()

@@ -35,6 +35,10 @@ class TCodePage;
 class TPlusAnchor;
 class TPlusDocument;
 
+// Told how far a long run has come (work done, work in all) between its
+// parts; false stops it.
+using TPlusCarryOn = std::function<bool(qint64 done, qint64 total)>;
+
 // What the view, the highlighters and the memo's events hang on. Listeners
 // are called in the middle of changes and must not throw.
 class IPlusDocumentListener
@@ -181,7 +185,23 @@ public:
     bool CanRedo() const { return m_undo.CanRedo(); }
     void Undo();
     void Redo();
+    // Undo and redo in parts, for a step that takes long to put back (an
+    // indent of millions of lines, a replace-all of millions of hits): each
+    // part is a change of its own, and carryOn is called between them; it
+    // may let the events run. False from it takes the parts made back, in
+    // parts too (carryOn hears of those, its answer unheard), leaving the
+    // text, the selection and the history as they were; the call then
+    // returns false. While the parts go on the history is set aside, so
+    // that nothing can be undone, redone or recorded into it; a change made
+    // from elsewhere between them ends the run where it is and empties the
+    // history, whose steps no longer fit the text (false too). Without
+    // carryOn the step goes back as one change, as Undo() and Redo() do.
+    bool Undo(const TPlusCarryOn& carryOn);
+    bool Redo(const TPlusCarryOn& carryOn);
     void ClearUndo() { m_undo.Clear(); }
+    // Room in the step the open undo group records into for actions more
+    // replacements and units more text (TPlusUndoHistory::ReserveInGroup).
+    void ReserveUndoInGroup(qsizetype actions, qsizetype units) { m_undo.ReserveInGroup(actions, units); }
     // Ends the open typing step: what is typed next is a step of its own.
     void SealUndoStep() { m_undo.Seal(); }
     int UndoMaxLevel() const { return m_undo.MaxLevel(); }
@@ -193,8 +213,9 @@ public:
     // Tests make it small to take that way with small texts.
     qsizetype UndoKeepsParagraphsFrom() const { return m_keepParagraphsFrom; }
     void SetUndoKeepsParagraphsFrom(qsizetype units) { m_keepParagraphsFrom = units; }
-    // The replacements undo and redo put back in one pass at most; tests
-    // make it small.
+    // The replacements (or the paragraphs of a stretch kept as paragraphs)
+    // undo and redo put back in one pass at most: a part of a run in parts.
+    // Tests make it small.
     void SetUndoBatch(size_t replacements) { m_undoBatch = std::max<size_t>(replacements, 1); }
     // Changes between the outermost Begin and End undo as one step.
     void BeginUndoGroup() { m_undo.BeginGroup(); }
@@ -243,8 +264,17 @@ private:
     // ReplaceNow with the new text split into paragraphs already.
     TPlusPos ReplacePieces(TPlusPos from, TPlusPos to, const std::vector<QStringView>& pieces, TPlusUndoKind kind,
                            bool record);
-    // Undoes (or redoes) an action that keeps part of the text as paragraphs.
+    // Undoes (or redoes) an action that keeps part of the text as
+    // paragraphs, but for one that keeps whole paragraphs (Lines), which
+    // MatchParagraphs puts back.
     void SwapKept(TPlusPos from, TPlusUndoHistory::TKept& kept, bool undo);
+    // Paragraphs par.. of the text become those of source (whose paragraph
+    // 0 is paragraph sourceFirst here), each changed only from its first
+    // difference to its last, as one change; up to paragraph last, and
+    // stopping after the paragraph that makes maxEdits changed ones or
+    // maxLooked looked at. Returns the paragraph to go on from.
+    qsizetype MatchParagraphs(const TParagraphBuffer& source, qsizetype sourceFirst, qsizetype par, qsizetype last,
+                              size_t maxEdits, qsizetype maxLooked);
     // The whole text becomes text, with no slots; text is left holding the
     // old buffer, which a recorded step takes over.
     TPlusPos ReplaceWhole(TParagraphBuffer& text, TPlusUndoKind kind, bool record);
@@ -281,7 +311,10 @@ private:
     void TakeUndoTexts(TPlusPos from, TPlusPos to, qsizetype removedUnits, qsizetype insertedUnits,
                        const std::function<void(QString&)>& appendInserted, QString& texts,
                        qsizetype& removedSize) const;
+    // Walks the actions of a step, undoing or redoing them, part by part.
+    class TStepWalk;
     void ApplyStep(TPlusUndoHistory::TStep& step, bool undo);
+    bool StepInParts(bool undo, const TPlusCarryOn& carryOn);
     void ChangeAttributes(qsizetype par, const std::function<void(TParAttributes&)>& change);
     TPlusSelection Clamped(TPlusSelection selection) const;
     // Whether text can go in as it is: the code page holds it, or the

@@ -33,9 +33,9 @@ public:
 
     // See PlusFindReplaced. An edge is the unit beside a hit in the text as
     // the run has changed it: -1 for a paragraph's end.
-    std::vector<TPlusMatch> Replaced(TPlusPos from, QStringView replacement, TPlusReplaceRun& run) const
+    TPlusMatches Replaced(TPlusPos from, QStringView replacement, TPlusReplaceRun& run) const
     {
-        std::vector<TPlusMatch> hits;
+        TPlusMatches hits;
         run.Stopped = run.Cancelled = false;
         const qsizetype length = m_pieces.front().size();
         const auto isEdge = [this](int unit) { return unit < 0 || m_isDelimiter(QChar(char16_t(unit))); };
@@ -253,17 +253,15 @@ std::optional<TPlusMatch> PlusFind(const TParagraphBuffer& buffer, QStringView t
     return TFinder(buffer, text, options, isDelimiter).Find(from);
 }
 
-std::optional<std::vector<TPlusMatch>> PlusFindReplaced(const TParagraphBuffer& buffer, QStringView text,
-                                                        QStringView replacement, TPlusPos from,
-                                                        const TPlusFindOptions& options,
-                                                        const std::function<bool(QChar)>& isDelimiter,
-                                                        TPlusReplaceRun& run)
+std::optional<TPlusMatches> PlusFindReplaced(const TParagraphBuffer& buffer, QStringView text, QStringView replacement,
+                                             TPlusPos from, const TPlusFindOptions& options,
+                                             const std::function<bool(QChar)>& isDelimiter, TPlusReplaceRun& run)
 {
     run.Stopped = run.Cancelled = false;
     if (replacement.contains(u'\n') || replacement.contains(u'\r'))
         return std::nullopt;
     if (text.isEmpty())
-        return std::vector<TPlusMatch>();
+        return TPlusMatches();
     const TFinder finder(buffer, text, options, isDelimiter);
     if (!finder.SinglePiece())
         return std::nullopt;

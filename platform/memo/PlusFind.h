@@ -12,6 +12,7 @@
 
 #include <QStringView>
 
+#include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -44,6 +45,10 @@ struct TPlusReplaceRun {
     bool Cancelled = false;
 };
 
+// The hits of a replace run, in its order. Not one block: a run of millions
+// of hits never stands still while all found so far move to a larger one.
+using TPlusMatches = std::deque<TPlusMatch>;
+
 // What a run of finds from `from` would replace, each hit replaced by
 // replacement before the next find goes on from the replacement's end (or,
 // backward, its start): the hits in the text as it is, in the run's order.
@@ -51,11 +56,9 @@ struct TPlusReplaceRun {
 // another one directly, as the run would see it. A cancelled run gives no
 // hits. Only for a text and a replacement without line breaks (nullopt
 // otherwise).
-std::optional<std::vector<TPlusMatch>> PlusFindReplaced(const TParagraphBuffer& buffer, QStringView text,
-                                                        QStringView replacement, TPlusPos from,
-                                                        const TPlusFindOptions& options,
-                                                        const std::function<bool(QChar)>& isDelimiter,
-                                                        TPlusReplaceRun& run);
+std::optional<TPlusMatches> PlusFindReplaced(const TParagraphBuffer& buffer, QStringView text, QStringView replacement,
+                                             TPlusPos from, const TPlusFindOptions& options,
+                                             const std::function<bool(QChar)>& isDelimiter, TPlusReplaceRun& run);
 
 // The upper-case form of one UTF-16 unit that the search compares.
 inline char16_t PlusFoldCase(char16_t c)

@@ -503,7 +503,19 @@ void TPlusHighlightEngine::DocumentEdited(TPlusDocument&, const TPlusEdit& edit)
     if (m_stateful)
         m_dirty.Edit(from, oldEnd, edit.NewEnd.Par);
     bool reindex = delta != 0;
-    for (auto it = m_lru.begin(); it != m_lru.end();) {
+    const bool byIndex = delta == 0 && oldEnd - from < qsizetype(m_lru.size());
+    if (byIndex) {
+        // No paragraph moved: only the runs of those edited go, found by
+        // their index rather than by a walk over the whole cache for each
+        // of the millions of edits a replace-all or its undo makes.
+        for (qsizetype par = from; par <= oldEnd; ++par) {
+            if (const auto found = m_cacheIndex.find(par); found != m_cacheIndex.end()) {
+                m_lru.erase(found->second);
+                m_cacheIndex.erase(found);
+            }
+        }
+    }
+    for (auto it = m_lru.begin(); !byIndex && it != m_lru.end();) {
         if (it->Par < from) {
             ++it;
         } else if (it->Par <= oldEnd) {

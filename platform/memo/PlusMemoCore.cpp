@@ -468,7 +468,7 @@ qsizetype TPlusMemoCore::ReplaceAllTxt(QStringView text, QStringView replacement
     };
     if (run.CarryOn)
         find.CarryOn = [&](qsizetype searched) { return carryOn(std::min(searched, total) / 2); };
-    const std::optional<std::vector<TPlusMatch>> hits =
+    const std::optional<TPlusMatches> hits =
         PlusFindReplaced(m_document.Buffer(), text, replacement, from, {forward, matchCase, wholeWord},
                          [this](QChar c) { return IsDelimiter(c); }, find);
     run.Stopped = find.Stopped;
@@ -537,6 +537,12 @@ qsizetype TPlusMemoCore::ReplaceAllTxt(QStringView text, QStringView replacement
             for (size_t i = from; i < to; ++i)
                 edits.push_back(editAt(i));
             m_document.ReplaceSpans(std::move(edits));
+            // Once the step holds the first part: room for the hits still
+            // to come, so that a step of millions of them never stands
+            // still while all it holds is copied to a larger list.
+            if (hi - lo == to - from)
+                m_document.ReserveUndoInGroup(qsizetype(count - (hi - lo)),
+                                              qsizetype(count - (hi - lo)) * (text.size() + replacement.size()));
             // Where the step leaves the caret, which redo gives back.
             const TPlusPos caret = more ? partEnd.Pos() : end.Pos();
             m_document.SetSelection(caret, caret);
@@ -595,6 +601,32 @@ void TPlusMemoCore::SetModified(bool modified)
     // What is typed after the save is a step of its own, so that undo leads
     // back to exactly the saved text.
     m_document.SealUndoStep();
+}
+
+bool TPlusMemoCore::StepInParts(bool undo, const TPlusCarryOn& carryOn)
+{
+    // The view repaints between the parts but takes the change in once.
+    BeginUpdate();
+    try {
+        const bool finished = undo ? m_document.Undo(carryOn) : m_document.Redo(carryOn);
+        EndUpdate();
+        return finished;
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+}
+
+void TPlusMemoCore::UndoByKey(bool redo)
+{
+    if (InputBlocked())
+        return;
+    if (OnUndoKey)
+        OnUndoKey(redo);
+    else if (redo)
+        Redo();
+    else
+        Undo();
 }
 
 void TPlusMemoCore::BeginUpdate()

@@ -199,6 +199,10 @@ public:
     bool CanRedo() const { return m_document.CanRedo(); }
     void Undo() { m_document.Undo(); }
     void Redo() { m_document.Redo(); }
+    // In parts, with carryOn between them, as TPlusDocument::Undo(carryOn)
+    // does; the view takes in the change once, at the end.
+    bool Undo(const TPlusCarryOn& carryOn) { return StepInParts(true, carryOn); }
+    bool Redo(const TPlusCarryOn& carryOn) { return StepInParts(false, carryOn); }
     void ClearUndo() { m_document.ClearUndo(); }
     int UndoMaxLevel() const { return m_document.UndoMaxLevel(); }
     void SetUndoMaxLevel(int level) { m_document.SetUndoMaxLevel(level); }
@@ -245,8 +249,15 @@ public:
     TPlusNotifyEvent OnBeforeChange;
     TPlusNotifyEvent OnChange;
     TPlusNotifyEvent OnSelMove;
+    // Undo and redo asked for by the memo's own keys go here when set (redo
+    // true for redo), so that the program can undo a long step as its
+    // commands do, with progress; unset, the memo undoes by itself.
+    std::function<void(bool redo)> OnUndoKey;
 
 protected:
+    // Undo or redo for one of the memo's own keys.
+    void UndoByKey(bool redo);
+
     // The memo's change notification: fires OnChange. The view repaints first.
     virtual void Change();
     // The update count came back to 0.
@@ -269,6 +280,7 @@ private:
     // InsertBlock at a visual column of the caret's line and those below.
     void InsertBlockAt(const QStringList& lines, qsizetype visual);
     bool AllowsVirtualSpace() const { return m_options & (pmoKeepColumnPos | pmoPutExtraSpaces); }
+    bool StepInParts(bool undo, const TPlusCarryOn& carryOn);
 
     TPlusTextKind m_kind;
     const TCodePage* m_codePage = nullptr;

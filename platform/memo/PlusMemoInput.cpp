@@ -150,8 +150,7 @@ bool TCustomPlusMemo::HandleKeyDown(std::uint16_t vk, TShiftState shift)
     }
     if (alt && !ctrl) {
         if (vk == VK_BACK) {
-            if (!ReadOnly() && !DisplayOnly())
-                Undo();
+            UndoByKey(false);
             EnsureCaretVisible();
             return true;
         }
@@ -274,12 +273,10 @@ bool TCustomPlusMemo::HandleKeyDown(std::uint16_t vk, TShiftState shift)
             PasteFromClipboard();
             break;
         case 'Z':
-            if (!ReadOnly() && !DisplayOnly())
-                extend ? Redo() : Undo();
+            UndoByKey(extend);
             break;
         case 'Y':
-            if (!ReadOnly() && !DisplayOnly())
-                Redo();
+            UndoByKey(true);
             break;
         default:
             return false;

@@ -43,6 +43,8 @@ void TPlusUndoHistory::ReserveInGroup(qsizetype actions, qsizetype units)
     if (m_depth == 0 || !m_groupOpen || m_steps.empty() || actions <= 0)
         return;
     TStep& step = m_steps.back();
+    if (!step.Actions.empty() && step.Actions.back().KeepsParagraphs())
+        return;
     step.Actions.reserve(step.Actions.size() + size_t(actions));
     step.Text.reserve(step.Text.size() + std::max<qsizetype>(units, 0));
 }

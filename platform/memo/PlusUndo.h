@@ -155,7 +155,8 @@ public:
     // units in the step the open group records into (none before its first
     // replacement): a long run that records one replacement after another
     // then never stands still while the step's list is copied to a larger
-    // one.
+    // one. None for a step whose newest replacement keeps paragraphs: one
+    // that keeps them rather than a record of each needs no such room.
     void ReserveInGroup(qsizetype actions, qsizetype units);
     // The selection and the text state after the newest step, restored by its redo.
     void SetSelectionAfter(const TPlusSelection& selection);

@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QVariant>
@@ -321,13 +322,21 @@ bool TBrnSearchManager::ReplaceAllInMemo(TBrnCustomMemo& editor, const TReplaceO
         std::unique_ptr<TCancelDlg> progress;
         loop.Progress = [&](qsizetype searched, qsizetype total) {
             const qint64 now = ReplaceClock ? ReplaceClock() - started : clock.elapsed();
-            if (now < kReplaceProgressDelayMs || now - shownAt < 40)
+            if (now - shownAt < 40)
                 return true;
+            shownAt = now;
+            const bool busy = std::exchange(editor.Busy, true);
+            if (now < kReplaceProgressDelayMs) {
+                // Until the window shows, the screen still repaints and the
+                // window system hears the program answer; keys and clicks
+                // wait for later.
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                editor.Busy = busy;
+                return true;
+            }
             if (!progress)
                 progress = OpenReplaceProgress(m_host->OwnerWindow(), options.FindText);
-            shownAt = now;
             ShowReplaceProgress(*progress, searched, total);
-            const bool busy = std::exchange(editor.Busy, true);
             QCoreApplication::processEvents();
             if (OnReplaceProgress)
                 OnReplaceProgress(*progress);

@@ -380,6 +380,16 @@ TEST(PlusHighlightEngine, RunsAreKeptForPaintedParagraphsAndFollowEdits)
     EXPECT_EQ(f.Engine.RunScans(), 2); // the two edited paragraphs
     EXPECT_EQ(Spans(f.Engine, 4), "0-3:1");
     EXPECT_EQ(Spans(f.Engine, 20), "0-3:1");
+    // Edits within paragraphs, none of them moving: only those edited are
+    // scanned again, each with its new text.
+    f.Engine.ResetCounters();
+    f.Document().ReplaceSpans({{6, 0, 0, u"x "}, {9, 3, 0, u" int"}});
+    for (qsizetype par = 0; par < 21; ++par)
+        Spans(f.Engine, par);
+    EXPECT_EQ(f.Engine.RunScans(), 2);
+    EXPECT_EQ(Spans(f.Engine, 6), "2-5:1");
+    EXPECT_EQ(Spans(f.Engine, 9), "0-3:1 4-7:1");
+    EXPECT_EQ(Spans(f.Engine, 8), "0-3:1");
     // Entries changing make everything new.
     sink.Calls.clear();
     h.Keywords().Add(QStringLiteral("x"), woMatchCase | woWholeWordsOnly, 0, 1, 0, 0, 0, pcClNone, pcClNone);

@@ -660,3 +660,158 @@ TEST(PlusUndo, ADenseReplaceAllUndoesExactlyKeepingNoMoreThanItsText)
         ASSERT_TRUE(document.Buffer().CheckInvariants());
     }
 }
+
+// Undo and redo in parts: a step of many replacements goes back part by
+// part with carryOn between the parts, to the same text, selection, text
+// state and anchors as in one go. Stopped at any part, the parts made go
+// back: the text, the selection, the text state, the anchors and the
+// history are as before, and the step can still be undone (or redone). A
+// change made from elsewhere between the parts ends the run and empties the
+// history. Each kind of step that goes in parts, on batches of a few
+// replacements or paragraphs so that every run crosses several of them.
+TEST(PlusUndo, UndoAndRedoInPartsGoBackExactlyAndCanBeStopped)
+{
+    QString original;
+    for (int i = 0; i < 200; ++i)
+        original += QStringLiteral("%1: a a\n").arg(i, 3, 10, QLatin1Char('0'));
+    const auto indentEvery = [](TPlusMemoCore& memo) {
+        std::vector<TPlusSpanEdit> edits;
+        for (qsizetype par = 0; par + 1 < memo.Document().ParagraphCount(); ++par)
+            edits.push_back({par, 0, 0, u"\t"});
+        memo.Document().ReplaceSpans(std::move(edits));
+    };
+    const auto replaceAll = [](bool keepParagraphs) {
+        return [keepParagraphs](TPlusMemoCore& memo) {
+            if (keepParagraphs)
+                memo.Document().SetUndoKeepsParagraphsFrom(16);
+            memo.SetReplacePart(64);
+            TPlusMemoCore::TReplaceAll run;
+            memo.ReplaceAllTxt(u"a", u"bc", true, true, false, true, run);
+        };
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void(TPlusMemoCore&)> Change;
+        bool SameLines = true; // anchors come back to their lines
+    };
+    const TCase cases[] = {
+        {"an indent of every line", indentEvery},
+        {"a dense replace-all kept as paragraphs", replaceAll(true)},
+        {"a replace-all kept as a record of each", replaceAll(false)},
+        {"replacements of every kind in one step",
+         [&](TPlusMemoCore& memo) {
+             TPlusDocument& document = memo.Document();
+             TPlusUndoGroupScope oneStep(document);
+             indentEvery(memo);
+             document.Replace({3, 2}, {9, 4}, u"lines\njoined");
+             replaceAll(false)(memo);
+             document.SetText(QString(document.Text() + u"\nand more"));
+             document.Replace({150, 0}, {150, 0}, u"x");
+             replaceAll(true)(memo);
+         },
+         false},
+    };
+    // Paragraph starts, inside a line's replacements, a line's end.
+    const TPlusPos marks[] = {{5, 0}, {120, 6}, {121, 8}, {199, 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // One memo undoes in one go, the other in parts.
+        TPlusMemoCore whole(TPlusTextKind::Unicode, TinyBlocks());
+        TPlusMemoCore parts(TPlusTextKind::Unicode, TinyBlocks());
+        std::vector<std::unique_ptr<TPlusAnchor>> anchors;
+        QString before; // with the document's line breaks
+        for (TPlusMemoCore* memo : {&whole, &parts}) {
+            memo->SetText(original);
+            memo->ClearUndo();
+            before = memo->Text();
+            memo->Document().SetUndoBatch(7);
+            for (const TPlusPos at : marks)
+                anchors.push_back(std::make_unique<TPlusAnchor>(memo->Document(), at));
+            memo->Document().SetSelection({2, 1}, {180, 3});
+            c.Change(*memo);
+        }
+        TPlusDocument& document = parts.Document();
+        const auto places = [&](size_t first) {
+            std::vector<TPlusPos> at;
+            for (size_t k = first; k < first + anchors.size() / 2; ++k)
+                at.push_back(anchors[k]->Pos());
+            return at;
+        };
+        const QString changed = parts.Text();
+        ASSERT_NE(changed, before);
+        ASSERT_EQ(whole.Text(), changed);
+
+        int calls = 0;
+        const auto every = [&](qint64 done, qint64 total) {
+            ++calls;
+            EXPECT_LT(done, total);
+            // The history is set aside meanwhile.
+            EXPECT_FALSE(document.CanUndo() || document.CanRedo());
+            return true;
+        };
+        const auto stopAt = [&](int stop) {
+            return [&calls, stop](qint64, qint64) { return ++calls < stop; };
+        };
+        // Stopped at the first part, at the second, half-way, at the last.
+        const auto stopped = [&](bool undo, const QString& text, int parts) {
+            const TPlusSelection selection = document.Selection();
+            const qint64 state = document.TextState();
+            const std::vector<TPlusPos> at = places(anchors.size() / 2);
+            for (const int stop : {1, 2, parts / 2, parts}) {
+                calls = 0;
+                EXPECT_FALSE(undo ? document.Undo(stopAt(stop)) : document.Redo(stopAt(stop)))
+                    << "stopped at " << stop;
+                ASSERT_EQ(document.Text(), text) << "stopped at " << stop;
+                EXPECT_EQ(document.Selection(), selection) << "stopped at " << stop;
+                EXPECT_EQ(document.TextState(), state) << "stopped at " << stop;
+                EXPECT_EQ(places(anchors.size() / 2), at) << "stopped at " << stop;
+                EXPECT_EQ(document.CanUndo(), undo) << "stopped at " << stop;
+                EXPECT_EQ(document.CanRedo(), !undo) << "stopped at " << stop;
+                ASSERT_TRUE(document.Buffer().CheckInvariants());
+            }
+        };
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            whole.Undo();
+            calls = 0;
+            ASSERT_TRUE(parts.Undo(every));
+            const int undoParts = calls;
+            EXPECT_GE(undoParts, 3);
+            ASSERT_EQ(parts.Text(), before);
+            EXPECT_EQ(document.Selection(), whole.Document().Selection());
+            EXPECT_EQ(document.TextState(), whole.Document().TextState());
+            EXPECT_EQ(places(anchors.size() / 2), places(0));
+            if (c.SameLines) {
+                for (size_t k = 0; k < std::size(marks); ++k)
+                    EXPECT_EQ(places(anchors.size() / 2)[k].Par, marks[k].Par) << "anchor " << k;
+            }
+            EXPECT_TRUE(document.CanRedo());
+            EXPECT_FALSE(document.CanUndo());
+
+            stopped(false, before, undoParts);
+            whole.Redo();
+            calls = 0;
+            ASSERT_TRUE(parts.Redo(every));
+            EXPECT_GE(calls, 3);
+            ASSERT_EQ(parts.Text(), changed);
+            EXPECT_EQ(document.Selection(), whole.Document().Selection());
+            EXPECT_EQ(places(anchors.size() / 2), places(0));
+            stopped(true, changed, calls);
+        }
+
+        // Something else changes the text between two parts: what is left
+        // of the history no longer fits it.
+        calls = 0;
+        EXPECT_FALSE(parts.Undo([&](qint64, qint64) {
+            if (++calls == 2)
+                document.Replace({0, 0}, {0, 0}, u"typed ");
+            return true;
+        }));
+        EXPECT_EQ(calls, 2);
+        EXPECT_FALSE(document.CanUndo());
+        EXPECT_FALSE(document.CanRedo());
+        EXPECT_TRUE(document.Paragraph(0).startsWith(u"typed "));
+        ASSERT_TRUE(document.Buffer().CheckInvariants());
+        anchors.clear();
+    }
+}
