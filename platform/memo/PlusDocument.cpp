@@ -890,6 +890,14 @@ bool TPlusDocument::StepInParts(bool undo, const TPlusCarryOn& carryOn)
     TPlusUndoHistory::TStep& step = *(undo ? history.StepBack() : history.StepForward());
     const TPlusSelection selectionBefore = m_selection;
     const qint64 stateBefore = m_textState;
+    // Where the anchors were: a run taken back puts them there again, where
+    // a stretch of paragraphs matched back would leave one inside a line's
+    // changes at their start.
+    const std::vector<TPlusAnchor*> anchors = m_anchors;
+    std::vector<TPlusPos> anchorsAt;
+    anchorsAt.reserve(anchors.size());
+    for (const TPlusAnchor* anchor : anchors)
+        anchorsAt.push_back(anchor->m_pos);
     TStepWalk walk(*this, step, undo);
     qint64 changes = m_changeCount;
     const auto changedBehind = [&] { return m_changeCount != changes; };
@@ -924,6 +932,10 @@ bool TPlusDocument::StepInParts(bool undo, const TPlusCarryOn& carryOn)
                 if (!walk.CanTakeBack()) {
                     m_selection = selectionBefore;
                     m_textState = stateBefore;
+                    // The same anchors, none made or gone meanwhile.
+                    if (m_anchors == anchors)
+                        for (size_t k = 0; k < anchors.size(); ++k)
+                            anchors[k]->m_pos = anchorsAt[k];
                     undo ? history.StepForward() : history.StepBack();
                     putBack(true);
                     return false;

@@ -770,6 +770,9 @@ TEST(PlusUndo, UndoAndRedoInPartsGoBackExactlyAndCanBeStopped)
                 ASSERT_TRUE(document.Buffer().CheckInvariants());
             }
         };
+        // Stopped right after the change, with anchors where it put them
+        // (one between two replacements of a line among them).
+        stopped(true, changed, 20);
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(round);
             whole.Undo();
