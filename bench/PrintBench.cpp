@@ -1,7 +1,8 @@
 // Printing a memo to a PDF file, as a print or the print preview lays it out:
-// single lines of one long word (50 KB, 100 KB and 204,800 letters), a line
-// of 200 KB of words, and a document of ordinary lines (ORVANTA_BENCH_MB,
-// default 10 MB). A paragraph is laid out once however many pages it covers.
+// single lines of one long word (50 KB, 100 KB and 204,800 letters; 409,600
+// with a short word after them), a line of 200 KB of words, and a document
+// of ordinary lines (ORVANTA_BENCH_MB, default 10 MB). A paragraph is laid
+// out once however many pages it covers.
 
 #include "platform/memo/PlusMemo.h"
 #include "platform/memo/PlusPrinter.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-enum TKind { kWord50K, kWord100K, kWord200K, kWords200K, kLines };
+enum TKind { kWord50K, kWord100K, kWord200K, kWords200K, kWord400KThenWord, kLines };
 
 QString MakeText(int kind)
 {
@@ -24,6 +25,7 @@ QString MakeText(int kind)
     case kWord50K: return QString(50 << 10, u'e');
     case kWord100K: return QString(100 << 10, u'e');
     case kWord200K: return QString(200 << 10, u'e');
+    case kWord400KThenWord: return QString(400 << 10, u'e') + QStringLiteral(" x");
     case kWords200K: {
         QString text;
         while (text.size() < (200 << 10))
@@ -72,6 +74,7 @@ BENCHMARK(BM_PrintToPdf)
     ->Arg(kWord100K)
     ->Arg(kWord200K)
     ->Arg(kWords200K)
+    ->Arg(kWord400KThenWord)
     ->Iterations(3);
 BENCHMARK(BM_PrintToPdf)->Unit(benchmark::kMillisecond)->ArgNames({"text"})->Arg(kLines)->Iterations(1);
 

@@ -67,12 +67,18 @@ QFont PrintFont(const QFont& font)
 // search for one costs little on them.
 constexpr qsizetype kLongParagraph = 1024;
 
-// Whether the text may break between its start and its end.
-bool HasWordBreak(const QString& text)
+// Whether some stretch of the text longer than kLongParagraph has nowhere
+// to break: a word that long breaks anywhere in any case.
+bool HasLongUnbreakableStretch(const QString& text)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
-    const qsizetype next = finder.toNextBoundary();
-    return next >= 0 && next < text.size();
+    qsizetype last = 0;
+    for (qsizetype next = finder.toNextBoundary(); next >= 0; next = finder.toNextBoundary()) {
+        if (next - last > kLongParagraph)
+            return true;
+        last = next;
+    }
+    return text.size() - last > kLongParagraph;
 }
 
 } // namespace
@@ -147,11 +153,12 @@ void TPlusPrinter::BuildLayout(const TPlusStyledParagraph& paragraph, QTextLayou
         text += span.Text;
     }
     QTextOption option = m.Option;
-    // A long paragraph with nowhere to break between words (one long word)
-    // breaks anywhere in any case; said so, it breaks at the same places
-    // without Qt looking for the word's end again on every line, which made
-    // a line of 200,000 letters take seconds.
-    if (text.size() > kLongParagraph && !HasWordBreak(text))
+    // A paragraph holding a word longer than many lines breaks that word
+    // anywhere in any case; said so, it breaks at the same places without
+    // Qt looking for the word's end again on every line, which made a line
+    // of 200,000 letters take seconds (and one of 400,000 with a word after
+    // them four). Its other words may then break anywhere too.
+    if (text.size() > kLongParagraph && HasLongUnbreakableStretch(text))
         option.setWrapMode(QTextOption::WrapAnywhere);
     layout.clearLayout();
     layout.setText(text);

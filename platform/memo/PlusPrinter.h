@@ -141,6 +141,5 @@ private:
     // was stopped.
     qint64 m_total = 0;
     qint64 m_changeCount = 0;
-    bool m_running = false;
     bool m_cancelled = false;
 };

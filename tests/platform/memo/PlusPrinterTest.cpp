@@ -388,16 +388,20 @@ TEST_F(PrintRun, PaintsEachPagesOwnLinesLayingEachParagraphOutOnce)
     EXPECT_EQ(range.Engine.PageLines(), std::vector<QStringList>{expected[1]});
 }
 
-// A paragraph of one long word breaks at the page's width, wherever that falls.
+// A paragraph of one long word breaks at the page's width, wherever that
+// falls; so does one whose long word has a short one after it.
 TEST_F(PrintRun, OneLongWordBreaksAtThePageWidth)
 {
-    memo.SetText(QString(50 * 40 + 3, u'e'));
-    TRecordingPrinter out(page);
-    ASSERT_TRUE(printer.Print(out));
-    EXPECT_EQ(printer.LineCounts(), std::vector<int>{51});
-    std::vector<QStringList> expected(10, QStringList(5, QString(40, u'e')));
-    expected.push_back({QStringLiteral("eee")});
-    EXPECT_EQ(out.Engine.PageLines(), expected);
+    for (const QString& tail : {QString(), QStringLiteral(" x")}) {
+        SCOPED_TRACE(tail.toStdString());
+        memo.SetText(QString(QString(50 * 40 + 3, u'e') + tail));
+        TRecordingPrinter out(page);
+        ASSERT_TRUE(printer.Print(out));
+        EXPECT_EQ(printer.LineCounts(), std::vector<int>{51});
+        std::vector<QStringList> expected(10, QStringList(5, QString(40, u'e')));
+        expected.push_back({QStringLiteral("eee") + tail});
+        EXPECT_EQ(out.Engine.PageLines(), expected);
+    }
 }
 
 // A run says how far it got, line by line, and stops when told: no page
