@@ -407,7 +407,11 @@ public:
     bool SaveToFile(const QString& fileName);
     // The characters a save in the encoding kind would write as "?": asked
     // before the save, so that nothing is written that the user did not want.
-    qsizetype UnencodableCount(int encodingKind) const;
+    // A long text is read on a worker while the window goes on answering,
+    // the editor taking no input meanwhile.
+    qsizetype UnencodableCount(int encodingKind);
+    // The length from which UnencodableCount reads on a worker.
+    static void SetUnencodableCountOnWorkerFrom(qsizetype length);
 
     // --- Waits ------------------------------------------------------------------
     // A load or save is running; the editor must not be destroyed now.

@@ -2,11 +2,18 @@
 // routine, and the progress texts.
 
 #include "editor/BrnCustomMemo.h"
+#include "editor/LocalWait.h"
 #include "editor/StreamWorker.h"
 
 #include "core/codec/BrnStreamer.h"
 #include "core/codec/TextEncoding.h"
 #include "platform/ui/UpdateLock.h"
+
+#include <QEventLoop>
+
+#include <atomic>
+#include <thread>
+#include <utility>
 
 bool TBrnCustomMemo::LoadFile(const QString& fileName, int kind)
 {
@@ -91,6 +98,8 @@ bool TBrnCustomMemo::SaveFile(const QString& fileName, QString& message, int enc
         SafeProcessMessages();
         if (!*alive)
             return false;
+        // A compared view stays display only after the save.
+        const bool displayOnly = m_memo.DisplayOnly();
         m_memo.SetDisplayOnly(true);
         int kind = EncodingKindFromIndex(encodingIndex, EncodingKind);
         SetLineBreakFormat(lineBreakKind);
@@ -108,7 +117,7 @@ bool TBrnCustomMemo::SaveFile(const QString& fileName, QString& message, int enc
         } else {
             Fire(OnFileProblem, "OnFileProblem", this, int(fpSaveFailed));
         }
-        m_memo.SetDisplayOnly(false);
+        m_memo.SetDisplayOnly(displayOnly);
         SetMemoCursor(-4);
         PrevLineBreakKind = lineBreakKind;
         CalculateLineBreakFormat(-1);
@@ -121,24 +130,64 @@ bool TBrnCustomMemo::SaveFile(const QString& fileName, QString& message, int enc
     return result;
 }
 
-qsizetype TBrnCustomMemo::UnencodableCount(int encodingKind) const
+namespace {
+
+// About 8 MB of text: read in a few milliseconds, no wait is worth it.
+qsizetype g_unencodableCountOnWorkerFrom = qsizetype(1) << 22;
+
+qsizetype CountUnencodable(const TPlusSnapshot& text, int encodingKind)
+{
+    TUnencodableCounter counter(encodingKind);
+    qsizetype current = 0;
+    text.ForEachParagraph([&](qsizetype index, QStringView piece) {
+        if (index != current) {
+            counter.Break();
+            current = index;
+        }
+        counter.Add(piece);
+        return true;
+    });
+    return counter.Count();
+}
+
+} // namespace
+
+void TBrnCustomMemo::SetUnencodableCountOnWorkerFrom(qsizetype length)
+{
+    g_unencodableCountOnWorkerFrom = length;
+}
+
+qsizetype TBrnCustomMemo::UnencodableCount(int encodingKind)
 {
     // UTF-16 holds every character; the ANSI editor holds only what its code
     // page can, unless a UTF encoding let more in since it was loaded.
     if ((encodingKind != ekAnsi && encodingKind != ekUTF8) ||
         (MemoKind == mkAnsi && encodingKind == ekAnsi && !m_beyondCodePage))
         return 0;
-    TUnencodableCounter counter(encodingKind);
-    qsizetype current = 0;
-    OwnTextSnapshot().ForEachParagraph([&](qsizetype index, QStringView text) {
-        if (index != current) {
-            counter.Break();
-            current = index;
-        }
-        counter.Add(text);
-        return true;
+    const TPlusSnapshot text = OwnTextSnapshot();
+    if (text.TextLength() < g_unencodableCountOnWorkerFrom)
+        return CountUnencodable(text, encodingKind);
+
+    // A gigabyte takes seconds to read: the window answers meanwhile, and
+    // the editor, busy, takes no edit that the count would not have seen.
+    const std::shared_ptr<bool> alive = m_alive;
+    const TWaitScope wait(*this);
+    const bool wasBusy = std::exchange(Busy, true);
+    QEventLoop loop;
+    const auto done = std::make_shared<std::atomic<bool>>(false);
+    const auto count = std::make_shared<qsizetype>(0);
+    std::thread worker([text, encodingKind, done, count, quit = QuitLoopFromAnyThread(loop)] {
+        *count = CountUnencodable(text, encodingKind);
+        done->store(true, std::memory_order_release);
+        quit();
     });
-    return counter.Count();
+    if (!done->load(std::memory_order_acquire))
+        loop.exec();
+    // An application that is quitting may end the loop early.
+    worker.join();
+    if (*alive)
+        Busy = wasBusy;
+    return *count;
 }
 
 bool TBrnCustomMemo::SaveToFile(const QString& fileName)
@@ -152,6 +201,7 @@ bool TBrnCustomMemo::SaveToFile(const QString& fileName)
     SafeProcessMessages();
     if (!*alive)
         return false;
+    const bool displayOnly = m_memo.DisplayOnly();
     m_memo.SetDisplayOnly(true);
     bool result = false;
     m_savingCopy = true;
@@ -165,7 +215,7 @@ bool TBrnCustomMemo::SaveToFile(const QString& fileName)
     if (!*alive)
         return false;
     m_savingCopy = false;
-    m_memo.SetDisplayOnly(false);
+    m_memo.SetDisplayOnly(displayOnly);
     SetMemoCursor(-4);
     Streaming = false;
     return result;

@@ -174,7 +174,7 @@ int SaveDocument(TOvEventHandler& d, QObject* sender, TEventId id, TMainArgs& a)
         // user decides before the file is touched, not after.
         const int kind = EncodingKindFromIndex(encodingIndex, editor->EncodingKind);
         const qsizetype lost = editor->UnencodableCount(kind);
-        if (lost > 0 && (!ConfirmLossySave(d, fileName, EncodingName(kind), lost) || !alive))
+        if (!alive || (lost > 0 && (!ConfirmLossySave(d, fileName, EncodingName(kind), lost) || !alive)))
             return 2;
         QString message;
         QString reason;

@@ -4,7 +4,9 @@
 
 #include "EditorTestSupport.h"
 
+#include <QFile>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QtTest/QTest>
 
@@ -255,6 +257,40 @@ TEST_F(ScrollCompareTest, CompareModeKeepsTheTextAndGivesItBackOnLeaving)
     // An editor that is not comparing keeps its text.
     a.SetCompareMode(false);
     EXPECT_EQ(Paragraphs(a), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
+}
+
+// A copy written while comparing (for mail, or the question at close) holds
+// the document's own text, and the view it was written from stays as the
+// comparison wants it: display only, for typed text would be lost when the
+// comparison gives the text back.
+TEST_F(ScrollCompareTest, SavingWhileComparingLeavesTheViewDisplayOnly)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    TBrnMemo a;
+    Show(a, QStringLiteral("x\ny"));
+    a.SetCompareMode(true);
+    a.Memo().Lines().Assign({QStringLiteral("x"), QString(), QStringLiteral("y")});
+    const auto typingChangesNothing = [&](const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_TRUE(a.Memo().DisplayOnly());
+        QTest::keyClick(&a.Memo(), Qt::Key_Q);
+        EXPECT_EQ(Paragraphs(a), (QStringList{QStringLiteral("x"), QString(), QStringLiteral("y")}));
+    };
+    const QString copy = folder.filePath(QStringLiteral("copy.txt"));
+    ASSERT_TRUE(a.SaveToFile(copy));
+    typingChangesNothing("a copy");
+    QString message;
+    const QString saved = folder.filePath(QStringLiteral("saved.txt"));
+    ASSERT_TRUE(a.SaveFile(saved, message, eiUTF8, lbUnix));
+    typingChangesNothing("a save");
+    for (const QString& file : {copy, saved}) {
+        QFile read(file);
+        ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+        EXPECT_EQ(read.readAll(), QByteArray("x\ny"));
+    }
+    a.SetCompareMode(false);
+    EXPECT_FALSE(a.Memo().DisplayOnly());
 }
 
 // The comparison rewrites the text with filler lines and the restore puts it

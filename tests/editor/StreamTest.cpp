@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 
@@ -277,6 +278,32 @@ TEST_F(StreamTest, AnsiDocumentAsksOnceWhatBecomesOfCharactersItsCodePageLacks)
         dialogs.QueueTaskAnswer(1);
         memo.TypeText(u"\u4E2D");
         EXPECT_EQ(dialogs.Shown().size(), 2u) << "a document loaded afresh is asked again";
+    }
+}
+
+// The count before a save reads a long text on a worker: the same count as
+// read at once, with the editor busy only while it runs.
+TEST_F(StreamTest, CharactersASaveCannotWriteAreCountedAlikeOnAWorker)
+{
+    TBrnMemo editor;
+    QString text;
+    for (int k = 0; k < 200; ++k)
+        text += QStringLiteral("line %1 \u4E2D \U0001F600 caf\u00E9 ").arg(k) + (k % 50 == 7 ? QChar(0xD800) : QChar(u'x')) +
+                u'\n';
+    editor.Memo().SetText(text);
+    const auto restore = qScopeGuard([] { TBrnCustomMemo::SetUnencodableCountOnWorkerFrom(qsizetype(1) << 22); });
+    for (const int kind : {ekUTF8, ekAnsi}) {
+        SCOPED_TRACE(kind);
+        TBrnCustomMemo::SetUnencodableCountOnWorkerFrom(qsizetype(1) << 40);
+        const qsizetype atOnce = editor.UnencodableCount(kind);
+        EXPECT_GT(atOnce, 0);
+        if (kind == ekUTF8) {
+            EXPECT_EQ(atOnce, 4); // the lone surrogates
+        }
+        TBrnCustomMemo::SetUnencodableCountOnWorkerFrom(0);
+        EXPECT_EQ(editor.UnencodableCount(kind), atOnce);
+        EXPECT_FALSE(editor.Busy);
+        EXPECT_FALSE(editor.Waiting());
     }
 }
 
