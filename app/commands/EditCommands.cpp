@@ -8,6 +8,7 @@
 #include "platform/ui/Dialogs.h"
 #include "app/shared/StatusPanelEdges.h"
 #include "core/codec/BrnStreamer.h"
+#include "core/log/BrnLoggerU.h"
 #include "app/commands/Commands.h"
 #include "app/commands/DocumentRoutines.h"
 #include "app/dispatch/OvEventHandlerU.h"
@@ -116,6 +117,9 @@ int Print(TOvEventHandler& d, QObject*, TEventId id, TMainArgs&)
     auto* wide = dynamic_cast<TBrnMemo*>(editor);
     auto* ansi = wide ? nullptr : dynamic_cast<TBrnMemoAnsi*>(editor);
     const bool preview = id == evPrint;
+    // The progress window lets events through while the pages are laid out:
+    // the editor, whose text and highlighting the layout reads, stays meanwhile.
+    const std::shared_ptr<void> hold = editor->HoldDuringWait();
     const QPointer<QObject> memo(&editor->Memo()); // the editor goes with it
     std::unique_ptr<TChangeProgress> progress;
     TPlusPrintRun run;
@@ -423,16 +427,27 @@ int UndoRedo(TOvEventHandler& d, QObject* sender, TEventId id, TMainArgs&)
         TChangeProgress progress(d, *editor, undo ? QStringLiteral("Undo") : QStringLiteral("Redo"),
                                  undo ? QStringLiteral("Undoing, Please Wait...") : QStringLiteral("Redoing, Please Wait..."));
         editor->DisableChangeEvent();
+        QString failure;
         try {
             if (undo)
                 editor->Memo().Undo(progress.Run()->CarryOn);
             else
                 editor->Memo().Redo(progress.Run()->CarryOn);
         } catch (const std::exception& error) {
-            qWarning("UndoRedo: %s", error.what());
+            // Out of memory part-way: the text is as far as it came, and the
+            // history, which no longer fits it, is gone. The user is told.
+            failure = QString::fromLocal8Bit(error.what());
         }
         editor->EnableChangeEvent();
         editor->OnMemoChange(&editor->Memo());
+        if (!failure.isNull()) {
+            const QString message =
+                (undo ? QStringLiteral("Could not undo: %1") : QStringLiteral("Could not redo: %1")).arg(failure);
+            if (BrnLogger)
+                BrnLogger->LogError(message, QStringLiteral("Exception"), QStringLiteral("TBrnMainForm"),
+                                    QStringLiteral("UndoRedo"));
+            ShowMessageDlg(message, mtError, mbOK);
+        }
     }
     editor->ScrollToMiddle();
     d.HandleViewEvent(nullptr, evDocumentChanged, {.I2 = 1});

@@ -52,9 +52,9 @@ private:
     std::unique_ptr<QHash<QString, size_t>> m_valueIndex;
 };
 
-// No setting nests keys anywhere near this deep (nor does the Windows registry
-// allow more); a deeper key in a file is refused as damage, and the store
-// makes none.
+// No setting nests keys anywhere near this deep (nor do the registries such
+// files come from allow more); a deeper key in a file is refused as damage,
+// and the store makes none.
 inline constexpr qsizetype kMaxRegKeyDepth = 512;
 
 // A key path can be stored: valid names, at most kMaxRegKeyDepth of them.
