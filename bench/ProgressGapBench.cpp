@@ -13,6 +13,7 @@
 #include "BenchFolders.h"
 #include "Heartbeat.h"
 #include "QuietSearchHost.h"
+#include "ShownEditor.h"
 
 #include "app/commands/SmallCommandRoutines.h"
 #include "core/codec/TextEncoding.h"
@@ -81,9 +82,7 @@ void Measure(benchmark::State& state, bool part, Run&& run)
     for (auto _ : state) {
         state.PauseTiming();
         TBrnMemo editor;
-        editor.resize(800, 600);
-        editor.show();
-        if (!editor.LoadFile(g_file, ekDetect)) {
+        if (!LoadShown(editor, g_file)) {
             state.SkipWithError("the load failed");
             break;
         }

@@ -14,6 +14,7 @@
 #include "BenchFolders.h"
 #include "Heartbeat.h"
 #include "QuietSearchHost.h"
+#include "ShownEditor.h"
 #include "ResidentMemory.h"
 
 #include "core/codec/TextEncoding.h"
@@ -71,9 +72,7 @@ void UndoAndRedo(benchmark::State& state, Change&& change, const std::function<v
     for (auto _ : state) {
         state.PauseTiming();
         TBrnMemo editor;
-        editor.resize(800, 600);
-        editor.show();
-        if (!editor.LoadFile(g_file, ekDetect)) {
+        if (!LoadShown(editor, g_file)) {
             state.SkipWithError("the load failed");
             break;
         }
