@@ -53,18 +53,21 @@ private:
 };
 
 // What the progress window of a change does with the events; stop, when
-// set, is asked at each turn, with the work done and the work in all,
-// whether to cancel.
+// set, is asked between every two parts, with the work done and the work in
+// all, whether to cancel (so that a short run, over within 40 ms, is
+// stopped as surely as a long one).
 inline std::function<bool(qint64, qint64)> ProgressLike(const THeartbeat& beat,
                                                         std::function<bool(qint64 done, qint64 total)> stop = {})
 {
     return [&beat, stop = std::move(stop), letAt = qint64(0)](qint64 done, qint64 total) mutable {
+        if (stop && stop(done, total))
+            return false;
         const qint64 now = beat.Elapsed();
         if (now - letAt < 40)
             return true;
         letAt = now;
         QCoreApplication::processEvents(now < THeartbeat::kWindowMs ? QEventLoop::ExcludeUserInputEvents
                                                                     : QEventLoop::AllEvents);
-        return !(stop && stop(done, total));
+        return true;
     };
 }
