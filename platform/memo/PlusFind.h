@@ -12,8 +12,8 @@
 
 #include <QStringView>
 
-#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -47,7 +47,36 @@ struct TPlusReplaceRun {
 
 // The hits of a replace run, in its order. Not one block: a run of millions
 // of hits never stands still while all found so far move to a larger one.
-using TPlusMatches = std::deque<TPlusMatch>;
+// Nor many small ones: tens of millions of hits are let go at the run's end
+// as a few hundred blocks, not millions.
+class TPlusMatches
+{
+public:
+    // Hits in a block: 2 MB.
+    static constexpr size_t kBlock = size_t(1) << 16;
+
+    void push_back(const TPlusMatch& match)
+    {
+        if (m_size % kBlock == 0)
+            m_blocks.push_back(std::make_unique_for_overwrite<TPlusMatch[]>(kBlock));
+        m_blocks.back()[m_size % kBlock] = match;
+        ++m_size;
+    }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    void clear()
+    {
+        m_blocks.clear();
+        m_size = 0;
+    }
+    const TPlusMatch& operator[](size_t i) const { return m_blocks[i / kBlock][i % kBlock]; }
+    const TPlusMatch& front() const { return (*this)[0]; }
+    const TPlusMatch& back() const { return (*this)[m_size - 1]; }
+
+private:
+    std::vector<std::unique_ptr<TPlusMatch[]>> m_blocks;
+    size_t m_size = 0;
+};
 
 // What a run of finds from `from` would replace, each hit replaced by
 // replacement before the next find goes on from the replacement's end (or,

@@ -1,6 +1,7 @@
 #include "MemoTestSupport.h"
 
 #include "platform/codepage/CodePage.h"
+#include "platform/memo/PlusFind.h"
 #include "platform/memo/PlusMemoCore.h"
 
 #include <functional>
@@ -366,4 +367,27 @@ TEST(PlusMemoCore, BlockSelectionReadsDeletesAndInsertsColumns)
     memo.SetBlockBounds({0, 0, 1, 1});
     memo.SetSelText(u"z");
     EXPECT_FALSE(memo.ColumnSelection());
+}
+
+// More hits than two blocks of the hit list hold, forward and backward: every
+// one replaced, in order, the caret after the last one made, and one undo
+// gives the text back.
+TEST(PlusMemoCore, ReplaceAllOfMoreHitsThanTwoBlocksHold)
+{
+    const qsizetype count = qsizetype(2 * TPlusMatches::kBlock + 5);
+    QString text;
+    for (qsizetype i = 0; i < count; ++i)
+        text += (i % 4 == 3) ? u"a\n"_s : u"a "_s;
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "forward" : "backward");
+        TPlusMemoCore memo;
+        memo.SetText(text);
+        memo.ClearUndo();
+        TPlusMemoCore::TReplaceAll run;
+        ASSERT_EQ(memo.ReplaceAllTxt(u"a", u"bc", forward, true, false, true, run), count);
+        EXPECT_EQ(memo.Lines().ToStringList(), QString(text).replace(u"a"_s, u"bc"_s).split(u'\n'));
+        EXPECT_EQ(memo.SelStart(), forward ? memo.TextLength() - 1 : 2);
+        memo.Undo();
+        EXPECT_EQ(memo.Lines().ToStringList(), text.split(u'\n'));
+    }
 }
