@@ -9,6 +9,7 @@
 #include "platform/codepage/CodePage.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QFileInfo>
 #include <QImage>
@@ -732,6 +733,15 @@ TBrnCustomMemo::TWaitScope::~TWaitScope()
 std::shared_ptr<void> TBrnCustomMemo::HoldDuringWait()
 {
     return std::make_shared<TWaitScope>(*this, false);
+}
+
+void TBrnCustomMemo::LetEventsThroughBusy(QEventLoop::ProcessEventsFlags flags)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const bool busy = std::exchange(Busy, true);
+    QCoreApplication::processEvents(flags);
+    if (*alive)
+        Busy = busy;
 }
 
 void TBrnCustomMemo::RunWhenIdle(std::function<void()> action)

@@ -20,6 +20,7 @@
 #include "platform/memo/PlusMemo.h"
 
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFont>
 #include <QPointer>
 #include <QString>
@@ -422,6 +423,9 @@ public:
     // while it works on this editor) until the result is let go: the editor
     // and its page stay until then. A second load or save is not refused.
     [[nodiscard]] std::shared_ptr<void> HoldDuringWait();
+    // Lets the pending events run, as a long change does between its parts:
+    // the editor, busy meanwhile, takes no keys or clicks.
+    void LetEventsThroughBusy(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
 
     // --- Document class -------------------------------------------------------
     void SetDocClass(const QString& className);

@@ -4,12 +4,11 @@
 #include "editor/BrnCustomMemo.h"
 #include "platform/ui/CancelDlgU.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 
 TChangeProgress::TChangeProgress(TOvEventHandler& d, TBrnCustomMemo& editor, QString caption, QString label)
-    : m_owner(d.MainWindow().Widget()), m_editor(&editor), m_memo(&editor.Memo()), m_caption(std::move(caption)),
+    : m_owner(d.MainWindow().Widget()), m_editor(&editor), m_caption(std::move(caption)),
       m_label(std::move(label))
 {
     m_clock.start();
@@ -27,7 +26,7 @@ bool TChangeProgress::CarryOn(qint64 done, qint64 total)
     if (now < kDelayMs) {
         // Until the window shows, the screen still repaints and the window
         // system hears the program answer; keys and clicks wait for later.
-        LetEventsThrough(QEventLoop::ExcludeUserInputEvents);
+        m_editor->LetEventsThroughBusy(QEventLoop::ExcludeUserInputEvents);
         return true;
     }
     if (!m_dialog) {
@@ -44,14 +43,6 @@ bool TChangeProgress::CarryOn(qint64 done, qint64 total)
     const qint64 part = std::clamp<qint64>(done, 0, whole);
     m_dialog->ParseGauge->setValue(int(part * 1000 / whole));
     m_dialog->TxtLabel->setText(QStringLiteral("%1% done").arg(part * 100 / whole));
-    LetEventsThrough(QEventLoop::AllEvents);
+    m_editor->LetEventsThroughBusy();
     return !m_dialog->Cancelled;
-}
-
-void TChangeProgress::LetEventsThrough(QEventLoop::ProcessEventsFlags flags)
-{
-    const bool busy = std::exchange(m_editor->Busy, true);
-    QCoreApplication::processEvents(flags);
-    if (m_memo)
-        m_editor->Busy = busy;
 }

@@ -9,8 +9,6 @@
 #include "app/commands/SmallCommandRoutines.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -31,11 +29,9 @@ private:
     static constexpr qint64 kIntervalMs = 40;
 
     bool CarryOn(qint64 done, qint64 total);
-    void LetEventsThrough(QEventLoop::ProcessEventsFlags flags);
 
     QWidget* m_owner;
     TBrnCustomMemo* m_editor;
-    QPointer<QObject> m_memo; // the editor goes with it
     QString m_caption;
     QString m_label;
     QElapsedTimer m_clock;

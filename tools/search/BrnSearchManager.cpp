@@ -325,15 +325,14 @@ bool TBrnSearchManager::ReplaceAllInMemo(TBrnCustomMemo& editor, const TReplaceO
             if (now - shownAt < 40)
                 return true;
             shownAt = now;
-            const bool busy = std::exchange(editor.Busy, true);
             if (now < kReplaceProgressDelayMs) {
                 // Until the window shows, the screen still repaints and the
                 // window system hears the program answer; keys and clicks
                 // wait for later.
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                editor.Busy = busy;
+                editor.LetEventsThroughBusy(QEventLoop::ExcludeUserInputEvents);
                 return true;
             }
+            const bool busy = std::exchange(editor.Busy, true);
             if (!progress)
                 progress = OpenReplaceProgress(m_host->OwnerWindow(), options.FindText);
             ShowReplaceProgress(*progress, searched, total);
