@@ -20,10 +20,10 @@ TChangeProgress::~TChangeProgress() = default;
 bool TChangeProgress::CarryOn(qint64 done, qint64 total)
 {
     const qint64 now = m_clock.elapsed();
-    if (now - m_shownAt < kIntervalMs)
+    if (now - m_shownAt < Timing.EveryMs)
         return !m_dialog || !m_dialog->Cancelled;
     m_shownAt = now;
-    if (now < kDelayMs) {
+    if (now < Timing.ShowAfterMs) {
         // Until the window shows, the screen still repaints and the window
         // system hears the program answer; keys and clicks wait for later.
         m_editor->LetEventsThroughBusy(QEventLoop::ExcludeUserInputEvents);

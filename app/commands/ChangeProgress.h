@@ -16,6 +16,13 @@
 class QWidget;
 class TCancelDlg;
 
+// When the window shows, and how often the screen is let through meanwhile.
+struct TChangeProgressTiming
+{
+    qint64 ShowAfterMs = 500;
+    qint64 EveryMs = 40;
+};
+
 class TChangeProgress
 {
 public:
@@ -24,10 +31,11 @@ public:
     TLongRun* Run() { return &m_run; }
     bool Cancelled() const { return m_run.Cancelled; }
 
-private:
-    static constexpr qint64 kDelayMs = 500;
-    static constexpr qint64 kIntervalMs = 40;
+    // Tests show the window at once.
+    using TTiming = TChangeProgressTiming;
+    static inline TTiming Timing;
 
+private:
     bool CarryOn(qint64 done, qint64 total);
 
     QWidget* m_owner;

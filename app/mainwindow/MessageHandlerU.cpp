@@ -10,6 +10,7 @@
 #include "editor/BrnCustomMemo.h"
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/BarManager.h"
+#include "platform/ui/CancelDlgU.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/HeldInput.h"
 #include "platform/ui/KeyGate.h"
@@ -111,6 +112,15 @@ QWidget* TopLevelOf(QWindow* window)
         if (widget->windowHandle() == window)
             return widget;
     return nullptr;
+}
+
+// A progress window is up: the work it stands for runs below.
+bool ProgressWindowUp()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<TCancelDlg*>(widget) && widget->isVisible())
+            return true;
+    return false;
 }
 
 bool Within(const QWidget* outer, const QWidget* widget)
@@ -1089,9 +1099,17 @@ bool TMessageHandler::HoldKey(QWindow* window, QEvent& event)
     TOvEventHandler* d = m_context.Dispatcher;
     if (!d || ReplayingHeldInput() || !event.spontaneous() || !m_context.MainWindow)
         return false;
-    const bool hold = TopLevelOf(window) == m_context.MainWindow
-                          ? d->StreamWaitRuns() || d->HasPutOffWork() || d->KeysWaitForCommand()
-                          : !d->StreamWaitRuns() && d->HasOnlyPutOffKeys();
+    // A progress window takes the keys that cancel it; the others are typed
+    // for the document under it, and wait for the work to end, as the keys
+    // typed before the window showed do (a Ctrl+S typed meanwhile runs
+    // after the work, the letters typed with it are not lost).
+    QWidget* top = TopLevelOf(window);
+    const auto& keyEvent = static_cast<const QKeyEvent&>(event);
+    const bool forTheDocument = qobject_cast<TCancelDlg*>(top) && !TCancelDlg::IsCancelKey(keyEvent.key()) &&
+                                !(keyEvent.modifiers() & Qt::AltModifier);
+    const bool hold = forTheDocument ||
+                      (top == m_context.MainWindow ? d->StreamWaitRuns() || d->HasPutOffWork() || d->KeysWaitForCommand()
+                                                   : !d->StreamWaitRuns() && d->HasOnlyPutOffKeys());
     if (!hold)
         return false;
     if (type == QEvent::ShortcutOverride) {
@@ -1100,7 +1118,7 @@ bool TMessageHandler::HoldKey(QWindow* window, QEvent& event)
         return true;
     }
     d->PutOff(
-        [handler = QPointer<TMessageHandler>(this), key = HeldKeyOf(static_cast<const QKeyEvent&>(event))] {
+        [handler = QPointer<TMessageHandler>(this), key = HeldKeyOf(keyEvent)] {
             if (!handler)
                 return;
             // A menu or a dialog that an earlier key opened takes it, even
@@ -1120,6 +1138,9 @@ bool TMessageHandler::HoldKey(QWindow* window, QEvent& event)
             // manager gives the activation back after a dialog closed, no
             // window is active, and its shortcuts would not see it: the
             // window is asked to become active first (for a moment at most).
+            // Nor while the work of a progress window runs.
+            if (ProgressWindowUp())
+                return false;
             QWidget* main = handler ? handler->m_context.MainWindow : nullptr;
             if (!main || !main->isVisible() || QApplication::activeWindow() || QApplication::activeModalWidget() ||
                 QApplication::activePopupWidget())

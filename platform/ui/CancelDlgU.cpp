@@ -36,11 +36,6 @@ constexpr int kButtonWidth = 68;
 constexpr int kButtonHeight = 23;
 constexpr int kClockSize = 32;
 
-bool IsCancelKey(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Space;
-}
-
 bool IsSizeable(int style)
 {
     return style == cbSizeable || style == cbSizeToolWin;
@@ -166,6 +161,11 @@ void TCancelDlg::CancelBtnClick()
 {
     Cancelled = true;
     emit CancelRequested();
+}
+
+bool TCancelDlg::IsCancelKey(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Space;
 }
 
 void TCancelDlg::reject()

@@ -71,6 +71,10 @@ public:
     // Sets Cancelled and emits CancelRequested.
     void CancelBtnClick();
 
+    // The keys that cancel (on their release): Return, Enter, Escape and
+    // Space. Other keys typed while the window is up are not its own.
+    static bool IsCancelKey(int key);
+
     int BorderStyle() const { return m_borderStyle; }
     void SetBorderStyle(int style);
 

@@ -8,16 +8,22 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 namespace {
 
 // The bit the X server sets in an event that a client sent.
 constexpr std::uint8_t kSentEvent = 0x80;
 constexpr std::uint16_t kCtrlOrAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
-// How long keys wait for a dialog to get the keyboard.
+// How long keys wait for a dialog to get the keyboard, and for a window that
+// a key showed to be mapped.
 constexpr qint64 kDialogWaitMs = 1000;
+constexpr qint64 kMapWaitMs = 1000;
+// The X server's focus when no window has the keyboard.
+constexpr std::uint32_t kFocusNone = XCB_NONE;
+constexpr std::uint32_t kFocusPointerRoot = XCB_INPUT_FOCUS_POINTER_ROOT;
 
 // The keysyms that may open or close a window without Ctrl or Alt.
 constexpr std::uint32_t kReturn = 0xff0d;
@@ -57,6 +63,17 @@ bool WindowWithin(const QWindow* outer, const QWindow* window)
     return false;
 }
 
+// A window that takes the keyboard when it is shown: not a menu, a tip or a
+// splash, which never do.
+bool TakesTheKeyboard(const QWindow* window)
+{
+    if (!window->isTopLevel() || !window->isVisible())
+        return false;
+    const Qt::WindowType type = window->type();
+    return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen && type != Qt::Desktop &&
+           type != Qt::Drawer && !(window->flags() & Qt::WindowDoesNotAcceptFocus);
+}
+
 } // namespace
 
 std::unique_ptr<TKeyGate> TKeyGate::Install(TFallback fallback)
@@ -76,6 +93,8 @@ TKeyGate::TKeyGate(void* connection, TFallback fallback) : m_connection(connecti
     QObject::connect(&m_release, &QTimer::timeout, [this] { Release(); });
     m_poll.setInterval(10);
     QObject::connect(&m_poll, &QTimer::timeout, [this] { SendWaiting(); });
+    m_giveBack.setSingleShot(true);
+    QObject::connect(&m_giveBack, &QTimer::timeout, [this] { GiveTheKeyboardBack(); });
 }
 
 TKeyGate::~TKeyGate()
@@ -90,21 +109,53 @@ bool TKeyGate::nativeEventFilter(const QByteArray& eventType, void* message, qin
         return false;
     const auto* generic = static_cast<const xcb_generic_event_t*>(message);
     const std::uint8_t kind = generic->response_type & std::uint8_t(~kSentEvent);
-    if (kind == XCB_MAPPING_NOTIFY) {
+    switch (kind) {
+    case XCB_MAPPING_NOTIFY:
         m_keysyms.clear();
         return false;
-    }
-    if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE)
+    case XCB_MAP_NOTIFY:
+        m_mapped.insert(static_cast<const xcb_map_notify_event_t*>(message)->window);
         return false;
+    case XCB_UNMAP_NOTIFY: {
+        const xcb_window_t window = static_cast<const xcb_unmap_notify_event_t*>(message)->window;
+        m_mapped.erase(window);
+        if (window == m_focused) {
+            m_focused = 0;
+            QWindow* gone = OwnWindow(window);
+            m_under = gone ? gone->transientParent() : nullptr;
+            m_giveBack.start(0);
+        }
+        return false;
+    }
+    case XCB_DESTROY_NOTIFY:
+        m_mapped.erase(static_cast<const xcb_destroy_notify_event_t*>(message)->window);
+        return false;
+    case XCB_FOCUS_IN: {
+        const auto* focus = static_cast<const xcb_focus_in_event_t*>(message);
+        if (focus->detail != XCB_NOTIFY_DETAIL_POINTER && focus->detail != XCB_NOTIFY_DETAIL_INFERIOR)
+            m_focused = focus->event;
+        return false;
+    }
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE:
+        break;
+    default:
+        return false;
+    }
     TRawKey key;
     std::memcpy(key.Bytes, message, sizeof key.Bytes);
     const bool returned =
         (generic->response_type & kSentEvent) && !m_inFlight.empty() && SameRawKey(m_inFlight.front(), key);
     if (returned)
         m_inFlight.pop_front();
+    // A key for a window that has gone meanwhile (typed into a dialog, or
+    // its menu, that an earlier key closed) goes where the keyboard went on
+    // to: the toolkit would give it to the window gone, or drop it.
+    const QWindow* named = OwnWindow(RawKeyEvent(key).event);
+    const bool windowGone = !named || !named->isVisible();
     // A key sent back comes before every key that waits but those that came
     // back before it; a key from the keyboard comes after all of them.
-    const bool wait = m_closed || DialogWaitsForTheKeyboard() ||
+    const bool wait = m_closed || m_settling || windowGone || DialogWaitsForTheKeyboard() ||
                       (returned ? m_returned > 0 : !m_waiting.empty() || !m_inFlight.empty());
     if (wait) {
         if (returned)
@@ -115,14 +166,22 @@ bool TKeyGate::nativeEventFilter(const QByteArray& eventType, void* message, qin
             m_poll.start();
         return true;
     }
-    if (kind == XCB_KEY_PRESS && MayChangeTheKeyboardWindow(key)) {
-        // The keys after it wait until it has run: its command runs (and
-        // may open its dialog) when the toolkit delivers it, and a timer
-        // started now fires only after that, or inside the dialog's loop.
-        m_closed = true;
-        m_release.start(0);
-    }
+    if (kind == XCB_KEY_PRESS && MayChangeTheKeyboardWindow(key))
+        CloseGate();
     return false;
+}
+
+void TKeyGate::CloseGate()
+{
+    // The keys after it wait until it has run: its command runs (and may
+    // open its dialog or show its window) when the toolkit delivers it, and a
+    // timer started now fires only after that, or inside the dialog's loop.
+    m_closed = true;
+    m_upBefore.clear();
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (window->isVisible())
+            m_upBefore.emplace_back(window);
+    m_release.start(0);
 }
 
 bool TKeyGate::MayChangeTheKeyboardWindow(const TRawKey& key)
@@ -163,26 +222,141 @@ bool TKeyGate::DialogWaitsForTheKeyboard()
     return !m_dialogGivenUp;
 }
 
+bool TKeyGate::NewWindowWaitsForItsMap()
+{
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (!TakesTheKeyboard(window) || window->isExposed() || !window->handle() ||
+            m_mapped.count(std::uint32_t(window->winId())))
+            continue;
+        const bool upBefore = std::any_of(m_upBefore.begin(), m_upBefore.end(),
+                                          [window](const QPointer<QWindow>& up) { return up == window; });
+        if (!upBefore)
+            return m_settleClock.elapsed() < kMapWaitMs;
+    }
+    return false;
+}
+
+bool TKeyGate::KeyboardWindow(QWindow*& target)
+{
+    target = nullptr;
+    // A menu takes every key while it is up.
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        target = popup->window()->windowHandle();
+        return true;
+    }
+    if (QWindow* dialog = QGuiApplication::modalWindow()) {
+        if (DialogWaitsForTheKeyboard())
+            return false;
+        QWindow* focus = QGuiApplication::focusWindow();
+        target = focus && WindowWithin(dialog, focus) ? focus : dialog;
+        return true;
+    }
+    if (m_settling && NewWindowWaitsForItsMap())
+        return false;
+    const std::uint32_t focus = ServerFocus();
+    if (QWindow* own = OwnWindow(focus); own && own->isVisible()) {
+        target = own;
+        return true;
+    }
+    // No window of ours has the keyboard. The toolkit's own idea of it can
+    // be a window that has just gone: the keys would go with it.
+    target = QGuiApplication::focusWindow();
+    if (target && !target->isVisible())
+        target = nullptr;
+    if (!target && m_fallback)
+        target = m_fallback();
+    // Where no window has it at all (no window manager gave it on after a
+    // window closed), the keys' window takes it, asking before they are
+    // sent, so that the X server's notice of it comes before them. Where
+    // another program has it, the keys still go to the window they were
+    // typed for.
+    if (target && NobodyHas(focus))
+        target->requestActivate();
+    return true;
+}
+
+bool TKeyGate::NobodyHas(std::uint32_t focus) const
+{
+    const xcb_screen_t* screen =
+        xcb_setup_roots_iterator(xcb_get_setup(static_cast<xcb_connection_t*>(m_connection))).data;
+    return focus == kFocusNone || focus == kFocusPointerRoot || (screen && focus == screen->root);
+}
+
+std::uint32_t TKeyGate::ServerFocus()
+{
+    auto* connection = static_cast<xcb_connection_t*>(m_connection);
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    if (!reply)
+        return kFocusNone;
+    const std::uint32_t focus = reply->focus;
+    std::free(reply);
+    return focus;
+}
+
+QWindow* TKeyGate::OwnWindow(std::uint32_t window) const
+{
+    if (window == kFocusNone || window == kFocusPointerRoot)
+        return nullptr;
+    for (QWindow* own : QGuiApplication::allWindows())
+        if (own->handle() && std::uint32_t(own->winId()) == window)
+            return own;
+    return nullptr;
+}
+
+void TKeyGate::GiveTheKeyboardBack()
+{
+    const QPointer<QWindow> under = std::exchange(m_under, nullptr);
+    if (!NobodyHas(ServerFocus()))
+        return; // a window has it: one of ours, or another program's
+    QWindow* target = QGuiApplication::modalWindow();
+    if (!target && under && under->isVisible())
+        target = under;
+    if (!target && m_fallback)
+        target = m_fallback();
+    if (target && target->isVisible())
+        target->requestActivate();
+}
+
 void TKeyGate::Release()
 {
     m_closed = false;
+    m_settling = true;
+    m_settleClock.start();
     SendWaiting();
 }
 
 void TKeyGate::SendWaiting()
 {
+    if (m_closed || !m_inFlight.empty()) {
+        if (!m_poll.isActive())
+            m_poll.start();
+        return;
+    }
+    if (m_waiting.empty() && !m_settling) {
+        m_poll.stop();
+        return;
+    }
+    QWindow* target = nullptr;
+    if (!KeyboardWindow(target)) {
+        if (!m_poll.isActive())
+            m_poll.start();
+        return;
+    }
+    m_settling = false;
+    if (!target) {
+        // No window of the program is left to take them (it is closing).
+        m_waiting.clear();
+        m_returned = 0;
+    }
     if (m_waiting.empty()) {
         m_poll.stop();
         return;
     }
-    if (m_closed || !m_inFlight.empty() || DialogWaitsForTheKeyboard())
-        return;
-    // The window that has the keyboard now: the toolkit gives a key to it
-    // whatever window the key names, unless none has the keyboard.
-    QWindow* target = QGuiApplication::focusWindow();
-    if (!target && m_fallback)
-        target = m_fallback();
-    const xcb_window_t window = target ? xcb_window_t(target->winId()) : xcb_window_t(XCB_WINDOW_NONE);
+    // The toolkit gives a key to the window that has the keyboard in its
+    // eyes when the key comes back, whatever window the key names, and to
+    // the window it names when none has.
+    const auto window = xcb_window_t(target->winId());
     auto* connection = static_cast<xcb_connection_t*>(m_connection);
     // Up to the next key that may open or close a window: the ones after it
     // would only wait again once it is back.
@@ -190,8 +364,7 @@ void TKeyGate::SendWaiting()
     std::vector<xcb_void_cookie_t> requests;
     while (sent < m_waiting.size()) {
         TRawKey key = m_waiting[sent++];
-        if (window != XCB_WINDOW_NONE)
-            RawKeyEvent(key).event = window;
+        RawKeyEvent(key).event = window;
         key.Bytes[0] = RawKeyKind(key);
         // To the client that made the window: this one.
         requests.push_back(xcb_send_event_checked(connection, 0, RawKeyEvent(key).event, XCB_EVENT_MASK_NO_EVENT,

@@ -4,10 +4,13 @@
 
 #include "ProgramFixture.h"
 
+#include "app/commands/ChangeProgress.h"
 #include "app/commands/DocumentRoutines.h"
+#include "platform/ui/CancelDlgU.h"
 
 #include <QDialog>
 #include <QFile>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include <functional>
@@ -35,12 +38,12 @@ class ProgramUndoTest : public ProgramTest
 protected:
     // A file of lines opened through the program, its editor focused, with
     // parts of a few lines, so that every run crosses several.
-    TBrnCustomMemo* OpenLines(int count, const QString& line)
+    TBrnCustomMemo* OpenLines(int count, const QString& line, const QString& name = QStringLiteral("lines.txt"))
     {
         QStringList lines;
         for (int i = 0; i < count; ++i)
             lines << line.arg(i);
-        const QString path = Folders().Path(QStringLiteral("lines.txt"));
+        const QString path = Folders().Path(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return nullptr;
@@ -195,4 +198,46 @@ TEST_F(ProgramUndoTest, BookmarksInADenseReplaceAllGoBackToTheirLinesOnUndo)
         ASSERT_TRUE(memo.Text() == replaced);
         expectAt(afterReplace);
     }
+}
+
+// Keys typed while the progress window of an undo is up, but those that
+// cancel it, are typed for the document: they wait for the undo to end and
+// land then, in their order, where the same keys typed after it land.
+TEST_F(ProgramUndoTest, KeysTypedWhileTheUndoProgressWindowIsUpLandAfterTheUndo)
+{
+    const TChangeProgress::TTiming usual = TChangeProgress::Timing;
+    const auto undoAndType = [&](const QString& name, bool whileUp) {
+        TBrnCustomMemo* editor = OpenLines(200, QStringLiteral("line %1"), name);
+        if (!editor)
+            return QStringLiteral("no editor");
+        Key(Qt::Key_A, Qt::ControlModifier);
+        Key(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier); // Increase Indent
+        // The window at once, and the events let through at every part.
+        TChangeProgress::Timing = {0, 0};
+        bool typedWhileUp = false;
+        QTimer watch;
+        watch.callOnTimeout([&] {
+            auto* progress = qobject_cast<TCancelDlg*>(QApplication::activeModalWidget());
+            if (!progress)
+                return;
+            watch.stop();
+            typedWhileUp = true;
+            QTest::keyClick(progress->windowHandle(), 'x');
+            QTest::keyClick(progress->windowHandle(), 'Y', Qt::ShiftModifier);
+            QTest::keyClick(progress->windowHandle(), 'z');
+        });
+        if (whileUp)
+            watch.start(0);
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        TChangeProgress::Timing = usual;
+        if (!whileUp)
+            TypeChars(QStringLiteral("xYz"));
+        EXPECT_EQ(typedWhileUp, whileUp);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !Services->Dispatcher().HasPutOffWork(); }, 5000));
+        return editor->Memo().Text();
+    };
+    const QString slowly = undoAndType(QStringLiteral("slowly.txt"), false);
+    ASSERT_TRUE(slowly.contains(u"xYz")) << slowly.left(40).toStdString();
+    const QString meanwhile = undoAndType(QStringLiteral("meanwhile.txt"), true);
+    EXPECT_TRUE(meanwhile == slowly) << meanwhile.left(40).toStdString();
 }
