@@ -827,9 +827,7 @@ TEST(PlusUndo, UndoAndRedoInPartsGoBackExactlyAndCanBeStopped)
 // its last as one, which alone would leave the bookmark at its line's start.
 TEST(PlusUndo, AnAnchorBetweenTheReplacementsOfALineKeepsItsColumn)
 {
-    QString original;
-    for (int i = 0; i < 60; ++i)
-        original += QStringLiteral("00x00x00 line\n");
+    const QString original = QStringLiteral("00x00x00 line\n").repeated(60);
     struct TCase {
         const char* Name;
         bool KeepParagraphs;

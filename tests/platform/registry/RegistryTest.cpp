@@ -648,11 +648,22 @@ TEST(RegistryText, AnyTreeReadsBackAsItWas)
     const QString pieces[] = {"a", "B", "?", "\"", "\\", "[", "]", "=", "@", ";", " ", "\t", "\r", "\n",
                               QString(QChar(0x01)), QString(QChar(0xFEFF)), QString(QChar(0xD800)),
                               QString(QChar(0xDC00)), QString::fromUcs4(U"\U0001F600"), "\u00e9"};
+    // Key names without what a key line refuses outright, so that most
+    // paths can be made; a lone half still makes one that cannot.
+    QStringList keyPieces(std::begin(pieces), std::end(pieces));
+    keyPieces.removeIf([](const QString& piece) { return piece.contains(u'\\') || piece.front().unicode() < 0x20; });
+    ASSERT_EQ(keyPieces.size(), qsizetype(std::size(pieces)) - 5);
     QRandomGenerator random(72);
-    const auto text = [&](int most) {
+    const auto text = [&](int least, int most) {
         QString made;
-        for (int length = random.bounded(most + 1); length > 0; --length)
+        for (int length = random.bounded(least, most + 1); length > 0; --length)
             made += pieces[random.bounded(qsizetype(std::size(pieces)))];
+        return made;
+    };
+    const auto keyName = [&] {
+        QString made;
+        for (int length = random.bounded(1, 4); length > 0; --length)
+            made += keyPieces[random.bounded(keyPieces.size())];
         return made;
     };
     const std::function<void(const TRegNode&, const TRegNode&)> same = [&](const TRegNode& a, const TRegNode& b) {
@@ -666,17 +677,19 @@ TEST(RegistryText, AnyTreeReadsBackAsItWas)
         for (size_t i = 0; i < a.Keys.size(); ++i)
             same(*a.Keys[i], *b.Keys[i]);
     };
+    int values = 0;
     for (int round = 0; round < 200; ++round) {
         TRegNode root;
         for (int n = random.bounded(1, 12); n > 0; --n) {
             QStringList path;
             for (int depth = random.bounded(1, 4); depth > 0; --depth)
-                path << text(4);
+                path << keyName();
             if (!IsValidRegPath(path))
                 continue;
             TRegNode* key = CreateRegPath(root, path);
             const TRegDataType type = random.bounded(2) ? TRegDataType::rdString : TRegDataType::rdExpandString;
-            key->SetValue(text(4), TRegValueData::String(text(8), type));
+            key->SetValue(text(0, 4), TRegValueData::String(text(0, 8), type));
+            ++values;
         }
         const QByteArray written = WriteRegistryText(root);
         QStringList problems;
@@ -686,4 +699,5 @@ TEST(RegistryText, AnyTreeReadsBackAsItWas)
         same(root, *read);
         ASSERT_EQ(WriteRegistryText(*read), written);
     }
+    EXPECT_GT(values, 500); // the paths were mostly valid
 }
