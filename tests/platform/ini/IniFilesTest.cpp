@@ -533,11 +533,12 @@ TEST(IniData, LookupsMatchNamesAsAComparisonWithoutCaseDoes)
     }
 }
 
-// Any file, read and written back, reads the same and is written the same
+// Any file, read and written back, reads the same and writes the same lines
 // again: random lines of the characters that mean something to the format
 // (blanks, brackets, "=", ";", line ends, a U+FEFF anywhere, a byte-order
-// mark before it all or not), and the line of a file found that way, a key
-// after a tab that starts with U+FEFF, which a rewrite turned into a section.
+// mark before it all or not); and two files as such: a key after a tab that
+// starts with U+FEFF, which a rewrite turned into the section "=", and a
+// U+FEFF behind a byte-order mark, which is text.
 TEST(IniData, AnyFileReadsTheSameAfterARewrite)
 {
     const QString pieces[] = {" ", "\t", QString(QChar(0xFEFF)), "[", "]", "=", ";", "a", "B", "\u00e9",
