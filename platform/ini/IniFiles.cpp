@@ -259,10 +259,13 @@ void TIniData::Parse(const QByteArray& bytes)
         m_binary = true;
         return;
     }
+    // Only a byte-order mark at the very start of the file is one: a U+FEFF
+    // after it is text, the start of a name (see Serialize).
     QByteArrayView view(bytes);
     if (view.startsWith("\xEF\xBB\xBF"))
         view = view.sliced(3);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(view);
     if (decoder.hasError()) {
         text = TCodePage::System().Decode(view);
@@ -347,6 +350,11 @@ QByteArray TIniData::Serialize() const
             out.append(last.endsWith(u'\r') ? QLatin1String("\r\n") : QLatin1String("\n"));
         }
     }
+    // A first line that starts with U+FEFF (a key read after blanks that
+    // the file had before it) would read as a byte-order mark and lose it:
+    // a byte-order mark of its own in front keeps it text.
+    if (out.startsWith(QChar(0xFEFF)))
+        out.prepend(QChar(0xFEFF));
     return out.toUtf8();
 }
 

@@ -345,7 +345,8 @@ void TPlusDocument::SwapKept(TPlusPos from, TPlusUndoHistory::TKept& kept, bool 
 }
 
 qsizetype TPlusDocument::MatchParagraphs(const TParagraphBuffer& source, qsizetype sourceFirst, qsizetype par,
-                                         qsizetype last, size_t maxEdits, qsizetype maxLooked)
+                                         qsizetype last, size_t maxEdits, qsizetype maxLooked,
+                                         const std::vector<TPlusUndoHistory::TKept::TAnchorMove>& moves, bool toUndone)
 {
     std::vector<TPlusSpanEdit> edits;
     qsizetype next = par;
@@ -365,8 +366,22 @@ qsizetype TPlusDocument::MatchParagraphs(const TParagraphBuffer& source, qsizety
         next = at + 1;
         return at < last && edits.size() < maxEdits && next - par < maxLooked;
     });
+    // An anchor the action moved in these paragraphs, still where it left
+    // it, goes exactly where it came from, not to one end of its line's
+    // changes.
+    std::vector<std::pair<TPlusAnchor*, TPlusPos>> placed;
+    for (const TPlusUndoHistory::TKept::TAnchorMove& move : moves) {
+        const TPlusPos at = toUndone ? move.Done : move.Undone;
+        if (at.Par < par || at.Par >= next)
+            continue;
+        const auto anchor = std::find(m_anchors.begin(), m_anchors.end(), move.Anchor);
+        if (anchor != m_anchors.end() && (*anchor)->m_pos == at)
+            placed.emplace_back(*anchor, toUndone ? move.Undone : move.Done);
+    }
     // The paragraphs lie apart and ascending, each changed within itself.
     ReplaceSpansNow(edits, false);
+    for (const auto& [anchor, at] : placed)
+        anchor->m_pos = at;
     return next > par ? next : last + 1;
 }
 
@@ -512,9 +527,12 @@ void TPlusDocument::ReplaceSpansNow(const std::vector<TPlusSpanEdit>& edits, boo
     }
     // Where a position goes: through the replacements of its paragraph in
     // turn, exactly as when they are made one by one.
+    const auto firstIn = [&edits](qsizetype par) {
+        return std::lower_bound(edits.begin(), edits.end(), par,
+                                [](const TPlusSpanEdit& e, qsizetype p) { return e.Par < p; });
+    };
     const auto follow = [&](TPlusPos pos, bool moveOnInsert) {
-        const auto first = std::lower_bound(edits.begin(), edits.end(), pos.Par,
-                                            [](const TPlusSpanEdit& e, qsizetype par) { return e.Par < par; });
+        const auto first = firstIn(pos.Par);
         qsizetype shift = 0;
         for (auto it = first; it != edits.end() && it->Par == pos.Par; ++it) {
             pos = PlusMapPosition(pos, sequential(size_t(it - edits.begin()), shift), moveOnInsert);
@@ -522,8 +540,17 @@ void TPlusDocument::ReplaceSpansNow(const std::vector<TPlusSpanEdit>& edits, boo
         }
         return pos;
     };
-    for (TPlusAnchor* anchor : m_anchors)
-        anchor->m_pos = follow(anchor->m_pos, anchor->m_moveOnInsert);
+    for (TPlusAnchor* anchor : m_anchors) {
+        const TPlusPos was = anchor->m_pos;
+        anchor->m_pos = follow(was, anchor->m_moveOnInsert);
+        // Kept whole, the paragraphs go back as a whole: where each anchor
+        // in a changed one was goes with them.
+        if (lines) {
+            const auto first = firstIn(was.Par);
+            if (first != edits.end() && first->Par == was.Par)
+                lines->Anchors.push_back({anchor, was, anchor->m_pos});
+        }
+    }
     m_selection.Anchor = follow(m_selection.Anchor, false);
     m_selection.Caret = follow(m_selection.Caret, false);
 
@@ -726,7 +753,8 @@ public:
         m_made.pop_back();
         if (made.Lines) {
             m_document.MatchParagraphs(*made.Lines, made.LinesFirst, made.FromPar, made.ToPar - 1,
-                                       std::numeric_limits<size_t>::max(), std::numeric_limits<qsizetype>::max());
+                                       std::numeric_limits<size_t>::max(), std::numeric_limits<qsizetype>::max(),
+                                       KeptOf(made.Begin).Anchors, !m_undo);
             m_done -= made.ToPar - made.FromPar;
         } else if (made.Hidden) {
             TPlusUndoHistory::TKept& kept = KeptOf(made.Begin);
@@ -805,7 +833,7 @@ private:
         TPlusUndoHistory::TKept& kept = KeptOf(lines.Action);
         TMade made{lines.Action, lines.Action + 1, lines.Shown, lines.Next, 0, lines.ShownFirst, {}};
         made.ToPar = m_document.MatchParagraphs(kept.Hidden, kept.FirstPar, lines.Next, lines.Last, m_batch,
-                                                qsizetype(m_batch) * 8);
+                                                qsizetype(m_batch) * 8, kept.Anchors, m_undo);
         lines.Next = made.ToPar;
         m_done += made.ToPar - made.FromPar;
         m_made.push_back(std::move(made));
@@ -887,7 +915,9 @@ bool TPlusDocument::StepInParts(bool undo, const TPlusCarryOn& carryOn)
         m_undo = std::move(history);
         back = true;
     };
-    TPlusUndoHistory::TStep& step = *(undo ? history.StepBack() : history.StepForward());
+    // The step stays where it is until the run is through: one taken back
+    // leaves the history as it was, the typing step still open among it.
+    TPlusUndoHistory::TStep& step = *(undo ? history.NextBack() : history.NextForward());
     const TPlusSelection selectionBefore = m_selection;
     const qint64 stateBefore = m_textState;
     // Where the anchors were: a run taken back puts them there again, where
@@ -912,6 +942,7 @@ bool TPlusDocument::StepInParts(bool undo, const TPlusCarryOn& carryOn)
                     // see the text state, the selection and the history.
                     m_selection = Clamped(undo ? step.Before : step.After);
                     m_textState = undo ? step.StateBefore : step.StateAfter;
+                    undo ? history.StepBack() : history.StepForward();
                     putBack(true);
                     return true;
                 }
@@ -936,7 +967,6 @@ bool TPlusDocument::StepInParts(bool undo, const TPlusCarryOn& carryOn)
                     if (m_anchors == anchors)
                         for (size_t k = 0; k < anchors.size(); ++k)
                             anchors[k]->m_pos = anchorsAt[k];
-                    undo ? history.StepForward() : history.StepBack();
                     putBack(true);
                     return false;
                 }
@@ -948,7 +978,6 @@ bool TPlusDocument::StepInParts(bool undo, const TPlusCarryOn& carryOn)
                 return false;
             }
         }
-        undo ? history.StepForward() : history.StepBack();
         putBack(true);
         return false;
     } catch (...) {

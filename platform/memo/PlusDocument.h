@@ -272,9 +272,12 @@ private:
     // 0 is paragraph sourceFirst here), each changed only from its first
     // difference to its last, as one change; up to paragraph last, and
     // stopping after the paragraph that makes maxEdits changed ones or
-    // maxLooked looked at. Returns the paragraph to go on from.
+    // maxLooked looked at. The anchors of moves go to where they were
+    // before the action (toUndone) or after it. Returns the paragraph to go
+    // on from.
     qsizetype MatchParagraphs(const TParagraphBuffer& source, qsizetype sourceFirst, qsizetype par, qsizetype last,
-                              size_t maxEdits, qsizetype maxLooked);
+                              size_t maxEdits, qsizetype maxLooked,
+                              const std::vector<TPlusUndoHistory::TKept::TAnchorMove>& moves, bool toUndone);
     // The whole text becomes text, with no slots; text is left holding the
     // old buffer, which a recorded step takes over.
     TPlusPos ReplaceWhole(TParagraphBuffer& text, TPlusUndoKind kind, bool record);

@@ -31,9 +31,10 @@ void TPlusUndoHistory::EndGroup()
 {
     if (m_depth == 0)
         return;
+    // A group that recorded a step ended the typing step with it already
+    // (Account); one that recorded nothing leaves it open.
     if (--m_depth == 0) {
         m_groupOpen = false;
-        m_typingOpen = false;
         Enforce();
     }
 }

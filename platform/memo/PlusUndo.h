@@ -10,7 +10,9 @@
 //   when it deletes just before the last deletion, Delete when it deletes at
 //   the same place. A typed line break ends its step. Seal() ends a step
 //   early; the document calls it whenever the caret moves by itself, and on
-//   undo and redo.
+//   undo and redo. A group that records nothing (an update bracket round
+//   something that changed no text, an undo that was taken back) leaves the
+//   typing step as it was.
 //
 // Memory: a step keeps its replacements in a compact list and their removed
 // and inserted text in one string, line breaks as one "\n" each, so a step
@@ -43,6 +45,8 @@
 
 #include <deque>
 #include <vector>
+
+class TPlusAnchor;
 
 // Where the selection was: its fixed end and the caret.
 struct TPlusSelection {
@@ -93,8 +97,19 @@ public:
         // changed within itself: undo and redo change back only the part
         // of each from its first difference to its last, so that what is
         // anchored before or after that part stays (what lies inside it
-        // goes to one of its ends).
+        // goes to one of its ends, but for the anchors below).
         bool Lines = false;
+        // Paragraphs kept whole: the anchors in the changed ones as the
+        // action was made, where each was and where the action put it. Undo
+        // puts one found where the action put it back where it was, and redo
+        // the other way round, so that a bookmark between two replacements
+        // of a line keeps its column.
+        struct TAnchorMove {
+            const TPlusAnchor* Anchor;
+            TPlusPos Undone;
+            TPlusPos Done;
+        };
+        std::vector<TAnchorMove> Anchors;
     };
 
     struct TStep {
@@ -173,6 +188,10 @@ public:
     // The caller swaps the paragraphs its actions keep as it applies them.
     TStep* StepBack();
     TStep* StepForward();
+    // The step StepBack or StepForward would give, left where it is and
+    // nothing sealed: a run that may still be taken back looks at it first.
+    TStep* NextBack() { return m_done > 0 ? &m_steps[m_done - 1] : nullptr; }
+    TStep* NextForward() { return m_done < m_steps.size() ? &m_steps[m_done] : nullptr; }
 
     int Levels() const { return int(m_steps.size()); }
     qint64 SpaceUsed() const { return m_space; }

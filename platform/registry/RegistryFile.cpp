@@ -13,11 +13,31 @@ bool SameName(const QString& a, const QString& b)
 
 const char kHexDigits[] = "0123456789abcdef";
 
+// A surrogate that is not half of a pair: UTF-8 has no form for it.
+bool IsLoneSurrogate(QStringView text, qsizetype i)
+{
+    const QChar c = text[i];
+    if (c.isHighSurrogate())
+        return i + 1 >= text.size() || !text[i + 1].isLowSurrogate();
+    if (c.isLowSurrogate())
+        return i == 0 || !text[i - 1].isHighSurrogate();
+    return false;
+}
+
 void AppendQuoted(QString& out, const QString& text)
 {
     out += u'"';
-    for (QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         const char16_t u = c.unicode();
+        if (IsLoneSurrogate(text, i)) {
+            // Written in UTF-8 it would come back as "?", and two names
+            // that differ only there as one.
+            out += QLatin1String("\\u");
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out += QLatin1Char(kHexDigits[(u >> shift) & 0xF]);
+            continue;
+        }
         switch (u) {
         case u'\\': out += QLatin1String("\\\\"); break;
         case u'"': out += QLatin1String("\\\""); break;
@@ -144,6 +164,19 @@ bool ReadQuoted(QStringView text, qsizetype& pos, QString& result, QString& reas
             }
             result += QChar(char16_t(code));
             pos += 2;
+            break;
+        }
+        case u'u': {
+            // Written only for a lone surrogate; every other character is
+            // written as itself, so it has one spelling only.
+            bool ok = pos + 4 <= text.size();
+            const uint code = ok ? text.mid(pos, 4).toUInt(&ok, 16) : 0;
+            if (!ok || !QChar::isSurrogate(code)) {
+                reason = QStringLiteral("\\u needs four hexadecimal digits of a surrogate (d800 to dfff)");
+                return false;
+            }
+            result += QChar(char16_t(code));
+            pos += 4;
             break;
         }
         default:

@@ -73,7 +73,8 @@ TRegNode* CreateRegPath(TRegNode& root, const QStringList& path);
 // tree order ("[Software\Maker]") with its values:
 //   "Name"="text"   "Name"=expand:"%HOME%/x"   "Name"=dword:0000000a
 //   "Name"=hex:01,ff   @="the default value"
-// Strings escape \\ \" \n \r \t and other control characters as \xHH.
+// Strings escape \\ \" \n \r \t, other control characters as \xHH and a
+// lone surrogate (half of a pair without the other half) as \uHHHH.
 // A key with no values of its own and keys below it has no section: the
 // sections below name it, and reading them makes it in the same place. So a
 // deep key's path is written once, not again for every key on it.

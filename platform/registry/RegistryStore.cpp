@@ -153,7 +153,11 @@ bool TRegistryStore::IsValidKeyName(const QString& name)
 {
     if (name.isEmpty())
         return false;
-    return std::none_of(name.begin(), name.end(), [](QChar c) { return c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7F; });
+    // A key line has no escapes, and UTF-8 no form for a lone surrogate: the
+    // name would come back with "?" in its place.
+    return QStringView(name).isValidUtf16() && std::none_of(name.begin(), name.end(), [](QChar c) {
+               return c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7F;
+           });
 }
 
 TRegistryStore::THive& TRegistryStore::Hive(TRootKey root)

@@ -134,7 +134,8 @@ public:
     std::optional<QStringList> ValueNames(TRootKey root, const QStringList& path) { return Names(root, path, false); }
     std::optional<QStringList> KeyNames(TRootKey root, const QStringList& path) { return Names(root, path, true); }
 
-    // A key name can be stored: not empty, no "\" and no control character.
+    // A key name can be stored: not empty, no "\", no control character and
+    // no lone surrogate.
     static bool IsValidKeyName(const QString& name);
 
 private:

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 namespace {
 
@@ -529,5 +530,51 @@ TEST(IniData, LookupsMatchNamesAsAComparisonWithoutCaseDoes)
             EXPECT_EQ(small.Value(stored, asked).has_value(), same);
             EXPECT_EQ(wide.Value(QStringLiteral("Long"), asked).has_value(), same);
         }
+    }
+}
+
+// Any file, read and written back, reads the same and writes the same lines
+// again: random lines of the characters that mean something to the format
+// (blanks, brackets, "=", ";", line ends, a U+FEFF anywhere, a byte-order
+// mark before it all or not); and two files as such: a key after a tab that
+// starts with U+FEFF, which a rewrite turned into the section "=", and a
+// U+FEFF behind a byte-order mark, which is text.
+TEST(IniData, AnyFileReadsTheSameAfterARewrite)
+{
+    const QString pieces[] = {" ", "\t", QString(QChar(0xFEFF)), "[", "]", "=", ";", "a", "B", "\u00e9",
+                              "\r", "\n", "\r\n", QString::fromUcs4(U"\U0001F600"), "\"", "\\"};
+    std::vector<QByteArray> files{QByteArray("\x09\xEF\xBB\xBF\x5B\x3D\x5D"),
+                                  QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF;x\n[S]\nk=v\n")};
+    QRandomGenerator random(72);
+    for (int n = 0; n < 4000; ++n) {
+        QString text;
+        for (int length = random.bounded(1, 12); length > 0; --length)
+            text += pieces[random.bounded(qsizetype(std::size(pieces)))];
+        files.push_back((random.bounded(2) ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + text.toUtf8());
+    }
+    const auto entries = [](const TIniData& data) {
+        QStringList all;
+        for (const QString& section : data.Sections())
+            all << u'[' + section + u']' << data.SectionValues(section);
+        return all;
+    };
+    // The lines written, every character of them, but for blank ones: a file
+    // of one blank line is written empty.
+    const auto lines = [](const QByteArray& written) {
+        QStringList kept = QString::fromUtf8(written).split(u'\n');
+        kept.removeIf([](const QString& line) {
+            return std::all_of(line.begin(), line.end(), [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r'; });
+        });
+        return kept;
+    };
+    for (const QByteArray& bytes : files) {
+        SCOPED_TRACE(bytes.toHex(' ').toStdString());
+        TIniData first;
+        first.Parse(bytes);
+        const QByteArray written = first.Serialize();
+        TIniData second;
+        second.Parse(written);
+        ASSERT_EQ(entries(second), entries(first));
+        ASSERT_EQ(lines(second.Serialize()), lines(written));
     }
 }

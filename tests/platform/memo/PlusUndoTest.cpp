@@ -818,3 +818,115 @@ TEST(PlusUndo, UndoAndRedoInPartsGoBackExactlyAndCanBeStopped)
         anchors.clear();
     }
 }
+
+// A bookmark between two replacements of a line goes back to its column when
+// the replace-all is undone, and to where the replace-all put it when it is
+// redone: in one go and in parts run to their end, across many parts,
+// whether the step keeps the paragraphs it changed or a record of each
+// replacement. Kept as paragraphs, a line goes back from its first change to
+// its last as one, which alone would leave the bookmark at its line's start.
+TEST(PlusUndo, AnAnchorBetweenTheReplacementsOfALineKeepsItsColumn)
+{
+    const QString original = QStringLiteral("00x00x00 line\n").repeated(60);
+    struct TCase {
+        const char* Name;
+        bool KeepParagraphs;
+        bool InParts;
+    };
+    const TCase cases[] = {
+        {"paragraphs kept, in parts", true, true},
+        {"paragraphs kept, in one go", true, false},
+        {"a record of each, in parts", false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPlusMemoCore memo(TPlusTextKind::Unicode, TinyBlocks());
+        memo.SetText(original);
+        memo.ClearUndo();
+        TPlusDocument& document = memo.Document();
+        if (c.KeepParagraphs)
+            document.SetUndoKeepsParagraphsFrom(16);
+        document.SetUndoBatch(4);
+        memo.SetReplacePart(64); // several actions in the step
+        // Between the third and the fourth hit; at the second hit, moved on
+        // by an insertion there; on the "x" after the first two hits.
+        const TPlusAnchor between(document, TPlusPos{41, 4});
+        const TPlusAnchor atHit(document, TPlusPos{20, 1}, true);
+        const TPlusAnchor onX(document, TPlusPos{7, 2});
+        const auto places = [&] { return std::vector<TPlusPos>{between.Pos(), atHit.Pos(), onX.Pos()}; };
+        const std::vector<TPlusPos> before = places();
+        const std::vector<TPlusPos> after{{41, 7}, {20, 2}, {7, 4}};
+        const QString start = memo.Text();
+        TPlusMemoCore::TReplaceAll run;
+        ASSERT_EQ(memo.ReplaceAllTxt(u"0", u"xy", true, true, false, true, run), 360);
+        const QString replaced = memo.Text();
+        ASSERT_EQ(places(), after);
+
+        int parts = 0;
+        const auto count = [&parts](qint64, qint64) {
+            ++parts;
+            return true;
+        };
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            parts = 0;
+            if (c.InParts)
+                ASSERT_TRUE(document.Undo(count));
+            else
+                document.Undo();
+            ASSERT_EQ(memo.Text(), start);
+            EXPECT_EQ(places(), before);
+            if (c.InParts) {
+                EXPECT_GE(parts, 3);
+                ASSERT_TRUE(document.Redo(count));
+            } else {
+                document.Redo();
+            }
+            ASSERT_EQ(memo.Text(), replaced);
+            EXPECT_EQ(places(), after);
+        }
+    }
+}
+
+// An undo or redo in parts that is stopped leaves the history as it was,
+// with the typing step still open: a Delete after a cancelled undo joins the
+// Deletes before it, as if no undo had been asked for. Through the document
+// and through the memo, which holds its view (an update bracket) meanwhile.
+TEST(PlusUndo, AStoppedRunInPartsLeavesTheTypingStepOpen)
+{
+    for (const bool throughMemo : {false, true}) {
+        SCOPED_TRACE(throughMemo ? "through the memo" : "through the document");
+        TPlusMemoCore memo;
+        TPlusDocument& document = memo.Document();
+        document.SetUndoBatch(1); // one Delete a part
+        const auto inParts = [&](bool undo, const TPlusCarryOn& carryOn) {
+            if (throughMemo)
+                return undo ? memo.Undo(carryOn) : memo.Redo(carryOn);
+            return undo ? document.Undo(carryOn) : document.Redo(carryOn);
+        };
+        const auto stopAtFirst = [](qint64, qint64) { return false; };
+        memo.SetText(u"abcdef");
+        memo.SetSelStart(0);
+        memo.DeleteForward();
+        memo.DeleteForward();
+        ASSERT_EQ(document.UndoHistory().Levels(), 2);
+
+        EXPECT_FALSE(inParts(true, stopAtFirst));
+        ASSERT_EQ(memo.Text(), "cdef");
+        memo.DeleteForward();
+        EXPECT_EQ(document.UndoHistory().Levels(), 2);
+        memo.Undo();
+        EXPECT_EQ(memo.Text(), "abcdef");
+
+        // Stopped, a redo leaves the step to redo, which then goes whole.
+        EXPECT_FALSE(inParts(false, stopAtFirst));
+        ASSERT_EQ(memo.Text(), "abcdef");
+        EXPECT_EQ(document.UndoHistory().Levels(), 2);
+        EXPECT_TRUE(document.CanRedo());
+        EXPECT_TRUE(inParts(false, [](qint64, qint64) { return true; }));
+        EXPECT_EQ(memo.Text(), "def");
+        EXPECT_FALSE(document.CanRedo());
+        memo.Undo();
+        EXPECT_EQ(memo.Text(), "abcdef");
+    }
+}

@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,6 +99,11 @@ TEST_F(Registry, NamesAndValuesFromFileNamesReadBackOrAreRefusedWithoutTouchingO
         {"/home/u/new\nline.txt", "0", "1", false},
         {"a\rb", "0", "1", false},
         {"a\r\nb", "0", "1", false},
+        // Half of a pair alone: UTF-8 has no form for it. A value carries it
+        // escaped; a key line cannot.
+        {"Files", QStringLiteral("lone ") + QChar(0xD800), "1", true},
+        {"Files", "k", QChar(0xDC00) + QStringLiteral(" low first, high last ") + QChar(0xD83D), true},
+        {QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"), "0", "1", false},
     };
     const QString base = QStringLiteral("\\Software\\Orvanta\\");
     for (const auto& c : cases) {
@@ -628,4 +636,68 @@ TEST(RegistryText, ManyNamesAreFoundWithoutRegardToCase)
     same(QString(QChar(char16_t(0xDC00))) + QChar(char16_t(0xD801)), QString(QChar(char16_t(0xDC28))) + QChar(char16_t(0xD801)));
     same(QStringLiteral("Stra\u00dfe"), QStringLiteral("STRASSE"));
     same(QStringLiteral("\u03a3"), QStringLiteral("\u03c2"));
+}
+
+// Any tree reads back from its text as it was: random names and strings of
+// the characters that mean something to the text form (quotes, backslashes,
+// brackets, "=", line ends, control characters, U+FEFF, pairs of surrogates
+// and lone halves, "?"), of keys, values and the values' data. Names that
+// differ only in a lone surrogate and "?" stay apart.
+TEST(RegistryText, AnyTreeReadsBackAsItWas)
+{
+    const QString pieces[] = {"a", "B", "?", "\"", "\\", "[", "]", "=", "@", ";", " ", "\t", "\r", "\n",
+                              QString(QChar(0x01)), QString(QChar(0xFEFF)), QString(QChar(0xD800)),
+                              QString(QChar(0xDC00)), QString::fromUcs4(U"\U0001F600"), "\u00e9"};
+    // Key names without what a key line refuses outright, so that most
+    // paths can be made; a lone half still makes one that cannot.
+    QStringList keyPieces(std::begin(pieces), std::end(pieces));
+    keyPieces.removeIf([](const QString& piece) { return piece.contains(u'\\') || piece.front().unicode() < 0x20; });
+    ASSERT_EQ(keyPieces.size(), qsizetype(std::size(pieces)) - 5);
+    QRandomGenerator random(72);
+    const auto text = [&](int least, int most) {
+        QString made;
+        for (int length = random.bounded(least, most + 1); length > 0; --length)
+            made += pieces[random.bounded(qsizetype(std::size(pieces)))];
+        return made;
+    };
+    const auto keyName = [&] {
+        QString made;
+        for (int length = random.bounded(1, 4); length > 0; --length)
+            made += keyPieces[random.bounded(keyPieces.size())];
+        return made;
+    };
+    const std::function<void(const TRegNode&, const TRegNode&)> same = [&](const TRegNode& a, const TRegNode& b) {
+        ASSERT_EQ(a.Name, b.Name);
+        ASSERT_EQ(a.Values.size(), b.Values.size()) << a.Name.toStdString();
+        for (size_t i = 0; i < a.Values.size(); ++i) {
+            EXPECT_EQ(a.Values[i].Name, b.Values[i].Name);
+            EXPECT_TRUE(a.Values[i].Data == b.Values[i].Data) << a.Values[i].Name.toStdString();
+        }
+        ASSERT_EQ(a.Keys.size(), b.Keys.size()) << a.Name.toStdString();
+        for (size_t i = 0; i < a.Keys.size(); ++i)
+            same(*a.Keys[i], *b.Keys[i]);
+    };
+    int values = 0;
+    for (int round = 0; round < 200; ++round) {
+        TRegNode root;
+        for (int n = random.bounded(1, 12); n > 0; --n) {
+            QStringList path;
+            for (int depth = random.bounded(1, 4); depth > 0; --depth)
+                path << keyName();
+            if (!IsValidRegPath(path))
+                continue;
+            TRegNode* key = CreateRegPath(root, path);
+            const TRegDataType type = random.bounded(2) ? TRegDataType::rdString : TRegDataType::rdExpandString;
+            key->SetValue(text(0, 4), TRegValueData::String(text(0, 8), type));
+            ++values;
+        }
+        const QByteArray written = WriteRegistryText(root);
+        QStringList problems;
+        const std::unique_ptr<TRegNode> read = ReadRegistryText(written, problems);
+        SCOPED_TRACE(written.toStdString());
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+        same(root, *read);
+        ASSERT_EQ(WriteRegistryText(*read), written);
+    }
+    EXPECT_GT(values, 500); // the paths were mostly valid
 }
