@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <tuple>
 
 namespace {
@@ -72,6 +73,14 @@ QStringList Numbered(const QString& prefix, int count)
     QStringList lines;
     for (int i = 0; i < count; ++i)
         lines << prefix + QString::number(i);
+    return lines;
+}
+
+// The same lines the other way round: the search for the few that stay in
+// step runs long enough to hand the event loop many turns.
+QStringList Reversed(QStringList lines)
+{
+    std::reverse(lines.begin(), lines.end());
     return lines;
 }
 
@@ -136,8 +145,8 @@ TEST_F(CompareCommandsTest, LockedViewsShowTheSameRowsAfterTheCompare)
 
 TEST_F(CompareCommandsTest, CancelKeepsBothTextsAndTheNextCompareShowsTheBar)
 {
-    const QStringList left = Numbered("left ", 300);
-    const QStringList right = Numbered("right ", 300);
+    const QStringList left = Numbered("line ", 300);
+    const QStringList right = Reversed(left);
     SplitPage(left, right);
     int pumps = 0;
     Frame->Pump = [&] {
@@ -447,7 +456,7 @@ TEST_F(CompareCommandsTest, ChoosingADocumentFillsTheSplitViewThroughTheCodePage
 
 TEST_F(CompareCommandsTest, ACloseAskedDuringTheCompareRunsAfterItWithItsQuestion)
 {
-    SplitPage(Numbered("left ", 300), Numbered("right ", 300));
+    SplitPage(Numbered("line ", 300), Reversed(Numbered("line ", 300)));
     int questions = 0;
     D->Commands().ReplaceMain(evQuerySaveDocument, [&](TOvEventHandler&, QObject*, TEventId, TMainArgs&) {
         ++questions;
