@@ -5,11 +5,12 @@
 // search meet, and the halves are solved the same way, top left first).
 // The script comes out as runs of added, deleted and modified lines.
 //
-// The search's time grows with the lines times the differences, which two
-// files differing on most lines make a square. Before it runs, the equal
-// head and tail, and every line whose hash occurs on one side only, are set
-// aside: such a line can be in no common run, so the script found for the
-// rest, with those lines added or deleted, is still a shortest one.
+// The search's time grows with the lines times the differences: for two
+// files that differ on most lines, with the square of their length. Before
+// it runs, the equal head and tail, and every line whose hash occurs on one
+// side only, are set aside: such a line can be in no common run, so the
+// script found for the rest, with those lines added or deleted, is still a
+// shortest one.
 //
 // A run stays on the user-interface thread: at every step of every box it
 // calls Pump, through which the window goes on handling events (and through

@@ -119,6 +119,17 @@ TEST(Diff, Cases)
         {"", "XYZ", {{dkAdd, 0, 0, 3}}},
         {"XYZ", "", {{dkDelete, 0, 0, 3}}},
         {"", "", {}},
+        // Sides that differ on every line but a few: the lines of one side
+        // only become modified, added and deleted runs around those both
+        // share, and a shared line among many of one side is matched.
+        {"abcd", "wxyz", {{dkModify, 0, 0, 4}}},
+        {"abcde", "wxy", {{dkModify, 0, 0, 3}, {dkDelete, 3, 0, 2}}},
+        {"ab", "wxyz", {{dkModify, 0, 0, 2}, {dkAdd, 2, 2, 2}}},
+        {"aMbcNd",
+         "wMxNyz",
+         {{dkModify, 0, 0, 1}, {dkModify, 2, 2, 1}, {dkDelete, 3, 0, 1}, {dkModify, 5, 4, 1}, {dkAdd, 6, 5, 1}}},
+        {"abMcd", "M", {{dkDelete, 0, 0, 2}, {dkDelete, 3, 0, 2}}},
+        {"M", "wxMyz", {{dkAdd, 0, 0, 2}, {dkAdd, 1, 3, 2}}},
     };
     TDiff diff;
     for (const Case& c : cases) {
@@ -191,36 +202,6 @@ TEST(Diff, RandomPairsGiveAShortestScript)
             ASSERT_EQ(Apply(left, right, search->Changes(), cost), right) << round;
             ASSERT_EQ(cost, shortest) << round << (search == &diff ? " set aside" : " walking all");
         }
-    }
-}
-
-// Sides that differ on every line but a few: the lines of one side only
-// become modified, added and deleted runs around the lines both share.
-TEST(Diff, LinesOfOneSideOnlyAroundSharedOnes)
-{
-    struct Case
-    {
-        const char* left;
-        const char* right;
-        std::vector<TDiffChange> changes;
-    };
-    const Case cases[] = {
-        {"abcd", "wxyz", {{dkModify, 0, 0, 4}}},
-        {"abcde", "wxy", {{dkModify, 0, 0, 3}, {dkDelete, 3, 0, 2}}},
-        {"ab", "wxyz", {{dkModify, 0, 0, 2}, {dkAdd, 2, 2, 2}}},
-        {"aMbcNd",
-         "wMxNyz",
-         {{dkModify, 0, 0, 1}, {dkModify, 2, 2, 1}, {dkDelete, 3, 0, 1}, {dkModify, 5, 4, 1}, {dkAdd, 6, 5, 1}}},
-        // A shared line among many of one side: matched, not taken apart.
-        {"abMcd", "M", {{dkDelete, 0, 0, 2}, {dkDelete, 3, 0, 2}}},
-        {"M", "wxMyz", {{dkAdd, 0, 0, 2}, {dkAdd, 1, 3, 2}}},
-    };
-    TDiff diff;
-    for (const Case& c : cases) {
-        const auto left = Hashes(c.left);
-        const auto right = Hashes(c.right);
-        EXPECT_TRUE(diff.FindChanges(std::span(left), std::span(right))) << c.left << " / " << c.right;
-        EXPECT_EQ(diff.Changes(), c.changes) << c.left << " / " << c.right;
     }
 }
 
