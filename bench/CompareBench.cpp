@@ -15,9 +15,10 @@
 //   kind: the many short lines of the first file ("}", "{", ...) then occur
 //   in the second too, and stay in the search.
 // The search is timed beside diff and diff --minimal (the latter, a shortest
-// script as ours, only on the smaller pairs: it takes minutes on the
-// larger), and each of its scripts is checked: it turns the first file into
-// the second and is as short as can be.
+// script as ours, only on the smaller pairs: it takes about a minute there,
+// and its time grows with the square of the length), and each of its
+// scripts is checked: it turns the first file into the second and is as
+// short as can be.
 
 #include "BenchFolders.h"
 #include "editor/BrnMemo.h"
