@@ -5,6 +5,20 @@
 // The files: 200,000 source-like lines, about one in ten a repeated short
 // line ("}", "", "{", "end;", "break;"), the second file differing from the
 // first by about 1% of lines changed, added and removed.
+//
+// Two files that differ on most lines, at 100,000 and 1,000,000 source-like
+// lines each (ORVANTA_BENCH_COMPARE_LINES sets the larger count, the smaller
+// being a tenth of it), the second file made from the first in two ways:
+// - Indented: a tab in front of every line but the empty ones, as after an
+//   indent of the whole text;
+// - OneInFiftyKept: a tab in front of every line but one in fifty, of any
+//   kind: the many short lines of the first file ("}", "{", ...) then occur
+//   in the second too, and stay in the search.
+// The search is timed beside diff and diff --minimal (the latter, a shortest
+// script as ours, only on the smaller pairs: it takes about a minute there,
+// and its time grows with the square of the length), and each of its
+// scripts is checked: it turns the first file into the second and is as
+// short as can be.
 
 #include "BenchFolders.h"
 #include "editor/BrnMemo.h"
@@ -20,14 +34,30 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <map>
 #include <random>
 
 namespace {
 
 QString g_left;
 QString g_right;
-QString g_unrelatedLeft;
-QString g_unrelatedRight;
+QString g_reversedLeft;
+QString g_reversedRight;
+// The pairs that differ on most lines, by kind and line count, with the
+// number of lines the second file shares with the first.
+enum TMostDifferKind
+{
+    mdIndented = 0,
+    mdOneInFiftyKept = 1,
+};
+struct TMostDiffer
+{
+    QString Left;
+    QString Right;
+    qsizetype Unchanged = 0;
+};
+std::map<std::pair<int, int>, TMostDiffer> g_mostDiffer;
 
 QStringList SourceLines(int count, std::mt19937& random, const QString& salt)
 {
@@ -69,6 +99,25 @@ QStringList Edited(QStringList lines, std::mt19937& random)
             break; // removed
         default:
             out << lines[i];
+        }
+    }
+    return out;
+}
+
+// The second file of a pair. The lines it keeps as they were are the only
+// ones it shares with the first (no line of the first starts with a tab),
+// in the same order: as many as a shortest script leaves alone.
+QStringList IndentedMost(const QStringList& lines, TMostDifferKind kind, qsizetype& unchanged)
+{
+    QStringList out;
+    out.reserve(lines.size());
+    unchanged = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (kind == mdIndented ? lines[i].isEmpty() : i % 50 == 7) {
+            out << lines[i];
+            ++unchanged;
+        } else {
+            out << u'\t' + lines[i];
         }
     }
     return out;
@@ -118,15 +167,93 @@ void BM_ReadSplitHashFindChanges(benchmark::State& state)
     state.counters["runs"] = double(diff.GetChangeCount());
 }
 
+// Runs diff on the two files; false unless it ran and found differences.
+bool RunGnuDiff(QStringList arguments, const QString& left, const QString& right)
+{
+    QProcess diff;
+    diff.setStandardOutputFile(QProcess::nullDevice());
+    diff.start(QStringLiteral("diff"), arguments << left << right);
+    return diff.waitForFinished(-1) && diff.exitStatus() == QProcess::NormalExit && diff.exitCode() == 1;
+}
+
 void BM_GnuDiff(benchmark::State& state)
 {
-    for (auto _ : state) {
-        QProcess diff;
-        diff.setStandardOutputFile(QProcess::nullDevice());
-        diff.start(QStringLiteral("diff"), {g_left, g_right});
-        if (!diff.waitForFinished(-1) || diff.exitStatus() != QProcess::NormalExit)
+    for (auto _ : state)
+        if (!RunGnuDiff({}, g_left, g_right))
             state.SkipWithError("diff did not run");
+}
+
+// The script applied to the first side's hashes, and its length in lines
+// added and deleted (a modified line is both).
+std::vector<std::uint32_t> ApplyScript(const std::vector<std::uint32_t>& left,
+                                       const std::vector<std::uint32_t>& right,
+                                       const std::vector<TDiffChange>& changes, qint64& edits)
+{
+    std::vector<std::uint32_t> out;
+    out.reserve(right.size());
+    std::size_t l = 0;
+    edits = 0;
+    for (const TDiffChange& c : changes) {
+        if (c.LeftIndex < 0 || std::size_t(c.LeftIndex) < l || std::size_t(c.LeftIndex) > left.size() ||
+            c.RightIndex < 0 || std::size_t(c.RightIndex) + std::size_t(c.Count) > right.size())
+            return {};
+        out.insert(out.end(), left.begin() + std::ptrdiff_t(l), left.begin() + c.LeftIndex);
+        l = std::size_t(c.LeftIndex);
+        if (c.Kind != dkDelete)
+            out.insert(out.end(), right.begin() + c.RightIndex, right.begin() + c.RightIndex + c.Count);
+        if (c.Kind != dkAdd)
+            l += std::size_t(c.Count);
+        edits += c.Kind == dkModify ? 2 * qint64(c.Count) : qint64(c.Count);
     }
+    if (l > left.size())
+        return {};
+    out.insert(out.end(), left.begin() + std::ptrdiff_t(l), left.end());
+    return out;
+}
+
+// Read, split, hash and search, on the pair of the given line count; the
+// script is checked once the clock stops.
+void BM_MostLinesDiffer(benchmark::State& state)
+{
+    const TMostDiffer& pair = g_mostDiffer.at({int(state.range(0)), int(state.range(1))});
+    TDiff diff;
+    std::vector<std::uint32_t> leftHashes;
+    std::vector<std::uint32_t> rightHashes;
+    for (auto _ : state) {
+        const QStringList left = ReadLines(pair.Left);
+        const QStringList right = ReadLines(pair.Right);
+        leftHashes = Hash(left);
+        rightHashes = Hash(right);
+        if (!diff.FindChanges(std::span(leftHashes), std::span(rightHashes)))
+            state.SkipWithError("the search failed");
+    }
+    qint64 edits = 0;
+    if (ApplyScript(leftHashes, rightHashes, diff.Changes(), edits) != rightHashes)
+        state.SkipWithError("the script does not turn the first file into the second");
+    const qint64 shortest = qint64(leftHashes.size() + rightHashes.size()) - 2 * qint64(pair.Unchanged);
+    if (edits != shortest)
+        state.SkipWithError(QStringLiteral("the script has %1 edits, the shortest %2")
+                                .arg(edits)
+                                .arg(shortest)
+                                .toStdString()
+                                .c_str());
+    state.counters["runs"] = double(diff.GetChangeCount());
+}
+
+void BM_GnuDiffMostLinesDiffer(benchmark::State& state)
+{
+    const TMostDiffer& pair = g_mostDiffer.at({int(state.range(0)), int(state.range(1))});
+    for (auto _ : state)
+        if (!RunGnuDiff({}, pair.Left, pair.Right))
+            state.SkipWithError("diff did not run");
+}
+
+void BM_GnuDiffMinimalMostLinesDiffer(benchmark::State& state)
+{
+    const TMostDiffer& pair = g_mostDiffer.at({int(state.range(0)), int(state.range(1))});
+    for (auto _ : state)
+        if (!RunGnuDiff({QStringLiteral("--minimal")}, pair.Left, pair.Right))
+            state.SkipWithError("diff did not run");
 }
 
 // What the compare command does to two editors: enter compare mode, search,
@@ -163,12 +290,13 @@ void BM_WholeCompareOfTwoEditors(benchmark::State& state)
     state.counters["rows"] = double(main.Memo().ParagraphCount());
 }
 
-// Two unrelated files: the search would run long; Cancel arrives through the
-// pump after 200 ms, and the time until the search returns is measured.
+// A file and its lines in the opposite order: the search would run long
+// (none of the lines is on one side only); Cancel arrives through the pump
+// after 200 ms, and the time until the search returns is measured.
 void BM_CancelLatency(benchmark::State& state)
 {
-    const QStringList left = ReadLines(g_unrelatedLeft);
-    const QStringList right = ReadLines(g_unrelatedRight);
+    const QStringList left = ReadLines(g_reversedLeft);
+    const QStringList right = ReadLines(g_reversedRight);
     const auto leftHashes = Hash(left);
     const auto rightHashes = Hash(right);
     TDiff diff;
@@ -200,6 +328,28 @@ BENCHMARK(BM_GnuDiff)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WholeCompareOfTwoEditors)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_CancelLatency)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(3);
 
+namespace {
+
+int g_mostDifferLines = 1000000;
+
+// Both kinds at both sizes; diff --minimal at the smaller only.
+void MostLinesDifferPairs(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"kind", "lines"});
+    for (const int kind : {mdIndented, mdOneInFiftyKept})
+        for (const int lines : {g_mostDifferLines / 10, g_mostDifferLines})
+            b->Args({kind, lines});
+}
+
+void SmallerPairs(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"kind", "lines"});
+    for (const int kind : {mdIndented, mdOneInFiftyKept})
+        b->Args({kind, g_mostDifferLines / 10});
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     const QTemporaryDir folders;
@@ -210,10 +360,39 @@ int main(int argc, char** argv)
     g_right = folders.filePath(QStringLiteral("right.txt"));
     Write(g_left, left);
     Write(g_right, Edited(left, random));
-    g_unrelatedLeft = folders.filePath(QStringLiteral("unrelated-left.txt"));
-    g_unrelatedRight = folders.filePath(QStringLiteral("unrelated-right.txt"));
-    Write(g_unrelatedLeft, SourceLines(20000, random, QStringLiteral("a")));
-    Write(g_unrelatedRight, SourceLines(20000, random, QStringLiteral("b")));
+    g_reversedLeft = folders.filePath(QStringLiteral("reversed-left.txt"));
+    g_reversedRight = folders.filePath(QStringLiteral("reversed-right.txt"));
+    QStringList forward = SourceLines(20000, random, QStringLiteral("a"));
+    Write(g_reversedLeft, forward);
+    std::reverse(forward.begin(), forward.end());
+    Write(g_reversedRight, forward);
+
+    if (qEnvironmentVariableIntValue("ORVANTA_BENCH_COMPARE_LINES") >= 10)
+        g_mostDifferLines = qEnvironmentVariableIntValue("ORVANTA_BENCH_COMPARE_LINES");
+    const QStringList most = SourceLines(g_mostDifferLines, random, QString());
+    for (const TMostDifferKind kind : {mdIndented, mdOneInFiftyKept})
+        for (const int count : {g_mostDifferLines / 10, g_mostDifferLines}) {
+            TMostDiffer& pair = g_mostDiffer[{kind, count}];
+            const QStringList left = most.mid(0, count);
+            pair.Left = folders.filePath(QStringLiteral("most-left-%1-%2.txt").arg(kind).arg(count));
+            pair.Right = folders.filePath(QStringLiteral("most-right-%1-%2.txt").arg(kind).arg(count));
+            Write(pair.Left, left);
+            Write(pair.Right, IndentedMost(left, kind, pair.Unchanged));
+        }
+    // Registered once the sizes are known.
+    benchmark::RegisterBenchmark("BM_MostLinesDiffer", BM_MostLinesDiffer)
+        ->Apply(MostLinesDifferPairs)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_GnuDiffMostLinesDiffer", BM_GnuDiffMostLinesDiffer)
+        ->Apply(MostLinesDifferPairs)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_GnuDiffMinimalMostLinesDiffer", BM_GnuDiffMinimalMostLinesDiffer)
+        ->Apply(SmallerPairs)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
 
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -155,6 +155,9 @@ public:
     std::vector<TLineObj> ParseItems;
     bool CompareMode = false;
     bool LeavingCompare = false;
+    // The text is being compared (the search for its differences runs): the
+    // user's edits and saves are refused, as while the result shows.
+    bool CompareRunning = false;
     bool StreamIsLoad = false;
     bool ProcedureBarShown = false;
     bool BracketFound = false;

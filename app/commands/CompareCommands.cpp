@@ -138,12 +138,49 @@ int CompareDocuments(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
         }
     } cleanUp{d, mainAlive, splitAlive, main, split};
 
+    // While the search hands the event loop its turns, both texts stay as
+    // they were taken: the user's typing, pasting, undoing and saving are
+    // refused as while the result shows, and a change that comes another
+    // way cancels the comparison, whose rows would show lines no longer in
+    // the document.
+    struct TEditsRefused
+    {
+        const QPointer<QWidget>& Alive;
+        TBrnCustomMemo* Editor;
+        bool DisplayOnlyBefore;
+        qint64 Changes;
+        TEditsRefused(const QPointer<QWidget>& alive, TBrnCustomMemo* editor)
+            : Alive(alive), Editor(editor), DisplayOnlyBefore(editor->Memo().DisplayOnly()),
+              Changes(editor->Memo().ChangeCount())
+        {
+            Editor->CompareRunning = true;
+            Editor->Memo().SetDisplayOnly(true);
+        }
+        ~TEditsRefused()
+        {
+            if (!Alive)
+                return;
+            Editor->CompareRunning = false;
+            Editor->Memo().SetDisplayOnly(Editor->CompareMode || DisplayOnlyBefore);
+        }
+        bool Unchanged() const { return Alive && Editor->Memo().ChangeCount() == Changes; }
+        TEditsRefused(const TEditsRefused&) = delete;
+        TEditsRefused& operator=(const TEditsRefused&) = delete;
+    };
+    const TEditsRefused mainRefuses(mainAlive, main);
+    const TEditsRefused splitRefuses(splitAlive, split);
+    const auto unchanged = [&mainRefuses, &splitRefuses] {
+        return mainRefuses.Unchanged() && splitRefuses.Unchanged();
+    };
+
     frame->InitCompare();
     d.HandleViewEvent(nullptr, evRefreshRulers);
     const bool differences =
-        frame->CompareLists(main->Memo().Lines().ToStringList(), split->Memo().Lines().ToStringList());
+        frame->CompareLists(main->Memo().Lines().ToStringList(), split->Memo().Lines().ToStringList(), unchanged);
     if (!frameAlive || !mainAlive || !splitAlive)
         return 0;
+    if (differences && !state.CompareCancelled && !unchanged())
+        frame->CancelCompare();
     if (differences && !state.CompareCancelled) {
         SetCompareButtonMode(d, false);
         // What the comparison changes for its own view, Restore gives back.
@@ -219,20 +256,45 @@ int RestoreCompare(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
     TPageCollectionManager* pages = PageList(d);
     TBrnCustomMemo* main = MainMemo(d);
     TBrnCustomMemo* split = pages ? pages->GetSplitMemo() : nullptr;
+    const QPointer<QWidget> splitAlive = split ? EditorWidget(*split) : nullptr;
     if (main) {
-        // The caption and tab stay as they are while the texts come back;
-        // each editor keeps the modified state it had before the compare.
-        main->LeavingCompare = true;
+        // The caption and tab stay as they are while the texts come back
+        // (either text, put back, is a change until its modified state
+        // follows); each editor keeps the modified state it had before the
+        // compare, and the tab and caption show it once both are back.
+        const QPointer<QWidget> mainAlive = EditorWidget(*main);
         struct TLeaving
         {
-            TBrnCustomMemo& Editor;
-            ~TLeaving() { Editor.LeavingCompare = false; }
-        } leaving{*main};
-        main->SetCompareMode(false);
-        if (split)
-            split->SetCompareMode(false);
+            const QPointer<QWidget>& Alive;
+            TBrnCustomMemo* Editor;
+            TLeaving(const QPointer<QWidget>& alive, TBrnCustomMemo* editor) : Alive(alive), Editor(editor)
+            {
+                if (Editor)
+                    Editor->LeavingCompare = true;
+            }
+            ~TLeaving()
+            {
+                if (Editor && Alive)
+                    Editor->LeavingCompare = false;
+            }
+            TLeaving(const TLeaving&) = delete;
+            TLeaving& operator=(const TLeaving&) = delete;
+        };
+        {
+            const TLeaving mainLeaving(mainAlive, main);
+            const TLeaving splitLeaving(splitAlive, split);
+            main->SetCompareMode(false);
+            if (split && splitAlive)
+                split->SetCompareMode(false);
+        }
+        // The names are made again from the modified state: a save while
+        // compared (the document's own text) cleared it unseen by them.
+        for (const auto& [alive, editor] : {std::pair{splitAlive.data(), split}, std::pair{mainAlive.data(), main}})
+            if (alive && editor) {
+                editor->ModifiedMarkShown = !editor->IsModified();
+                d.HandleViewEvent(SenderOf(editor), evUpdateCaption);
+            }
     }
-    const QPointer<QWidget> splitAlive = split ? EditorWidget(*split) : nullptr;
     if (main)
         RestoreViewAfterCompare(d, *main);
     if (split && splitAlive)

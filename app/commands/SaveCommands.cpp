@@ -125,16 +125,17 @@ bool ConfirmLossySave(TOvEventHandler& d, const QString& fileName, const QString
 }
 
 // Save, Save As and Save All are off while the document in front is
-// compared (their items are disabled then): a key or a button asked for by
-// the user does nothing. A save that a close, the exit or another command
-// asks for on the document itself goes on, and writes its own text.
+// compared (their items are disabled then), and while the comparison is
+// still searching: a key or a button asked for by the user does nothing. A
+// save that a close, the exit or another command asks for on the document
+// itself goes on, and writes its own text.
 bool SaveRefusedWhileComparing(TOvEventHandler& d, QObject* sender, const TBrnCustomMemo* editor)
 {
     if (MemoOf(sender))
         return false;
     if (!editor)
         editor = MainMemo(d);
-    return editor && editor->CompareMode;
+    return editor && (editor->CompareMode || editor->CompareRunning);
 }
 
 int SaveDocument(TOvEventHandler& d, QObject* sender, TEventId id, TMainArgs& a)

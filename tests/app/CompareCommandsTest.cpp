@@ -14,6 +14,8 @@
 #include "platform/ui/FakeDialogService.h"
 #include "tools/compare/CompareFrameU.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QRegularExpression>
@@ -21,6 +23,8 @@
 #include <QToolButton>
 #include <QtTest/QTest>
 
+#include <algorithm>
+#include <functional>
 #include <tuple>
 
 namespace {
@@ -72,6 +76,14 @@ QStringList Numbered(const QString& prefix, int count)
     QStringList lines;
     for (int i = 0; i < count; ++i)
         lines << prefix + QString::number(i);
+    return lines;
+}
+
+// The same lines the other way round: the search for the few that stay in
+// step runs long enough to hand the event loop many turns.
+QStringList Reversed(QStringList lines)
+{
+    std::reverse(lines.begin(), lines.end());
     return lines;
 }
 
@@ -136,8 +148,8 @@ TEST_F(CompareCommandsTest, LockedViewsShowTheSameRowsAfterTheCompare)
 
 TEST_F(CompareCommandsTest, CancelKeepsBothTextsAndTheNextCompareShowsTheBar)
 {
-    const QStringList left = Numbered("left ", 300);
-    const QStringList right = Numbered("right ", 300);
+    const QStringList left = Numbered("line ", 300);
+    const QStringList right = Reversed(left);
     SplitPage(left, right);
     int pumps = 0;
     Frame->Pump = [&] {
@@ -447,7 +459,7 @@ TEST_F(CompareCommandsTest, ChoosingADocumentFillsTheSplitViewThroughTheCodePage
 
 TEST_F(CompareCommandsTest, ACloseAskedDuringTheCompareRunsAfterItWithItsQuestion)
 {
-    SplitPage(Numbered("left ", 300), Numbered("right ", 300));
+    SplitPage(Numbered("line ", 300), Reversed(Numbered("line ", 300)));
     int questions = 0;
     D->Commands().ReplaceMain(evQuerySaveDocument, [&](TOvEventHandler&, QObject*, TEventId, TMainArgs&) {
         ++questions;
@@ -473,4 +485,127 @@ TEST_F(CompareCommandsTest, ACloseAskedDuringTheCompareRunsAfterItWithItsQuestio
     ASSERT_EQ(Dialogs.Shown().size(), 1u);
     EXPECT_EQ(Dialogs.Shown()[0].Task.Instruction, u"Save the split window?");
     EXPECT_EQ(Pages.Count(), 0);
+}
+
+
+// While the search runs, the event loop has its turns: what the user does
+// to either text meanwhile is refused, as while the result shows, so that
+// the rows shown are the texts' own; a change that comes another way
+// cancels the comparison and leaves both views editable.
+TEST_F(CompareCommandsTest, EditsWhileTheSearchRunsAreRefusedOrCancelIt)
+{
+    const auto focusMain = [this] {
+        Main()->Memo().setFocus();
+        QCoreApplication::processEvents();
+    };
+    struct Row
+    {
+        const char* what;
+        std::function<void()> act;
+        bool cancels;
+    };
+    const Row rows[] = {
+        {"typed into the main view", [&] { QTest::keyClicks(&Main()->Memo(), QStringLiteral("TOP ")); }, false},
+        {"typed into the split view", [&] { QTest::keyClicks(&Split()->Memo(), QStringLiteral("x")); }, false},
+        {"undone by the main view's keys", [&] { D->HandleEvent(MainSender(), evUndo); }, false},
+        {"undone from the menu",
+         [&] {
+             focusMain();
+             D->HandleEvent(nullptr, evUndo);
+         },
+         false},
+        {"pasted",
+         [&] {
+             QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+             focusMain();
+             D->HandleEvent(nullptr, evPaste);
+         },
+         false},
+        {"saved", [&] { EXPECT_EQ(D->HandleEvent(nullptr, evSaveDocument), 2); }, false},
+        {"a line deleted",
+         [&] {
+             focusMain();
+             D->HandleEvent(nullptr, evCut, {.I3 = 1});
+         },
+         true},
+    };
+    int serial = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QStringList lines = Numbered("line ", 300);
+        const QByteArray bytes = lines.join(u'\n').toUtf8();
+        const QString path = WriteFile(QStringLiteral("doc%1.txt").arg(serial++), bytes);
+        ASSERT_EQ(Open(path), 0);
+        D->HandleViewEvent(nullptr, evSplitVertical);
+        ASSERT_TRUE(Split());
+        Split()->Memo().Lines().Assign(Reversed(lines));
+        const QStringList right = Split()->Memo().Lines().ToStringList();
+        Main()->Memo().SetSelStart(0);
+        Main()->Memo().TypeText(u"new ");
+        const QStringList left = Main()->Memo().Lines().ToStringList();
+
+        int pumps = 0;
+        Frame->Pump = [&] {
+            if (++pumps == 2)
+                row.act();
+        };
+        EXPECT_EQ(Compare(), 0);
+        Frame->Pump = nullptr;
+        ASSERT_GE(pumps, 2);
+        if (row.cancels) {
+            EXPECT_TRUE(D->State().CompareCancelled);
+            EXPECT_FALSE(Main()->CompareMode);
+            EXPECT_EQ(CompareButton(), QStringLiteral("Compare Documents"));
+            EXPECT_NE(Main()->Memo().Lines().ToStringList(), left);
+        } else {
+            ASSERT_TRUE(Main()->CompareMode);
+            // The rows are the lines of the texts each view gets back.
+            for (TBrnCustomMemo* editor : {Main(), Split()}) {
+                QStringList rowsShown;
+                for (std::size_t i = 0; i < editor->ParseItems.size(); ++i)
+                    if (editor->ParseItems[i].LineNumber > 0)
+                        rowsShown << editor->Memo().Paragraph(qsizetype(i));
+                EXPECT_EQ(rowsShown, editor->CompareBackup);
+            }
+            EXPECT_EQ(Main()->CompareBackup, left);
+            EXPECT_EQ(Split()->CompareBackup, right);
+            D->HandleEvent(nullptr, evRestoreCompare);
+            EXPECT_EQ(Main()->Memo().Lines().ToStringList(), left);
+            EXPECT_EQ(Split()->Memo().Lines().ToStringList(), right);
+        }
+        EXPECT_EQ(ReadFile(path), bytes);
+        for (TBrnCustomMemo* editor : {Main(), Split()}) {
+            EXPECT_FALSE(editor->Memo().DisplayOnly());
+            EXPECT_FALSE(editor->CompareRunning);
+        }
+        D->HandleEvent(nullptr, evClosePage, {.J1 = Main()->Tag});
+    }
+}
+
+// After Restore the tab and the caption show whether the document differs
+// from its file: the texts put back are no change of the user's.
+TEST_F(CompareCommandsTest, AfterRestoreTheTabShowsWhetherTheDocumentIsModified)
+{
+    int serial = 0;
+    for (const bool modified : {false, true}) {
+        SCOPED_TRACE(modified ? "modified" : "saved");
+        ASSERT_EQ(Open(WriteFile(QStringLiteral("other%1.txt").arg(serial), "a\nX\nc")), 0);
+        ASSERT_EQ(Open(WriteFile(QStringLiteral("mine%1.txt").arg(serial++), "a\nb\nc")), 0);
+        CompareItemClick(*D, Pages.Count() - 2);
+        ASSERT_TRUE(Split());
+        if (modified)
+            Type(QStringLiteral("!"));
+        const auto marked = [this] {
+            const bool tab = Bar.tabText(Tabs.GetTabIndex_via_Tag(Main()->Tag)).endsWith(QStringLiteral(" *"));
+            EXPECT_EQ(Fakes.MainWindow.CaptionText.contains(QStringLiteral(" * }")), tab);
+            EXPECT_EQ(DocumentModified(*Main()), tab);
+            return tab;
+        };
+        D->HandleViewEvent(MainSender(), evUpdateCaption);
+        EXPECT_EQ(marked(), modified);
+        Compare();
+        ASSERT_TRUE(Main()->CompareMode);
+        D->HandleEvent(nullptr, evRestoreCompare);
+        EXPECT_EQ(marked(), modified);
+    }
 }

@@ -188,6 +188,8 @@ void TCompareFrame::InitCompare()
     m_diff->Pump = [this] {
         if (Pump)
             Pump();
+        if (m_textsUnchanged && !m_textsUnchanged())
+            CancelCompare();
     };
     m_leftLines.clear();
     m_rightLines.clear();
@@ -207,7 +209,8 @@ void TCompareFrame::InitCompare()
 
 void TCompareFrame::DiffProgress(TDiff*, int) {}
 
-bool TCompareFrame::CompareLists(const QStringList& left, const QStringList& right)
+bool TCompareFrame::CompareLists(const QStringList& left, const QStringList& right,
+                                 std::function<bool()> textsUnchanged)
 {
     InitCompare();
     if (m_diff->Running())
@@ -220,13 +223,16 @@ bool TCompareFrame::CompareLists(const QStringList& left, const QStringList& rig
     const std::vector<std::uint32_t> rightHashes = HashLines(m_rightLines);
     m_lastPump = 0;
     bool result = false;
+    m_textsUnchanged = std::move(textsUnchanged);
     try {
         result = m_diff->FindChanges(std::span(leftHashes), std::span(rightHashes));
     } catch (...) {
+        m_textsUnchanged = nullptr;
         if (m_doneAfterRun)
             FreeCompareObjects();
         throw;
     }
+    m_textsUnchanged = nullptr;
     if (m_doneAfterRun) {
         FreeCompareObjects();
         return false;

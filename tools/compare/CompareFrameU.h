@@ -93,8 +93,12 @@ public:
     bool Initialized() const { return m_diff != nullptr; }
     // Hashes both lists and runs the search. False for a side without lines,
     // a cancelled run, or while a run is already under way (a compare
-    // started from inside the pump).
-    bool CompareLists(const QStringList& left, const QStringList& right);
+    // started from inside the pump). Given textsUnchanged, it is asked after
+    // every turn the search hands the event loop: false, a text the lists
+    // were taken from has changed meanwhile, and the search is cancelled
+    // (its result would show lines that are no longer there).
+    bool CompareLists(const QStringList& left, const QStringList& right,
+                      std::function<bool()> textsUnchanged = {});
     bool Comparing() const { return m_diff && m_diff->Running(); }
     // Rewrites both editors from the runs, row for row. An exception while
     // rewriting still draws the overview and releases both update locks.
@@ -168,6 +172,7 @@ private:
     void FreeCompareObjects();
 
     std::unique_ptr<TDiff> m_diff;
+    std::function<bool()> m_textsUnchanged; // during a run
     QStringList m_leftLines;
     QStringList m_rightLines;
     QPointer<QWidget> m_strip3;

@@ -4,31 +4,63 @@
 
 namespace {
 
-// Leaves the object idle whatever way the run ends.
-class TRunEnd
+// The hashes of one side, asked whether a line of the other side occurs
+// there: open addressing, the table at most half full.
+class TDiffHashSet
 {
 public:
-    TRunEnd(std::vector<std::int32_t>& forward, std::vector<std::int32_t>& backward, QElapsedTimer& clock,
-            bool& running)
-        : m_forward(forward), m_backward(backward), m_clock(clock), m_running(running)
+    explicit TDiffHashSet(std::span<const std::uint32_t> values)
     {
+        int bits = 4;
+        while ((std::size_t(1) << bits) < values.size() * 2)
+            ++bits;
+        m_shift = 64 - bits;
+        m_mask = (std::size_t(1) << bits) - 1;
+        m_slots.assign(std::size_t(1) << bits, kFree);
+        for (const std::uint32_t value : values) {
+            if (value == kFree) {
+                m_holdsFree = true;
+                continue;
+            }
+            std::size_t slot = Slot(value);
+            while (m_slots[slot] != kFree && m_slots[slot] != value)
+                slot = (slot + 1) & m_mask;
+            m_slots[slot] = value;
+        }
     }
-    ~TRunEnd()
+
+    bool Contains(std::uint32_t value) const
     {
-        std::vector<std::int32_t>().swap(m_forward);
-        std::vector<std::int32_t>().swap(m_backward);
-        m_clock.invalidate();
-        m_running = false;
+        if (value == kFree)
+            return m_holdsFree;
+        for (std::size_t slot = Slot(value);; slot = (slot + 1) & m_mask) {
+            if (m_slots[slot] == value)
+                return true;
+            if (m_slots[slot] == kFree)
+                return false;
+        }
     }
-    TRunEnd(const TRunEnd&) = delete;
-    TRunEnd& operator=(const TRunEnd&) = delete;
 
 private:
-    std::vector<std::int32_t>& m_forward;
-    std::vector<std::int32_t>& m_backward;
-    QElapsedTimer& m_clock;
-    bool& m_running;
+    static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
+    // Hashes of short test strings or small numbers sit close together: the
+    // multiplication spreads them over the table.
+    std::size_t Slot(std::uint32_t value) const
+    {
+        return std::size_t((std::uint64_t(value) * 0x9E3779B97F4A7C15ull) >> m_shift);
+    }
+
+    std::vector<std::uint32_t> m_slots;
+    std::size_t m_mask = 0;
+    int m_shift = 60;
+    bool m_holdsFree = false;
 };
+
+template <typename T>
+void FreeDiffVector(std::vector<T>& v)
+{
+    std::vector<T>().swap(v);
+}
 
 } // namespace
 
@@ -47,41 +79,131 @@ bool TDiff::FindChanges(THashArray left, THashArray right)
     if (left->size() > std::size_t(INT32_MAX) || right->size() > std::size_t(INT32_MAX))
         return false;
 
-    std::int32_t leftCount = std::int32_t(left->size());
-    std::int32_t rightCount = std::int32_t(right->size());
-    m_left = left->data();
-    m_right = right->data();
+    // Leaves the object idle whatever way the run ends.
+    struct TRunEnd
+    {
+        TDiff& Diff;
+        ~TRunEnd()
+        {
+            for (std::vector<std::int32_t>* v : {&Diff.m_forward, &Diff.m_backward, &Diff.m_leftLine, &Diff.m_rightLine})
+                FreeDiffVector(*v);
+            FreeDiffVector(Diff.m_leftSearched);
+            FreeDiffVector(Diff.m_rightSearched);
+            FreeDiffVector(Diff.m_leftKept);
+            FreeDiffVector(Diff.m_rightKept);
+            Diff.m_left = nullptr;
+            Diff.m_right = nullptr;
+            Diff.m_progressClock.invalidate();
+            Diff.m_running = false;
+        }
+    };
+    m_running = true;
+    const TRunEnd end{*this};
+    m_progressClock.start();
+    m_lastTick = 0;
+    m_metAt = 0;
+    m_cancel = false;
+
+    const std::uint32_t* leftLines = left->data();
+    const std::uint32_t* rightLines = right->data();
+    std::int32_t leftEnd = std::int32_t(left->size());
+    std::int32_t rightEnd = std::int32_t(right->size());
+    std::int32_t first = 0;
+    while (first < leftEnd && first < rightEnd && leftLines[first] == rightLines[first])
+        ++first;
+    while (first < leftEnd && first < rightEnd && leftLines[leftEnd - 1] == rightLines[rightEnd - 1]) {
+        --leftEnd;
+        --rightEnd;
+    }
+    m_first = first;
+
+    // What is left goes to the search, but for the lines the other side has
+    // none of: those are added or deleted whatever the search finds.
+    const std::span<const std::uint32_t> leftMiddle(leftLines + first, std::size_t(leftEnd - first));
+    const std::span<const std::uint32_t> rightMiddle(rightLines + first, std::size_t(rightEnd - first));
+    const auto select = [&](std::span<const std::uint32_t> side, std::span<const std::uint32_t> other,
+                            std::vector<std::uint32_t>& searched, std::vector<std::int32_t>& lines,
+                            std::vector<std::uint8_t>& kept) {
+        kept.assign(side.size(), 0);
+        std::optional<TDiffHashSet> otherHashes;
+        if (SetAsideOneSidedLines && !side.empty())
+            otherHashes.emplace(other);
+        for (std::size_t i = 0; i < side.size(); ++i)
+            if (!otherHashes || otherHashes->Contains(side[i])) {
+                searched.push_back(side[i]);
+                lines.push_back(first + std::int32_t(i));
+                kept[i] = 1;
+            }
+    };
+    select(leftMiddle, rightMiddle, m_leftSearched, m_leftLine, m_leftKept);
+    select(rightMiddle, leftMiddle, m_rightSearched, m_rightLine, m_rightKept);
+
+    const std::int32_t leftCount = std::int32_t(m_leftSearched.size());
+    const std::int32_t rightCount = std::int32_t(m_rightSearched.size());
+    m_left = m_leftSearched.data();
+    m_right = m_rightSearched.data();
     m_maxD = std::min(std::max(leftCount, rightCount), MaxDLimit);
     m_leftLength = leftCount;
     m_furthestForward = 0;
     m_nearestBackward = leftCount;
-    m_running = true;
-    const TRunEnd end(m_forward, m_backward, m_progressClock, m_running);
-    m_progressClock.start();
-    m_lastTick = 0;
-    m_metAt = 0;
-
     m_forward.assign(std::size_t(2) * std::size_t(m_maxD) + 3, 0);
     m_backward.assign(std::size_t(2) * std::size_t(m_maxD) + 3, 0);
-    m_cancel = false;
     m_changes.reserve(std::size_t(std::max(m_maxD, 1024) / 32) * 4);
 
-    std::int32_t i = 1;
-    while (i <= leftCount && i <= rightCount && m_left[i - 1] == m_right[i - 1])
-        ++i;
-    while (i <= leftCount && i <= rightCount && m_left[leftCount - 1] == m_right[rightCount - 1]) {
-        --leftCount;
-        --rightCount;
+    // A box of the search starts and ends on lines that differ: lines set
+    // aside may have left an equal head or tail among those searched.
+    std::int32_t searchedFirst = 0;
+    std::int32_t leftSearchedEnd = leftCount;
+    std::int32_t rightSearchedEnd = rightCount;
+    while (searchedFirst < leftSearchedEnd && searchedFirst < rightSearchedEnd &&
+           m_left[searchedFirst] == m_right[searchedFirst])
+        ++searchedFirst;
+    while (searchedFirst < leftSearchedEnd && searchedFirst < rightSearchedEnd &&
+           m_left[leftSearchedEnd - 1] == m_right[rightSearchedEnd - 1]) {
+        --leftSearchedEnd;
+        --rightSearchedEnd;
     }
-
     bool result = true;
-    if (i - 1 < leftCount || i - 1 < rightCount)
-        result = CompareBox(i - 1, i - 1, leftCount, rightCount);
+    if (searchedFirst < leftSearchedEnd || searchedFirst < rightSearchedEnd)
+        result = CompareBox(searchedFirst, searchedFirst, leftSearchedEnd, rightSearchedEnd);
+    if (!result)
+        return false;
+    BuildRuns(leftEnd, rightEnd);
     FlushAdd();
     FlushDelete();
-    if (!result)
-        m_changes.clear();
-    return result;
+    return true;
+}
+
+void TDiff::BuildRuns(std::int32_t leftEnd, std::int32_t rightEnd)
+{
+    // The kept lines of both sides pair up in order; between two pairs the
+    // right lines are added before the first left line, and the left lines
+    // deleted, the first of each side as modified ones.
+    std::int32_t x = m_first;
+    std::int32_t y = m_first;
+    for (;;) {
+        const std::int32_t gapLeft = x;
+        const std::int32_t gapRight = y;
+        while (x < leftEnd && !m_leftKept[std::size_t(x - m_first)])
+            ++x;
+        while (y < rightEnd && !m_rightKept[std::size_t(y - m_first)])
+            ++y;
+        for (std::int32_t r = gapRight; r < y; ++r)
+            RecordAdd(gapLeft, r);
+        for (std::int32_t l = gapLeft; l < x; ++l)
+            RecordDelete(l);
+        if (x == leftEnd || y == rightEnd) {
+            // Both ends are reached together: a kept line left over on one
+            // side would be a fault of the search, and still counts as an edit.
+            for (; y < rightEnd; ++y)
+                RecordAdd(leftEnd, y);
+            for (; x < leftEnd; ++x)
+                RecordDelete(x);
+            return;
+        }
+        ++x;
+        ++y;
+    }
 }
 
 bool TDiff::Step()
@@ -118,12 +240,12 @@ bool TDiff::CompareBox(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::i
     const std::int32_t m = y2 - y1;
     if (n == 0) {
         for (std::int32_t y = y1; y < y2; ++y)
-            RecordAdd(x1, y);
+            Added(y);
         return true;
     }
     if (m == 0) {
         for (std::int32_t x = x1; x < x2; ++x)
-            RecordDelete(x);
+            Deleted(x);
         return true;
     }
 
@@ -191,8 +313,8 @@ bool TDiff::CompareBox(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::i
             m_nearestBackward = std::min(m_nearestBackward, x);
             if (!odd && -d <= k && k <= d && Forward(k) >= Backward(k)) {
                 if (n == 1 && m == 1) {
-                    RecordAdd(x1, y1);
-                    RecordDelete(x1);
+                    Added(y1);
+                    Deleted(x1);
                     return true;
                 }
                 if (!CompareBox(x1, y1, x, y))

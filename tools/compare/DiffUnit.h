@@ -5,6 +5,13 @@
 // search meet, and the halves are solved the same way, top left first).
 // The script comes out as runs of added, deleted and modified lines.
 //
+// The search's time grows with the lines times the differences: for two
+// files that differ on most lines, with the square of their length. Before
+// it runs, the equal head and tail, and every line whose hash occurs on one
+// side only, are set aside: such a line can be in no common run, so the
+// script found for the rest, with those lines added or deleted, is still a
+// shortest one.
+//
 // A run stays on the user-interface thread: at every step of every box it
 // calls Pump, through which the window goes on handling events (and through
 // which CancelRun arrives), and it reports progress about once a second.
@@ -71,12 +78,22 @@ public:
     TDiffProgressEvent OnDiffProgress;
     // The interval of the progress, in milliseconds.
     int ProgressInterval = 1000;
+    // Off, the search also walks the lines that occur on one side only: the
+    // script is as short, the run far longer where most lines differ. Kept
+    // to check the one against the other.
+    bool SetAsideOneSidedLines = true;
 
 private:
     bool CompareBox(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
     bool Step();
     void ProgressTick();
 
+    // The search's edits, on the lines it searches: a right line added, a
+    // left line deleted. The rest of both sides is matched in order.
+    void Added(std::int32_t y) { m_rightKept[std::size_t(m_rightLine[std::size_t(y)] - m_first)] = 0; }
+    void Deleted(std::int32_t x) { m_leftKept[std::size_t(m_leftLine[std::size_t(x)] - m_first)] = 0; }
+    // The runs of the whole sides, from the lines kept on each.
+    void BuildRuns(std::int32_t leftEnd, std::int32_t rightEnd);
     void RecordAdd(std::int32_t x, std::int32_t y);
     void RecordDelete(std::int32_t x);
     void FlushModify();
@@ -94,6 +111,16 @@ private:
     std::optional<TDiffChange> m_pendingDelete;
     std::optional<TDiffChange> m_pendingModify;
 
+    // The lines searched: their hashes, and where each is in its side.
+    std::vector<std::uint32_t> m_leftSearched;
+    std::vector<std::uint32_t> m_rightSearched;
+    std::vector<std::int32_t> m_leftLine;
+    std::vector<std::int32_t> m_rightLine;
+    // From the first line after the equal head: 1 for a line matched with
+    // one of the other side, 0 for one added or deleted.
+    std::vector<std::uint8_t> m_leftKept;
+    std::vector<std::uint8_t> m_rightKept;
+    std::int32_t m_first = 0;
     const std::uint32_t* m_left = nullptr;
     const std::uint32_t* m_right = nullptr;
     std::int32_t m_maxD = 0;

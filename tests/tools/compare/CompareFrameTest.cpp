@@ -210,11 +210,12 @@ TEST(CompareFrame, CancelFromThePumpAndTheBar)
         if (pumps == 3)
             frame.CancelCompare();
     };
+    // The same lines in the opposite order: a long search.
     QStringList left;
     QStringList right;
     for (int i = 0; i < 300; ++i) {
         left << QString::number(i);
-        right << QStringLiteral("r%1").arg(i);
+        right.prepend(QString::number(i));
     }
     EXPECT_FALSE(frame.CompareLists(left, right));
     EXPECT_EQ(cancelled, 1);

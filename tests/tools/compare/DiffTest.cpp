@@ -119,6 +119,17 @@ TEST(Diff, Cases)
         {"", "XYZ", {{dkAdd, 0, 0, 3}}},
         {"XYZ", "", {{dkDelete, 0, 0, 3}}},
         {"", "", {}},
+        // Sides that differ on every line but a few: the lines of one side
+        // only become modified, added and deleted runs around those both
+        // share, and a shared line among many of one side is matched.
+        {"abcd", "wxyz", {{dkModify, 0, 0, 4}}},
+        {"abcde", "wxy", {{dkModify, 0, 0, 3}, {dkDelete, 3, 0, 2}}},
+        {"ab", "wxyz", {{dkModify, 0, 0, 2}, {dkAdd, 2, 2, 2}}},
+        {"aMbcNd",
+         "wMxNyz",
+         {{dkModify, 0, 0, 1}, {dkModify, 2, 2, 1}, {dkDelete, 3, 0, 1}, {dkModify, 5, 4, 1}, {dkAdd, 6, 5, 1}}},
+        {"abMcd", "M", {{dkDelete, 0, 0, 2}, {dkDelete, 3, 0, 2}}},
+        {"M", "wxMyz", {{dkAdd, 0, 0, 2}, {dkAdd, 1, 3, 2}}},
     };
     TDiff diff;
     for (const Case& c : cases) {
@@ -148,12 +159,20 @@ TEST(Diff, Cases)
     EXPECT_FALSE(diff.ProgressActive());
 }
 
+// Every pair is searched twice: with the lines that occur on one side only
+// set aside, and walking them as well. Both scripts turn the left side into
+// the right one and are as short as a script can be.
 TEST(Diff, RandomPairsGiveAShortestScript)
 {
     std::mt19937 random(20261214);
     TDiff diff;
+    TDiff walkingAll;
+    walkingAll.SetAsideOneSidedLines = false;
     for (int round = 0; round < 10000; ++round) {
         const int alphabet = 2 + round % 4;
+        // A third of the pairs draw from overlapping letters, so that some
+        // letters are on one side only.
+        const int rightFirst = round % 3 == 2 ? alphabet / 2 + 1 : 0;
         std::uniform_int_distribution<int> letter(0, alphabet - 1);
         std::uniform_int_distribution<int> length(0, 60);
         std::vector<std::uint32_t> left(std::size_t(length(random)));
@@ -161,34 +180,41 @@ TEST(Diff, RandomPairsGiveAShortestScript)
         for (auto& h : left)
             h = std::uint32_t(letter(random));
         for (auto& h : right)
-            h = std::uint32_t(letter(random));
-        // Half the pairs share most of their lines, as versions of a file do.
+            h = std::uint32_t(rightFirst + letter(random));
+        // Half the pairs share most of their lines, as versions of a file do,
+        // some of the others' edits being new lines.
         if (round % 2 && !left.empty()) {
             right = left;
             for (int edits = 1 + round % 5; edits > 0; --edits) {
                 std::uniform_int_distribution<std::size_t> at(0, right.size());
                 const std::size_t i = at(random);
+                const std::uint32_t added = round % 4 == 1 ? std::uint32_t(100 + edits) : std::uint32_t(letter(random));
                 if (round % 3 == 0 && i < right.size())
                     right.erase(right.begin() + std::ptrdiff_t(i));
                 else
-                    right.insert(right.begin() + std::ptrdiff_t(i), std::uint32_t(letter(random)));
+                    right.insert(right.begin() + std::ptrdiff_t(i), added);
             }
         }
-        ASSERT_TRUE(diff.FindChanges(std::span(left), std::span(right))) << round;
-        int cost = 0;
-        ASSERT_EQ(Apply(left, right, diff.Changes(), cost), right) << round;
-        ASSERT_EQ(cost, int(left.size() + right.size()) - 2 * Lcs(left, right)) << round;
+        const int shortest = int(left.size() + right.size()) - 2 * Lcs(left, right);
+        for (TDiff* search : {&diff, &walkingAll}) {
+            ASSERT_TRUE(search->FindChanges(std::span(left), std::span(right))) << round;
+            int cost = 0;
+            ASSERT_EQ(Apply(left, right, search->Changes(), cost), right) << round;
+            ASSERT_EQ(cost, shortest) << round << (search == &diff ? " set aside" : " walking all");
+        }
     }
 }
 
 TEST(Diff, CancelFromThePumpStopsTheRun)
 {
     TDiff diff;
+    // The same lines in the opposite order: none is set aside, and the
+    // search runs long.
     std::vector<std::uint32_t> left(400);
     std::vector<std::uint32_t> right(400);
     for (std::size_t i = 0; i < left.size(); ++i) {
         left[i] = std::uint32_t(i);
-        right[i] = std::uint32_t(i + 1000);
+        right[i] = std::uint32_t(left.size() - 1 - i);
     }
     int calls = 0;
     int ticks = 0;
@@ -209,6 +235,8 @@ TEST(Diff, CancelFromThePumpStopsTheRun)
     diff.Pump = nullptr;
     const int ticksBefore = ticks;
     EXPECT_TRUE(diff.FindChanges(std::span(left), std::span(right)));
-    EXPECT_EQ(diff.Changes(), (std::vector<TDiffChange>{{dkModify, 0, 0, 400}}));
+    int cost = 0;
+    EXPECT_EQ(Apply(left, right, diff.Changes(), cost), right);
+    EXPECT_EQ(cost, 2 * 399);
     EXPECT_GT(ticks, ticksBefore);
 }
