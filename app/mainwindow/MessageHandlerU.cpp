@@ -1128,6 +1128,9 @@ bool TMessageHandler::HoldKey(QWindow* window, QEvent& event)
                 top = QApplication::activeModalWidget();
             QWidget* main = handler->m_context.MainWindow;
             QWindow* target = top ? top->windowHandle() : QGuiApplication::focusWindow();
+            // Not to a window that has gone since (a dialog just closed).
+            if (target && !target->isVisible())
+                target = nullptr;
             if (!target && main)
                 target = main->windowHandle();
             ReplayHeldKey(target, key);
