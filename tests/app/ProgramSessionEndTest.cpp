@@ -3,12 +3,12 @@
 // task dialog, a menu, the progress window of a long command. The command
 // that waits goes on once its loop returns, with what the window's close
 // frees: the close waits for it, having cancelled what waits as the user
-// would.
+// would. A close of the window by the user during such work waits for it
+// too, and then asks as usual.
 
 #include "ProgramFixture.h"
 
 #include "app/commands/ChangeProgress.h"
-#include "app/mainwindow/MainUi.h"
 #include "app/pages/TabSetHandlerU.h"
 #include "platform/ui/CancelDlgU.h"
 #include "platform/ui/LoopGuard.h"
@@ -26,9 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrinter>
-#include <QPushButton>
 #include <QRadioButton>
-#include <QTabWidget>
 #include <QTimer>
 
 #include <functional>
@@ -236,6 +234,12 @@ TEST_F(ProgramSessionEndTest, TheWindowClosesOnlyOnceWorkThatLetsTheEventsRunHas
         d->HandleEvent(nullptr, evShowSearchPage, {.J1 = page});
         BrnSearchForm->FindCombo->setEditText(text);
     };
+    // Lines for a change in parts, whose progress lets the events through
+    // at its first look.
+    const auto linesToChange = [&] {
+        ASSERT_TRUE(openLines(400, QStringLiteral("line %1")));
+        JumpingChangeClock();
+    };
     const auto indentAll = [&d, this] {
         Editor()->Memo().SelectAll();
         d->HandleEvent(nullptr, evIncreaseIndent);
@@ -277,18 +281,8 @@ TEST_F(ProgramSessionEndTest, TheWindowClosesOnlyOnceWorkThatLetsTheEventsRunHas
              BrnSearchForm->FileFilterEdit->setText(QStringLiteral("*.txt"));
          },
          [&] { BrnSearchManager->SearchInFiles(folder); }, Holds("Search in files")},
-        {"Sort",
-         [&] {
-             ASSERT_TRUE(openLines(400, QStringLiteral("line %1")));
-             JumpingChangeClock();
-         },
-         [&] { d->HandleEvent(nullptr, evSortAscending); }, Holds("Sort A-Z")},
-        {"Indent",
-         [&] {
-             ASSERT_TRUE(openLines(400, QStringLiteral("line %1")));
-             JumpingChangeClock();
-         },
-         indentAll, ProgressShows},
+        {"Sort", linesToChange, [&] { d->HandleEvent(nullptr, evSortAscending); }, Holds("Sort A-Z")},
+        {"Indent", linesToChange, indentAll, ProgressShows},
         {"Undo in parts",
          [&] {
              ASSERT_TRUE(openLines(400, QStringLiteral("line %1")));
@@ -315,20 +309,14 @@ TEST_F(ProgramSessionEndTest, TheWindowClosesOnlyOnceWorkThatLetsTheEventsRunHas
          [&] { d->HandleEvent(nullptr, evSaveDocument); }, Holds("Load or save")},
         {"Print layout",
          [&] {
-             ASSERT_TRUE(openLines(600, QStringLiteral("line %1")));
+             linesToChange();
              BrnHilitManager->OnPreparePrinter = [this](QPrinter& printer) {
                  printer.setOutputFormat(QPrinter::PdfFormat);
                  printer.setOutputFileName(Folders().Path(QStringLiteral("out.pdf")));
              };
-             JumpingChangeClock();
          },
          [&] { d->HandleEvent(nullptr, evPrintDirect); }, Holds("Print")},
-        {"Preview layout",
-         [&] {
-             ASSERT_TRUE(openLines(600, QStringLiteral("line %1")));
-             JumpingChangeClock();
-         },
-         [&] { d->HandleEvent(nullptr, evPrint); }, Holds("Print Preview")},
+        {"Preview layout", linesToChange, [&] { d->HandleEvent(nullptr, evPrint); }, Holds("Print Preview")},
         {"Compare",
          [&] {
              TBrnCustomMemo* editor = openLines(600, QStringLiteral("left %1"));
