@@ -704,7 +704,8 @@ int TBrnCustomMemo::CodecLineBreakKind() const
 // Waits
 
 TBrnCustomMemo::TWaitScope::TWaitScope(TBrnCustomMemo& editor, bool streaming)
-    : m_editor(editor), m_alive(editor.m_alive), m_streaming(streaming)
+    : m_editor(editor), m_alive(editor.m_alive), m_streaming(streaming),
+      m_guard(streaming ? QStringLiteral("Load or save") : QStringLiteral("Editor wait"))
 {
     ++m_editor.m_waits;
     if (m_streaming)
@@ -737,6 +738,7 @@ std::shared_ptr<void> TBrnCustomMemo::HoldDuringWait()
 
 void TBrnCustomMemo::LetEventsThroughBusy(QEventLoop::ProcessEventsFlags flags)
 {
+    const TLoopGuard guard(QStringLiteral("Change of the text"));
     const std::shared_ptr<bool> alive = m_alive;
     const bool busy = std::exchange(Busy, true);
     QCoreApplication::processEvents(flags);

@@ -18,6 +18,7 @@
 #include "core/constants/BrnConstU.h"
 #include "core/routines/DiskStamp.h"
 #include "platform/memo/PlusMemo.h"
+#include "platform/ui/LoopGuard.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -625,9 +626,9 @@ protected:
 
     // The memo's line break as the codec numbers it (pbLFCR writes CR LF).
     int CodecLineBreakKind() const;
-    // Counts a wait; the editor is not deleted while any runs. A wait for a
-    // file (streaming) also refuses a second load or save meanwhile; the
-    // short wait of a bracket match does not.
+    // Counts a wait; the editor is not deleted while any runs, nor the
+    // window closed. A wait for a file (streaming) also refuses a second
+    // load or save meanwhile; the short wait of a bracket match does not.
     class TWaitScope
     {
     public:
@@ -638,6 +639,7 @@ protected:
         TBrnCustomMemo& m_editor;
         std::shared_ptr<bool> m_alive;
         bool m_streaming;
+        TLoopGuard m_guard;
     };
 
     // True while the editor lives; copies are checked after a wait.

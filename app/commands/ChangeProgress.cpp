@@ -9,25 +9,37 @@
 
 TChangeProgress::TChangeProgress(TOvEventHandler& d, TBrnCustomMemo& editor, QString caption, QString label)
     : m_owner(d.MainWindow().Widget()), m_editor(&editor), m_caption(std::move(caption)),
-      m_label(std::move(label))
+      m_label(std::move(label)), m_guard(m_caption, [this] { m_ended = true; })
 {
     m_clock.start();
+    m_started = Clock ? Clock() : 0;
     m_run.CarryOn = [this](qint64 done, qint64 total) { return CarryOn(done, total); };
 }
 
+std::function<qint64()> TChangeProgress::Clock;
+
 TChangeProgress::~TChangeProgress() = default;
+
+qint64 TChangeProgress::Now() const
+{
+    return Clock ? Clock() - m_started : m_clock.elapsed();
+}
 
 bool TChangeProgress::CarryOn(qint64 done, qint64 total)
 {
-    const qint64 now = m_clock.elapsed();
-    if (now - m_shownAt < Timing.EveryMs)
+    // The session ends: the change stops as at its Cancel, before its
+    // window has shown too.
+    if (m_ended)
+        return false;
+    const qint64 now = Now();
+    if (now - m_shownAt < kIntervalMs)
         return !m_dialog || !m_dialog->Cancelled;
     m_shownAt = now;
-    if (now < Timing.ShowAfterMs) {
+    if (now < kDelayMs) {
         // Until the window shows, the screen still repaints and the window
         // system hears the program answer; keys and clicks wait for later.
         m_editor->LetEventsThroughBusy(QEventLoop::ExcludeUserInputEvents);
-        return true;
+        return !m_ended;
     }
     if (!m_dialog) {
         m_dialog = std::make_unique<TCancelDlg>(m_owner);
@@ -44,5 +56,5 @@ bool TChangeProgress::CarryOn(qint64 done, qint64 total)
     m_dialog->ParseGauge->setValue(int(part * 1000 / whole));
     m_dialog->TxtLabel->setText(QStringLiteral("%1% done").arg(part * 100 / whole));
     m_editor->LetEventsThroughBusy();
-    return !m_dialog->Cancelled;
+    return !m_dialog->Cancelled && !m_ended;
 }

@@ -18,6 +18,7 @@
 #include "platform/codepage/CodePage.h"
 #include "platform/ui/BarManager.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/LoopGuard.h"
 #include "tools/compare/CompareFrameU.h"
 
 #include <QAction>
@@ -175,6 +176,15 @@ int CompareDocuments(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
 
     frame->InitCompare();
     d.HandleViewEvent(nullptr, evRefreshRulers);
+    // The comparison hands the event loop its turns: the window's close and
+    // the session's end cancel it, as its Cancel does, and wait for it.
+    const TLoopGuard guard(
+        QStringLiteral("Compare"),
+        [frameAlive] {
+            if (frameAlive)
+                frameAlive->CancelCompare();
+        },
+        TLoopGuard::EndOnClose);
     const bool differences =
         frame->CompareLists(main->Memo().Lines().ToStringList(), split->Memo().Lines().ToStringList(), unchanged);
     if (!frameAlive || !mainAlive || !splitAlive)

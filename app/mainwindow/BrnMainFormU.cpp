@@ -30,7 +30,8 @@
 #include "tools/clipboard/CheckboxItemContainerU.h"
 #include "tools/externaltools/OutputAppender.h"
 #include "tools/bookmarks/BookMarkHandlerU.h"
-#include "tools/search/BrnSearchManager.h"
+#include "platform/ui/BlockedWindowWatch.h"
+#include "platform/ui/LoopGuard.h"
 #include "tools/search/SearchResultFrameU.h"
 #include "tools/macros/BrnMacroRecorder.h"
 #include "platform/ui/CancelDlgU.h"
@@ -110,12 +111,17 @@ TBrnMainForm::TBrnMainForm(const TMainFormContext& context, QWidget* parent)
     m_requests = new TInstanceRequestQueue(
         [this] {
             return !Flags().FirstActivation && !m_closed && !QApplication::activeModalWidget() &&
-                   m_dispatcher.NestingCount() == 0;
+                   m_dispatcher.NestingCount() == 0 && LoopGuardCount() == 0;
         },
         [this](const TInstanceRequest& request) { Guarded("ProcessCopyData", [&] { ProcessRequest(request); }); },
         this);
 
     BuildLayout();
+    m_blockedWatch = TBlockedWindowWatch::Install({
+        .Window = [this] { return windowHandle(); },
+        .Close = [this] { CloseRequestedWhileBlocked(); },
+        .Press = [this](QPoint point) { PressedWhileBlocked(point); },
+    });
     m_tray = MakeWindowTray(*this, m_dispatcher, context.MakeTrayBackend ? context.MakeTrayBackend() : nullptr);
     if (m_pages)
         if (auto* popup = dynamic_cast<TSelTextPopup*>(&m_pages->SelectionPopup())) {
@@ -140,6 +146,7 @@ TBrnMainForm::TBrnMainForm(const TMainFormContext& context, QWidget* parent)
 
 TBrnMainForm::~TBrnMainForm()
 {
+    m_blockedWatch.reset();
     WaitStatusHook = nullptr;
     disconnect(m_clipboardLink);
     // The popup outlives this window: its filter must be off the bar before
@@ -681,12 +688,22 @@ void TBrnMainForm::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    // A search in files waits inside an event loop of its own: it ends
-    // first, and the close comes again once it has returned.
-    if (BrnSearchManager && BrnSearchManager->SearchInFilesRuns() > 0) {
-        BrnSearchManager->AbandonSearchInFiles();
+    // Work below this call lets the events run, and goes on with what the
+    // close frees once its loop returns. The close comes again when it has
+    // returned, and asks as usual; what could wait on and on (a tool's
+    // program, a search in files) is asked to end first.
+    if (WorkRunsBelow()) {
         event->ignore();
-        QTimer::singleShot(50, this, [this] { close(); });
+        if (!m_sessionEnding) {
+            EndGuardedWork(false);
+            if (!m_closeWaits) {
+                m_closeWaits = true;
+                RunOnceUnwound([this] {
+                    m_closeWaits = false;
+                    close();
+                });
+            }
+        }
         return;
     }
     if (m_skipQuery) {
@@ -755,38 +772,53 @@ void TBrnMainForm::EndSession(ISessionEnd* session)
 
 bool TBrnMainForm::SomethingRunsBelow() const
 {
-    return m_dispatcher.NestingCount() > 0 || QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
-           (BrnSearchManager && BrnSearchManager->SearchInFilesRuns() > 0);
+    return WorkRunsBelow() || QApplication::activeModalWidget() || QApplication::activePopupWidget();
+}
+
+bool TBrnMainForm::WorkRunsBelow() const
+{
+    return m_dispatcher.NestingCount() > 0 || LoopGuardCount() > 0;
 }
 
 void TBrnMainForm::EndOnceUnwound()
 {
-    // A dialog, a menu, a progress window or a command waits below this
-    // call in an event loop of its own, and its code goes on once that loop
-    // returns, with the objects that the close frees. So what waits is
-    // cancelled, as the user would cancel it (the text of a change in
-    // progress goes back to what it was), and the window closes once all of
-    // it has returned. What was put off (keys typed meanwhile) is dropped.
+    // A dialog, a menu, a progress window, a command or work that lets the
+    // events run waits below this call in an event loop of its own, and its
+    // code goes on once that loop returns, with the objects that the close
+    // frees. So what waits is cancelled, as the user would cancel it (the
+    // text of a change in progress goes back to what it was), and the window
+    // closes once all of it has returned. What was put off (keys typed
+    // meanwhile, a close asked for meanwhile) is dropped.
     m_sessionEnding = true;
     m_dispatcher.State().ShuttingDown = true;
-    if (BrnSearchManager && BrnSearchManager->SearchInFilesRuns() > 0)
-        BrnSearchManager->AbandonSearchInFiles();
     auto* poll = new QTimer(this);
     poll->setInterval(20);
     connect(poll, &QTimer::timeout, this, [this, poll] {
-        for (int i = 0; i < 16 && QApplication::activePopupWidget(); ++i)
+        // Work that began since the last look is ended too; each work once.
+        EndGuardedWork(true);
+        bool ended = false;
+        for (int i = 0; i < 16 && QApplication::activePopupWidget(); ++i) {
             QApplication::activePopupWidget()->close();
+            ended = true;
+        }
         // The innermost first: a dialog opened over another returns first.
         if (QWidget* modal = QApplication::activeModalWidget()) {
             auto* progress = qobject_cast<TCancelDlg*>(modal);
-            if (progress && !progress->Cancelled)
+            if (progress && !progress->Cancelled) {
                 progress->reject(); // cancels the work; the window goes with it
-            else if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && !progress)
+                ended = true;
+            } else if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && !progress) {
                 dialog->reject();
-            else if (!progress)
+                ended = true;
+            } else if (!progress) {
                 modal->close();
+                ended = true;
+            }
         }
-        if (SomethingRunsBelow())
+        // What was just ended returns from its loop once this call is over,
+        // and its caller goes on: the window closes at a later look, when
+        // nothing is left below it.
+        if (ended || SomethingRunsBelow())
             return;
         poll->stop();
         poll->deleteLater();
@@ -794,6 +826,84 @@ void TBrnMainForm::EndOnceUnwound()
         hide();
     });
     poll->start();
+}
+
+void TBrnMainForm::RunOnceUnwound(std::function<void()> request)
+{
+    m_afterWork.push_back(std::move(request));
+    if (!m_afterWorkPoll) {
+        m_afterWorkPoll = new QTimer(this);
+        m_afterWorkPoll->setInterval(20);
+        connect(m_afterWorkPoll, &QTimer::timeout, this, [this] { RunWaitingRequest(); });
+    }
+    m_afterWorkPoll->start();
+}
+
+void TBrnMainForm::RunWaitingRequest()
+{
+    // The session's end closes the window its own way.
+    if (m_closed || m_sessionEnding) {
+        m_afterWork.clear();
+        m_closeWaits = false;
+        m_tabsToClose.clear();
+    }
+    if (m_afterWork.empty()) {
+        m_afterWorkPoll->stop();
+        return;
+    }
+    if (SomethingRunsBelow())
+        return;
+    // One at a time: a question the first one asks is answered before the
+    // next one runs.
+    const std::function<void()> request = std::move(m_afterWork.front());
+    m_afterWork.pop_front();
+    Guarded("RunWaitingRequest", request);
+}
+
+bool TBrnMainForm::ProgressBlocks() const
+{
+    return !m_closed && !m_sessionEnding && qobject_cast<TCancelDlg*>(QApplication::activeModalWidget()) &&
+           LoopGuardCount() > 0;
+}
+
+void TBrnMainForm::PressedWhileBlocked(QPoint windowPoint)
+{
+    // The one click kept for later: a tab's close button. Any other click on
+    // a window that a progress window blocks is dropped, as it always is;
+    // so is every click while a dialog asks something.
+    TDocTabBar* bar = m_tabs ? m_tabs->TabSet() : nullptr;
+    QWidget* hit = childAt(windowPoint);
+    if (!bar || !hit || !ProgressBlocks())
+        return;
+    for (int i = 0; i < bar->count(); ++i) {
+        QWidget* button = bar->tabButton(i, QTabBar::RightSide);
+        if (!button)
+            button = bar->tabButton(i, QTabBar::LeftSide);
+        if (button != hit && !(button && button->isAncestorOf(hit)))
+            continue;
+        // The page by its tag: tabs may close or move meanwhile. A second
+        // click on the same button asks nothing more.
+        const int tag = bar->TabTag(i);
+        if (!m_tabsToClose.insert(tag).second)
+            return;
+        RunOnceUnwound([this, bar = QPointer<TDocTabBar>(bar), tag] {
+            m_tabsToClose.erase(tag);
+            const int index = bar ? bar->IndexOfTag(tag) : -1;
+            if (index >= 0)
+                emit bar->tabCloseRequested(index);
+        });
+        return;
+    }
+}
+
+void TBrnMainForm::CloseRequestedWhileBlocked()
+{
+    // The window system's close of a window that a progress window blocks
+    // never reaches it: it is taken as though it had, and waits for the
+    // work to be over. While a dialog asks something, it is dropped, as on
+    // any window a dialog blocks.
+    if (ProgressBlocks())
+        close();
 }
 
 // ---------------------------------------------------------------------------

@@ -34,8 +34,10 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 
 class QAction;
 class QImage;
@@ -66,6 +68,8 @@ class TOvEventHandler;
 class TOvStatusBar;
 class TToolStrip;
 class TBarManager;
+class TBlockedWindowWatch;
+class QTimer;
 class TPageCollectionManager;
 class TTabSetHandler;
 struct TMainWindowFlags;
@@ -241,9 +245,25 @@ public:
     // order.
     void EndSession(ISessionEnd* session);
     bool Closed() const { return m_closed; }
-    // A dialog, a menu, a progress window or a command runs below the
-    // current call.
+    // A dialog, a menu, a progress window, a command or work that lets the
+    // events run (platform/ui/LoopGuard.h) is below the current call.
     bool SomethingRunsBelow() const;
+    // A command, or work that lets the events run, is below the current
+    // call: what the window's close frees, it goes on with once it returns.
+    bool WorkRunsBelow() const;
+    // Requests of the user that came while work ran below, carried out in
+    // their order once it has returned (nothing runs below any more): a
+    // close of the window, a tab's close.
+    int WaitingUserRequests() const { return int(m_afterWork.size()); }
+    // A press of the left button at windowPoint while a modal window blocks
+    // the window, which never gets it: while the progress window of work
+    // blocks it, a press on a tab's close button closes that tab once the
+    // work is over, asking as usual.
+    void PressedWhileBlocked(QPoint windowPoint);
+    // The window system's close request while a modal window blocks the
+    // window, which never gets it: while the progress window of work blocks
+    // it, the window closes once the work is over, asking as usual.
+    void CloseRequestedWhileBlocked();
 
     // --- Start-up ---------------------------------------------------------
     // StartupFiles from the command line: every argument but the switch "-f"
@@ -324,6 +344,11 @@ private:
     // The session's end waits for what runs below to be cancelled and to
     // return; then the window closes.
     void EndOnceUnwound();
+    // Carries request out once nothing runs below, after those before it.
+    void RunOnceUnwound(std::function<void()> request);
+    void RunWaitingRequest();
+    // The progress window of work below blocks the window.
+    bool ProgressBlocks() const;
     void OnClipboardChanged();
     void OnWindowStateChanged(Qt::WindowStates oldState);
     void BuildDockSites();
@@ -355,6 +380,14 @@ private:
     bool m_closed = false;
     // The session ends, and the window waits for what runs below to return.
     bool m_sessionEnding = false;
+    // The user's requests that wait for the work below, and whether a close
+    // is among them.
+    std::deque<std::function<void()>> m_afterWork;
+    QTimer* m_afterWorkPoll = nullptr;
+    bool m_closeWaits = false;
+    std::set<int> m_tabsToClose; // by tag
+    // The window system's requests that a progress window keeps from it.
+    std::unique_ptr<TBlockedWindowWatch> m_blockedWatch;
     bool m_applyingTheme = false;
     bool m_changingState = false;
     QString m_activationToken;

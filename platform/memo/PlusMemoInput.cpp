@@ -8,6 +8,7 @@
 #include "platform/memo/PlusColumns.h"
 #include "platform/memo/PlusScanContext.h"
 #include "platform/memo/PlusStaticFormat.h"
+#include "platform/ui/LoopGuard.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -929,6 +930,10 @@ void TCustomPlusMemo::StartTextDrag()
     drag->setMimeData(MimeForSelection());
     m_dragging = true;
     m_droppedHere = false;
+    // The drag runs a loop of its own, and the text it moved leaves this
+    // editor once it returns: the window stays meanwhile, and the end of the
+    // session or a close of the window drops the drag first.
+    const TLoopGuard guard(QStringLiteral("Drag"), [] { QDrag::cancel(); }, TLoopGuard::EndOnClose);
     const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
     m_dragging = false;
     // Moved to another editor: the text leaves this one.

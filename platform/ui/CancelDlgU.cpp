@@ -1,5 +1,6 @@
 #include "platform/ui/CancelDlgU.h"
 
+#include "platform/ui/LoopGuard.h"
 #include "platform/ui/UpdateLock.h"
 
 #include <QApplication>
@@ -69,8 +70,10 @@ QPixmap ClockPixmap()
 // window underneath must not run a command while the wait has not begun.
 void PaintPending()
 {
-    if (UpdateLockCount() == 0)
+    if (UpdateLockCount() == 0) {
+        const TLoopGuard guard(QStringLiteral("Painting a wait"));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
 }
 
 bool CanShowWindows()

@@ -1,5 +1,7 @@
 #include "platform/ui/UpdateLock.h"
 
+#include "platform/ui/LoopGuard.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
@@ -63,6 +65,8 @@ int UpdateLockCount()
 
 void SafeProcessMessages()
 {
-    if (g_count == 0)
+    if (g_count == 0) {
+        const TLoopGuard guard(QStringLiteral("Events let through"));
         QCoreApplication::processEvents();
+    }
 }

@@ -14,6 +14,7 @@
 #include "editor/BrnMemo.h"
 #include "editor/EditorPrefs.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/LoopGuard.h"
 
 #include <QCursor>
 #include <QFileInfo>
@@ -408,6 +409,9 @@ void TBrnMemoHilitManager::CheckSpellingAnsi(TBrnMemoAnsi& memoAnsi)
 
 void TBrnMemoHilitManager::CheckEditor(TBrnCustomMemo& editor, bool ansi)
 {
+    // Its dialog lets the events through for every word, and the check goes
+    // on with the editor once it returns: the window stays meanwhile.
+    const TLoopGuard guard(QStringLiteral("Spelling"));
     TCustomPlusMemo& memo = editor.Memo();
     TBrnSpellChecker& speller = *Speller;
     qsizetype caret = memo.SelStart();
@@ -499,6 +503,7 @@ void TBrnMemoHilitManager::ThesaurusEditor(TBrnCustomMemo& editor, bool ansi)
             }
         }
     }
+    const TLoopGuard guard(QStringLiteral("Thesaurus"));
     const std::optional<QString> replacement = Dialogs().AskThesaurus(&memo, word, Thesaurus->Lookup(word));
     if (replacement && !word.isEmpty() && *replacement != word)
         ReplaceAt(editor, offset, length, *replacement);
@@ -540,6 +545,7 @@ void TBrnMemoHilitManager::ShowSpellPopup(QWidget* form, QPoint point, const QSt
             OnPopupAddMenuItem(item);
         return;
     }
+    const TLoopGuard guard(QStringLiteral("Spelling"));
     const std::optional<TBrnSpellPopupItem> chosen = Dialogs().AskSpellPopup(form, point, items);
     if (!chosen)
         return;

@@ -205,7 +205,6 @@ TEST_F(ProgramUndoTest, BookmarksInADenseReplaceAllGoBackToTheirLinesOnUndo)
 // land then, in their order, where the same keys typed after it land.
 TEST_F(ProgramUndoTest, KeysTypedWhileTheUndoProgressWindowIsUpLandAfterTheUndo)
 {
-    const TChangeProgress::TTiming usual = TChangeProgress::Timing;
     const auto undoAndType = [&](const QString& name, bool whileUp) {
         TBrnCustomMemo* editor = OpenLines(200, QStringLiteral("line %1"), name);
         if (!editor)
@@ -213,7 +212,7 @@ TEST_F(ProgramUndoTest, KeysTypedWhileTheUndoProgressWindowIsUpLandAfterTheUndo)
         Key(Qt::Key_A, Qt::ControlModifier);
         Key(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier); // Increase Indent
         // The window at once, and the events let through at every part.
-        TChangeProgress::Timing = {0, 0};
+        TChangeProgress::Clock = [now = qint64(0)]() mutable { return now += 1000; };
         bool typedWhileUp = false;
         QTimer watch;
         watch.callOnTimeout([&] {
@@ -229,7 +228,7 @@ TEST_F(ProgramUndoTest, KeysTypedWhileTheUndoProgressWindowIsUpLandAfterTheUndo)
         if (whileUp)
             watch.start(0);
         Key(Qt::Key_Z, Qt::ControlModifier);
-        TChangeProgress::Timing = usual;
+        TChangeProgress::Clock = nullptr;
         if (!whileUp)
             TypeChars(QStringLiteral("xYz"));
         EXPECT_EQ(typedWhileUp, whileUp);

@@ -1,6 +1,7 @@
 #include "tools/externaltools/ToolHandlerU.h"
 
 #include "core/routines/BrnRoutines.h"
+#include "platform/ui/LoopGuard.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -371,6 +372,9 @@ void TToolHandler::RunBatchFile(const QString& scriptName)
     process.start();
     if (!process.waitForStarted(-1))
         return;
+    // The window's close and the session's end stop the tool, as its Cancel
+    // does, and wait until it has ended.
+    const TLoopGuard guard(QStringLiteral("Tool"), [this] { Cancel(); }, TLoopGuard::EndOnClose);
     m_process = &process;
     m_group = process.processId();
     g_running.append(this);

@@ -2,6 +2,7 @@
 
 #include "core/settings/PreferencesHandlerU.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/LoopGuard.h"
 #include "platform/ui/ThemeIcons.h"
 #include "platform/ui/ToolTips.h"
 #include "platform/ui/UpdateLock.h"
@@ -492,6 +493,9 @@ void TMailFrame::OutlookMailBtnClick()
 {
     if (!m_host)
         return;
+    // Its messages let the events through, and it goes on here once they
+    // return: the window stays meanwhile.
+    const TLoopGuard guard(QStringLiteral("Mail"));
     BuildControls();
     m_host->SetStatusText(QStringLiteral("Opening %1...").arg(MailProgramName()));
     bool failed = false;
@@ -546,6 +550,9 @@ void TMailFrame::SMTPMailBtnClick()
 {
     if (!m_host || !m_host->HasPages())
         return;
+    // Its questions and the settings dialog let the events through, and it
+    // goes on here once they return: the window stays meanwhile.
+    const TLoopGuard guard(QStringLiteral("Mail"));
     BuildControls();
     if (m_sender.Running()) {
         m_host->SetStatusText(QStringLiteral("A mail is being sent."));

@@ -1,6 +1,7 @@
 #include "tools/projects/ParseWait.h"
 
 #include "editor/LocalWait.h"
+#include "platform/ui/LoopGuard.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -89,8 +90,12 @@ bool TParseJob::Finished() const
 bool TParseJob::Wait(int timeoutSeconds)
 {
     const auto timedOut = [&] { return timeoutSeconds >= 0 && (ParseClock()() - m_start) / 1000 > timeoutSeconds; };
+    // The window's close and the session's end give the worker up, as the
+    // limit does.
+    bool givenUp = false;
+    const TLoopGuard guard(QStringLiteral("Parse"), [&givenUp] { givenUp = true; }, TLoopGuard::EndOnClose);
     while (!m_state->Done) {
-        if (timedOut())
+        if (timedOut() || givenUp)
             return false;
         QEventLoop loop;
         {

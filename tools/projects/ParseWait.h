@@ -26,7 +26,8 @@ public:
     // Starts the work; Wait then waits for it.
     static std::shared_ptr<TParseJob> Start(std::function<void()> work);
     // True when the work ended; false when timeoutSeconds (>= 0) whole
-    // seconds passed first, leaving the work running on its own.
+    // seconds passed first, or the program closes, leaving the work running
+    // on its own.
     bool Wait(int timeoutSeconds);
     bool Finished() const;
 

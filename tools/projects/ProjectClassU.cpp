@@ -118,7 +118,9 @@ void TProjectClass::LoadDelphiProject()
         parse->Lists[1] = FromCommaText(files);
         parse->Lists[2] = FromCommaText(folders);
     });
-    job->Wait(-1);
+    // Given up as the program closes: the worker still fills the lists.
+    if (!job->Wait(-1))
+        return;
     ItemList = parse->Lists[0];
     // The parser's second and third lists are parallel; a parser that
     // answers otherwise gives no files rather than mismatched ones.

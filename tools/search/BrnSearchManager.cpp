@@ -7,6 +7,7 @@
 #include "platform/memo/PlusDocument.h"
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/LoopGuard.h"
 
 #include "platform/ui/CancelDlgU.h"
 
@@ -278,6 +279,10 @@ bool TBrnSearchManager::ReplaceAllInMemo(TBrnCustomMemo& editor, const TReplaceO
                                          const std::function<void()>& beforePrompt)
 {
     TCustomPlusMemo& memo = editor.Memo();
+    // The end of the session stops the run as its Cancel does, also before
+    // its window shows.
+    bool ended = false;
+    const TLoopGuard guard(QStringLiteral("Replace All"), [&ended] { ended = true; });
     editor.DisableChangeEvent();
     bool result = false;
     QString closing; // the message that ends the run
@@ -322,6 +327,8 @@ bool TBrnSearchManager::ReplaceAllInMemo(TBrnCustomMemo& editor, const TReplaceO
         std::unique_ptr<TCancelDlg> progress;
         loop.Progress = [&](qsizetype searched, qsizetype total) {
             const qint64 now = ReplaceClock ? ReplaceClock() - started : clock.elapsed();
+            if (ended)
+                return false;
             if (now - shownAt < 40)
                 return true;
             shownAt = now;
@@ -330,7 +337,7 @@ bool TBrnSearchManager::ReplaceAllInMemo(TBrnCustomMemo& editor, const TReplaceO
                 // window system hears the program answer; keys and clicks
                 // wait for later.
                 editor.LetEventsThroughBusy(QEventLoop::ExcludeUserInputEvents);
-                return true;
+                return !ended;
             }
             const bool busy = std::exchange(editor.Busy, true);
             if (!progress)
@@ -340,7 +347,7 @@ bool TBrnSearchManager::ReplaceAllInMemo(TBrnCustomMemo& editor, const TReplaceO
             if (OnReplaceProgress)
                 OnReplaceProgress(*progress);
             editor.Busy = busy;
-            return !progress->Cancelled;
+            return !progress->Cancelled && !ended;
         };
         const TReplaceOutcome outcome = RunReplaceLoop(editor, loop);
         progress.reset();

@@ -5,6 +5,7 @@
 #include "editor/BrnCustomMemo.h"
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/LoopGuard.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -575,6 +576,9 @@ bool TBrnSearchForm::SearchMemo()
 {
     if (FindCombo->currentText().isEmpty())
         return false;
+    // Its messages and the search in files let the events through, and it
+    // goes on here once they return.
+    const TLoopGuard guard(QStringLiteral("Find"));
     bool result = false;
     try {
         SearchLabel->setText(QStringLiteral("Searching, Please Wait..."));
@@ -652,6 +656,10 @@ void TBrnSearchForm::OKBtnClick()
     }
     if (!BrnSearchManager)
         return;
+    // The run lets the events through (its progress, its messages), and goes
+    // on here with the search manager once they return: the window is not
+    // closed under it.
+    const TLoopGuard guard(QStringLiteral("Replace"));
     if (selectedTextSearch->isChecked())
         searchFromCursor->setChecked(true);
     // Every editor the run reaches is listed first, so that the last one

@@ -11,6 +11,7 @@
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/CancelDlgU.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/LoopGuard.h"
 #include "tools/search/BrnSearchU.h"
 #include "tools/search/ComplexExpression.h"
 #include "tools/search/SearchInFilesU.h"
@@ -345,6 +346,9 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
     const int scope = job.Scope;
     const bool complex = job.Complex;
     const TRunCount running(m_runs);
+    // The window's close and the session's end end it at once.
+    const TLoopGuard guard(QStringLiteral("Search in files"), [this] { AbandonSearchInFiles(); },
+                           TLoopGuard::EndOnClose);
     m_abandoned = false;
     AddToHistory(form->FindCombo, text);
     form->hide();

@@ -2,6 +2,7 @@
 
 #include "platform/screen/ScreenGrabber.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/LoopGuard.h"
 #include "tools/sniplets/JpegWriter.h"
 #include "tools/sniplets/SnipletFrameU.h"
 #include "tools/sniplets/SnipletHost.h"
@@ -209,6 +210,14 @@ void TSnipletHandler::GrabSelection()
     frame->raise();
     frame->activateWindow();
     // Waits while the frame shows; the capture itself happens in the frame.
+    // The window's close and the session's end put the frame away.
+    const TLoopGuard guard(
+        QStringLiteral("Capture"),
+        [frame] {
+            if (frame)
+                frame->hide();
+        },
+        TLoopGuard::EndOnClose);
     m_selecting = true;
     QEventLoop loop;
     QTimer watch;

@@ -1,6 +1,7 @@
 #include "tools/sniplets/SnipletMeasurementExU.h"
 
 #include "platform/screen/ScreenGrabber.h"
+#include "platform/ui/LoopGuard.h"
 #include "platform/ui/ThemeIcons.h"
 
 #include <QCoreApplication>
@@ -162,7 +163,10 @@ void TSnipletMeasurementFormEx::Capture()
     // The frame must be off the screen before the grab, or it would be in
     // its own picture.
     FlushDisplay();
-    QCoreApplication::processEvents();
+    {
+        const TLoopGuard guard(QStringLiteral("Capture"));
+        QCoreApplication::processEvents();
+    }
     const auto capture = [this, left, top, right, bottom] {
         if (OnCapture)
             OnCapture(left, top, right, bottom);

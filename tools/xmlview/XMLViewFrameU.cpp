@@ -1,6 +1,7 @@
 #include "tools/xmlview/XMLViewFrameU.h"
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/LoopGuard.h"
 #include "tools/xmlview/DataDlg.h"
 #include "tools/xmlview/XMLNodeClasses.h"
 #include "tools/xmlview/XMLSupport.h"
@@ -774,6 +775,8 @@ bool TXMLViewFrame::LoadXML(const QString& fileName)
     SourceFileName = fileName;
     if (m_host)
         m_host->SetStatusText(QStringLiteral("Parsing..."));
+    // The events run once between the parse and the tree: the window stays.
+    const TLoopGuard guard(QStringLiteral("XML view"));
     const QPointer<TXMLViewFrame> alive(this);
     bool result = false;
     bool failed = false;
