@@ -5,41 +5,15 @@
 #include <QWindow>
 
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 
-#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
 constexpr std::uint8_t kSentByClient = 0x80; // the flag of an event another client sent
-constexpr std::uint16_t kXiButtonPress = 4;
 constexpr std::uint32_t kLeftButton = 1;
-
-// A press as the input extension reports it (the toolkit asks for these
-// where the server has the extension, in place of the core ones): its wire
-// form, with the full sequence number that libxcb puts in after the first
-// 32 bytes.
-struct TXiButtonPress
-{
-    std::uint8_t ResponseType;
-    std::uint8_t Extension;
-    std::uint16_t Sequence;
-    std::uint32_t Length;
-    std::uint16_t EventType;
-    std::uint16_t DeviceId;
-    std::uint32_t Time;
-    std::uint32_t Detail;
-    std::uint32_t Root;
-    std::uint32_t Event;
-    std::uint32_t Child;
-    std::uint32_t FullSequence;
-    std::int32_t RootX; // 16.16 fixed point
-    std::int32_t RootY;
-    std::int32_t EventX;
-    std::int32_t EventY;
-};
-static_assert(sizeof(TXiButtonPress) == 52);
 
 std::uint32_t InternAtom(xcb_connection_t* connection, const char* name)
 {
@@ -113,18 +87,15 @@ bool TBlockedWindowWatch::nativeEventFilter(const QByteArray& eventType, void* m
         target = press->event;
         pixels = QPoint(press->event_x, press->event_y);
     } else if (kind == XCB_GE_GENERIC && m_xinput >= 0 && generic->pad0 == m_xinput) {
-        // Shorter events of the extension end before a press's points: the
-        // kind first.
-        std::uint16_t type = 0;
-        std::memcpy(&type, static_cast<const char*>(message) + offsetof(TXiButtonPress, EventType), sizeof type);
-        if (type != kXiButtonPress)
+        // The toolkit asks for the input extension's presses, where the
+        // server has it, in place of the core ones.
+        if (static_cast<const xcb_ge_generic_event_t*>(message)->event_type != XCB_INPUT_BUTTON_PRESS)
             return false;
-        TXiButtonPress press;
-        std::memcpy(&press, message, sizeof press);
-        if (press.Detail != kLeftButton)
+        const auto* press = static_cast<const xcb_input_button_press_event_t*>(message);
+        if (press->detail != kLeftButton)
             return false;
-        target = press.Event;
-        pixels = QPoint(press.EventX >> 16, press.EventY >> 16);
+        target = press->event;
+        pixels = QPoint(press->event_x >> 16, press->event_y >> 16);
     } else {
         return false;
     }

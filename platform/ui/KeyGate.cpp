@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -11,6 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+
+// What the gate does with each key, for whoever chases a key gone astray:
+// QT_LOGGING_RULES="orvanta.keygate.debug=true".
+Q_LOGGING_CATEGORY(lcKeyGate, "orvanta.keygate", QtWarningMsg)
 
 namespace {
 
@@ -74,6 +79,24 @@ bool TakesTheKeyboard(const QWindow* window)
            type != Qt::Drawer && !(window->flags() & Qt::WindowDoesNotAcceptFocus);
 }
 
+// Hands the hiding of the program's windows to the gate, as the toolkit
+// hides them.
+class THideWatch : public QObject
+{
+public:
+    explicit THideWatch(std::function<void(QWindow*)> hides) : m_hides(std::move(hides)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && watched->isWindowType())
+            m_hides(static_cast<QWindow*>(watched));
+        return false;
+    }
+
+private:
+    std::function<void(QWindow*)> m_hides;
+};
+
 } // namespace
 
 std::unique_ptr<TKeyGate> TKeyGate::Install(TFallback fallback)
@@ -95,6 +118,8 @@ TKeyGate::TKeyGate(void* connection, TFallback fallback) : m_connection(connecti
     QObject::connect(&m_poll, &QTimer::timeout, [this] { SendWaiting(); });
     m_giveBack.setSingleShot(true);
     QObject::connect(&m_giveBack, &QTimer::timeout, [this] { GiveTheKeyboardBack(); });
+    m_hideWatch = std::make_unique<THideWatch>([this](QWindow* window) { WindowHides(window); });
+    QCoreApplication::instance()->installEventFilter(m_hideWatch.get());
 }
 
 TKeyGate::~TKeyGate()
@@ -119,6 +144,7 @@ bool TKeyGate::nativeEventFilter(const QByteArray& eventType, void* message, qin
     case XCB_UNMAP_NOTIFY: {
         const xcb_window_t window = static_cast<const xcb_unmap_notify_event_t*>(message)->window;
         m_mapped.erase(window);
+        qCDebug(lcKeyGate, "unmapped %x", window);
         if (window == m_focused) {
             m_focused = 0;
             QWindow* gone = OwnWindow(window);
@@ -132,6 +158,7 @@ bool TKeyGate::nativeEventFilter(const QByteArray& eventType, void* message, qin
         return false;
     case XCB_FOCUS_IN: {
         const auto* focus = static_cast<const xcb_focus_in_event_t*>(message);
+        qCDebug(lcKeyGate, "focus in %x, detail %d, mode %d", focus->event, focus->detail, focus->mode);
         if (focus->detail != XCB_NOTIFY_DETAIL_POINTER && focus->detail != XCB_NOTIFY_DETAIL_INFERIOR)
             m_focused = focus->event;
         return false;
@@ -157,6 +184,9 @@ bool TKeyGate::nativeEventFilter(const QByteArray& eventType, void* message, qin
     // back before it; a key from the keyboard comes after all of them.
     const bool wait = m_closed || m_settling || windowGone || DialogWaitsForTheKeyboard() ||
                       (returned ? m_returned > 0 : !m_waiting.empty() || !m_inFlight.empty());
+    qCDebug(lcKeyGate, "%s %s %d for %x%s: %s (waiting %zu, in flight %zu)", returned ? "back" : "from the keyboard",
+            kind == XCB_KEY_PRESS ? "press" : "release", RawKeyEvent(key).detail, RawKeyEvent(key).event,
+            windowGone ? " (gone)" : "", wait ? "waits" : "goes", m_waiting.size(), m_inFlight.size());
     if (wait) {
         if (returned)
             m_waiting.insert(m_waiting.begin() + std::ptrdiff_t(m_returned++), key);
@@ -176,6 +206,7 @@ void TKeyGate::CloseGate()
     // The keys after it wait until it has run: its command runs (and may
     // open its dialog or show its window) when the toolkit delivers it, and a
     // timer started now fires only after that, or inside the dialog's loop.
+    qCDebug(lcKeyGate, "the keys after it wait for it to run");
     m_closed = true;
     m_upBefore.clear();
     for (QWindow* window : QGuiApplication::topLevelWindows())
@@ -254,6 +285,7 @@ bool TKeyGate::KeyboardWindow(QWindow*& target)
     if (m_settling && NewWindowWaitsForItsMap())
         return false;
     const std::uint32_t focus = ServerFocus();
+    qCDebug(lcKeyGate, "the X server's focus: %x", focus);
     if (QWindow* own = OwnWindow(focus); own && own->isVisible()) {
         target = own;
         return true;
@@ -304,10 +336,38 @@ QWindow* TKeyGate::OwnWindow(std::uint32_t window) const
     return nullptr;
 }
 
+void TKeyGate::WindowHides(QWindow* window)
+{
+    if (!window->isTopLevel() || !window->handle() || std::uint32_t(window->winId()) != m_focused)
+        return;
+    QWindow* under = WindowUnder(window);
+    qCDebug(lcKeyGate, "%x hides with the keyboard; %x takes it", std::uint32_t(window->winId()),
+            under ? std::uint32_t(under->winId()) : 0u);
+    if (under)
+        under->requestActivate();
+}
+
+QWindow* TKeyGate::WindowUnder(QWindow* gone) const
+{
+    QWindow* under = QGuiApplication::modalWindow();
+    if (under == gone)
+        under = nullptr;
+    if (!under && gone) {
+        under = gone->transientParent();
+        if (under && !under->isVisible())
+            under = nullptr;
+    }
+    if (!under && m_fallback)
+        under = m_fallback();
+    return under && under != gone && under->isVisible() ? under : nullptr;
+}
+
 void TKeyGate::GiveTheKeyboardBack()
 {
     const QPointer<QWindow> under = std::exchange(m_under, nullptr);
-    if (!NobodyHas(ServerFocus()))
+    const std::uint32_t focus = ServerFocus();
+    qCDebug(lcKeyGate, "a window with the keyboard went; the X server's focus: %x", focus);
+    if (!NobodyHas(focus))
         return; // a window has it: one of ours, or another program's
     QWindow* target = QGuiApplication::modalWindow();
     if (!target && under && under->isVisible())
@@ -320,6 +380,7 @@ void TKeyGate::GiveTheKeyboardBack()
 
 void TKeyGate::Release()
 {
+    qCDebug(lcKeyGate, "it has run");
     m_closed = false;
     m_settling = true;
     m_settleClock.start();
@@ -357,6 +418,7 @@ void TKeyGate::SendWaiting()
     // eyes when the key comes back, whatever window the key names, and to
     // the window it names when none has.
     const auto window = xcb_window_t(target->winId());
+    qCDebug(lcKeyGate, "sending keys to %x (%s)", window, qPrintable(target->objectName()));
     auto* connection = static_cast<xcb_connection_t*>(m_connection);
     // Up to the next key that may open or close a window: the ones after it
     // would only wait again once it is back.

@@ -92,6 +92,13 @@ private:
     // window has it (no window manager gave it on), the window under it
     // takes it, as a window manager would give it.
     void GiveTheKeyboardBack();
+    // A window of ours is hidden: if it has the keyboard, the window under
+    // it asks for it at once. Left to the X server, the keyboard would go to
+    // the window's parent, and where a window manager put a frame round it,
+    // to nobody once the frame goes: the keys typed meanwhile are lost.
+    void WindowHides(QWindow* window);
+    // The window that takes the keyboard from one that goes.
+    QWindow* WindowUnder(QWindow* gone) const;
     void CloseGate();
     void Release();
     void SendWaiting();
@@ -117,6 +124,7 @@ private:
     QTimer m_release;
     QTimer m_poll;
     QTimer m_giveBack;
+    std::unique_ptr<QObject> m_hideWatch;
     // The dialog that the keys wait for, and since when; a dialog that never
     // gets the keyboard gets the keys after a while all the same.
     QPointer<QWindow> m_dialog;
