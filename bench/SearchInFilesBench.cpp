@@ -7,7 +7,9 @@
 // Reports: the literal and the complex-expression search, each beside
 // ripgrep with our thread count and with its default; the time to the first
 // hits; the time a cancel takes to end the worker, also inside a 1 GB file;
-// and the peak memory of a search of the tree and of the tree doubled.
+// and the peak memory of a search of the tree and of the tree doubled. It
+// checks its own results: one thread gives the very hits the pool gives, and
+// a literal search as many as ripgrep counts; it ends with status 1 when not.
 
 #include "tools/search/SearchInFilesU.h"
 
@@ -125,17 +127,35 @@ double Seconds(const QElapsedTimer& timer)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-// Best of three.
-double TimeOurs(const TSearchJob& job, size_t& hits)
+// Best of three; hits: those of the last run.
+double TimeOurs(const TSearchJob& job, std::vector<TSearchResults>& hits)
 {
     double best = 1e9;
     for (int i = 0; i < 3; ++i) {
+        hits.clear();
         QElapsedTimer timer;
         timer.start();
-        hits = RunSearch(job).size();
+        hits = RunSearch(job);
         best = std::min(best, Seconds(timer));
     }
     return best;
+}
+
+double TimeOurs(const TSearchJob& job, size_t& count)
+{
+    std::vector<TSearchResults> hits;
+    const double seconds = TimeOurs(job, hits);
+    count = hits.size();
+    return seconds;
+}
+
+// Whether two runs gave the same hits, each with its place, line and text.
+bool SameHits(const std::vector<TSearchResults>& a, const std::vector<TSearchResults>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TSearchResults& x, const TSearchResults& y) {
+        return x.FileName == y.FileName && x.Offset == y.Offset && x.Line == y.Line && x.LineText == y.LineText &&
+               x.FirstOfFile == y.FirstOfFile;
+    });
 }
 
 double TimeRipgrep(const QString& rg, QStringList args, const QString& root, qint64& count)
@@ -250,25 +270,36 @@ int main(int argc, char** argv)
         const char* Title;
         TSearchJob Job;
         QStringList Ripgrep;
+        bool CountsAlike; // ripgrep counts what we find (its expression is no exact twin of ours)
     };
     const TCase cases[] = {
-        {"literal, case-sensitive", Job(root, "needle", false, true), {"-uuu", "--text", "--count-matches", "-F", "needle"}},
+        {"literal, case-sensitive",
+         Job(root, "needle", false, true),
+         {"-uuu", "--text", "--count-matches", "-F", "needle"},
+         true},
         {"literal, ignoring case",
          Job(root, "needle", false, false),
-         {"-uuu", "--text", "--count-matches", "-F", "-i", "needle"}},
+         {"-uuu", "--text", "--count-matches", "-F", "-i", "needle"},
+         true},
         {"complex: need* OR \"quick brown\"",
          Job(root, "need* OR \"quick brown\"", true, false),
-         {"-uuu", "--text", "--count-matches", "-i", "-w", "need\\w*|quick\\W+brown"}},
+         {"-uuu", "--text", "--count-matches", "-i", "-w", "need\\w*|quick\\W+brown"},
+         false},
     };
+    bool resultsAgree = true;
     for (const TCase& c : cases) {
-        size_t hits = 0;
+        std::vector<TSearchResults> hits;
         const double ours = TimeOurs(c.Job, hits);
-        std::printf("\n%s\n  ours            %7.3f s  %zu hits\n", c.Title, ours, hits);
+        std::printf("\n%s\n  ours            %7.3f s  %zu hits\n", c.Title, ours, hits.size());
         TSearchJob one = c.Job;
         one.Threads = 1;
-        size_t oneHits = 0;
+        std::vector<TSearchResults> oneHits;
         const double oneThread = TimeOurs(one, oneHits);
-        std::printf("  ours, 1 thread  %7.3f s  %zu hits\n", oneThread, oneHits);
+        std::printf("  ours, 1 thread  %7.3f s  %zu hits\n", oneThread, oneHits.size());
+        if (!SameHits(hits, oneHits)) {
+            std::printf("  RESULTS DIFFER: one thread does not give the hits of %d\n", SearchThreadCount(c.Job));
+            resultsAgree = false;
+        }
         if (rg.isEmpty()) {
             std::printf("  ripgrep not found: no comparison\n");
             continue;
@@ -279,6 +310,10 @@ int main(int argc, char** argv)
                     oneThread / single);
         const double parallel = TimeRipgrep(rg, c.Ripgrep, root, count);
         std::printf("  rg (default -j) %7.3f s  %lld matches  (ours / rg: %.2f)\n", parallel, count, ours / parallel);
+        if (c.CountsAlike && count != qint64(hits.size())) {
+            std::printf("  RESULTS DIFFER: ripgrep counts %lld, we find %zu\n", count, hits.size());
+            resultsAgree = false;
+        }
     }
 
     std::printf("\nfirst hits: %.1f ms\n", FirstHits(Job(root, "needle", false, false)) * 1000);
@@ -316,6 +351,10 @@ int main(int argc, char** argv)
         child.waitForFinished(-1);
         std::printf("peak memory, %s: %s", tree == root ? "tree" : "tree doubled",
                     child.readAllStandardOutput().split(' ').first().append(" KB\n").constData());
+    }
+    if (!resultsAgree) {
+        std::printf("\nthe results differ: see RESULTS DIFFER above\n");
+        return 1;
     }
     return 0;
 }

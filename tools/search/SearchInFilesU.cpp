@@ -30,6 +30,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 // --- File masks ------------------------------------------------------------------
 
@@ -206,6 +209,19 @@ bool IsAsciiLetter(uint8_t b)
     return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
 }
 
+std::atomic<bool> g_wideVectors{true};
+
+// Whether the processor runs AVX2 (asked once) and the search may use it.
+bool HasAvx2()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && g_wideVectors.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
 // The pattern in one file form, and how its matches are found.
 struct TMatcher {
     QByteArray Pattern;
@@ -217,28 +233,32 @@ struct TMatcher {
     int Anchor = 0; // the pattern byte candidates are looked for by
     uint8_t AnchorA = 0;
     uint8_t AnchorB = 0;
-    uint8_t LastA = 0; // the last byte's two folded forms
+    int LastAt = 0; // the last unit's byte that candidates must have too
+    uint8_t LastA = 0; // its two folded forms
     uint8_t LastB = 0;
+
+    // The other byte that folds like b (only letters fold, each with one
+    // other in both tables), or b itself. In UTF-16 text only an ASCII
+    // letter folds, its other byte zero.
+    uint8_t OtherCase(int at) const
+    {
+        const uint8_t b = uint8_t(Pattern[at]);
+        if (!IgnoreCase || (Unit == 2 && !(uint8_t(Pattern[at ^ 1]) == 0 && IsAsciiLetter(b))))
+            return b;
+        for (int other = 0; other < 256; ++other)
+            if (other != b && (*Fold)[other] == (*Fold)[b])
+                return uint8_t(other);
+        return b;
+    }
 
     void Prepare()
     {
         Anchor = Unit == 2 && BigEndian ? 1 : 0;
-        const uint8_t b = uint8_t(Pattern[Anchor]);
-        AnchorA = AnchorB = b;
-        LastA = LastB = uint8_t(Pattern.back());
-        if (!IgnoreCase)
-            return;
-        if (Unit == 1)
-            for (int other = 0; other < 256; ++other)
-                if (other != LastA && (*Fold)[other] == (*Fold)[LastA])
-                    LastB = uint8_t(other);
-        // The only other byte that folds alike: both tables pair letters.
-        const bool foldable = Unit == 1 || (uint8_t(Pattern[Anchor ^ 1]) == 0 && IsAsciiLetter(b));
-        if (!foldable)
-            return;
-        for (int other = 0; other < 256; ++other)
-            if (other != b && (*Fold)[other] == (*Fold)[b])
-                AnchorB = uint8_t(other);
+        LastAt = int(Pattern.size()) - Unit + Anchor;
+        AnchorA = uint8_t(Pattern[Anchor]);
+        AnchorB = OtherCase(Anchor);
+        LastA = uint8_t(Pattern[LastAt]);
+        LastB = OtherCase(LastAt);
     }
 
     // The unit of UTF-16 text at byte position p in host order.
@@ -276,8 +296,6 @@ struct TMatcher {
         return unit < 0x80 && IsAsciiLetter(uint8_t(unit));
     }
 
-    // The first match that starts in [from, last] of a buffer of size bytes
-    // whose first byte lies at an even file offset; -1 when none.
     // Whether a place that matches is a hit: whole units, whole words.
     bool Accept(const uint8_t* buffer, int64_t size, int64_t p) const
     {
@@ -288,37 +306,73 @@ struct TMatcher {
                                (p + length + Unit <= size && WordAt(buffer + p + length))));
     }
 
+    // The first of the places from p on that the bits of mask stand for
+    // which is a hit; -1 when none is.
+    int64_t FirstHitOf(const uint8_t* buffer, int64_t size, int64_t p, uint32_t mask) const
+    {
+        for (; mask; mask &= mask - 1) {
+            const int64_t at = p + __builtin_ctz(mask);
+            if (Equal(buffer + at) && Accept(buffer, size, at))
+                return at;
+        }
+        return -1;
+    }
+
+#if defined(__x86_64__) || defined(__i386__)
+    // The pair test below, thirty-two places at a time.
+    __attribute__((target("avx2"))) int64_t NextPairAvx2(const uint8_t* buffer, int64_t size, int64_t& p,
+                                                          int64_t last) const
+    {
+        const __m256i f1 = _mm256_set1_epi8(char(AnchorA));
+        const __m256i f2 = _mm256_set1_epi8(char(AnchorB));
+        const __m256i l1 = _mm256_set1_epi8(char(LastA));
+        const __m256i l2 = _mm256_set1_epi8(char(LastB));
+        for (; p + 31 <= last; p += 32) {
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer + p + Anchor));
+            const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer + p + LastAt));
+            const __m256i both = _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi8(x, f1), _mm256_cmpeq_epi8(x, f2)),
+                                                  _mm256_or_si256(_mm256_cmpeq_epi8(y, l1), _mm256_cmpeq_epi8(y, l2)));
+            if (const int64_t at = FirstHitOf(buffer, size, p, uint32_t(_mm256_movemask_epi8(both))); at >= 0)
+                return at;
+        }
+        return -1;
+    }
+#endif
+
     // The first hit that starts in [from, last] of a buffer of size bytes
     // whose first byte lies at an even file offset; -1 when none.
     int64_t Next(const uint8_t* buffer, int64_t size, int64_t from, int64_t last) const
     {
         const int64_t length = Pattern.size();
         last = std::min(last, size - length);
-        if (Unit == 1 && length >= 2) {
-            // Places where the first and the last byte both agree (folded),
-            // sixteen at a time: common letters then rarely reach the full
-            // comparison.
+        if (length >= 2 * Unit) {
+            // Places where the first byte and the last unit's both agree
+            // (folded), many at a time: common letters then rarely reach
+            // the full comparison.
             int64_t p = from;
+#if defined(__x86_64__) || defined(__i386__)
+            if (HasAvx2())
+                if (const int64_t at = NextPairAvx2(buffer, size, p, last); at >= 0)
+                    return at;
+#endif
 #ifdef __SSE2__
-            const int64_t k = length - 1;
             const __m128i f1 = _mm_set1_epi8(char(AnchorA));
             const __m128i f2 = _mm_set1_epi8(char(AnchorB));
             const __m128i l1 = _mm_set1_epi8(char(LastA));
             const __m128i l2 = _mm_set1_epi8(char(LastB));
             for (; p + 15 <= last; p += 16) {
-                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + p));
-                const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + p + k));
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + p + Anchor));
+                const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + p + LastAt));
                 const __m128i both = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(x, f1), _mm_cmpeq_epi8(x, f2)),
                                                    _mm_or_si128(_mm_cmpeq_epi8(y, l1), _mm_cmpeq_epi8(y, l2)));
-                for (uint32_t mask = uint32_t(_mm_movemask_epi8(both)); mask; mask &= mask - 1) {
-                    const int64_t at = p + __builtin_ctz(mask);
-                    if (Equal(buffer + at) && Accept(buffer, size, at))
-                        return at;
-                }
+                if (const int64_t at = FirstHitOf(buffer, size, p, uint32_t(_mm_movemask_epi8(both))); at >= 0)
+                    return at;
             }
 #endif
             for (; p <= last; ++p)
-                if ((buffer[p] == AnchorA || buffer[p] == AnchorB) && Equal(buffer + p) && Accept(buffer, size, p))
+                if ((buffer[p + Anchor] == AnchorA || buffer[p + Anchor] == AnchorB) &&
+                    (buffer[p + LastAt] == LastA || buffer[p + LastAt] == LastB) && Equal(buffer + p) &&
+                    Accept(buffer, size, p))
                     return p;
             return -1;
         }
@@ -392,9 +446,40 @@ QString Trimmed(const QString& line)
     return line.mid(first, last - first);
 }
 
+bool IsAsciiSpan(const uint8_t* p, int64_t size)
+{
+    int64_t i = 0;
+#ifdef __SSE2__
+    for (; i + 16 <= size; i += 16)
+        if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))))
+            return false;
+#endif
+    for (; i < size; ++i)
+        if (p[i] >= 0x80)
+            return false;
+    return true;
+}
+
+// Whether the code page reads the bytes 0-127 as ASCII, as UTF-8 does.
+bool CodePageKeepsAscii()
+{
+    static const bool keeps = [] {
+        QByteArray bytes(128, Qt::Uninitialized);
+        for (int b = 0; b < 128; ++b)
+            bytes[b] = char(b);
+        return TCodePage::System().Decode(bytes) == QString::fromLatin1(bytes);
+    }();
+    return keeps;
+}
+
 // The text about a hit at p (length bytes) on its line; buffer holds the
-// file's bytes from file offset base on.
-QString GetHitLine(const uint8_t* buffer, int64_t size, int64_t base, int64_t p, int64_t length, int form)
+// file's bytes from file offset base on. The form of 8-bit text may still be
+// unknown (fmUnknown): the UTF-8 test of the file's start is costly, and a
+// line of ASCII reads the same in UTF-8 and in the code page, so only a line
+// with other bytes asks resolve for the form (and keeps it in form).
+template <class TResolve>
+QString GetHitLine(const uint8_t* buffer, int64_t size, int64_t base, int64_t p, int64_t length, int& form,
+                   TResolve&& resolve)
 {
     const int unit = form == fmUtf16LE || form == fmUtf16BE ? 2 : 1;
     const bool big = form == fmUtf16BE;
@@ -409,6 +494,8 @@ QString GetHitLine(const uint8_t* buffer, int64_t size, int64_t base, int64_t p,
     while (last + unit <= forwardLimit && !IsBreakAt(buffer + last, unit, big))
         last += unit;
     const bool cutAfter = last < size && !IsBreakAt(buffer + last, unit, big);
+    if (form == fmUnknown && (!CodePageKeepsAscii() || !IsAsciiSpan(buffer + first, last - first)))
+        form = resolve();
     if (form == fmUtf8) {
         // Never half a character at a cut end.
         if (cutBefore)
@@ -420,12 +507,18 @@ QString GetHitLine(const uint8_t* buffer, int64_t size, int64_t base, int64_t p,
     }
     if (base == 0 && first == 0) // the byte-order mark is no text
         first = unit == 2 ? 2 : size >= 3 && std::memcmp(buffer, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
-    QString line = Trimmed(DecodeWindow(buffer + first, last - first, form));
+    QString line = Trimmed(DecodeWindow(buffer + first, last - first, form == fmUnknown ? fmUtf8 : form));
     if (cutBefore)
         line.prepend(QChar(0x2026));
     if (cutAfter)
         line.append(QChar(0x2026));
     return line;
+}
+
+// The same where the form is known.
+QString GetHitLine(const uint8_t* buffer, int64_t size, int64_t base, int64_t p, int64_t length, int form)
+{
+    return GetHitLine(buffer, size, base, p, length, form, [form] { return form; });
 }
 
 // The lines of a file's hits, counted only as far as the last hit: a file
@@ -461,8 +554,9 @@ private:
     void Count(const uint8_t* bytes, int64_t size)
     {
         size -= size % m_unit;
-        if (m_unit == 1 && !m_pendingCR && !std::memchr(bytes, '\r', size_t(size))) {
-            m_breaks += std::count(bytes, bytes + size, uint8_t('\n'));
+        int64_t lineFeeds = 0;
+        if (!m_pendingCR && CountLineFeeds(bytes, size, lineFeeds)) {
+            m_breaks += lineFeeds;
         } else {
             for (int64_t i = 0; i < size; i += m_unit) {
                 const char16_t u = UnitAt(bytes + i);
@@ -477,6 +571,50 @@ private:
             }
         }
         m_countedTo += size;
+    }
+
+    // The LFs among whole units, when no CR is among them (which the unit
+    // by unit count below has to pair); false when one is. The text of a
+    // file with hits is counted nearly whole, so this goes sixteen bytes at
+    // a time.
+    bool CountLineFeeds(const uint8_t* bytes, int64_t size, int64_t& count) const
+    {
+        int64_t i = 0;
+        count = 0;
+#ifdef __SSE2__
+        const bool wide = m_unit == 2;
+        // A unit in the lanes of the host's order: a big-endian LF has its
+        // 10 in the lane's high byte.
+        const __m128i lf = wide ? _mm_set1_epi16(short(m_big ? 0x0A00 : 0x000A)) : _mm_set1_epi8('\n');
+        const __m128i cr = wide ? _mm_set1_epi16(short(m_big ? 0x0D00 : 0x000D)) : _mm_set1_epi8('\r');
+        const __m128i zero = _mm_setzero_si128();
+        while (i + 16 <= size) {
+            // Counted per byte lane, at most 255 rounds before the lanes
+            // are summed.
+            __m128i lanes = zero;
+            __m128i crs = zero;
+            const int64_t end = std::min(size - 15, i + 255 * 16);
+            for (; i < end; i += 16) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+                const __m128i isLf = wide ? _mm_cmpeq_epi16(x, lf) : _mm_cmpeq_epi8(x, lf);
+                crs = _mm_or_si128(crs, wide ? _mm_cmpeq_epi16(x, cr) : _mm_cmpeq_epi8(x, cr));
+                lanes = _mm_sub_epi8(lanes, isLf);
+            }
+            if (_mm_movemask_epi8(crs))
+                return false;
+            const __m128i sums = _mm_sad_epu8(lanes, zero);
+            // A wide LF counts in both bytes of its lane.
+            const int64_t found = _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
+            count += wide ? found / 2 : found;
+        }
+#endif
+        for (; i + m_unit <= size; i += m_unit) {
+            const char16_t u = UnitAt(bytes + i);
+            if (u == u'\r')
+                return false;
+            count += u == u'\n' ? 1 : 0;
+        }
+        return true;
     }
 
     bool CountFromFile(int64_t to)
@@ -562,9 +700,9 @@ qsizetype ReadFull(int fd, uint8_t* into, qsizetype wanted)
     return got;
 }
 
-// Opens a regular file for reading; anything else (a FIFO would block the
-// search, a device never end) is refused.
-int OpenRegular(const QByteArray& path)
+// Opens a regular file for reading, and gives its size; anything else (a
+// FIFO would block the search, a device never end) is refused.
+int OpenRegular(const QByteArray& path, int64_t& size)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
@@ -574,7 +712,11 @@ int OpenRegular(const QByteArray& path)
         ::close(fd);
         return -1;
     }
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    size = info.st_size;
+    // Reading ahead matters to a file read in several blocks; for the many
+    // small ones of a tree the call would cost more than it gives.
+    if (size > kDefaultBlock)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return fd;
 }
 
@@ -601,6 +743,25 @@ struct TFileSearcher::TImpl {
             FormsMade[form] = true;
         }
         return Forms[form];
+    }
+
+    // The matcher of each form, prepared once per run.
+    std::optional<TMatcher> Matchers[4];
+
+    const TMatcher& MatcherFor(int form, const QByteArray& pattern)
+    {
+        std::optional<TMatcher>& matcher = Matchers[form];
+        if (!matcher) {
+            matcher.emplace();
+            matcher->Pattern = pattern;
+            matcher->IgnoreCase = !Job.CaseSensitive;
+            matcher->WholeWord = Job.WholeWord;
+            matcher->Unit = form == fmUtf16LE || form == fmUtf16BE ? 2 : 1;
+            matcher->BigEndian = form == fmUtf16BE;
+            matcher->Fold = form == fmAnsi ? &Fold1252() : &FoldAscii();
+            matcher->Prepare();
+        }
+        return *matcher;
     }
 
     TSearchResults MakeHit(const TSearchSource& source, int64_t offset, QString line, int64_t lineNumber) const
@@ -631,7 +792,7 @@ struct TFileSearcher::TImpl {
         return TBrnStreamer::IsUTF8Stream(head) ? fmUtf8 : fmAnsi;
     }
 
-    bool SearchFile(const TSearchSource& source, int fd, std::vector<TSearchResults>& hits);
+    bool SearchFile(const TSearchSource& source, int fd, int64_t size, std::vector<TSearchResults>& hits);
     bool SearchFileWildcard(const TSearchSource& source, int fd, std::vector<TSearchResults>& hits);
 };
 
@@ -666,14 +827,15 @@ bool TFileSearcher::Search(const TSearchSource& source, std::vector<TSearchResul
         return false;
     if (m_impl->Expression && !m_impl->Expression->Valid())
         return false;
-    const TFd fd(OpenRegular(source.RawPath.isEmpty() ? QFile::encodeName(source.Path) : source.RawPath));
+    int64_t size = 0;
+    const TFd fd(OpenRegular(source.RawPath.isEmpty() ? QFile::encodeName(source.Path) : source.RawPath, size));
     if (fd.Get() < 0)
         return false;
     return m_impl->Expression ? m_impl->SearchFileWildcard(source, fd.Get(), hits)
-                              : m_impl->SearchFile(source, fd.Get(), hits);
+                              : m_impl->SearchFile(source, fd.Get(), size, hits);
 }
 
-bool TFileSearcher::TImpl::SearchFile(const TSearchSource& source, int fd, std::vector<TSearchResults>& hits)
+bool TFileSearcher::TImpl::SearchFile(const TSearchSource& source, int fd, int64_t size, std::vector<TSearchResults>& hits)
 {
     // The buffer holds the file from offset base on: the context kept from
     // the block before, then the new block. Matches are reported once they
@@ -687,11 +849,24 @@ bool TFileSearcher::TImpl::SearchFile(const TSearchSource& source, int fd, std::
     if (qsizetype(Buffer.size()) < capacity)
         Buffer.resize(size_t(capacity));
     uint8_t* buffer = Buffer.data();
+    // A file is read as far as the size it had when it was opened, without
+    // one more read to find its end; a file that gives no size (the
+    // system's own) until a read finds nothing.
+    int64_t read = 0;
+    bool eof = false;
+    const auto readBlock = [&](uint8_t* into) {
+        const qsizetype wanted = size > 0 ? qsizetype(std::min<int64_t>(block, size - read)) : block;
+        const qsizetype got = wanted > 0 ? ReadFull(fd, into, wanted) : 0;
+        if (got >= 0) {
+            read += got;
+            eof = got < wanted || wanted < block || (size > 0 && read >= size);
+        }
+        return got;
+    };
     int64_t base = 0;
-    qsizetype have = ReadFull(fd, buffer, block);
+    qsizetype have = readBlock(buffer);
     if (have < 0)
         return false;
-    bool eof = have < block;
 
     int form = FormOfMark(buffer, have);
     if (form == fmUnknown && !PatternAscii)
@@ -702,14 +877,7 @@ bool TFileSearcher::TImpl::SearchFile(const TSearchSource& source, int fd, std::
     const std::optional<QByteArray>& pattern = PatternIn(patternForm);
     if (!pattern || pattern->isEmpty())
         return true; // the code page cannot hold the text: it cannot occur
-    TMatcher matcher;
-    matcher.Pattern = *pattern;
-    matcher.IgnoreCase = !Job.CaseSensitive;
-    matcher.WholeWord = Job.WholeWord;
-    matcher.Unit = patternForm == fmUtf16LE || patternForm == fmUtf16BE ? 2 : 1;
-    matcher.BigEndian = patternForm == fmUtf16BE;
-    matcher.Fold = patternForm == fmAnsi ? &Fold1252() : &FoldAscii();
-    matcher.Prepare();
+    const TMatcher& matcher = MatcherFor(patternForm, *pattern);
     const int64_t length = matcher.Pattern.size();
     const int64_t tail = length + kContextBytes + matcher.Unit;
     THitLines lines(fd, matcher.Unit, matcher.BigEndian);
@@ -725,9 +893,8 @@ bool TFileSearcher::TImpl::SearchFile(const TSearchSource& source, int fd, std::
                 const int64_t p = matcher.Next(buffer, have, from, limit - base - 1);
                 if (p < 0)
                     break;
-                if (form == fmUnknown)
-                    form = DetectForm(fd, buffer, base == 0 ? have : 0, eof && base == 0);
-                hits.push_back(MakeHit(source, base + p, GetHitLine(buffer, have, base, p, length, form),
+                const auto detect = [&] { return DetectForm(fd, buffer, base == 0 ? have : 0, eof && base == 0); };
+                hits.push_back(MakeHit(source, base + p, GetHitLine(buffer, have, base, p, length, form, detect),
                                        lines.LineOf(buffer, have, base, base + p)));
                 from = p + 1;
                 if (Cancelled())
@@ -745,11 +912,10 @@ bool TFileSearcher::TImpl::SearchFile(const TSearchSource& source, int fd, std::
         const qsizetype kept = qsizetype(base + have - keepFrom);
         std::memmove(buffer, buffer + (keepFrom - base), size_t(kept));
         base = keepFrom;
-        const qsizetype got = ReadFull(fd, buffer + kept, block);
+        const qsizetype got = readBlock(buffer + kept);
         if (got < 0)
             return false;
         have = kept + got;
-        eof = got < block;
     }
 }
 
@@ -951,6 +1117,11 @@ bool TFileSearcher::TImpl::SearchFileWildcard(const TSearchSource& source, int f
         },
         Cancel, BlockSize);
     return done && !Cancelled();
+}
+
+void SetSearchWideVectors(bool allowed)
+{
+    g_wideVectors.store(allowed);
 }
 
 // --- The run ---------------------------------------------------------------------------
