@@ -469,13 +469,12 @@ protected:
 };
 
 class DialogLayoutTest : public DialogLayoutFont,
+                         public TProgramFolderEnv,
                          public ProgramTest,
                          public testing::WithParamInterface<std::tuple<TLayoutRow, int>>
 {
 public:
-    DialogLayoutTest() : DialogLayoutFont(std::get<1>(GetParam())) {}
-    static void SetUpTestSuite() { qputenv("ORVANTA_PROGRAM_DIR", OV_PROGRAM_BIN_DIR); }
-    static void TearDownTestSuite() { qunsetenv("ORVANTA_PROGRAM_DIR"); }
+    DialogLayoutTest() : DialogLayoutFont(std::get<1>(GetParam())), TProgramFolderEnv(OV_PROGRAM_BIN_DIR) {}
 
     TOvEventHandler& D() { return Services->Dispatcher(); }
     TBrnMainForm& W() { return *Window; }
