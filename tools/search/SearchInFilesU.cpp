@@ -178,6 +178,10 @@ std::optional<QByteArray> TFileWalker::NextRaw()
 namespace {
 
 constexpr qsizetype kDefaultBlock = qsizetype(1) << 20;
+// Reads land on a cache line: the system's copy into a buffer 8 or 16 bytes
+// past one (where the heap puts a large block) takes twice as long on some
+// processors, and the copy is most of a search's time.
+constexpr qsizetype kReadAlign = 64;
 // Bytes kept before and after a hit for its line text.
 constexpr int64_t kContextBytes = kHitLineContext;
 // The UTF-8 test reads this much of a file's start.
@@ -619,7 +623,7 @@ private:
 
     bool CountFromFile(int64_t to)
     {
-        uint8_t chunk[1 << 16];
+        alignas(kReadAlign) uint8_t chunk[1 << 16];
         while (m_countedTo < to) {
             const ssize_t n =
                 ::pread(m_fd, chunk, size_t(std::min<int64_t>(sizeof chunk, to - m_countedTo)), off_t(m_countedTo));
@@ -846,9 +850,10 @@ bool TFileSearcher::TImpl::SearchFile(const TSearchSource& source, int fd, int64
     const qsizetype patternRoom = 4 * Job.SearchText.size() + 4;
     const qsizetype block = std::max<qsizetype>(BlockSize, 4 * (kContextBytes + patternRoom));
     const qsizetype capacity = 2 * block + 2 * kContextBytes + patternRoom + 16;
-    if (qsizetype(Buffer.size()) < capacity)
-        Buffer.resize(size_t(capacity));
-    uint8_t* buffer = Buffer.data();
+    if (qsizetype(Buffer.size()) < capacity + 2 * kReadAlign)
+        Buffer.resize(size_t(capacity + 2 * kReadAlign));
+    uint8_t* const storage = Buffer.data() + (-reinterpret_cast<uintptr_t>(Buffer.data()) & (kReadAlign - 1));
+    uint8_t* buffer = storage;
     // A file is read as far as the size it had when it was opened, without
     // one more read to find its end; a file that gives no size (the
     // system's own) until a read finds nothing.
@@ -910,7 +915,10 @@ bool TFileSearcher::TImpl::SearchFile(const TSearchSource& source, int fd, int64
         // after it. Offsets stay even, so UTF-16 units stay whole.
         const int64_t keepFrom = std::max<int64_t>(base, (done - kContextBytes) & ~int64_t(1));
         const qsizetype kept = qsizetype(base + have - keepFrom);
-        std::memmove(buffer, buffer + (keepFrom - base), size_t(kept));
+        // The kept bytes go where the next block starts on a cache line.
+        uint8_t* const moved = storage + (-kept & (kReadAlign - 1));
+        std::memmove(moved, buffer + (keepFrom - base), size_t(kept));
+        buffer = moved;
         base = keepFrom;
         const qsizetype got = readBlock(buffer + kept);
         if (got < 0)
