@@ -226,6 +226,26 @@ bool HasAvx2()
 #endif
 }
 
+// How often a byte turns up in text and code, roughly (more for a higher
+// number): spaces and line ends, then letters by their frequency in English,
+// capitals less than small letters, then digits and the usual punctuation;
+// other bytes are rare.
+int ByteCommonness(uint8_t b)
+{
+    static constexpr char kLetters[] = "etaoinsrhldcumfpgwybvkxjqz"; // most common first
+    if (b == ' ')
+        return 400;
+    if (b == '\n' || b == '\r' || b == '\t')
+        return 300;
+    if (const char* at = std::strchr(kLetters, b >= 'A' && b <= 'Z' ? b + 32 : b); at && b != 0)
+        return (b >= 'A' && b <= 'Z' ? 120 : 260) - int(at - kLetters) * 4;
+    if (b >= '0' && b <= '9')
+        return 100;
+    if (b && std::strchr(".,;:()=_-\"'/*<>{}[]#", b))
+        return 90;
+    return b < 0x80 ? 30 : 10;
+}
+
 // The pattern in one file form, and how its matches are found.
 struct TMatcher {
     QByteArray Pattern;
@@ -234,12 +254,15 @@ struct TMatcher {
     int Unit = 1; // 2 for UTF-16
     bool BigEndian = false;
     const TFoldTable* Fold = &FoldAscii();
-    int Anchor = 0; // the pattern byte candidates are looked for by
+    int Anchor = 0; // the byte a pattern of one unit is looked for by
     uint8_t AnchorA = 0;
     uint8_t AnchorB = 0;
-    int LastAt = 0; // the last unit's byte that candidates must have too
-    uint8_t LastA = 0; // its two folded forms
-    uint8_t LastB = 0;
+    // The two pattern bytes, on different units, that a pattern of two
+    // units or more is first looked for by: the rarest in text, and each
+    // in its two folded forms.
+    int PairAt[2] = {0, 0};
+    uint8_t PairA[2] = {0, 0};
+    uint8_t PairB[2] = {0, 0};
 
     // The other byte that folds like b (only letters fold, each with one
     // other in both tables), or b itself. In UTF-16 text only an ASCII
@@ -258,11 +281,32 @@ struct TMatcher {
     void Prepare()
     {
         Anchor = Unit == 2 && BigEndian ? 1 : 0;
-        LastAt = int(Pattern.size()) - Unit + Anchor;
         AnchorA = uint8_t(Pattern[Anchor]);
         AnchorB = OtherCase(Anchor);
-        LastA = uint8_t(Pattern[LastAt]);
-        LastB = OtherCase(LastAt);
+        // Each unit by the byte that tells it (a UTF-16 unit's low byte),
+        // the two rarest kept: "needle" is looked for by its d and l, which
+        // stand together far less often than an n five bytes before an e.
+        const auto commonness = [&](int at) {
+            const uint8_t b = uint8_t(Pattern[at]);
+            const uint8_t other = OtherCase(at);
+            return ByteCommonness(b) + (other != b ? ByteCommonness(other) : 0);
+        };
+        int rarest = -1;
+        int next = -1;
+        for (int at = Anchor; at < Pattern.size(); at += Unit) {
+            if (rarest < 0 || commonness(at) < commonness(rarest)) {
+                next = rarest;
+                rarest = at;
+            } else if (next < 0 || commonness(at) < commonness(next)) {
+                next = at;
+            }
+        }
+        PairAt[0] = rarest;
+        PairAt[1] = next < 0 ? rarest : next;
+        for (int i = 0; i < 2; ++i) {
+            PairA[i] = uint8_t(Pattern[PairAt[i]]);
+            PairB[i] = OtherCase(PairAt[i]);
+        }
     }
 
     // The unit of UTF-16 text at byte position p in host order.
@@ -322,24 +366,56 @@ struct TMatcher {
         return -1;
     }
 
+    // The pair test below, thirty-two places at a time (with AVX2) or
+    // sixteen: from p on, p + 31 (or 15) <= last, to the first block of
+    // places where both bytes agree somewhere, given as the bits of the mask
+    // with p moved to the block; 0 at the end, with p past the last whole
+    // block. Nothing is called in the loop, so its bytes stay in registers.
 #if defined(__x86_64__) || defined(__i386__)
-    // The pair test below, thirty-two places at a time.
-    __attribute__((target("avx2"))) int64_t NextPairAvx2(const uint8_t* buffer, int64_t size, int64_t& p,
-                                                          int64_t last) const
+    __attribute__((target("avx2"))) uint32_t NextPairBlockAvx2(const uint8_t* buffer, int64_t& p, int64_t last) const
     {
-        const __m256i f1 = _mm256_set1_epi8(char(AnchorA));
-        const __m256i f2 = _mm256_set1_epi8(char(AnchorB));
-        const __m256i l1 = _mm256_set1_epi8(char(LastA));
-        const __m256i l2 = _mm256_set1_epi8(char(LastB));
-        for (; p + 31 <= last; p += 32) {
-            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer + p + Anchor));
-            const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer + p + LastAt));
-            const __m256i both = _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi8(x, f1), _mm256_cmpeq_epi8(x, f2)),
-                                                  _mm256_or_si256(_mm256_cmpeq_epi8(y, l1), _mm256_cmpeq_epi8(y, l2)));
-            if (const int64_t at = FirstHitOf(buffer, size, p, uint32_t(_mm256_movemask_epi8(both))); at >= 0)
-                return at;
+        const uint8_t* const first = buffer + PairAt[0];
+        const uint8_t* const second = buffer + PairAt[1];
+        const __m256i f1 = _mm256_set1_epi8(char(PairA[0]));
+        const __m256i f2 = _mm256_set1_epi8(char(PairB[0]));
+        const __m256i s1 = _mm256_set1_epi8(char(PairA[1]));
+        const __m256i s2 = _mm256_set1_epi8(char(PairB[1]));
+        int64_t at = p;
+        uint32_t mask = 0;
+        for (; at + 31 <= last; at += 32) {
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + at));
+            const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + at));
+            mask = uint32_t(_mm256_movemask_epi8(_mm256_and_si256(
+                _mm256_or_si256(_mm256_cmpeq_epi8(x, f1), _mm256_cmpeq_epi8(x, f2)),
+                _mm256_or_si256(_mm256_cmpeq_epi8(y, s1), _mm256_cmpeq_epi8(y, s2)))));
+            if (mask)
+                break;
         }
-        return -1;
+        p = at;
+        return mask;
+    }
+#endif
+#ifdef __SSE2__
+    uint32_t NextPairBlockSse2(const uint8_t* buffer, int64_t& p, int64_t last) const
+    {
+        const uint8_t* const first = buffer + PairAt[0];
+        const uint8_t* const second = buffer + PairAt[1];
+        const __m128i f1 = _mm_set1_epi8(char(PairA[0]));
+        const __m128i f2 = _mm_set1_epi8(char(PairB[0]));
+        const __m128i s1 = _mm_set1_epi8(char(PairA[1]));
+        const __m128i s2 = _mm_set1_epi8(char(PairB[1]));
+        int64_t at = p;
+        uint32_t mask = 0;
+        for (; at + 15 <= last; at += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + at));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + at));
+            mask = uint32_t(_mm_movemask_epi8(_mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(x, f1), _mm_cmpeq_epi8(x, f2)),
+                                                            _mm_or_si128(_mm_cmpeq_epi8(y, s1), _mm_cmpeq_epi8(y, s2)))));
+            if (mask)
+                break;
+        }
+        p = at;
+        return mask;
     }
 #endif
 
@@ -350,32 +426,24 @@ struct TMatcher {
         const int64_t length = Pattern.size();
         last = std::min(last, size - length);
         if (length >= 2 * Unit) {
-            // Places where the first byte and the last unit's both agree
-            // (folded), many at a time: common letters then rarely reach
-            // the full comparison.
+            // Places where the pair of rare bytes both agree (folded), many
+            // at a time: common letters then rarely reach the full
+            // comparison.
             int64_t p = from;
 #if defined(__x86_64__) || defined(__i386__)
             if (HasAvx2())
-                if (const int64_t at = NextPairAvx2(buffer, size, p, last); at >= 0)
-                    return at;
+                for (uint32_t mask; (mask = NextPairBlockAvx2(buffer, p, last)) != 0; p += 32)
+                    if (const int64_t at = FirstHitOf(buffer, size, p, mask); at >= 0)
+                        return at;
 #endif
 #ifdef __SSE2__
-            const __m128i f1 = _mm_set1_epi8(char(AnchorA));
-            const __m128i f2 = _mm_set1_epi8(char(AnchorB));
-            const __m128i l1 = _mm_set1_epi8(char(LastA));
-            const __m128i l2 = _mm_set1_epi8(char(LastB));
-            for (; p + 15 <= last; p += 16) {
-                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + p + Anchor));
-                const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + p + LastAt));
-                const __m128i both = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(x, f1), _mm_cmpeq_epi8(x, f2)),
-                                                   _mm_or_si128(_mm_cmpeq_epi8(y, l1), _mm_cmpeq_epi8(y, l2)));
-                if (const int64_t at = FirstHitOf(buffer, size, p, uint32_t(_mm_movemask_epi8(both))); at >= 0)
+            for (uint32_t mask; (mask = NextPairBlockSse2(buffer, p, last)) != 0; p += 16)
+                if (const int64_t at = FirstHitOf(buffer, size, p, mask); at >= 0)
                     return at;
-            }
 #endif
             for (; p <= last; ++p)
-                if ((buffer[p + Anchor] == AnchorA || buffer[p + Anchor] == AnchorB) &&
-                    (buffer[p + LastAt] == LastA || buffer[p + LastAt] == LastB) && Equal(buffer + p) &&
+                if ((buffer[p + PairAt[0]] == PairA[0] || buffer[p + PairAt[0]] == PairB[0]) &&
+                    (buffer[p + PairAt[1]] == PairA[1] || buffer[p + PairAt[1]] == PairB[1]) && Equal(buffer + p) &&
                     Accept(buffer, size, p))
                     return p;
             return -1;
@@ -525,6 +593,69 @@ QString GetHitLine(const uint8_t* buffer, int64_t size, int64_t base, int64_t p,
     return GetHitLine(buffer, size, base, p, length, form, [form] { return form; });
 }
 
+// The units equal to lf in the whole blocks of kWidth bytes from i on, added
+// to count, with i moved past them; false as soon as a block holds a unit
+// equal to cr. Written in the compiler's own vectors, so that each caller
+// below gets them as wide as its processor has them.
+template <class T, int kWidth>
+[[gnu::always_inline]] inline bool CountUnitsIn(const uint8_t* bytes, int64_t size, T lf, T cr, int64_t& count,
+                                                int64_t& i)
+{
+    typedef T TVec __attribute__((vector_size(kWidth)));
+    constexpr int kLanes = int(sizeof(TVec) / sizeof(T));
+    while (i + kWidth <= size) {
+        // Counted per lane, at most 255 rounds before the lanes are summed.
+        TVec lanes{};
+        TVec crs{};
+        const int64_t end = std::min(size - (kWidth - 1), i + 255 * kWidth);
+        for (; i < end; i += kWidth) {
+            TVec x;
+            std::memcpy(&x, bytes + i, sizeof x);
+            lanes -= (TVec)(x == lf); // a lane that holds one is all ones: minus one
+            crs |= (TVec)(x == cr);
+        }
+        for (int k = 0; k < kLanes; ++k) {
+            if (crs[k])
+                return false;
+            count += lanes[k];
+        }
+    }
+    return true;
+}
+
+bool CountByteUnits(const uint8_t* bytes, int64_t size, int64_t& count, int64_t& i)
+{
+    return CountUnitsIn<uint8_t, 16>(bytes, size, '\n', '\r', count, i);
+}
+
+bool CountWideUnits(const uint8_t* bytes, int64_t size, uint16_t lf, uint16_t cr, int64_t& count, int64_t& i)
+{
+    return CountUnitsIn<uint16_t, 16>(bytes, size, lf, cr, count, i);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) bool CountByteUnitsAvx2(const uint8_t* bytes, int64_t size, int64_t& count, int64_t& i)
+{
+    return CountUnitsIn<uint8_t, 32>(bytes, size, '\n', '\r', count, i);
+}
+
+__attribute__((target("avx2"))) bool CountWideUnitsAvx2(const uint8_t* bytes, int64_t size, uint16_t lf, uint16_t cr,
+                                                        int64_t& count, int64_t& i)
+{
+    return CountUnitsIn<uint16_t, 32>(bytes, size, lf, cr, count, i);
+}
+#else
+bool CountByteUnitsAvx2(const uint8_t* bytes, int64_t size, int64_t& count, int64_t& i)
+{
+    return CountByteUnits(bytes, size, count, i);
+}
+
+bool CountWideUnitsAvx2(const uint8_t* bytes, int64_t size, uint16_t lf, uint16_t cr, int64_t& count, int64_t& i)
+{
+    return CountWideUnits(bytes, size, lf, cr, count, i);
+}
+#endif
+
 // The lines of a file's hits, counted only as far as the last hit: a file
 // without a hit costs nothing. A CR LF pair, a lone LF and a lone CR each end
 // a line, as the editor reads them.
@@ -579,39 +710,25 @@ private:
 
     // The LFs among whole units, when no CR is among them (which the unit
     // by unit count below has to pair); false when one is. The text of a
-    // file with hits is counted nearly whole, so this goes sixteen bytes at
-    // a time.
+    // file with hits is counted nearly whole, so this goes many bytes at a
+    // time.
     bool CountLineFeeds(const uint8_t* bytes, int64_t size, int64_t& count) const
     {
         int64_t i = 0;
         count = 0;
-#ifdef __SSE2__
-        const bool wide = m_unit == 2;
-        // A unit in the lanes of the host's order: a big-endian LF has its
-        // 10 in the lane's high byte.
-        const __m128i lf = wide ? _mm_set1_epi16(short(m_big ? 0x0A00 : 0x000A)) : _mm_set1_epi8('\n');
-        const __m128i cr = wide ? _mm_set1_epi16(short(m_big ? 0x0D00 : 0x000D)) : _mm_set1_epi8('\r');
-        const __m128i zero = _mm_setzero_si128();
-        while (i + 16 <= size) {
-            // Counted per byte lane, at most 255 rounds before the lanes
-            // are summed.
-            __m128i lanes = zero;
-            __m128i crs = zero;
-            const int64_t end = std::min(size - 15, i + 255 * 16);
-            for (; i < end; i += 16) {
-                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-                const __m128i isLf = wide ? _mm_cmpeq_epi16(x, lf) : _mm_cmpeq_epi8(x, lf);
-                crs = _mm_or_si128(crs, wide ? _mm_cmpeq_epi16(x, cr) : _mm_cmpeq_epi8(x, cr));
-                lanes = _mm_sub_epi8(lanes, isLf);
-            }
-            if (_mm_movemask_epi8(crs))
-                return false;
-            const __m128i sums = _mm_sad_epu8(lanes, zero);
-            // A wide LF counts in both bytes of its lane.
-            const int64_t found = _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
-            count += wide ? found / 2 : found;
+        bool clear;
+        if (m_unit == 2) {
+            // A unit as the lanes hold it in the host's order.
+            const bool swapped = m_big != (QSysInfo::ByteOrder == QSysInfo::BigEndian);
+            const uint16_t lf = swapped ? 0x0A00 : 0x000A;
+            const uint16_t cr = swapped ? 0x0D00 : 0x000D;
+            clear = HasAvx2() ? CountWideUnitsAvx2(bytes, size, lf, cr, count, i)
+                              : CountWideUnits(bytes, size, lf, cr, count, i);
+        } else {
+            clear = HasAvx2() ? CountByteUnitsAvx2(bytes, size, count, i) : CountByteUnits(bytes, size, count, i);
         }
-#endif
+        if (!clear)
+            return false;
         for (; i + m_unit <= size; i += m_unit) {
             const char16_t u = UnitAt(bytes + i);
             if (u == u'\r')

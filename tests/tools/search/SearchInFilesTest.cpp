@@ -375,17 +375,19 @@ TEST_F(SearchInFilesTest, EveryFormFindsWhatAPlainScanFinds)
     }
 }
 
-// Lines are counted many bytes at a time over long stretches between hits,
-// in every form, and unit by unit again where a CR turns up among them.
+// Lines are counted many bytes at a time over long stretches between hits
+// (blocks of 16 or 32 bytes, summed every 255 blocks), in every form, and
+// unit by unit again where a CR turns up among them.
 TEST_F(SearchInFilesTest, LinesCountedOverLongStretches)
 {
-    const std::vector<int> hitLines = {1, 2500, 6000};
+    const auto restore = qScopeGuard([] { SetSearchWideVectors(true); });
+    const std::vector<int> hitLines = {1, 4000, 9000};
     for (const bool loneCR : {false, true}) {
         QString text;
-        for (int line = 1; line <= 6000; ++line) {
+        for (int line = 1; line <= 9000; ++line) {
             const bool hit = std::find(hitLines.begin(), hitLines.end(), line) != hitLines.end();
             text += (hit ? QStringLiteral("foo %1") : QStringLiteral("l%1")).arg(line);
-            text += loneCR && line == 4000 ? u'\r' : u'\n';
+            text += loneCR && line == 6000 ? u'\r' : u'\n';
         }
         QByteArray utf16BE("\xFE\xFF", 2);
         for (const QChar c : text)
@@ -395,12 +397,15 @@ TEST_F(SearchInFilesTest, LinesCountedOverLongStretches)
             Write(dir.path() + u'/' + QLatin1String(name), bytes);
             TSearchJob job = Job("foo", QLatin1String(name));
             job.Folder = dir.path();
-            for (const qsizetype block : {0, 64}) {
-                std::vector<int> lines;
-                for (const TSearchResults& hit : RunSearch(job, nullptr, block))
-                    lines.push_back(int(hit.Line));
-                EXPECT_EQ(lines, hitLines) << name << (loneCR ? " with a lone CR" : "") << ", blocks of " << block;
-            }
+            for (const bool wide : {true, false})
+                for (const qsizetype block : {0, 64}) {
+                    SetSearchWideVectors(wide);
+                    std::vector<int> lines;
+                    for (const TSearchResults& hit : RunSearch(job, nullptr, block))
+                        lines.push_back(int(hit.Line));
+                    EXPECT_EQ(lines, hitLines) << name << (loneCR ? " with a lone CR" : "") << ", blocks of " << block
+                                               << (wide ? "" : ", 16 bytes at a time");
+                }
         }
     }
 }
