@@ -5,11 +5,12 @@
 //   bench_search_in_files [tree folder]      (default: a folder in /tmp, kept)
 //
 // Reports: the literal and the complex-expression search, each beside
-// ripgrep with our thread count and with its default; the time to the first
-// hits; the time a cancel takes to end the worker, also inside a 1 GB file;
-// and the peak memory of a search of the tree and of the tree doubled. It
-// checks its own results: one thread gives the very hits the pool gives, and
-// a literal search as many as ripgrep counts; it ends with status 1 when not.
+// ripgrep with our thread count and with its default (the best of three
+// runs of each, taken in turn); the time to the first hits; the time a
+// cancel takes to end the worker, also inside a 1 GB file; and the peak
+// memory of a search of the tree and of the tree doubled. It checks its own
+// results: one thread gives the very hits the pool gives, and a literal
+// search as many as ripgrep counts; it ends with status 1 when not.
 
 #include "tools/search/SearchInFilesU.h"
 
@@ -22,6 +23,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <functional>
 #include <random>
 
 
@@ -127,26 +129,44 @@ double Seconds(const QElapsedTimer& timer)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-// Best of three; hits: those of the last run.
-double TimeOurs(const TSearchJob& job, std::vector<TSearchResults>& hits)
+// One search of ours; hits: what it found.
+double RunOurs(const TSearchJob& job, std::vector<TSearchResults>& hits)
 {
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        hits.clear();
-        QElapsedTimer timer;
-        timer.start();
-        hits = RunSearch(job);
-        best = std::min(best, Seconds(timer));
-    }
-    return best;
+    hits.clear();
+    QElapsedTimer timer;
+    timer.start();
+    hits = RunSearch(job);
+    return Seconds(timer);
 }
 
-double TimeOurs(const TSearchJob& job, size_t& count)
+// One run of ripgrep over root; count: the matches it counts.
+double RunRipgrep(const QString& rg, QStringList args, const QString& root, qint64& count)
 {
-    std::vector<TSearchResults> hits;
-    const double seconds = TimeOurs(job, hits);
-    count = hits.size();
+    args << root;
+    QProcess process;
+    QElapsedTimer timer;
+    timer.start();
+    process.start(rg, args);
+    process.waitForFinished(-1);
+    const double seconds = Seconds(timer);
+    count = 0;
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        const qsizetype colon = line.lastIndexOf(':');
+        if (colon > 0)
+            count += line.mid(colon + 1).toLongLong();
+    }
     return seconds;
+}
+
+// The best of three runs of each, the runs taken in turn, one of each a
+// round, so that a busy moment of the machine weighs on all of them alike.
+std::vector<double> BestOfThree(const std::vector<std::function<double()>>& runs)
+{
+    std::vector<double> best(runs.size(), 1e9);
+    for (int round = 0; round < 3; ++round)
+        for (size_t i = 0; i < runs.size(); ++i)
+            best[i] = std::min(best[i], runs[i]());
+    return best;
 }
 
 // Whether two runs gave the same hits, each with its place, line and text.
@@ -156,27 +176,6 @@ bool SameHits(const std::vector<TSearchResults>& a, const std::vector<TSearchRes
         return x.FileName == y.FileName && x.Offset == y.Offset && x.Line == y.Line && x.LineText == y.LineText &&
                x.FirstOfFile == y.FirstOfFile;
     });
-}
-
-double TimeRipgrep(const QString& rg, QStringList args, const QString& root, qint64& count)
-{
-    args << root;
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        QProcess process;
-        QElapsedTimer timer;
-        timer.start();
-        process.start(rg, args);
-        process.waitForFinished(-1);
-        best = std::min(best, Seconds(timer));
-        count = 0;
-        for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
-            const qsizetype colon = line.lastIndexOf(':');
-            if (colon > 0)
-                count += line.mid(colon + 1).toLongLong();
-        }
-    }
-    return best;
 }
 
 // Time from the start of a run until its first hits can be taken.
@@ -244,14 +243,14 @@ int main(int argc, char** argv)
         for (int threads : counts) {
             TSearchJob job = Job(args[2], pattern, false, false);
             job.Threads = threads;
-            size_t hits = 0;
+            std::vector<TSearchResults> hits;
             qint64 count = 0;
-            const double ours = TimeOurs(job, hits);
-            const double theirs =
-                rg.isEmpty() ? 0
-                             : TimeRipgrep(rg, {"-j", QString::number(threads), "-uuu", "--text", "--count-matches", "-F", "-i", pattern},
-                                           args[2], count);
-            std::printf("%d threads: ours %.3f s, rg %.3f s\n", threads, ours, theirs);
+            const QStringList ripgrep = {"-j", QString::number(threads), "-uuu", "--text", "--count-matches", "-F", "-i", pattern};
+            std::vector<std::function<double()>> runs = {[&] { return RunOurs(job, hits); }};
+            if (!rg.isEmpty())
+                runs.push_back([&] { return RunRipgrep(rg, ripgrep, args[2], count); });
+            const std::vector<double> best = BestOfThree(runs);
+            std::printf("%d threads: ours %.3f s, rg %.3f s\n", threads, best[0], rg.isEmpty() ? 0 : best[1]);
         }
         return 0;
     }
@@ -288,13 +287,22 @@ int main(int argc, char** argv)
     };
     bool resultsAgree = true;
     for (const TCase& c : cases) {
-        std::vector<TSearchResults> hits;
-        const double ours = TimeOurs(c.Job, hits);
-        std::printf("\n%s\n  ours            %7.3f s  %zu hits\n", c.Title, ours, hits.size());
         TSearchJob one = c.Job;
         one.Threads = 1;
+        std::vector<TSearchResults> hits;
         std::vector<TSearchResults> oneHits;
-        const double oneThread = TimeOurs(one, oneHits);
+        qint64 singleCount = 0;
+        qint64 count = 0;
+        std::vector<std::function<double()>> runs = {[&] { return RunOurs(c.Job, hits); },
+                                                     [&] { return RunOurs(one, oneHits); }};
+        if (!rg.isEmpty()) {
+            runs.push_back([&] { return RunRipgrep(rg, QStringList{"-j1"} + c.Ripgrep, root, singleCount); });
+            runs.push_back([&] { return RunRipgrep(rg, c.Ripgrep, root, count); });
+        }
+        const std::vector<double> best = BestOfThree(runs);
+        const double ours = best[0];
+        const double oneThread = best[1];
+        std::printf("\n%s\n  ours            %7.3f s  %zu hits\n", c.Title, ours, hits.size());
         std::printf("  ours, 1 thread  %7.3f s  %zu hits\n", oneThread, oneHits.size());
         if (!SameHits(hits, oneHits)) {
             std::printf("  RESULTS DIFFER: one thread does not give the hits of %d\n", SearchThreadCount(c.Job));
@@ -304,11 +312,10 @@ int main(int argc, char** argv)
             std::printf("  ripgrep not found: no comparison\n");
             continue;
         }
-        qint64 count = 0;
-        const double single = TimeRipgrep(rg, QStringList{"-j1"} + c.Ripgrep, root, count);
-        std::printf("  rg -j1          %7.3f s  %lld matches  (ours, 1 thread / rg -j1: %.2f)\n", single, count,
+        const double single = best[2];
+        const double parallel = best[3];
+        std::printf("  rg -j1          %7.3f s  %lld matches  (ours, 1 thread / rg -j1: %.2f)\n", single, singleCount,
                     oneThread / single);
-        const double parallel = TimeRipgrep(rg, c.Ripgrep, root, count);
         std::printf("  rg (default -j) %7.3f s  %lld matches  (ours / rg: %.2f)\n", parallel, count, ours / parallel);
         if (c.CountsAlike && count != qint64(hits.size())) {
             std::printf("  RESULTS DIFFER: ripgrep counts %lld, we find %zu\n", count, hits.size());
