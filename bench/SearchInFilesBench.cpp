@@ -5,9 +5,12 @@
 //   bench_search_in_files [tree folder]      (default: a folder in /tmp, kept)
 //
 // Reports: the literal and the complex-expression search, each beside
-// ripgrep with our thread count and with its default; the time to the first
-// hits; the time a cancel takes to end the worker, also inside a 1 GB file;
-// and the peak memory of a search of the tree and of the tree doubled.
+// ripgrep with our thread count and with its default (the best of three
+// runs of each, taken in turn); the time to the first hits; the time a
+// cancel takes to end the worker, also inside a 1 GB file; and the peak
+// memory of a search of the tree and of the tree doubled. It checks its own
+// results: one thread gives the very hits the pool gives, and a literal
+// search as many as ripgrep counts; it ends with status 1 when not.
 
 #include "tools/search/SearchInFilesU.h"
 
@@ -20,6 +23,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <functional>
 #include <random>
 
 
@@ -125,38 +129,53 @@ double Seconds(const QElapsedTimer& timer)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-// Best of three.
-double TimeOurs(const TSearchJob& job, size_t& hits)
+// One search of ours; hits: what it found.
+double RunOurs(const TSearchJob& job, std::vector<TSearchResults>& hits)
 {
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        hits = RunSearch(job).size();
-        best = std::min(best, Seconds(timer));
+    hits.clear();
+    QElapsedTimer timer;
+    timer.start();
+    hits = RunSearch(job);
+    return Seconds(timer);
+}
+
+// One run of ripgrep over root; count: the matches it counts.
+double RunRipgrep(const QString& rg, QStringList args, const QString& root, qint64& count)
+{
+    args << root;
+    QProcess process;
+    QElapsedTimer timer;
+    timer.start();
+    process.start(rg, args);
+    process.waitForFinished(-1);
+    const double seconds = Seconds(timer);
+    count = 0;
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        const qsizetype colon = line.lastIndexOf(':');
+        if (colon > 0)
+            count += line.mid(colon + 1).toLongLong();
     }
+    return seconds;
+}
+
+// The best of three runs of each, the runs taken in turn, one of each a
+// round, so that a busy moment of the machine weighs on all of them alike.
+std::vector<double> BestOfThree(const std::vector<std::function<double()>>& runs)
+{
+    std::vector<double> best(runs.size(), 1e9);
+    for (int round = 0; round < 3; ++round)
+        for (size_t i = 0; i < runs.size(); ++i)
+            best[i] = std::min(best[i], runs[i]());
     return best;
 }
 
-double TimeRipgrep(const QString& rg, QStringList args, const QString& root, qint64& count)
+// Whether two runs gave the same hits, each with its place, line and text.
+bool SameHits(const std::vector<TSearchResults>& a, const std::vector<TSearchResults>& b)
 {
-    args << root;
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        QProcess process;
-        QElapsedTimer timer;
-        timer.start();
-        process.start(rg, args);
-        process.waitForFinished(-1);
-        best = std::min(best, Seconds(timer));
-        count = 0;
-        for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
-            const qsizetype colon = line.lastIndexOf(':');
-            if (colon > 0)
-                count += line.mid(colon + 1).toLongLong();
-        }
-    }
-    return best;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TSearchResults& x, const TSearchResults& y) {
+        return x.FileName == y.FileName && x.Offset == y.Offset && x.Line == y.Line && x.LineText == y.LineText &&
+               x.FirstOfFile == y.FirstOfFile;
+    });
 }
 
 // Time from the start of a run until its first hits can be taken.
@@ -224,14 +243,14 @@ int main(int argc, char** argv)
         for (int threads : counts) {
             TSearchJob job = Job(args[2], pattern, false, false);
             job.Threads = threads;
-            size_t hits = 0;
+            std::vector<TSearchResults> hits;
             qint64 count = 0;
-            const double ours = TimeOurs(job, hits);
-            const double theirs =
-                rg.isEmpty() ? 0
-                             : TimeRipgrep(rg, {"-j", QString::number(threads), "-uuu", "--text", "--count-matches", "-F", "-i", pattern},
-                                           args[2], count);
-            std::printf("%d threads: ours %.3f s, rg %.3f s\n", threads, ours, theirs);
+            const QStringList ripgrep = {"-j", QString::number(threads), "-uuu", "--text", "--count-matches", "-F", "-i", pattern};
+            std::vector<std::function<double()>> runs = {[&] { return RunOurs(job, hits); }};
+            if (!rg.isEmpty())
+                runs.push_back([&] { return RunRipgrep(rg, ripgrep, args[2], count); });
+            const std::vector<double> best = BestOfThree(runs);
+            std::printf("%d threads: ours %.3f s, rg %.3f s\n", threads, best[0], rg.isEmpty() ? 0 : best[1]);
         }
         return 0;
     }
@@ -250,35 +269,58 @@ int main(int argc, char** argv)
         const char* Title;
         TSearchJob Job;
         QStringList Ripgrep;
+        bool CountsAlike; // ripgrep counts what we find (its expression is no exact twin of ours)
     };
     const TCase cases[] = {
-        {"literal, case-sensitive", Job(root, "needle", false, true), {"-uuu", "--text", "--count-matches", "-F", "needle"}},
+        {"literal, case-sensitive",
+         Job(root, "needle", false, true),
+         {"-uuu", "--text", "--count-matches", "-F", "needle"},
+         true},
         {"literal, ignoring case",
          Job(root, "needle", false, false),
-         {"-uuu", "--text", "--count-matches", "-F", "-i", "needle"}},
+         {"-uuu", "--text", "--count-matches", "-F", "-i", "needle"},
+         true},
         {"complex: need* OR \"quick brown\"",
          Job(root, "need* OR \"quick brown\"", true, false),
-         {"-uuu", "--text", "--count-matches", "-i", "-w", "need\\w*|quick\\W+brown"}},
+         {"-uuu", "--text", "--count-matches", "-i", "-w", "need\\w*|quick\\W+brown"},
+         false},
     };
+    bool resultsAgree = true;
     for (const TCase& c : cases) {
-        size_t hits = 0;
-        const double ours = TimeOurs(c.Job, hits);
-        std::printf("\n%s\n  ours            %7.3f s  %zu hits\n", c.Title, ours, hits);
         TSearchJob one = c.Job;
         one.Threads = 1;
-        size_t oneHits = 0;
-        const double oneThread = TimeOurs(one, oneHits);
-        std::printf("  ours, 1 thread  %7.3f s  %zu hits\n", oneThread, oneHits);
+        std::vector<TSearchResults> hits;
+        std::vector<TSearchResults> oneHits;
+        qint64 singleCount = 0;
+        qint64 count = 0;
+        std::vector<std::function<double()>> runs = {[&] { return RunOurs(c.Job, hits); },
+                                                     [&] { return RunOurs(one, oneHits); }};
+        if (!rg.isEmpty()) {
+            runs.push_back([&] { return RunRipgrep(rg, QStringList{"-j1"} + c.Ripgrep, root, singleCount); });
+            runs.push_back([&] { return RunRipgrep(rg, c.Ripgrep, root, count); });
+        }
+        const std::vector<double> best = BestOfThree(runs);
+        const double ours = best[0];
+        const double oneThread = best[1];
+        std::printf("\n%s\n  ours            %7.3f s  %zu hits\n", c.Title, ours, hits.size());
+        std::printf("  ours, 1 thread  %7.3f s  %zu hits\n", oneThread, oneHits.size());
+        if (!SameHits(hits, oneHits)) {
+            std::printf("  RESULTS DIFFER: one thread does not give the hits of %d\n", SearchThreadCount(c.Job));
+            resultsAgree = false;
+        }
         if (rg.isEmpty()) {
             std::printf("  ripgrep not found: no comparison\n");
             continue;
         }
-        qint64 count = 0;
-        const double single = TimeRipgrep(rg, QStringList{"-j1"} + c.Ripgrep, root, count);
-        std::printf("  rg -j1          %7.3f s  %lld matches  (ours, 1 thread / rg -j1: %.2f)\n", single, count,
+        const double single = best[2];
+        const double parallel = best[3];
+        std::printf("  rg -j1          %7.3f s  %lld matches  (ours, 1 thread / rg -j1: %.2f)\n", single, singleCount,
                     oneThread / single);
-        const double parallel = TimeRipgrep(rg, c.Ripgrep, root, count);
         std::printf("  rg (default -j) %7.3f s  %lld matches  (ours / rg: %.2f)\n", parallel, count, ours / parallel);
+        if (c.CountsAlike && count != qint64(hits.size())) {
+            std::printf("  RESULTS DIFFER: ripgrep counts %lld, we find %zu\n", count, hits.size());
+            resultsAgree = false;
+        }
     }
 
     std::printf("\nfirst hits: %.1f ms\n", FirstHits(Job(root, "needle", false, false)) * 1000);
@@ -316,6 +358,10 @@ int main(int argc, char** argv)
         child.waitForFinished(-1);
         std::printf("peak memory, %s: %s", tree == root ? "tree" : "tree doubled",
                     child.readAllStandardOutput().split(' ').first().append(" KB\n").constData());
+    }
+    if (!resultsAgree) {
+        std::printf("\nthe results differ: see RESULTS DIFFER above\n");
+        return 1;
     }
     return 0;
 }

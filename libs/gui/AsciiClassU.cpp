@@ -408,19 +408,27 @@ void TAsciiForm::FitGridsToTheirTexts()
     const TCharColumns columns = CharColumnWidths();
     m_wideWidth = std::max(288, kGridFrame + columns.Dec + columns.Hex + columns.Oct + columns.Named + description);
 
+    // The key grid's columns as all five pages need them, and as the last
+    // page alone does: that page has no constants and shorter names, and
+    // shows the shift states beside the keys.
     const QFontMetrics keys(m_vk1->font());
-    int key = need(header, m_vk1->item(0, 0)->text());
-    int constant = need(header, m_vk1->item(0, 1)->text());
-    int action = need(header, m_vk1->item(0, 2)->text());
+    TVKColumns all{0, need(header, m_vk1->item(0, 0)->text()), need(header, m_vk1->item(0, 1)->text()),
+                   need(header, m_vk1->item(0, 2)->text())};
+    const auto widen = [&](TVKColumns& columns, const TVKRow& row) {
+        columns.Key = std::max(columns.Key, need(keys, QLatin1String(row.Key)));
+        columns.Constant = std::max(columns.Constant, need(keys, QLatin1String(row.Constant)));
+        columns.Action = std::max(columns.Action, need(keys, QString::fromUtf8(row.Action)));
+    };
+    TVKColumns last = all;
     for (const std::span<const TVKRow> page : {std::span<const TVKRow>(kVKPage1), std::span<const TVKRow>(kVKPage2),
-                                               std::span<const TVKRow>(kVKPage3), std::span<const TVKRow>(kVKPage4),
-                                               std::span<const TVKRow>(kVKPage5)})
-        for (const TVKRow& row : page) {
-            key = std::max(key, need(keys, QLatin1String(row.Key)));
-            constant = std::max(constant, need(keys, QLatin1String(row.Constant)));
-            action = std::max(action, need(keys, QString::fromUtf8(row.Action)));
-        }
-    const int vkWidth = std::max(m_vk1->width(), kGridFrame + key + constant + action);
+                                               std::span<const TVKRow>(kVKPage3), std::span<const TVKRow>(kVKPage4)})
+        for (const TVKRow& row : page)
+            widen(all, row);
+    for (const TVKRow& row : kVKPage5) {
+        widen(all, row);
+        widen(last, row);
+    }
+    all.Width = std::max(m_vk1->width(), kGridFrame + all.Key + all.Constant + all.Action);
     const QFontMetrics shifts(m_vk2->font());
     int shiftName = need(header, m_vk2->item(0, 0)->text());
     int shiftText = need(header, m_vk2->item(0, 1)->text());
@@ -430,29 +438,44 @@ void TAsciiForm::FitGridsToTheirTexts()
     }
     const int shiftWidth = std::max(m_vk2->width(), kGridFrame + shiftName + shiftText);
 
-    // The pages' room inside the tabs' frame, and what each page needs.
+    // The pages' room inside the tabs' frame, and what each page needs. The
+    // last key page gives the shift states the room that only the other
+    // pages' texts need, so that a narrow screen need not scroll the window
+    // sideways to show them.
     const int room = m_pages->width() - 10;
     const bool roomy = 2 * m_wideWidth + 14 + 21 + 14 <= room;
     m_wideLeft1 = roomy ? 14 : 8;
     m_wideLeft2 = m_wideLeft1 + m_wideWidth + (roomy ? 21 : 8);
     const int charsNeed = m_wideLeft2 + m_wideWidth + (roomy ? 14 : 8);
-    const int vkNeed = 14 + vkWidth + 6 + shiftWidth + 8;
+    last.Width = std::clamp(room - 14 - 6 - shiftWidth - 8, kGridFrame + last.Key + last.Constant + last.Action, all.Width);
+    if (last.Width == all.Width)
+        last = all; // the same columns as the other pages: nothing moves
+    const int vkNeed = std::max(14 + all.Width + 8, 14 + last.Width + 6 + shiftWidth + 8);
     if (const int grow = std::max({0, charsNeed - room, vkNeed - room}); grow > 0) {
         m_canvas->setFixedSize(m_canvas->width() + grow, m_canvas->height());
         m_pages->resize(m_pages->width() + grow, m_pages->height());
         if (auto* close = findChild<QPushButton*>(QStringLiteral("CloseBtn")))
             close->move(close->x() + grow, close->y());
     }
-
-    m_vk1->resize(vkWidth, m_vk1->height());
-    m_vk1->setColumnWidth(0, key);
-    m_vk1->setColumnWidth(1, constant);
-    m_vk1->setColumnWidth(2, vkWidth - kGridFrame - key - constant);
-    m_vk2->setGeometry(14 + vkWidth + 6, m_vk2->y(), shiftWidth, m_vk2->height());
+    m_vkColumns = all;
+    m_lastVKColumns = last;
+    SetVKGridGeometry();
+    m_vk2->setGeometry(14 + last.Width + 6, m_vk2->y(), shiftWidth, m_vk2->height());
     m_vk2->setColumnWidth(0, shiftName);
     m_vk2->setColumnWidth(1, shiftWidth - kGridFrame - shiftName);
     if (m_charPage == 1)
         SetWideCharGridsGeometry();
+}
+
+void TAsciiForm::SetVKGridGeometry()
+{
+    const TVKColumns& columns = m_vkPage == 5 ? m_lastVKColumns : m_vkColumns;
+    if (columns.Width <= 0)
+        return; // not measured yet
+    m_vk1->resize(columns.Width, m_vk1->height());
+    m_vk1->setColumnWidth(0, columns.Key);
+    m_vk1->setColumnWidth(1, columns.Constant);
+    m_vk1->setColumnWidth(2, columns.Width - kGridFrame - columns.Key - columns.Constant);
 }
 
 void TAsciiForm::BuildColorTab(QWidget* tab)
@@ -552,6 +575,7 @@ void TAsciiForm::ShowVKPage(int page)
         const TVKRow& r = rows[page - 1][i];
         SetRow(m_vk1, i + 1, {QLatin1String(r.Key), QLatin1String(r.Constant), QString::fromUtf8(r.Action)});
     }
+    SetVKGridGeometry();
 }
 
 void TAsciiForm::ShowPage(int page)

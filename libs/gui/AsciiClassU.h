@@ -68,6 +68,8 @@ private:
     // The first page's grids, as wide as their descriptions need.
     void SetWideCharGridsGeometry() { SetCharGridsGeometry(m_wideWidth, m_wideLeft1, m_wideLeft2); }
     void FitGridsToTheirTexts();
+    // The key grid's width and columns for the page shown.
+    void SetVKGridGeometry();
     void SetSelectorsVisible(bool visible);
     void MoveCharPage(int from, int to);
 
@@ -89,6 +91,12 @@ private:
     QList<QToolButton*> m_pageButtons;
     int m_charPage = 1;
     int m_vkPage = 1;
+    struct TVKColumns
+    {
+        int Width, Key, Constant, Action;
+    };
+    TVKColumns m_vkColumns{}; // pages 1-4
+    TVKColumns m_lastVKColumns{}; // page 5, beside the shift states
     int m_wideWidth = 288;
     int m_wideLeft1 = 14;
     int m_wideLeft2 = 323;

@@ -35,6 +35,7 @@
 #include <QRegularExpression>
 #include <QRubberBand>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSizeGrip>
 #include <QStackedWidget>
 #include <QStyleOptionButton>
@@ -310,6 +311,17 @@ void CheckFitsScreen(QWidget* window, QStringList& faults)
                                        .arg(room.height())
                                        .arg(room.x())
                                        .arg(room.y());
+    // A window that scrolls all of its controls where the screen is too
+    // small for them scrolls none on these screens: it has room for them.
+    for (const QAbstractScrollArea* area : window->findChildren<QAbstractScrollArea*>(Qt::FindDirectChildrenOnly)) {
+        if (area->isHidden() || area->size() != window->size())
+            continue;
+        for (const QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()})
+            if (bar->isVisible())
+                faults << NameOf(window) + QStringLiteral(": %1 px of its controls scrolled out of sight (%2 scroll bar)")
+                                               .arg(bar->maximum())
+                                               .arg(QLatin1String(bar->orientation() == Qt::Horizontal ? "horizontal" : "vertical"));
+    }
 }
 
 void Settle()
@@ -457,13 +469,12 @@ protected:
 };
 
 class DialogLayoutTest : public DialogLayoutFont,
+                         public TProgramFolderEnv,
                          public ProgramTest,
                          public testing::WithParamInterface<std::tuple<TLayoutRow, int>>
 {
 public:
-    DialogLayoutTest() : DialogLayoutFont(std::get<1>(GetParam())) {}
-    static void SetUpTestSuite() { qputenv("ORVANTA_PROGRAM_DIR", OV_PROGRAM_BIN_DIR); }
-    static void TearDownTestSuite() { qunsetenv("ORVANTA_PROGRAM_DIR"); }
+    DialogLayoutTest() : DialogLayoutFont(std::get<1>(GetParam())), TProgramFolderEnv(OV_PROGRAM_BIN_DIR) {}
 
     TOvEventHandler& D() { return Services->Dispatcher(); }
     TBrnMainForm& W() { return *Window; }

@@ -13,8 +13,8 @@
 class DialogLibraryProgramTest : public ProgramTest
 {
 protected:
-    DialogLibraryProgramTest() { qputenv("ORVANTA_PROGRAM_DIR", OV_PROGRAM_BIN_DIR); }
-    ~DialogLibraryProgramTest() override { qunsetenv("ORVANTA_PROGRAM_DIR"); }
+    // The library comes from the program folder; the program started before.
+    TScopedEnv ProgramDir{"ORVANTA_PROGRAM_DIR", OV_PROGRAM_BIN_DIR};
 
     static QList<QWidget*> LookupTables()
     {

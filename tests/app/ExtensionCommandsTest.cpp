@@ -336,7 +336,7 @@ TEST_F(ExtensionCommands, SyntaxChangesGoToTheStoredClass)
 // characters the code page cannot hold are counted in the status text.
 TEST_F(ExtensionCommands, EncryptAndDecryptThroughTheEncoder)
 {
-    qputenv("ORVANTA_PROGRAM_DIR", OV_PROGRAM_BIN_DIR);
+    const TScopedEnv programDir("ORVANTA_PROGRAM_DIR", OV_PROGRAM_BIN_DIR);
     SetExtensionManagerHost(&ManagerHost);
     ASSERT_NE(ExtensionManagerFrm(), nullptr);
     Spy(evSetStatusText);
@@ -386,7 +386,6 @@ TEST_F(ExtensionCommands, EncryptAndDecryptThroughTheEncoder)
     ASSERT_EQ(Calls().size(), 1u);
     EXPECT_EQ(Calls()[0].S,
               QStringLiteral("1 character(s) became \"?\": not in code page %1").arg(TCodePage::System().Number()));
-    qunsetenv("ORVANTA_PROGRAM_DIR");
 }
 
 // The port on the program's host: the current page's editor is read and

@@ -35,6 +35,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -68,8 +69,14 @@ private:
 class PreferencesProgramTest : public ProgramTest
 {
 protected:
-    void UseProgramFolder(const QByteArray& folder) { qputenv("ORVANTA_PROGRAM_DIR", folder); }
-    ~PreferencesProgramTest() override { qunsetenv("ORVANTA_PROGRAM_DIR"); }
+    void UseProgramFolder(const QByteArray& folder)
+    {
+        m_programDir.reset();
+        m_programDir.emplace("ORVANTA_PROGRAM_DIR", folder);
+    }
+
+private:
+    std::optional<TScopedEnv> m_programDir;
 };
 
 TEST_F(PreferencesProgramTest, AppliedTabStopsReachTheOpenEditors)

@@ -29,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -48,13 +49,14 @@ protected:
             QFile::link(built.filePath(QLatin1String(name)), root.filePath(QLatin1String(name)));
         root.mkpath(QStringLiteral("Extensions"));
         QFile::copy(QStringLiteral(OV_TEST_EXTENSION_MODULE), root.filePath(QStringLiteral("Extensions/OvTestExtension.so")));
-        qputenv("ORVANTA_PROGRAM_DIR", QFile::encodeName(ProgramFolder->path() + u'/'));
+        ProgramDir.emplace("ORVANTA_PROGRAM_DIR", QFile::encodeName(ProgramFolder->path() + u'/'));
     }
     static void TearDownTestSuite()
     {
-        qunsetenv("ORVANTA_PROGRAM_DIR");
+        ProgramDir.reset();
         ProgramFolder.reset();
     }
+    static inline std::optional<TScopedEnv> ProgramDir;
 
     // Runs the command and acts once on the modal window of that name.
     bool WhenShown(const char* window, TEventId command, TMainArgs args, const std::function<void(QWidget&)>& act)

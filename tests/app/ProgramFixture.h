@@ -25,6 +25,19 @@
 #include <QLineEdit>
 #include <QTest>
 
+// The program folder the program of a fixture loads its libraries and seed
+// data from, for as long as the fixture lives: named before ProgramTest among
+// the fixture's bases, so that the program starts with it, and put back
+// afterwards, so that no later test meets it.
+class TProgramFolderEnv
+{
+protected:
+    explicit TProgramFolderEnv(const QByteArray& folder) : m_programDir("ORVANTA_PROGRAM_DIR", folder) {}
+
+private:
+    TScopedEnv m_programDir;
+};
+
 class ProgramTest : public TempFoldersTest
 {
 protected:

@@ -21,10 +21,10 @@
 
 namespace {
 
-class SyntaxEditCommand : public ProgramTest
+class SyntaxEditCommand : public TProgramFolderEnv, public ProgramTest
 {
 protected:
-    static void SetUpTestSuite() { qputenv("ORVANTA_PROGRAM_DIR", OV_PROGRAM_BIN_DIR); }
+    SyntaxEditCommand() : TProgramFolderEnv(OV_PROGRAM_BIN_DIR) {}
 
     QByteArray ClassFile() const
     {

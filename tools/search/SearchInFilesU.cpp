@@ -30,6 +30,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 // --- File masks ------------------------------------------------------------------
 
@@ -175,6 +178,10 @@ std::optional<QByteArray> TFileWalker::NextRaw()
 namespace {
 
 constexpr qsizetype kDefaultBlock = qsizetype(1) << 20;
+// Reads land on a cache line: the system's copy into a buffer 8 or 16 bytes
+// past one (where the heap puts a large block) takes twice as long on some
+// processors, and the copy is most of a search's time.
+constexpr qsizetype kReadAlign = 64;
 // Bytes kept before and after a hit for its line text.
 constexpr int64_t kContextBytes = kHitLineContext;
 // The UTF-8 test reads this much of a file's start.
@@ -206,6 +213,39 @@ bool IsAsciiLetter(uint8_t b)
     return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
 }
 
+std::atomic<bool> g_wideVectors{true};
+
+// Whether the processor runs AVX2 (asked once) and the search may use it.
+bool HasAvx2()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && g_wideVectors.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
+// How often a byte turns up in text and code, roughly (more for a higher
+// number): spaces and line ends, then letters by their frequency in English,
+// capitals less than small letters, then digits and the usual punctuation;
+// other bytes are rare.
+int ByteCommonness(uint8_t b)
+{
+    static constexpr char kLetters[] = "etaoinsrhldcumfpgwybvkxjqz"; // most common first
+    if (b == ' ')
+        return 400;
+    if (b == '\n' || b == '\r' || b == '\t')
+        return 300;
+    if (const char* at = std::strchr(kLetters, b >= 'A' && b <= 'Z' ? b + 32 : b); at && b != 0)
+        return (b >= 'A' && b <= 'Z' ? 120 : 260) - int(at - kLetters) * 4;
+    if (b >= '0' && b <= '9')
+        return 100;
+    if (b && std::strchr(".,;:()=_-\"'/*<>{}[]#", b))
+        return 90;
+    return b < 0x80 ? 30 : 10;
+}
+
 // The pattern in one file form, and how its matches are found.
 struct TMatcher {
     QByteArray Pattern;
@@ -214,31 +254,59 @@ struct TMatcher {
     int Unit = 1; // 2 for UTF-16
     bool BigEndian = false;
     const TFoldTable* Fold = &FoldAscii();
-    int Anchor = 0; // the pattern byte candidates are looked for by
+    int Anchor = 0; // the byte a pattern of one unit is looked for by
     uint8_t AnchorA = 0;
     uint8_t AnchorB = 0;
-    uint8_t LastA = 0; // the last byte's two folded forms
-    uint8_t LastB = 0;
+    // The two pattern bytes, on different units, that a pattern of two
+    // units or more is first looked for by: the rarest in text, and each
+    // in its two folded forms.
+    int PairAt[2] = {0, 0};
+    uint8_t PairA[2] = {0, 0};
+    uint8_t PairB[2] = {0, 0};
+
+    // The other byte that folds like b (only letters fold, each with one
+    // other in both tables), or b itself. In UTF-16 text only an ASCII
+    // letter folds, its other byte zero.
+    uint8_t OtherCase(int at) const
+    {
+        const uint8_t b = uint8_t(Pattern[at]);
+        if (!IgnoreCase || (Unit == 2 && !(uint8_t(Pattern[at ^ 1]) == 0 && IsAsciiLetter(b))))
+            return b;
+        for (int other = 0; other < 256; ++other)
+            if (other != b && (*Fold)[other] == (*Fold)[b])
+                return uint8_t(other);
+        return b;
+    }
 
     void Prepare()
     {
         Anchor = Unit == 2 && BigEndian ? 1 : 0;
-        const uint8_t b = uint8_t(Pattern[Anchor]);
-        AnchorA = AnchorB = b;
-        LastA = LastB = uint8_t(Pattern.back());
-        if (!IgnoreCase)
-            return;
-        if (Unit == 1)
-            for (int other = 0; other < 256; ++other)
-                if (other != LastA && (*Fold)[other] == (*Fold)[LastA])
-                    LastB = uint8_t(other);
-        // The only other byte that folds alike: both tables pair letters.
-        const bool foldable = Unit == 1 || (uint8_t(Pattern[Anchor ^ 1]) == 0 && IsAsciiLetter(b));
-        if (!foldable)
-            return;
-        for (int other = 0; other < 256; ++other)
-            if (other != b && (*Fold)[other] == (*Fold)[b])
-                AnchorB = uint8_t(other);
+        AnchorA = uint8_t(Pattern[Anchor]);
+        AnchorB = OtherCase(Anchor);
+        // Each unit by the byte that tells it (a UTF-16 unit's low byte),
+        // the two rarest kept: "needle" is looked for by its d and l, which
+        // stand together far less often than an n five bytes before an e.
+        const auto commonness = [&](int at) {
+            const uint8_t b = uint8_t(Pattern[at]);
+            const uint8_t other = OtherCase(at);
+            return ByteCommonness(b) + (other != b ? ByteCommonness(other) : 0);
+        };
+        int rarest = -1;
+        int next = -1;
+        for (int at = Anchor; at < Pattern.size(); at += Unit) {
+            if (rarest < 0 || commonness(at) < commonness(rarest)) {
+                next = rarest;
+                rarest = at;
+            } else if (next < 0 || commonness(at) < commonness(next)) {
+                next = at;
+            }
+        }
+        PairAt[0] = rarest;
+        PairAt[1] = next < 0 ? rarest : next;
+        for (int i = 0; i < 2; ++i) {
+            PairA[i] = uint8_t(Pattern[PairAt[i]]);
+            PairB[i] = OtherCase(PairAt[i]);
+        }
     }
 
     // The unit of UTF-16 text at byte position p in host order.
@@ -276,8 +344,6 @@ struct TMatcher {
         return unit < 0x80 && IsAsciiLetter(uint8_t(unit));
     }
 
-    // The first match that starts in [from, last] of a buffer of size bytes
-    // whose first byte lies at an even file offset; -1 when none.
     // Whether a place that matches is a hit: whole units, whole words.
     bool Accept(const uint8_t* buffer, int64_t size, int64_t p) const
     {
@@ -288,37 +354,97 @@ struct TMatcher {
                                (p + length + Unit <= size && WordAt(buffer + p + length))));
     }
 
+    // The first of the places from p on that the bits of mask stand for
+    // which is a hit; -1 when none is.
+    int64_t FirstHitOf(const uint8_t* buffer, int64_t size, int64_t p, uint32_t mask) const
+    {
+        for (; mask; mask &= mask - 1) {
+            const int64_t at = p + __builtin_ctz(mask);
+            if (Equal(buffer + at) && Accept(buffer, size, at))
+                return at;
+        }
+        return -1;
+    }
+
+    // The pair test below, thirty-two places at a time (with AVX2) or
+    // sixteen: from p on, p + 31 (or 15) <= last, to the first block of
+    // places where both bytes agree somewhere, given as the bits of the mask
+    // with p moved to the block; 0 at the end, with p past the last whole
+    // block. Nothing is called in the loop, so its bytes stay in registers.
+#if defined(__x86_64__) || defined(__i386__)
+    __attribute__((target("avx2"))) uint32_t NextPairBlockAvx2(const uint8_t* buffer, int64_t& p, int64_t last) const
+    {
+        const uint8_t* const first = buffer + PairAt[0];
+        const uint8_t* const second = buffer + PairAt[1];
+        const __m256i f1 = _mm256_set1_epi8(char(PairA[0]));
+        const __m256i f2 = _mm256_set1_epi8(char(PairB[0]));
+        const __m256i s1 = _mm256_set1_epi8(char(PairA[1]));
+        const __m256i s2 = _mm256_set1_epi8(char(PairB[1]));
+        int64_t at = p;
+        uint32_t mask = 0;
+        for (; at + 31 <= last; at += 32) {
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + at));
+            const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + at));
+            mask = uint32_t(_mm256_movemask_epi8(_mm256_and_si256(
+                _mm256_or_si256(_mm256_cmpeq_epi8(x, f1), _mm256_cmpeq_epi8(x, f2)),
+                _mm256_or_si256(_mm256_cmpeq_epi8(y, s1), _mm256_cmpeq_epi8(y, s2)))));
+            if (mask)
+                break;
+        }
+        p = at;
+        return mask;
+    }
+#endif
+#ifdef __SSE2__
+    uint32_t NextPairBlockSse2(const uint8_t* buffer, int64_t& p, int64_t last) const
+    {
+        const uint8_t* const first = buffer + PairAt[0];
+        const uint8_t* const second = buffer + PairAt[1];
+        const __m128i f1 = _mm_set1_epi8(char(PairA[0]));
+        const __m128i f2 = _mm_set1_epi8(char(PairB[0]));
+        const __m128i s1 = _mm_set1_epi8(char(PairA[1]));
+        const __m128i s2 = _mm_set1_epi8(char(PairB[1]));
+        int64_t at = p;
+        uint32_t mask = 0;
+        for (; at + 15 <= last; at += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + at));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + at));
+            mask = uint32_t(_mm_movemask_epi8(_mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(x, f1), _mm_cmpeq_epi8(x, f2)),
+                                                            _mm_or_si128(_mm_cmpeq_epi8(y, s1), _mm_cmpeq_epi8(y, s2)))));
+            if (mask)
+                break;
+        }
+        p = at;
+        return mask;
+    }
+#endif
+
     // The first hit that starts in [from, last] of a buffer of size bytes
     // whose first byte lies at an even file offset; -1 when none.
     int64_t Next(const uint8_t* buffer, int64_t size, int64_t from, int64_t last) const
     {
         const int64_t length = Pattern.size();
         last = std::min(last, size - length);
-        if (Unit == 1 && length >= 2) {
-            // Places where the first and the last byte both agree (folded),
-            // sixteen at a time: common letters then rarely reach the full
+        if (length >= 2 * Unit) {
+            // Places where the pair of rare bytes both agree (folded), many
+            // at a time: common letters then rarely reach the full
             // comparison.
             int64_t p = from;
-#ifdef __SSE2__
-            const int64_t k = length - 1;
-            const __m128i f1 = _mm_set1_epi8(char(AnchorA));
-            const __m128i f2 = _mm_set1_epi8(char(AnchorB));
-            const __m128i l1 = _mm_set1_epi8(char(LastA));
-            const __m128i l2 = _mm_set1_epi8(char(LastB));
-            for (; p + 15 <= last; p += 16) {
-                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + p));
-                const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + p + k));
-                const __m128i both = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(x, f1), _mm_cmpeq_epi8(x, f2)),
-                                                   _mm_or_si128(_mm_cmpeq_epi8(y, l1), _mm_cmpeq_epi8(y, l2)));
-                for (uint32_t mask = uint32_t(_mm_movemask_epi8(both)); mask; mask &= mask - 1) {
-                    const int64_t at = p + __builtin_ctz(mask);
-                    if (Equal(buffer + at) && Accept(buffer, size, at))
+#if defined(__x86_64__) || defined(__i386__)
+            if (HasAvx2())
+                for (uint32_t mask; (mask = NextPairBlockAvx2(buffer, p, last)) != 0; p += 32)
+                    if (const int64_t at = FirstHitOf(buffer, size, p, mask); at >= 0)
                         return at;
-                }
-            }
+#endif
+#ifdef __SSE2__
+            for (uint32_t mask; (mask = NextPairBlockSse2(buffer, p, last)) != 0; p += 16)
+                if (const int64_t at = FirstHitOf(buffer, size, p, mask); at >= 0)
+                    return at;
 #endif
             for (; p <= last; ++p)
-                if ((buffer[p] == AnchorA || buffer[p] == AnchorB) && Equal(buffer + p) && Accept(buffer, size, p))
+                if ((buffer[p + PairAt[0]] == PairA[0] || buffer[p + PairAt[0]] == PairB[0]) &&
+                    (buffer[p + PairAt[1]] == PairA[1] || buffer[p + PairAt[1]] == PairB[1]) && Equal(buffer + p) &&
+                    Accept(buffer, size, p))
                     return p;
             return -1;
         }
@@ -392,9 +518,40 @@ QString Trimmed(const QString& line)
     return line.mid(first, last - first);
 }
 
+bool IsAsciiSpan(const uint8_t* p, int64_t size)
+{
+    int64_t i = 0;
+#ifdef __SSE2__
+    for (; i + 16 <= size; i += 16)
+        if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))))
+            return false;
+#endif
+    for (; i < size; ++i)
+        if (p[i] >= 0x80)
+            return false;
+    return true;
+}
+
+// Whether the code page reads the bytes 0-127 as ASCII, as UTF-8 does.
+bool CodePageKeepsAscii()
+{
+    static const bool keeps = [] {
+        QByteArray bytes(128, Qt::Uninitialized);
+        for (int b = 0; b < 128; ++b)
+            bytes[b] = char(b);
+        return TCodePage::System().Decode(bytes) == QString::fromLatin1(bytes);
+    }();
+    return keeps;
+}
+
 // The text about a hit at p (length bytes) on its line; buffer holds the
-// file's bytes from file offset base on.
-QString GetHitLine(const uint8_t* buffer, int64_t size, int64_t base, int64_t p, int64_t length, int form)
+// file's bytes from file offset base on. The form of 8-bit text may still be
+// unknown (fmUnknown): the UTF-8 test of the file's start is costly, and a
+// line of ASCII reads the same in UTF-8 and in the code page, so only a line
+// with other bytes asks resolve for the form (and keeps it in form).
+template <class TResolve>
+QString GetHitLine(const uint8_t* buffer, int64_t size, int64_t base, int64_t p, int64_t length, int& form,
+                   TResolve&& resolve)
 {
     const int unit = form == fmUtf16LE || form == fmUtf16BE ? 2 : 1;
     const bool big = form == fmUtf16BE;
@@ -409,6 +566,8 @@ QString GetHitLine(const uint8_t* buffer, int64_t size, int64_t base, int64_t p,
     while (last + unit <= forwardLimit && !IsBreakAt(buffer + last, unit, big))
         last += unit;
     const bool cutAfter = last < size && !IsBreakAt(buffer + last, unit, big);
+    if (form == fmUnknown && (!CodePageKeepsAscii() || !IsAsciiSpan(buffer + first, last - first)))
+        form = resolve();
     if (form == fmUtf8) {
         // Never half a character at a cut end.
         if (cutBefore)
@@ -420,13 +579,82 @@ QString GetHitLine(const uint8_t* buffer, int64_t size, int64_t base, int64_t p,
     }
     if (base == 0 && first == 0) // the byte-order mark is no text
         first = unit == 2 ? 2 : size >= 3 && std::memcmp(buffer, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
-    QString line = Trimmed(DecodeWindow(buffer + first, last - first, form));
+    QString line = Trimmed(DecodeWindow(buffer + first, last - first, form == fmUnknown ? fmUtf8 : form));
     if (cutBefore)
         line.prepend(QChar(0x2026));
     if (cutAfter)
         line.append(QChar(0x2026));
     return line;
 }
+
+// The same where the form is known.
+QString GetHitLine(const uint8_t* buffer, int64_t size, int64_t base, int64_t p, int64_t length, int form)
+{
+    return GetHitLine(buffer, size, base, p, length, form, [form] { return form; });
+}
+
+// The units equal to lf in the whole blocks of kWidth bytes from i on, added
+// to count, with i moved past them; false as soon as a block holds a unit
+// equal to cr. Written in the compiler's own vectors, so that each caller
+// below gets them as wide as its processor has them.
+template <class T, int kWidth>
+[[gnu::always_inline]] inline bool CountUnitsIn(const uint8_t* bytes, int64_t size, T lf, T cr, int64_t& count,
+                                                int64_t& i)
+{
+    typedef T TVec __attribute__((vector_size(kWidth)));
+    constexpr int kLanes = int(sizeof(TVec) / sizeof(T));
+    while (i + kWidth <= size) {
+        // Counted per lane, at most 255 rounds before the lanes are summed.
+        TVec lanes{};
+        TVec crs{};
+        const int64_t end = std::min(size - (kWidth - 1), i + 255 * kWidth);
+        for (; i < end; i += kWidth) {
+            TVec x;
+            std::memcpy(&x, bytes + i, sizeof x);
+            lanes -= (TVec)(x == lf); // a lane that holds one is all ones: minus one
+            crs |= (TVec)(x == cr);
+        }
+        for (int k = 0; k < kLanes; ++k) {
+            if (crs[k])
+                return false;
+            count += lanes[k];
+        }
+    }
+    return true;
+}
+
+bool CountByteUnits(const uint8_t* bytes, int64_t size, int64_t& count, int64_t& i)
+{
+    return CountUnitsIn<uint8_t, 16>(bytes, size, '\n', '\r', count, i);
+}
+
+bool CountWideUnits(const uint8_t* bytes, int64_t size, uint16_t lf, uint16_t cr, int64_t& count, int64_t& i)
+{
+    return CountUnitsIn<uint16_t, 16>(bytes, size, lf, cr, count, i);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) bool CountByteUnitsAvx2(const uint8_t* bytes, int64_t size, int64_t& count, int64_t& i)
+{
+    return CountUnitsIn<uint8_t, 32>(bytes, size, '\n', '\r', count, i);
+}
+
+__attribute__((target("avx2"))) bool CountWideUnitsAvx2(const uint8_t* bytes, int64_t size, uint16_t lf, uint16_t cr,
+                                                        int64_t& count, int64_t& i)
+{
+    return CountUnitsIn<uint16_t, 32>(bytes, size, lf, cr, count, i);
+}
+#else
+bool CountByteUnitsAvx2(const uint8_t* bytes, int64_t size, int64_t& count, int64_t& i)
+{
+    return CountByteUnits(bytes, size, count, i);
+}
+
+bool CountWideUnitsAvx2(const uint8_t* bytes, int64_t size, uint16_t lf, uint16_t cr, int64_t& count, int64_t& i)
+{
+    return CountWideUnits(bytes, size, lf, cr, count, i);
+}
+#endif
 
 // The lines of a file's hits, counted only as far as the last hit: a file
 // without a hit costs nothing. A CR LF pair, a lone LF and a lone CR each end
@@ -461,8 +689,9 @@ private:
     void Count(const uint8_t* bytes, int64_t size)
     {
         size -= size % m_unit;
-        if (m_unit == 1 && !m_pendingCR && !std::memchr(bytes, '\r', size_t(size))) {
-            m_breaks += std::count(bytes, bytes + size, uint8_t('\n'));
+        int64_t lineFeeds = 0;
+        if (!m_pendingCR && CountLineFeeds(bytes, size, lineFeeds)) {
+            m_breaks += lineFeeds;
         } else {
             for (int64_t i = 0; i < size; i += m_unit) {
                 const char16_t u = UnitAt(bytes + i);
@@ -479,9 +708,39 @@ private:
         m_countedTo += size;
     }
 
+    // The LFs among whole units, when no CR is among them (which the unit
+    // by unit count below has to pair); false when one is. The text of a
+    // file with hits is counted nearly whole, so this goes many bytes at a
+    // time.
+    bool CountLineFeeds(const uint8_t* bytes, int64_t size, int64_t& count) const
+    {
+        int64_t i = 0;
+        count = 0;
+        bool clear;
+        if (m_unit == 2) {
+            // A unit as the lanes hold it in the host's order.
+            const bool swapped = m_big != (QSysInfo::ByteOrder == QSysInfo::BigEndian);
+            const uint16_t lf = swapped ? 0x0A00 : 0x000A;
+            const uint16_t cr = swapped ? 0x0D00 : 0x000D;
+            clear = HasAvx2() ? CountWideUnitsAvx2(bytes, size, lf, cr, count, i)
+                              : CountWideUnits(bytes, size, lf, cr, count, i);
+        } else {
+            clear = HasAvx2() ? CountByteUnitsAvx2(bytes, size, count, i) : CountByteUnits(bytes, size, count, i);
+        }
+        if (!clear)
+            return false;
+        for (; i + m_unit <= size; i += m_unit) {
+            const char16_t u = UnitAt(bytes + i);
+            if (u == u'\r')
+                return false;
+            count += u == u'\n' ? 1 : 0;
+        }
+        return true;
+    }
+
     bool CountFromFile(int64_t to)
     {
-        uint8_t chunk[1 << 16];
+        alignas(kReadAlign) uint8_t chunk[1 << 16];
         while (m_countedTo < to) {
             const ssize_t n =
                 ::pread(m_fd, chunk, size_t(std::min<int64_t>(sizeof chunk, to - m_countedTo)), off_t(m_countedTo));
@@ -562,9 +821,9 @@ qsizetype ReadFull(int fd, uint8_t* into, qsizetype wanted)
     return got;
 }
 
-// Opens a regular file for reading; anything else (a FIFO would block the
-// search, a device never end) is refused.
-int OpenRegular(const QByteArray& path)
+// Opens a regular file for reading, and gives its size; anything else (a
+// FIFO would block the search, a device never end) is refused.
+int OpenRegular(const QByteArray& path, int64_t& size)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
@@ -574,7 +833,11 @@ int OpenRegular(const QByteArray& path)
         ::close(fd);
         return -1;
     }
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    size = info.st_size;
+    // Reading ahead matters to a file read in several blocks; for the many
+    // small ones of a tree the call would cost more than it gives.
+    if (size > kDefaultBlock)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return fd;
 }
 
@@ -601,6 +864,25 @@ struct TFileSearcher::TImpl {
             FormsMade[form] = true;
         }
         return Forms[form];
+    }
+
+    // The matcher of each form, prepared once per run.
+    std::optional<TMatcher> Matchers[4];
+
+    const TMatcher& MatcherFor(int form, const QByteArray& pattern)
+    {
+        std::optional<TMatcher>& matcher = Matchers[form];
+        if (!matcher) {
+            matcher.emplace();
+            matcher->Pattern = pattern;
+            matcher->IgnoreCase = !Job.CaseSensitive;
+            matcher->WholeWord = Job.WholeWord;
+            matcher->Unit = form == fmUtf16LE || form == fmUtf16BE ? 2 : 1;
+            matcher->BigEndian = form == fmUtf16BE;
+            matcher->Fold = form == fmAnsi ? &Fold1252() : &FoldAscii();
+            matcher->Prepare();
+        }
+        return *matcher;
     }
 
     TSearchResults MakeHit(const TSearchSource& source, int64_t offset, QString line, int64_t lineNumber) const
@@ -631,7 +913,7 @@ struct TFileSearcher::TImpl {
         return TBrnStreamer::IsUTF8Stream(head) ? fmUtf8 : fmAnsi;
     }
 
-    bool SearchFile(const TSearchSource& source, int fd, std::vector<TSearchResults>& hits);
+    bool SearchFile(const TSearchSource& source, int fd, int64_t size, std::vector<TSearchResults>& hits);
     bool SearchFileWildcard(const TSearchSource& source, int fd, std::vector<TSearchResults>& hits);
 };
 
@@ -666,14 +948,15 @@ bool TFileSearcher::Search(const TSearchSource& source, std::vector<TSearchResul
         return false;
     if (m_impl->Expression && !m_impl->Expression->Valid())
         return false;
-    const TFd fd(OpenRegular(source.RawPath.isEmpty() ? QFile::encodeName(source.Path) : source.RawPath));
+    int64_t size = 0;
+    const TFd fd(OpenRegular(source.RawPath.isEmpty() ? QFile::encodeName(source.Path) : source.RawPath, size));
     if (fd.Get() < 0)
         return false;
     return m_impl->Expression ? m_impl->SearchFileWildcard(source, fd.Get(), hits)
-                              : m_impl->SearchFile(source, fd.Get(), hits);
+                              : m_impl->SearchFile(source, fd.Get(), size, hits);
 }
 
-bool TFileSearcher::TImpl::SearchFile(const TSearchSource& source, int fd, std::vector<TSearchResults>& hits)
+bool TFileSearcher::TImpl::SearchFile(const TSearchSource& source, int fd, int64_t size, std::vector<TSearchResults>& hits)
 {
     // The buffer holds the file from offset base on: the context kept from
     // the block before, then the new block. Matches are reported once they
@@ -684,14 +967,28 @@ bool TFileSearcher::TImpl::SearchFile(const TSearchSource& source, int fd, std::
     const qsizetype patternRoom = 4 * Job.SearchText.size() + 4;
     const qsizetype block = std::max<qsizetype>(BlockSize, 4 * (kContextBytes + patternRoom));
     const qsizetype capacity = 2 * block + 2 * kContextBytes + patternRoom + 16;
-    if (qsizetype(Buffer.size()) < capacity)
-        Buffer.resize(size_t(capacity));
-    uint8_t* buffer = Buffer.data();
+    if (qsizetype(Buffer.size()) < capacity + 2 * kReadAlign)
+        Buffer.resize(size_t(capacity + 2 * kReadAlign));
+    uint8_t* const storage = Buffer.data() + (-reinterpret_cast<uintptr_t>(Buffer.data()) & (kReadAlign - 1));
+    uint8_t* buffer = storage;
+    // A file is read as far as the size it had when it was opened, without
+    // one more read to find its end; a file that gives no size (the
+    // system's own) until a read finds nothing.
+    int64_t read = 0;
+    bool eof = false;
+    const auto readBlock = [&](uint8_t* into) {
+        const qsizetype wanted = size > 0 ? qsizetype(std::min<int64_t>(block, size - read)) : block;
+        const qsizetype got = wanted > 0 ? ReadFull(fd, into, wanted) : 0;
+        if (got >= 0) {
+            read += got;
+            eof = got < wanted || wanted < block || (size > 0 && read >= size);
+        }
+        return got;
+    };
     int64_t base = 0;
-    qsizetype have = ReadFull(fd, buffer, block);
+    qsizetype have = readBlock(buffer);
     if (have < 0)
         return false;
-    bool eof = have < block;
 
     int form = FormOfMark(buffer, have);
     if (form == fmUnknown && !PatternAscii)
@@ -702,14 +999,7 @@ bool TFileSearcher::TImpl::SearchFile(const TSearchSource& source, int fd, std::
     const std::optional<QByteArray>& pattern = PatternIn(patternForm);
     if (!pattern || pattern->isEmpty())
         return true; // the code page cannot hold the text: it cannot occur
-    TMatcher matcher;
-    matcher.Pattern = *pattern;
-    matcher.IgnoreCase = !Job.CaseSensitive;
-    matcher.WholeWord = Job.WholeWord;
-    matcher.Unit = patternForm == fmUtf16LE || patternForm == fmUtf16BE ? 2 : 1;
-    matcher.BigEndian = patternForm == fmUtf16BE;
-    matcher.Fold = patternForm == fmAnsi ? &Fold1252() : &FoldAscii();
-    matcher.Prepare();
+    const TMatcher& matcher = MatcherFor(patternForm, *pattern);
     const int64_t length = matcher.Pattern.size();
     const int64_t tail = length + kContextBytes + matcher.Unit;
     THitLines lines(fd, matcher.Unit, matcher.BigEndian);
@@ -725,9 +1015,8 @@ bool TFileSearcher::TImpl::SearchFile(const TSearchSource& source, int fd, std::
                 const int64_t p = matcher.Next(buffer, have, from, limit - base - 1);
                 if (p < 0)
                     break;
-                if (form == fmUnknown)
-                    form = DetectForm(fd, buffer, base == 0 ? have : 0, eof && base == 0);
-                hits.push_back(MakeHit(source, base + p, GetHitLine(buffer, have, base, p, length, form),
+                const auto detect = [&] { return DetectForm(fd, buffer, base == 0 ? have : 0, eof && base == 0); };
+                hits.push_back(MakeHit(source, base + p, GetHitLine(buffer, have, base, p, length, form, detect),
                                        lines.LineOf(buffer, have, base, base + p)));
                 from = p + 1;
                 if (Cancelled())
@@ -743,13 +1032,15 @@ bool TFileSearcher::TImpl::SearchFile(const TSearchSource& source, int fd, std::
         // after it. Offsets stay even, so UTF-16 units stay whole.
         const int64_t keepFrom = std::max<int64_t>(base, (done - kContextBytes) & ~int64_t(1));
         const qsizetype kept = qsizetype(base + have - keepFrom);
-        std::memmove(buffer, buffer + (keepFrom - base), size_t(kept));
+        // The kept bytes go where the next block starts on a cache line.
+        uint8_t* const moved = storage + (-kept & (kReadAlign - 1));
+        std::memmove(moved, buffer + (keepFrom - base), size_t(kept));
+        buffer = moved;
         base = keepFrom;
-        const qsizetype got = ReadFull(fd, buffer + kept, block);
+        const qsizetype got = readBlock(buffer + kept);
         if (got < 0)
             return false;
         have = kept + got;
-        eof = got < block;
     }
 }
 
@@ -951,6 +1242,11 @@ bool TFileSearcher::TImpl::SearchFileWildcard(const TSearchSource& source, int f
         },
         Cancel, BlockSize);
     return done && !Cancelled();
+}
+
+void SetSearchWideVectors(bool allowed)
+{
+    g_wideVectors.store(allowed);
 }
 
 // --- The run ---------------------------------------------------------------------------

@@ -61,6 +61,10 @@ private:
     const std::atomic<bool>* m_cancel;
 };
 
+// The byte search looks at 32 bytes at a time on a processor with AVX2, else
+// at 16; tests hold it to 16 to run that path too.
+void SetSearchWideVectors(bool allowed);
+
 // --- One run -----------------------------------------------------------------------
 
 // A file to search and the name its hits carry: a temporary copy of a

@@ -4,6 +4,7 @@
 // the port by class id.
 
 #include "tests/app/extport/PortProbeIntf.h"
+#include "support/TempFolders.h"
 
 #include "app/extport/BrnExtensionPort.h"
 #include "app/extport/ExtensionHost.h"
@@ -446,7 +447,7 @@ TEST_F(ExtensionPort, AnExtensionReachesThePortByClassId)
     QDir(program.path()).mkpath(QStringLiteral("Extensions"));
     const QString library = program.filePath(QStringLiteral("Extensions/PortProbe.so"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(OV_PORT_PROBE_MODULE), library));
-    qputenv("ORVANTA_PROGRAM_DIR", QFile::encodeName(program.path()));
+    const TScopedEnv programDir("ORVANTA_PROGRAM_DIR", QFile::encodeName(program.path()));
     ASSERT_EQ(CoRegisterServer(library), S_OK);
     RegisterExtensionPortClass();
 
@@ -460,7 +461,6 @@ TEST_F(ExtensionPort, AnExtensionReachesThePortByClassId)
     probe.Reset();
     RevokeExtensionPortClass();
     CoUnregisterServer(library);
-    qunsetenv("ORVANTA_PROGRAM_DIR");
 }
 
 } // namespace

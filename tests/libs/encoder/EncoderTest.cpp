@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <optional>
+
 #include <dlfcn.h>
 #include <sodium.h>
 
@@ -58,7 +60,10 @@ void WriteFile(const QString& path, const QByteArray& bytes)
 class Encoder : public TempFoldersTest
 {
 protected:
-    static void SetUpTestSuite() { qputenv("ORVANTA_PROGRAM_DIR", OV_PROGRAM_BIN_DIR); }
+    // The library from the built program folder, for these tests only.
+    static void SetUpTestSuite() { s_programDir.emplace("ORVANTA_PROGRAM_DIR", OV_PROGRAM_BIN_DIR); }
+    static void TearDownTestSuite() { s_programDir.reset(); }
+    static inline std::optional<TScopedEnv> s_programDir;
 
     void SetUp() override
     {

@@ -573,6 +573,7 @@ TEST_F(AsciiFormTest, TextsFitTheirColumns)
         form.NextBtnClick();
     }
     check(form.Grid("VKGrid2"), "shift states");
+    EXPECT_FALSE(form.Grid("VKGrid1")->geometry().intersects(form.Grid("VKGrid2")->geometry()));
     EXPECT_TRUE(form.rect().contains(form.PageControl()->geometry()));
 }
 

@@ -591,23 +591,7 @@ TEST_F(PreferenceFormTest, TheTrayBoxGuardsItsTwoBoxes)
 class ShortcutTest : public PreferenceFormTest
 {
 protected:
-    ShortcutTest()
-    {
-        m_oldData = qgetenv("XDG_DATA_HOME");
-        m_oldDataDirs = qgetenv("XDG_DATA_DIRS");
-        m_oldHome = qgetenv("HOME");
-        qputenv("XDG_DATA_HOME", Folders().Path("data home").toUtf8());
-        // Nothing installed system-wide.
-        qputenv("XDG_DATA_DIRS", Folders().Path("data dirs").toUtf8());
-        qputenv("HOME", Folders().Path("home").toUtf8());
-        QDir().mkpath(Folders().Path("home"));
-    }
-    ~ShortcutTest() override
-    {
-        qputenv("XDG_DATA_HOME", m_oldData);
-        qputenv("XDG_DATA_DIRS", m_oldDataDirs);
-        qputenv("HOME", m_oldHome);
-    }
+    ShortcutTest() { QDir().mkpath(Folders().Path("home")); }
     static QString Read(const QString& file, const char* key)
     {
         TDesktopFile entry;
@@ -616,9 +600,11 @@ protected:
     }
 
 private:
-    QByteArray m_oldData;
-    QByteArray m_oldDataDirs;
-    QByteArray m_oldHome;
+    // Desktop folders of the test's own, and nothing installed system-wide;
+    // each put back as it was (or unset) afterwards.
+    TScopedEnv m_dataHome{"XDG_DATA_HOME", Folders().Path("data home").toUtf8()};
+    TScopedEnv m_dataDirs{"XDG_DATA_DIRS", Folders().Path("data dirs").toUtf8()};
+    TScopedEnv m_home{"HOME", Folders().Path("home").toUtf8()};
 };
 
 TEST_F(ShortcutTest, DesktopEntriesCarryTheBuildAndTheFolder)

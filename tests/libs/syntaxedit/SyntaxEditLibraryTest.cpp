@@ -21,6 +21,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -137,7 +138,10 @@ TEST(SyntaxEditLibraryInit, ALogThatCannotBeMadeFailsTheFirstRequest)
 class SyntaxEditLibrary : public SyntaxEditFolders
 {
 protected:
-    static void SetUpTestSuite() { qputenv("ORVANTA_PROGRAM_DIR", OV_PROGRAM_BIN_DIR); }
+    // The library from the built program folder, for these tests only.
+    static void SetUpTestSuite() { s_programDir.emplace("ORVANTA_PROGRAM_DIR", OV_PROGRAM_BIN_DIR); }
+    static void TearDownTestSuite() { s_programDir.reset(); }
+    static inline std::optional<TScopedEnv> s_programDir;
 
     SyntaxEditLibrary()
     {

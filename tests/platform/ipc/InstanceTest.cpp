@@ -3,6 +3,7 @@
 #include "platform/ipc/InstanceFrame.h"
 #include "platform/ipc/InstanceLock.h"
 #include "platform/ipc/InstanceServer.h"
+#include "support/TempFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -84,12 +85,12 @@ TEST_F(InstanceTest, FolderIsMadePrivateAndForeignOrLinkedFoldersAreRefused)
 
 TEST_F(InstanceTest, DefaultFolderFollowsTheRuntimeFolder)
 {
-    const QByteArray old = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", Dir.path().toLocal8Bit());
-    EXPECT_EQ(DefaultInstanceFolderPath(), Dir.path() + QStringLiteral("/orvanta/"));
-    qputenv("XDG_RUNTIME_DIR", "relative/dir");
+    {
+        const TScopedEnv runtime("XDG_RUNTIME_DIR", Dir.path().toLocal8Bit());
+        EXPECT_EQ(DefaultInstanceFolderPath(), Dir.path() + QStringLiteral("/orvanta/"));
+    }
+    const TScopedEnv relative("XDG_RUNTIME_DIR", "relative/dir");
     EXPECT_TRUE(DefaultInstanceFolderPath().endsWith(QStringLiteral("/orvanta-%1/").arg(getuid())));
-    qputenv("XDG_RUNTIME_DIR", old);
 }
 
 TEST_F(InstanceTest, LockTellsTheFirstInstanceFromTheOthers)

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
+#include <random>
 #include <tuple>
 
 #include <fcntl.h>
@@ -194,6 +196,13 @@ TEST_F(SearchInFilesTest, FileListSearchesUnderTheGivenNames)
     EXPECT_EQ(hits[0].FileName, "Document1");
     EXPECT_EQ(hits[0].Scope, 1);
     EXPECT_EQ(hits[0].FirstOfFile, 1);
+
+    // A file of the system's own that gives no size is read to its end.
+    job.SearchText = "Name:";
+    job.Files = {{QStringLiteral("/proc/self/status"), QStringLiteral("status")}};
+    const std::vector<TSearchResults> status = RunSearch(job);
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status[0].Offset, 0);
 }
 
 // Hits on both sides of many block ends, in UTF-8 and UTF-16, agree with a
@@ -290,6 +299,134 @@ TEST_F(SearchInFilesTest, DetectionNamesAndMarks)
     ASSERT_EQ(hits.size(), 2u);
     EXPECT_EQ(hits[0], (THit{"bom.txt", 3, "foo bar"}));
     EXPECT_EQ(hits[1].Offset, 7);
+}
+
+// A plain scan of the text: where pattern starts, ASCII letters folded
+// unless caseSensitive, and with no ASCII letter on either side for whole.
+std::vector<qsizetype> PlainScan(const QString& text, const QString& pattern, bool caseSensitive, bool whole)
+{
+    const auto fold = [&](QChar c) { return caseSensitive || c.unicode() >= 0x80 ? c : c.toLower(); };
+    const auto letter = [](qsizetype at, const QString& in) {
+        return at >= 0 && at < in.size() && in[at].unicode() < 0x80 && in[at].isLetter();
+    };
+    std::vector<qsizetype> starts;
+    for (qsizetype i = 0; i + pattern.size() <= text.size(); ++i) {
+        bool equal = true;
+        for (qsizetype j = 0; j < pattern.size() && equal; ++j)
+            equal = fold(text[i + j]) == fold(pattern[j]);
+        if (equal && !(whole && (letter(i - 1, text) || letter(i + pattern.size(), text))))
+            starts.push_back(i);
+    }
+    return starts;
+}
+
+// The search in every form finds the places a plain scan of the text finds:
+// a text thick with hits, near each other and at every place of the byte
+// filter's strides (32 bytes at a time with AVX2, 16 without) and of the
+// read blocks, folded or not, whole words or not, patterns of one unit too.
+TEST_F(SearchInFilesTest, EveryFormFindsWhatAPlainScanFinds)
+{
+    const auto restore = qScopeGuard([] { SetSearchWideVectors(true); });
+    std::mt19937 random(5);
+    const QString letters = QStringLiteral("aAbB \n\u00E9");
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += letters[int(random() % letters.size())];
+    // The byte offset of each character in UTF-8.
+    std::vector<int64_t> utf8At(size_t(text.size()) + 1, 0);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        utf8At[size_t(i) + 1] = utf8At[size_t(i)] + (text[i].unicode() < 0x80 ? 1 : 2);
+    QByteArray utf16BE("\xFE\xFF", 2);
+    for (const QChar c : text)
+        utf16BE.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        std::function<int64_t(qsizetype)> Offset;
+    } forms[] = {
+        {"utf8.txt", text.toUtf8(), [&](qsizetype i) { return utf8At[size_t(i)]; }},
+        {"ansi.txt", text.toLatin1(), [](qsizetype i) { return int64_t(i); }},
+        {"utf16le.txt", Utf16LE(text), [](qsizetype i) { return 2 + 2 * int64_t(i); }},
+        {"utf16be.txt", utf16BE, [](qsizetype i) { return 2 + 2 * int64_t(i); }},
+    };
+    for (const auto& form : forms)
+        Write(dir.path() + u'/' + QLatin1String(form.Name), form.Bytes);
+    for (const bool wide : {true, false}) {
+        SetSearchWideVectors(wide);
+        for (const char16_t* pattern : {u"ab", u"aBa", u"b a", u"abab", u"a", u"\u00E9a"})
+            for (const auto& [caseSensitive, whole] : {std::pair(false, false), {true, false}, {false, true}})
+                for (const auto& form : forms)
+                    for (const qsizetype block : {0, 200}) {
+                        TSearchJob job = Job(QString::fromUtf16(pattern), QLatin1String(form.Name));
+                        job.Threads = 1;
+                        job.CaseSensitive = caseSensitive;
+                        job.WholeWord = whole;
+                        std::vector<int64_t> expected;
+                        for (const qsizetype at : PlainScan(text, job.SearchText, caseSensitive, whole))
+                            expected.push_back(form.Offset(at));
+                        std::vector<int64_t> found;
+                        for (const THit& hit : Run(job, block))
+                            found.push_back(hit.Offset);
+                        EXPECT_EQ(found, expected) << form.Name << " " << QString::fromUtf16(pattern).toStdString()
+                                                   << (caseSensitive ? ", case-sensitive" : "")
+                                                   << (whole ? ", whole words" : "") << (wide ? "" : ", 16 at a time")
+                                                   << ", blocks of " << block;
+                    }
+    }
+}
+
+// Lines are counted many bytes at a time over long stretches between hits
+// (blocks of 16 or 32 bytes, summed every 255 blocks), in every form, and
+// unit by unit again where a CR turns up among them.
+TEST_F(SearchInFilesTest, LinesCountedOverLongStretches)
+{
+    const auto restore = qScopeGuard([] { SetSearchWideVectors(true); });
+    const std::vector<int> hitLines = {1, 4000, 9000};
+    for (const bool loneCR : {false, true}) {
+        QString text;
+        for (int line = 1; line <= 9000; ++line) {
+            const bool hit = std::find(hitLines.begin(), hitLines.end(), line) != hitLines.end();
+            text += (hit ? QStringLiteral("foo %1") : QStringLiteral("l%1")).arg(line);
+            text += loneCR && line == 6000 ? u'\r' : u'\n';
+        }
+        QByteArray utf16BE("\xFE\xFF", 2);
+        for (const QChar c : text)
+            utf16BE.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+        for (const auto& [name, bytes] : {std::pair("long8.txt", text.toUtf8()), {"long16le.txt", Utf16LE(text)},
+                                          {"long16be.txt", utf16BE}}) {
+            Write(dir.path() + u'/' + QLatin1String(name), bytes);
+            TSearchJob job = Job("foo", QLatin1String(name));
+            job.Folder = dir.path();
+            for (const bool wide : {true, false})
+                for (const qsizetype block : {0, 64}) {
+                    SetSearchWideVectors(wide);
+                    std::vector<int> lines;
+                    for (const TSearchResults& hit : RunSearch(job, nullptr, block))
+                        lines.push_back(int(hit.Line));
+                    EXPECT_EQ(lines, hitLines) << name << (loneCR ? " with a lone CR" : "") << ", blocks of " << block
+                                               << (wide ? "" : ", 16 bytes at a time");
+                }
+        }
+    }
+}
+
+// The form of a file without a mark matters only to a hit's line beyond
+// ASCII: after a first hit on a line of ASCII, a later one with "é" reads
+// right in UTF-8 and in ANSI text, also in a later block than the first.
+TEST_F(SearchInFilesTest, ALaterLineBeyondAsciiReadsInTheFilesForm)
+{
+    QByteArray head = "foo first\n";
+    for (int i = 0; i < 500; ++i)
+        head += "plain line\n";
+    Write(dir.path() + "/later8.txt", head + "caf\xC3\xA9 foo\n");
+    Write(dir.path() + "/laterAnsi.txt", head + "caf\xE9 foo\n");
+    for (const char* name : {"later8.txt", "laterAnsi.txt"})
+        for (const qsizetype block : {0, 64}) {
+            QStringList lines;
+            for (const THit& hit : Run(Job("foo", QLatin1String(name)), block))
+                lines << hit.Line;
+            EXPECT_EQ(lines, QStringList({"foo first", u"caf\u00E9 foo"_qs})) << name << ", blocks of " << block;
+        }
 }
 
 TEST_F(SearchInFilesTest, LongLineKeepsAWindowAboutTheHit)
