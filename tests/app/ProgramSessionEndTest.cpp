@@ -323,9 +323,11 @@ TEST_F(ProgramSessionEndTest, TheWindowClosesOnlyOnceWorkThatLetsTheEventsRunHas
              ASSERT_TRUE(editor);
              d->HandleViewEvent(nullptr, evSplitVertical);
              ASSERT_TRUE(Services->Pages().GetSplitMemo());
+             // The same lines the other way round: a long search (lines
+             // found on one side only would be set aside at once).
              QStringList right;
-             for (int i = 0; i < 600; ++i)
-                 right << QStringLiteral("right %1").arg(i);
+             for (int i = 600; i-- > 0;)
+                 right << QStringLiteral("left %1").arg(i);
              Services->Pages().GetSplitMemo()->Memo().Lines().Assign(right);
          },
          [&] { d->HandleEvent(nullptr, evCompareDocuments); }, Holds("Compare")},
