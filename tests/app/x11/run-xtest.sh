@@ -17,6 +17,7 @@ export ORVANTA_CONFIG_DIR="$tmp/config" ORVANTA_DATA_DIR="$tmp/data" XDG_RUNTIME
 export ORVANTA_PROGRAM_DIR="$build/bin/" QT_QPA_PLATFORM=xcb
 # No session bus: the tray icon goes to the XEmbed tray that trayer offers.
 unset DBUS_SESSION_BUS_ADDRESS
+export OV_XTEST_TWMRC="$(cd "$(dirname "$0")" && pwd)/twmrc"
 # The tests run side by side: each asks for its own server from a number of
 # its own on.
 xvfb-run -n "$first" -a -s "-screen 0 1024x768x24" sh -c '
@@ -30,7 +31,7 @@ xvfb-run -n "$first" -a -s "-screen 0 1024x768x24" sh -c '
             echo "trayer is not installed: the tray test will skip" >&2
         fi
     elif [ "$1" = twm ]; then
-        twm >/dev/null 2>&1 &
+        twm -f "$OV_XTEST_TWMRC" >/dev/null 2>&1 &
         helper=$!
         export ORVANTA_XTEST_WM=twm
         sleep 1
