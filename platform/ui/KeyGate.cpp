@@ -159,8 +159,10 @@ bool TKeyGate::nativeEventFilter(const QByteArray& eventType, void* message, qin
     case XCB_FOCUS_IN: {
         const auto* focus = static_cast<const xcb_focus_in_event_t*>(message);
         qCDebug(lcKeyGate, "focus in %x, detail %d, mode %d", focus->event, focus->detail, focus->mode);
-        if (focus->detail != XCB_NOTIFY_DETAIL_POINTER && focus->detail != XCB_NOTIFY_DETAIL_INFERIOR)
-            m_focused = focus->event;
+        // Not the keyboard held for a while by a menu (a grab).
+        if (focus->mode == XCB_NOTIFY_MODE_NORMAL || focus->mode == XCB_NOTIFY_MODE_WHILE_GRABBED)
+            if (focus->detail != XCB_NOTIFY_DETAIL_POINTER && focus->detail != XCB_NOTIFY_DETAIL_INFERIOR)
+                m_focused = focus->event;
         return false;
     }
     case XCB_KEY_PRESS:
@@ -338,7 +340,8 @@ QWindow* TKeyGate::OwnWindow(std::uint32_t window) const
 
 void TKeyGate::WindowHides(QWindow* window)
 {
-    if (!window->isTopLevel() || !window->handle() || std::uint32_t(window->winId()) != m_focused)
+    if (!window->isTopLevel() || window->type() == Qt::Popup || !window->handle() ||
+        std::uint32_t(window->winId()) != m_focused)
         return;
     QWindow* under = WindowUnder(window);
     qCDebug(lcKeyGate, "%x hides with the keyboard; %x takes it", std::uint32_t(window->winId()),
