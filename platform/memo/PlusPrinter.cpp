@@ -4,10 +4,12 @@
 #include "platform/ui/Colors.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrintEngine>
 #include <QPrinter>
+#include <QRawFont>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QtDebug>
@@ -79,6 +81,51 @@ bool HasLongUnbreakableStretch(const QString& text)
         last = next;
     }
     return text.size() - last > kLongParagraph;
+}
+
+// How far right of the line's start Qt draws the ink of its text (its
+// blanks at the end left out, as they may hang over the edge).
+qreal DrawnRight(const QTextLine& line, QStringView text)
+{
+    const qsizetype start = line.textStart();
+    qsizetype end = start + line.textLength();
+    while (end > start && text[end - 1].isSpace())
+        --end;
+    qreal right = 0;
+    if (end == start)
+        return right;
+    for (const QGlyphRun& run : line.glyphRuns(int(start), int(end - start))) {
+        const QList<QPointF> positions = run.positions();
+        const QList<QPointF> advances = run.rawFont().advancesForGlyphIndexes(run.glyphIndexes());
+        for (qsizetype i = 0; i < positions.size() && i < advances.size(); ++i)
+            right = std::max(right, positions[i].x() + advances[i].x());
+    }
+    return right - line.x();
+}
+
+// Lays the line out again narrower until the text Qt draws on it keeps
+// within width. Where a line holds a tab, Qt draws what follows the tab
+// further right than it measured it when it broke the line (after text in
+// a fallback font, by the width of a tab stop and more), and the part past
+// the page was lost; only the glyphs as drawn tell. A line of one
+// character wider than the page stays as it is.
+void KeepLineWithin(QTextLine& line, QStringView text, qreal width, qreal step)
+{
+    if (!text.mid(line.textStart(), line.textLength()).contains(u'\t'))
+        return;
+    constexpr qreal kSlack = 0.01;
+    qreal asked = width;
+    for (int tries = 0; tries < 256; ++tries) {
+        const qreal over = DrawnRight(line, text) - width;
+        if (over <= kSlack)
+            return;
+        const int length = line.textLength();
+        const qreal least = std::min(step, width);
+        asked = std::max(asked - std::max(over, step), least);
+        line.setLineWidth(asked);
+        if (asked == least && line.textLength() >= length)
+            return;
+    }
 }
 
 } // namespace
@@ -175,9 +222,15 @@ int TPlusPrinter::LayOutLines(QTextLayout& layout, qsizetype par, qint64 done)
 {
     const TMetrics& m = *m_metrics;
     const TPlusDocument& document = m_memo->Document();
-    const qreal left = std::max(document.ParLeftIndent(par), 0) * m.IndentUnit;
-    const qreal right = std::max(document.ParRightIndent(par), 0) * m.IndentUnit;
-    const qreal width = std::max(m.PageWidth - left - right, 4 * m.BlankWidth);
+    qreal left = std::max(document.ParLeftIndent(par), 0) * m.IndentUnit;
+    qreal right = std::max(document.ParRightIndent(par), 0) * m.IndentUnit;
+    // Lines keep four blanks of room, or the page's width where it is
+    // narrower: indents that leave less give way, the right one first. A
+    // left indent wider than the page put every line past its edge.
+    const qreal least = std::min(4 * m.BlankWidth, m.PageWidth);
+    right = std::min(right, std::max<qreal>(m.PageWidth - left - least, 0));
+    left = std::min(left, m.PageWidth - least - right);
+    const qreal width = m.PageWidth - left - right;
     int lines = 0;
     layout.beginLayout();
     for (;;) {
@@ -185,6 +238,7 @@ int TPlusPrinter::LayOutLines(QTextLayout& layout, qsizetype par, qint64 done)
         if (!line.isValid())
             break;
         line.setLineWidth(width);
+        KeepLineWithin(line, layout.text(), width, m.BlankWidth / 2);
         // Every line the same height, the base lines at the same place.
         line.setPosition(QPointF(left, qreal(lines) * m_lineHeight + m.BaseLine - line.ascent()));
         ++lines;

@@ -2,8 +2,9 @@
 // Printing a memo: its paragraphs laid out on pages of a paint device with
 // their final runs, static formats, paragraph colours, the alternative font,
 // the memo's alignment, paragraph indents and tab stops. Lines longer than
-// the page is wide wrap at its width; every line has the same height, so a page
-// holds a fixed number of lines and a paragraph may continue on the next page.
+// the page is wide wrap at its width, and every character of a line lands
+// within it; every line has the same height, so a page holds a fixed number
+// of lines and a paragraph may continue on the next page.
 //
 // A print or preview run walks the text once: each paragraph is laid out
 // once and its lines painted on the pages they fall on, however many pages

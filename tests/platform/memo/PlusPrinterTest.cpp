@@ -1,6 +1,6 @@
 // Printing: page breaks as a model, the layout of a fixture on a page of a
-// given size, pages painted, a PDF printed, the preview, and a print run as
-// a printer sees it.
+// given size, pages painted, a PDF printed, the preview, a print run as a
+// printer sees it, and every character kept on the page.
 
 #include "support/PdfPages.h"
 #include "support/QtPrinters.h"
@@ -15,6 +15,7 @@
 #include <QPrintEngine>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -199,8 +200,14 @@ namespace {
 class TRecordingPrintEngine : public QPaintEngine, public QPrintEngine
 {
 public:
+    struct TPlaced {
+        qreal X = 0;
+        qreal Width = 0;
+        QString Text;
+    };
     struct TPage {
         std::vector<std::pair<qreal, QString>> Items; // base line, text
+        std::vector<TPlaced> Placed; // the same, where they start and how wide
     };
 
     explicit TRecordingPrintEngine(QSizeF points)
@@ -245,7 +252,11 @@ public:
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
     void drawPath(const QPainterPath&) override {}
     void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-    void drawTextItem(const QPointF& p, const QTextItem& item) override { Pages.back().Items.emplace_back(p.y(), item.text()); }
+    void drawTextItem(const QPointF& p, const QTextItem& item) override
+    {
+        Pages.back().Items.emplace_back(p.y(), item.text());
+        Pages.back().Placed.push_back({p.x(), item.width(), item.text()});
+    }
     Type type() const override { return QPaintEngine::User; }
 
     // QPrintEngine
@@ -449,6 +460,69 @@ TEST_F(PrintRun, ReportsProgressAndStopsWhenTold)
     EXPECT_TRUE(printer.Print(again));
     EXPECT_FALSE(printer.Cancelled());
     EXPECT_EQ(again.Engine.PageLines(), std::vector<QStringList>{{QStringLiteral("changed")}});
+}
+
+// Every character of the text prints within the page: on lines holding
+// tabs after text in a fallback font (which Qt draws further right than it
+// measured it when it broke the line), and on lines whose indents are wider
+// than the page. None is left out or printed twice.
+TEST_F(PrintRun, EveryCharacterPrintsWithinThePage)
+{
+    // Paragraphs of words, blanks, tabs, wide letters and emoji, the same
+    // every run.
+    QRandomGenerator random(72);
+    const QStringList pieces{QStringLiteral("a"),  QStringLiteral("word"), QStringLiteral(" "),
+                             QStringLiteral("\t"), QStringLiteral("中文"), QString::fromUtf8("😀"),
+                             QStringLiteral("é"),  QStringLiteral("ABCDEFGHIJ")};
+    QStringList paragraphs;
+    for (int par = 0; par < 60; ++par) {
+        QString text;
+        for (int i = random.bounded(1, 120); i > 0; --i)
+            text += pieces[random.bounded(int(pieces.size()))];
+        paragraphs << text;
+    }
+    const QString mixed = paragraphs.join(u"\r\n");
+    const QString indented = QStringLiteral("indented words\tthat wrap over several lines of the page");
+    struct TCase {
+        const char* What;
+        QString Text;
+        qreal Width;
+        int LeftIndent;
+        int RightIndent;
+    } cases[] = {
+        {"tabs after emoji", QString::fromUtf8("aaaaaaaa 😀😀😁😁😁😁\t\t,"), 83, 0, 0},
+        {"tabs, wide letters and emoji", mixed, 200, 0, 0},
+        {"the same on a wider page", mixed, 659, 0, 0},
+        {"a left indent wider than the page", indented, 400, 80, 0},
+        {"both indents wider than the page", indented, 400, 80, 80},
+    };
+    TRecordingPrinter probe({100, 100});
+    const qreal blank = QFontMetricsF(QFont(printedFont(), &probe), &probe).horizontalAdvance(u' ');
+    auto ink = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    memo.SetTabStops(8);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        memo.SetText(c.Text);
+        memo.SetParIndents(0, memo.ParagraphCount() - 1, c.LeftIndent, c.RightIndent);
+        TRecordingPrinter out({c.Width, 600});
+        ASSERT_TRUE(printer.Print(out));
+        QString printed;
+        for (const TRecordingPrintEngine::TPage& page : out.Engine.Pages) {
+            for (const TRecordingPrintEngine::TPlaced& item : page.Placed) {
+                printed += item.Text;
+                if (ink(item.Text).isEmpty())
+                    continue;
+                // The blanks that end an item may hang over the edge.
+                qsizetype blanks = 0;
+                while (item.Text[item.Text.size() - 1 - blanks].isSpace())
+                    ++blanks;
+                EXPECT_GE(item.X, -0.01) << item.Text.toStdString();
+                EXPECT_LE(item.X + item.Width - qreal(blanks) * blank, c.Width + 0.01)
+                    << item.Text.toStdString() << " at " << item.X;
+            }
+        }
+        EXPECT_EQ(ink(printed), ink(c.Text)) << "each character printed once";
+    }
 }
 
 // Stopped while it lays out its first pages, the preview closes without
