@@ -1,23 +1,21 @@
 #include "platform/memo/PlusPrinter.h"
 
 #include "platform/memo/PlusMemo.h"
+#include "platform/memo/PlusPrintPreview.h"
 #include "platform/ui/Colors.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
-#include <QPrintPreviewDialog>
-#include <QPrintEngine>
 #include <QPrinter>
 #include <QRawFont>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
-#include <QtDebug>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <exception>
+#include <tuple>
 
 std::vector<TPlusPageStart> PlusPaginate(const std::vector<int>& lineCounts, int linesPerPage)
 {
@@ -43,12 +41,35 @@ std::vector<TPlusPageStart> PlusPaginate(const std::vector<int>& lineCounts, int
 struct TPlusPrinter::TMetrics {
     QFont Font;
     QFont AltFont;
+    // The font resolved for the layout's device: a layout sizes its glyphs
+    // for the screen otherwise, while the lines are as far apart as the
+    // device's metrics say, and the text came out a tenth of its size on a
+    // printer. Kept, so that a page painted on the screen through a scale is
+    // laid out as it was for the printer.
+    QFont DeviceFont;
     qreal PageWidth = 0;
     qreal PageHeight = 0;
     qreal BlankWidth = 1;
     qreal IndentUnit = 1; // the width of "W"
     int BaseLine = 0;
     QTextOption Option;
+};
+
+// Where a layout run is: the paragraph it lays out and how far, and the
+// lines on the last page.
+struct TPlusPrinter::TWalk {
+    qsizetype Par = 0; // the paragraph laid out, or the next one
+    qint64 Done = 0; // the text before it, its break counting one
+    int Used = 0; // lines on the last page
+    bool Open = false; // Par has lines still to come
+    int Lines = 0; // Par's lines so far
+    qsizetype LineStart = 0; // where its last line starts
+    bool Anywhere = false;
+    qreal Left = 0;
+    qreal Width = 0;
+    bool KeepCounts = false;
+    bool Ended = false;
+    QTextLayout Layout;
 };
 
 TPlusPrinter::TPlusPrinter() = default;
@@ -137,6 +158,7 @@ void TPlusPrinter::PrepareLayout(const QPaintDevice& device, const QSizeF& pageS
     TMetrics& m = *m_metrics;
     m.Font = PrintFont(memo.Font());
     m.AltFont = PrintFont(memo.AltFont());
+    m.DeviceFont = QFont(m.Font, &device);
     m.PageWidth = std::max<qreal>(pageSize.width(), 1);
     m.PageHeight = std::max<qreal>(pageSize.height(), 1);
     const QFontMetricsF metrics(m.Font, &device);
@@ -154,25 +176,85 @@ void TPlusPrinter::PrepareLayout(const QPaintDevice& device, const QSizeF& pageS
 
 int TPlusPrinter::Layout(QPaintDevice& device, const QSizeF& pageSize)
 {
-    m_lineCounts.clear();
-    m_pages.clear();
-    if (!m_memo)
-        return 0;
-    TCustomPlusMemo& memo = *m_memo;
-    PrepareLayout(device, pageSize);
-    m_lineCounts.reserve(size_t(memo.ParagraphCount()));
-    QTextLayout layout;
-    PlusVisitStyledText(memo, 0, memo.ParagraphCount() - 1, [&](const TPlusStyledParagraph& paragraph) {
-        BuildLayout(paragraph, layout, &device);
-        m_lineCounts.push_back(LayOutLines(layout, paragraph.Par));
-        return true;
-    });
-    m_pages = PlusPaginate(m_lineCounts, m_linesPerPage);
+    BeginLayout(device, pageSize);
+    if (m_memo) {
+        m_walk->KeepCounts = true;
+        m_lineCounts.reserve(size_t(m_memo->ParagraphCount()));
+    }
+    LayOutMore({});
     return PageCount();
 }
 
-void TPlusPrinter::BuildLayout(const TPlusStyledParagraph& paragraph, QTextLayout& layout,
-                               const QPaintDevice* device) const
+void TPlusPrinter::BeginLayout(const QPaintDevice& device, const QSizeF& pageSize)
+{
+    m_lineCounts.clear();
+    m_pages.clear();
+    m_cuts.clear();
+    m_walk = std::make_unique<TWalk>();
+    if (!m_memo) {
+        m_walk->Ended = true;
+        return;
+    }
+    const TPlusDocument& document = m_memo->Document();
+    PrepareLayout(device, pageSize);
+    m_total = qint64(document.TextLength()) + document.ParagraphCount();
+    m_changeCount = document.ChangeCount();
+    m_pages.push_back({0, 0});
+    m_cuts.push_back({});
+}
+
+bool TPlusPrinter::LayOutMore(const std::function<bool()>& pause)
+{
+    if (!m_walk || m_walk->Ended)
+        return true;
+    TWalk& walk = *m_walk;
+    // Its pages would be of another text: it stops where it is.
+    if (LayoutOutdated()) {
+        walk.Ended = true;
+        return true;
+    }
+    auto linesOf = [&] {
+        while (NextLine(walk))
+            if (pause && pause())
+                return false;
+        EndParagraph(walk);
+        return true;
+    };
+    if (walk.Open && !linesOf())
+        return false;
+    bool paused = false;
+    PlusVisitStyledText(*m_memo, walk.Par, m_memo->ParagraphCount() - 1, [&](const TPlusStyledParagraph& paragraph) {
+        if (pause && pause()) {
+            paused = true;
+            return false;
+        }
+        BeginParagraph(walk, paragraph);
+        paused = !linesOf();
+        return !paused;
+    });
+    walk.Ended = !paused;
+    return walk.Ended;
+}
+
+bool TPlusPrinter::LayoutComplete() const
+{
+    return !m_walk || m_walk->Ended;
+}
+
+qint64 TPlusPrinter::LayoutDone() const
+{
+    if (!m_walk)
+        return 0;
+    return m_walk->Ended ? m_total : std::min(m_walk->Done + (m_walk->Open ? m_walk->LineStart : 0), m_total);
+}
+
+bool TPlusPrinter::LayoutOutdated() const
+{
+    return !m_memo || m_memo->Document().ChangeCount() != m_changeCount;
+}
+
+bool TPlusPrinter::BuildLayout(const TPlusStyledParagraph& paragraph, QTextLayout& layout, qsizetype from,
+                               const bool* anywhere) const
 {
     const TMetrics& m = *m_metrics;
     QList<QTextLayout::FormatRange> formats;
@@ -205,20 +287,36 @@ void TPlusPrinter::BuildLayout(const TPlusStyledParagraph& paragraph, QTextLayou
     // Qt looking for the word's end again on every line, which made a line
     // of 200,000 letters take seconds (and one of 400,000 with a word after
     // them four). Its other words may then break anywhere too.
-    if (text.size() > kLongParagraph && HasLongUnbreakableStretch(text))
+    const bool breakAnywhere =
+        anywhere ? *anywhere : text.size() > kLongParagraph && HasLongUnbreakableStretch(text);
+    if (breakAnywhere)
         option.setWrapMode(QTextOption::WrapAnywhere);
+    if (from > 0) {
+        // The lines from a page's first one on, without those before: they
+        // break where they did, and run the way the whole paragraph does.
+        option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        from = std::min(from, text.size());
+        text.remove(0, from);
+        QList<QTextLayout::FormatRange> rest;
+        for (QTextLayout::FormatRange range : formats) {
+            const int end = range.start + range.length - int(from);
+            range.start = std::max(range.start - int(from), 0);
+            range.length = end - range.start;
+            if (range.length > 0)
+                rest.append(range);
+        }
+        formats.swap(rest);
+    }
     layout.clearLayout();
     layout.setText(text);
-    // The font resolved for the device: a layout sizes its glyphs for the
-    // screen otherwise, while the lines are as far apart as the device's
-    // metrics say, and the text came out a tenth of its size on a printer.
-    layout.setFont(device ? QFont(m.Font, device) : m.Font);
+    layout.setFont(m.DeviceFont);
     layout.setTextOption(option);
     layout.setFormats(formats);
     layout.setCacheEnabled(true);
+    return breakAnywhere;
 }
 
-int TPlusPrinter::LayOutLines(QTextLayout& layout, qsizetype par, qint64 done)
+std::pair<qreal, qreal> TPlusPrinter::LineBand(qsizetype par) const
 {
     const TMetrics& m = *m_metrics;
     const TPlusDocument& document = m_memo->Document();
@@ -230,25 +328,61 @@ int TPlusPrinter::LayOutLines(QTextLayout& layout, qsizetype par, qint64 done)
     const qreal least = std::min(4 * m.BlankWidth, m.PageWidth);
     right = std::min(right, std::max<qreal>(m.PageWidth - left - least, 0));
     left = std::min(left, m.PageWidth - least - right);
-    const qreal width = m.PageWidth - left - right;
-    int lines = 0;
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        KeepLineWithin(line, layout.text(), width, m.BlankWidth / 2);
-        // Every line the same height, the base lines at the same place.
-        line.setPosition(QPointF(left, qreal(lines) * m_lineHeight + m.BaseLine - line.ascent()));
-        ++lines;
-        // A paragraph of one long word costs Qt a scan of the rest of it for
-        // every line, so even one paragraph can take seconds.
-        if (done >= 0 && !Going(done + line.textStart()))
-            break;
+    return {left, m.PageWidth - left - right};
+}
+
+bool TPlusPrinter::LayOutLine(QTextLayout& layout, QTextLine& line, qreal left, qreal width, int index) const
+{
+    const TMetrics& m = *m_metrics;
+    line = layout.createLine();
+    if (!line.isValid())
+        return false;
+    line.setLineWidth(width);
+    KeepLineWithin(line, layout.text(), width, m.BlankWidth / 2);
+    // Every line the same height, the base lines at the same place.
+    line.setPosition(QPointF(left, qreal(index) * m_lineHeight + m.BaseLine - line.ascent()));
+    return true;
+}
+
+void TPlusPrinter::BeginParagraph(TWalk& walk, const TPlusStyledParagraph& paragraph)
+{
+    walk.Par = paragraph.Par;
+    walk.Anywhere = BuildLayout(paragraph, walk.Layout);
+    std::tie(walk.Left, walk.Width) = LineBand(paragraph.Par);
+    walk.Lines = 0;
+    walk.LineStart = 0;
+    walk.Open = true;
+    walk.Layout.beginLayout();
+}
+
+bool TPlusPrinter::NextLine(TWalk& walk)
+{
+    QTextLine line;
+    const bool laidOut = LayOutLine(walk.Layout, line, walk.Left, walk.Width, walk.Lines);
+    if (!laidOut) {
+        walk.Layout.endLayout();
+        walk.Open = false;
+        // An empty paragraph takes a line too.
+        if (walk.Lines > 0)
+            return false;
     }
-    layout.endLayout();
-    return std::max(lines, 1);
+    walk.LineStart = laidOut ? line.textStart() : 0;
+    if (walk.Used == m_linesPerPage) {
+        m_pages.push_back({walk.Par, walk.Lines});
+        m_cuts.push_back({walk.LineStart, walk.Anywhere});
+        walk.Used = 0;
+    }
+    ++walk.Used;
+    ++walk.Lines;
+    return laidOut;
+}
+
+void TPlusPrinter::EndParagraph(TWalk& walk)
+{
+    if (walk.KeepCounts)
+        m_lineCounts.push_back(walk.Lines);
+    walk.Done += m_memo->Document().ParagraphLength(walk.Par) + 1;
+    ++walk.Par;
 }
 
 void TPlusPrinter::PaintLines(QPainter& painter, const TPlusStyledParagraph& paragraph, const QTextLayout& layout,
@@ -281,15 +415,24 @@ void TPlusPrinter::PaintPage(QPainter& painter, int page)
         return;
     TCustomPlusMemo& memo = *m_memo;
     const TPlusPageStart start = m_pages[size_t(page)];
+    const TPageCut cut = m_cuts[size_t(page)];
     int left = m_linesPerPage; // lines still free on the page
     int y = 0;
     QTextLayout layout;
     PlusVisitStyledText(memo, start.Par, memo.ParagraphCount() - 1, [&](const TPlusStyledParagraph& paragraph) {
-        BuildLayout(paragraph, layout, painter.device());
-        const int lines = LayOutLines(layout, paragraph.Par);
-        const int first = paragraph.Par == start.Par ? std::min(start.Line, lines - 1) : 0;
-        const int shown = std::min(lines - first, left);
-        PaintLines(painter, paragraph, layout, first, shown, y);
+        // The page's first paragraph from the page's first line on, and of
+        // each only the lines the page shows: a page deep in a paragraph of
+        // many pages costs no more than another.
+        const bool cutOff = paragraph.Par == start.Par && cut.Col > 0;
+        BuildLayout(paragraph, layout, cutOff ? cut.Col : 0, cutOff ? &cut.Anywhere : nullptr);
+        const auto [indent, width] = LineBand(paragraph.Par);
+        int lines = 0;
+        layout.beginLayout();
+        for (QTextLine line; lines < left && LayOutLine(layout, line, indent, width, lines);)
+            ++lines;
+        layout.endLayout();
+        const int shown = std::min(std::max(lines, 1), left);
+        PaintLines(painter, paragraph, layout, 0, shown, y);
         y += shown * m_lineHeight;
         left -= shown;
         return left > 0;
@@ -305,7 +448,7 @@ bool TPlusPrinter::Going(qint64 done)
     const bool go = CarryOn(std::clamp<qint64>(done, 0, m_total), m_total);
     // The window's events may have run: the memo may be gone, or its text
     // changed under the walk.
-    if (!go || !m_memo || m_memo->Document().ChangeCount() != m_changeCount)
+    if (!go || LayoutOutdated())
         m_cancelled = true;
     return !m_cancelled;
 }
@@ -316,24 +459,22 @@ void TPlusPrinter::PrepareDevice(QPrinter& printer) const
     printer.setPageMargins(Margins, QPageLayout::Millimeter);
 }
 
-bool TPlusPrinter::PrintPages(QPrinter& printer, bool preview)
+bool TPlusPrinter::PrintPages(QPrinter& printer)
 {
     m_cancelled = false;
-    m_lineCounts.clear();
-    m_pages.clear();
+    BeginLayout(printer, printer.pageLayout().paintRectPixels(printer.resolution()).size());
     if (!m_memo)
         return false;
     TCustomPlusMemo& memo = *m_memo;
-    const TPlusDocument& document = memo.Document();
-    PrepareLayout(printer, printer.pageLayout().paintRectPixels(printer.resolution()).size());
+    TWalk& walk = *m_walk;
+    walk.KeepCounts = true;
+    m_lineCounts.reserve(size_t(memo.ParagraphCount()));
     int first = 0;
     int last = std::numeric_limits<int>::max();
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
         first = printer.fromPage() - 1;
         last = std::max(printer.toPage(), printer.fromPage()) - 1;
     }
-    m_total = qint64(document.TextLength()) + document.ParagraphCount();
-    m_changeCount = document.ChangeCount();
 
     // The painter begins with the first page printed: a range past the end
     // prints nothing, not an empty page.
@@ -350,45 +491,47 @@ bool TPlusPrinter::PrintPages(QPrinter& printer, bool preview)
         return !failed;
     };
 
-    qint64 done = 0;
-    int page = 0;
-    int used = 0; // lines on the page
+    int page = 0; // the page painted on
     bool painting = paintOn(0);
     if (Going(0) && !failed) {
-        m_lineCounts.reserve(size_t(memo.ParagraphCount()));
-        m_pages.push_back({0, 0});
-        QTextLayout layout;
-        // The pages break where PlusPaginate breaks them for these line counts.
+        // Each paragraph is laid out once, line by line, and its lines then
+        // painted on the pages the walk counted them on.
         PlusVisitStyledText(memo, 0, memo.ParagraphCount() - 1, [&](const TPlusStyledParagraph& paragraph) {
-            BuildLayout(paragraph, layout, &printer);
-            const int lines = LayOutLines(layout, paragraph.Par, done);
-            if (m_cancelled)
-                return false;
-            m_lineCounts.push_back(lines);
-            for (int line = 0; line < lines;) {
-                if (used == m_linesPerPage) {
-                    if (++page > last)
-                        return false;
-                    m_pages.push_back({paragraph.Par, line});
-                    used = 0;
+            int onPage = PageCount() - 1;
+            int row = walk.Used;
+            if (row == m_linesPerPage) {
+                ++onPage;
+                row = 0;
+            }
+            BeginParagraph(walk, paragraph);
+            // Progress line by line: a paragraph of one long word costs Qt a
+            // scan of the rest of it for every line, so even one paragraph
+            // can take seconds.
+            while (NextLine(walk))
+                if (!Going(walk.Done + walk.LineStart))
+                    return false;
+            for (int line = 0; line < walk.Lines; ++onPage, row = 0) {
+                if (onPage > last)
+                    return false;
+                if (onPage != page) {
+                    page = onPage;
                     painting = paintOn(page);
                     if (failed)
                         return false;
                 }
-                const int count = std::min(lines - line, m_linesPerPage - used);
+                const int count = std::min(walk.Lines - line, m_linesPerPage - row);
                 if (painting)
-                    PaintLines(painter, paragraph, layout, line, count, used * m_lineHeight);
-                used += count;
+                    PaintLines(painter, paragraph, walk.Layout, line, count, row * m_lineHeight);
                 line += count;
             }
-            done += document.ParagraphLength(paragraph.Par) + 1;
-            return Going(done);
+            EndParagraph(walk);
+            return Going(walk.Done);
         });
     }
     if (!m_cancelled && !failed)
         Going(m_total);
     // A stopped print is dropped where the printer can drop what it was sent.
-    if (m_cancelled && painter.isActive() && !preview)
+    if (m_cancelled && painter.isActive())
         printer.abort();
     const bool ended = !painter.isActive() || painter.end();
     return !m_cancelled && !failed && ended && page >= first;
@@ -397,7 +540,7 @@ bool TPlusPrinter::PrintPages(QPrinter& printer, bool preview)
 bool TPlusPrinter::Print(QPrinter& printer)
 {
     PrepareDevice(printer);
-    return PrintPages(printer, false);
+    return PrintPages(printer);
 }
 
 bool TPlusPrinter::Print()
@@ -408,28 +551,11 @@ bool TPlusPrinter::Print()
 
 int TPlusPrinter::Preview(QWidget* parent)
 {
+    m_cancelled = false;
     QPrinter printer(QPrinter::HighResolution);
     PrepareDevice(printer);
-    QPrintPreviewDialog dialog(&printer, parent);
+    TPlusPrintPreview dialog(*this, printer, parent);
     dialog.setWindowTitle(Title);
-    // While the dialog paints its pages the printer draws through an engine
-    // of the preview's own; printing from the dialog draws through the real one.
-    const QPrintEngine* const realEngine = printer.printEngine();
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&, this](QPrinter* target) {
-        const bool previewing = target->printEngine() != realEngine;
-        try {
-            PrintPages(*target, previewing);
-        } catch (const std::exception& e) {
-            qWarning("print preview: painting the pages failed: %s", e.what());
-        }
-        if (m_cancelled && previewing) {
-            // The first pages are painted while the dialog opens: stopped
-            // then, it never shows, and goes as soon as its loop runs.
-            if (!dialog.isVisible())
-                dialog.setAttribute(Qt::WA_DontShowOnScreen);
-            QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
-        }
-    });
     if (OnPreview)
         OnPreview(dialog);
     return dialog.exec();

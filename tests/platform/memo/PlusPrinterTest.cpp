@@ -1,19 +1,21 @@
 // Printing: page breaks as a model, the layout of a fixture on a page of a
-// given size, pages painted, a PDF printed, the preview, a print run as a
-// printer sees it, and every character kept on the page.
+// given size, pages painted, a PDF printed, every character kept on the
+// page, a print run as a printer sees it, the layout in parts, and the
+// preview.
 
 #include "support/PdfPages.h"
 #include "support/QtPrinters.h"
 #include "MemoViewSupport.h"
 
+#include "platform/memo/PlusPrintPreview.h"
 #include "platform/memo/PlusPrinter.h"
 
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QFile>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPrintEngine>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -21,6 +23,7 @@
 #include <QTimer>
 
 #include <climits>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -187,7 +190,7 @@ TEST_F(Print, PreviewLaysOutAndShowsThePages)
 {
     memo.SetText(u"a\r\nb");
     printer.SetMemoToPrint(&memo);
-    printer.OnPreview = [](QPrintPreviewDialog& dialog) { QTimer::singleShot(0, &dialog, &QDialog::accept); };
+    printer.OnPreview = [](TPlusPrintPreview& dialog) { QTimer::singleShot(0, &dialog, &QDialog::accept); };
     EXPECT_EQ(printer.Preview(), int(QDialog::Accepted));
     EXPECT_EQ(printer.PageCount(), 1);
 }
@@ -525,23 +528,137 @@ TEST_F(PrintRun, EveryCharacterPrintsWithinThePage)
     }
 }
 
-// Stopped while it lays out its first pages, the preview closes without
-// showing.
-TEST_F(PrintRun, APreviewStoppedClosesUnshown)
+// Laid out in parts of three lines (ending within paragraphs, between them
+// and across pages), the text gets the pages of a layout made in one go.
+// Each page painted on its own, laid out again from its first line, shows
+// the lines the print run printed on it: deep in a paragraph of many pages,
+// after tabs, and in a word that breaks anywhere.
+TEST_F(PrintRun, LaidOutInPartsAndEachPagePaintedAlone)
 {
-    printer.CarryOn = [](qint64 done, qint64) { return done == 0; };
-    QPointer<QPrintPreviewDialog> shown;
-    printer.OnPreview = [&](QPrintPreviewDialog& dialog) {
+    const QString words = longLines.join(u' ');
+    const QString tabbed = QString(words).replace(QStringLiteral(" w02"), QStringLiteral("\tw02"));
+    memo.SetText(QString(u"head\r\n" + words + u"\r\n\r\nx\ty\tz " + tabbed + u"\r\n" + QString(450, u'e') +
+                         u" tail\r\nend"));
+    TRecordingPrinter probe(page);
+    const int pages = printer.Layout(probe, page);
+    const std::vector<TPlusPageStart> whole = printer.Pages();
+    ASSERT_GE(pages, 8);
+
+    int lines = 0;
+    int parts = 1;
+    printer.BeginLayout(probe, page);
+    while (!printer.LayOutMore([&] { return ++lines % 3 == 0; }))
+        ASSERT_LT(++parts, 1000);
+    EXPECT_GT(parts, pages);
+    EXPECT_TRUE(printer.LayoutComplete());
+    EXPECT_EQ(printer.Pages(), whole);
+    EXPECT_TRUE(printer.LineCounts().empty()) << "a layout in parts keeps no line counts";
+
+    TRecordingPrinter out(page);
+    ASSERT_TRUE(printer.Print(out));
+    const std::vector<QStringList> printed = out.Engine.PageLines();
+    ASSERT_EQ(int(printed.size()), pages);
+    printer.Layout(probe, page);
+    for (int i = 0; i < pages; ++i) {
+        TRecordingPrinter single(page);
+        QPainter painter(&single);
+        printer.PaintPage(painter, i);
+        painter.end();
+        EXPECT_EQ(single.Engine.PageLines(), std::vector<QStringList>{printed[size_t(i)]}) << "page " << i + 1;
+    }
+}
+
+namespace {
+
+// Lets the events run until done() or five seconds have gone.
+bool RunUntil(const std::function<bool()>& done)
+{
+    const QDeadlineTimer deadline(5000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// Each page's lines of NumberedLines at five lines a page.
+std::vector<QStringList> NumberedPages(int lines)
+{
+    std::vector<QStringList> pages;
+    for (int line = 0; line < lines; ++line) {
+        if (line % 5 == 0)
+            pages.emplace_back();
+        pages.back() << QStringLiteral("line %1").arg(line);
+    }
+    return pages;
+}
+
+} // namespace
+
+// The preview shows with its first pages before the text is laid out, lays
+// the rest out in parts while it shows, and paints only the pages in view:
+// the first ones, then the last one gone to, none between. Printed from the
+// preview, on the printer the print dialog gives, every page comes out.
+TEST_F(PrintRun, ThePreviewShowsAtOncePaintsThePagesInViewAndPrintsThemAll)
+{
+    memo.SetText(NumberedLines(200));
+    TRecordingPrinter device(page);
+    TPlusPrinter whole;
+    whole.SetMemoToPrint(&memo);
+    ASSERT_EQ(whole.Layout(device, page), 40);
+
+    TPlusPrintPreview preview(printer, device);
+    preview.PartLines = 7;
+    std::set<int> painted;
+    QObject::connect(&preview, &TPlusPrintPreview::PagePainted, [&](int shown) { painted.insert(shown); });
+    preview.resize(300, 400);
+    preview.show();
+    EXPECT_GE(preview.PageCount(), 1);
+    EXPECT_FALSE(preview.LayoutComplete()) << "shown before the text is laid out";
+    ASSERT_TRUE(RunUntil([&] { return preview.LayoutComplete() && painted.count(0); }));
+    EXPECT_EQ(printer.Pages(), whole.Pages());
+    EXPECT_LT(*painted.rbegin(), 10) << "the pages in view only";
+
+    preview.SetCurrentPage(39);
+    ASSERT_TRUE(RunUntil([&] { return painted.count(39) > 0; }));
+    EXPECT_EQ(preview.CurrentPage(), 39);
+    EXPECT_EQ(painted.count(20), 0u);
+
+    QPrinter* asked = nullptr;
+    preview.OnChoosePrinter = [&](QPrinter& chosen) {
+        asked = &chosen;
+        return true;
+    };
+    EXPECT_TRUE(preview.Print());
+    EXPECT_EQ(asked, &device);
+    EXPECT_EQ(device.Engine.PageLines(), NumberedPages(200));
+    EXPECT_EQ(preview.result(), int(QDialog::Accepted));
+}
+
+// A change of the text while the preview shows lays its pages out anew, on
+// the page shown before; the memo going closes the preview.
+TEST_F(PrintRun, ThePreviewFollowsTheTextAndClosesWhenTheMemoGoes)
+{
+    memo.SetText(NumberedLines(200));
+    TRecordingPrinter device(page);
+    {
+        TPlusPrintPreview preview(printer, device);
+        preview.resize(300, 400);
+        preview.show();
+        ASSERT_TRUE(RunUntil([&] { return preview.LayoutComplete(); }));
+        ASSERT_EQ(preview.PageCount(), 40);
+        preview.SetCurrentPage(2);
+        memo.SetText(NumberedLines(100));
+        ASSERT_TRUE(RunUntil([&] { return preview.LayoutComplete() && preview.PageCount() == 20; }));
+        EXPECT_EQ(preview.CurrentPage(), 2);
+    }
+
+    auto going = std::make_unique<TPlusMemoU>();
+    going->SetText(NumberedLines(50));
+    TPlusPrinter goingPrinter;
+    goingPrinter.SetMemoToPrint(going.get());
+    goingPrinter.OnPreview = [&](TPlusPrintPreview& dialog) {
+        QTimer::singleShot(0, &dialog, [&] { going.reset(); });
         // Accepted if it stays, so that a failure does not hang the test.
         QTimer::singleShot(3000, &dialog, &QDialog::accept);
-        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&, d = &dialog](QPrinter*) {
-            QTimer::singleShot(0, d, [&, d] {
-                if (d->isVisible() && !d->testAttribute(Qt::WA_DontShowOnScreen))
-                    shown = d;
-            });
-        });
     };
-    EXPECT_EQ(printer.Preview(), int(QDialog::Rejected));
-    EXPECT_TRUE(printer.Cancelled());
-    EXPECT_TRUE(shown.isNull());
+    EXPECT_EQ(goingPrinter.Preview(), int(QDialog::Rejected));
 }
