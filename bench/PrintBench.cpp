@@ -5,12 +5,13 @@
 // many pages it covers.
 //
 // The print preview of a document of short lines (ORVANTA_BENCH_PREVIEW_LINES,
-// default 13,100,000, about 100 MB, and a tenth of it), on A4 as the program
-// shows it: how soon the first page shows, how long the screen stands still
-// at most while the rest is laid out (Heartbeat.h), how long that takes, and
-// the memory the preview holds at its first page and once all is laid out,
-// which stays about the same for the longer text. Each run checks its
-// pages: as many as the lines fill, and only those in view painted.
+// default 13,100,000, about 100 MB, and a tenth of it) and of one line of
+// 4 MB, on A4 as the program shows it: how soon the first page shows, how
+// long the screen stands still at most while the rest is laid out
+// (Heartbeat.h), how long that takes, and the memory the preview holds at
+// its first page and once all is laid out, which stays about the same for
+// the longer text. Each run checks its pages: those of a layout made in one
+// go, and only those in view painted.
 
 #include "Heartbeat.h"
 #include "ResidentMemory.h"
@@ -93,24 +94,37 @@ void RunUntil(const THeartbeat& beat, qint64 limitMs, const std::function<bool()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
-// state.range(0): the share of PreviewLines() in tenths.
-void BM_PreviewShortLines(benchmark::State& state)
+// The preview's texts: a tenth of the short lines, all of them, and one
+// line of 4 MB of words.
+enum TPreviewText { kTenthOfTheLines, kAllTheLines, kLineOf4MB };
+
+QString PreviewText(int kind)
 {
-    const qsizetype lines = PreviewLines() * state.range(0) / 10;
+    QString text;
+    if (kind == kLineOf4MB) {
+        static const char16_t* const words[] = {u"lorem ", u"ipsum ", u"dolor\t", u"sit ", u"amet "};
+        text.reserve(4 << 20);
+        for (int i = 0; text.size() < (4 << 20); ++i)
+            text += QStringView(words[i % 5]);
+        return text;
+    }
+    const qsizetype lines = kind == kTenthOfTheLines ? PreviewLines() / 10 : PreviewLines();
+    text.reserve(lines * 9);
+    for (qsizetype line = 0; line < lines; ++line) {
+        text += QString::number(line % 10000000).rightJustified(7, u'0');
+        if (line + 1 < lines)
+            text += QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+void BM_Preview(benchmark::State& state)
+{
     TPlusMemoU memo;
     QFont font(QStringLiteral("DejaVu Sans Mono"));
     font.setPointSize(10);
     memo.SetFont(font);
-    {
-        QString text;
-        text.reserve(lines * 9);
-        for (qsizetype line = 0; line < lines; ++line) {
-            text += QString::number(line % 10000000).rightJustified(7, u'0');
-            if (line + 1 < lines)
-                text += QStringLiteral("\r\n");
-        }
-        memo.SetText(text);
-    }
+    memo.SetText(PreviewText(int(state.range(0))));
     for (auto _ : state) {
         const long base = ResidentKb();
         TPlusPrinter printer;
@@ -142,12 +156,17 @@ void BM_PreviewShortLines(benchmark::State& state)
         RunUntil(toLast, 10000, [&] { return painted.count(last) > 0; });
         toLast.End();
 
-        const qsizetype perPage = printer.LinesPerPage();
         if (firstPageMs < 0 || !preview.LayoutComplete()) {
             state.SkipWithError("the preview showed no page, or did not lay the text out");
             break;
         }
-        if (preview.PageCount() != (lines + perPage - 1) / perPage || !painted.count(last)) {
+        // The pages are those of a layout in one go.
+        state.PauseTiming();
+        TPlusPrinter whole;
+        whole.SetMemoToPrint(&memo);
+        const int pages = whole.Layout(device, device.pageLayout().paintRectPixels(device.resolution()).size());
+        state.ResumeTiming();
+        if (preview.PageCount() != pages || !painted.count(last)) {
             state.SkipWithError("the preview's pages are not those of the text");
             break;
         }
@@ -155,7 +174,6 @@ void BM_PreviewShortLines(benchmark::State& state)
             state.SkipWithError("the preview painted pages out of view");
             break;
         }
-        state.counters["lines"] = double(lines);
         state.counters["pages"] = preview.PageCount();
         state.counters["first_page_ms"] = double(firstPageMs);
         state.counters["layout_s"] = double(beat.Total()) / 1000;
@@ -168,11 +186,12 @@ void BM_PreviewShortLines(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_PreviewShortLines)
+BENCHMARK(BM_Preview)
     ->Unit(benchmark::kMillisecond)
-    ->ArgNames({"tenths"})
-    ->Arg(1)
-    ->Arg(10)
+    ->ArgNames({"text"})
+    ->Arg(kTenthOfTheLines)
+    ->Arg(kAllTheLines)
+    ->Arg(kLineOf4MB)
     ->Iterations(1)
     ->UseRealTime();
 BENCHMARK(BM_PrintToPdf)

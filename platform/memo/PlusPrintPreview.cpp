@@ -94,7 +94,7 @@ public:
         UpdateBars();
         SetTop(top);
         // Repainted only where a new page comes into view.
-        if (LastInView() >= before)
+        if (m_shownPages != before && LastInView() >= before)
             viewport()->update();
     }
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <tuple>
 
 std::vector<TPlusPageStart> PlusPaginate(const std::vector<int>& lineCounts, int linesPerPage)
@@ -68,8 +69,19 @@ struct TPlusPrinter::TWalk {
     qreal Left = 0;
     qreal Width = 0;
     bool KeepCounts = false;
+    // Each paragraph is laid out whole, as a print paints its lines from
+    // the layout; otherwise one longer than PageStretch is laid out a
+    // stretch at a time, as Qt goes through the whole of a text before its
+    // first line (a second for a line of 4 MB).
+    bool Whole = false;
     bool Ended = false;
     QTextLayout Layout;
+    // While a paragraph is laid out in stretches: the paragraph, and where
+    // the layout's text starts in it.
+    std::optional<TPlusStyledParagraph> Paragraph;
+    qsizetype Length = 0;
+    qsizetype Offset = 0;
+    int Index = 0; // the layout's lines so far
 };
 
 TPlusPrinter::TPlusPrinter() = default;
@@ -90,6 +102,7 @@ QFont PrintFont(const QFont& font)
 // search for one costs little on them.
 constexpr qsizetype kLongParagraph = 1024;
 
+
 // Whether some stretch of the text longer than kLongParagraph has nowhere
 // to break: a word that long breaks anywhere in any case.
 bool HasLongUnbreakableStretch(const QString& text)
@@ -102,6 +115,34 @@ bool HasLongUnbreakableStretch(const QString& text)
         last = next;
     }
     return text.size() - last > kLongParagraph;
+}
+
+// Whether the paragraph runs right to left, as Qt decides it for a whole
+// text: by its first letter of a strong direction, isolates left out.
+bool RunsRightToLeft(const TPlusStyledParagraph& paragraph)
+{
+    int isolates = 0;
+    for (const TPlusSpan& span : paragraph.Spans) {
+        for (const QChar c : span.Text) {
+            switch (c.direction()) {
+            case QChar::DirLRI:
+            case QChar::DirRLI:
+            case QChar::DirFSI: ++isolates; break;
+            case QChar::DirPDI: isolates = std::max(isolates - 1, 0); break;
+            case QChar::DirL:
+                if (isolates == 0)
+                    return false;
+                break;
+            case QChar::DirR:
+            case QChar::DirAL:
+                if (isolates == 0)
+                    return true;
+                break;
+            default: break;
+            }
+        }
+    }
+    return false;
 }
 
 // How far right of the line's start Qt draws the ink of its text (its
@@ -222,12 +263,16 @@ bool TPlusPrinter::LayOutMore(const std::function<bool()>& pause)
     };
     if (walk.Open && !linesOf())
         return false;
+    // Each part begins a paragraph at least: one whose styled text takes
+    // longer to make than a part may run was never begun.
+    bool begun = false;
     bool paused = false;
     PlusVisitStyledText(*m_memo, walk.Par, m_memo->ParagraphCount() - 1, [&](const TPlusStyledParagraph& paragraph) {
-        if (pause && pause()) {
+        if (begun && pause && pause()) {
             paused = true;
             return false;
         }
+        begun = true;
         BeginParagraph(walk, paragraph);
         paused = !linesOf();
         return !paused;
@@ -254,32 +299,30 @@ bool TPlusPrinter::LayoutOutdated() const
 }
 
 bool TPlusPrinter::BuildLayout(const TPlusStyledParagraph& paragraph, QTextLayout& layout, qsizetype from,
-                               const bool* anywhere) const
+                               qsizetype to, const bool* anywhere) const
 {
     const TMetrics& m = *m_metrics;
+    qsizetype length = 0;
+    for (const TPlusSpan& span : paragraph.Spans)
+        length += span.Text.size();
+    from = std::clamp<qsizetype>(from, 0, length);
+    to = to < 0 ? length : std::clamp(to, from, length);
+    const bool whole = from == 0 && to == length;
     QList<QTextLayout::FormatRange> formats;
     QString text;
+    text.reserve(to - from);
+    qsizetype at = 0; // where the span starts in the paragraph
     for (const TPlusSpan& span : paragraph.Spans) {
-        const TPlusLook& look = span.Look;
-        if (!(look == TPlusLook{})) {
-            QTextCharFormat format;
-            if (look.AltFont()) {
-                format.setFontFamilies(m.AltFont.families());
-                format.setFontPointSize(m.AltFont.pointSizeF());
-            }
-            if (look.Style & psBold)
-                format.setFontWeight(QFont::Bold);
-            if (look.Style & psItalic)
-                format.setFontItalic(true);
-            if (look.Style & psUnderline)
-                format.setFontUnderline(true);
-            if (const QColor c = ColorToQColor(look.Foreground); c.isValid())
-                format.setForeground(c);
-            if (const QColor c = ColorToQColor(look.Background); c.isValid())
-                format.setBackground(c);
-            formats.append({int(text.size()), int(span.Text.size()), format});
+        const qsizetype begin = std::max(at, from);
+        const qsizetype end = std::min(at + span.Text.size(), to);
+        if (begin < end) {
+            if (!(span.Look == TPlusLook{}))
+                formats.append({int(text.size()), int(end - begin), FormatOf(span.Look)});
+            text += QStringView(span.Text).mid(begin - at, end - begin);
         }
-        text += span.Text;
+        at += span.Text.size();
+        if (at >= to)
+            break;
     }
     QTextOption option = m.Option;
     // A paragraph holding a word longer than many lines breaks that word
@@ -287,26 +330,17 @@ bool TPlusPrinter::BuildLayout(const TPlusStyledParagraph& paragraph, QTextLayou
     // Qt looking for the word's end again on every line, which made a line
     // of 200,000 letters take seconds (and one of 400,000 with a word after
     // them four). Its other words may then break anywhere too.
-    const bool breakAnywhere =
-        anywhere ? *anywhere : text.size() > kLongParagraph && HasLongUnbreakableStretch(text);
+    bool breakAnywhere = false;
+    if (anywhere)
+        breakAnywhere = *anywhere;
+    else if (length > kLongParagraph)
+        breakAnywhere = HasLongUnbreakableStretch(whole ? text : paragraph.Text());
     if (breakAnywhere)
         option.setWrapMode(QTextOption::WrapAnywhere);
-    if (from > 0) {
-        // The lines from a page's first one on, without those before: they
-        // break where they did, and run the way the whole paragraph does.
-        option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-        from = std::min(from, text.size());
-        text.remove(0, from);
-        QList<QTextLayout::FormatRange> rest;
-        for (QTextLayout::FormatRange range : formats) {
-            const int end = range.start + range.length - int(from);
-            range.start = std::max(range.start - int(from), 0);
-            range.length = end - range.start;
-            if (range.length > 0)
-                rest.append(range);
-        }
-        formats.swap(rest);
-    }
+    // Part of it (a page's lines, or those of a part of a page) breaks where
+    // the whole does, and runs the way the whole does.
+    if (!whole)
+        option.setTextDirection(RunsRightToLeft(paragraph) ? Qt::RightToLeft : Qt::LeftToRight);
     layout.clearLayout();
     layout.setText(text);
     layout.setFont(m.DeviceFont);
@@ -314,6 +348,27 @@ bool TPlusPrinter::BuildLayout(const TPlusStyledParagraph& paragraph, QTextLayou
     layout.setFormats(formats);
     layout.setCacheEnabled(true);
     return breakAnywhere;
+}
+
+QTextCharFormat TPlusPrinter::FormatOf(const TPlusLook& look) const
+{
+    const TMetrics& m = *m_metrics;
+    QTextCharFormat format;
+    if (look.AltFont()) {
+        format.setFontFamilies(m.AltFont.families());
+        format.setFontPointSize(m.AltFont.pointSizeF());
+    }
+    if (look.Style & psBold)
+        format.setFontWeight(QFont::Bold);
+    if (look.Style & psItalic)
+        format.setFontItalic(true);
+    if (look.Style & psUnderline)
+        format.setFontUnderline(true);
+    if (const QColor c = ColorToQColor(look.Foreground); c.isValid())
+        format.setForeground(c);
+    if (const QColor c = ColorToQColor(look.Background); c.isValid())
+        format.setBackground(c);
+    return format;
 }
 
 std::pair<qreal, qreal> TPlusPrinter::LineBand(qsizetype par) const
@@ -347,26 +402,52 @@ bool TPlusPrinter::LayOutLine(QTextLayout& layout, QTextLine& line, qreal left, 
 void TPlusPrinter::BeginParagraph(TWalk& walk, const TPlusStyledParagraph& paragraph)
 {
     walk.Par = paragraph.Par;
-    walk.Anywhere = BuildLayout(paragraph, walk.Layout);
     std::tie(walk.Left, walk.Width) = LineBand(paragraph.Par);
     walk.Lines = 0;
+    walk.Index = 0;
     walk.LineStart = 0;
+    walk.Offset = 0;
     walk.Open = true;
+    walk.Length = 0;
+    for (const TPlusSpan& span : paragraph.Spans)
+        walk.Length += span.Text.size();
+    const bool inStretches = !walk.Whole && walk.Length > PageStretch;
+    walk.Paragraph.reset();
+    if (inStretches)
+        walk.Paragraph = paragraph;
+    walk.Anywhere = BuildLayout(paragraph, walk.Layout, 0, inStretches ? PageStretch : -1);
     walk.Layout.beginLayout();
 }
 
 bool TPlusPrinter::NextLine(TWalk& walk)
 {
     QTextLine line;
-    const bool laidOut = LayOutLine(walk.Layout, line, walk.Left, walk.Width, walk.Lines);
+    bool laidOut = LayOutLine(walk.Layout, line, walk.Left, walk.Width, walk.Index);
+    // In stretches, a line breaks where it does in the whole paragraph when
+    // the stretch holds BreakLookahead after it; else it is laid out again
+    // from a stretch that starts with it, or from all of the rest.
+    for (int again = 0; walk.Paragraph && again < 2; ++again) {
+        const qsizetype built = walk.Layout.text().size();
+        if (walk.Offset + built >= walk.Length ||
+            (laidOut && line.textStart() + line.textLength() <= built - BreakLookahead))
+            break;
+        const qsizetype at = walk.Offset + (laidOut ? line.textStart() : built);
+        walk.Layout.endLayout();
+        BuildLayout(*walk.Paragraph, walk.Layout, at, again == 0 ? at + PageStretch : -1, &walk.Anywhere);
+        walk.Offset = at;
+        walk.Index = 0;
+        walk.Layout.beginLayout();
+        laidOut = LayOutLine(walk.Layout, line, walk.Left, walk.Width, walk.Index);
+    }
     if (!laidOut) {
         walk.Layout.endLayout();
         walk.Open = false;
+        walk.Paragraph.reset();
         // An empty paragraph takes a line too.
         if (walk.Lines > 0)
             return false;
     }
-    walk.LineStart = laidOut ? line.textStart() : 0;
+    walk.LineStart = laidOut ? walk.Offset + line.textStart() : 0;
     if (walk.Used == m_linesPerPage) {
         m_pages.push_back({walk.Par, walk.Lines});
         m_cuts.push_back({walk.LineStart, walk.Anywhere});
@@ -374,6 +455,7 @@ bool TPlusPrinter::NextLine(TWalk& walk)
     }
     ++walk.Used;
     ++walk.Lines;
+    ++walk.Index;
     return laidOut;
 }
 
@@ -420,23 +502,46 @@ void TPlusPrinter::PaintPage(QPainter& painter, int page)
     int y = 0;
     QTextLayout layout;
     PlusVisitStyledText(memo, start.Par, memo.ParagraphCount() - 1, [&](const TPlusStyledParagraph& paragraph) {
-        // The page's first paragraph from the page's first line on, and of
-        // each only the lines the page shows: a page deep in a paragraph of
-        // many pages costs no more than another.
-        const bool cutOff = paragraph.Par == start.Par && cut.Col > 0;
-        BuildLayout(paragraph, layout, cutOff ? cut.Col : 0, cutOff ? &cut.Anywhere : nullptr);
+        // Of each paragraph only the lines the page shows, the first one
+        // from the page's first line on: a page in a paragraph of many pages
+        // costs no more than another. They are laid out from a stretch of the
+        // text that holds them and the text after them that decides where
+        // the last one breaks; where it does not, from all the rest.
+        const qsizetype from = paragraph.Par == start.Par ? cut.Col : 0;
+        const bool* anywhere = KnownToBreakAnywhere(page, paragraph.Par);
         const auto [indent, width] = LineBand(paragraph.Par);
         int lines = 0;
-        layout.beginLayout();
-        for (QTextLine line; lines < left && LayOutLine(layout, line, indent, width, lines);)
-            ++lines;
-        layout.endLayout();
+        for (const qsizetype to : {from + PageStretch, qsizetype(-1)}) {
+            BuildLayout(paragraph, layout, from, to, anywhere);
+            const qsizetype built = layout.text().size();
+            lines = 0;
+            qsizetype end = 0; // of the last line
+            layout.beginLayout();
+            for (QTextLine line; lines < left && LayOutLine(layout, line, indent, width, lines); ++lines)
+                end = line.textStart() + line.textLength();
+            layout.endLayout();
+            const bool rest = to < 0 || from + built < to; // to the paragraph's end
+            if (rest || (lines == left && end <= built - BreakLookahead))
+                break;
+        }
         const int shown = std::min(std::max(lines, 1), left);
         PaintLines(painter, paragraph, layout, 0, shown, y);
         y += shown * m_lineHeight;
         left -= shown;
         return left > 0;
     });
+}
+
+const bool* TPlusPrinter::KnownToBreakAnywhere(int page, qsizetype par) const
+{
+    // The page's cut, the next page's, or the walk's, where it is in the paragraph.
+    for (const int at : {page, page + 1}) {
+        if (at < PageCount() && m_pages[size_t(at)].Par == par && m_cuts[size_t(at)].Col > 0)
+            return &m_cuts[size_t(at)].Anywhere;
+    }
+    if (m_walk && m_walk->Open && m_walk->Par == par)
+        return &m_walk->Anywhere;
+    return nullptr;
 }
 
 bool TPlusPrinter::Going(qint64 done)
@@ -468,6 +573,7 @@ bool TPlusPrinter::PrintPages(QPrinter& printer)
     TCustomPlusMemo& memo = *m_memo;
     TWalk& walk = *m_walk;
     walk.KeepCounts = true;
+    walk.Whole = true;
     m_lineCounts.reserve(size_t(memo.ParagraphCount()));
     int first = 0;
     int last = std::numeric_limits<int>::max();

@@ -30,6 +30,7 @@
 class QPaintDevice;
 class QPainter;
 class QPrinter;
+class QTextCharFormat;
 class QTextLayout;
 class QTextLine;
 class QWidget;
@@ -120,6 +121,13 @@ public:
     // painter's origin, in the device pixels it was laid out for (on that
     // device, or on another one through the painter's scale).
     void PaintPage(QPainter& painter, int page);
+    // The page's lines of a paragraph are laid out from a stretch of its
+    // text this long, where that holds them with BreakLookahead after the
+    // last, else from all of the rest: where a line breaks depends on the
+    // text up to the next place it may break, and a paragraph with no such
+    // place for 1,024 characters breaks anywhere.
+    qsizetype PageStretch = 64 * 1024;
+    qsizetype BreakLookahead = 4 * 1024;
 
     // Lays out for the printer's page and prints its page range (all pages
     // unless the printer asks for a range); false when nothing could be
@@ -147,11 +155,13 @@ private:
 
     // The measures of a layout for pages of pageSize on device.
     void PrepareLayout(const QPaintDevice& device, const QSizeF& pageSize);
-    // The paragraph's text from column from on with its formats, in the
-    // fonts as the layout's device draws them; whether it breaks anywhere
-    // (anywhere, when given, says so without looking).
+    // The paragraph's text, or its columns from..to (to < 0: to its end),
+    // with its formats, in the fonts as the layout's device draws them;
+    // whether the paragraph breaks anywhere (anywhere, when given, says so
+    // without looking).
     bool BuildLayout(const TPlusStyledParagraph& paragraph, QTextLayout& layout, qsizetype from = 0,
-                     const bool* anywhere = nullptr) const;
+                     qsizetype to = -1, const bool* anywhere = nullptr) const;
+    QTextCharFormat FormatOf(const TPlusLook& look) const;
     // Where the paragraph's lines start and how wide they are.
     std::pair<qreal, qreal> LineBand(qsizetype par) const;
     // Lays out the layout's next line, its index-th, within the band; false
@@ -163,6 +173,9 @@ private:
     bool NextLine(TWalk& walk);
     // The walk is past the paragraph it laid out.
     void EndParagraph(TWalk& walk);
+    // Whether the paragraph on the page breaks anywhere, where the layout
+    // knows it without looking again; null where it does not.
+    const bool* KnownToBreakAnywhere(int page, qsizetype par) const;
     // Paints lines first..first+count-1 of the paragraph's layout at height y.
     void PaintLines(QPainter& painter, const TPlusStyledParagraph& paragraph, const QTextLayout& layout, int first,
                     int count, int y) const;

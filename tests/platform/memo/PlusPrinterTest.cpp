@@ -529,7 +529,8 @@ TEST_F(PrintRun, EveryCharacterPrintsWithinThePage)
 }
 
 // Laid out in parts of three lines (ending within paragraphs, between them
-// and across pages), the text gets the pages of a layout made in one go.
+// and across pages), or of as little as a part can hold, the text gets the
+// pages of a layout made in one go.
 // Each page painted on its own, laid out again from its first line, shows
 // the lines the print run printed on it: deep in a paragraph of many pages,
 // after tabs, and in a word that breaks anywhere.
@@ -554,6 +555,13 @@ TEST_F(PrintRun, LaidOutInPartsAndEachPagePaintedAlone)
     EXPECT_EQ(printer.Pages(), whole);
     EXPECT_TRUE(printer.LineCounts().empty()) << "a layout in parts keeps no line counts";
 
+    // However short a part, it lays out a line or begins a paragraph.
+    parts = 1;
+    printer.BeginLayout(probe, page);
+    while (!printer.LayOutMore([] { return true; }))
+        ASSERT_LT(++parts, 1000);
+    EXPECT_EQ(printer.Pages(), whole);
+
     TRecordingPrinter out(page);
     ASSERT_TRUE(printer.Print(out));
     const std::vector<QStringList> printed = out.Engine.PageLines();
@@ -565,6 +573,42 @@ TEST_F(PrintRun, LaidOutInPartsAndEachPagePaintedAlone)
         printer.PaintPage(painter, i);
         painter.end();
         EXPECT_EQ(single.Engine.PageLines(), std::vector<QStringList>{printed[size_t(i)]}) << "page " << i + 1;
+    }
+}
+
+// A paragraph of many pages is laid out a stretch of its text at a time,
+// and a page of it painted from a stretch that holds the page's lines; each
+// line laid out again from all of the rest where the text after it in the
+// stretch is too short to tell where it breaks. Either way the pages break
+// and show the lines of a print, which lays each paragraph out whole.
+// Paragraphs of words and tabs, and of a word that breaks anywhere, through
+// stretches of every size.
+TEST_F(PrintRun, ALongParagraphIsLaidOutAndPaintedAStretchAtATime)
+{
+    QString words;
+    for (int i = 0; words.size() < 20000; ++i)
+        words += QStringLiteral("w%1%2").arg(i % 1000).arg(i % 7 ? u' ' : u'\t');
+    memo.SetText(QString(words + u"\r\n" + QString(20000, u'e')));
+    TRecordingPrinter out(page);
+    ASSERT_TRUE(printer.Print(out));
+    const std::vector<TPlusPageStart> whole = printer.Pages();
+    const std::vector<QStringList> printed = out.Engine.PageLines();
+    ASSERT_GT(printed.size(), 150u);
+    for (const qsizetype stretch : {qsizetype(64 * 1024), qsizetype(2000), qsizetype(230), qsizetype(190), qsizetype(150)}) {
+        SCOPED_TRACE(stretch);
+        printer.PageStretch = stretch;
+        printer.BreakLookahead = 50;
+        TRecordingPrinter probe(page);
+        printer.BeginLayout(probe, page);
+        EXPECT_TRUE(printer.LayOutMore({}));
+        EXPECT_EQ(printer.Pages(), whole);
+        for (size_t i = 0; i < printed.size(); i += 7) {
+            TRecordingPrinter single(page);
+            QPainter painter(&single);
+            printer.PaintPage(painter, int(i));
+            painter.end();
+            EXPECT_EQ(single.Engine.PageLines(), std::vector<QStringList>{printed[i]}) << "page " << i + 1;
+        }
     }
 }
 
