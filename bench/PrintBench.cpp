@@ -59,13 +59,19 @@ QString MakeText(int kind)
     }
 }
 
-void BM_PrintToPdf(benchmark::State& state)
+// The memo printed: the text in 10 points of a fixed font.
+void FillMemo(TPlusMemoU& memo, const QString& text)
 {
-    TPlusMemoU memo;
     QFont font(QStringLiteral("DejaVu Sans Mono"));
     font.setPointSize(10);
     memo.SetFont(font);
-    memo.SetText(MakeText(int(state.range(0))));
+    memo.SetText(text);
+}
+
+void BM_PrintToPdf(benchmark::State& state)
+{
+    TPlusMemoU memo;
+    FillMemo(memo, MakeText(int(state.range(0))));
     TPlusPrinter printer;
     printer.SetMemoToPrint(&memo);
     QTemporaryDir folder;
@@ -121,10 +127,7 @@ QString PreviewText(int kind)
 void BM_Preview(benchmark::State& state)
 {
     TPlusMemoU memo;
-    QFont font(QStringLiteral("DejaVu Sans Mono"));
-    font.setPointSize(10);
-    memo.SetFont(font);
-    memo.SetText(PreviewText(int(state.range(0))));
+    FillMemo(memo, PreviewText(int(state.range(0))));
     for (auto _ : state) {
         const long base = ResidentKb();
         TPlusPrinter printer;

@@ -9,7 +9,6 @@
 #include <QActionGroup>
 #include <QComboBox>
 #include <QDeadlineTimer>
-#include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -421,7 +420,8 @@ TPlusPrintPreview::TPlusPrintPreview(TPlusPrinter& printer, QPrinter& device, QW
             text.chop(1);
         bool ok = false;
         const qreal percent = text.toDouble(&ok);
-        if (ok && percent > 0)
+        // Left as shown (the field lost the keyboard), the fit stays.
+        if (ok && percent > 0 && std::abs(percent - std::round(ZoomFactor() * 1000) / 10) > 0.01)
             SetZoomFactor(percent / 100);
         else
             ShowZoom();

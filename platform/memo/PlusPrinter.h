@@ -121,11 +121,13 @@ public:
     // painter's origin, in the device pixels it was laid out for (on that
     // device, or on another one through the painter's scale).
     void PaintPage(QPainter& painter, int page);
-    // The page's lines of a paragraph are laid out from a stretch of its
-    // text this long, where that holds them with BreakLookahead after the
-    // last, else from all of the rest: where a line breaks depends on the
-    // text up to the next place it may break, and a paragraph with no such
-    // place for 1,024 characters breaks anywhere.
+    // A page's lines of a paragraph are painted, and the lines of one longer
+    // than this laid out in parts, from a stretch of its text this long: a
+    // line laid out from one breaks where it does in the whole paragraph
+    // when the stretch holds BreakLookahead after it, and is laid out again
+    // from all of the rest where it does not. Where a line breaks depends on
+    // the text up to the next place it may break, and a paragraph with no
+    // such place for 1,024 characters breaks anywhere.
     qsizetype PageStretch = 64 * 1024;
     qsizetype BreakLookahead = 4 * 1024;
 
