@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPaintEvent>
+#include <QPixmap>
 #include <QPointer>
 #include <QPainter>
 #include <QPrintDialog>
@@ -97,6 +98,13 @@ public:
             viewport()->update();
     }
 
+    // While a print lays the text out again, the view shows what it showed.
+    void Freeze(bool frozen)
+    {
+        m_frozen = frozen ? viewport()->grab() : QPixmap();
+        viewport()->update();
+    }
+
     int Columns() const { return m_columns; }
     void SetColumns(int columns)
     {
@@ -161,6 +169,10 @@ protected:
     {
         QPainter painter(viewport());
         const QRect exposed = event->rect();
+        if (!m_frozen.isNull()) {
+            painter.drawPixmap(0, 0, m_frozen);
+            return;
+        }
         painter.fillRect(exposed, palette().brush(QPalette::Dark));
         if (m_shownPages == 0)
             return;
@@ -299,8 +311,6 @@ private:
     {
         painter.fillRect(rect.translated(kShadow, kShadow), palette().shadow());
         painter.fillRect(rect, Qt::white);
-        if (m_owner.m_printing)
-            return;
         painter.save();
         painter.setClipRect(rect, Qt::IntersectClip);
         painter.translate(rect.topLeft());
@@ -330,6 +340,7 @@ private:
     bool m_placing = false; // the view scrolls itself
     qint64 m_unit = 1;
     bool m_restartAsked = false;
+    QPixmap m_frozen;
 };
 
 // Tells the preview when the text it shows changed, so that its pages are
@@ -613,10 +624,11 @@ bool TPlusPrintPreview::Print()
         return false;
     // The print lays the text out for the printer's page again, and reports
     // its progress to whoever follows the printer; meanwhile the preview's
-    // own layout stops and its pages show blank.
+    // own layout stops and its view stays as it was.
     m_printing = true;
     m_parts.stop();
-    m_view->viewport()->update();
+    m_progress->hide();
+    m_view->Freeze(true);
     bool printed = false;
     try {
         printed = m_printer.PrintPages(m_device);
@@ -624,6 +636,7 @@ bool TPlusPrintPreview::Print()
         qWarning("print preview: printing failed: %s", e.what());
     }
     m_printing = false;
+    m_view->Freeze(false);
     accept();
     return printed;
 }
