@@ -106,9 +106,10 @@ int SelectAll(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
 }
 
 // 37, 38: the print preview, or printing straight away, of the active
-// editor through the highlighting manager. Laying out a long text shows a
-// progress window with Cancel, anew each time the preview lays its pages out;
-// Cancel closes the preview, or stops the print. A print that fails says so.
+// editor through the highlighting manager. The preview shows at once and
+// lays its pages out while it shows; a print, straight away or from the
+// preview, that lays out a long text shows a progress window with Cancel,
+// which stops it. A print that fails says so.
 int Print(TOvEventHandler& d, QObject*, TEventId id, TMainArgs&)
 {
     TBrnCustomMemo* editor = ActiveMemo(d);

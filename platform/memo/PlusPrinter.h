@@ -2,15 +2,17 @@
 // Printing a memo: its paragraphs laid out on pages of a paint device with
 // their final runs, static formats, paragraph colours, the alternative font,
 // the memo's alignment, paragraph indents and tab stops. Lines longer than
-// the page is wide wrap at its width; every line has the same height, so a page
-// holds a fixed number of lines and a paragraph may continue on the next page.
+// the page is wide wrap at its width, and every character of a line lands
+// within it; every line has the same height, so a page holds a fixed number
+// of lines and a paragraph may continue on the next page.
 //
-// A print or preview run walks the text once: each paragraph is laid out
-// once and its lines painted on the pages they fall on, however many pages
-// it covers, and only that one paragraph's layout is held at a time.
-// Layout() alone keeps only each paragraph's line count and where each page
-// starts, for PaintPage(), which lays a page's paragraphs out again. One
-// printer serves both memo kinds.
+// A print run walks the text once: each paragraph is laid out once and its
+// lines painted on the pages they fall on, however many pages it covers, and
+// only that one paragraph's layout is held at a time. A layout alone keeps
+// where each page starts (the paragraph, the line and where in its text), so
+// that PaintPage() lays out only that page's lines again; the preview lays
+// the text out in parts while it shows, and paints only the pages in view.
+// One printer serves both memo kinds.
 
 #include "platform/memo/PlusStyledText.h"
 
@@ -21,15 +23,19 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 class QPaintDevice;
 class QPainter;
 class QPrinter;
-class QPrintPreviewDialog;
+class QTextCharFormat;
 class QTextLayout;
+class QTextLine;
 class QWidget;
 class TCustomPlusMemo;
+class TPlusPrintPreview;
 
 // Where a printed page starts: a paragraph and the line within it.
 struct TPlusPageStart {
@@ -72,13 +78,14 @@ public:
     // (the default) prints every paragraph's colour.
     TPlusColor CaretLineColor = pcNoColor;
 
-    // Called on the calling thread while a print or preview run lays the text
-    // out, line by line, with the text laid out so far and the text in all
-    // (in characters, the paragraph ends counting one each), and once more
-    // with both equal at the end. False stops the run: no further page is
-    // painted, Cancelled() says so, a print is aborted where the printer can
-    // abort it, and a preview closes. It may let the window's events run: the
-    // run also stops when the memo goes or its text changes meanwhile.
+    // Called on the calling thread while a print run lays the text out (a
+    // print, or a print from the preview), line by line, with the text laid
+    // out so far and the text in all (in characters, the paragraph ends
+    // counting one each), and once more with both equal at the end. False
+    // stops the run: no further page is painted, Cancelled() says so, and a
+    // print is aborted where the printer can abort it. It may let the
+    // window's events run: the run also stops when the memo goes or its text
+    // changes meanwhile.
     std::function<bool(qint64 done, qint64 total)> CarryOn;
     // Whether the last run was stopped that way.
     bool Cancelled() const { return m_cancelled; }
@@ -86,6 +93,20 @@ public:
     // Lays the memo out for pages of pageSize device pixels on device; returns
     // the page count (0 without a memo).
     int Layout(QPaintDevice& device, const QSizeF& pageSize);
+    // The same in parts, as the preview lays the text out while it shows:
+    // BeginLayout starts it, and LayOutMore goes on with it until it is
+    // complete (true) or pause() says to stop for now, between two lines.
+    // The pages grow as it goes; no line counts are kept.
+    void BeginLayout(const QPaintDevice& device, const QSizeF& pageSize);
+    bool LayOutMore(const std::function<bool()>& pause);
+    bool LayoutComplete() const;
+    // How far it got: the text laid out and the text in all, counted as
+    // CarryOn counts them.
+    qint64 LayoutDone() const;
+    qint64 LayoutTotal() const { return m_total; }
+    // Whether the memo went or its text changed since the layout began: its
+    // pages are of a text that is no more.
+    bool LayoutOutdated() const;
     // Of the last layout or print run; a run that stopped early (at the end of
     // the page range it printed, or cancelled) has the pages it reached.
     int PageCount() const { return int(m_pages.size()); }
@@ -97,8 +118,18 @@ public:
     const std::vector<int>& LineCounts() const { return m_lineCounts; }
 
     // Paints page (0-based) of the last layout with its top-left at the
-    // painter's origin, on a device of the resolution it was laid out for.
+    // painter's origin, in the device pixels it was laid out for (on that
+    // device, or on another one through the painter's scale).
     void PaintPage(QPainter& painter, int page);
+    // A page's lines of a paragraph are painted, and the lines of one longer
+    // than this laid out in parts, from a stretch of its text this long: a
+    // line laid out from one breaks where it does in the whole paragraph
+    // when the stretch holds BreakLookahead after it, and is laid out again
+    // from all of the rest where it does not. Where a line breaks depends on
+    // the text up to the next place it may break, and a paragraph with no
+    // such place for 1,024 characters breaks anywhere.
+    qsizetype PageStretch = 64 * 1024;
+    qsizetype BreakLookahead = 4 * 1024;
 
     // Lays out for the printer's page and prints its page range (all pages
     // unless the printer asks for a range); false when nothing could be
@@ -109,18 +140,44 @@ public:
     // The print preview, modal; its result code.
     int Preview(QWidget* parent = nullptr);
     // Called with the preview dialog before it is shown.
-    std::function<void(QPrintPreviewDialog& dialog)> OnPreview;
+    std::function<void(TPlusPrintPreview& dialog)> OnPreview;
 
 private:
+    friend class TPlusPrintPreview;
     struct TMetrics;
+    struct TWalk;
+
+    // Where a page's first line starts in its paragraph's text, and whether
+    // that paragraph breaks anywhere (so that the page's lines are laid out
+    // again from there, as they were, without the lines before them).
+    struct TPageCut {
+        qsizetype Col = 0;
+        bool Anywhere = false;
+    };
 
     // The measures of a layout for pages of pageSize on device.
     void PrepareLayout(const QPaintDevice& device, const QSizeF& pageSize);
-    // The paragraph's text and formats, in the fonts as the device draws them.
-    void BuildLayout(const TPlusStyledParagraph& paragraph, QTextLayout& layout, const QPaintDevice* device) const;
-    // Breaks the layout into lines of the page's width; reports progress
-    // from done (the characters before the paragraph) when a run goes on.
-    int LayOutLines(QTextLayout& layout, qsizetype par, qint64 done = -1);
+    // The paragraph's text, or its columns from..to (to < 0: to its end),
+    // with its formats, in the fonts as the layout's device draws them;
+    // whether the paragraph breaks anywhere (anywhere, when given, says so
+    // without looking).
+    bool BuildLayout(const TPlusStyledParagraph& paragraph, QTextLayout& layout, qsizetype from = 0,
+                     qsizetype to = -1, const bool* anywhere = nullptr) const;
+    QTextCharFormat FormatOf(const TPlusLook& look) const;
+    // Where the paragraph's lines start and how wide they are.
+    std::pair<qreal, qreal> LineBand(qsizetype par) const;
+    // Lays out the layout's next line, its index-th, within the band; false
+    // when there is none.
+    bool LayOutLine(QTextLayout& layout, QTextLine& line, qreal left, qreal width, int index) const;
+    // Begins the walk's next paragraph, and lays out its next line, counted
+    // on the pages; false once the paragraph has no more.
+    void BeginParagraph(TWalk& walk, const TPlusStyledParagraph& paragraph);
+    bool NextLine(TWalk& walk);
+    // The walk is past the paragraph it laid out.
+    void EndParagraph(TWalk& walk);
+    // Whether the paragraph on the page breaks anywhere, where the layout
+    // knows it without looking again; null where it does not.
+    const bool* KnownToBreakAnywhere(int page, qsizetype par) const;
     // Paints lines first..first+count-1 of the paragraph's layout at height y.
     void PaintLines(QPainter& painter, const TPlusStyledParagraph& paragraph, const QTextLayout& layout, int first,
                     int count, int y) const;
@@ -128,13 +185,15 @@ private:
     // CarryOn says stop, or once the memo went or its text changed.
     bool Going(qint64 done);
     void PrepareDevice(QPrinter& printer) const;
-    // The run itself; a preview's printer is never aborted.
-    bool PrintPages(QPrinter& printer, bool preview);
+    // The run itself, on a printer made ready.
+    bool PrintPages(QPrinter& printer);
 
     QPointer<TCustomPlusMemo> m_memo;
     std::unique_ptr<TMetrics> m_metrics;
+    std::unique_ptr<TWalk> m_walk;
     std::vector<int> m_lineCounts;
     std::vector<TPlusPageStart> m_pages;
+    std::vector<TPageCut> m_cuts; // one a page
     int m_lineHeight = 1;
     int m_linesPerPage = 1;
     // The run going on: its size, the text it started on, and whether it

@@ -41,7 +41,6 @@
 #include <vector>
 
 class QPrinter;
-class QPrintPreviewDialog;
 class QWidget;
 class TBrnCustomMemo;
 class TBrnMemo;
@@ -107,8 +106,8 @@ public:
     // --- Printing and export ----------------------------------------------------------
     // The print preview of the Unicode editor when it is given, else of the
     // ANSI editor; nothing while a print or preview runs. False when nothing
-    // was shown. A run, when given, follows the laying out of the pages and
-    // may stop it, which closes the preview.
+    // was shown. A run, when given, follows a print from the preview as it
+    // lays out the pages, and may stop it.
     bool PrintPreview(TBrnMemo* memo, TBrnMemoAnsi* memoAnsi, TPlusPrintRun* run = nullptr);
     // Prints all pages; false when nothing could be printed or the run was
     // stopped. The run learns the printer's name.
@@ -119,7 +118,7 @@ public:
     // sets another, a PDF file for one).
     std::function<void(QPrinter& printer)> OnPreparePrinter;
     // Called with the preview dialog before it is shown.
-    std::function<void(QPrintPreviewDialog& dialog)> OnPreview;
+    std::function<void(TPlusPrintPreview& dialog)> OnPreview;
 
     TPlusHTMLExporter& GetHTMLExporter();
     TPlusHTMLExporter& GetHTMLExporterAnsi();

@@ -11,6 +11,7 @@
 #include "syntax/manager/BrnMemoHilitManager.h"
 #include "tools/search/BrnSearchManager.h"
 #include "support/PdfPages.h"
+#include "platform/memo/PlusPrintPreview.h"
 #include "platform/ui/ColorValues.h"
 
 #include <QAction>
@@ -19,7 +20,6 @@
 #include <QImage>
 #include <QMimeData>
 #include <QFileInfo>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTimer>
 
@@ -349,7 +349,7 @@ TEST_F(EditCommandsTest, PrintToPdfAndAPreviewOpenedAndClosed)
         printer.setOutputFileName(pdf);
     };
     bool previewed = false;
-    BrnHilitManager->OnPreview = [&previewed](QPrintPreviewDialog& dialog) {
+    BrnHilitManager->OnPreview = [&previewed](TPlusPrintPreview& dialog) {
         previewed = true;
         QTimer::singleShot(0, &dialog, &QDialog::reject);
     };

@@ -13,13 +13,13 @@
 #include "editor/BrnMemo.h"
 #include "editor/EditorPrefs.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/memo/PlusPrintPreview.h"
 #include "platform/ui/FakeDialogService.h"
 
 #include "support/TempFolders.h"
 
 #include <QDir>
 #include <QFile>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTimer>
 
@@ -434,7 +434,7 @@ TEST_F(HilitManagerTest, APreviewAskedForDuringAPreviewDoesNothing)
     TBrnMemo& editor = New(QStringLiteral("C++"), 3, QStringLiteral("int x;"));
     bool nested = true;
     int previews = 0;
-    manager().OnPreview = [&](QPrintPreviewDialog& dialog) {
+    manager().OnPreview = [&](TPlusPrintPreview& dialog) {
         ++previews;
         QTimer::singleShot(0, &dialog, [&] {
             nested = manager().PrintPreview(&editor, nullptr);

@@ -1,25 +1,29 @@
 // Printing: page breaks as a model, the layout of a fixture on a page of a
-// given size, pages painted, a PDF printed, the preview, and a print run as
-// a printer sees it.
+// given size, pages painted, a PDF printed, every character kept on the
+// page, a print run as a printer sees it, the layout in parts, and the
+// preview.
 
 #include "support/PdfPages.h"
 #include "support/QtPrinters.h"
 #include "MemoViewSupport.h"
 
+#include "platform/memo/PlusPrintPreview.h"
 #include "platform/memo/PlusPrinter.h"
 
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QFile>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPrintEngine>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <climits>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -186,7 +190,7 @@ TEST_F(Print, PreviewLaysOutAndShowsThePages)
 {
     memo.SetText(u"a\r\nb");
     printer.SetMemoToPrint(&memo);
-    printer.OnPreview = [](QPrintPreviewDialog& dialog) { QTimer::singleShot(0, &dialog, &QDialog::accept); };
+    printer.OnPreview = [](TPlusPrintPreview& dialog) { QTimer::singleShot(0, &dialog, &QDialog::accept); };
     EXPECT_EQ(printer.Preview(), int(QDialog::Accepted));
     EXPECT_EQ(printer.PageCount(), 1);
 }
@@ -199,8 +203,14 @@ namespace {
 class TRecordingPrintEngine : public QPaintEngine, public QPrintEngine
 {
 public:
+    struct TPlaced {
+        qreal X = 0;
+        qreal Width = 0;
+        QString Text;
+    };
     struct TPage {
         std::vector<std::pair<qreal, QString>> Items; // base line, text
+        std::vector<TPlaced> Placed; // the same, where they start and how wide
     };
 
     explicit TRecordingPrintEngine(QSizeF points)
@@ -245,7 +255,11 @@ public:
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
     void drawPath(const QPainterPath&) override {}
     void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-    void drawTextItem(const QPointF& p, const QTextItem& item) override { Pages.back().Items.emplace_back(p.y(), item.text()); }
+    void drawTextItem(const QPointF& p, const QTextItem& item) override
+    {
+        Pages.back().Items.emplace_back(p.y(), item.text());
+        Pages.back().Placed.push_back({p.x(), item.width(), item.text()});
+    }
     Type type() const override { return QPaintEngine::User; }
 
     // QPrintEngine
@@ -451,23 +465,244 @@ TEST_F(PrintRun, ReportsProgressAndStopsWhenTold)
     EXPECT_EQ(again.Engine.PageLines(), std::vector<QStringList>{{QStringLiteral("changed")}});
 }
 
-// Stopped while it lays out its first pages, the preview closes without
-// showing.
-TEST_F(PrintRun, APreviewStoppedClosesUnshown)
+// Every character of the text prints within the page: on lines holding
+// tabs after text in a fallback font (which Qt draws further right than it
+// measured it when it broke the line), and on lines whose indents are wider
+// than the page. None is left out or printed twice.
+TEST_F(PrintRun, EveryCharacterPrintsWithinThePage)
 {
-    printer.CarryOn = [](qint64 done, qint64) { return done == 0; };
-    QPointer<QPrintPreviewDialog> shown;
-    printer.OnPreview = [&](QPrintPreviewDialog& dialog) {
+    // Paragraphs of words, blanks, tabs, wide letters and emoji, the same
+    // every run.
+    QRandomGenerator random(72);
+    const QStringList pieces{QStringLiteral("a"),  QStringLiteral("word"), QStringLiteral(" "),
+                             QStringLiteral("\t"), QStringLiteral("中文"), QString::fromUtf8("😀"),
+                             QStringLiteral("é"),  QStringLiteral("ABCDEFGHIJ")};
+    QStringList paragraphs;
+    for (int par = 0; par < 60; ++par) {
+        QString text;
+        for (int i = random.bounded(1, 120); i > 0; --i)
+            text += pieces[random.bounded(int(pieces.size()))];
+        paragraphs << text;
+    }
+    const QString mixed = paragraphs.join(u"\r\n");
+    const QString indented = QStringLiteral("indented words\tthat wrap over several lines of the page");
+    struct TCase {
+        const char* What;
+        QString Text;
+        qreal Width;
+        int LeftIndent;
+        int RightIndent;
+    } cases[] = {
+        {"tabs after emoji", QString::fromUtf8("aaaaaaaa 😀😀😁😁😁😁\t\t,"), 83, 0, 0},
+        {"tabs, wide letters and emoji", mixed, 200, 0, 0},
+        {"the same on a wider page", mixed, 659, 0, 0},
+        {"a left indent wider than the page", indented, 400, 80, 0},
+        {"both indents wider than the page", indented, 400, 80, 80},
+    };
+    TRecordingPrinter probe({100, 100});
+    const qreal blank = QFontMetricsF(QFont(printedFont(), &probe), &probe).horizontalAdvance(u' ');
+    auto ink = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    memo.SetTabStops(8);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        memo.SetText(c.Text);
+        memo.SetParIndents(0, memo.ParagraphCount() - 1, c.LeftIndent, c.RightIndent);
+        TRecordingPrinter out({c.Width, 600});
+        ASSERT_TRUE(printer.Print(out));
+        QString printed;
+        for (const TRecordingPrintEngine::TPage& page : out.Engine.Pages) {
+            for (const TRecordingPrintEngine::TPlaced& item : page.Placed) {
+                printed += item.Text;
+                if (ink(item.Text).isEmpty())
+                    continue;
+                // The blanks that end an item may hang over the edge.
+                qsizetype blanks = 0;
+                while (item.Text[item.Text.size() - 1 - blanks].isSpace())
+                    ++blanks;
+                EXPECT_GE(item.X, -0.01) << item.Text.toStdString();
+                EXPECT_LE(item.X + item.Width - qreal(blanks) * blank, c.Width + 0.01)
+                    << item.Text.toStdString() << " at " << item.X;
+            }
+        }
+        EXPECT_EQ(ink(printed), ink(c.Text)) << "each character printed once";
+    }
+}
+
+// Laid out in parts of three lines (ending within paragraphs, between them
+// and across pages), or of as little as a part can hold, the text gets the
+// pages of a layout made in one go.
+// Each page painted on its own, laid out again from its first line, shows
+// the lines the print run printed on it: deep in a paragraph of many pages,
+// after tabs, and in a word that breaks anywhere.
+TEST_F(PrintRun, LaidOutInPartsAndEachPagePaintedAlone)
+{
+    const QString words = longLines.join(u' ');
+    const QString tabbed = QString(words).replace(QStringLiteral(" w02"), QStringLiteral("\tw02"));
+    memo.SetText(QString(u"head\r\n" + words + u"\r\n\r\nx\ty\tz " + tabbed + u"\r\n" + QString(450, u'e') +
+                         u" tail\r\nend"));
+    TRecordingPrinter probe(page);
+    const int pages = printer.Layout(probe, page);
+    const std::vector<TPlusPageStart> whole = printer.Pages();
+    ASSERT_GE(pages, 8);
+
+    int lines = 0;
+    int parts = 1;
+    printer.BeginLayout(probe, page);
+    while (!printer.LayOutMore([&] { return ++lines % 3 == 0; }))
+        ASSERT_LT(++parts, 1000);
+    EXPECT_GT(parts, pages);
+    EXPECT_TRUE(printer.LayoutComplete());
+    EXPECT_EQ(printer.Pages(), whole);
+    EXPECT_TRUE(printer.LineCounts().empty()) << "a layout in parts keeps no line counts";
+
+    // However short a part, it lays out a line or begins a paragraph.
+    parts = 1;
+    printer.BeginLayout(probe, page);
+    while (!printer.LayOutMore([] { return true; }))
+        ASSERT_LT(++parts, 1000);
+    EXPECT_EQ(printer.Pages(), whole);
+
+    TRecordingPrinter out(page);
+    ASSERT_TRUE(printer.Print(out));
+    const std::vector<QStringList> printed = out.Engine.PageLines();
+    ASSERT_EQ(int(printed.size()), pages);
+    printer.Layout(probe, page);
+    for (int i = 0; i < pages; ++i) {
+        TRecordingPrinter single(page);
+        QPainter painter(&single);
+        printer.PaintPage(painter, i);
+        painter.end();
+        EXPECT_EQ(single.Engine.PageLines(), std::vector<QStringList>{printed[size_t(i)]}) << "page " << i + 1;
+    }
+}
+
+// A paragraph of many pages is laid out a stretch of its text at a time,
+// and a page of it painted from a stretch that holds the page's lines; each
+// line laid out again from all of the rest where the text after it in the
+// stretch is too short to tell where it breaks. Either way the pages break
+// and show the lines of a print, which lays each paragraph out whole.
+// Paragraphs of words and tabs, and of a word that breaks anywhere, through
+// stretches of every size.
+TEST_F(PrintRun, ALongParagraphIsLaidOutAndPaintedAStretchAtATime)
+{
+    QString words;
+    for (int i = 0; words.size() < 20000; ++i)
+        words += QStringLiteral("w%1%2").arg(i % 1000).arg(i % 7 ? u' ' : u'\t');
+    memo.SetText(QString(words + u"\r\n" + QString(20000, u'e')));
+    TRecordingPrinter out(page);
+    ASSERT_TRUE(printer.Print(out));
+    const std::vector<TPlusPageStart> whole = printer.Pages();
+    const std::vector<QStringList> printed = out.Engine.PageLines();
+    ASSERT_GT(printed.size(), 150u);
+    for (const qsizetype stretch : {qsizetype(64 * 1024), qsizetype(2000), qsizetype(230), qsizetype(190), qsizetype(150)}) {
+        SCOPED_TRACE(stretch);
+        printer.PageStretch = stretch;
+        printer.BreakLookahead = 50;
+        TRecordingPrinter probe(page);
+        printer.BeginLayout(probe, page);
+        EXPECT_TRUE(printer.LayOutMore({}));
+        EXPECT_EQ(printer.Pages(), whole);
+        for (size_t i = 0; i < printed.size(); i += 7) {
+            TRecordingPrinter single(page);
+            QPainter painter(&single);
+            printer.PaintPage(painter, int(i));
+            painter.end();
+            EXPECT_EQ(single.Engine.PageLines(), std::vector<QStringList>{printed[i]}) << "page " << i + 1;
+        }
+    }
+}
+
+namespace {
+
+// Lets the events run until done() or five seconds have gone.
+bool RunUntil(const std::function<bool()>& done)
+{
+    const QDeadlineTimer deadline(5000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// Each page's lines of NumberedLines at five lines a page.
+std::vector<QStringList> NumberedPages(int lines)
+{
+    std::vector<QStringList> pages;
+    for (int line = 0; line < lines; ++line) {
+        if (line % 5 == 0)
+            pages.emplace_back();
+        pages.back() << QStringLiteral("line %1").arg(line);
+    }
+    return pages;
+}
+
+} // namespace
+
+// The preview shows with its first pages before the text is laid out, lays
+// the rest out in parts while it shows, and paints only the pages in view:
+// the first ones, then the last one gone to, none between. Printed from the
+// preview, on the printer the print dialog gives, every page comes out.
+TEST_F(PrintRun, ThePreviewShowsAtOncePaintsThePagesInViewAndPrintsThemAll)
+{
+    memo.SetText(NumberedLines(200));
+    TRecordingPrinter device(page);
+    TPlusPrinter whole;
+    whole.SetMemoToPrint(&memo);
+    ASSERT_EQ(whole.Layout(device, page), 40);
+
+    TPlusPrintPreview preview(printer, device);
+    preview.PartLines = 7;
+    std::set<int> painted;
+    QObject::connect(&preview, &TPlusPrintPreview::PagePainted, [&](int shown) { painted.insert(shown); });
+    preview.resize(300, 400);
+    preview.show();
+    EXPECT_GE(preview.PageCount(), 1);
+    EXPECT_FALSE(preview.LayoutComplete()) << "shown before the text is laid out";
+    ASSERT_TRUE(RunUntil([&] { return preview.LayoutComplete() && painted.count(0); }));
+    EXPECT_EQ(printer.Pages(), whole.Pages());
+    EXPECT_LT(*painted.rbegin(), 10) << "the pages in view only";
+
+    preview.SetCurrentPage(39);
+    ASSERT_TRUE(RunUntil([&] { return painted.count(39) > 0; }));
+    EXPECT_EQ(preview.CurrentPage(), 39);
+    EXPECT_EQ(painted.count(20), 0u);
+
+    QPrinter* asked = nullptr;
+    preview.OnChoosePrinter = [&](QPrinter& chosen) {
+        asked = &chosen;
+        return true;
+    };
+    EXPECT_TRUE(preview.Print());
+    EXPECT_EQ(asked, &device);
+    EXPECT_EQ(device.Engine.PageLines(), NumberedPages(200));
+    EXPECT_EQ(preview.result(), int(QDialog::Accepted));
+}
+
+// A change of the text while the preview shows lays its pages out anew, on
+// the page shown before; the memo going closes the preview.
+TEST_F(PrintRun, ThePreviewFollowsTheTextAndClosesWhenTheMemoGoes)
+{
+    memo.SetText(NumberedLines(200));
+    TRecordingPrinter device(page);
+    {
+        TPlusPrintPreview preview(printer, device);
+        preview.resize(300, 400);
+        preview.show();
+        ASSERT_TRUE(RunUntil([&] { return preview.LayoutComplete(); }));
+        ASSERT_EQ(preview.PageCount(), 40);
+        preview.SetCurrentPage(2);
+        memo.SetText(NumberedLines(100));
+        ASSERT_TRUE(RunUntil([&] { return preview.LayoutComplete() && preview.PageCount() == 20; }));
+        EXPECT_EQ(preview.CurrentPage(), 2);
+    }
+
+    auto going = std::make_unique<TPlusMemoU>();
+    going->SetText(NumberedLines(50));
+    TPlusPrinter goingPrinter;
+    goingPrinter.SetMemoToPrint(going.get());
+    goingPrinter.OnPreview = [&](TPlusPrintPreview& dialog) {
+        QTimer::singleShot(0, &dialog, [&] { going.reset(); });
         // Accepted if it stays, so that a failure does not hang the test.
         QTimer::singleShot(3000, &dialog, &QDialog::accept);
-        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&, d = &dialog](QPrinter*) {
-            QTimer::singleShot(0, d, [&, d] {
-                if (d->isVisible() && !d->testAttribute(Qt::WA_DontShowOnScreen))
-                    shown = d;
-            });
-        });
     };
-    EXPECT_EQ(printer.Preview(), int(QDialog::Rejected));
-    EXPECT_TRUE(printer.Cancelled());
-    EXPECT_TRUE(shown.isNull());
+    EXPECT_EQ(goingPrinter.Preview(), int(QDialog::Rejected));
 }
