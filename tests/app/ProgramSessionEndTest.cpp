@@ -11,6 +11,7 @@
 #include "app/commands/ChangeProgress.h"
 #include "app/pages/TabSetHandlerU.h"
 #include "platform/ui/CancelDlgU.h"
+#include "platform/memo/PlusPrintPreview.h"
 #include "platform/ui/LoopGuard.h"
 #include "platform/ui/QtDialogService.h"
 #include "syntax/manager/BrnMemoHilitManager.h"
@@ -316,7 +317,9 @@ TEST_F(ProgramSessionEndTest, TheWindowClosesOnlyOnceWorkThatLetsTheEventsRunHas
              };
          },
          [&] { d->HandleEvent(nullptr, evPrintDirect); }, Holds("Print")},
-        {"Preview layout", linesToChange, [&] { d->HandleEvent(nullptr, evPrint); }, Holds("Print Preview")},
+        // The preview lays its pages out while it shows, in its own loop.
+        {"Preview", linesToChange, [&] { d->HandleEvent(nullptr, evPrint); },
+         [] { return qobject_cast<TPlusPrintPreview*>(QApplication::activeModalWidget()) != nullptr; }},
         {"Compare",
          [&] {
              TBrnCustomMemo* editor = openLines(600, QStringLiteral("left %1"));
