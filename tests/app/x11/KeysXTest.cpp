@@ -278,6 +278,8 @@ TEST_F(KeysXTest, KeysTypedInAQuickRowEndWhereTheyEndTypedSlowly)
         QString Text;
         std::function<QStringList()> Keys;
         std::function<void()> Check;
+        // Under twm, the same keys typed slowly end one way or the other.
+        bool OnlyWithoutAWindowManager = false;
     } cases[] = {
         {"find, Return, type", sentence, [&] { return findOnly + KeysOf(QStringLiteral("xyz")); },
          textIs(QStringLiteral("alpha beta xyz beta delta"))},
@@ -350,12 +352,20 @@ TEST_F(KeysXTest, KeysTypedInAQuickRowEndWhereTheyEndTypedSlowly)
              const auto menu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
              EXPECT_TRUE(QTest::qWaitFor([&] { return menu() && menu()->title().contains(u"xtensions"); }, 8000));
              textIs(sentence)();
-         }},
+         },
+         // The menu's hold of the keyboard takes it from the window in the
+         // X server's eyes; once the menu is up for a while, the toolkit
+         // takes the window for inactive, and twm does not always give it
+         // back before the x: 600 ms apart, xy went into the document in
+         // one run of two.
+         true},
     };
     for (const int speed : {0, 10}) {
         delay = speed;
         WriteTestFile(Folders().Path(QStringLiteral("o%1.txt").arg(delay)), {});
         for (const auto& row : cases) {
+            if (row.OnlyWithoutAWindowManager && UnderAWindowManager())
+                continue;
             SCOPED_TRACE(testing::Message() << row.Name << ", " << delay << " ms between the keys");
             ASSERT_TRUE(StartOver(row.Text));
             Keys(row.Keys(), delay);
