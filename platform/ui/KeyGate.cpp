@@ -343,23 +343,20 @@ void TKeyGate::WindowHides(QWindow* window)
     if (!window->isTopLevel() || window->type() == Qt::Popup || !window->handle() ||
         std::uint32_t(window->winId()) != m_focused)
         return;
-    QWindow* under = WindowUnder(window);
+    QWindow* under = WindowUnder(window, window->transientParent());
     qCDebug(lcKeyGate, "%x hides with the keyboard; %x takes it", std::uint32_t(window->winId()),
             under ? std::uint32_t(under->winId()) : 0u);
     if (under)
         under->requestActivate();
 }
 
-QWindow* TKeyGate::WindowUnder(QWindow* gone) const
+QWindow* TKeyGate::WindowUnder(const QWindow* gone, QWindow* parent) const
 {
     QWindow* under = QGuiApplication::modalWindow();
     if (under == gone)
         under = nullptr;
-    if (!under && gone) {
-        under = gone->transientParent();
-        if (under && !under->isVisible())
-            under = nullptr;
-    }
+    if (!under && parent && parent->isVisible())
+        under = parent;
     if (!under && m_fallback)
         under = m_fallback();
     return under && under != gone && under->isVisible() ? under : nullptr;
@@ -372,12 +369,9 @@ void TKeyGate::GiveTheKeyboardBack()
     qCDebug(lcKeyGate, "a window with the keyboard went; the X server's focus: %x", focus);
     if (!NobodyHas(focus))
         return; // a window has it: one of ours, or another program's
-    QWindow* target = QGuiApplication::modalWindow();
-    if (!target && under && under->isVisible())
-        target = under;
-    if (!target && m_fallback)
-        target = m_fallback();
-    if (target && target->isVisible())
+    // The window that went may be gone for good by now: its parent was
+    // kept when it went.
+    if (QWindow* target = WindowUnder(nullptr, under))
         target->requestActivate();
 }
 

@@ -97,8 +97,10 @@ private:
     // the window's parent, and where a window manager put a frame round it,
     // to nobody once the frame goes: the keys typed meanwhile are lost.
     void WindowHides(QWindow* window);
-    // The window that takes the keyboard from one that goes.
-    QWindow* WindowUnder(QWindow* gone) const;
+    // The window that takes the keyboard from one that goes (none: already
+    // gone), parent its transient parent: a dialog up, the parent, or the
+    // main window.
+    QWindow* WindowUnder(const QWindow* gone, QWindow* parent) const;
     void CloseGate();
     void Release();
     void SendWaiting();
