@@ -177,14 +177,16 @@ int CompareDocuments(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
     frame->InitCompare();
     d.HandleViewEvent(nullptr, evRefreshRulers);
     // The comparison hands the event loop its turns: the window's close and
-    // the session's end cancel it, as its Cancel does, and wait for it.
+    // the session's end cancel it, as its Cancel does, and wait for it. The
+    // user goes on meanwhile (its Cancel, the other pages): both texts refuse
+    // changes until it is over.
     const TLoopGuard guard(
         QStringLiteral("Compare"),
         [frameAlive] {
             if (frameAlive)
                 frameAlive->CancelCompare();
         },
-        TLoopGuard::EndOnClose);
+        TLoopGuard::EndOnClose, TLoopGuard::LetsInputThrough);
     const bool differences =
         frame->CompareLists(main->Memo().Lines().ToStringList(), split->Memo().Lines().ToStringList(), unchanged);
     if (!frameAlive || !mainAlive || !splitAlive)

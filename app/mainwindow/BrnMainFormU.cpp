@@ -120,7 +120,6 @@ TBrnMainForm::TBrnMainForm(const TMainFormContext& context, QWidget* parent)
     m_blockedWatch = TBlockedWindowWatch::Install({
         .Window = [this] { return windowHandle(); },
         .Close = [this] { CloseRequestedWhileBlocked(); },
-        .Press = [this](QPoint point) { PressedWhileBlocked(point); },
     });
     m_tray = MakeWindowTray(*this, m_dispatcher, context.MakeTrayBackend ? context.MakeTrayBackend() : nullptr);
     if (m_pages)
@@ -845,7 +844,6 @@ void TBrnMainForm::RunWaitingRequest()
     if (m_closed || m_sessionEnding) {
         m_afterWork.clear();
         m_closeWaits = false;
-        m_tabsToClose.clear();
     }
     if (m_afterWork.empty()) {
         m_afterWorkPoll->stop();
@@ -864,36 +862,6 @@ bool TBrnMainForm::ProgressBlocks() const
 {
     return !m_closed && !m_sessionEnding && qobject_cast<TCancelDlg*>(QApplication::activeModalWidget()) &&
            LoopGuardCount() > 0;
-}
-
-void TBrnMainForm::PressedWhileBlocked(QPoint windowPoint)
-{
-    // The one click kept for later: a tab's close button. Any other click on
-    // a window that a progress window blocks is dropped, as it always is;
-    // so is every click while a dialog asks something.
-    TDocTabBar* bar = m_tabs ? m_tabs->TabSet() : nullptr;
-    QWidget* hit = childAt(windowPoint);
-    if (!bar || !hit || !ProgressBlocks())
-        return;
-    for (int i = 0; i < bar->count(); ++i) {
-        QWidget* button = bar->tabButton(i, QTabBar::RightSide);
-        if (!button)
-            button = bar->tabButton(i, QTabBar::LeftSide);
-        if (button != hit && !(button && button->isAncestorOf(hit)))
-            continue;
-        // The page by its tag: tabs may close or move meanwhile. A second
-        // click on the same button asks nothing more.
-        const int tag = bar->TabTag(i);
-        if (!m_tabsToClose.insert(tag).second)
-            return;
-        RunOnceUnwound([this, bar = QPointer<TDocTabBar>(bar), tag] {
-            m_tabsToClose.erase(tag);
-            const int index = bar ? bar->IndexOfTag(tag) : -1;
-            if (index >= 0)
-                emit bar->tabCloseRequested(index);
-        });
-        return;
-    }
 }
 
 void TBrnMainForm::CloseRequestedWhileBlocked()

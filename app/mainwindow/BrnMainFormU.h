@@ -253,13 +253,8 @@ public:
     bool WorkRunsBelow() const;
     // Requests of the user that came while work ran below, carried out in
     // their order once it has returned (nothing runs below any more): a
-    // close of the window, a tab's close.
+    // close of the window.
     int WaitingUserRequests() const { return int(m_afterWork.size()); }
-    // A press of the left button at windowPoint while a modal window blocks
-    // the window, which never gets it: while the progress window of work
-    // blocks it, a press on a tab's close button closes that tab once the
-    // work is over, asking as usual.
-    void PressedWhileBlocked(QPoint windowPoint);
     // The window system's close request while a modal window blocks the
     // window, which never gets it: while the progress window of work blocks
     // it, the window closes once the work is over, asking as usual.
@@ -385,7 +380,6 @@ private:
     std::deque<std::function<void()>> m_afterWork;
     QTimer* m_afterWorkPoll = nullptr;
     bool m_closeWaits = false;
-    std::set<int> m_tabsToClose; // by tag
     // The window system's requests that a progress window keeps from it.
     std::unique_ptr<TBlockedWindowWatch> m_blockedWatch;
     bool m_applyingTheme = false;

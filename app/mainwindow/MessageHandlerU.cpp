@@ -13,7 +13,8 @@
 #include "platform/ui/CancelDlgU.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/HeldInput.h"
-#include "platform/ui/KeyGate.h"
+#include "platform/ui/InputGate.h"
+#include "platform/ui/InputTurn.h"
 #include "syntax/manager/BrnSpellDialogs.h"
 
 #include <QAbstractScrollArea>
@@ -635,9 +636,13 @@ void TMessageHandler::Install()
     if (!m_installed && qApp) {
         qApp->installEventFilter(this);
         m_installed = true;
+        TInputTurn::Install();
+        m_inputHolder = TInputTurn::AddHolder([handler = QPointer<TMessageHandler>(this)](const TInputEvent& event) {
+            return handler && handler->DispatcherHolds(event.Window);
+        });
         // Where no window has the keyboard, the keys that waited go to the
         // document window.
-        m_keyGate = TKeyGate::Install([handler = QPointer<TMessageHandler>(this)]() -> QWindow* {
+        m_inputGate = TInputGate::Install([handler = QPointer<TMessageHandler>(this)]() -> QWindow* {
             QWidget* main = handler ? handler->m_context.MainWindow : nullptr;
             return main && main->isVisible() ? main->windowHandle() : nullptr;
         });
@@ -646,7 +651,9 @@ void TMessageHandler::Install()
 
 void TMessageHandler::Remove()
 {
-    m_keyGate.reset();
+    m_inputGate.reset();
+    if (m_inputHolder)
+        TInputTurn::RemoveHolder(std::exchange(m_inputHolder, 0));
     if (m_installed && qApp)
         qApp->removeEventFilter(this);
     m_installed = false;
@@ -1078,6 +1085,28 @@ bool TMessageHandler::KeyEvent(QKeyEvent& event)
     return consume;
 }
 
+bool TMessageHandler::DispatcherHolds(const QWindow* window) const
+{
+    // Keys typed while a file loads or saves, or while the command that
+    // loads or saves runs, would reach an editor that takes none, change the
+    // text being saved, or run a command inside that one: they wait, and
+    // come in their order once it is over, behind whatever else waits. Those
+    // for the document window only: a dialog or a menu opened meanwhile
+    // takes its own. Once the load or save is over, though, the keys typed
+    // into a dialog or a menu that a held key opened wait behind the held
+    // keys still to come, which go there too: typed straight in, they would
+    // come before those, and the held keys after the dialog's Return would
+    // land in the document. Not behind a command, though: that waits for the
+    // dialog to close, and the keys held behind it with it.
+    const TOvEventHandler* d = m_context.Dispatcher;
+    QWidget* main = m_context.MainWindow;
+    if (!d || !main)
+        return false;
+    QWidget* top = window ? TopLevelOf(const_cast<QWindow*>(window)) : nullptr;
+    return top == main ? d->StreamWaitRuns() || d->HasPutOffWork() || d->KeysWaitForCommand()
+                       : !d->StreamWaitRuns() && d->HasOnlyPutOffKeys();
+}
+
 bool TMessageHandler::HoldKey(QWindow* window, QEvent& event)
 {
     // How long a held key waits for its window to become active.
@@ -1085,32 +1114,22 @@ bool TMessageHandler::HoldKey(QWindow* window, QEvent& event)
     const QEvent::Type type = event.type();
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
-    // Keys typed while a file loads or saves, or while the command that
-    // loads or saves runs, would reach an editor that takes none, change the
-    // text being saved, or run a command inside that one: they wait, and
-    // come again in their order once it is over, behind whatever else waits.
-    // Those for the document window only: a dialog or a menu opened
-    // meanwhile takes its own. Once the load or save is over, though, the
-    // keys typed into a dialog or a menu that a held key opened wait behind
-    // the held keys still to come, which go there too: typed straight in,
-    // they would come before those, and the held keys after the dialog's
-    // Return would land in the document. Not behind a command, though: that
-    // waits for the dialog to close, and the keys held behind it with it.
+    // On X11 the input gate holds the keys back before the toolkit reads
+    // them, in one line with the clicks.
     TOvEventHandler* d = m_context.Dispatcher;
-    if (!d || ReplayingHeldInput() || !event.spontaneous() || !m_context.MainWindow)
+    if (m_inputGate || !d || ReplayingHeldInput() || !event.spontaneous() || !m_context.MainWindow)
         return false;
+    const auto& keyEvent = static_cast<const QKeyEvent&>(event);
+    TInputEvent described;
+    described.Kind = type == QEvent::KeyRelease ? TInputEvent::KeyRelease : TInputEvent::KeyPress;
+    described.Window = window;
+    described.Key = keyEvent.key();
+    described.Modifiers = keyEvent.modifiers();
     // A progress window takes the keys that cancel it; the others are typed
     // for the document under it, and wait for the work to end, as the keys
     // typed before the window showed do (a Ctrl+S typed meanwhile runs
     // after the work, the letters typed with it are not lost).
-    QWidget* top = TopLevelOf(window);
-    const auto& keyEvent = static_cast<const QKeyEvent&>(event);
-    const bool forTheDocument = qobject_cast<TCancelDlg*>(top) && !TCancelDlg::IsCancelKey(keyEvent.key()) &&
-                                !(keyEvent.modifiers() & Qt::AltModifier);
-    const bool hold = forTheDocument ||
-                      (top == m_context.MainWindow ? d->StreamWaitRuns() || d->HasPutOffWork() || d->KeysWaitForCommand()
-                                                   : !d->StreamWaitRuns() && d->HasOnlyPutOffKeys());
-    if (!hold)
+    if (TInputTurn::ProgressWindowsOwn(described) || !TInputTurn::MustWait(described))
         return false;
     if (type == QEvent::ShortcutOverride) {
         // No shortcut takes it now: its press comes to the window and waits.
@@ -1122,29 +1141,23 @@ bool TMessageHandler::HoldKey(QWindow* window, QEvent& event)
             if (!handler)
                 return;
             // A menu or a dialog that an earlier key opened takes it, even
-            // before the window system has given it the focus.
-            QWidget* top = QApplication::activePopupWidget();
-            if (!top)
-                top = QApplication::activeModalWidget();
+            // before the window system has given it the focus; not a window
+            // that has gone since (a dialog just closed).
             QWidget* main = handler->m_context.MainWindow;
-            QWindow* target = top ? top->windowHandle() : QGuiApplication::focusWindow();
-            // Not to a window that has gone since (a dialog just closed).
-            if (target && !target->isVisible())
-                target = nullptr;
-            if (!target && main)
-                target = main->windowHandle();
-            ReplayHeldKey(target, key);
+            ReplayHeldKey(TInputTurn::KeyboardWindow(main ? main->windowHandle() : nullptr), key);
         },
         false,
         [handler = QPointer<TMessageHandler>(this), asked = false, clock = QElapsedTimer()]() mutable {
+            QWidget* main = handler ? handler->m_context.MainWindow : nullptr;
+            // Not while work holds the input back (a progress window's, a
+            // replayed key's), nor into a progress window.
+            QWindow* target = TInputTurn::KeyboardWindow(main ? main->windowHandle() : nullptr);
+            if (ProgressWindowUp() || TInputTurn::WorkHolds(target))
+                return false;
             // The key was typed into the document window. Where no window
             // manager gives the activation back after a dialog closed, no
             // window is active, and its shortcuts would not see it: the
             // window is asked to become active first (for a moment at most).
-            // Nor while the work of a progress window runs.
-            if (ProgressWindowUp())
-                return false;
-            QWidget* main = handler ? handler->m_context.MainWindow : nullptr;
             if (!main || !main->isVisible() || QApplication::activeWindow() || QApplication::activeModalWidget() ||
                 QApplication::activePopupWidget())
                 return true;

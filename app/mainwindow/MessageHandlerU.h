@@ -45,7 +45,7 @@ class QWheelEvent;
 class QWidget;
 class QWindow;
 class TBarManager;
-class TKeyGate;
+class TInputGate;
 class TLiveSpellHighlighterU;
 class TOvEventHandler;
 struct TBrnSpellPopupItem;
@@ -312,9 +312,12 @@ private:
     void WhiteSpaceItem();
     void InvertOverwrite();
     bool KeyEvent(QKeyEvent& event);
-    // A key of the document window while a file loads or saves: put off
-    // (TOvEventHandler::PutOff) and taken from everyone now; true then.
+    // Where no input gate holds the keys back (no X11): a key that must
+    // wait its turn (InputTurn.h) is put off (TOvEventHandler::PutOff) and
+    // taken from everyone now; true then.
     bool HoldKey(QWindow* window, QEvent& event);
+    // Whether the dispatcher holds the input for the window back.
+    bool DispatcherHolds(const QWindow* window) const;
     // A key came to the document window while no window is active: the
     // window becomes the active one, so that its shortcuts see the key.
     void TakeActivationForKey(QWindow* window);
@@ -327,8 +330,11 @@ private:
     TMessageHandlerContext m_context;
     std::unique_ptr<IMessageHandlerTools> m_noTools;
     bool m_installed = false;
-    // Keys from the X server in a quick row wait their turn (KeyGate.h).
-    std::unique_ptr<TKeyGate> m_keyGate;
+    // Keys and clicks from the X server wait their turn (InputGate.h).
+    std::unique_ptr<TInputGate> m_inputGate;
+    // What the dispatcher holds back (InputTurn.h): input for the document
+    // window while a file loads or saves, or while work is put off.
+    int m_inputHolder = 0;
     bool m_keyGuard = false;
     TSpellPopupState m_spell;
 };

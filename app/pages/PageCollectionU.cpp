@@ -506,9 +506,15 @@ void TPageCollectionManager::BindEditor(TBrnCustomMemo& editor)
     // window's busy state ends with it.
     editor.OnTextChange = ForListed(&TPageCollectionManager::OnMemoTextChange);
     editor.OnStatusText = ForListed(&TPageCollectionManager::OnMemoStatusText);
-    editor.OnEditorKeyDown = [this](TBrnCustomMemo* e, std::uint16_t&, TShiftState) {
-        if (Listed(e))
-            OnMemoKeyDown(e);
+    editor.OnEditorKeyDown = [this](TBrnCustomMemo* e, std::uint16_t& key, TShiftState shift) {
+        if (!Listed(e))
+            return;
+        OnMemoKeyDown(e);
+        const TShiftState modifiers = shift & (ssShift | ssAlt | ssCtrl);
+        if ((key == VK_APPS && !modifiers) || (key == VK_F1 + 9 && modifiers == ssShift)) {
+            key = 0;
+            OnMemoMenuKey(e);
+        }
     };
     editor.OnEditorKeyUp = [this](TBrnCustomMemo* e, std::uint16_t&, TShiftState) {
         if (Listed(e))
@@ -888,6 +894,20 @@ void TPageCollectionManager::SyncPartner(TBrnCustomMemo& editor)
 void TPageCollectionManager::OnMemoKeyDown(TBrnCustomMemo* editor)
 {
     Window().SetCancelAltFocus(editor->Memo().ColumnSelection());
+}
+
+void TPageCollectionManager::OnMemoMenuKey(TBrnCustomMemo* editor)
+{
+    try {
+        TCustomPlusMemo& memo = editor->Memo();
+        QWidget* view = memo.viewport();
+        QPoint at = memo.CaretPoint() + QPoint(0, memo.LineHeight());
+        if (!view->rect().contains(at))
+            at = QPoint(0, 0);
+        Window().PopupEditorMenu(editor->CompareMode, view->mapToGlobal(at));
+    } catch (...) {
+        // A menu that does not show is no reason to stop the key.
+    }
 }
 
 void TPageCollectionManager::OnMemoMouseUp(TBrnCustomMemo* editor)

@@ -219,6 +219,9 @@ public:
     void OnMemoMouseDown(TBrnCustomMemo* editor, TMouseButton button, TShiftState shift, int x, int y);
     void OnMemoAfterMouseDownEx(TBrnCustomMemo* editor, TMouseButton button, TShiftState shift, int x, int y);
     void OnMemoKeyDown(TBrnCustomMemo* editor);
+    // The menu key and Shift+F10 open the menu a right click opens, at the
+    // caret (where the caret is out of sight, at the view's top left).
+    void OnMemoMenuKey(TBrnCustomMemo* editor);
     void OnMemoMouseUp(TBrnCustomMemo* editor);
     void OnMemoKeyUp(TBrnCustomMemo* editor);
     void OnMemoMouseMove(TBrnCustomMemo* editor, TShiftState shift, int x, int y);

@@ -932,8 +932,10 @@ void TCustomPlusMemo::StartTextDrag()
     m_droppedHere = false;
     // The drag runs a loop of its own, and the text it moved leaves this
     // editor once it returns: the window stays meanwhile, and the end of the
-    // session or a close of the window drops the drag first.
-    const TLoopGuard guard(QStringLiteral("Drag"), [] { QDrag::cancel(); }, TLoopGuard::EndOnClose);
+    // session or a close of the window drops the drag first. The drag is the
+    // user's input itself: it goes on.
+    const TLoopGuard guard(QStringLiteral("Drag"), [] { QDrag::cancel(); }, TLoopGuard::EndOnClose,
+                           TLoopGuard::LetsInputThrough);
     const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
     m_dragging = false;
     // Moved to another editor: the text leaves this one.

@@ -5,7 +5,6 @@
 #include <QWindow>
 
 #include <xcb/xcb.h>
-#include <xcb/xinput.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +12,6 @@
 namespace {
 
 constexpr std::uint8_t kSentByClient = 0x80; // the flag of an event another client sent
-constexpr std::uint32_t kLeftButton = 1;
 
 std::uint32_t InternAtom(xcb_connection_t* connection, const char* name)
 {
@@ -42,12 +40,6 @@ TBlockedWindowWatch::TBlockedWindowWatch(void* connection, TRequests requests) :
     auto* x = static_cast<xcb_connection_t*>(connection);
     m_protocols = InternAtom(x, "WM_PROTOCOLS");
     m_deleteWindow = InternAtom(x, "WM_DELETE_WINDOW");
-    static constexpr char kInput[] = "XInputExtension";
-    xcb_query_extension_reply_t* extension =
-        xcb_query_extension_reply(x, xcb_query_extension(x, sizeof kInput - 1, kInput), nullptr);
-    if (extension && extension->present)
-        m_xinput = extension->major_opcode;
-    std::free(extension);
 }
 
 TBlockedWindowWatch::~TBlockedWindowWatch()
@@ -77,31 +69,6 @@ bool TBlockedWindowWatch::nativeEventFilter(const QByteArray& eventType, void* m
             m_deleteWindow != XCB_ATOM_NONE && BlockedWindow(client->window) && m_requests.Close)
             m_requests.Close();
         return false;
-    }
-    QPoint pixels;
-    std::uint32_t target = XCB_WINDOW_NONE;
-    if (kind == XCB_BUTTON_PRESS) {
-        const auto* press = static_cast<const xcb_button_press_event_t*>(message);
-        if (press->detail != kLeftButton)
-            return false;
-        target = press->event;
-        pixels = QPoint(press->event_x, press->event_y);
-    } else if (kind == XCB_GE_GENERIC && m_xinput >= 0 && generic->pad0 == m_xinput) {
-        // The toolkit asks for the input extension's presses, where the
-        // server has it, in place of the core ones.
-        if (static_cast<const xcb_ge_generic_event_t*>(message)->event_type != XCB_INPUT_BUTTON_PRESS)
-            return false;
-        const auto* press = static_cast<const xcb_input_button_press_event_t*>(message);
-        if (press->detail != kLeftButton)
-            return false;
-        target = press->event;
-        pixels = QPoint(press->event_x >> 16, press->event_y >> 16);
-    } else {
-        return false;
-    }
-    if (QWindow* window = BlockedWindow(target); window && m_requests.Press) {
-        const qreal scale = window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1.0;
-        m_requests.Press((QPointF(pixels) / scale).toPoint());
     }
     return false;
 }

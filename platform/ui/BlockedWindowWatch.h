@@ -1,18 +1,18 @@
 #pragma once
 
 // What the user asks of a window that a modal window blocks: the toolkit
-// drops a close request from the window manager and a click on the blocked
-// window without a trace, so that a close asked for while a progress window
-// showed was never carried out, even once the work was over. The watch sees
-// them as the X server sends them, before the toolkit drops them, and hands
-// them on: the owner decides what to keep for later. Nothing is taken from
-// the toolkit. What does not come from X11 (another platform, a test under
-// the offscreen one) is not watched.
+// drops a close request from the window manager without a trace, so that a
+// close asked for while a progress window showed was never carried out,
+// even once the work was over. The watch sees it as the X server sends it,
+// before the toolkit drops it, and hands it on: the owner decides whether to
+// keep it for later. Nothing is taken from the toolkit. (A click made while
+// work runs waits for the work in the input gate, InputGate.h.) What does
+// not come from X11 (another platform, a test under the offscreen one) is
+// not watched.
 //
 //   auto watch = TBlockedWindowWatch::Install({.Window = [] { return mainWindow->windowHandle(); }, ...});
 
 #include <QAbstractNativeEventFilter>
-#include <QPoint>
 
 #include <cstdint>
 #include <functional>
@@ -29,9 +29,6 @@ public:
         std::function<QWindow*()> Window;
         // The window manager's close request (WM_DELETE_WINDOW).
         std::function<void()> Close;
-        // A press of the left button, at a point in the window's own
-        // coordinates (device independent).
-        std::function<void(QPoint)> Press;
     };
 
     // Installs a watch on the application when it runs on X11; nothing
@@ -51,5 +48,4 @@ private:
     TRequests m_requests;
     std::uint32_t m_protocols = 0; // the atoms WM_PROTOCOLS
     std::uint32_t m_deleteWindow = 0; // and WM_DELETE_WINDOW
-    int m_xinput = -1; // the input extension's major opcode, when it has one
 };

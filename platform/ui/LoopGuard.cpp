@@ -15,8 +15,8 @@ std::vector<TLoopGuard*>& HeldGuards()
 
 } // namespace
 
-TLoopGuard::TLoopGuard(QString name, std::function<void()> end, TOnClose onClose)
-    : m_name(std::move(name)), m_end(std::move(end)), m_onClose(onClose)
+TLoopGuard::TLoopGuard(QString name, std::function<void()> end, TOnClose onClose, TInput input)
+    : m_name(std::move(name)), m_end(std::move(end)), m_onClose(onClose), m_input(input), m_began(UiMoment())
 {
     HeldGuards().push_back(this);
 }
@@ -30,6 +30,21 @@ TLoopGuard::~TLoopGuard()
 int LoopGuardCount()
 {
     return int(HeldGuards().size());
+}
+
+const TLoopGuard* InnermostInputHold()
+{
+    const std::vector<TLoopGuard*>& held = HeldGuards();
+    for (auto guard = held.rbegin(); guard != held.rend(); ++guard)
+        if ((*guard)->HoldsTheInput())
+            return *guard;
+    return nullptr;
+}
+
+std::uint64_t UiMoment()
+{
+    static std::uint64_t moment = 0;
+    return ++moment;
 }
 
 QStringList LoopGuardNames()

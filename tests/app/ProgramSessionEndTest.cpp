@@ -433,11 +433,11 @@ TEST_F(ProgramSessionEndTest, TheWindowClosesOnlyOnceWorkThatLetsTheEventsRunHas
 }
 
 // While the progress window of an undo or a replace blocks the main window,
-// the toolkit hands it neither the window manager's close nor a click on a
-// tab's close button: the program's watch of the X server hands them on.
-// Each waits for the work, which goes on to its end, and then runs, asking
-// about the modified document as usual; a click anywhere else is dropped,
-// as on any window a dialog blocks.
+// the toolkit does not hand it the window manager's close: the program's
+// watch of the X server hands it on. It waits for the work, which goes on to
+// its end, and then runs, asking about the modified document as usual. (A
+// click waits for the work in the input gate: the key tests on an X server
+// click a tab's close button while work runs.)
 TEST_F(ProgramSessionEndTest, ACloseAskedForWhileAProgressWindowBlocksTheWindowRunsOnceTheWorkIsOver)
 {
     struct TWork
@@ -448,8 +448,8 @@ TEST_F(ProgramSessionEndTest, ACloseAskedForWhileAProgressWindowBlocksTheWindowR
     const TWork works[] = {{"Undo", evUndo}, {"Replace All from its dialog", evReplace}};
     bool first = true;
     for (const TWork& work : works) {
-        for (const bool tab : {false, true}) {
-            SCOPED_TRACE(std::string(work.Name) + (tab ? ", the tab's close button" : ", the window's close"));
+        {
+            SCOPED_TRACE(work.Name);
             if (!std::exchange(first, false)) {
                 Stop();
                 Start();
@@ -475,11 +475,6 @@ TEST_F(ProgramSessionEndTest, ACloseAskedForWhileAProgressWindowBlocksTheWindowR
                 BrnSearchManager->ReplaceClock = [now = qint64(0)]() mutable { return now += 1000; };
             }
             const QString before = editor->Memo().Text();
-            TDocTabBar* bar = Services->Tabs().TabSet();
-            ASSERT_TRUE(bar);
-            const int tag = bar->TabTag(bar->currentIndex());
-            QWidget* closeButton = bar->tabButton(bar->currentIndex(), QTabBar::RightSide);
-            ASSERT_TRUE(closeButton);
 
             TClosingDialogs dialogs;
             const TScopedDialogService use(&dialogs);
@@ -496,14 +491,8 @@ TEST_F(ProgramSessionEndTest, ACloseAskedForWhileAProgressWindowBlocksTheWindowR
                 }
                 if (!ProgressShows())
                     return;
-                if (++blockedTurns == 1) {
-                    // A click beside the buttons is nothing to keep.
-                    Window->PressedWhileBlocked(bar->mapTo(Window.get(), QPoint(2, 2)));
-                    if (tab)
-                        Window->PressedWhileBlocked(closeButton->mapTo(Window.get(), closeButton->rect().center()));
-                    else
-                        Window->CloseRequestedWhileBlocked();
-                }
+                if (++blockedTurns == 1)
+                    Window->CloseRequestedWhileBlocked();
                 waitingDuringWork = Window->WaitingUserRequests();
             });
             user.start();
@@ -521,12 +510,7 @@ TEST_F(ProgramSessionEndTest, ACloseAskedForWhileAProgressWindowBlocksTheWindowR
             EXPECT_EQ(dialogs.Questions, 0);
 
             // Then the request, with its question.
-            if (tab) {
-                EXPECT_TRUE(QTest::qWaitFor([&] { return bar->IndexOfTag(tag) < 0; }, 3000));
-                EXPECT_FALSE(Window->Closed());
-            } else {
-                EXPECT_TRUE(QTest::qWaitFor([this] { return Window->Closed(); }, 3000));
-            }
+            EXPECT_TRUE(QTest::qWaitFor([this] { return Window->Closed(); }, 3000));
             EXPECT_EQ(dialogs.Questions, 1);
             EXPECT_FALSE(dialogs.AskedOverWork);
             EXPECT_EQ(Window->WaitingUserRequests(), 0);

@@ -373,8 +373,10 @@ void TToolHandler::RunBatchFile(const QString& scriptName)
     if (!process.waitForStarted(-1))
         return;
     // The window's close and the session's end stop the tool, as its Cancel
-    // does, and wait until it has ended.
-    const TLoopGuard guard(QStringLiteral("Tool"), [this] { Cancel(); }, TLoopGuard::EndOnClose);
+    // does, and wait until it has ended. The user goes on meanwhile (the
+    // status bar's Cancel stops it).
+    const TLoopGuard guard(QStringLiteral("Tool"), [this] { Cancel(); }, TLoopGuard::EndOnClose,
+                           TLoopGuard::LetsInputThrough);
     m_process = &process;
     m_group = process.processId();
     g_running.append(this);

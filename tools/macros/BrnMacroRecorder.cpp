@@ -2,6 +2,7 @@
 
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/HeldInput.h"
+#include "platform/ui/InputTurn.h"
 #include "platform/ui/KeyTable.h"
 
 #include <QApplication>
@@ -163,6 +164,7 @@ TMacroRecorder::TMacroRecorder(QObject* owner) : QObject(owner), m_timer(new QTi
 TMacroRecorder::~TMacroRecorder()
 {
     RemoveFilter();
+    HoldUserInput(false);
     if (S.RecordingRecorder == this) {
         if (S.Recording)
             S.Events.reset();
@@ -213,6 +215,63 @@ void TMacroRecorder::RemoveFilter()
     if (m_filterInstalled && QCoreApplication::instance())
         QCoreApplication::instance()->removeEventFilter(this);
     m_filterInstalled = false;
+}
+
+void TMacroRecorder::HoldUserInput(bool hold)
+{
+    if (!hold) {
+        if (m_inputHolder)
+            TInputTurn::RemoveHolder(std::exchange(m_inputHolder, 0));
+        return;
+    }
+    if (m_inputHolder)
+        return;
+    // The user's keys and clicks wait for the end of the playback, but the
+    // Ctrl+Esc that cancels it.
+    m_inputHolder = TInputTurn::AddHolder([](const TInputEvent& event) {
+        const bool cancel = event.IsKey() && event.Key == Qt::Key_Escape &&
+                            (event.Modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) ==
+                                Qt::ControlModifier;
+        return !event.Played && !cancel;
+    });
+}
+
+QWindow* TMacroRecorder::PlayedInputWindow(bool* settling) const
+{
+    QWidget* start = m_focusAtStart;
+    return TInputTurn::KeyboardWindow(start && start->window()->isVisible() ? start->window()->windowHandle()
+                                                                           : nullptr,
+                                      settling);
+}
+
+bool TMacroRecorder::ReadyToPlay(const TMacroEvent& event) const
+{
+    // The next event waits as the user's input would: while work that a
+    // played key started runs (its progress window takes nothing played),
+    // while a dialog that came up has not got the keyboard yet, while a
+    // button clicks itself.
+    bool settling = false;
+    QWindow* window = PlayedInputWindow(&settling);
+    if (settling || (window && TInputTurn::ForAProgressWindow(window)))
+        return false;
+    TInputEvent played;
+    played.Played = true;
+    played.Window = window;
+    switch (event.Message) {
+    case MacroMsg::KeyUp:
+    case MacroMsg::SysKeyUp:
+        played.Kind = TInputEvent::KeyRelease;
+        break;
+    case MacroMsg::KeyDown:
+    case MacroMsg::SysKeyDown:
+    case MacroMsg::Char:
+        played.Kind = TInputEvent::KeyPress;
+        break;
+    default:
+        played.Kind = TInputEvent::ButtonPress;
+        break;
+    }
+    return !TInputTurn::MustWait(played);
 }
 
 void TMacroRecorder::ReleaseEvents()
@@ -488,6 +547,7 @@ bool TMacroRecorder::StartPlayback()
     m_playing = true;
     ++m_generation;
     InstallFilter();
+    HoldUserInput(true);
     m_timer->start(0);
     return true;
 }
@@ -506,9 +566,18 @@ void TMacroRecorder::ScheduleNext()
 
 void TMacroRecorder::PlayStep()
 {
+    // How often a played event that waits for its turn looks again.
+    constexpr int kRetryMs = 10;
     if (!m_playing || !S.Events || S.PlaybackRecorder != this || S.PlayPos >= S.EventCount)
         return;
     const TMacroEvent event = (*S.Events)[S.PlayPos];
+    // The timer fires inside the loop of work that the event before started
+    // (a change in parts, a replace), or of the dialog it opened: there the
+    // event waits for its turn, as a key typed then would.
+    if (!ReadyToPlay(event)) {
+        m_timer->start(kRetryMs);
+        return;
+    }
     ++S.PlayPos;
     // The last recorded event (the Ctrl of Ctrl+Break or the click on the
     // stop button) is not played.
@@ -519,6 +588,7 @@ void TMacroRecorder::PlayStep()
         // needs the user's input.
         m_timer->stop();
         RemoveFilter();
+        HoldUserInput(false);
         ReleaseEvents();
     } else {
         ScheduleNext();
@@ -554,7 +624,7 @@ void TMacroRecorder::Play(const TMacroEvent& event)
 
 void TMacroRecorder::PlayKey(const TMacroEvent& event)
 {
-    QWindow* window = QGuiApplication::focusWindow();
+    QWindow* window = PlayedInputWindow();
     const auto vk = std::uint16_t(event.ParamL & 0xFF);
     bool keypad = false;
     int qtKey = vk == VK_CANCEL ? int(Qt::Key_Cancel) : VirtualKeyToQtKey(vk, &keypad);
@@ -587,7 +657,7 @@ void TMacroRecorder::PlayKey(const TMacroEvent& event)
 
 void TMacroRecorder::PlayChar(const TMacroEvent& event)
 {
-    QWindow* window = QGuiApplication::focusWindow();
+    QWindow* window = PlayedInputWindow();
     const char32_t code = event.ParamL;
     if (!window || code < 0x20 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
         return;
@@ -640,6 +710,7 @@ void TMacroRecorder::CancelPlayback()
 {
     m_timer->stop();
     RemoveFilter();
+    HoldUserInput(false);
     ReleaseEvents();
     m_playing = false;
     ++m_generation;
@@ -652,6 +723,7 @@ void TMacroRecorder::EndPlayback()
 {
     m_timer->stop();
     RemoveFilter();
+    HoldUserInput(false);
     ReleaseEvents();
     ++m_generation;
     LeavePlayback();

@@ -144,6 +144,12 @@ private:
     void PlayMouse(const TMacroEvent& event);
     void CancelPlayback();
     void EndPlayback();
+    // While a macro plays, the user's own input waits for its end.
+    void HoldUserInput(bool hold);
+    // The window a played key goes to now (InputTurn.h); settling while a
+    // dialog that came up has not got the keyboard yet.
+    QWindow* PlayedInputWindow(bool* settling = nullptr) const;
+    bool ReadyToPlay(const TMacroEvent& event) const;
     // The end of every playback: what the played events still hold down is
     // let go, and the focus goes back where it was at the start.
     void LeavePlayback();
@@ -184,4 +190,5 @@ private:
     // The focus when the playback started, given back at its end.
     QPointer<QWidget> m_focusAtStart;
     QTimer* m_timer = nullptr;
+    int m_inputHolder = 0;
 };

@@ -210,14 +210,15 @@ void TSnipletHandler::GrabSelection()
     frame->raise();
     frame->activateWindow();
     // Waits while the frame shows; the capture itself happens in the frame.
-    // The window's close and the session's end put the frame away.
+    // The window's close and the session's end put the frame away. The frame
+    // is moved and sized by the user's keys and mouse meanwhile.
     const TLoopGuard guard(
         QStringLiteral("Capture"),
         [frame] {
             if (frame)
                 frame->hide();
         },
-        TLoopGuard::EndOnClose);
+        TLoopGuard::EndOnClose, TLoopGuard::LetsInputThrough);
     m_selecting = true;
     QEventLoop loop;
     QTimer watch;

@@ -1,0 +1,668 @@
+#include "platform/ui/InputGate.h"
+
+#include "platform/ui/InputTurn.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+// What the gate does with each key and click, for whoever chases one gone
+// astray: QT_LOGGING_RULES="orvanta.inputgate.debug=true".
+Q_LOGGING_CATEGORY(lcInputGate, "orvanta.inputgate", QtWarningMsg)
+
+namespace {
+
+// The bit the X server sets in an event that a client sent.
+constexpr std::uint8_t kSentEvent = 0x80;
+constexpr std::uint16_t kCtrlOrAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+constexpr std::uint16_t kButtonsDown =
+    XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 | XCB_BUTTON_MASK_4 | XCB_BUTTON_MASK_5;
+// How long keys wait for a dialog to get the keyboard, and for a window that
+// a key showed to be mapped.
+constexpr qint64 kDialogWaitMs = 1000;
+constexpr qint64 kMapWaitMs = 1000;
+// The X server's focus when no window has the keyboard.
+constexpr std::uint32_t kFocusNone = XCB_NONE;
+constexpr std::uint32_t kFocusPointerRoot = XCB_INPUT_FOCUS_POINTER_ROOT;
+
+// The keysyms that may open or close a window without Ctrl or Alt, and those
+// a progress window takes.
+constexpr std::uint32_t kReturn = 0xff0d;
+constexpr std::uint32_t kEscape = 0xff1b;
+constexpr std::uint32_t kMenu = 0xff67;
+constexpr std::uint32_t kKeypadEnter = 0xff8d;
+constexpr std::uint32_t kSpace = 0x0020;
+constexpr std::uint32_t kF1 = 0xffbe;
+constexpr std::uint32_t kF35 = 0xffe0;
+
+// Keys, clicks and motions share one layout.
+xcb_key_press_event_t& Core(TInputGate::TRawEvent& raw)
+{
+    return *reinterpret_cast<xcb_key_press_event_t*>(raw.Bytes);
+}
+
+const xcb_key_press_event_t& Core(const TInputGate::TRawEvent& raw)
+{
+    return *reinterpret_cast<const xcb_key_press_event_t*>(raw.Bytes);
+}
+
+std::uint8_t KindOf(const TInputGate::TRawEvent& raw)
+{
+    return raw.Bytes[0] & std::uint8_t(~kSentEvent);
+}
+
+bool IsKey(const TInputGate::TRawEvent& raw)
+{
+    return KindOf(raw) == XCB_KEY_PRESS || KindOf(raw) == XCB_KEY_RELEASE;
+}
+
+// The same event: all but the sent bit and the sequence number, which the X
+// server sets.
+bool SameEvent(const TInputGate::TRawEvent& a, const TInputGate::TRawEvent& b)
+{
+    return KindOf(a) == KindOf(b) && a.Bytes[1] == b.Bytes[1] && std::memcmp(a.Bytes + 4, b.Bytes + 4, 28) == 0;
+}
+
+const char* NameOf(std::uint8_t kind)
+{
+    switch (kind) {
+    case XCB_KEY_PRESS: return "key press";
+    case XCB_KEY_RELEASE: return "key release";
+    case XCB_BUTTON_PRESS: return "button press";
+    case XCB_BUTTON_RELEASE: return "button release";
+    default: return "motion";
+    }
+}
+
+bool WindowWithin(const QWindow* outer, const QWindow* window)
+{
+    for (; window; window = window->parent(QWindow::IncludeTransients))
+        if (window == outer)
+            return true;
+    return false;
+}
+
+QWindow* TopOf(QWindow* window)
+{
+    while (window && window->parent())
+        window = window->parent();
+    return window;
+}
+
+// A window that takes the keyboard when it is shown: not a menu, a tip or a
+// splash, which never do.
+bool TakesTheKeyboard(const QWindow* window)
+{
+    if (!window->isTopLevel() || !window->isVisible())
+        return false;
+    const Qt::WindowType type = window->type();
+    return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen && type != Qt::Desktop &&
+           type != Qt::Drawer && !(window->flags() & Qt::WindowDoesNotAcceptFocus);
+}
+
+// Hands the hiding of the program's windows to the gate, as the toolkit
+// hides them.
+class THideWatch : public QObject
+{
+public:
+    explicit THideWatch(std::function<void(QWindow*)> hides) : m_hides(std::move(hides)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && watched->isWindowType())
+            m_hides(static_cast<QWindow*>(watched));
+        return false;
+    }
+
+private:
+    std::function<void(QWindow*)> m_hides;
+};
+
+} // namespace
+
+std::unique_ptr<TInputGate> TInputGate::Install(TFallback fallback)
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return nullptr;
+    TInputTurn::Install();
+    std::unique_ptr<TInputGate> gate(new TInputGate(connection, std::move(fallback)));
+    QCoreApplication::instance()->installNativeEventFilter(gate.get());
+    return gate;
+}
+
+TInputGate::TInputGate(void* connection, TFallback fallback) : m_connection(connection), m_fallback(std::move(fallback))
+{
+    auto* x = static_cast<xcb_connection_t*>(connection);
+    static constexpr char kInput[] = "XInputExtension";
+    xcb_query_extension_reply_t* extension =
+        xcb_query_extension_reply(x, xcb_query_extension(x, sizeof kInput - 1, kInput), nullptr);
+    if (extension && extension->present)
+        m_xinput = extension->major_opcode;
+    std::free(extension);
+    m_release.setSingleShot(true);
+    QObject::connect(&m_release, &QTimer::timeout, [this] { Release(); });
+    m_poll.setInterval(10);
+    QObject::connect(&m_poll, &QTimer::timeout, [this] { SendWaiting(); });
+    m_giveBack.setSingleShot(true);
+    QObject::connect(&m_giveBack, &QTimer::timeout, [this] { GiveTheKeyboardBack(); });
+    m_hideWatch = std::make_unique<THideWatch>([this](QWindow* window) { WindowHides(window); });
+    QCoreApplication::instance()->installEventFilter(m_hideWatch.get());
+}
+
+TInputGate::~TInputGate()
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->removeNativeEventFilter(this);
+}
+
+bool TInputGate::CoreFormOf(const void* message, TRawEvent& event) const
+{
+    const auto* generic = static_cast<const xcb_ge_generic_event_t*>(message);
+    std::uint8_t kind = 0;
+    switch (generic->event_type) {
+    case XCB_INPUT_BUTTON_PRESS: kind = XCB_BUTTON_PRESS; break;
+    case XCB_INPUT_BUTTON_RELEASE: kind = XCB_BUTTON_RELEASE; break;
+    case XCB_INPUT_MOTION: kind = XCB_MOTION_NOTIFY; break;
+    default: return false;
+    }
+    const auto* xi = static_cast<const xcb_input_button_press_event_t*>(message);
+    // A press that only stands in for a turn of the wheel: the toolkit reads
+    // the turn from the motion that comes with it.
+    if (kind != XCB_MOTION_NOTIFY && (xi->flags & XCB_INPUT_POINTER_EVENT_FLAGS_POINTER_EMULATED))
+        return false;
+    std::memset(event.Bytes, 0, sizeof event.Bytes);
+    xcb_key_press_event_t& core = Core(event);
+    core.response_type = kind;
+    core.detail = kind == XCB_MOTION_NOTIFY ? 0 : std::uint8_t(xi->detail);
+    core.time = xi->time;
+    core.root = xi->root;
+    core.event = xi->event;
+    core.child = xi->child;
+    core.root_x = std::int16_t(xi->root_x >> 16);
+    core.root_y = std::int16_t(xi->root_y >> 16);
+    core.event_x = std::int16_t(xi->event_x >> 16);
+    core.event_y = std::int16_t(xi->event_y >> 16);
+    // The buttons down before the event, 1 to 5, where the core state has them.
+    std::uint16_t buttons = 0;
+    if (xi->buttons_len > 0) {
+        const std::uint32_t mask =
+            xcb_input_button_press_button_mask(const_cast<xcb_input_button_press_event_t*>(xi))[0];
+        buttons = std::uint16_t(((mask >> 1) & 0x1f) << 8);
+    }
+    core.state = std::uint16_t((xi->mods.effective & 0xff) | buttons);
+    core.same_screen = 1;
+    return true;
+}
+
+bool TInputGate::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto* generic = static_cast<const xcb_generic_event_t*>(message);
+    const std::uint8_t kind = generic->response_type & std::uint8_t(~kSentEvent);
+    TRawEvent event;
+    switch (kind) {
+    case XCB_MAPPING_NOTIFY:
+        m_keysyms.clear();
+        return false;
+    case XCB_MAP_NOTIFY:
+        m_mapped.insert(static_cast<const xcb_map_notify_event_t*>(message)->window);
+        return false;
+    case XCB_UNMAP_NOTIFY: {
+        const xcb_window_t window = static_cast<const xcb_unmap_notify_event_t*>(message)->window;
+        m_mapped.erase(window);
+        qCDebug(lcInputGate, "unmapped %x", window);
+        if (window == m_focused) {
+            m_focused = 0;
+            QWindow* gone = OwnWindow(window);
+            m_under = gone ? gone->transientParent() : nullptr;
+            m_giveBack.start(0);
+        }
+        return false;
+    }
+    case XCB_DESTROY_NOTIFY:
+        m_mapped.erase(static_cast<const xcb_destroy_notify_event_t*>(message)->window);
+        return false;
+    case XCB_FOCUS_IN: {
+        const auto* focus = static_cast<const xcb_focus_in_event_t*>(message);
+        qCDebug(lcInputGate, "focus in %x, detail %d, mode %d", focus->event, focus->detail, focus->mode);
+        // Not the keyboard held for a while by a menu (a grab).
+        if (focus->mode == XCB_NOTIFY_MODE_NORMAL || focus->mode == XCB_NOTIFY_MODE_WHILE_GRABBED)
+            if (focus->detail != XCB_NOTIFY_DETAIL_POINTER && focus->detail != XCB_NOTIFY_DETAIL_INFERIOR)
+                m_focused = focus->event;
+        return false;
+    }
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE:
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE:
+    case XCB_MOTION_NOTIFY:
+        std::memcpy(event.Bytes, message, sizeof event.Bytes);
+        break;
+    case XCB_GE_GENERIC:
+        // The toolkit asks for the input extension's clicks and motions,
+        // where the server has it, in place of the core ones.
+        if (m_xinput < 0 || generic->pad0 != m_xinput || !CoreFormOf(message, event))
+            return false;
+        break;
+    default:
+        return false;
+    }
+    const std::uint8_t eventKind = KindOf(event);
+    // A motion with no button down goes on: it only moves the pointer.
+    if (eventKind == XCB_MOTION_NOTIFY && !(Core(event).state & kButtonsDown))
+        return false;
+    const bool returned =
+        (generic->response_type & kSentEvent) && !m_inFlight.empty() && SameEvent(m_inFlight.front(), event);
+    if (returned)
+        m_inFlight.pop_front();
+    const std::uint32_t xWindow = Core(event).event;
+    QWindow* named = OwnWindow(xWindow);
+    const bool windowGone = !named || !named->isVisible();
+    const TInputEvent described = Described(event, TopOf(named));
+    if (!returned) {
+        // A progress window's own keys and clicks act on it at once, before
+        // anything that waits: they are not typed for anything else. Its
+        // cancel key that comes after it has gone was meant for it alone,
+        // and is dropped.
+        if (!windowGone && TInputTurn::ProgressWindowsOwn(described)) {
+            m_progressWindows.insert(xWindow);
+            qCDebug(lcInputGate, "%s for the progress window %x: goes", NameOf(eventKind), xWindow);
+            return false;
+        }
+        if (windowGone && m_progressWindows.count(xWindow) &&
+            (!IsKey(event) || TInputTurn::CancelKey(described))) {
+            qCDebug(lcInputGate, "%s for the progress window %x, gone: dropped", NameOf(eventKind), xWindow);
+            return true;
+        }
+    }
+    // A event sent back comes before every event that waits but those that
+    // came back before it; one from the user comes after all of them.
+    const bool wait = m_closed || m_settling || windowGone || DialogWaitsForTheKeyboard() ||
+                      (returned ? m_returned > 0 : !m_waiting.empty() || !m_inFlight.empty()) ||
+                      TInputTurn::MustWait(described);
+    qCDebug(lcInputGate, "%s %s %d for %x%s: %s (waiting %zu, in flight %zu)", returned ? "back" : "from the user",
+            NameOf(eventKind), Core(event).detail, xWindow, windowGone ? " (gone)" : "", wait ? "waits" : "goes",
+            m_waiting.size(), m_inFlight.size());
+    if (wait) {
+        if (returned)
+            m_waiting.insert(m_waiting.begin() + std::ptrdiff_t(m_returned++), event);
+        else
+            m_waiting.push_back(event);
+        if (!m_poll.isActive())
+            m_poll.start();
+        return true;
+    }
+    if (MayChangeTheKeyboardWindow(event))
+        CloseGate();
+    return false;
+}
+
+void TInputGate::CloseGate()
+{
+    // The input after it waits until it has run: its command runs (and may
+    // open its dialog or show its window) when the toolkit delivers it, and a
+    // timer started now fires only after that, or inside the dialog's loop.
+    qCDebug(lcInputGate, "the input after it waits for it to run");
+    m_closed = true;
+    m_upBefore.clear();
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (window->isVisible())
+            m_upBefore.emplace_back(window);
+    m_release.start(0);
+}
+
+bool TInputGate::MayChangeTheKeyboardWindow(const TRawEvent& event)
+{
+    const std::uint8_t kind = KindOf(event);
+    if (kind == XCB_BUTTON_PRESS || kind == XCB_BUTTON_RELEASE)
+        return true;
+    if (kind != XCB_KEY_PRESS)
+        return false;
+    if (QGuiApplication::modalWindow() || QApplication::activePopupWidget())
+        return true;
+    if (Core(event).state & kCtrlOrAlt)
+        return true;
+    const std::uint32_t keysym = KeysymOf(Core(event).detail);
+    return keysym == kReturn || keysym == kKeypadEnter || keysym == kEscape || keysym == kMenu ||
+           (keysym >= kF1 && keysym <= kF35);
+}
+
+bool TInputGate::DialogWaitsForTheKeyboard()
+{
+    QWindow* dialog = QGuiApplication::modalWindow();
+    if (!dialog || QApplication::activePopupWidget()) {
+        m_dialog = nullptr;
+        return false;
+    }
+    if (dialog != m_dialog) {
+        m_dialog = dialog;
+        m_dialogWait.start();
+        m_dialogGivenUp = false;
+        m_dialogAsked = false;
+    }
+    if (m_dialogGivenUp || WindowWithin(dialog, QGuiApplication::focusWindow()))
+        return false;
+    // Where no window manager is, a dialog that was under another one that
+    // closed gets the keyboard from nobody: it asks for it. One that still
+    // does not get it gets the keys after a while all the same.
+    if (!m_dialogAsked) {
+        m_dialogAsked = true;
+        dialog->requestActivate();
+    }
+    if (m_dialogWait.elapsed() > kDialogWaitMs)
+        m_dialogGivenUp = true;
+    return !m_dialogGivenUp;
+}
+
+bool TInputGate::NewWindowWaitsForItsMap()
+{
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (!TakesTheKeyboard(window) || window->isExposed() || !window->handle() ||
+            m_mapped.count(std::uint32_t(window->winId())))
+            continue;
+        const bool upBefore = std::any_of(m_upBefore.begin(), m_upBefore.end(),
+                                          [window](const QPointer<QWindow>& up) { return up == window; });
+        if (!upBefore)
+            return m_settleClock.elapsed() < kMapWaitMs;
+    }
+    return false;
+}
+
+bool TInputGate::KeyboardWindow(QWindow*& target)
+{
+    target = nullptr;
+    // A menu takes every key while it is up.
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        target = popup->window()->windowHandle();
+        return true;
+    }
+    if (QWindow* dialog = QGuiApplication::modalWindow()) {
+        if (DialogWaitsForTheKeyboard())
+            return false;
+        QWindow* focus = QGuiApplication::focusWindow();
+        target = focus && WindowWithin(dialog, focus) ? focus : dialog;
+        return true;
+    }
+    if (m_settling && NewWindowWaitsForItsMap())
+        return false;
+    const std::uint32_t focus = ServerFocus();
+    qCDebug(lcInputGate, "the X server's focus: %x", focus);
+    if (QWindow* own = OwnWindow(focus); own && own->isVisible()) {
+        target = own;
+        return true;
+    }
+    // No window of ours has the keyboard. The toolkit's own idea of it can
+    // be a window that has just gone: the keys would go with it.
+    target = QGuiApplication::focusWindow();
+    if (target && !target->isVisible())
+        target = nullptr;
+    if (!target && m_fallback)
+        target = m_fallback();
+    // Where no window has it at all (no window manager gave it on after a
+    // window closed), the keys' window takes it, asking before they are
+    // sent, so that the X server's notice of it comes before them. Where
+    // another program has it, the keys still go to the window they were
+    // typed for.
+    if (target && NobodyHas(focus))
+        target->requestActivate();
+    return true;
+}
+
+bool TInputGate::NobodyHas(std::uint32_t focus) const
+{
+    const xcb_screen_t* screen =
+        xcb_setup_roots_iterator(xcb_get_setup(static_cast<xcb_connection_t*>(m_connection))).data;
+    return focus == kFocusNone || focus == kFocusPointerRoot || (screen && focus == screen->root);
+}
+
+std::uint32_t TInputGate::ServerFocus()
+{
+    auto* connection = static_cast<xcb_connection_t*>(m_connection);
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    if (!reply)
+        return kFocusNone;
+    const std::uint32_t focus = reply->focus;
+    std::free(reply);
+    return focus;
+}
+
+QWindow* TInputGate::OwnWindow(std::uint32_t window) const
+{
+    if (window == kFocusNone || window == kFocusPointerRoot)
+        return nullptr;
+    for (QWindow* own : QGuiApplication::allWindows())
+        if (own->handle() && std::uint32_t(own->winId()) == window)
+            return own;
+    return nullptr;
+}
+
+void TInputGate::WindowHides(QWindow* window)
+{
+    if (!window->isTopLevel() || window->type() == Qt::Popup || !window->handle() ||
+        std::uint32_t(window->winId()) != m_focused)
+        return;
+    QWindow* under = WindowUnder(window, window->transientParent());
+    qCDebug(lcInputGate, "%x hides with the keyboard; %x takes it", std::uint32_t(window->winId()),
+            under ? std::uint32_t(under->winId()) : 0u);
+    if (under)
+        under->requestActivate();
+}
+
+QWindow* TInputGate::WindowUnder(const QWindow* gone, QWindow* parent) const
+{
+    QWindow* under = QGuiApplication::modalWindow();
+    if (under == gone)
+        under = nullptr;
+    if (!under && parent && parent->isVisible())
+        under = parent;
+    if (!under && m_fallback)
+        under = m_fallback();
+    return under && under != gone && under->isVisible() ? under : nullptr;
+}
+
+void TInputGate::GiveTheKeyboardBack()
+{
+    const QPointer<QWindow> under = std::exchange(m_under, nullptr);
+    const std::uint32_t focus = ServerFocus();
+    qCDebug(lcInputGate, "a window with the keyboard went; the X server's focus: %x", focus);
+    if (!NobodyHas(focus))
+        return; // a window has it: one of ours, or another program's
+    // The window that went may be gone for good by now: its parent was
+    // kept when it went.
+    if (QWindow* target = WindowUnder(nullptr, under))
+        target->requestActivate();
+}
+
+void TInputGate::Release()
+{
+    qCDebug(lcInputGate, "it has run");
+    m_closed = false;
+    m_settling = true;
+    m_settleClock.start();
+    SendWaiting();
+}
+
+TInputEvent TInputGate::Described(const TRawEvent& event, QWindow* window)
+{
+    TInputEvent described;
+    switch (KindOf(event)) {
+    case XCB_KEY_PRESS: described.Kind = TInputEvent::KeyPress; break;
+    case XCB_KEY_RELEASE: described.Kind = TInputEvent::KeyRelease; break;
+    case XCB_BUTTON_PRESS: described.Kind = TInputEvent::ButtonPress; break;
+    case XCB_BUTTON_RELEASE: described.Kind = TInputEvent::ButtonRelease; break;
+    default: described.Kind = TInputEvent::Motion; break;
+    }
+    described.Window = window;
+    const std::uint16_t state = Core(event).state;
+    if (state & XCB_MOD_MASK_SHIFT)
+        described.Modifiers |= Qt::ShiftModifier;
+    if (state & XCB_MOD_MASK_CONTROL)
+        described.Modifiers |= Qt::ControlModifier;
+    if (state & XCB_MOD_MASK_1)
+        described.Modifiers |= Qt::AltModifier;
+    if (state & XCB_MOD_MASK_4)
+        described.Modifiers |= Qt::MetaModifier;
+    if (IsKey(event)) {
+        // Only the keys that the rule tells apart.
+        switch (KeysymOf(Core(event).detail)) {
+        case kEscape: described.Key = Qt::Key_Escape; break;
+        case kReturn: described.Key = Qt::Key_Return; break;
+        case kKeypadEnter: described.Key = Qt::Key_Enter; break;
+        case kSpace: described.Key = Qt::Key_Space; break;
+        default: described.Key = Qt::Key_unknown; break;
+        }
+    }
+    return described;
+}
+
+QWindow* TInputGate::ClickWindow(TRawEvent& event) const
+{
+    xcb_key_press_event_t& core = Core(event);
+    if (QWindow* own = OwnWindow(core.event); own && own->isVisible())
+        return own;
+    // The window it was made on has gone (a dialog that a key before it
+    // closed): it lands where the pointer was, as it would have then.
+    const QPoint root(core.root_x, core.root_y);
+    QWindow* under = nullptr;
+    if (QWidget* popup = QApplication::activePopupWidget())
+        under = popup->windowHandle();
+    if (!under || !under->geometry().contains(root / std::max<qreal>(under->devicePixelRatio(), 1.0)))
+        under = nullptr;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (under)
+            break;
+        const qreal scale = std::max<qreal>(window->devicePixelRatio(), 1.0);
+        if (window->isVisible() && window->handle() && window->geometry().contains(root / scale) &&
+            (!QGuiApplication::modalWindow() || window == QGuiApplication::modalWindow()))
+            under = window;
+    }
+    if (!under)
+        return nullptr;
+    const qreal scale = std::max<qreal>(under->devicePixelRatio(), 1.0);
+    const QPoint origin = under->geometry().topLeft() * scale;
+    core.event = std::uint32_t(under->winId());
+    core.child = XCB_NONE;
+    core.event_x = std::int16_t(root.x() - origin.x());
+    core.event_y = std::int16_t(root.y() - origin.y());
+    return under;
+}
+
+void TInputGate::SendWaiting()
+{
+    if (m_closed || !m_inFlight.empty()) {
+        if (!m_poll.isActive())
+            m_poll.start();
+        return;
+    }
+    if (m_waiting.empty() && !m_settling) {
+        m_poll.stop();
+        return;
+    }
+    // While work holds the input, the X server need not be asked anything.
+    if (!m_waiting.empty() && IsKey(m_waiting.front())) {
+        QWindow* likely = TInputTurn::KeyboardWindow(m_fallback ? m_fallback() : nullptr);
+        if (likely && (TInputTurn::ForAProgressWindow(likely) ||
+                       TInputTurn::MustWait(Described(m_waiting.front(), TopOf(likely))))) {
+            if (!m_poll.isActive())
+                m_poll.start();
+            return;
+        }
+    }
+    QWindow* target = nullptr;
+    if (!KeyboardWindow(target)) {
+        if (!m_poll.isActive())
+            m_poll.start();
+        return;
+    }
+    m_settling = false;
+    if (!target) {
+        // No window of the program is left to take them (it is closing).
+        m_waiting.clear();
+        m_returned = 0;
+    }
+    if (m_waiting.empty()) {
+        m_poll.stop();
+        return;
+    }
+    auto* connection = static_cast<xcb_connection_t*>(m_connection);
+    // Up to the next event that may open or close a window: the ones after
+    // it would only wait again once it is back. None while the rule holds the
+    // first one back; never to a progress window, which takes only what is
+    // typed for it while it shows.
+    std::size_t taken = 0;
+    std::vector<xcb_void_cookie_t> requests;
+    while (taken < m_waiting.size()) {
+        TRawEvent event = m_waiting[taken];
+        QWindow* to = IsKey(event) ? target : ClickWindow(event);
+        if (to && (TInputTurn::ForAProgressWindow(to) || TInputTurn::MustWait(Described(event, TopOf(to)))))
+            break;
+        ++taken;
+        if (!to) {
+            qCDebug(lcInputGate, "%s for a window gone, with none under it: dropped", NameOf(KindOf(event)));
+            continue;
+        }
+        Core(event).event = std::uint32_t(to->winId());
+        event.Bytes[0] = KindOf(event);
+        qCDebug(lcInputGate, "sending %s %d to %x (%s)", NameOf(KindOf(event)), Core(event).detail,
+                Core(event).event, qPrintable(to->objectName()));
+        // To the client that made the window: this one.
+        requests.push_back(xcb_send_event_checked(connection, 0, Core(event).event, XCB_EVENT_MASK_NO_EVENT,
+                                                  reinterpret_cast<const char*>(event.Bytes)));
+        m_inFlight.push_back(event);
+        if (MayChangeTheKeyboardWindow(event))
+            break;
+    }
+    m_waiting.erase(m_waiting.begin(), m_waiting.begin() + std::ptrdiff_t(taken));
+    m_returned = m_returned > taken ? m_returned - taken : 0;
+    if (!m_waiting.empty() && !m_poll.isActive())
+        m_poll.start();
+    // An event sent to a window that has gone meanwhile never comes back: it
+    // is lost, as it would have been, and holds up none of the others.
+    const std::size_t first = m_inFlight.size() - requests.size();
+    std::vector<bool> lost(requests.size(), false);
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        if (xcb_generic_error_t* error = xcb_request_check(connection, requests[i])) {
+            std::free(error);
+            lost[i] = true;
+        }
+    for (std::size_t i = requests.size(); i-- > 0;)
+        if (lost[i])
+            m_inFlight.erase(m_inFlight.begin() + std::ptrdiff_t(first + i));
+}
+
+std::uint32_t TInputGate::KeysymOf(std::uint8_t keycode)
+{
+    auto* connection = static_cast<xcb_connection_t*>(m_connection);
+    if (m_keysyms.empty()) {
+        const xcb_setup_t* setup = xcb_get_setup(connection);
+        m_minKeycode = setup->min_keycode;
+        const std::uint8_t count = std::uint8_t(setup->max_keycode - setup->min_keycode + 1);
+        xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
+            connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, count), nullptr);
+        if (!reply)
+            return 0;
+        const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(reply);
+        const int perKeycode = reply->keysyms_per_keycode;
+        m_keysyms.assign(count, 0);
+        if (perKeycode > 0)
+            for (int i = 0; i < count; ++i)
+                m_keysyms[size_t(i)] = keysyms[i * perKeycode];
+        std::free(reply);
+    }
+    const int index = int(keycode) - int(m_minKeycode);
+    return index >= 0 && index < int(m_keysyms.size()) ? m_keysyms[size_t(index)] : 0;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+// Whether the user's input may go on now, or waits for its turn: one rule
+// for every key and click, whoever holds them back (the input gate on X11,
+// the window filter elsewhere) and for the keys a macro plays.
+//
+// Input waits
+//  - while work that lets the events run and holds the input back is on the
+//    stack (TLoopGuard), unless it goes to a window that came up since that
+//    work began: a question the work asks takes its answer. A progress
+//    window takes nothing but its cancel keys and clicks, which the holder
+//    lets through at once, before anything that waits; input waiting from
+//    before never goes to it;
+//  - while a button clicks itself after a short show of being pressed (a
+//    dialog's Alt+letter, a message box's letter): the dialog closes only
+//    then;
+//  - while something the program registered says so (a file loads, a macro
+//    plays).
+// Input that waits goes on in the order it came, once nothing holds it.
+//
+//   TInputTurn::Install();                    // once, before windows show
+//   if (TInputTurn::MustWait({.Kind = TInputEvent::KeyPress, .Window = w, .Key = Qt::Key_A})) ...
+
+#include <Qt>
+
+#include <cstdint>
+#include <functional>
+
+class QWindow;
+
+struct TInputEvent
+{
+    enum TKind : unsigned char { KeyPress, KeyRelease, ButtonPress, ButtonRelease, Motion };
+    TKind Kind = KeyPress;
+    // The window it goes to: the window with the keyboard for a key, the
+    // window under the pointer for the mouse.
+    QWindow* Window = nullptr;
+    int Key = 0; // the toolkit's key code, for a key
+    Qt::KeyboardModifiers Modifiers;
+    // Played by a macro, not typed or clicked by the user now.
+    bool Played = false;
+
+    bool IsKey() const { return Kind == KeyPress || Kind == KeyRelease; }
+};
+
+class TInputTurn
+{
+public:
+    // Puts the watch on the application that notes when each window shows
+    // and which buttons click themselves. Once; again does nothing.
+    static void Install();
+
+    // Answers true while input like this must wait.
+    using THolder = std::function<bool(const TInputEvent&)>;
+    static int AddHolder(THolder holder);
+    static void RemoveHolder(int id);
+
+    static bool MustWait(const TInputEvent& event);
+    // The part of the rule that the work on the stack and a button that
+    // clicks itself make: input going to the window waits.
+    static bool WorkHolds(const QWindow* window);
+
+    // The progress window (or a window within it) that the event goes to, when
+    // the event is that window's own: its cancel keys, a click.
+    static bool ForAProgressWindow(const QWindow* window);
+    static bool ProgressWindowsOwn(const TInputEvent& event);
+    // A key that cancels a progress window (without Ctrl or Alt).
+    static bool CancelKey(const TInputEvent& event);
+
+    // A button clicks itself after its short show of being pressed.
+    static bool ClickOnItsWay();
+
+    // The window came up since the innermost work that holds the input began.
+    static bool CameUpDuringTheWork(const QWindow* window);
+
+    // Where a key goes now in the toolkit's eyes: a menu that is up, a
+    // dialog (its focused window), the window with the focus; fallback when
+    // none has it (the main window, where no window manager gives the focus
+    // back after a dialog closed). None while a dialog that came up has not
+    // got the keyboard yet (for a moment at most).
+    static QWindow* KeyboardWindow(QWindow* fallback, bool* settling = nullptr);
+};
