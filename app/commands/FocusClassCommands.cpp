@@ -45,6 +45,13 @@ int FocusEditor(TOvEventHandler& d, QObject* sender, TEventId, TMainArgs&)
         TBrnCustomMemo* memo = MemoOf(widget);
         const qsizetype selection = memo ? memo->Memo().SelLength() : 0;
         widget->setFocus();
+        // In a window that is not the active one (a form over it has just
+        // closed), the editor gets its focus only once the window comes
+        // back: it is the page's active view from now on all the same, so
+        // that what is meant for the active view meanwhile finds it.
+        if (memo && sender && !widget->hasFocus())
+            if (TPageCollectionManager* list = PageList(d))
+                list->NoteActiveView(*memo);
         if (memo && selection != 0 && memo->Memo().SelLength() != selection)
             memo->Memo().SetSelLength(selection);
         return 0;

@@ -382,8 +382,9 @@ int FindInEditor(TOvEventHandler& d, QObject* sender, TEventId, TSearchRequest& 
     const bool splitPage = split && (split == editor || split->PartnerMemo == editor);
     if (!error && form.BothMemosRadioBtn->isChecked() && !manager.SplitSearched && splitPage) {
         manager.SplitSearched = true;
-        form.SearchMemo();
-        return 0;
+        // The find in the other view answers for this one: a hit there is
+        // the hit of the find the user asked for.
+        return form.SearchMemo() ? 3 : 0;
     }
     manager.SplitSearched = false;
     if (request.ShowMessages) {

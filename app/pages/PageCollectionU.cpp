@@ -303,6 +303,13 @@ TBrnCustomMemo* TPageCollectionManager::GetActiveMemo() const
     return m_splitFocused ? page->SplitEditor() : page->MainEditor();
 }
 
+void TPageCollectionManager::NoteActiveView(const TBrnCustomMemo& editor)
+{
+    const TEditorParentFrm* page = CurrentEditorPage();
+    if (page && (&editor == page->MainEditor() || &editor == page->SplitEditor()))
+        m_splitFocused = &editor == page->SplitEditor();
+}
+
 TBrnCustomMemo* TPageCollectionManager::GetMainMemo() const
 {
     const TEditorParentFrm* page = CurrentEditorPage();

@@ -141,6 +141,10 @@ public:
     // The editor commands work on: the split editor of the current editor
     // page when it had the focus last, else its main editor.
     TBrnCustomMemo* GetActiveMemo() const;
+    // The view of the current page that is the active one, before it gets
+    // the focus (its window is not the active one yet); its focus brings the
+    // rest, as it always does.
+    void NoteActiveView(const TBrnCustomMemo& editor);
     TBrnCustomMemo* GetMainMemo() const;
     // The split editor while it shows.
     TBrnCustomMemo* GetSplitMemo() const;

@@ -240,8 +240,11 @@ bool TInputGate::nativeEventFilter(const QByteArray& eventType, void* message, q
         qCDebug(lcInputGate, "focus in %x, detail %d, mode %d", focus->event, focus->detail, focus->mode);
         // Not the keyboard held for a while by a menu (a grab).
         if (focus->mode == XCB_NOTIFY_MODE_NORMAL || focus->mode == XCB_NOTIFY_MODE_WHILE_GRABBED)
-            if (focus->detail != XCB_NOTIFY_DETAIL_POINTER && focus->detail != XCB_NOTIFY_DETAIL_INFERIOR)
+            if (focus->detail != XCB_NOTIFY_DETAIL_POINTER && focus->detail != XCB_NOTIFY_DETAIL_INFERIOR) {
                 m_focused = focus->event;
+                if (m_closed || m_settling)
+                    m_focusedSinceClose.insert(focus->event);
+            }
         return false;
     }
     case XCB_KEY_PRESS:
@@ -317,6 +320,8 @@ void TInputGate::CloseGate()
     // timer started now fires only after that, or inside the dialog's loop.
     qCDebug(lcInputGate, "the input after it waits for it to run");
     m_closed = true;
+    m_focusedSinceClose.clear();
+    m_takeBackAsked = false;
     m_upBefore.clear();
     for (QWindow* window : QGuiApplication::topLevelWindows())
         if (window->isVisible())
@@ -400,6 +405,8 @@ bool TInputGate::KeyboardWindow(QWindow*& target)
         return false;
     const std::uint32_t focus = ServerFocus();
     qCDebug(lcInputGate, "the X server's focus: %x", focus);
+    if (m_settling && TakenBack(focus))
+        return false;
     if (QWindow* own = OwnWindow(focus); own && own->isVisible()) {
         target = own;
         return true;
@@ -419,6 +426,43 @@ bool TInputGate::KeyboardWindow(QWindow*& target)
     if (target && NobodyHas(focus))
         target->requestActivate();
     return true;
+}
+
+bool TInputGate::TakenBack(std::uint32_t focus)
+{
+    // A window that the last key showed got the keyboard, and a window that
+    // was up before has it again, with nothing typed in between: a window
+    // manager that gives the keyboard to the window under the pointer saw
+    // the pointer over the old window for a moment (a menu closed before
+    // the new window was mapped). The new window asks for it once more, and
+    // the keys wait a moment for it.
+    if (m_settleClock.elapsed() > kMapWaitMs)
+        return false;
+    QWindow* now = OwnWindow(focus);
+    for (const std::uint32_t id : m_focusedSinceClose) {
+        QWindow* shown = OwnWindow(id);
+        if (!shown || !shown->isVisible() || !TakesTheKeyboard(TopOf(shown)) || WindowWithin(shown, now))
+            continue;
+        const bool upBefore = std::any_of(m_upBefore.begin(), m_upBefore.end(),
+                                          [shown](const QPointer<QWindow>& up) { return up == TopOf(shown); });
+        const bool nowUpBefore = now && std::any_of(m_upBefore.begin(), m_upBefore.end(), [now](const QPointer<QWindow>& up) {
+                                     return up == TopOf(now);
+                                 });
+        if (upBefore || !nowUpBefore)
+            continue;
+        if (!m_takeBackAsked) {
+            m_takeBackAsked = true;
+            qCDebug(lcInputGate, "%x had the keyboard, and %x took it back: %x takes it", id, focus, id);
+            // Asked for with the time of the last event the program saw,
+            // the X server would refuse it: the window manager's change is
+            // later.
+            xcb_set_input_focus(static_cast<xcb_connection_t*>(m_connection), XCB_INPUT_FOCUS_PARENT, id,
+                                XCB_CURRENT_TIME);
+            xcb_flush(static_cast<xcb_connection_t*>(m_connection));
+        }
+        return true;
+    }
+    return false;
 }
 
 bool TInputGate::NobodyHas(std::uint32_t focus) const

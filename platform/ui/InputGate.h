@@ -102,6 +102,10 @@ private:
     QWindow* OwnWindow(std::uint32_t window) const;
     // No window has the keyboard (no window manager gave it on).
     bool NobodyHas(std::uint32_t focus) const;
+    // A window that the last key showed had the keyboard, and a window up
+    // before took it back (a window manager's race): the new one asks for
+    // it again, and the keys wait for it a moment.
+    bool TakenBack(std::uint32_t focus);
     // After a window of ours that had the keyboard went away and no other
     // window has it (no window manager gave it on), the window under it
     // takes it, as a window manager would give it.
@@ -167,6 +171,10 @@ private:
     // window that went away with it.
     std::uint32_t m_focused = 0;
     QPointer<QWindow> m_under;
+    // The windows that got the keyboard since the last event that may
+    // change it was let through, and whether one asked for it back.
+    std::set<std::uint32_t> m_focusedSinceClose;
+    bool m_takeBackAsked = false;
     std::vector<std::uint32_t> m_keysyms;
     std::uint8_t m_minKeycode = 0;
 };

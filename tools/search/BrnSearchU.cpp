@@ -616,7 +616,14 @@ bool TBrnSearchForm::SearchMemo()
             request.Direction = SearchForward->isChecked() ? 0 : 1;
             request.Origin = SearchEntireScope->isChecked() ? 0 : 1;
             request.ShowMessages = true;
+            // A find that goes on in the other view of a split page runs in
+            // here again, and notes the view of its hit itself.
+            m_hitIn = nullptr;
             result = m_host->Find(target, request) == 3;
+            if (result && !m_hitIn && target) {
+                m_hitIn = target;
+                m_hitInView = &target->Memo();
+            }
             if (target)
                 MarkCaretLine(*target);
         }
@@ -650,8 +657,13 @@ bool TBrnSearchForm::ReplaceIn(TBrnCustomMemo& editor, bool moreFollow)
 void TBrnSearchForm::OKBtnClick()
 {
     if (OKBtn->text().compare(QStringLiteral("Ok"), Qt::CaseInsensitive) == 0) {
-        if (SearchMemo())
+        if (SearchMemo()) {
+            // The keys go to the hit, in whichever view of a split page it is.
+            TBrnCustomMemo* hit = m_hitInView ? m_hitIn : nullptr;
             close();
+            if (hit)
+                m_host->FocusEditor(hit);
+        }
         return;
     }
     if (!BrnSearchManager)

@@ -7,6 +7,7 @@
 
 #include "tools/search/BrnSearchManager.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QCheckBox;
@@ -122,6 +123,11 @@ private:
     // The direction and origin groups side by side.
     QWidget* m_directionOrigin = nullptr;
     bool m_placed = false;
+    // The view the last find hit in (its widget tells whether it lives): the
+    // keys go there once the find closes the form, also where the hit was in
+    // the other view of a split page.
+    TBrnCustomMemo* m_hitIn = nullptr;
+    QPointer<QWidget> m_hitInView;
 };
 
 // The dialog while it exists.
