@@ -257,6 +257,32 @@ TEST_F(SearchCommandsTest, BothWindowsGoesOnOnceInTheOtherView)
     }
 }
 
+// A find from the form (its Ok, its Return) that hits in the other view of a
+// split page is a hit like any other: the form closes, and the keys typed
+// next go to the view with the hit, where they replace what it selected.
+TEST_F(SearchCommandsTest, AHitInTheOtherViewClosesTheFormAndTakesTheKeys)
+{
+    TBrnCustomMemo* split = SplitCurrentPage();
+    ASSERT_TRUE(split);
+    for (const bool splitFocused : {false, true}) {
+        SCOPED_TRACE(splitFocused ? "from the split view" : "from the main view");
+        TBrnCustomMemo* other = splitFocused ? Main() : split;
+        other->Memo().SetText(u"alpha gamma"_s);
+        (splitFocused ? split : Main())->Memo().SetText(QString());
+        for (TBrnCustomMemo* editor : {Main(), split})
+            editor->Memo().SetSelStart(0);
+        Pages.SetSplitFocused(splitFocused);
+
+        D->HandleEvent(nullptr, evShowSearchPage, {.J1 = 0});
+        Form().FindCombo->setEditText(u"gamma"_s);
+        Form().OKBtnClick();
+        EXPECT_FALSE(Form().isVisible());
+        EXPECT_EQ(other->Memo().SelText(), u"gamma");
+        EXPECT_EQ(Pages.GetActiveMemo(), other);
+        EXPECT_TRUE(Messages().isEmpty());
+    }
+}
+
 TEST_F(SearchCommandsTest, QuickSearchToggles)
 {
     SetText(u"xx abc abd ab"_s);

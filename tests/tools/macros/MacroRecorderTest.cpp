@@ -6,8 +6,10 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FakeDialogService.h"
 #include "platform/ui/KeyTable.h"
+#include "platform/ui/LoopGuard.h"
 #include "tools/macros/BrnMacroRecorder.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QInputMethodEvent>
@@ -15,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
@@ -492,6 +495,35 @@ TEST_F(MacroRecorderTest, UserInputWaitsAndCtrlEscCancels)
     Edit->clear();
     ASSERT_TRUE(PlayAll());
     EXPECT_EQ(Edit->text(), u"a");
+}
+
+// A played key that starts work which lets the events run (a change in
+// parts, a replace) holds the played keys behind it until the work is over,
+// as it holds the keys a user types meanwhile: they would act inside it, on
+// a text it is about to change.
+TEST_F(MacroRecorderTest, APlayedKeyThatStartsWorkHoldsThePlayedKeysBehindIt)
+{
+    QAction work(&Window);
+    work.setShortcut(Qt::Key_F12);
+    Window.addAction(&work);
+    QString duringWork = QStringLiteral("not run");
+    QObject::connect(&work, &QAction::triggered, [&] {
+        const TLoopGuard guard(QStringLiteral("Change of the text"));
+        for (int turn = 0; turn < 30; ++turn) {
+            QCoreApplication::processEvents();
+            QThread::msleep(2);
+        }
+        duringWork = Edit->text();
+    });
+    Write(File, Lines({"MessageCount=7", "KEYDOWN=256,ParamL=123,ParamH=1,Time=1,hwnd=0",
+                       "KEYUP=257,ParamL=123,ParamH=1,Time=2,hwnd=0", "KEYDOWN=256,ParamL=b,ParamH=1,Time=3,hwnd=0",
+                       "KEYUP=257,ParamL=b,ParamH=1,Time=4,hwnd=0", "KEYDOWN=256,ParamL=c,ParamH=1,Time=5,hwnd=0",
+                       "KEYUP=257,ParamL=c,ParamH=1,Time=6,hwnd=0", "KEYDOWN=256,ParamL=d,ParamH=1,Time=7,hwnd=0"}));
+    Recorder.SetPlaybackSpeed(pbFast);
+    Recorder.SetFileName(File);
+    ASSERT_TRUE(PlayAll());
+    EXPECT_EQ(duringWork, QString());
+    EXPECT_EQ(Edit->text(), u"bc");
 }
 
 TEST_F(MacroRecorderTest, TheCancellationMessageEndsARecordingAndSavesIt)
