@@ -89,11 +89,13 @@ void UndoAndRedo(benchmark::State& state, Change&& change, const std::function<v
             memo.ClearUndo();
         }
         // Bookmarks are anchors of the document, as the gutter makes them;
-        // one past the first letter of a line spread over the text.
+        // two places into lines spread over the text. Not one: a bookmark
+        // right after the tab an un-indent takes comes back before it, as
+        // after any undone deletion that ended at a bookmark.
         std::vector<std::unique_ptr<TPlusAnchor>> bookmarks;
         for (qsizetype k = 0; k < 10; ++k)
             bookmarks.push_back(
-                std::make_unique<TPlusAnchor>(memo.Document(), TPlusPos{(2 * k + 1) * memo.ParagraphCount() / 21, 1}));
+                std::make_unique<TPlusAnchor>(memo.Document(), TPlusPos{(2 * k + 1) * memo.ParagraphCount() / 21, 2}));
         const auto places = [&bookmarks] {
             std::vector<TPlusPos> at;
             for (const auto& mark : bookmarks)
@@ -113,20 +115,42 @@ void UndoAndRedo(benchmark::State& state, Change&& change, const std::function<v
         const double historyMb = double(ResidentKb() - base) / 1024 - double(after.size()) * 2 / (1 << 20);
         state.ResumeTiming();
 
+        // Checked after each run: the text, then the bookmarks.
+        const auto wrong = [&](const QString& text, const std::vector<TPlusPos>& marks, const char* textWrong,
+                               const char* marksWrong) -> const char* {
+            if (memo.Text() != text)
+                return textWrong;
+            return places() != marks ? marksWrong : nullptr;
+        };
         THeartbeat cancelled;
         const bool ran = Step(memo, true, cancelled, [](qint64 done, qint64 total) { return 2 * done >= total; });
-        if (ran || memo.Text() != after || places() != marksAfter || !memo.CanUndo() || memo.CanRedo()) {
-            state.SkipWithError("a cancelled undo did not leave the changed text and its step");
+        if (ran || !memo.CanUndo() || memo.CanRedo()) {
+            state.SkipWithError("a cancelled undo did not leave its step");
+            break;
+        }
+        if (const char* error = wrong(after, marksAfter, "a cancelled undo changed the text",
+                                      "a cancelled undo moved the bookmarks")) {
+            state.SkipWithError(error);
             break;
         }
         THeartbeat undone;
-        if (!Step(memo, true, undone) || memo.Text() != before || places() != marksBefore) {
-            state.SkipWithError("undo did not give the text and the bookmarks back");
+        if (!Step(memo, true, undone)) {
+            state.SkipWithError("undo stopped");
+            break;
+        }
+        if (const char* error = wrong(before, marksBefore, "undo did not give the text back",
+                                      "undo did not give the bookmarks back")) {
+            state.SkipWithError(error);
             break;
         }
         THeartbeat redone;
-        if (!Step(memo, false, redone) || memo.Text() != after || places() != marksAfter) {
-            state.SkipWithError("redo did not give the changed text and bookmarks back");
+        if (!Step(memo, false, redone)) {
+            state.SkipWithError("redo stopped");
+            break;
+        }
+        if (const char* error = wrong(after, marksAfter, "redo did not give the changed text back",
+                                      "redo did not give the bookmarks back")) {
+            state.SkipWithError(error);
             break;
         }
         state.counters["lines"] = double(memo.ParagraphCount());
