@@ -115,41 +115,36 @@ void UndoAndRedo(benchmark::State& state, Change&& change, const std::function<v
         const double historyMb = double(ResidentKb() - base) / 1024 - double(after.size()) * 2 / (1 << 20);
         state.ResumeTiming();
 
-        // Checked after each run: the text, then the bookmarks.
-        const auto wrong = [&](const QString& text, const std::vector<TPlusPos>& marks, const char* textWrong,
-                               const char* marksWrong) -> const char* {
-            if (memo.Text() != text)
-                return textWrong;
-            return places() != marks ? marksWrong : nullptr;
-        };
         THeartbeat cancelled;
         const bool ran = Step(memo, true, cancelled, [](qint64 done, qint64 total) { return 2 * done >= total; });
         if (ran || !memo.CanUndo() || memo.CanRedo()) {
             state.SkipWithError("a cancelled undo did not leave its step");
             break;
         }
-        if (const char* error = wrong(after, marksAfter, "a cancelled undo changed the text",
-                                      "a cancelled undo moved the bookmarks")) {
-            state.SkipWithError(error);
+        if (memo.Text() != after || places() != marksAfter) {
+            state.SkipWithError(memo.Text() != after ? "a cancelled undo changed the text"
+                                                     : "a cancelled undo moved the bookmarks");
             break;
         }
+        // An undo or redo run to its end, then the text and the bookmarks it
+        // leaves; what went wrong, or nullptr.
+        const auto whole = [&](bool undo, THeartbeat& beat) -> const char* {
+            if (!Step(memo, undo, beat))
+                return undo ? "undo stopped" : "redo stopped";
+            if (memo.Text() != (undo ? before : after))
+                return undo ? "undo did not give the text back" : "redo did not give the changed text back";
+            if (places() != (undo ? marksBefore : marksAfter))
+                return undo ? "undo did not give the bookmarks back" : "redo did not give the bookmarks back";
+            return nullptr;
+        };
+        // Each heartbeat starts with its own run.
         THeartbeat undone;
-        if (!Step(memo, true, undone)) {
-            state.SkipWithError("undo stopped");
-            break;
-        }
-        if (const char* error = wrong(before, marksBefore, "undo did not give the text back",
-                                      "undo did not give the bookmarks back")) {
+        if (const char* error = whole(true, undone)) {
             state.SkipWithError(error);
             break;
         }
         THeartbeat redone;
-        if (!Step(memo, false, redone)) {
-            state.SkipWithError("redo stopped");
-            break;
-        }
-        if (const char* error = wrong(after, marksAfter, "redo did not give the changed text back",
-                                      "redo did not give the bookmarks back")) {
+        if (const char* error = whole(false, redone)) {
             state.SkipWithError(error);
             break;
         }
