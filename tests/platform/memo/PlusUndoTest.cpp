@@ -895,7 +895,7 @@ TEST(PlusUndo, AnAnchorBetweenTheReplacementsOfALineKeepsItsColumn)
 // allocator gives a freed place out again): undo and redo move the new one
 // as any anchor made after the step, like a twin made beside it, never to
 // where the old one was. Nor does a run in parts taken back put a new one
-// where the old one was when the run began; those still there go back.
+// where the old one was when the run began; the others go back.
 TEST(PlusUndo, AnAnchorsRecordsGoWithIt)
 {
     const QString original = QStringLiteral("00x00x00 line\n").repeated(60);
@@ -940,18 +940,21 @@ TEST(PlusUndo, AnAnchorsRecordsGoWithIt)
         }
     }
 
+    // Made after the step: the first part changes the line of one, and
+    // taking it back puts it where it was, not at the start of its line's
+    // changes.
     TPlusMemoCore memo(TPlusTextKind::Unicode, TinyBlocks());
     start(memo);
     TPlusDocument& document = memo.Document();
-    const TPlusAnchor other(document, undone);
-    std::optional<TPlusAnchor> mark;
-    mark.emplace(document, TPlusPos{30, 4});
     ASSERT_EQ(replaceAll(memo), 360);
     const QString replaced = memo.Text();
-    const TPlusPos otherAt = other.Pos();
+    const TPlusAnchor other(document, TPlusPos{56, 7});
+    std::optional<TPlusAnchor> mark;
+    mark.emplace(document, TPlusPos{30, 7});
     // The paragraph after the last line break, which the step leaves alone.
     const TPlusPos untouched{60, 0};
     EXPECT_FALSE(document.Undo([&](qint64, qint64) {
+        EXPECT_NE(other.Pos(), (TPlusPos{56, 7}));
         const TPlusAnchor* const old = &*mark;
         mark.reset();
         mark.emplace(document, untouched);
@@ -960,7 +963,7 @@ TEST(PlusUndo, AnAnchorsRecordsGoWithIt)
     }));
     ASSERT_EQ(memo.Text(), replaced);
     EXPECT_EQ(mark->Pos(), untouched);
-    EXPECT_EQ(other.Pos(), otherAt);
+    EXPECT_EQ(other.Pos(), (TPlusPos{56, 7}));
 }
 
 // An undo or redo in parts that is stopped leaves the history as it was,
