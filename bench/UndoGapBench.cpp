@@ -2,9 +2,11 @@
 // program makes them: in parts, letting the events through the way its
 // progress window does. An indent of the whole text, and a Replace All with
 // a hit on every line; each undone and redone, and an undo cancelled
-// half-way. Each run checks its text: undo gives back the text before the
-// change, redo the changed one, and a cancelled undo the changed one with
-// the step still there to undo. Counters: the time of each, the longest
+// half-way, with the gutter's ten bookmarks set across the text. Each run
+// checks its text and the bookmarks: undo gives back the text before the
+// change and the bookmarks where they were, redo the changed one and where
+// the change put them, and a cancelled undo the changed one with the step
+// still there to undo. Counters: the time of each, the longest
 // time the screen stood still during it (Heartbeat.h), and the resident
 // memory the undo history holds once the change is made.
 //
@@ -19,6 +21,7 @@
 
 #include "core/codec/TextEncoding.h"
 #include "editor/BrnMemo.h"
+#include "platform/memo/PlusAnchor.h"
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FakeDialogService.h"
@@ -29,6 +32,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -82,10 +88,26 @@ void UndoAndRedo(benchmark::State& state, Change&& change, const std::function<v
             ready(editor);
             memo.ClearUndo();
         }
+        // Bookmarks are anchors of the document, as the gutter makes them;
+        // two places into lines spread over the text. Not one: a bookmark
+        // right after the tab an un-indent takes comes back before it, as
+        // after any undone deletion that ended at a bookmark.
+        std::vector<std::unique_ptr<TPlusAnchor>> bookmarks;
+        for (qsizetype k = 0; k < 10; ++k)
+            bookmarks.push_back(
+                std::make_unique<TPlusAnchor>(memo.Document(), TPlusPos{(2 * k + 1) * memo.ParagraphCount() / 21, 2}));
+        const auto places = [&bookmarks] {
+            std::vector<TPlusPos> at;
+            for (const auto& mark : bookmarks)
+                at.push_back(mark->Pos());
+            return at;
+        };
         const QString before = memo.Text();
+        const std::vector<TPlusPos> marksBefore = places();
         const long base = ResidentKb();
         change(editor);
         const QString after = memo.Text();
+        const std::vector<TPlusPos> marksAfter = places();
         if (after == before || !memo.CanUndo()) {
             state.SkipWithError("the change made nothing to undo");
             break;
@@ -95,18 +117,35 @@ void UndoAndRedo(benchmark::State& state, Change&& change, const std::function<v
 
         THeartbeat cancelled;
         const bool ran = Step(memo, true, cancelled, [](qint64 done, qint64 total) { return 2 * done >= total; });
-        if (ran || memo.Text() != after || !memo.CanUndo() || memo.CanRedo()) {
-            state.SkipWithError("a cancelled undo did not leave the changed text and its step");
+        if (ran || !memo.CanUndo() || memo.CanRedo()) {
+            state.SkipWithError("a cancelled undo did not leave its step");
             break;
         }
+        if (memo.Text() != after || places() != marksAfter) {
+            state.SkipWithError(memo.Text() != after ? "a cancelled undo changed the text"
+                                                     : "a cancelled undo moved the bookmarks");
+            break;
+        }
+        // An undo or redo run to its end, then the text and the bookmarks it
+        // leaves; what went wrong, or nullptr.
+        const auto whole = [&](bool undo, THeartbeat& beat) -> const char* {
+            if (!Step(memo, undo, beat))
+                return undo ? "undo stopped" : "redo stopped";
+            if (memo.Text() != (undo ? before : after))
+                return undo ? "undo did not give the text back" : "redo did not give the changed text back";
+            if (places() != (undo ? marksBefore : marksAfter))
+                return undo ? "undo did not give the bookmarks back" : "redo did not give the bookmarks back";
+            return nullptr;
+        };
+        // Each heartbeat starts with its own run.
         THeartbeat undone;
-        if (!Step(memo, true, undone) || memo.Text() != before) {
-            state.SkipWithError("undo did not give the text back");
+        if (const char* error = whole(true, undone)) {
+            state.SkipWithError(error);
             break;
         }
         THeartbeat redone;
-        if (!Step(memo, false, redone) || memo.Text() != after) {
-            state.SkipWithError("redo did not give the changed text back");
+        if (const char* error = whole(false, redone)) {
+            state.SkipWithError(error);
             break;
         }
         state.counters["lines"] = double(memo.ParagraphCount());

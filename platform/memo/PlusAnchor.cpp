@@ -3,16 +3,28 @@
 #include "platform/memo/PlusDocument.h"
 
 #include <algorithm>
+#include <atomic>
+
+namespace {
+
+// One count for every document, whichever thread each one lives in.
+quint64 NewSerial()
+{
+    static std::atomic<quint64> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace
 
 TPlusAnchor::TPlusAnchor(TPlusDocument& document, TPlusPos pos, bool moveOnInsert)
-    : m_document(&document), m_moveOnInsert(moveOnInsert)
+    : m_serial(NewSerial()), m_document(&document), m_moveOnInsert(moveOnInsert)
 {
     SetPos(pos);
     m_document->m_anchors.push_back(this);
 }
 
 TPlusAnchor::TPlusAnchor(TPlusDocument& document, qsizetype offset, bool moveOnInsert)
-    : m_document(&document), m_moveOnInsert(moveOnInsert)
+    : m_serial(NewSerial()), m_document(&document), m_moveOnInsert(moveOnInsert)
 {
     SetOffset(offset);
     m_document->m_anchors.push_back(this);

@@ -4,6 +4,12 @@
 // the document moves it on every change (see PlusEdit.h for the rules) and
 // forgets it when it goes. An anchor whose paragraph is deleted lands on the
 // nearest surviving position.
+//
+// Each anchor has a serial number, never given to another in the process:
+// what outlives an anchor (the undo history's records of where it was) names
+// it by its serial, never by its address, which a new anchor may get once it
+// is freed. A document keeps its anchors in the order they were made, so by
+// ascending serial.
 
 #include "platform/memo/PlusTypes.h"
 
@@ -38,9 +44,12 @@ public:
     // Whether text inserted exactly at the anchor goes before it.
     bool MoveOnInsert() const { return m_moveOnInsert; }
 
+    quint64 Serial() const { return m_serial; }
+
 private:
     friend class TPlusDocument;
 
+    const quint64 m_serial;
     TPlusDocument* m_document;
     TPlusPos m_pos;
     bool m_moveOnInsert;

@@ -374,9 +374,9 @@ qsizetype TPlusDocument::MatchParagraphs(const TParagraphBuffer& source, qsizety
         const TPlusPos at = toUndone ? move.Done : move.Undone;
         if (at.Par < par || at.Par >= next)
             continue;
-        const auto anchor = std::find(m_anchors.begin(), m_anchors.end(), move.Anchor);
-        if (anchor != m_anchors.end() && (*anchor)->m_pos == at)
-            placed.emplace_back(*anchor, toUndone ? move.Undone : move.Done);
+        TPlusAnchor* const anchor = AnchorOfSerial(move.Anchor);
+        if (anchor && anchor->m_pos == at)
+            placed.emplace_back(anchor, toUndone ? move.Undone : move.Done);
     }
     // The paragraphs lie apart and ascending, each changed within itself.
     ReplaceSpansNow(edits, false);
@@ -548,7 +548,7 @@ void TPlusDocument::ReplaceSpansNow(const std::vector<TPlusSpanEdit>& edits, boo
         if (lines) {
             const auto first = firstIn(was.Par);
             if (first != edits.end() && first->Par == was.Par)
-                lines->Anchors.push_back({anchor, was, anchor->m_pos});
+                lines->Anchors.push_back({anchor->m_serial, was, anchor->m_pos});
         }
     }
     m_selection.Anchor = follow(m_selection.Anchor, false);
@@ -920,14 +920,13 @@ bool TPlusDocument::StepInParts(bool undo, const TPlusCarryOn& carryOn)
     TPlusUndoHistory::TStep& step = *(undo ? history.NextBack() : history.NextForward());
     const TPlusSelection selectionBefore = m_selection;
     const qint64 stateBefore = m_textState;
-    // Where the anchors were: a run taken back puts them there again, where
-    // a stretch of paragraphs matched back would leave one inside a line's
-    // changes at their start.
-    const std::vector<TPlusAnchor*> anchors = m_anchors;
-    std::vector<TPlusPos> anchorsAt;
-    anchorsAt.reserve(anchors.size());
-    for (const TPlusAnchor* anchor : anchors)
-        anchorsAt.push_back(anchor->m_pos);
+    // Where the anchors were, by serial: a run taken back puts them there
+    // again, where a stretch of paragraphs matched back would leave one
+    // inside a line's changes at their start.
+    std::vector<std::pair<quint64, TPlusPos>> anchorsAt;
+    anchorsAt.reserve(m_anchors.size());
+    for (const TPlusAnchor* anchor : m_anchors)
+        anchorsAt.emplace_back(anchor->m_serial, anchor->m_pos);
     TStepWalk walk(*this, step, undo);
     qint64 changes = m_changeCount;
     const auto changedBehind = [&] { return m_changeCount != changes; };
@@ -963,10 +962,16 @@ bool TPlusDocument::StepInParts(bool undo, const TPlusCarryOn& carryOn)
                 if (!walk.CanTakeBack()) {
                     m_selection = selectionBefore;
                     m_textState = stateBefore;
-                    // The same anchors, none made or gone meanwhile.
-                    if (m_anchors == anchors)
-                        for (size_t k = 0; k < anchors.size(); ++k)
-                            anchors[k]->m_pos = anchorsAt[k];
+                    // Those still there, as the text is again; one made
+                    // meanwhile stays where the parts taken back put it.
+                    // Both lists go by ascending serial.
+                    auto was = anchorsAt.cbegin();
+                    for (TPlusAnchor* anchor : m_anchors) {
+                        while (was != anchorsAt.cend() && was->first < anchor->m_serial)
+                            ++was;
+                        if (was != anchorsAt.cend() && was->first == anchor->m_serial)
+                            anchor->m_pos = was->second;
+                    }
                     putBack(true);
                     return false;
                 }
@@ -1041,6 +1046,13 @@ TPlusSelection TPlusDocument::Clamped(TPlusSelection selection) const
         pos->Col = std::max<qsizetype>(pos->Col, 0);
     }
     return selection;
+}
+
+TPlusAnchor* TPlusDocument::AnchorOfSerial(quint64 serial) const
+{
+    const auto it = std::lower_bound(m_anchors.begin(), m_anchors.end(), serial,
+                                     [](const TPlusAnchor* a, quint64 s) { return a->m_serial < s; });
+    return it != m_anchors.end() && (*it)->m_serial == serial ? *it : nullptr;
 }
 
 void TPlusDocument::SetSelection(TPlusPos anchor, TPlusPos caret)

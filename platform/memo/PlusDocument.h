@@ -320,6 +320,8 @@ private:
     bool StepInParts(bool undo, const TPlusCarryOn& carryOn);
     void ChangeAttributes(qsizetype par, const std::function<void(TParAttributes&)>& change);
     TPlusSelection Clamped(TPlusSelection selection) const;
+    // The anchor with that serial; nullptr once it is gone.
+    TPlusAnchor* AnchorOfSerial(quint64 serial) const;
     // Whether text can go in as it is: the code page holds it, or the
     // OnOutsideCodePage handler took the code page away.
     bool Admits(QStringView text);
@@ -335,6 +337,7 @@ private:
     qint64 m_textState = 0;
     TPlusUndoHistory m_undo;
     TPlusEditLog m_log;
+    // In the order they were made, so by ascending serial.
     std::vector<TPlusAnchor*> m_anchors;
     std::vector<IPlusDocumentListener*> m_listeners;
     int m_notifying = 0;

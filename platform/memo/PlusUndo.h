@@ -46,8 +46,6 @@
 #include <deque>
 #include <vector>
 
-class TPlusAnchor;
-
 // Where the selection was: its fixed end and the caret.
 struct TPlusSelection {
     TPlusPos Anchor;
@@ -103,9 +101,12 @@ public:
         // action was made, where each was and where the action put it. Undo
         // puts one found where the action put it back where it was, and redo
         // the other way round, so that a bookmark between two replacements
-        // of a line keeps its column.
+        // of a line keeps its column. An anchor is named by its serial
+        // (TPlusAnchor::Serial), not its address: once it is gone its record
+        // answers to none, not even to a new anchor made at its address
+        // where it stood.
         struct TAnchorMove {
-            const TPlusAnchor* Anchor;
+            quint64 Anchor;
             TPlusPos Undone;
             TPlusPos Done;
         };

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 TEST(PlusUndo, UndoAndRedoRestoreTextAndSelectionAndCountOnwards)
 {
@@ -886,6 +887,83 @@ TEST(PlusUndo, AnAnchorBetweenTheReplacementsOfALineKeepsItsColumn)
             EXPECT_EQ(places(), after);
         }
     }
+}
+
+// The step's record of where an anchor was goes with the anchor. A bookmark
+// deleted after a replace-all that keeps its lines whole, and a new one made
+// where the step left the old one at the very address the old one had (the
+// allocator gives a freed place out again): undo and redo move the new one
+// as any anchor made after the step, like a twin made beside it, never to
+// where the old one was. Nor does a run in parts taken back put a new one
+// where the old one was when the run began; the others go back.
+TEST(PlusUndo, AnAnchorsRecordsGoWithIt)
+{
+    const QString original = QStringLiteral("00x00x00 line\n").repeated(60);
+    const auto start = [&](TPlusMemoCore& memo) {
+        memo.SetText(original);
+        memo.ClearUndo();
+        memo.Document().SetUndoKeepsParagraphsFrom(16);
+        memo.Document().SetUndoBatch(4);
+        memo.SetReplacePart(64);
+    };
+    const auto replaceAll = [](TPlusMemoCore& memo) {
+        TPlusMemoCore::TReplaceAll run;
+        return memo.ReplaceAllTxt(u"0", u"xy", true, true, false, true, run);
+    };
+    const auto count = [](qint64, qint64) { return true; };
+    // Between the third and the fourth hit of its line, before and after.
+    const TPlusPos undone{41, 4};
+    const TPlusPos done{41, 7};
+    for (const bool undo : {true, false}) {
+        for (const bool inParts : {false, true}) {
+            SCOPED_TRACE(std::string(undo ? "undo" : "redo") + (inParts ? ", in parts" : ", in one go"));
+            TPlusMemoCore memo(TPlusTextKind::Unicode, TinyBlocks());
+            start(memo);
+            TPlusDocument& document = memo.Document();
+            std::optional<TPlusAnchor> mark;
+            mark.emplace(document, undone);
+            ASSERT_EQ(replaceAll(memo), 360);
+            if (!undo)
+                memo.Undo();
+            ASSERT_EQ(mark->Pos(), undo ? done : undone);
+            const TPlusAnchor* const old = &*mark;
+            mark.reset();
+            mark.emplace(document, undo ? done : undone);
+            ASSERT_EQ(&*mark, old);
+            const TPlusAnchor twin(document, mark->Pos());
+            if (inParts)
+                ASSERT_TRUE(undo ? document.Undo(count) : document.Redo(count));
+            else
+                undo ? document.Undo() : document.Redo();
+            ASSERT_NE(twin.Pos(), undo ? undone : done); // where the old one's record would take it
+            EXPECT_EQ(mark->Pos(), twin.Pos());
+        }
+    }
+
+    // Made after the step: the first part changes the line of one, and
+    // taking it back puts it where it was, not at the start of its line's
+    // changes.
+    TPlusMemoCore memo(TPlusTextKind::Unicode, TinyBlocks());
+    start(memo);
+    TPlusDocument& document = memo.Document();
+    ASSERT_EQ(replaceAll(memo), 360);
+    const QString replaced = memo.Text();
+    const TPlusAnchor other(document, TPlusPos{56, 7});
+    std::optional<TPlusAnchor> mark;
+    mark.emplace(document, TPlusPos{30, 7});
+    // The paragraph after the last line break, which the step leaves alone.
+    const TPlusPos untouched{60, 0};
+    EXPECT_FALSE(document.Undo([&](qint64, qint64) {
+        EXPECT_NE(other.Pos(), (TPlusPos{56, 7}));
+        const TPlusAnchor* const old = &*mark;
+        mark.reset();
+        mark.emplace(document, untouched);
+        EXPECT_EQ(&*mark, old);
+        return false;
+    }));
+    ASSERT_EQ(memo.Text(), replaced);
+    EXPECT_EQ(mark->Pos(), untouched);
+    EXPECT_EQ(other.Pos(), (TPlusPos{56, 7}));
 }
 
 // An undo or redo in parts that is stopped leaves the history as it was,
