@@ -6,6 +6,8 @@
 
 #include "ProgramFixture.h"
 
+#include "platform/ui/LoopGuard.h"
+
 #include <QAction>
 #include <QDialog>
 #include <QFile>
@@ -209,6 +211,53 @@ TEST_F(ProgramKeysTest, KeysTypedWhileAFileLoadsComeOnceTheTextIsIn)
     EXPECT_EQ(editor->Memo().Paragraph(1999), QStringLiteral("\tline 1999z"));
     EXPECT_EQ(editor->Memo().Paragraph(1998), QStringLiteral("line 1998"));
     EXPECT_EQ(editor->Memo().ParagraphCount(), 2000);
+}
+
+// Keys typed while work that lets the events run is on the stack (a change in
+// parts before its progress window shows, a replace) would act inside it, on
+// a text it is about to change: they wait for it, and come in their order
+// once it is over. The menu key opens the document's menu at the caret.
+TEST_F(ProgramKeysTest, KeysTypedWhileWorkRunsComeOnceItIsOverAndTheMenuKeyOpensTheMenu)
+{
+    QString duringWork = QStringLiteral("not run");
+    QAction work(Window.get());
+    work.setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12));
+    work.setShortcutContext(Qt::WindowShortcut);
+    Window->addAction(&work);
+    QObject::connect(&work, &QAction::triggered, [&] {
+        // The user types on meanwhile, the first time the events run.
+        QTimer::singleShot(0, Window.get(), [this] {
+            Type(QStringLiteral("xy"));
+            Key(Qt::Key_End, Qt::ControlModifier);
+        });
+        const TLoopGuard guard(QStringLiteral("Change of the text"));
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
+        duringWork = Editor()->Memo().Text();
+    });
+    Editor()->Memo().SetText(QStringLiteral("text"));
+    Editor()->Memo().SetSelStart(0);
+    Editor()->Memo().setFocus();
+    QCoreApplication::processEvents();
+    Key(Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(duringWork, QStringLiteral("text"));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Services->Dispatcher().HasPutOffWork(); }, 5000));
+    Type(QStringLiteral("z"));
+    EXPECT_EQ(Editor()->Memo().Text(), QStringLiteral("xytextz"));
+    Window->removeAction(&work);
+
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::NoModifier}, {Qt::Key_F10, Qt::ShiftModifier}}) {
+        SCOPED_TRACE(key == Qt::Key_Menu ? "the menu key" : "Shift+F10");
+        Key(key, modifiers);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(menu->objectName(), QStringLiteral("MainPopupMenu"));
+        const QRect caret(Editor()->Memo().viewport()->mapToGlobal(Editor()->Memo().CaretPoint()),
+                          QSize(1, 2 * Editor()->Memo().LineHeight()));
+        EXPECT_TRUE(caret.contains(menu->geometry().topLeft())) << "at the caret";
+        menu->close();
+        EXPECT_EQ(Editor()->Memo().Text(), QStringLiteral("xytextz")) << "the key types nothing";
+    }
 }
 
 // Keys held back behind one that opens a dialog go into that dialog, as
