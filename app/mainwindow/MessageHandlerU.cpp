@@ -659,6 +659,11 @@ void TMessageHandler::Remove()
     m_installed = false;
 }
 
+bool TMessageHandler::InputWaits() const
+{
+    return m_inputGate && m_inputGate->Busy();
+}
+
 IMessageHandlerTools& TMessageHandler::Tools() const
 {
     return m_context.Tools ? *m_context.Tools : *m_noTools;

@@ -247,6 +247,8 @@ public:
     void Remove();
 
     bool KeyGuard() const { return m_keyGuard; }
+    // Input from the window system waits for its turn (InputGate.h).
+    bool InputWaits() const;
     void SetKeyGuard(bool guard) { m_keyGuard = guard; }
 
     // The key table's input from the program for one key.

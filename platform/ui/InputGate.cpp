@@ -374,9 +374,11 @@ bool TInputGate::DialogWaitsForTheKeyboard()
 
 bool TInputGate::NewWindowWaitsForItsMap()
 {
+    // By the X server's notice, not the toolkit's idea of the window: a
+    // window shown again soon after it hid can count as exposed before the
+    // X server has mapped it again.
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        if (!TakesTheKeyboard(window) || window->isExposed() || !window->handle() ||
-            m_mapped.count(std::uint32_t(window->winId())))
+        if (!TakesTheKeyboard(window) || !window->handle() || m_mapped.count(std::uint32_t(window->winId())))
             continue;
         const bool upBefore = std::any_of(m_upBefore.begin(), m_upBefore.end(),
                                           [window](const QPointer<QWindow>& up) { return up == window; });

@@ -71,6 +71,13 @@ public:
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
+    // Input waits here, is on its way back from the X server, or the gate
+    // waits for the last event let through to have run.
+    bool Busy() const
+    {
+        return m_closed || m_settling || !m_waiting.empty() || !m_inFlight.empty();
+    }
+
     // Input in the core form the X server sends it in (a key, a button or a
     // pointer motion: one layout, 32 bytes); the input extension's clicks
     // are held in this form as well.

@@ -260,12 +260,14 @@ TEST_F(SearchCommandsTest, BothWindowsGoesOnOnceInTheOtherView)
 // A find from the form (its Ok, its Return) that hits in the other view of a
 // split page is a hit like any other: the form closes, and the keys typed
 // next go to the view with the hit, where they replace what it selected.
+// "Main Window only" looks in the main view, whichever has the focus.
 TEST_F(SearchCommandsTest, AHitInTheOtherViewClosesTheFormAndTakesTheKeys)
 {
     TBrnCustomMemo* split = SplitCurrentPage();
     ASSERT_TRUE(split);
-    for (const bool splitFocused : {false, true}) {
+    for (const auto& [splitFocused, mainOnly] : {std::pair{false, false}, {true, false}, {true, true}}) {
         SCOPED_TRACE(splitFocused ? "from the split view" : "from the main view");
+        SCOPED_TRACE(mainOnly ? "main window only" : "both windows");
         TBrnCustomMemo* other = splitFocused ? Main() : split;
         other->Memo().SetText(u"alpha gamma"_s);
         (splitFocused ? split : Main())->Memo().SetText(QString());
@@ -274,6 +276,7 @@ TEST_F(SearchCommandsTest, AHitInTheOtherViewClosesTheFormAndTakesTheKeys)
         Pages.SetSplitFocused(splitFocused);
 
         D->HandleEvent(nullptr, evShowSearchPage, {.J1 = 0});
+        (mainOnly ? Form().LeftMemoRadioBtn : Form().BothMemosRadioBtn)->setChecked(true);
         Form().FindCombo->setEditText(u"gamma"_s);
         Form().OKBtnClick();
         EXPECT_FALSE(Form().isVisible());

@@ -594,6 +594,8 @@ bool TBrnSearchForm::SearchMemo()
                 target = page.Split && active == page.Split ? page.Main : page.Split;
             else if (RightMemoRadioBtn->isChecked())
                 target = page.Split;
+            else if (LeftMemoRadioBtn->isChecked())
+                target = page.Main;
             AddToHistory(FindCombo, FindCombo->currentText());
             TBrnCustomMemo* checked = target ? target : page.Main;
             if (selectedTextSearch->isChecked() && !checked->Memo().HasSelection()) {

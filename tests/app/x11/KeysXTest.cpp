@@ -11,8 +11,16 @@
 
 #include "../ProgramFixture.h"
 
+#include "app/commands/ChangeProgress.h"
+#include "app/mainwindow/BrnMainFormU.h"
+#include "app/pages/TabSetHandlerU.h"
 #include "core/docclasses/BrnMemoFileHandlerU.h"
+#include "platform/ui/CancelDlgU.h"
+#include "platform/ui/LoopGuard.h"
 #include "platform/ui/QtDialogService.h"
+#include "tools/macros/BrnMacroRecorder.h"
+#include "tools/search/BrnSearchManager.h"
+#include "tools/search/BrnSearchU.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -24,6 +32,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -51,7 +61,11 @@ protected:
                 m_modal = modal;
                 m_modalSince.start();
             } else if (modal && m_modalSince.elapsed() > 15000) {
-                ADD_FAILURE() << "a dialog stayed up: " << modal->metaObject()->className();
+                QString text;
+                for (const QLabel* label : modal->findChildren<QLabel*>())
+                    text += label->text() + u' ';
+                ADD_FAILURE() << "a dialog stayed up: " << modal->metaObject()->className() << " "
+                              << text.toStdString();
                 modal->close();
             }
         });
@@ -144,6 +158,91 @@ protected:
         editor->Memo().setFocus();
         QCoreApplication::processEvents();
         return Settled();
+    }
+
+    // Nothing runs below, waits or is held back any more.
+    bool AllOver()
+    {
+        return QTest::qWaitFor(
+            [this] {
+                return LoopGuardCount() == 0 && !(MessageHandler && MessageHandler->InputWaits()) &&
+                       !Services->Dispatcher().HasPutOffWork() &&
+                       !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&
+                       !(Editor() && Editor()->Streaming);
+            },
+            15000);
+    }
+
+    // A document of its own from a file, whose changes go in small parts
+    // that take a while (each part a few milliseconds): keys typed at once
+    // come while they run, and their progress window shows at once.
+    TBrnCustomMemo* OpenSlow(const QString& name, const QByteArray& text)
+    {
+        const QString path = Folders().Path(name);
+        WriteTestFile(path, text);
+        TBrnCustomMemo* editor = Open(path);
+        if (!editor)
+            return nullptr;
+        editor->ShiftPart = 16;
+        editor->Memo().Document().SetUndoBatch(8);
+        editor->Memo().SetReplacePart(16);
+        const auto slow = [now = qint64(0)]() mutable {
+            QThread::msleep(3);
+            return now += 100;
+        };
+        TChangeProgress::Clock = slow;
+        if (BrnSearchManager)
+            BrnSearchManager->ReplaceClock = slow;
+        Keys({}, 0, QStringLiteral("mousemove 500 350"));
+        Window->activateWindow();
+        editor->Memo().setFocus();
+        QTest::qWaitFor([this] { return QGuiApplication::focusWindow() == Window->windowHandle(); }, 5000);
+        return editor;
+    }
+
+    static QByteArray Lines(int count, const QByteArray& line)
+    {
+        QByteArray text;
+        for (int i = 0; i < count; ++i)
+            text += line + '\n';
+        return text;
+    }
+
+    static QByteArray Read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The file once it reads as expected, or as it is after a while.
+    QByteArray FileOnceItIs(const QString& path, const QByteArray& expected)
+    {
+        QTest::qWaitFor([&] { return Read(path) == expected; }, 15000);
+        return Read(path);
+    }
+
+    // Starts xdotool with the keys, or a command, without waiting for it:
+    // from inside work that lets the events run.
+    void KeysLater(const QStringList& keys, const QString& command = {})
+    {
+        auto* xdotool = new QProcess(Window.get());
+        QObject::connect(xdotool, &QProcess::finished, xdotool, &QObject::deleteLater);
+        xdotool->start(QStringLiteral("xdotool"),
+                       command.isEmpty() ? QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0")} + keys
+                                         : command.split(u' '));
+    }
+
+    static bool ProgressShows()
+    {
+        auto* progress = qobject_cast<TCancelDlg*>(QApplication::activeModalWidget());
+        return progress && progress->isVisible();
+    }
+
+    ~KeysXTest() override
+    {
+        TChangeProgress::Clock = nullptr;
+        if (BrnSearchManager)
+            BrnSearchManager->ReplaceClock = nullptr;
     }
 };
 
@@ -343,6 +442,37 @@ TEST_F(KeysXTest, KeysTypedInAQuickRowEndWhereTheyEndTypedSlowly)
              watch.disconnect();
              QFile::remove(MemoFileHandler->GetCCDocFileName(Editor()->DocClass));
          }},
+        {"the Search menu's first item, Return, type", sentence,
+         [&] {
+             return QStringList{QStringLiteral("alt+s"), QStringLiteral("Return")} + KeysOf(QStringLiteral("gamma")) +
+                    QStringList{QStringLiteral("Return")} + KeysOf(QStringLiteral("xyz"));
+         },
+         textIs(QStringLiteral("alpha beta xyz beta delta"))},
+        {"find from the split view, Return, type", sentence,
+         [&] {
+             // The split view shows a text of its own, with the focus; the
+             // find goes on in the main view, whose hit takes the keys.
+             if (auto* page = qobject_cast<TEditorParentFrm*>(Services->Pages().CurrentPage())) {
+                 page->ToggleSplit(1);
+                 QCoreApplication::processEvents();
+             }
+             if (TBrnCustomMemo* split = Services->Pages().GetSplitMemo()) {
+                 split->Memo().SetText(QString());
+                 split->Memo().setFocus();
+                 QCoreApplication::processEvents();
+             }
+             if (BrnSearchForm)
+                 BrnSearchForm->BothMemosRadioBtn->setChecked(true);
+             return findOnly + KeysOf(QStringLiteral("xy"));
+         },
+         [&] {
+             textIs(QStringLiteral("alpha beta xy beta delta"))();
+             TBrnCustomMemo* split = Services->Pages().GetSplitMemo();
+             EXPECT_TRUE(split && split->Memo().Text().isEmpty());
+             if (auto* page = qobject_cast<TEditorParentFrm*>(Services->Pages().CurrentPage()))
+                 page->ToggleSplit(0);
+             QCoreApplication::processEvents();
+         }},
         {"a menu, Escape, its bar's key", sentence,
          [&] { return QStringList{QStringLiteral("alt+e"), QStringLiteral("Escape"), QStringLiteral("x"),
                                   QStringLiteral("y")}; },
@@ -406,5 +536,271 @@ TEST_F(KeysXTest, ADialogClosedWithTheMouseGivesTheKeyboardBackToTheWindowUnderI
         Keys({QStringLiteral("x"), QStringLiteral("y")}, 100);
         EXPECT_TRUE(QTest::qWaitFor([&] { return Editor()->Memo().Text() == u"xy"; }, 5000))
             << Editor()->Memo().Text().toStdString();
+    }
+}
+
+// Keys typed while work runs that lets the events run (a change in parts
+// with its progress window, a replace, an undo that a key typed meanwhile
+// asks for) wait for it and run once it is over, in their order, as if typed
+// then; the progress window takes its cancel keys (Return, space, Escape) at
+// once, and none of them is replayed anywhere else. Each row ends with the
+// file saved: the text is the one the keys make typed slowly, never one
+// they replaced whole.
+TEST_F(KeysXTest, KeysTypedWhileWorkRunsWaitForItAndItsProgressWindowTakesItsCancelKeys)
+{
+    if (!Ready())
+        GTEST_SKIP() << "needs xdotool and an X server";
+    TQtDialogService realDialogs;
+    TScopedDialogService useRealDialogs(&realDialogs);
+    // The search form and its manager exist, so that their clock is set too.
+    // (Shown and put away at once, a window manager may not have taken the
+    // window yet when it goes, and the toolkit may then take it for mapped
+    // when it shows again.)
+    Services->Dispatcher().HandleEvent(nullptr, evShowSearchPage, {.J1 = 2});
+    ASSERT_TRUE(BrnSearchForm);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(BrnSearchForm));
+    QTest::qWait(200);
+    BrnSearchForm->CloseBtnClick();
+    QTest::qWait(200);
+    const QByteArray original = Lines(3000, "the a");
+    QByteArray replaced = original;
+    replaced.replace("the", "T");
+    const struct {
+        const char* Name;
+        QStringList Keys;
+        QString CancelKey; // typed once the progress window shows
+        QStringList After; // typed once all is over
+        QByteArray Expected;
+    } rows[] = {
+        {"indent cancelled with Return", {"ctrl+a", "ctrl+shift+i"}, "Return", {"ctrl+Home", "x", "y", "ctrl+s"},
+         "xy" + original},
+        {"indent cancelled with space", {"ctrl+a", "ctrl+shift+i"}, "space", {"ctrl+Home", "x", "y", "ctrl+s"},
+         "xy" + original},
+        {"indent cancelled with Escape", {"ctrl+a", "ctrl+shift+i"}, "Escape", {"ctrl+Home", "x", "y", "ctrl+s"},
+         "xy" + original},
+        {"indent, its undo and typing at once", {"ctrl+a", "ctrl+shift+i", "ctrl+z", "ctrl+Home", "x", "y", "ctrl+s"},
+         {}, {}, "xy" + original},
+        {"indent twice and typing at once", {"ctrl+a", "ctrl+shift+i", "ctrl+shift+i", "ctrl+Home", "x", "y", "ctrl+s"},
+         {}, {}, "xy" + Lines(3000, "\t\tthe a")},
+        {"replace all typed fast",
+         QStringList{"ctrl+r"} + KeysOf("the") + QStringList{"Tab", "T", "Return", "Return", "Escape", "ctrl+Home", "x",
+                                                             "y", "ctrl+s"},
+         {}, {}, "xy" + replaced},
+    };
+    int file = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QString name = QStringLiteral("work%1.txt").arg(++file);
+        TBrnCustomMemo* editor = OpenSlow(name, original);
+        ASSERT_TRUE(editor);
+        QTimer watch;
+        bool cancelled = false;
+        watch.callOnTimeout([&] {
+            if (!cancelled && !row.CancelKey.isEmpty() && ProgressShows()) {
+                cancelled = true;
+                KeysLater({row.CancelKey});
+            }
+        });
+        watch.start(10);
+        Keys(row.Keys, 0);
+        ASSERT_TRUE(AllOver());
+        watch.stop();
+        if (!row.After.isEmpty())
+            Keys(row.After, 0);
+        const QByteArray saved = FileOnceItIs(Folders().Path(name), row.Expected);
+        EXPECT_TRUE(saved == row.Expected) << saved.left(40).toStdString() << " (" << saved.size() << " bytes)";
+        ASSERT_TRUE(AllOver());
+    }
+}
+
+// A macro played over work it starts: each played key waits for the work an
+// earlier one started, as a typed one would, and the keys the user types
+// during the playback come after it.
+TEST_F(KeysXTest, APlayedMacroWaitsForTheWorkItStartsAndTheKeysTypedMeanwhileComeAfterIt)
+{
+    if (!Ready())
+        GTEST_SKIP() << "needs xdotool and an X server";
+    const QByteArray original = Lines(3000, "the a");
+    TBrnCustomMemo* editor = OpenSlow(QStringLiteral("macro.txt"), original);
+    ASSERT_TRUE(editor);
+    // Ctrl+A, Ctrl+Shift+I, Ctrl+Z, Ctrl+End, x y z; the last event is not
+    // played.
+    QStringList events;
+    int time = 0;
+    const auto key = [&](const char* down, const QString& code) {
+        events << QStringLiteral("%1,ParamL=%2,ParamH=1,Time=%3,hwnd=0").arg(QLatin1String(down), code).arg(time += 10);
+    };
+    const auto with = [&](const QString& modifier, const QStringList& codes) {
+        key("KEYDOWN=256", modifier);
+        for (const QString& code : codes)
+            key("KEYDOWN=256", code), key("KEYUP=257", code);
+        key("KEYUP=257", modifier);
+    };
+    const QString ctrl = QStringLiteral("17");
+    with(ctrl, {QStringLiteral("a")});
+    key("KEYDOWN=256", ctrl);
+    with(QStringLiteral("16"), {QStringLiteral("i")});
+    key("KEYUP=257", ctrl);
+    with(ctrl, {QStringLiteral("z")});
+    with(ctrl, {QStringLiteral("35")});
+    for (const char* letter : {"x", "y", "z"})
+        key("KEYDOWN=256", QString::fromLatin1(letter)), key("KEYUP=257", QString::fromLatin1(letter));
+    key("KEYDOWN=256", ctrl);
+    const QString macro = Folders().Path(QStringLiteral("work.mcr"));
+    WriteTestFile(macro, (QStringLiteral("MessageCount=%1\r\n").arg(events.size()) + events.join(QStringLiteral("\r\n")) +
+                          QStringLiteral("\r\n"))
+                             .toLatin1());
+    TMacroRecorder* recorder = Window->GetMacroRecorder();
+    ASSERT_TRUE(recorder);
+    recorder->SetFileName(macro);
+    QTimer watch;
+    bool typed = false;
+    watch.callOnTimeout([&] {
+        if (!typed && ProgressShows()) {
+            typed = true;
+            KeysLater(KeysOf(QStringLiteral("123")));
+        }
+    });
+    watch.start(10);
+    QTimer::singleShot(0, Window.get(), [this] { Services->Dispatcher().HandleEvent(nullptr, evMacroPlay); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return typed; }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder->Playing(); }, 15000));
+    ASSERT_TRUE(AllOver());
+    watch.stop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->Memo().Text().endsWith(u"xyz123"); }, 8000))
+        << editor->Memo().Text().right(20).toStdString();
+    Services->Dispatcher().HandleEvent(nullptr, evSaveDocument);
+    const QByteArray expected = original + "xyz123";
+    const QByteArray saved = FileOnceItIs(Folders().Path(QStringLiteral("macro.txt")), expected);
+    EXPECT_TRUE(saved == expected) << saved.left(40).toStdString() << " ... " << saved.right(20).toStdString();
+}
+
+// Answers typed in a quick row answer the questions they were typed for: a
+// letter or an Alt+letter clicks its button after a short show of being
+// pressed, and the keys after it wait until it has (the next question of a
+// replace asked hit by hit, the document the answer leaves).
+TEST_F(KeysXTest, AnswersTypedInAQuickRowAnswerTheQuestionsTheyWereTypedFor)
+{
+    if (!Ready())
+        GTEST_SKIP() << "needs xdotool and an X server";
+    TQtDialogService realDialogs;
+    TScopedDialogService useRealDialogs(&realDialogs);
+    const auto modalText = [] {
+        QString text;
+        if (QWidget* modal = QApplication::activeModalWidget())
+            for (const QLabel* label : modal->findChildren<QLabel*>())
+                text += label->text();
+        return text;
+    };
+
+    // Replace, asked hit by hit: y y n (a: no such answer) y n Escape, and
+    // Return for the message at the end.
+    {
+        SCOPED_TRACE("a replace asked hit by hit");
+        QByteArray lines;
+        for (int i = 0; i < 10; ++i)
+            lines += "foo " + QByteArray::number(i) + '\n';
+        TBrnCustomMemo* editor = OpenSlow(QStringLiteral("prompt.txt"), lines);
+        ASSERT_TRUE(editor);
+        Services->Dispatcher().HandleEvent(nullptr, evShowSearchPage, {.J1 = 2});
+        ASSERT_TRUE(BrnSearchForm);
+        BrnSearchForm->FindCombo->setEditText(QStringLiteral("foo"));
+        BrnSearchForm->ReplaceField->setEditText(QStringLiteral("bar"));
+        BrnSearchForm->Prompt->setChecked(true);
+        BrnSearchForm->SearchEntireScope->setChecked(true);
+        QTimer watch;
+        bool answered = false;
+        watch.callOnTimeout([&] {
+            if (!answered && modalText().contains(u"Replace selected text?")) {
+                answered = true;
+                KeysLater({"y", "y", "n", "a", "y", "n", "Escape", "Return"});
+            }
+        });
+        watch.start(10);
+        QTimer::singleShot(0, Window.get(), [] { BrnSearchForm->OKBtnClick(); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 8000));
+        ASSERT_TRUE(AllOver());
+        watch.stop();
+        BrnSearchForm->Prompt->setChecked(false);
+        BrnSearchForm->CloseBtnClick();
+        EXPECT_EQ(editor->Memo().Text(),
+                  QStringLiteral("bar 0\nbar 1\nfoo 2\nbar 3\nfoo 4\nfoo 5\nfoo 6\nfoo 7\nfoo 8\nfoo 9\n"));
+    }
+
+    // A tab's close asks about its changes: Alt+N drops them, and the
+    // letters typed after it go to the document left.
+    {
+        SCOPED_TRACE("Alt+N on the question before a tab closes");
+        TBrnCustomMemo* other = OpenSlow(QStringLiteral("other.txt"), "second\n");
+        ASSERT_TRUE(other);
+        const QString firstPath = Folders().Path(QStringLiteral("first.txt"));
+        TBrnCustomMemo* first = OpenSlow(QStringLiteral("first.txt"), "first\n");
+        ASSERT_TRUE(first);
+        Keys({QStringLiteral("M")}, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return first->Memo().Text().startsWith(u"Mfirst"); }, 5000));
+        TDocTabBar* bar = Services->Tabs().TabSet();
+        ASSERT_TRUE(bar);
+        QWidget* close = bar->tabButton(bar->currentIndex(), QTabBar::RightSide);
+        ASSERT_TRUE(close);
+        const QPoint at = close->mapToGlobal(close->rect().center());
+        const int tabs = bar->count();
+        Keys({}, 0,
+             QStringLiteral("mousemove %1 %2 click 1 key --delay 0 alt+n y e s").arg(at.x()).arg(at.y()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->count() == tabs - 1; }, 8000));
+        ASSERT_TRUE(AllOver());
+        EXPECT_EQ(Read(firstPath), QByteArray("first\n"));
+        ASSERT_EQ(Editor(), other);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return other->Memo().Text().startsWith(u"yessecond"); }, 5000))
+            << other->Memo().Text().toStdString();
+    }
+}
+
+// A click keeps its place behind the keys typed before it: it never runs in
+// a dialog or a menu those keys had not opened or closed yet, and a click
+// made while work runs waits for the work, as a key does, and then runs.
+TEST_F(KeysXTest, AClickKeepsItsPlaceBehindTheKeysTypedBeforeIt)
+{
+    if (!Ready())
+        GTEST_SKIP() << "needs xdotool and an X server";
+    {
+        SCOPED_TRACE("a click on a menu's title behind the keys of a dialog");
+        TSlowDialog dialog(Window.get());
+        ASSERT_TRUE(StartOver(QStringLiteral("text")));
+        auto* bar = Window->findChild<QMenuBar*>();
+        ASSERT_TRUE(bar);
+        QAction* file = bar->actions().value(0);
+        ASSERT_TRUE(file && file->menu());
+        const QPoint at = bar->mapToGlobal(bar->actionGeometry(file).center());
+        Keys({}, 0,
+             QStringLiteral("key --delay 0 ctrl+shift+F12 a b Return mousemove %1 %2 click 1").arg(at.x()).arg(at.y()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.Opened == 1 && !QApplication::activeModalWidget(); }, 8000));
+        EXPECT_EQ(dialog.Entered, QStringLiteral("ab"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == file->menu(); }, 5000));
+        EXPECT_EQ(Editor()->Memo().Text(), QStringLiteral("text"));
+        Keys({QStringLiteral("Escape"), QStringLiteral("Escape")}, 0);
+    }
+    {
+        SCOPED_TRACE("a click on a tab's close button while a save runs");
+        TBrnCustomMemo* other = OpenSlow(QStringLiteral("small.txt"), "small\n");
+        ASSERT_TRUE(other);
+        const QByteArray large = Lines(400000, "a line of the document to be saved");
+        const QString path = Folders().Path(QStringLiteral("large.txt"));
+        TBrnCustomMemo* editor = OpenSlow(QStringLiteral("large.txt"), large);
+        ASSERT_TRUE(editor);
+        Keys({QStringLiteral("m")}, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->Memo().Paragraph(0).startsWith(u"ma line"); }, 5000));
+        TDocTabBar* bar = Services->Tabs().TabSet();
+        QWidget* close = bar->tabButton(bar->currentIndex(), QTabBar::RightSide);
+        ASSERT_TRUE(close);
+        const QPoint at = close->mapToGlobal(close->rect().center());
+        const int tabs = bar->count();
+        Keys({}, 0,
+             QStringLiteral("key ctrl+s mousemove %1 %2 click 1 mousemove 500 350 key q").arg(at.x()).arg(at.y()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->count() == tabs - 1; }, 15000));
+        ASSERT_TRUE(AllOver());
+        EXPECT_TRUE(Read(path) == "m" + large);
+        ASSERT_EQ(Editor(), other);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return other->Memo().Text().startsWith(u"qsmall"); }, 5000))
+            << other->Memo().Text().toStdString();
     }
 }
