@@ -291,7 +291,7 @@ bool TInputGate::nativeEventFilter(const QByteArray& eventType, void* message, q
             return true;
         }
     }
-    // A event sent back comes before every event that waits but those that
+    // An event sent back comes before every event that waits but those that
     // came back before it; one from the user comes after all of them.
     const bool wait = m_closed || m_settling || windowGone || DialogWaitsForTheKeyboard() ||
                       (returned ? m_returned > 0 : !m_waiting.empty() || !m_inFlight.empty()) ||
@@ -498,6 +498,10 @@ QWindow* TInputGate::OwnWindow(std::uint32_t window) const
 
 void TInputGate::WindowHides(QWindow* window)
 {
+    // A cancel key that the X server gave to a progress window, read only
+    // once the window has gone, was meant for it alone.
+    if (window->handle() && TInputTurn::ForAProgressWindow(window))
+        m_progressWindows.insert(std::uint32_t(window->winId()));
     if (!window->isTopLevel() || window->type() == Qt::Popup || !window->handle() ||
         std::uint32_t(window->winId()) != m_focused)
         return;
