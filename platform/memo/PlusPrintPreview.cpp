@@ -52,8 +52,8 @@ QIcon PreviewIcon(const QString& name)
 } // namespace
 
 // The pages, one or two a row, in a column as long as the layout: only the
-// pages in view are painted, each laid out again from its page start as it
-// is painted, so that nothing is held for the pages out of view.
+// pages in view are painted, each from the line starts the layout kept, so
+// that nothing is held for the pages out of view.
 class TPlusPreviewView : public QAbstractScrollArea
 {
 public:
@@ -85,7 +85,7 @@ public:
         viewport()->update();
     }
 
-    // The layout has more pages than before.
+    // The layout went on: more lines, and maybe more pages, than before.
     void PagesChanged()
     {
         const int before = m_shownPages;
@@ -93,8 +93,9 @@ public:
         const qint64 top = Top();
         UpdateBars();
         SetTop(top);
-        // Repainted only where a new page comes into view.
-        if (m_shownPages != before && LastInView() >= before)
+        // Repainted only where the last page, which shows the lines laid out
+        // so far, or a new one is in view.
+        if (LastInView() >= before - 1)
             viewport()->update();
     }
 
