@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPaintEvent>
-#include <QPixmap>
 #include <QPointer>
 #include <QPainter>
 #include <QPrintDialog>
@@ -99,13 +98,6 @@ public:
             viewport()->update();
     }
 
-    // While a print lays the text out again, the view shows what it showed.
-    void Freeze(bool frozen)
-    {
-        m_frozen = frozen ? viewport()->grab() : QPixmap();
-        viewport()->update();
-    }
-
     int Columns() const { return m_columns; }
     void SetColumns(int columns)
     {
@@ -170,10 +162,6 @@ protected:
     {
         QPainter painter(viewport());
         const QRect exposed = event->rect();
-        if (!m_frozen.isNull()) {
-            painter.drawPixmap(0, 0, m_frozen);
-            return;
-        }
         painter.fillRect(exposed, palette().brush(QPalette::Dark));
         if (m_shownPages == 0)
             return;
@@ -341,7 +329,6 @@ private:
     bool m_placing = false; // the view scrolls itself
     qint64 m_unit = 1;
     bool m_restartAsked = false;
-    QPixmap m_frozen;
 };
 
 // Tells the preview when the text it shows changed, so that its pages are
@@ -623,21 +610,19 @@ bool TPlusPrintPreview::Print()
                                         : QPrintDialog(&m_device, this).exec() == QDialog::Accepted;
     if (!chosen)
         return false;
-    // The print lays the text out for the printer's page again, and reports
-    // its progress to whoever follows the printer; meanwhile the preview's
-    // own layout stops and its view stays as it was.
+    // The print lays the text out for the printer's page on its own, and
+    // reports its progress to whoever follows the printer; meanwhile the
+    // preview's pages stay in view as they are, and its own layout stops.
     m_printing = true;
     m_parts.stop();
     m_progress->hide();
-    m_view->Freeze(true);
     bool printed = false;
     try {
-        printed = m_printer.PrintPages(m_device);
+        printed = m_printer.PrintApart(m_device);
     } catch (const std::exception& e) {
         qWarning("print preview: printing failed: %s", e.what());
     }
     m_printing = false;
-    m_view->Freeze(false);
     accept();
     return printed;
 }

@@ -86,9 +86,9 @@ struct TPlusPrinter::TWalk {
     bool Ended = false;
     TPlusColor Background = pcNoColor;
     TPlusColor Foreground = pcNoColor;
-    // The paragraph, and the layout its lines break on: of all its text, or
-    // of a stretch of it from Offset on, as Qt goes through the whole of a
-    // text before its first line (a second for a line of 4 MB).
+    // The layout its lines break on: of all its text, or of a stretch of it
+    // from Offset on, as Qt goes through the whole of a text before its
+    // first line (a second for a line of 4 MB); and then the paragraph.
     TPlusStyledParagraph Paragraph;
     qsizetype Length = 0;
     TPlusLaidText Laid;
@@ -121,17 +121,34 @@ constexpr qsizetype kLongParagraph = 1024;
 
 
 // Whether some stretch of the text longer than kLongParagraph has nowhere
-// to break: a word that long breaks anywhere in any case.
-bool HasLongUnbreakableStretch(const QString& text)
+// to break: a word that long breaks anywhere in any case. Qt's search for
+// the places a line may break costs (40 ms over 2 MB), so it looks only
+// between the places where a line surely may break, a blank between two
+// plain letters or digits, that are further apart than that.
+bool HasLongUnbreakableStretch(QStringView text)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
-    qsizetype last = 0;
-    for (qsizetype next = finder.toNextBoundary(); next >= 0; next = finder.toNextBoundary()) {
-        if (next - last > kLongParagraph)
+    auto longStretch = [](QStringView part) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, part);
+        qsizetype last = 0;
+        for (qsizetype next = finder.toNextBoundary(); next >= 0; next = finder.toNextBoundary()) {
+            if (next - last > kLongParagraph)
+                return true;
+            last = next;
+        }
+        return part.size() - last > kLongParagraph;
+    };
+    auto plain = [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    };
+    qsizetype from = 0;
+    for (qsizetype at = 2; at < text.size(); ++at) {
+        if (text[at - 1] != u' ' || !plain(text[at]) || !plain(text[at - 2]))
+            continue;
+        if (at - from > kLongParagraph && longStretch(text.mid(from, at - from)))
             return true;
-        last = next;
+        from = at;
     }
-    return text.size() - last > kLongParagraph;
+    return text.size() - from > kLongParagraph && longStretch(text.mid(from));
 }
 
 // Whether the paragraph runs right to left, as Qt decides it for a whole
@@ -491,10 +508,11 @@ void TPlusPrinter::BeginParagraph(TWalk& walk, const TPlusStyledParagraph& parag
     walk.Length = 0;
     for (const TPlusSpan& span : paragraph.Spans)
         walk.Length += span.Text.size();
-    // Its lines are drawn after the part that lays this one out returned.
-    walk.Paragraph = paragraph;
     const Qt::LayoutDirection direction = RunsRightToLeft(paragraph) ? Qt::RightToLeft : Qt::LeftToRight;
-    walk.Laid = LaidText(paragraph, direction, 0, walk.Length > PageStretch ? PageStretch : -1);
+    const bool inStretches = walk.Length > PageStretch;
+    walk.Laid = LaidText(paragraph, direction, 0, inStretches ? PageStretch : -1);
+    // Its next stretches are made after the part that began it returned.
+    walk.Paragraph = inStretches ? paragraph : TPlusStyledParagraph();
     // A paragraph holding a word longer than many lines breaks that word
     // anywhere in any case; said so, it breaks at the same places without
     // Qt looking for the word's end again on every line, which made a line
@@ -782,6 +800,21 @@ bool TPlusPrinter::PaintRun(QPrinter& printer)
         printer.abort();
     const bool ended = !painter.isActive() || painter.end();
     return !m_cancelled && !failed && ended && page >= first;
+}
+
+bool TPlusPrinter::PrintApart(QPrinter& printer)
+{
+    TPlusPrinter apart;
+    apart.m_memo = m_memo;
+    apart.Title = Title;
+    apart.Margins = Margins;
+    apart.CaretLineColor = CaretLineColor;
+    apart.CarryOn = CarryOn;
+    apart.PageStretch = PageStretch;
+    apart.BreakLookahead = BreakLookahead;
+    const bool printed = apart.PrintPages(printer);
+    m_cancelled = apart.m_cancelled;
+    return printed;
 }
 
 bool TPlusPrinter::Print(QPrinter& printer)

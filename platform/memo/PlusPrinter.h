@@ -198,6 +198,9 @@ private:
     // The run itself, on a printer made ready.
     bool PrintPages(QPrinter& printer);
     bool PaintRun(QPrinter& printer);
+    // The same by a printer of its own with this one's settings, which
+    // keeps this one's layout (the preview's pages) as it is.
+    bool PrintApart(QPrinter& printer);
 
     QPointer<TCustomPlusMemo> m_memo;
     std::unique_ptr<TMetrics> m_metrics;

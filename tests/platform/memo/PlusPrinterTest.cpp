@@ -513,18 +513,25 @@ TEST_F(PrintRun, PaintsEachPagesOwnLinesLayingEachParagraphOutOnce)
 }
 
 // A paragraph of one long word breaks at the page's width, wherever that
-// falls; so does one whose long word has a short one after it.
+// falls; so does one whose long word has a short one after it, or before it.
 TEST_F(PrintRun, OneLongWordBreaksAtThePageWidth)
 {
-    for (const QString& tail : {QString(), QStringLiteral(" x")}) {
-        SCOPED_TRACE(tail.toStdString());
-        memo.SetText(QString(QString(50 * 40 + 3, u'e') + tail));
-        TRecordingPrinter out(page);
-        ASSERT_TRUE(printer.Print(out));
-        EXPECT_EQ(printer.LineCounts(), std::vector<int>{51});
-        std::vector<QStringList> expected(10, QStringList(5, QString(40, u'e')));
-        expected.push_back({QStringLiteral("eee") + tail});
-        EXPECT_EQ(out.Engine.PageLines(), expected);
+    for (const QString& head : {QString(), QStringLiteral("x ")}) {
+        for (const QString& tail : {QString(), QStringLiteral(" x")}) {
+            SCOPED_TRACE(QString(head + u'|' + tail).toStdString());
+            const QString text = head + QString(50 * 40 + 3, u'e') + tail;
+            memo.SetText(text);
+            TRecordingPrinter out(page);
+            ASSERT_TRUE(printer.Print(out));
+            EXPECT_EQ(printer.LineCounts(), std::vector<int>{51 + int(head.size() + tail.size()) / 40});
+            std::vector<QStringList> expected(1);
+            for (qsizetype at = 0; at < text.size(); at += 40) {
+                if (expected.back().size() == 5)
+                    expected.emplace_back();
+                expected.back() << text.mid(at, 40);
+            }
+            EXPECT_EQ(out.Engine.PageLines(), expected);
+        }
     }
 }
 
@@ -780,7 +787,8 @@ std::vector<QStringList> NumberedPages(int lines)
 // The preview shows with its first pages before the text is laid out, lays
 // the rest out in parts while it shows, and paints only the pages in view:
 // the first ones, then the last one gone to, none between. Printed from the
-// preview, on the printer the print dialog gives, every page comes out.
+// preview, on the printer the print dialog gives, every page comes out,
+// and the preview keeps its pages meanwhile.
 TEST_F(PrintRun, ThePreviewShowsAtOncePaintsThePagesInViewAndPrintsThemAll)
 {
     memo.SetText(NumberedLines(200));
@@ -811,9 +819,16 @@ TEST_F(PrintRun, ThePreviewShowsAtOncePaintsThePagesInViewAndPrintsThemAll)
         asked = &chosen;
         return true;
     };
+    // Its pages stay while the print lays the text out for the printer.
+    bool kept = true;
+    printer.CarryOn = [&](qint64, qint64) {
+        kept = kept && printer.Pages() == whole.Pages();
+        return true;
+    };
     EXPECT_TRUE(preview.Print());
     EXPECT_EQ(asked, &device);
     EXPECT_EQ(device.Engine.PageLines(), NumberedPages(200));
+    EXPECT_TRUE(kept);
     EXPECT_EQ(preview.result(), int(QDialog::Accepted));
 }
 
