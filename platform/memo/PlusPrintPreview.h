@@ -50,7 +50,8 @@ public:
     void SetFacingPages(bool facing);
     void SetOrientation(QPageLayout::Orientation orientation);
     // Asks where and how to print (the print dialog), prints every page or
-    // the range asked for, and closes; false when nothing was printed.
+    // the range asked for, and closes; false when nothing was printed, which
+    // it says unless the print was stopped.
     bool Print();
     // Asks in place of the print dialog when set; true to print.
     std::function<bool(QPrinter& device)> OnChoosePrinter;

@@ -9,6 +9,8 @@
 
 #include "platform/memo/PlusPrintPreview.h"
 #include "platform/memo/PlusPrinter.h"
+#include "platform/ui/FakeDialogService.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -154,7 +156,8 @@ TEST_F(Print, PrintsEveryPageOrTheRangeAskedForToAPdf)
 // before, as it was, or none, where the PDF printer finished the pages it
 // had under the name chosen. One that completes replaces the file, keeping
 // its mode, or what a link names. Nothing else is left in the folder, and
-// the printer keeps the name chosen.
+// the printer keeps the name chosen. One from the preview that cannot write
+// its file says so.
 TEST_F(Print, APrintToAFileReplacesItOnlyOnceComplete)
 {
     memo.SetText(NumberedLines(300));
@@ -224,6 +227,22 @@ TEST_F(Print, APrintToAFileReplacesItOnlyOnceComplete)
             EXPECT_EQ(mode.st_mode & 0777, c.Before ? 0640u : 0666u & ~mask);
         }
     }
+
+    // A print from the preview that cannot write its file says so.
+    TFakeDialogService dialogs;
+    const TScopedDialogService use(&dialogs);
+    printer.CarryOn = nullptr;
+    QPrinter device(QPrinter::HighResolution);
+    device.setOutputFormat(QPrinter::PdfFormat);
+    TPlusPrintPreview preview(printer, device);
+    const QString nowhere = dir.filePath(QStringLiteral("missing/out.pdf"));
+    preview.OnChoosePrinter = [&](QPrinter& chosen) {
+        chosen.setOutputFileName(nowhere);
+        return true;
+    };
+    EXPECT_FALSE(preview.Print());
+    ASSERT_EQ(dialogs.Shown().size(), 1u);
+    EXPECT_EQ(dialogs.Shown()[0].Message.Message, QStringLiteral("Could not print to the file \"%1\".").arg(nowhere));
 }
 
 // The text prints at the size of the memo's fonts (a layout made for the
@@ -454,7 +473,8 @@ protected:
 
 namespace {
 
-// Paragraphs of runs of letters, digits, CJK, emoji and decomposed accents,
+// Paragraphs of runs of letters, digits, CJK, emoji, decomposed accents,
+// Hebrew and Arabic,
 // a run up to 150 long, with now and then a blank or a tab: a run breaks
 // over lines, and a line holding a tab may begin within one. The same for a
 // seed.
@@ -462,7 +482,7 @@ QString RandomDocument(quint32 seed)
 {
     static const QStringList pieces{QStringLiteral("a"),   QStringLiteral("word"), QStringLiteral("164218584"),
                                     QStringLiteral("中文字"), QString::fromUtf8("😀"), QString::fromUtf8("e\u0301"),
-                                    QStringLiteral("xy")};
+                                    QStringLiteral("xy"), QString::fromUtf8("שלום"), QString::fromUtf8("مرحبا")};
     QRandomGenerator random(seed);
     QStringList paragraphs;
     for (int par = random.bounded(1, 5); par > 0; --par) {
@@ -586,7 +606,8 @@ TEST_F(PrintRun, ReportsProgressAndStopsWhenTold)
 // tabs after text in a fallback font (which Qt draws further right than it
 // measured it when it broke the line), and on lines whose indents are wider
 // than the page. None is left out or printed twice. Documents made at random
-// (from fixed seeds), on pages of random widths, besides the cases below.
+// (from fixed seeds), on pages of random widths, aligned every way,
+// besides the cases below.
 TEST_F(PrintRun, EveryCharacterPrintsWithinThePage)
 {
     // Paragraphs of words, blanks, tabs, wide letters and emoji, the same
@@ -611,6 +632,7 @@ TEST_F(PrintRun, EveryCharacterPrintsWithinThePage)
         int LeftIndent = 0;
         int RightIndent = 0;
         int TabStops = 8;
+        TPlusAlignment Alignment = taLeftJustify;
     };
     std::vector<TCase> cases{
         {"tabs after emoji", QString::fromUtf8("aaaaaaaa 😀😀😀😀😀😀\t\t,"), 83},
@@ -621,8 +643,11 @@ TEST_F(PrintRun, EveryCharacterPrintsWithinThePage)
     };
     for (quint32 seed = 0; seed < 24; ++seed) {
         QRandomGenerator page(seed);
-        cases.push_back({"document " + std::to_string(seed), RandomDocument(seed), qreal(page.bounded(80, 500)), 0,
-                         0, page.bounded(2, 9)});
+        const qreal width = page.bounded(80, 500);
+        const int tabStops = page.bounded(2, 9);
+        const TPlusAlignment alignments[] = {taLeftJustify, taCenter, taRightJustify};
+        cases.push_back({"document " + std::to_string(seed), RandomDocument(seed), width, 0, 0, tabStops,
+                         alignments[seed % 3]});
     }
     TRecordingPrinter probe({100, 100});
     const qreal blank = QFontMetricsF(QFont(printedFont(), &probe), &probe).horizontalAdvance(u' ');
@@ -630,6 +655,7 @@ TEST_F(PrintRun, EveryCharacterPrintsWithinThePage)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
         memo.SetTabStops(c.TabStops);
+        memo.SetAlignment(c.Alignment);
         memo.SetText(c.Text);
         memo.SetParIndents(0, memo.ParagraphCount() - 1, c.LeftIndent, c.RightIndent);
         TRecordingPrinter out({c.Width, 600});
@@ -651,7 +677,14 @@ TEST_F(PrintRun, EveryCharacterPrintsWithinThePage)
                                   << " on a page " << c.Width << " wide";
             }
         }
-        EXPECT_EQ(ink(printed), ink(c.Text)) << "each character printed once";
+        // In the order drawn, which is not the text's where it runs right
+        // to left.
+        auto sorted = [&](const QString& text) {
+            QString characters = ink(text);
+            std::sort(characters.begin(), characters.end());
+            return characters;
+        };
+        EXPECT_TRUE(sorted(printed) == sorted(c.Text)) << "each character printed once";
     }
 }
 
@@ -662,7 +695,7 @@ TEST_F(PrintRun, EveryCharacterPrintsWithinThePage)
 // or shown twice at a break: deep in a paragraph of many pages, after tabs,
 // in a word that breaks anywhere, in a paragraph of letters and emoji (whose
 // lines, laid out again from a page's first line, broke elsewhere), and in
-// documents made at random on pages of random sizes.
+// documents made at random on pages of random sizes, aligned every way.
 TEST_F(PrintRun, LaidOutInPartsAndEachPagePaintedAloneAsPrinted)
 {
     const QString words = longLines.join(u' ');
@@ -683,8 +716,11 @@ TEST_F(PrintRun, LaidOutInPartsAndEachPagePaintedAloneAsPrinted)
         cases.push_back({"document " + std::to_string(seed), RandomDocument(seed),
                          QSizeF(size.bounded(80, 500), size.bounded(60, 600))});
     }
+    int turn = 0;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
+        const TPlusAlignment alignments[] = {taLeftJustify, taCenter, taRightJustify};
+        memo.SetAlignment(alignments[turn++ % 3]);
         memo.SetText(c.Text);
         TRecordingPrinter out(c.Page);
         ASSERT_TRUE(printer.Print(out));
@@ -704,6 +740,13 @@ TEST_F(PrintRun, LaidOutInPartsAndEachPagePaintedAloneAsPrinted)
             EXPECT_EQ(printer.Pages(), pages);
             EXPECT_TRUE(printer.LineCounts().empty()) << "a layout in parts keeps no line counts";
         }
+        // Where each piece of text is drawn, too.
+        auto placed = [](const TRecordingPrintEngine::TPage& page) {
+            QStringList items;
+            for (const TRecordingPrintEngine::TPlaced& item : page.Placed)
+                items << QStringLiteral("%1 %2").arg(std::lround(item.X * 100)).arg(item.Text);
+            return items;
+        };
         int differ = 0;
         for (int i = 0; i < printer.PageCount(); ++i) {
             TRecordingPrinter single(c.Page);
@@ -714,6 +757,7 @@ TEST_F(PrintRun, LaidOutInPartsAndEachPagePaintedAloneAsPrinted)
                 ADD_FAILURE() << "page " << i + 1 << " shows "
                               << single.Engine.PageLines().front().join(u'|').toStdString() << "\nprinted "
                               << printed[size_t(i)].join(u'|').toStdString();
+            EXPECT_EQ(placed(single.Engine.Pages.front()), placed(out.Engine.Pages[size_t(i)])) << "page " << i + 1;
         }
         EXPECT_EQ(differ, 0) << "pages that differ from the printed ones";
     }
