@@ -130,6 +130,14 @@ QString PreviewText(int kind)
     return text;
 }
 
+// A PDF printer on A4 with the printer's margins, as the preview has it.
+void OnA4Pdf(QPrinter& device, const TPlusPrinter& printer)
+{
+    device.setOutputFormat(QPrinter::PdfFormat);
+    device.setPageSize(QPageSize(QPageSize::A4));
+    device.setPageMargins(printer.Margins, QPageLayout::Millimeter);
+}
+
 void BM_Preview(benchmark::State& state)
 {
     TPlusMemoU memo;
@@ -139,9 +147,7 @@ void BM_Preview(benchmark::State& state)
         TPlusPrinter printer;
         printer.SetMemoToPrint(&memo);
         QPrinter device(QPrinter::HighResolution);
-        device.setOutputFormat(QPrinter::PdfFormat);
-        device.setPageSize(QPageSize(QPageSize::A4));
-        device.setPageMargins(printer.Margins, QPageLayout::Millimeter);
+        OnA4Pdf(device, printer);
 
         THeartbeat beat;
         qint64 firstPageMs = -1;
@@ -204,9 +210,7 @@ void BM_PrintFromPreview(benchmark::State& state)
         TPlusPrinter printer;
         printer.SetMemoToPrint(&memo);
         QPrinter device(QPrinter::HighResolution);
-        device.setOutputFormat(QPrinter::PdfFormat);
-        device.setPageSize(QPageSize(QPageSize::A4));
-        device.setPageMargins(printer.Margins, QPageLayout::Millimeter);
+        OnA4Pdf(device, printer);
         TPlusPrintPreview preview(printer, device);
         preview.resize(820, 1000);
         preview.show();
