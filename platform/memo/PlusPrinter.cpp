@@ -151,6 +151,27 @@ bool HasLongUnbreakableStretch(QStringView text)
     return text.size() - from > kLongParagraph && longStretch(text.mid(from));
 }
 
+// The tab stop distance that puts a layout's tabs in font this far apart.
+// Qt takes the distance as given for the screen and scales it by the
+// font's resolution over the screen's: on a printer the memo's tabs stood
+// three quarters (72 dpi) to over twelve times (1,200 dpi) as far apart
+// as they should. The scale is read off a tab laid out.
+qreal TabStopDistance(const QFont& font, qreal wanted)
+{
+    if (wanted <= 0)
+        return wanted;
+    QTextLayout probe(QStringLiteral("\tx"), font);
+    QTextOption option;
+    option.setTabStopDistance(wanted);
+    option.setWrapMode(QTextOption::NoWrap);
+    probe.setTextOption(option);
+    probe.beginLayout();
+    const QTextLine line = probe.createLine();
+    probe.endLayout();
+    const qreal laid = line.isValid() ? line.cursorToX(1) : 0;
+    return laid > 0 ? wanted * wanted / laid : wanted;
+}
+
 // Whether the paragraph runs right to left, as Qt decides it for a whole
 // text: by its first letter of a strong direction, isolates left out.
 bool RunsRightToLeft(const TPlusStyledParagraph& paragraph)
@@ -297,7 +318,7 @@ void TPlusPrinter::PrepareLayout(const QPaintDevice& device, const QSizeF& pageS
     m.IndentUnit = std::max<qreal>(metrics.horizontalAdvance(u'W'), 1);
     m_lineHeight = std::max(int(std::ceil(metrics.lineSpacing())), 1);
     m.BaseLine = int(std::lround((m_lineHeight - metrics.height()) / 2 + metrics.ascent()));
-    m.Option.setTabStopDistance(memo.TabStops() * m.BlankWidth);
+    m.Option.setTabStopDistance(TabStopDistance(m.DeviceFont, memo.TabStops() * m.BlankWidth));
     m.Option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m.Option.setAlignment(memo.Alignment() == taCenter         ? Qt::AlignHCenter
                           : memo.Alignment() == taRightJustify ? Qt::AlignRight

@@ -555,6 +555,35 @@ TEST_F(PrintRun, OneLongWordBreaksAtThePageWidth)
     }
 }
 
+// Tabs stand where the memo has them, at multiples of its tab stops times
+// the width of a blank, whatever the printer's resolution (Qt takes the
+// distance as given for the screen, and scaled it by the printer's
+// resolution over the screen's): in the print and in the preview's pages.
+TEST_F(PrintRun, TabsStandAtTheMemosTabStops)
+{
+    TRecordingPrinter probe(page);
+    const qreal blank = QFontMetricsF(QFont(printedFont(), &probe), &probe).horizontalAdvance(u' ');
+    for (const int stops : {8, 3}) {
+        SCOPED_TRACE(stops);
+        memo.SetTabStops(stops);
+        memo.SetText(QStringLiteral("ab\tc\tde\r\n\tf"));
+        TRecordingPrinter out(page);
+        ASSERT_TRUE(printer.Print(out));
+        TRecordingPrinter single(page);
+        QPainter painter(&single);
+        printer.PaintPage(painter, 0);
+        painter.end();
+        for (const TRecordingPrinter* printed : {&out, &single}) {
+            std::map<QString, qreal> at;
+            for (const TRecordingPrintEngine::TPlaced& item : printed->Engine.Pages.front().Placed)
+                at[item.Text.trimmed()] = item.X;
+            EXPECT_NEAR(at[QStringLiteral("c")], stops * blank, 0.1);
+            EXPECT_NEAR(at[QStringLiteral("de")], 2 * stops * blank, 0.1);
+            EXPECT_NEAR(at[QStringLiteral("f")], stops * blank, 0.1);
+        }
+    }
+}
+
 // A run says how far it got, line by line, and stops when told: no page
 // after that is painted, the job is aborted, and the run says it was stopped.
 TEST_F(PrintRun, ReportsProgressAndStopsWhenTold)
