@@ -153,9 +153,10 @@ bool HasLongUnbreakableStretch(QStringView text)
 
 // The tab stop distance that puts a layout's tabs in font this far apart.
 // Qt takes the distance as given for the screen and scales it by the
-// font's resolution over the screen's: on a printer the memo's tabs stood
-// three quarters (72 dpi) to over twelve times (1,200 dpi) as far apart
-// as they should. The scale is read off a tab laid out.
+// font's resolution over the screen's: on a printer of 1,200 dpi the
+// memo's tabs stood twelve and a half times as far apart as they should
+// against a screen of 96 dpi, and closer on a device of less than the
+// screen's. The scale is read off a tab laid out.
 qreal TabStopDistance(const QFont& font, qreal wanted)
 {
     if (wanted <= 0)
@@ -607,8 +608,9 @@ void TPlusPrinter::FitLine(TWalk& walk, QTextLine& line)
     // word broken anywhere) with its tabs worked out from the glyphs of the
     // text before the line, counted as if each character were one glyph: a
     // line holding tabs after emoji or decomposed accents came out wider
-    // than measured, by a garbage amount, and what was past the page was
-    // lost. So a line is drawn from a layout of its own text, as it is
+    // than measured, by advances read from past that text's glyphs (which
+    // changed as more of the paragraph was laid out), and what was past the
+    // page was lost. So a line is drawn from a layout of its own text, as it is
     // measured here; where that is wider than the band, the line is broken
     // narrower. A paragraph of one line is that layout already. A line of
     // one character wider than the band stays as it is.
