@@ -12,6 +12,11 @@
 // its first page and once all is laid out, which stays about the same for
 // the longer text. Each run checks its pages: those of a layout made in one
 // go, and only those in view painted.
+//
+// A print from the preview of that line of 4 MB to a PDF file, with a
+// progress that lets the events run as the program's does: how long the
+// screen stands still at most, and how long the print takes. It checks that
+// every page was printed.
 
 #include "Heartbeat.h"
 #include "ResidentMemory.h"
@@ -23,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QPrinter>
 #include <QTemporaryDir>
 
@@ -124,6 +130,14 @@ QString PreviewText(int kind)
     return text;
 }
 
+// A PDF printer on A4 with the printer's margins, as the preview has it.
+void OnA4Pdf(QPrinter& device, const TPlusPrinter& printer)
+{
+    device.setOutputFormat(QPrinter::PdfFormat);
+    device.setPageSize(QPageSize(QPageSize::A4));
+    device.setPageMargins(printer.Margins, QPageLayout::Millimeter);
+}
+
 void BM_Preview(benchmark::State& state)
 {
     TPlusMemoU memo;
@@ -133,9 +147,7 @@ void BM_Preview(benchmark::State& state)
         TPlusPrinter printer;
         printer.SetMemoToPrint(&memo);
         QPrinter device(QPrinter::HighResolution);
-        device.setOutputFormat(QPrinter::PdfFormat);
-        device.setPageSize(QPageSize(QPageSize::A4));
-        device.setPageMargins(printer.Margins, QPageLayout::Millimeter);
+        OnA4Pdf(device, printer);
 
         THeartbeat beat;
         qint64 firstPageMs = -1;
@@ -187,6 +199,53 @@ void BM_Preview(benchmark::State& state)
     }
 }
 
+void BM_PrintFromPreview(benchmark::State& state)
+{
+    TPlusMemoU memo;
+    FillMemo(memo, PreviewText(kLineOf4MB));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("out.pdf"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        TPlusPrinter printer;
+        printer.SetMemoToPrint(&memo);
+        QPrinter device(QPrinter::HighResolution);
+        OnA4Pdf(device, printer);
+        TPlusPrintPreview preview(printer, device);
+        preview.resize(820, 1000);
+        preview.show();
+        THeartbeat shown;
+        RunUntil(shown, 10000, [&] { return preview.PageCount() > 1; });
+        shown.End();
+        preview.OnChoosePrinter = [&](QPrinter& chosen) {
+            chosen.setOutputFileName(path);
+            return true;
+        };
+        state.ResumeTiming();
+
+        THeartbeat beat;
+        printer.CarryOn = ProgressLike(beat);
+        const bool printed = preview.Print();
+        beat.End();
+
+        state.PauseTiming();
+        TPlusPrinter whole;
+        whole.SetMemoToPrint(&memo);
+        const int pages = whole.Layout(device, device.pageLayout().paintRectPixels(device.resolution()).size());
+        QFile pdf(path);
+        const QByteArray written = pdf.open(QIODevice::ReadOnly) ? pdf.readAll() : QByteArray();
+        const qsizetype pagesWritten = written.count("/Type /Page\n") + written.count("/Type /Page\r");
+        state.ResumeTiming();
+        if (!printed || !written.startsWith("%PDF") || pagesWritten != pages) {
+            state.SkipWithError("the print did not write every page");
+            break;
+        }
+        state.counters["pages"] = pages;
+        state.counters["print_s"] = double(beat.Total()) / 1000;
+        state.counters["longest_still_ms"] = double(beat.Longest());
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_Preview)
@@ -197,6 +256,7 @@ BENCHMARK(BM_Preview)
     ->Arg(kLineOf4MB)
     ->Iterations(1)
     ->UseRealTime();
+BENCHMARK(BM_PrintFromPreview)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_PrintToPdf)
     ->Unit(benchmark::kMillisecond)
     ->ArgNames({"text"})

@@ -2,6 +2,7 @@
 
 #include "platform/memo/PlusMemo.h"
 #include "platform/memo/PlusPrinter.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/ScreenFit.h"
 
 #include <QAbstractScrollArea>
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPaintEvent>
-#include <QPixmap>
 #include <QPointer>
 #include <QPainter>
 #include <QPrintDialog>
@@ -52,8 +52,8 @@ QIcon PreviewIcon(const QString& name)
 } // namespace
 
 // The pages, one or two a row, in a column as long as the layout: only the
-// pages in view are painted, each laid out again from its page start as it
-// is painted, so that nothing is held for the pages out of view.
+// pages in view are painted, each from the line starts the layout kept, so
+// that nothing is held for the pages out of view.
 class TPlusPreviewView : public QAbstractScrollArea
 {
 public:
@@ -85,7 +85,7 @@ public:
         viewport()->update();
     }
 
-    // The layout has more pages than before.
+    // The layout went on: more lines, and maybe more pages, than before.
     void PagesChanged()
     {
         const int before = m_shownPages;
@@ -93,16 +93,10 @@ public:
         const qint64 top = Top();
         UpdateBars();
         SetTop(top);
-        // Repainted only where a new page comes into view.
-        if (m_shownPages != before && LastInView() >= before)
+        // Repainted only where the last page, which shows the lines laid out
+        // so far, or a new one is in view.
+        if (LastInView() >= before - 1)
             viewport()->update();
-    }
-
-    // While a print lays the text out again, the view shows what it showed.
-    void Freeze(bool frozen)
-    {
-        m_frozen = frozen ? viewport()->grab() : QPixmap();
-        viewport()->update();
     }
 
     int Columns() const { return m_columns; }
@@ -169,10 +163,6 @@ protected:
     {
         QPainter painter(viewport());
         const QRect exposed = event->rect();
-        if (!m_frozen.isNull()) {
-            painter.drawPixmap(0, 0, m_frozen);
-            return;
-        }
         painter.fillRect(exposed, palette().brush(QPalette::Dark));
         if (m_shownPages == 0)
             return;
@@ -340,7 +330,6 @@ private:
     bool m_placing = false; // the view scrolls itself
     qint64 m_unit = 1;
     bool m_restartAsked = false;
-    QPixmap m_frozen;
 };
 
 // Tells the preview when the text it shows changed, so that its pages are
@@ -622,21 +611,26 @@ bool TPlusPrintPreview::Print()
                                         : QPrintDialog(&m_device, this).exec() == QDialog::Accepted;
     if (!chosen)
         return false;
-    // The print lays the text out for the printer's page again, and reports
-    // its progress to whoever follows the printer; meanwhile the preview's
-    // own layout stops and its view stays as it was.
+    // The print lays the text out for the printer's page on its own, and
+    // reports its progress to whoever follows the printer; meanwhile the
+    // preview's pages stay in view as they are, and its own layout stops.
     m_printing = true;
     m_parts.stop();
     m_progress->hide();
-    m_view->Freeze(true);
     bool printed = false;
     try {
-        printed = m_printer.PrintPages(m_device);
+        printed = m_printer.PrintApart(m_device);
     } catch (const std::exception& e) {
         qWarning("print preview: printing failed: %s", e.what());
     }
     m_printing = false;
-    m_view->Freeze(false);
+    // A print that could not go out says so, as a direct print does.
+    if (!printed && !m_printer.Cancelled()) {
+        const QString file = m_device.outputFileName();
+        ShowMessageDlg(file.isEmpty() ? QStringLiteral("Could not print on the printer \"%1\".").arg(m_device.printerName())
+                                      : QStringLiteral("Could not print to the file \"%1\".").arg(file),
+                       mtError, mbOK);
+    }
     accept();
     return printed;
 }

@@ -2,8 +2,9 @@
 // The print preview: the pages of a printer's layout as the printer will
 // print them. It shows at once: the text is laid out in parts while it shows
 // (the page count grows until the whole text is laid out), and a page is
-// painted only while it is in view, from the layout's page starts, so that
-// its memory stays about the same for a text of any length. Its tool bar
+// painted only while it is in view, from where the layout started its lines,
+// so that it shows the lines a print prints and holds little more than a
+// number for each page and each line that wraps. Its tool bar
 // fits the pages to the width or the window, zooms, turns the paper, goes
 // to the first, previous, next or last page or to a page by its number,
 // shows one page or two side by side, sets the page up and prints.
@@ -49,7 +50,8 @@ public:
     void SetFacingPages(bool facing);
     void SetOrientation(QPageLayout::Orientation orientation);
     // Asks where and how to print (the print dialog), prints every page or
-    // the range asked for, and closes; false when nothing was printed.
+    // the range asked for, and closes; false when nothing was printed, which
+    // it says unless the print was stopped.
     bool Print();
     // Asks in place of the print dialog when set; true to print.
     std::function<bool(QPrinter& device)> OnChoosePrinter;

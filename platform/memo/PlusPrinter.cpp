@@ -4,19 +4,24 @@
 #include "platform/memo/PlusPrintPreview.h"
 #include "platform/ui/Colors.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
-#include <QGlyphRun>
 #include <QPainter>
 #include <QPrinter>
-#include <QRawFont>
+#include <QRandomGenerator>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <tuple>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 std::vector<TPlusPageStart> PlusPaginate(const std::vector<int>& lineCounts, int linesPerPage)
 {
@@ -56,6 +61,14 @@ struct TPlusPrinter::TMetrics {
     QTextOption Option;
 };
 
+// Text as a layout takes it: its formats in order, none overlapping.
+struct TPlusLaidText {
+    QString Text;
+    QList<QTextLayout::FormatRange> Formats;
+    // Which way the paragraph runs, as Qt decides it for the whole of it.
+    Qt::LayoutDirection Direction = Qt::LeftToRight;
+};
+
 // Where a layout run is: the paragraph it lays out and how far, and the
 // lines on the last page.
 struct TPlusPrinter::TWalk {
@@ -65,23 +78,27 @@ struct TPlusPrinter::TWalk {
     bool Open = false; // Par has lines still to come
     int Lines = 0; // Par's lines so far
     qsizetype LineStart = 0; // where its last line starts
+    qsizetype LineEnd = 0; // and ends
     bool Anywhere = false;
     qreal Left = 0;
     qreal Width = 0;
     bool KeepCounts = false;
-    // Each paragraph is laid out whole, as a print paints its lines from
-    // the layout; otherwise one longer than PageStretch is laid out a
-    // stretch at a time, as Qt goes through the whole of a text before its
-    // first line (a second for a line of 4 MB).
-    bool Whole = false;
     bool Ended = false;
-    QTextLayout Layout;
-    // While a paragraph is laid out in stretches: the paragraph, and where
-    // the layout's text starts in it.
-    std::optional<TPlusStyledParagraph> Paragraph;
+    TPlusColor Background = pcNoColor;
+    TPlusColor Foreground = pcNoColor;
+    // The layout its lines break on: of all its text, or of a stretch of it
+    // from Offset on, as Qt goes through the whole of a text before its
+    // first line (a second for a line of 4 MB); and then the paragraph.
+    TPlusStyledParagraph Paragraph;
     qsizetype Length = 0;
+    TPlusLaidText Laid;
+    QTextLayout Layout;
     qsizetype Offset = 0;
     int Index = 0; // the layout's lines so far
+    // The last line as it is drawn: the layout of its own text, or the
+    // layout above where that is all of its text.
+    QTextLayout LineLayout;
+    const QTextLayout* Drawn = nullptr;
 };
 
 TPlusPrinter::TPlusPrinter() = default;
@@ -104,17 +121,56 @@ constexpr qsizetype kLongParagraph = 1024;
 
 
 // Whether some stretch of the text longer than kLongParagraph has nowhere
-// to break: a word that long breaks anywhere in any case.
-bool HasLongUnbreakableStretch(const QString& text)
+// to break: a word that long breaks anywhere in any case. Qt's search for
+// the places a line may break costs (40 ms over 2 MB), so it looks only
+// between the places where a line surely may break, a blank between two
+// plain letters or digits, that are further apart than that.
+bool HasLongUnbreakableStretch(QStringView text)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
-    qsizetype last = 0;
-    for (qsizetype next = finder.toNextBoundary(); next >= 0; next = finder.toNextBoundary()) {
-        if (next - last > kLongParagraph)
+    auto longStretch = [](QStringView part) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, part);
+        qsizetype last = 0;
+        for (qsizetype next = finder.toNextBoundary(); next >= 0; next = finder.toNextBoundary()) {
+            if (next - last > kLongParagraph)
+                return true;
+            last = next;
+        }
+        return part.size() - last > kLongParagraph;
+    };
+    auto plain = [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    };
+    qsizetype from = 0;
+    for (qsizetype at = 2; at < text.size(); ++at) {
+        if (text[at - 1] != u' ' || !plain(text[at]) || !plain(text[at - 2]))
+            continue;
+        if (at - from > kLongParagraph && longStretch(text.mid(from, at - from)))
             return true;
-        last = next;
+        from = at;
     }
-    return text.size() - last > kLongParagraph;
+    return text.size() - from > kLongParagraph && longStretch(text.mid(from));
+}
+
+// The tab stop distance that puts a layout's tabs in font this far apart.
+// Qt takes the distance as given for the screen and scales it by the
+// font's resolution over the screen's: on a printer of 1,200 dpi the
+// memo's tabs stood twelve and a half times as far apart as they should
+// against a screen of 96 dpi, and closer on a device of less than the
+// screen's. The scale is read off a tab laid out.
+qreal TabStopDistance(const QFont& font, qreal wanted)
+{
+    if (wanted <= 0)
+        return wanted;
+    QTextLayout probe(QStringLiteral("\tx"), font);
+    QTextOption option;
+    option.setTabStopDistance(wanted);
+    option.setWrapMode(QTextOption::NoWrap);
+    probe.setTextOption(option);
+    probe.beginLayout();
+    const QTextLine line = probe.createLine();
+    probe.endLayout();
+    const qreal laid = line.isValid() ? line.cursorToX(1) : 0;
+    return laid > 0 ? wanted * wanted / laid : wanted;
 }
 
 // Whether the paragraph runs right to left, as Qt decides it for a whole
@@ -145,49 +201,105 @@ bool RunsRightToLeft(const TPlusStyledParagraph& paragraph)
     return false;
 }
 
-// How far right of the line's start Qt draws the ink of its text (its
-// blanks at the end left out, as they may hang over the edge).
-qreal DrawnRight(const QTextLine& line, QStringView text)
-{
-    const qsizetype start = line.textStart();
-    qsizetype end = start + line.textLength();
-    while (end > start && text[end - 1].isSpace())
-        --end;
-    qreal right = 0;
-    if (end == start)
-        return right;
-    for (const QGlyphRun& run : line.glyphRuns(int(start), int(end - start))) {
-        const QList<QPointF> positions = run.positions();
-        const QList<QPointF> advances = run.rawFont().advancesForGlyphIndexes(run.glyphIndexes());
-        for (qsizetype i = 0; i < positions.size() && i < advances.size(); ++i)
-            right = std::max(right, positions[i].x() + advances[i].x());
-    }
-    return right - line.x();
-}
 
-// Lays the line out again narrower until the text Qt draws on it keeps
-// within width. Where a line holds a tab, Qt draws what follows the tab
-// further right than it measured it when it broke the line (after text in
-// a fallback font, by the width of a tab stop and more), and the part past
-// the page was lost; only the glyphs as drawn tell. A line of one
-// character wider than the page stays as it is.
-void KeepLineWithin(QTextLine& line, QStringView text, qreal width, qreal step)
+// Where a print to a file goes while it prints: a new file beside the one
+// chosen, which takes the chosen name only once the print is complete. A
+// print that is cancelled, that fails or that the end of the session stops
+// leaves the file that was there before, or none, rather than the pages
+// printed so far under the chosen name (and the PDF printer finishes a file
+// it is told to abort).
+class TPrintFile
 {
-    if (!text.mid(line.textStart(), line.textLength()).contains(u'\t'))
-        return;
-    constexpr qreal kSlack = 0.01;
-    qreal asked = width;
-    for (int tries = 0; tries < 256; ++tries) {
-        const qreal over = DrawnRight(line, text) - width;
-        if (over <= kSlack)
+public:
+    explicit TPrintFile(QPrinter& printer) : m_printer(printer), m_chosen(printer.outputFileName())
+    {
+        if (m_chosen.isEmpty())
             return;
-        const int length = line.textLength();
-        const qreal least = std::min(step, width);
-        asked = std::max(asked - std::max(over, step), least);
-        line.setLineWidth(asked);
-        if (asked == least && line.textLength() >= length)
+        QFileInfo target(m_chosen);
+        // A link stays: what it names is replaced.
+        if (target.isSymLink() && !target.symLinkTarget().isEmpty())
+            target = QFileInfo(target.symLinkTarget());
+        // A device or a pipe is written as it is.
+        if (target.exists() && !target.isFile())
             return;
+        const QString folder = target.absolutePath();
+        for (int tries = 0; tries < 16 && m_partial.isEmpty(); ++tries) {
+            const QString name = QStringLiteral("%1/.%2.%3.part")
+                                     .arg(folder, target.fileName())
+                                     .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+            // Made with the mode a new file gets; an existing file's is kept.
+            const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                struct stat existing{};
+                if (::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &existing) == 0)
+                    ::fchmod(fd, existing.st_mode & 07777);
+                ::close(fd);
+                m_partial = name;
+            } else if (errno != EEXIST) {
+                break;
+            }
+        }
+        // In a folder it cannot write in, the file is written in place.
+        if (m_partial.isEmpty())
+            return;
+        m_final = target.absoluteFilePath();
+        m_printer.setOutputFileName(m_partial);
     }
+    ~TPrintFile()
+    {
+        if (m_partial.isEmpty())
+            return;
+        if (!m_committed)
+            ::unlink(QFile::encodeName(m_partial).constData());
+        m_printer.setOutputFileName(m_chosen);
+    }
+    TPrintFile(const TPrintFile&) = delete;
+    TPrintFile& operator=(const TPrintFile&) = delete;
+
+    // The print is complete, and the printer done with the file: it takes
+    // the chosen name, on the disk before it does. False when it cannot.
+    bool Commit()
+    {
+        if (m_partial.isEmpty())
+            return true;
+        const QByteArray partial = QFile::encodeName(m_partial);
+        const int fd = ::open(partial.constData(), O_WRONLY | O_CLOEXEC);
+        const bool synced = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        m_committed = synced && ::rename(partial.constData(), QFile::encodeName(m_final).constData()) == 0;
+        if (!m_committed)
+            qWarning("print: could not write %s", qPrintable(m_final));
+        return m_committed;
+    }
+
+private:
+    QPrinter& m_printer;
+    QString m_chosen;
+    QString m_final;
+    QString m_partial;
+    bool m_committed = false;
+};
+
+// Columns from..to of text.
+TPlusLaidText Slice(const TPlusLaidText& text, qsizetype from, qsizetype to)
+{
+    TPlusLaidText slice;
+    slice.Direction = text.Direction;
+    slice.Text = text.Text.mid(from, to - from);
+    // The first format that ends past from, and those after it that start
+    // before to.
+    auto format = std::lower_bound(text.Formats.begin(), text.Formats.end(), from,
+                                   [](const QTextLayout::FormatRange& range, qsizetype col) {
+                                       return range.start + range.length <= col;
+                                   });
+    for (; format != text.Formats.end() && format->start < to; ++format) {
+        const qsizetype begin = std::max<qsizetype>(format->start, from);
+        const qsizetype end = std::min<qsizetype>(format->start + format->length, to);
+        if (begin < end)
+            slice.Formats.append({int(begin - from), int(end - begin), format->format});
+    }
+    return slice;
 }
 
 } // namespace
@@ -207,7 +319,7 @@ void TPlusPrinter::PrepareLayout(const QPaintDevice& device, const QSizeF& pageS
     m.IndentUnit = std::max<qreal>(metrics.horizontalAdvance(u'W'), 1);
     m_lineHeight = std::max(int(std::ceil(metrics.lineSpacing())), 1);
     m.BaseLine = int(std::lround((m_lineHeight - metrics.height()) / 2 + metrics.ascent()));
-    m.Option.setTabStopDistance(memo.TabStops() * m.BlankWidth);
+    m.Option.setTabStopDistance(TabStopDistance(m.DeviceFont, memo.TabStops() * m.BlankWidth));
     m.Option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m.Option.setAlignment(memo.Alignment() == taCenter         ? Qt::AlignHCenter
                           : memo.Alignment() == taRightJustify ? Qt::AlignRight
@@ -230,7 +342,8 @@ void TPlusPrinter::BeginLayout(const QPaintDevice& device, const QSizeF& pageSiz
 {
     m_lineCounts.clear();
     m_pages.clear();
-    m_cuts.clear();
+    m_wraps.clear();
+    m_pageWraps.clear();
     m_walk = std::make_unique<TWalk>();
     if (!m_memo) {
         m_walk->Ended = true;
@@ -241,7 +354,7 @@ void TPlusPrinter::BeginLayout(const QPaintDevice& device, const QSizeF& pageSiz
     m_total = qint64(document.TextLength()) + document.ParagraphCount();
     m_changeCount = document.ChangeCount();
     m_pages.push_back({0, 0});
-    m_cuts.push_back({});
+    m_pageWraps.push_back(0);
 }
 
 bool TPlusPrinter::LayOutMore(const std::function<bool()>& pause)
@@ -298,58 +411,6 @@ bool TPlusPrinter::LayoutOutdated() const
     return !m_memo || m_memo->Document().ChangeCount() != m_changeCount;
 }
 
-bool TPlusPrinter::BuildLayout(const TPlusStyledParagraph& paragraph, QTextLayout& layout, qsizetype from,
-                               qsizetype to, const bool* anywhere) const
-{
-    const TMetrics& m = *m_metrics;
-    qsizetype length = 0;
-    for (const TPlusSpan& span : paragraph.Spans)
-        length += span.Text.size();
-    from = std::clamp<qsizetype>(from, 0, length);
-    to = to < 0 ? length : std::clamp(to, from, length);
-    const bool whole = from == 0 && to == length;
-    QList<QTextLayout::FormatRange> formats;
-    QString text;
-    text.reserve(to - from);
-    qsizetype at = 0; // where the span starts in the paragraph
-    for (const TPlusSpan& span : paragraph.Spans) {
-        const qsizetype begin = std::max(at, from);
-        const qsizetype end = std::min(at + span.Text.size(), to);
-        if (begin < end) {
-            if (!(span.Look == TPlusLook{}))
-                formats.append({int(text.size()), int(end - begin), FormatOf(span.Look)});
-            text += QStringView(span.Text).mid(begin - at, end - begin);
-        }
-        at += span.Text.size();
-        if (at >= to)
-            break;
-    }
-    QTextOption option = m.Option;
-    // A paragraph holding a word longer than many lines breaks that word
-    // anywhere in any case; said so, it breaks at the same places without
-    // Qt looking for the word's end again on every line, which made a line
-    // of 200,000 letters take seconds (and one of 400,000 with a word after
-    // them four). Its other words may then break anywhere too.
-    bool breakAnywhere = false;
-    if (anywhere)
-        breakAnywhere = *anywhere;
-    else if (length > kLongParagraph)
-        breakAnywhere = HasLongUnbreakableStretch(whole ? text : paragraph.Text());
-    if (breakAnywhere)
-        option.setWrapMode(QTextOption::WrapAnywhere);
-    // Part of it (a page's lines, or those of a part of a page) breaks where
-    // the whole does, and runs the way the whole does.
-    if (!whole)
-        option.setTextDirection(RunsRightToLeft(paragraph) ? Qt::RightToLeft : Qt::LeftToRight);
-    layout.clearLayout();
-    layout.setText(text);
-    layout.setFont(m.DeviceFont);
-    layout.setTextOption(option);
-    layout.setFormats(formats);
-    layout.setCacheEnabled(true);
-    return breakAnywhere;
-}
-
 QTextCharFormat TPlusPrinter::FormatOf(const TPlusLook& look) const
 {
     const TMetrics& m = *m_metrics;
@@ -386,17 +447,71 @@ std::pair<qreal, qreal> TPlusPrinter::LineBand(qsizetype par) const
     return {left, m.PageWidth - left - right};
 }
 
-bool TPlusPrinter::LayOutLine(QTextLayout& layout, QTextLine& line, qreal left, qreal width, int index) const
+
+TPlusLaidText TPlusPrinter::LaidText(const TPlusStyledParagraph& paragraph, Qt::LayoutDirection direction,
+                                     qsizetype from, qsizetype to) const
 {
-    const TMetrics& m = *m_metrics;
-    line = layout.createLine();
-    if (!line.isValid())
-        return false;
+    TPlusLaidText laid;
+    laid.Direction = direction;
+    qsizetype length = 0;
+    for (const TPlusSpan& span : paragraph.Spans)
+        length += span.Text.size();
+    from = std::clamp<qsizetype>(from, 0, length);
+    to = to < 0 ? length : std::clamp(to, from, length);
+    laid.Text.reserve(to - from);
+    qsizetype at = 0; // where the span starts in the paragraph
+    for (const TPlusSpan& span : paragraph.Spans) {
+        const qsizetype begin = std::max(at, from);
+        const qsizetype end = std::min(at + span.Text.size(), to);
+        if (begin < end) {
+            if (!(span.Look == TPlusLook{}))
+                laid.Formats.append({int(laid.Text.size()), int(end - begin), FormatOf(span.Look)});
+            laid.Text += QStringView(span.Text).mid(begin - at, end - begin);
+        }
+        at += span.Text.size();
+        if (at >= to)
+            break;
+    }
+    return laid;
+}
+
+void TPlusPrinter::SetUpLayout(QTextLayout& layout, const TPlusLaidText& text, bool anywhere) const
+{
+    QTextOption option = m_metrics->Option;
+    if (anywhere)
+        option.setWrapMode(QTextOption::WrapAnywhere);
+    // Part of a paragraph runs the way the whole does.
+    option.setTextDirection(text.Direction);
+    layout.clearLayout();
+    layout.setText(text.Text);
+    layout.setFont(m_metrics->DeviceFont);
+    layout.setTextOption(option);
+    layout.setFormats(text.Formats);
+    layout.setCacheEnabled(true);
+}
+
+qreal TPlusPrinter::SetUpLine(QTextLayout& layout, const TPlusLaidText& text, qsizetype from, qsizetype to,
+                              qreal left, qreal width) const
+{
+    // The blanks that end it are left out: they may hang over the edge, and
+    // show nothing.
+    while (to > from && text.Text[to - 1].isSpace())
+        --to;
+    if (from == 0 && to == text.Text.size())
+        SetUpLayout(layout, text, false);
+    else
+        SetUpLayout(layout, Slice(text, from, to), false);
+    QTextOption option = layout.textOption();
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    // Laid out at the line's start, where the tab stops count from, and then
+    // put in its place.
     line.setLineWidth(width);
-    KeepLineWithin(line, layout.text(), width, m.BlankWidth / 2);
-    // Every line the same height, the base lines at the same place.
-    line.setPosition(QPointF(left, qreal(index) * m_lineHeight + m.BaseLine - line.ascent()));
-    return true;
+    line.setPosition(QPointF(left, m_metrics->BaseLine - line.ascent()));
+    layout.endLayout();
+    return line.naturalTextWidth();
 }
 
 void TPlusPrinter::BeginParagraph(TWalk& walk, const TPlusStyledParagraph& paragraph)
@@ -406,57 +521,125 @@ void TPlusPrinter::BeginParagraph(TWalk& walk, const TPlusStyledParagraph& parag
     walk.Lines = 0;
     walk.Index = 0;
     walk.LineStart = 0;
+    walk.LineEnd = 0;
     walk.Offset = 0;
     walk.Open = true;
+    walk.Drawn = nullptr;
+    walk.Background = paragraph.Background;
+    walk.Foreground = paragraph.Foreground;
     walk.Length = 0;
     for (const TPlusSpan& span : paragraph.Spans)
         walk.Length += span.Text.size();
-    const bool inStretches = !walk.Whole && walk.Length > PageStretch;
-    walk.Paragraph.reset();
-    if (inStretches)
-        walk.Paragraph = paragraph;
-    walk.Anywhere = BuildLayout(paragraph, walk.Layout, 0, inStretches ? PageStretch : -1);
+    const Qt::LayoutDirection direction = RunsRightToLeft(paragraph) ? Qt::RightToLeft : Qt::LeftToRight;
+    const bool inStretches = walk.Length > PageStretch;
+    walk.Laid = LaidText(paragraph, direction, 0, inStretches ? PageStretch : -1);
+    // Its next stretches are made after the part that began it returned.
+    walk.Paragraph = inStretches ? paragraph : TPlusStyledParagraph();
+    // A paragraph holding a word longer than many lines breaks that word
+    // anywhere in any case; said so, it breaks at the same places without
+    // Qt looking for the word's end again on every line, which made a line
+    // of 200,000 letters take seconds (and one of 400,000 with a word after
+    // them four). Its other words may then break anywhere too.
+    walk.Anywhere = walk.Length > kLongParagraph &&
+                    HasLongUnbreakableStretch(walk.Laid.Text.size() == walk.Length ? walk.Laid.Text : paragraph.Text());
+    SetUpLayout(walk.Layout, walk.Laid, walk.Anywhere);
     walk.Layout.beginLayout();
 }
 
 bool TPlusPrinter::NextLine(TWalk& walk)
 {
+    auto layOutLine = [&](QTextLine& line) {
+        line = walk.Layout.createLine();
+        if (!line.isValid())
+            return false;
+        line.setLineWidth(walk.Width);
+        return true;
+    };
     QTextLine line;
-    bool laidOut = LayOutLine(walk.Layout, line, walk.Left, walk.Width, walk.Index);
+    bool laidOut = layOutLine(line);
     // In stretches, a line breaks where it does in the whole paragraph when
     // the stretch holds BreakLookahead after it; else it is laid out again
     // from a stretch that starts with it, or from all of the rest.
-    for (int again = 0; walk.Paragraph && again < 2; ++again) {
+    for (int again = 0; again < 2; ++again) {
         const qsizetype built = walk.Layout.text().size();
         if (walk.Offset + built >= walk.Length ||
             (laidOut && line.textStart() + line.textLength() <= built - BreakLookahead))
             break;
         const qsizetype at = walk.Offset + (laidOut ? line.textStart() : built);
         walk.Layout.endLayout();
-        BuildLayout(*walk.Paragraph, walk.Layout, at, again == 0 ? at + PageStretch : -1, &walk.Anywhere);
+        walk.Laid = LaidText(walk.Paragraph, walk.Laid.Direction, at, again == 0 ? at + PageStretch : -1);
+        SetUpLayout(walk.Layout, walk.Laid, walk.Anywhere);
         walk.Offset = at;
         walk.Index = 0;
         walk.Layout.beginLayout();
-        laidOut = LayOutLine(walk.Layout, line, walk.Left, walk.Width, walk.Index);
+        laidOut = layOutLine(line);
     }
+    walk.Drawn = nullptr;
     if (!laidOut) {
         walk.Layout.endLayout();
         walk.Open = false;
-        walk.Paragraph.reset();
+        walk.Paragraph = {};
+        walk.Laid = {};
         // An empty paragraph takes a line too.
         if (walk.Lines > 0)
             return false;
+    } else {
+        FitLine(walk, line);
     }
     walk.LineStart = laidOut ? walk.Offset + line.textStart() : 0;
+    walk.LineEnd = laidOut ? walk.LineStart + line.textLength() : 0;
+    if (walk.Lines > 0)
+        m_wraps.push_back({walk.Par, walk.LineStart});
     if (walk.Used == m_linesPerPage) {
         m_pages.push_back({walk.Par, walk.Lines});
-        m_cuts.push_back({walk.LineStart, walk.Anywhere});
+        m_pageWraps.push_back(m_wraps.size() - (walk.Lines > 0 ? 1 : 0));
         walk.Used = 0;
     }
     ++walk.Used;
     ++walk.Lines;
     ++walk.Index;
     return laidOut;
+}
+
+void TPlusPrinter::FitLine(TWalk& walk, QTextLine& line)
+{
+    // Qt breaks a line where its own measure says, and draws a line whose
+    // first piece of text began on the line before (a CJK or emoji run, a
+    // word broken anywhere) with its tabs worked out from the glyphs of the
+    // text before the line, counted as if each character were one glyph: a
+    // line holding tabs after emoji or decomposed accents came out wider
+    // than measured, by advances read from past that text's glyphs (which
+    // changed as more of the paragraph was laid out), and what was past the
+    // page was lost. So a line is drawn from a layout of its own text, as it is
+    // measured here; where that is wider than the band, the line is broken
+    // narrower. A paragraph of one line is that layout already. A line of
+    // one character wider than the band stays as it is.
+    constexpr qreal kSlack = 0.01;
+    const TMetrics& m = *m_metrics;
+    const QString& text = walk.Layout.text();
+    const qreal least = std::min(m.BlankWidth / 2, walk.Width);
+    qreal asked = walk.Width;
+    for (int tries = 0; tries < 256; ++tries) {
+        const qsizetype start = line.textStart();
+        const qsizetype end = start + line.textLength();
+        qreal drawn = 0;
+        if (start == 0 && end == text.size() && walk.Offset + end == walk.Length && (end == 0 || !text[end - 1].isSpace())) {
+            line.setPosition(QPointF(walk.Left, qreal(walk.Index) * m_lineHeight + m.BaseLine - line.ascent()));
+            walk.Drawn = &walk.Layout;
+            drawn = line.naturalTextWidth();
+        } else {
+            drawn = SetUpLine(walk.LineLayout, walk.Laid, start, end, walk.Left, walk.Width);
+            walk.Drawn = &walk.LineLayout;
+        }
+        const qreal over = drawn - walk.Width;
+        if (over <= kSlack)
+            return;
+        const int length = line.textLength();
+        asked = std::max(asked - std::max(over, m.BlankWidth / 2), least);
+        line.setLineWidth(asked);
+        if (asked == least && line.textLength() >= length)
+            return;
+    }
 }
 
 void TPlusPrinter::EndParagraph(TWalk& walk)
@@ -467,81 +650,76 @@ void TPlusPrinter::EndParagraph(TWalk& walk)
     ++walk.Par;
 }
 
-void TPlusPrinter::PaintLines(QPainter& painter, const TPlusStyledParagraph& paragraph, const QTextLayout& layout,
-                              int first, int count, int y) const
+void TPlusPrinter::PaintLine(QPainter& painter, TPlusColor background, TPlusColor foreground,
+                             const QTextLayout* layout, int y) const
 {
     const TMetrics& m = *m_metrics;
-    QColor textColor = ColorToQColor(m_memo->FontColor());
-    if (!textColor.isValid())
-        textColor = Qt::black;
-    const QRectF band(0, y, m.PageWidth, qreal(count) * m_lineHeight);
-    painter.save();
-    painter.setClipRect(band, Qt::IntersectClip);
-    const bool caretLine = !PlusIsNoColor(CaretLineColor) && paragraph.Background == CaretLineColor;
-    if (const QColor c = ColorToQColor(paragraph.Background); c.isValid() && !caretLine)
-        painter.fillRect(band, c);
-    const QColor foreground = ColorToQColor(paragraph.Foreground);
-    painter.setPen(foreground.isValid() ? foreground : textColor);
-    // Only the band's own lines, as the whole layout would draw them: a
-    // paragraph of many pages was drawn whole, under the clip, on every page
-    // it covers (and a page's neighbour lines still are, with a clip given).
-    const QPointF origin(0, y - qreal(first) * m_lineHeight);
-    for (int line = first; line < first + count && line < layout.lineCount(); ++line)
-        layout.lineAt(line).draw(&painter, origin);
-    painter.restore();
+    const bool caretLine = !PlusIsNoColor(CaretLineColor) && background == CaretLineColor;
+    if (const QColor c = ColorToQColor(background); c.isValid() && !caretLine)
+        painter.fillRect(QRectF(0, y, m.PageWidth, m_lineHeight), c);
+    if (!layout || layout->lineCount() == 0)
+        return;
+    QColor color = ColorToQColor(foreground);
+    if (!color.isValid())
+        color = ColorToQColor(m_memo->FontColor());
+    painter.setPen(color.isValid() ? color : QColor(Qt::black));
+    const QTextLine line = layout->lineAt(layout->lineCount() - 1);
+    line.draw(&painter, QPointF(0, y - line.y() + m.BaseLine - line.ascent()));
 }
 
 void TPlusPrinter::PaintPage(QPainter& painter, int page)
 {
-    if (!m_memo || !m_metrics || page < 0 || page >= PageCount())
+    if (!m_memo || !m_metrics || !m_walk || page < 0 || page >= PageCount())
         return;
     TCustomPlusMemo& memo = *m_memo;
     const TPlusPageStart start = m_pages[size_t(page)];
-    const TPageCut cut = m_cuts[size_t(page)];
-    int left = m_linesPerPage; // lines still free on the page
-    int y = 0;
+    const TWalk& walk = *m_walk;
+    size_t wrap = m_pageWraps[size_t(page)];
+    int row = 0;
     QTextLayout layout;
+    painter.save();
+    // What strays past the page stays off the margins.
+    painter.setClipRect(QRectF(0, 0, m_metrics->PageWidth, qreal(m_linesPerPage) * m_lineHeight), Qt::IntersectClip);
     PlusVisitStyledText(memo, start.Par, memo.ParagraphCount() - 1, [&](const TPlusStyledParagraph& paragraph) {
-        // Of each paragraph only the lines the page shows, the first one
-        // from the page's first line on: a page in a paragraph of many pages
-        // costs no more than another. They are laid out from a stretch of the
-        // text that holds them and the text after them that decides where
-        // the last one breaks; where it does not, from all the rest.
-        const qsizetype from = paragraph.Par == start.Par ? cut.Col : 0;
-        const bool* anywhere = KnownToBreakAnywhere(page, paragraph.Par);
-        const auto [indent, width] = LineBand(paragraph.Par);
-        int lines = 0;
-        for (const qsizetype to : {from + PageStretch, qsizetype(-1)}) {
-            BuildLayout(paragraph, layout, from, to, anywhere);
-            const qsizetype built = layout.text().size();
-            lines = 0;
-            qsizetype end = 0; // of the last line
-            layout.beginLayout();
-            for (QTextLine line; lines < left && LayOutLine(layout, line, indent, width, lines); ++lines)
-                end = line.textStart() + line.textLength();
-            layout.endLayout();
-            const bool rest = to < 0 || from + built < to; // to the paragraph's end
-            if (rest || (lines == left && end <= built - BreakLookahead))
-                break;
+        const qsizetype par = paragraph.Par;
+        // Of a layout still going on, the lines laid out so far.
+        const bool open = !walk.Ended && walk.Open && walk.Par == par;
+        if (!walk.Ended && par >= walk.Par && !open)
+            return false;
+        // The page's lines of the paragraph: where each starts, and where
+        // the last one ends.
+        std::vector<qsizetype> starts;
+        if (par == start.Par && start.Line > 0) {
+            if (wrap >= m_wraps.size())
+                return false;
+            starts.push_back(m_wraps[wrap++].Col);
+        } else {
+            starts.push_back(0);
         }
-        const int shown = std::min(std::max(lines, 1), left);
-        PaintLines(painter, paragraph, layout, 0, shown, y);
-        y += shown * m_lineHeight;
-        left -= shown;
-        return left > 0;
+        for (; int(starts.size()) < m_linesPerPage - row && wrap < m_wraps.size() && m_wraps[wrap].Par == par; ++wrap)
+            starts.push_back(m_wraps[wrap].Col);
+        qsizetype length = 0;
+        for (const TPlusSpan& span : paragraph.Spans)
+            length += span.Text.size();
+        const bool more = wrap < m_wraps.size() && m_wraps[wrap].Par == par;
+        const qsizetype end = more ? m_wraps[wrap].Col : open ? walk.LineEnd : length;
+        if (open && walk.Lines == 0)
+            return false;
+        const Qt::LayoutDirection direction = RunsRightToLeft(paragraph) ? Qt::RightToLeft : Qt::LeftToRight;
+        const TPlusLaidText laid = LaidText(paragraph, direction, starts.front(), end);
+        const auto [left, width] = LineBand(par);
+        for (size_t i = 0; i < starts.size(); ++i, ++row) {
+            const qsizetype from = starts[i] - starts.front();
+            const qsizetype to = (i + 1 < starts.size() ? starts[i + 1] : end) - starts.front();
+            const bool empty = laid.Text.isEmpty();
+            if (!empty)
+                SetUpLine(layout, laid, from, to, left, width);
+            PaintLine(painter, paragraph.Background, paragraph.Foreground, empty ? nullptr : &layout,
+                      row * m_lineHeight);
+        }
+        return row < m_linesPerPage && !open;
     });
-}
-
-const bool* TPlusPrinter::KnownToBreakAnywhere(int page, qsizetype par) const
-{
-    // The page's cut, the next page's, or the walk's, where it is in the paragraph.
-    for (const int at : {page, page + 1}) {
-        if (at < PageCount() && m_pages[size_t(at)].Par == par && m_cuts[size_t(at)].Col > 0)
-            return &m_cuts[size_t(at)].Anywhere;
-    }
-    if (m_walk && m_walk->Open && m_walk->Par == par)
-        return &m_walk->Anywhere;
-    return nullptr;
+    painter.restore();
 }
 
 bool TPlusPrinter::Going(qint64 done)
@@ -566,6 +744,12 @@ void TPlusPrinter::PrepareDevice(QPrinter& printer) const
 
 bool TPlusPrinter::PrintPages(QPrinter& printer)
 {
+    TPrintFile file(printer);
+    return PaintRun(printer) && file.Commit();
+}
+
+bool TPlusPrinter::PaintRun(QPrinter& printer)
+{
     m_cancelled = false;
     BeginLayout(printer, printer.pageLayout().paintRectPixels(printer.resolution()).size());
     if (!m_memo)
@@ -573,7 +757,6 @@ bool TPlusPrinter::PrintPages(QPrinter& printer)
     TCustomPlusMemo& memo = *m_memo;
     TWalk& walk = *m_walk;
     walk.KeepCounts = true;
-    walk.Whole = true;
     m_lineCounts.reserve(size_t(memo.ParagraphCount()));
     int first = 0;
     int last = std::numeric_limits<int>::max();
@@ -589,46 +772,45 @@ bool TPlusPrinter::PrintPages(QPrinter& printer)
     auto paintOn = [&](int page) {
         if (page < first || page > last || failed)
             return false;
-        if (!painter.isActive()) {
-            failed = !painter.begin(&printer);
-        } else if (!printer.newPage()) {
-            failed = true;
-        }
-        return !failed;
+        failed = painter.isActive() ? !printer.newPage() : !painter.begin(&printer);
+        if (failed)
+            return false;
+        // What strays past the page stays off the margins.
+        painter.setClipRect(QRectF(0, 0, m_metrics->PageWidth, qreal(m_linesPerPage) * m_lineHeight));
+        return true;
     };
 
     int page = 0; // the page painted on
     bool painting = paintOn(0);
     if (Going(0) && !failed) {
-        // Each paragraph is laid out once, line by line, and its lines then
-        // painted on the pages the walk counted them on.
+        // Each line is painted as it is laid out, on the page the walk
+        // counted it on.
         PlusVisitStyledText(memo, 0, memo.ParagraphCount() - 1, [&](const TPlusStyledParagraph& paragraph) {
-            int onPage = PageCount() - 1;
-            int row = walk.Used;
-            if (row == m_linesPerPage) {
-                ++onPage;
-                row = 0;
-            }
             BeginParagraph(walk, paragraph);
-            // Progress line by line: a paragraph of one long word costs Qt a
-            // scan of the rest of it for every line, so even one paragraph
-            // can take seconds.
-            while (NextLine(walk))
+            for (;;) {
+                const int lines = walk.Lines;
+                const bool laidOut = NextLine(walk);
+                if (walk.Lines > lines) {
+                    const int onPage = PageCount() - 1;
+                    if (onPage > last)
+                        return false;
+                    if (onPage != page) {
+                        page = onPage;
+                        painting = paintOn(page);
+                        if (failed)
+                            return false;
+                    }
+                    if (painting)
+                        PaintLine(painter, walk.Background, walk.Foreground, walk.Drawn,
+                                  (walk.Used - 1) * m_lineHeight);
+                }
+                // Progress line by line: a paragraph of one long word costs
+                // Qt a scan of the rest of it for every line, so even one
+                // paragraph can take seconds.
+                if (!laidOut)
+                    break;
                 if (!Going(walk.Done + walk.LineStart))
                     return false;
-            for (int line = 0; line < walk.Lines; ++onPage, row = 0) {
-                if (onPage > last)
-                    return false;
-                if (onPage != page) {
-                    page = onPage;
-                    painting = paintOn(page);
-                    if (failed)
-                        return false;
-                }
-                const int count = std::min(walk.Lines - line, m_linesPerPage - row);
-                if (painting)
-                    PaintLines(painter, paragraph, walk.Layout, line, count, row * m_lineHeight);
-                line += count;
             }
             EndParagraph(walk);
             return Going(walk.Done);
@@ -641,6 +823,21 @@ bool TPlusPrinter::PrintPages(QPrinter& printer)
         printer.abort();
     const bool ended = !painter.isActive() || painter.end();
     return !m_cancelled && !failed && ended && page >= first;
+}
+
+bool TPlusPrinter::PrintApart(QPrinter& printer)
+{
+    TPlusPrinter apart;
+    apart.m_memo = m_memo;
+    apart.Title = Title;
+    apart.Margins = Margins;
+    apart.CaretLineColor = CaretLineColor;
+    apart.CarryOn = CarryOn;
+    apart.PageStretch = PageStretch;
+    apart.BreakLookahead = BreakLookahead;
+    const bool printed = apart.PrintPages(printer);
+    m_cancelled = apart.m_cancelled;
+    return printed;
 }
 
 bool TPlusPrinter::Print(QPrinter& printer)

@@ -6,13 +6,16 @@
 // within it; every line has the same height, so a page holds a fixed number
 // of lines and a paragraph may continue on the next page.
 //
-// A print run walks the text once: each paragraph is laid out once and its
-// lines painted on the pages they fall on, however many pages it covers, and
-// only that one paragraph's layout is held at a time. A layout alone keeps
-// where each page starts (the paragraph, the line and where in its text), so
-// that PaintPage() lays out only that page's lines again; the preview lays
-// the text out in parts while it shows, and paints only the pages in view.
-// One printer serves both memo kinds.
+// A layout walks the text once, a paragraph and a line at a time, and keeps
+// where each page starts and where each line that goes on a paragraph
+// starts. A line is drawn from a layout of its own text, the one it was
+// measured on, so that what is drawn is what was measured; a print draws
+// each line as the walk lays it out, and the preview paints a page's lines
+// from the starts the walk kept, so that its pages are the printed ones.
+// Only the paragraph laid out is held at a time (a long one a stretch of
+// its text at a time); the preview lays the text out in parts while it
+// shows, and paints only the pages in view. One printer serves both memo
+// kinds.
 
 #include "platform/memo/PlusStyledText.h"
 
@@ -36,6 +39,7 @@ class QTextLine;
 class QWidget;
 class TCustomPlusMemo;
 class TPlusPrintPreview;
+struct TPlusLaidText;
 
 // Where a printed page starts: a paragraph and the line within it.
 struct TPlusPageStart {
@@ -119,15 +123,17 @@ public:
 
     // Paints page (0-based) of the last layout with its top-left at the
     // painter's origin, in the device pixels it was laid out for (on that
-    // device, or on another one through the painter's scale).
+    // device, or on another one through the painter's scale): the lines the
+    // layout put on it, each as a print draws it. Of a layout still going
+    // on, the lines laid out so far.
     void PaintPage(QPainter& painter, int page);
-    // A page's lines of a paragraph are painted, and the lines of one longer
-    // than this laid out in parts, from a stretch of its text this long: a
-    // line laid out from one breaks where it does in the whole paragraph
-    // when the stretch holds BreakLookahead after it, and is laid out again
-    // from all of the rest where it does not. Where a line breaks depends on
-    // the text up to the next place it may break, and a paragraph with no
-    // such place for 1,024 characters breaks anywhere.
+    // The lines of a paragraph longer than this are laid out from a stretch
+    // of its text this long: a line laid out from one breaks where it does
+    // in the whole paragraph when the stretch holds BreakLookahead after it,
+    // and is laid out again from all of the rest where it does not. Where a
+    // line breaks depends on the text up to the next place it may break,
+    // and a paragraph with no such place for 1,024 characters breaks
+    // anywhere.
     qsizetype PageStretch = 64 * 1024;
     qsizetype BreakLookahead = 4 * 1024;
 
@@ -147,53 +153,64 @@ private:
     struct TMetrics;
     struct TWalk;
 
-    // Where a page's first line starts in its paragraph's text, and whether
-    // that paragraph breaks anywhere (so that the page's lines are laid out
-    // again from there, as they were, without the lines before them).
-    struct TPageCut {
+    // Where a line that goes on a paragraph starts in its text.
+    struct TWrap {
+        qsizetype Par = 0;
         qsizetype Col = 0;
-        bool Anywhere = false;
     };
 
     // The measures of a layout for pages of pageSize on device.
     void PrepareLayout(const QPaintDevice& device, const QSizeF& pageSize);
-    // The paragraph's text, or its columns from..to (to < 0: to its end),
-    // with its formats, in the fonts as the layout's device draws them;
-    // whether the paragraph breaks anywhere (anywhere, when given, says so
-    // without looking).
-    bool BuildLayout(const TPlusStyledParagraph& paragraph, QTextLayout& layout, qsizetype from = 0,
-                     qsizetype to = -1, const bool* anywhere = nullptr) const;
     QTextCharFormat FormatOf(const TPlusLook& look) const;
+    // The paragraph's columns from..to (to < 0: to its end) with their
+    // formats, running the way given.
+    TPlusLaidText LaidText(const TPlusStyledParagraph& paragraph, Qt::LayoutDirection direction, qsizetype from = 0,
+                           qsizetype to = -1) const;
+    // The layout the walk breaks the paragraph's lines on: text of the
+    // paragraph, in the fonts as the layout's device draws them, breaking
+    // anywhere or not.
+    void SetUpLayout(QTextLayout& layout, const TPlusLaidText& text, bool anywhere) const;
+    // The layout one line is drawn from: columns from..to of text, on one
+    // line within the band, its base line at the line's place; the width of
+    // its ink (its blanks at the end left out, as they may hang over the edge).
+    qreal SetUpLine(QTextLayout& layout, const TPlusLaidText& text, qsizetype from, qsizetype to, qreal left,
+                    qreal width) const;
     // Where the paragraph's lines start and how wide they are.
     std::pair<qreal, qreal> LineBand(qsizetype par) const;
-    // Lays out the layout's next line, its index-th, within the band; false
-    // when there is none.
-    bool LayOutLine(QTextLayout& layout, QTextLine& line, qreal left, qreal width, int index) const;
     // Begins the walk's next paragraph, and lays out its next line, counted
-    // on the pages; false once the paragraph has no more.
+    // on the pages and measured as it is drawn; false once the paragraph has
+    // no more.
     void BeginParagraph(TWalk& walk, const TPlusStyledParagraph& paragraph);
     bool NextLine(TWalk& walk);
+    // Breaks the walk's line narrower until the text drawn on it keeps
+    // within the band.
+    void FitLine(TWalk& walk, QTextLine& line);
     // The walk is past the paragraph it laid out.
     void EndParagraph(TWalk& walk);
-    // Whether the paragraph on the page breaks anywhere, where the layout
-    // knows it without looking again; null where it does not.
-    const bool* KnownToBreakAnywhere(int page, qsizetype par) const;
-    // Paints lines first..first+count-1 of the paragraph's layout at height y.
-    void PaintLines(QPainter& painter, const TPlusStyledParagraph& paragraph, const QTextLayout& layout, int first,
-                    int count, int y) const;
+    // Paints a line's band at height y: its paragraph's colour, and the
+    // line's text drawn from layout, when given.
+    void PaintLine(QPainter& painter, TPlusColor background, TPlusColor foreground, const QTextLayout* layout,
+                   int y) const;
     // Whether the run goes on after reporting done of m_total; false once
     // CarryOn says stop, or once the memo went or its text changed.
     bool Going(qint64 done);
     void PrepareDevice(QPrinter& printer) const;
     // The run itself, on a printer made ready.
     bool PrintPages(QPrinter& printer);
+    bool PaintRun(QPrinter& printer);
+    // The same by a printer of its own with this one's settings, which
+    // keeps this one's layout (the preview's pages) as it is.
+    bool PrintApart(QPrinter& printer);
 
     QPointer<TCustomPlusMemo> m_memo;
     std::unique_ptr<TMetrics> m_metrics;
     std::unique_ptr<TWalk> m_walk;
     std::vector<int> m_lineCounts;
     std::vector<TPlusPageStart> m_pages;
-    std::vector<TPageCut> m_cuts; // one a page
+    // Every line that goes on a paragraph, in order, and of each page the
+    // first of them on or after its first line.
+    std::vector<TWrap> m_wraps;
+    std::vector<size_t> m_pageWraps;
     int m_lineHeight = 1;
     int m_linesPerPage = 1;
     // The run going on: its size, the text it started on, and whether it

@@ -255,6 +255,7 @@ TEST_F(ProgramSessionEndTest, TheWindowClosesOnlyOnceWorkThatLetsTheEventsRunHas
         std::function<void()> Prepare; // documents, files, settings
         std::function<void()> Run; // the work, until it has returned
         std::function<bool()> Inside; // it lets the events run
+        std::function<void(bool sessionEnds)> Left = {}; // what it left behind
     };
     const std::vector<TWork> works = {
         {"Replace All from its dialog",
@@ -308,15 +309,24 @@ TEST_F(ProgramSessionEndTest, TheWindowClosesOnlyOnceWorkThatLetsTheEventsRunHas
              Editor()->Memo().SetText(lines.join(u'\n'));
          },
          [&] { d->HandleEvent(nullptr, evSaveDocument); }, Holds("Load or save")},
+        // A print the session's end stops leaves no file; one the close
+        // waits for is complete.
         {"Print layout",
          [&] {
              linesToChange();
+             QDir(Folders().Path(QStringLiteral("printed"))).removeRecursively();
+             ASSERT_TRUE(QDir().mkpath(Folders().Path(QStringLiteral("printed"))));
              BrnHilitManager->OnPreparePrinter = [this](QPrinter& printer) {
                  printer.setOutputFormat(QPrinter::PdfFormat);
-                 printer.setOutputFileName(Folders().Path(QStringLiteral("out.pdf")));
+                 printer.setOutputFileName(Folders().Path(QStringLiteral("printed/out.pdf")));
              };
          },
-         [&] { d->HandleEvent(nullptr, evPrintDirect); }, Holds("Print")},
+         [&] { d->HandleEvent(nullptr, evPrintDirect); }, Holds("Print"),
+         [this](bool sessionEnds) {
+             const QDir printed(Folders().Path(QStringLiteral("printed")));
+             EXPECT_EQ(printed.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                       sessionEnds ? QStringList() : QStringList{QStringLiteral("out.pdf")});
+         }},
         // The preview lays its pages out while it shows, in its own loop.
         {"Preview", linesToChange, [&] { d->HandleEvent(nullptr, evPrint); },
          [] { return qobject_cast<TPlusPrintPreview*>(QApplication::activeModalWidget()) != nullptr; }},
@@ -422,6 +432,8 @@ TEST_F(ProgramSessionEndTest, TheWindowClosesOnlyOnceWorkThatLetsTheEventsRunHas
             EXPECT_FALSE(closedOverWork);
             EXPECT_FALSE(Window->isVisible());
             EXPECT_EQ(LoopGuardCount(), 0);
+            if (work.Left)
+                work.Left(sessionEnds);
             if (sessionEnds) {
                 EXPECT_EQ(dialogs.Questions, 0);
             } else {

@@ -9,10 +9,14 @@
 
 #include "platform/memo/PlusPrintPreview.h"
 #include "platform/memo/PlusPrinter.h"
+#include "platform/ui/FakeDialogService.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPrintEngine>
@@ -26,6 +30,8 @@
 #include <functional>
 #include <map>
 #include <set>
+
+#include <sys/stat.h>
 
 inline std::ostream& operator<<(std::ostream& out, const TPlusPageStart& start)
 {
@@ -144,6 +150,100 @@ TEST_F(Print, PrintsEveryPageOrTheRangeAskedForToAPdf)
     EXPECT_FALSE(nothing.Print(pdf)) << "no memo, nothing printed";
 }
 
+
+// A print to a file is written beside it and takes its name only once it
+// is complete: a print stopped on its way leaves the file that was there
+// before, as it was, or none, where the PDF printer finished the pages it
+// had under the name chosen. One that completes replaces the file, keeping
+// its mode, or what a link names. Nothing else is left in the folder, and
+// the printer keeps the name chosen. One from the preview that cannot write
+// its file says so.
+TEST_F(Print, APrintToAFileReplacesItOnlyOnceComplete)
+{
+    memo.SetText(NumberedLines(300));
+    printer.SetMemoToPrint(&memo);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.pdf"));
+    const QString linked = dir.filePath(QStringLiteral("linked.pdf"));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct TCase {
+        const char* What;
+        bool Before; // a file of that name
+        bool Link; // the name is a link to linked.pdf
+        bool Stop;
+    } cases[] = {
+        {"no file, stopped", false, false, true},
+        {"a file, stopped", true, false, true},
+        {"no file, complete", false, false, false},
+        {"a file, complete", true, false, false},
+        {"a link, complete", true, true, false},
+    };
+    auto contents = [](const QString& file) {
+        QFile read(file);
+        return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        QFile::remove(path);
+        QFile::remove(linked);
+        const QString written = c.Link ? linked : path;
+        if (c.Before) {
+            QFile before(written);
+            ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+            before.write("the file before");
+            before.close();
+            ASSERT_EQ(::chmod(QFile::encodeName(written).constData(), 0640), 0);
+            if (c.Link)
+                ASSERT_TRUE(QFile::link(linked, path));
+        }
+        bool untouched = true;
+        printer.CarryOn = [&](qint64 done, qint64 total) {
+            untouched = untouched && contents(written) == (c.Before ? QByteArray("the file before") : QByteArray());
+            return !c.Stop || done < total / 2;
+        };
+        QPrinter pdf(QPrinter::HighResolution);
+        pdf.setOutputFormat(QPrinter::PdfFormat);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setOutputFileName(path);
+        EXPECT_EQ(printer.Print(pdf), !c.Stop);
+        EXPECT_EQ(pdf.outputFileName(), path);
+        EXPECT_TRUE(untouched) << "the file chosen stays as it was while the print runs";
+        QStringList left{QStringLiteral("out.pdf")};
+        if (c.Link)
+            left.prepend(QStringLiteral("linked.pdf"));
+        if (c.Stop && !c.Before)
+            left.clear();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                  left);
+        if (c.Link)
+            EXPECT_TRUE(QFileInfo(path).isSymLink());
+        if (c.Stop) {
+            EXPECT_EQ(contents(written), c.Before ? QByteArray("the file before") : QByteArray());
+        } else {
+            EXPECT_TRUE(contents(written).startsWith("%PDF"));
+            struct stat mode{};
+            ASSERT_EQ(::stat(QFile::encodeName(written).constData(), &mode), 0);
+            EXPECT_EQ(mode.st_mode & 0777, c.Before ? 0640u : 0666u & ~mask);
+        }
+    }
+
+    // A print from the preview that cannot write its file says so.
+    TFakeDialogService dialogs;
+    const TScopedDialogService use(&dialogs);
+    printer.CarryOn = nullptr;
+    QPrinter device(QPrinter::HighResolution);
+    device.setOutputFormat(QPrinter::PdfFormat);
+    TPlusPrintPreview preview(printer, device);
+    const QString nowhere = dir.filePath(QStringLiteral("missing/out.pdf"));
+    preview.OnChoosePrinter = [&](QPrinter& chosen) {
+        chosen.setOutputFileName(nowhere);
+        return true;
+    };
+    EXPECT_FALSE(preview.Print());
+    ASSERT_EQ(dialogs.Shown().size(), 1u);
+    EXPECT_EQ(dialogs.Shown()[0].Message.Message, QStringLiteral("Could not print to the file \"%1\".").arg(nowhere));
+}
 
 // The text prints at the size of the memo's fonts (a layout made for the
 // screen came out a tenth of it on a printer), and the caret line's colour,
@@ -371,6 +471,36 @@ protected:
 
 } // namespace
 
+namespace {
+
+// Paragraphs of runs of letters, digits, CJK, emoji, decomposed accents,
+// Hebrew and Arabic,
+// a run up to 150 long, with now and then a blank or a tab: a run breaks
+// over lines, and a line holding a tab may begin within one. The same for a
+// seed.
+QString RandomDocument(quint32 seed)
+{
+    static const QStringList pieces{QStringLiteral("a"),   QStringLiteral("word"), QStringLiteral("164218584"),
+                                    QStringLiteral("中文字"), QString::fromUtf8("😀"), QString::fromUtf8("e\u0301"),
+                                    QStringLiteral("xy"), QString::fromUtf8("שלום"), QString::fromUtf8("مرحبا")};
+    QRandomGenerator random(seed);
+    QStringList paragraphs;
+    for (int par = random.bounded(1, 5); par > 0; --par) {
+        QString text;
+        const int blanks = random.bounded(2, 8); // a piece in this many is a blank or a tab
+        for (int piece = random.bounded(1, 200); piece > 0; --piece) {
+            if (random.bounded(blanks) == 0)
+                text += random.bounded(2) ? u' ' : u'\t';
+            else
+                text += pieces[random.bounded(int(pieces.size()))].repeated(random.bounded(1, 150));
+        }
+        paragraphs << text;
+    }
+    return paragraphs.join(u"\r\n");
+}
+
+} // namespace
+
 // The pages a print run paints are the pages of the layout: the same breaks
 // and the same lines on each, a paragraph going on over two page breaks, and
 // only a page's own lines drawn on it. Each paragraph is laid out once.
@@ -403,18 +533,54 @@ TEST_F(PrintRun, PaintsEachPagesOwnLinesLayingEachParagraphOutOnce)
 }
 
 // A paragraph of one long word breaks at the page's width, wherever that
-// falls; so does one whose long word has a short one after it.
+// falls; so does one whose long word has a short one after it, or before it.
 TEST_F(PrintRun, OneLongWordBreaksAtThePageWidth)
 {
-    for (const QString& tail : {QString(), QStringLiteral(" x")}) {
-        SCOPED_TRACE(tail.toStdString());
-        memo.SetText(QString(QString(50 * 40 + 3, u'e') + tail));
+    for (const QString& head : {QString(), QStringLiteral("x ")}) {
+        for (const QString& tail : {QString(), QStringLiteral(" x")}) {
+            SCOPED_TRACE(QString(head + u'|' + tail).toStdString());
+            const QString text = head + QString(50 * 40 + 3, u'e') + tail;
+            memo.SetText(text);
+            TRecordingPrinter out(page);
+            ASSERT_TRUE(printer.Print(out));
+            EXPECT_EQ(printer.LineCounts(), std::vector<int>{51 + int(head.size() + tail.size()) / 40});
+            std::vector<QStringList> expected(1);
+            for (qsizetype at = 0; at < text.size(); at += 40) {
+                if (expected.back().size() == 5)
+                    expected.emplace_back();
+                expected.back() << text.mid(at, 40);
+            }
+            EXPECT_EQ(out.Engine.PageLines(), expected);
+        }
+    }
+}
+
+// Tabs stand where the memo has them, at multiples of its tab stops times
+// the width of a blank, whatever the printer's resolution (Qt takes the
+// distance as given for the screen, and scaled it by the printer's
+// resolution over the screen's): in the print and in the preview's pages.
+TEST_F(PrintRun, TabsStandAtTheMemosTabStops)
+{
+    TRecordingPrinter probe(page);
+    const qreal blank = QFontMetricsF(QFont(printedFont(), &probe), &probe).horizontalAdvance(u' ');
+    for (const int stops : {8, 3}) {
+        SCOPED_TRACE(stops);
+        memo.SetTabStops(stops);
+        memo.SetText(QStringLiteral("ab\tc\tde\r\n\tf"));
         TRecordingPrinter out(page);
         ASSERT_TRUE(printer.Print(out));
-        EXPECT_EQ(printer.LineCounts(), std::vector<int>{51});
-        std::vector<QStringList> expected(10, QStringList(5, QString(40, u'e')));
-        expected.push_back({QStringLiteral("eee") + tail});
-        EXPECT_EQ(out.Engine.PageLines(), expected);
+        TRecordingPrinter single(page);
+        QPainter painter(&single);
+        printer.PaintPage(painter, 0);
+        painter.end();
+        for (const TRecordingPrinter* printed : {&out, &single}) {
+            std::map<QString, qreal> at;
+            for (const TRecordingPrintEngine::TPlaced& item : printed->Engine.Pages.front().Placed)
+                at[item.Text.trimmed()] = item.X;
+            EXPECT_NEAR(at[QStringLiteral("c")], stops * blank, 0.1);
+            EXPECT_NEAR(at[QStringLiteral("de")], 2 * stops * blank, 0.1);
+            EXPECT_NEAR(at[QStringLiteral("f")], stops * blank, 0.1);
+        }
     }
 }
 
@@ -468,7 +634,9 @@ TEST_F(PrintRun, ReportsProgressAndStopsWhenTold)
 // Every character of the text prints within the page: on lines holding
 // tabs after text in a fallback font (which Qt draws further right than it
 // measured it when it broke the line), and on lines whose indents are wider
-// than the page. None is left out or printed twice.
+// than the page. None is left out or printed twice. Documents made at random
+// (from fixed seeds), on pages of random widths, aligned every way,
+// besides the cases below.
 TEST_F(PrintRun, EveryCharacterPrintsWithinThePage)
 {
     // Paragraphs of words, blanks, tabs, wide letters and emoji, the same
@@ -487,29 +655,42 @@ TEST_F(PrintRun, EveryCharacterPrintsWithinThePage)
     const QString mixed = paragraphs.join(u"\r\n");
     const QString indented = QStringLiteral("indented words\tthat wrap over several lines of the page");
     struct TCase {
-        const char* What;
+        std::string What;
         QString Text;
         qreal Width;
-        int LeftIndent;
-        int RightIndent;
-    } cases[] = {
-        {"tabs after emoji", QString::fromUtf8("aaaaaaaa 😀😀😁😁😁😁\t\t,"), 83, 0, 0},
-        {"tabs, wide letters and emoji", mixed, 200, 0, 0},
-        {"the same on a wider page", mixed, 659, 0, 0},
+        int LeftIndent = 0;
+        int RightIndent = 0;
+        int TabStops = 8;
+        TPlusAlignment Alignment = taLeftJustify;
+    };
+    std::vector<TCase> cases{
+        {"tabs after emoji", QString::fromUtf8("aaaaaaaa 😀😀😀😀😀😀\t\t,"), 83},
+        {"tabs, wide letters and emoji", mixed, 200},
+        {"the same on a wider page", mixed, 659},
         {"a left indent wider than the page", indented, 400, 80, 0},
         {"both indents wider than the page", indented, 400, 80, 80},
     };
+    for (quint32 seed = 0; seed < 24; ++seed) {
+        QRandomGenerator page(seed);
+        const qreal width = page.bounded(80, 500);
+        const int tabStops = page.bounded(2, 9);
+        const TPlusAlignment alignments[] = {taLeftJustify, taCenter, taRightJustify};
+        cases.push_back({"document " + std::to_string(seed), RandomDocument(seed), width, 0, 0, tabStops,
+                         alignments[seed % 3]});
+    }
     TRecordingPrinter probe({100, 100});
     const qreal blank = QFontMetricsF(QFont(printedFont(), &probe), &probe).horizontalAdvance(u' ');
     auto ink = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); };
-    memo.SetTabStops(8);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
+        memo.SetTabStops(c.TabStops);
+        memo.SetAlignment(c.Alignment);
         memo.SetText(c.Text);
         memo.SetParIndents(0, memo.ParagraphCount() - 1, c.LeftIndent, c.RightIndent);
         TRecordingPrinter out({c.Width, 600});
         ASSERT_TRUE(printer.Print(out));
         QString printed;
+        int past = 0;
         for (const TRecordingPrintEngine::TPage& page : out.Engine.Pages) {
             for (const TRecordingPrintEngine::TPlaced& item : page.Placed) {
                 printed += item.Text;
@@ -520,88 +701,127 @@ TEST_F(PrintRun, EveryCharacterPrintsWithinThePage)
                 while (item.Text[item.Text.size() - 1 - blanks].isSpace())
                     ++blanks;
                 EXPECT_GE(item.X, -0.01) << item.Text.toStdString();
-                EXPECT_LE(item.X + item.Width - qreal(blanks) * blank, c.Width + 0.01)
-                    << item.Text.toStdString() << " at " << item.X;
+                if (item.X + item.Width - qreal(blanks) * blank > c.Width + 0.01 && past++ == 0)
+                    ADD_FAILURE() << item.Text.toStdString() << " at " << item.X << " to " << item.X + item.Width
+                                  << " on a page " << c.Width << " wide";
             }
         }
-        EXPECT_EQ(ink(printed), ink(c.Text)) << "each character printed once";
+        // In the order drawn, which is not the text's where it runs right
+        // to left.
+        auto sorted = [&](const QString& text) {
+            QString characters = ink(text);
+            std::sort(characters.begin(), characters.end());
+            return characters;
+        };
+        EXPECT_TRUE(sorted(printed) == sorted(c.Text)) << "each character printed once";
     }
 }
 
-// Laid out in parts of three lines (ending within paragraphs, between them
-// and across pages), or of as little as a part can hold, the text gets the
-// pages of a layout made in one go.
-// Each page painted on its own, laid out again from its first line, shows
-// the lines the print run printed on it: deep in a paragraph of many pages,
-// after tabs, and in a word that breaks anywhere.
-TEST_F(PrintRun, LaidOutInPartsAndEachPagePaintedAlone)
+// The preview shows the printed pages. Laid out in parts of a few lines
+// (ending within paragraphs, between them and across pages), or of as
+// little as a part can hold, the text gets the pages of the print; each page
+// painted on its own shows the lines the print printed on it, none missing
+// or shown twice at a break: deep in a paragraph of many pages, after tabs,
+// in a word that breaks anywhere, in a paragraph of letters and emoji (whose
+// lines, laid out again from a page's first line, broke elsewhere), and in
+// documents made at random on pages of random sizes, aligned every way.
+TEST_F(PrintRun, LaidOutInPartsAndEachPagePaintedAloneAsPrinted)
 {
     const QString words = longLines.join(u' ');
     const QString tabbed = QString(words).replace(QStringLiteral(" w02"), QStringLiteral("\tw02"));
-    memo.SetText(QString(u"head\r\n" + words + u"\r\n\r\nx\ty\tz " + tabbed + u"\r\n" + QString(450, u'e') +
-                         u" tail\r\nend"));
-    TRecordingPrinter probe(page);
-    const int pages = printer.Layout(probe, page);
-    const std::vector<TPlusPageStart> whole = printer.Pages();
-    ASSERT_GE(pages, 8);
+    struct TCase {
+        std::string What;
+        QString Text;
+        QSizeF Page;
+    };
+    std::vector<TCase> cases{
+        {"words, tabs and a long word",
+         QString(u"head\r\n" + words + u"\r\n\r\nx\ty\tz " + tabbed + u"\r\n" + QString(450, u'e') + u" tail\r\nend"),
+         page},
+        {"letters and emoji", QString(1100, u'a') + u' ' + QString::fromUtf8("😀").repeated(1580), {272, 416}},
+    };
+    for (quint32 seed = 0; seed < 16; ++seed) {
+        QRandomGenerator size(seed);
+        cases.push_back({"document " + std::to_string(seed), RandomDocument(seed),
+                         QSizeF(size.bounded(80, 500), size.bounded(60, 600))});
+    }
+    int turn = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TPlusAlignment alignments[] = {taLeftJustify, taCenter, taRightJustify};
+        memo.SetAlignment(alignments[turn++ % 3]);
+        memo.SetText(c.Text);
+        TRecordingPrinter out(c.Page);
+        ASSERT_TRUE(printer.Print(out));
+        const std::vector<TPlusPageStart> pages = printer.Pages();
+        const std::vector<QStringList> printed = out.Engine.PageLines();
+        ASSERT_EQ(printed.size(), pages.size());
 
-    int lines = 0;
-    int parts = 1;
-    printer.BeginLayout(probe, page);
-    while (!printer.LayOutMore([&] { return ++lines % 3 == 0; }))
-        ASSERT_LT(++parts, 1000);
-    EXPECT_GT(parts, pages);
-    EXPECT_TRUE(printer.LayoutComplete());
-    EXPECT_EQ(printer.Pages(), whole);
-    EXPECT_TRUE(printer.LineCounts().empty()) << "a layout in parts keeps no line counts";
-
-    // However short a part, it lays out a line or begins a paragraph.
-    parts = 1;
-    printer.BeginLayout(probe, page);
-    while (!printer.LayOutMore([] { return true; }))
-        ASSERT_LT(++parts, 1000);
-    EXPECT_EQ(printer.Pages(), whole);
-
-    TRecordingPrinter out(page);
-    ASSERT_TRUE(printer.Print(out));
-    const std::vector<QStringList> printed = out.Engine.PageLines();
-    ASSERT_EQ(int(printed.size()), pages);
-    printer.Layout(probe, page);
-    for (int i = 0; i < pages; ++i) {
-        TRecordingPrinter single(page);
-        QPainter painter(&single);
-        printer.PaintPage(painter, i);
-        painter.end();
-        EXPECT_EQ(single.Engine.PageLines(), std::vector<QStringList>{printed[size_t(i)]}) << "page " << i + 1;
+        TRecordingPrinter device(c.Page);
+        for (const int partLines : {3, 1}) {
+            int lines = 0;
+            int parts = 1;
+            printer.BeginLayout(device, c.Page);
+            while (!printer.LayOutMore([&] { return ++lines % partLines == 0; }))
+                ++parts;
+            EXPECT_GT(parts, 2);
+            EXPECT_TRUE(printer.LayoutComplete());
+            EXPECT_EQ(printer.Pages(), pages);
+            EXPECT_TRUE(printer.LineCounts().empty()) << "a layout in parts keeps no line counts";
+        }
+        // Where each piece of text is drawn, too.
+        auto placed = [](const TRecordingPrintEngine::TPage& page) {
+            QStringList items;
+            for (const TRecordingPrintEngine::TPlaced& item : page.Placed)
+                items << QStringLiteral("%1 %2").arg(std::lround(item.X * 100)).arg(item.Text);
+            return items;
+        };
+        int differ = 0;
+        for (int i = 0; i < printer.PageCount(); ++i) {
+            TRecordingPrinter single(c.Page);
+            QPainter painter(&single);
+            printer.PaintPage(painter, i);
+            painter.end();
+            if (single.Engine.PageLines().front() != printed[size_t(i)] && differ++ == 0)
+                ADD_FAILURE() << "page " << i + 1 << " shows "
+                              << single.Engine.PageLines().front().join(u'|').toStdString() << "\nprinted "
+                              << printed[size_t(i)].join(u'|').toStdString();
+            EXPECT_EQ(placed(single.Engine.Pages.front()), placed(out.Engine.Pages[size_t(i)])) << "page " << i + 1;
+        }
+        EXPECT_EQ(differ, 0) << "pages that differ from the printed ones";
     }
 }
 
 // A paragraph of many pages is laid out a stretch of its text at a time,
-// and a page of it painted from a stretch that holds the page's lines; each
-// line laid out again from all of the rest where the text after it in the
-// stretch is too short to tell where it breaks. Either way the pages break
-// and show the lines of a print, which lays each paragraph out whole.
-// Paragraphs of words and tabs, and of a word that breaks anywhere, through
-// stretches of every size.
+// each line laid out again from all of the rest where the text after it in
+// the stretch is too short to tell where it breaks. Through stretches of
+// every size, a print and a layout get the pages and lines of a layout of
+// the whole paragraph, and each page painted on its own shows its lines.
+// Paragraphs of words and tabs, and of a word that breaks anywhere.
 TEST_F(PrintRun, ALongParagraphIsLaidOutAndPaintedAStretchAtATime)
 {
     QString words;
     for (int i = 0; words.size() < 20000; ++i)
         words += QStringLiteral("w%1%2").arg(i % 1000).arg(i % 7 ? u' ' : u'\t');
     memo.SetText(QString(words + u"\r\n" + QString(20000, u'e')));
-    TRecordingPrinter out(page);
-    ASSERT_TRUE(printer.Print(out));
-    const std::vector<TPlusPageStart> whole = printer.Pages();
-    const std::vector<QStringList> printed = out.Engine.PageLines();
+    printer.PageStretch = 1 << 20;
+    TRecordingPrinter whole(page);
+    ASSERT_TRUE(printer.Print(whole));
+    const std::vector<TPlusPageStart> pages = printer.Pages();
+    const std::vector<QStringList> printed = whole.Engine.PageLines();
     ASSERT_GT(printed.size(), 150u);
-    for (const qsizetype stretch : {qsizetype(64 * 1024), qsizetype(2000), qsizetype(230), qsizetype(190), qsizetype(150)}) {
+    for (const qsizetype stretch : {qsizetype(2000), qsizetype(230), qsizetype(190), qsizetype(150)}) {
         SCOPED_TRACE(stretch);
         printer.PageStretch = stretch;
         printer.BreakLookahead = 50;
+        TRecordingPrinter out(page);
+        ASSERT_TRUE(printer.Print(out));
+        EXPECT_EQ(printer.Pages(), pages);
+        EXPECT_EQ(out.Engine.PageLines(), printed);
         TRecordingPrinter probe(page);
         printer.BeginLayout(probe, page);
         EXPECT_TRUE(printer.LayOutMore({}));
-        EXPECT_EQ(printer.Pages(), whole);
+        EXPECT_EQ(printer.Pages(), pages);
         for (size_t i = 0; i < printed.size(); i += 7) {
             TRecordingPrinter single(page);
             QPainter painter(&single);
@@ -640,7 +860,8 @@ std::vector<QStringList> NumberedPages(int lines)
 // The preview shows with its first pages before the text is laid out, lays
 // the rest out in parts while it shows, and paints only the pages in view:
 // the first ones, then the last one gone to, none between. Printed from the
-// preview, on the printer the print dialog gives, every page comes out.
+// preview, on the printer the print dialog gives, every page comes out,
+// and the preview keeps its pages meanwhile.
 TEST_F(PrintRun, ThePreviewShowsAtOncePaintsThePagesInViewAndPrintsThemAll)
 {
     memo.SetText(NumberedLines(200));
@@ -671,9 +892,16 @@ TEST_F(PrintRun, ThePreviewShowsAtOncePaintsThePagesInViewAndPrintsThemAll)
         asked = &chosen;
         return true;
     };
+    // Its pages stay while the print lays the text out for the printer.
+    bool kept = true;
+    printer.CarryOn = [&](qint64, qint64) {
+        kept = kept && printer.Pages() == whole.Pages();
+        return true;
+    };
     EXPECT_TRUE(preview.Print());
     EXPECT_EQ(asked, &device);
     EXPECT_EQ(device.Engine.PageLines(), NumberedPages(200));
+    EXPECT_TRUE(kept);
     EXPECT_EQ(preview.result(), int(QDialog::Accepted));
 }
 
@@ -706,3 +934,4 @@ TEST_F(PrintRun, ThePreviewFollowsTheTextAndClosesWhenTheMemoGoes)
     };
     EXPECT_EQ(goingPrinter.Preview(), int(QDialog::Rejected));
 }
+
