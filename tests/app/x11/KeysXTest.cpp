@@ -565,26 +565,25 @@ TEST_F(KeysXTest, KeysTypedWhileWorkRunsWaitForItAndItsProgressWindowTakesItsCan
     const QByteArray original = Lines(3000, "the a");
     QByteArray replaced = original;
     replaced.replace("the", "T");
+    const QStringList indent = {"ctrl+a", "ctrl+shift+i"};
+    const QStringList typeAndSave = {"ctrl+Home", "x", "y", "ctrl+s"};
     const struct {
         const char* Name;
         QStringList Keys;
-        QString CancelKey; // typed once the progress window shows
+        QStringList WhenProgressShows; // typed at once when the progress window shows
         QStringList After; // typed once all is over
         QByteArray Expected;
     } rows[] = {
-        {"indent cancelled with Return", {"ctrl+a", "ctrl+shift+i"}, "Return", {"ctrl+Home", "x", "y", "ctrl+s"},
+        {"indent cancelled with Return", indent, {"Return"}, typeAndSave, "xy" + original},
+        {"indent cancelled with space", indent, {"space"}, typeAndSave, "xy" + original},
+        {"indent cancelled with Escape", indent, {"Escape"}, typeAndSave, "xy" + original},
+        {"indent, then its undo and typing while it runs", indent, QStringList{"ctrl+z"} + typeAndSave, {},
          "xy" + original},
-        {"indent cancelled with space", {"ctrl+a", "ctrl+shift+i"}, "space", {"ctrl+Home", "x", "y", "ctrl+s"},
-         "xy" + original},
-        {"indent cancelled with Escape", {"ctrl+a", "ctrl+shift+i"}, "Escape", {"ctrl+Home", "x", "y", "ctrl+s"},
-         "xy" + original},
-        {"indent, its undo and typing at once", {"ctrl+a", "ctrl+shift+i", "ctrl+z", "ctrl+Home", "x", "y", "ctrl+s"},
-         {}, {}, "xy" + original},
-        {"indent twice and typing at once", {"ctrl+a", "ctrl+shift+i", "ctrl+shift+i", "ctrl+Home", "x", "y", "ctrl+s"},
-         {}, {}, "xy" + Lines(3000, "\t\tthe a")},
+        {"indent, then another one and typing while it runs", indent, QStringList{"ctrl+shift+i"} + typeAndSave, {},
+         "xy" + Lines(3000, "\t\tthe a")},
+        {"indent, its undo and typing at once", indent + QStringList{"ctrl+z"} + typeAndSave, {}, {}, "xy" + original},
         {"replace all typed fast",
-         QStringList{"ctrl+r"} + KeysOf("the") + QStringList{"Tab", "T", "Return", "Return", "Escape", "ctrl+Home", "x",
-                                                             "y", "ctrl+s"},
+         QStringList{"ctrl+r"} + KeysOf("the") + QStringList{"Tab", "T", "Return", "Return", "Escape"} + typeAndSave,
          {}, {}, "xy" + replaced},
     };
     int file = 0;
@@ -594,11 +593,11 @@ TEST_F(KeysXTest, KeysTypedWhileWorkRunsWaitForItAndItsProgressWindowTakesItsCan
         TBrnCustomMemo* editor = OpenSlow(name, original);
         ASSERT_TRUE(editor);
         QTimer watch;
-        bool cancelled = false;
+        bool typed = false;
         watch.callOnTimeout([&] {
-            if (!cancelled && !row.CancelKey.isEmpty() && ProgressShows()) {
-                cancelled = true;
-                KeysLater({row.CancelKey});
+            if (!typed && !row.WhenProgressShows.isEmpty() && ProgressShows()) {
+                typed = true;
+                KeysLater(row.WhenProgressShows);
             }
         });
         watch.start(10);
@@ -773,7 +772,9 @@ TEST_F(KeysXTest, AClickKeepsItsPlaceBehindTheKeysTypedBeforeIt)
         const QPoint at = bar->mapToGlobal(bar->actionGeometry(file).center());
         Keys({}, 0,
              QStringLiteral("key --delay 0 ctrl+shift+F12 a b Return mousemove %1 %2 click 1").arg(at.x()).arg(at.y()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.Opened == 1 && !QApplication::activeModalWidget(); }, 8000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.Opened == 1 && !QApplication::activeModalWidget(); }, 8000));
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
         EXPECT_EQ(dialog.Entered, QStringLiteral("ab"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == file->menu(); }, 5000));
         EXPECT_EQ(Editor()->Memo().Text(), QStringLiteral("text"));
@@ -783,7 +784,7 @@ TEST_F(KeysXTest, AClickKeepsItsPlaceBehindTheKeysTypedBeforeIt)
         SCOPED_TRACE("a click on a tab's close button while a save runs");
         TBrnCustomMemo* other = OpenSlow(QStringLiteral("small.txt"), "small\n");
         ASSERT_TRUE(other);
-        const QByteArray large = Lines(400000, "a line of the document to be saved");
+        const QByteArray large = Lines(1000000, "a line of the document to be saved");
         const QString path = Folders().Path(QStringLiteral("large.txt"));
         TBrnCustomMemo* editor = OpenSlow(QStringLiteral("large.txt"), large);
         ASSERT_TRUE(editor);
@@ -794,8 +795,14 @@ TEST_F(KeysXTest, AClickKeepsItsPlaceBehindTheKeysTypedBeforeIt)
         ASSERT_TRUE(close);
         const QPoint at = close->mapToGlobal(close->rect().center());
         const int tabs = bar->count();
-        Keys({}, 0,
-             QStringLiteral("key ctrl+s mousemove %1 %2 click 1 mousemove 500 350 key q").arg(at.x()).arg(at.y()));
+        // The click and the letter come while the save runs.
+        const TBrnNotifyEvent started = editor->OnStreamStart;
+        editor->OnStreamStart = [&](TBrnCustomMemo* saving) {
+            if (started)
+                started(saving);
+            KeysLater({}, QStringLiteral("mousemove %1 %2 click 1 mousemove 500 350 key q").arg(at.x()).arg(at.y()));
+        };
+        Keys({QStringLiteral("ctrl+s")}, 0);
         EXPECT_TRUE(QTest::qWaitFor([&] { return bar->count() == tabs - 1; }, 15000));
         ASSERT_TRUE(AllOver());
         EXPECT_TRUE(Read(path) == "m" + large);
