@@ -178,6 +178,12 @@ bool TInputGate::CoreFormOf(const void* message, TRawEvent& event) const
     default: return false;
     }
     const auto* xi = static_cast<const xcb_input_button_press_event_t*>(message);
+    // Each click comes twice: from the device that made it, and from the
+    // pointer that stands for all such devices. The toolkit takes its clicks
+    // from the latter; the former, held here as well, would be given back
+    // as a second click.
+    if (xi->deviceid == xi->sourceid)
+        return false;
     // A press that only stands in for a turn of the wheel: the toolkit reads
     // the turn from the motion that comes with it.
     if (kind != XCB_MOTION_NOTIFY && (xi->flags & XCB_INPUT_POINTER_EVENT_FLAGS_POINTER_EMULATED))
