@@ -38,15 +38,6 @@ bool SameIgnoringAsciiCase(const QString& a, const QString& b)
     return true;
 }
 
-std::vector<std::uint32_t> HashLines(const QStringList& lines)
-{
-    std::vector<std::uint32_t> hashes;
-    hashes.reserve(std::size_t(lines.size()));
-    for (const QString& line : lines)
-        hashes.push_back(LineCRC32(line, false, false));
-    return hashes;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -219,13 +210,14 @@ bool TCompareFrame::CompareLists(const QStringList& left, const QStringList& rig
     m_rightLines = right;
     if (m_leftLines.isEmpty() || m_rightLines.isEmpty())
         return false;
-    const std::vector<std::uint32_t> leftHashes = HashLines(m_leftLines);
-    const std::vector<std::uint32_t> rightHashes = HashLines(m_rightLines);
+    // The search compares numbers that stand for the lines' texts: two
+    // different lines never count as the same because their hashes agree.
+    const TNumberedLines numbered = NumberLines(m_leftLines, m_rightLines, false, false);
     m_lastPump = 0;
     bool result = false;
     m_textsUnchanged = std::move(textsUnchanged);
     try {
-        result = m_diff->FindChanges(std::span(leftHashes), std::span(rightHashes));
+        result = m_diff->FindChanges(std::span(numbered.Left), std::span(numbered.Right));
     } catch (...) {
         m_textsUnchanged = nullptr;
         if (m_doneAfterRun)

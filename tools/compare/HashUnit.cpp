@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -74,16 +75,106 @@ std::uint32_t BufferCRC32(const void* data, qsizetype length)
     return ~crc;
 }
 
+namespace {
+
+// The form of a line the options compare: without blanks, in lower case.
+QString ComparedForm(QStringView text, bool ignoreCase, bool ignoreBlanks)
+{
+    QString line = text.toString();
+    if (ignoreBlanks)
+        line.removeIf([](QChar c) { return c == u'\t' || c == u' '; });
+    if (ignoreCase)
+        line = line.toLower();
+    return line;
+}
+
+// Numbers the lines as they come: an open-addressing table of the first line
+// of every number seen, at most half full, found by the line's hash.
+class TLineNumbering
+{
+public:
+    TLineNumbering(qsizetype lines, bool ignoreCase, bool ignoreBlanks)
+        : m_ignoreCase(ignoreCase), m_ignoreBlanks(ignoreBlanks)
+    {
+        int bits = 4;
+        while ((std::size_t(1) << bits) < std::size_t(lines) * 2)
+            ++bits;
+        m_shift = 64 - bits;
+        m_mask = (std::size_t(1) << bits) - 1;
+        m_slots.assign(std::size_t(1) << bits, TSlot{});
+    }
+
+    std::uint32_t Number(const QString& line, std::uint32_t hash)
+    {
+        for (std::size_t slot = Slot(hash);; slot = (slot + 1) & m_mask) {
+            TSlot& entry = m_slots[slot];
+            if (!entry.Text) {
+                entry = {hash, m_next, &line};
+                return m_next++;
+            }
+            if (entry.Hash == hash && Same(*entry.Text, line))
+                return entry.Number;
+        }
+    }
+
+private:
+    struct TSlot
+    {
+        std::uint32_t Hash = 0;
+        std::uint32_t Number = 0;
+        const QString* Text = nullptr; // none: the slot is free
+    };
+
+    bool Same(const QString& a, const QString& b) const
+    {
+        if (!m_ignoreCase && !m_ignoreBlanks)
+            return a == b;
+        return SameLine(a, b, m_ignoreCase, m_ignoreBlanks);
+    }
+    // Hashes of short lines or of a test's few values sit close together:
+    // the multiplication spreads them over the table.
+    std::size_t Slot(std::uint32_t hash) const
+    {
+        return std::size_t((std::uint64_t(hash) * 0x9E3779B97F4A7C15ull) >> m_shift);
+    }
+
+    std::vector<TSlot> m_slots;
+    std::size_t m_mask = 0;
+    int m_shift = 60;
+    std::uint32_t m_next = 0;
+    bool m_ignoreCase;
+    bool m_ignoreBlanks;
+};
+
+} // namespace
+
 std::uint32_t LineCRC32(QStringView text, bool ignoreCase, bool ignoreBlanks)
 {
     if (text.isEmpty())
         return 0;
     if (!ignoreCase && !ignoreBlanks)
         return Utf8Crc(text);
-    QString line = text.toString();
-    if (ignoreBlanks)
-        line.removeIf([](QChar c) { return c == u'\t' || c == u' '; });
-    if (ignoreCase)
-        line = line.toLower();
+    const QString line = ComparedForm(text, ignoreCase, ignoreBlanks);
     return line.isEmpty() ? 0 : Utf8Crc(line);
+}
+
+bool SameLine(QStringView a, QStringView b, bool ignoreCase, bool ignoreBlanks)
+{
+    if (!ignoreCase && !ignoreBlanks)
+        return a == b;
+    return ComparedForm(a, ignoreCase, ignoreBlanks) == ComparedForm(b, ignoreCase, ignoreBlanks);
+}
+
+TNumberedLines NumberLines(const QStringList& left, const QStringList& right, bool ignoreCase, bool ignoreBlanks,
+                           const TLineHashFunction& hash)
+{
+    TNumberedLines numbered;
+    TLineNumbering numbering(left.size() + right.size(), ignoreCase, ignoreBlanks);
+    for (const auto& [lines, numbers] : {std::pair{&left, &numbered.Left}, std::pair{&right, &numbered.Right}}) {
+        numbers->reserve(std::size_t(lines->size()));
+        for (const QString& line : *lines)
+            numbers->push_back(
+                numbering.Number(line, hash ? hash(line) : LineCRC32(line, ignoreCase, ignoreBlanks)));
+    }
+    return numbered;
 }
