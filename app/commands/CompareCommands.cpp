@@ -124,7 +124,9 @@ int CompareDocuments(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
                 D.State().CancelCallback = nullptr;
                 D.HandleEvent(nullptr, evShowProgress);
                 D.HandleViewEvent(nullptr, evSetStatusText, {.S1 = QString()});
-                D.HandleViewEvent(nullptr, evShowReloadButton, {.J1 = -1});
+                // The button is the document's again (a Reload, say, for a
+                // file changed on disk meanwhile).
+                D.HandleViewEvent(nullptr, evShowReloadButton, {.J1 = ReloadButtonOf(MainMemo(D))});
                 for (auto [alive, editor] : {std::pair{MainAlive.data(), Main}, std::pair{SplitAlive.data(), Split}})
                     if (alive && editor && editor->MarkedParagraph >= 0 &&
                         editor->MarkedParagraph < editor->Memo().ParagraphCount())
@@ -309,6 +311,10 @@ int RestoreCompare(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
         RestoreViewAfterCompare(d, *main);
     if (split && splitAlive)
         RestoreViewAfterCompare(d, *split);
+    // The status bar counts the lines of the text now shown, not the rows
+    // before it, also where the caret stayed on its line.
+    if (TBrnCustomMemo* active = SenderOrActiveMemo(d, nullptr))
+        active->SetLineCounts();
     SetCompareButtonMode(d, true);
     if (TCompareFrame* frame = CompareFrameOf(d))
         frame->HideBar();
