@@ -1,6 +1,7 @@
 #include "tools/compare/CompareFrameU.h"
 
 #include "editor/BrnCustomMemo.h"
+#include "platform/memo/ParagraphBuilder.h"
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/Colors.h"
 #include "tools/compare/HashUnit.h"
@@ -17,6 +18,9 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <exception>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -38,10 +42,48 @@ bool SameIgnoringAsciiCase(const QString& a, const QString& b)
     return true;
 }
 
+// The mark of a row of a run: the split side shows the other colour of a
+// one-sided run (its added lines are the main side's deleted ones), and
+// lines that differ but for the case of ASCII letters get the note
+// "this side <> the other, ".
+void NoteRow(TLineObj& mark, bool split, const QString& leftText, const QString& rightText, TColor color)
+{
+    if (color == CompareAddColor || color == CompareDeleteColor) {
+        const TColor other = color == CompareAddColor ? CompareDeleteColor : CompareAddColor;
+        mark.MarkColor = std::uint32_t(split ? other : color);
+    }
+    if (SameIgnoringAsciiCase(leftText, rightText))
+        return;
+    if (split)
+        mark.Notes.Append(rightText, leftText);
+    else
+        mark.Notes.Append(leftText, rightText);
+    mark.KindColor = std::uint32_t(color);
+}
+
+// The text colour of each row colour the frame writes; none for a row
+// that is the same on both sides.
+std::optional<TColor> RowTextColor(TColor rowColor)
+{
+    switch (rowColor) {
+    case CompareAddColor:
+    case CompareDeleteColor:
+        return CompareOverviewBlue;
+    case CompareModifyColor:
+        return CompareOverviewRed;
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
 // TMemoCompareEditor
+
+TMemoCompareEditor::TMemoCompareEditor(TBrnCustomMemo& editor) : m_editor(editor) {}
+
+TMemoCompareEditor::~TMemoCompareEditor() = default;
 
 int TMemoCompareEditor::Kind() const
 {
@@ -56,7 +98,7 @@ bool TMemoCompareEditor::IsSplit() const
 int TMemoCompareEditor::LineCount() const
 {
     if (m_building)
-        return int(m_rows.size());
+        return int(m_rowCount);
     return int(m_editor.Memo().Lines().Count());
 }
 
@@ -68,24 +110,62 @@ void TMemoCompareEditor::StoreBackup()
         m_editor.CompareBackup = m_editor.Memo().Lines().ToStringList();
 }
 
+void TMemoCompareEditor::StartRows()
+{
+    // Written as a loaded text is, under the document's own rules (its code
+    // page, its block sizes); the rows are about as long as the text shown.
+    const TPlusDocument& document = m_editor.Memo().Document();
+    m_rows = std::make_unique<TParagraphBuilder>(document.TextBuildOptions());
+    m_rows->BeginText(document.Buffer().TextLength(1));
+    m_text.reset();
+    m_rowCount = 0;
+    m_ansi = m_editor.MemoKind == mkAnsi;
+}
+
 void TMemoCompareEditor::BeginUpdate()
 {
     m_editor.Memo().BeginUpdate();
-    m_rows.clear();
+    StartRows();
     m_building = true;
+}
+
+void TMemoCompareEditor::LinesDone()
+{
+    if (!m_rows)
+        return;
+    m_rows->EndText(true);
+    m_text = std::make_unique<TParagraphBuffer>(m_rows->Take());
+    m_rows.reset();
+    const std::size_t count = std::min(m_marks.size(), std::size_t(m_text->ParagraphCount()));
+    for (std::size_t i = 0; i < count; ++i) {
+        const TLineObj& mark = m_marks[i];
+        const std::optional<TColor> text = RowTextColor(TColor(mark.MarkColor));
+        if (!text)
+            continue;
+        TParAttributes colours;
+        colours.Background = TPlusColor(mark.MarkColor);
+        if (!m_ansi || !mark.Notes.isEmpty())
+            colours.Foreground = TPlusColor(*text);
+        m_text->WriteSlot(qsizetype(i), colours, &TParagraphBlock::Attributes, &TParagraphBlock::SetAttributes);
+    }
 }
 
 void TMemoCompareEditor::EndUpdate()
 {
-    // The rows gathered so far become the text, even after a failure, and
+    // The rows written so far become the text, even after a failure, and
     // the lock goes in any case.
     try {
         if (m_building) {
             m_building = false;
-            m_editor.Memo().Lines().Assign(m_rows);
-            m_rows.clear();
+            LinesDone();
+            m_editor.ParseItems = std::move(m_marks);
+            m_marks.clear();
+            const std::unique_ptr<TParagraphBuffer> text = std::move(m_text);
+            m_editor.Memo().Document().SetText(std::move(*text), true);
         }
     } catch (...) {
+        m_rows.reset();
+        m_text.reset();
         m_editor.Memo().EndUpdate();
         throw;
     }
@@ -94,19 +174,29 @@ void TMemoCompareEditor::EndUpdate()
 
 void TMemoCompareEditor::ClearLines()
 {
-    m_rows.clear();
+    if (m_building)
+        StartRows();
+    m_marks.clear();
     m_editor.ParseItems.clear();
 }
 
 void TMemoCompareEditor::AppendLine(const QString& text, const TLineObj& mark)
 {
-    m_rows.append(text);
-    m_editor.ParseItems.push_back(mark);
+    if (m_rowCount > 0)
+        m_rows->AppendText(u"\n");
+    m_rows->AppendText(text);
+    ++m_rowCount;
+    m_marks.push_back(mark);
 }
 
 std::vector<TLineObj>& TMemoCompareEditor::LineMarks()
 {
-    return m_editor.ParseItems;
+    return m_building ? m_marks : m_editor.ParseItems;
+}
+
+void TMemoCompareEditor::ReserveLines(qsizetype lines)
+{
+    m_marks.reserve(std::size_t(lines));
 }
 
 // ---------------------------------------------------------------------------
@@ -277,88 +367,96 @@ void TCompareFrame::ShowDifferences(ICompareEditor& e1, ICompareEditor& e2)
     release.Locked = 2;
     e2.ClearLines();
 
+    // As many rows as the left lines and the lines added to them.
+    qsizetype rows = m_leftLines.size();
+    for (const TDiffChange& change : m_diff->Changes())
+        if (change.Kind == dkAdd)
+            rows += change.Count;
+    e1.ReserveLines(rows);
+    e2.ReserveLines(rows);
+
+    // The two sides are written at once, the right one on a thread of its
+    // own: most of what a million rows cost is memory the kernel hands out
+    // page by page, and two threads get it about twice as fast. The thread
+    // touches the right editor's rows only, and ends before the locks go.
+    const bool rightSplit = e2.IsSplit();
+    std::exception_ptr rightFailure;
+    std::thread right([&] {
+        try {
+            WriteRows(e2, false, rightSplit);
+        } catch (...) {
+            rightFailure = std::current_exception();
+        }
+    });
+    struct TJoin
+    {
+        std::thread& Thread;
+        ~TJoin() { Thread.join(); }
+    };
+    {
+        const TJoin join{right};
+        WriteRows(e1, true, e1.IsSplit());
+    }
+    if (rightFailure)
+        std::rethrow_exception(rightFailure);
+}
+
+void TCompareFrame::WriteRows(ICompareEditor& editor, bool leftSide, bool split) const
+{
     const QStringList& leftLines = m_leftLines;
     const QStringList& rightLines = m_rightLines;
     const auto leftAt = [&](qsizetype i) { return i >= 0 && i < leftLines.size() ? leftLines[i] : QString(); };
     const auto rightAt = [&](qsizetype i) { return i >= 0 && i < rightLines.size() ? rightLines[i] : QString(); };
-    const auto append = [](ICompareEditor& editor, const QString& text, TColor color, int number) {
-        editor.AppendLine(text, TLineObj{.MarkColor = std::uint32_t(color), .LineNumber = number});
+    // A row the two sides share.
+    const auto same = [&](int l, int r) {
+        editor.AppendLine(leftSide ? leftAt(l) : rightAt(r),
+                          TLineObj{.MarkColor = std::uint32_t(clWindow), .LineNumber = (leftSide ? l : r) + 1});
+    };
+    // A row of a run, its mark with its note: the left text or the right
+    // one (either may be a filler's nothing) and the side's line number.
+    const auto noted = [&](const QString& leftText, const QString& rightText, TColor color, int leftNumber,
+                           int rightNumber) {
+        TLineObj mark{.MarkColor = std::uint32_t(color), .LineNumber = leftSide ? leftNumber : rightNumber};
+        NoteRow(mark, split, leftText, rightText, color);
+        editor.AppendLine(leftSide ? leftText : rightText, mark);
     };
 
     int l = 0;
     int r = 0;
-    for (int index = 0; index < m_diff->GetChangeCount(); ++index) {
-        const TDiffChange change = m_diff->GetChange(index);
-        while (l < change.LeftIndex) {
-            append(e1, leftAt(l), clWindow, l + 1);
-            append(e2, rightAt(r), clWindow, r + 1);
-            ++l;
-            ++r;
-        }
+    for (const TDiffChange& change : m_diff->Changes()) {
+        while (l < change.LeftIndex)
+            same(l++, r++);
         switch (change.Kind) {
         case dkAdd:
-            for (int i = 0; i < change.Count; ++i) {
-                const QString right = rightAt(r);
-                append(e1, QString(), CompareAddColor, 0);
-                AddLineNote(e1, QString(), right, CompareAddColor);
-                append(e2, right, CompareAddColor, r + 1);
-                AddLineNote(e2, QString(), right, CompareAddColor);
-                ++r;
-            }
+            for (int i = 0; i < change.Count; ++i, ++r)
+                noted(QString(), rightAt(r), CompareAddColor, 0, r + 1);
             l = change.LeftIndex;
             r = change.RightIndex + change.Count;
             break;
         case dkModify:
-            for (int i = 0; i < change.Count; ++i) {
-                const QString left = leftAt(change.LeftIndex + i);
-                const QString right = rightAt(r + i);
-                append(e1, left, CompareModifyColor, change.LeftIndex + i + 1);
-                AddLineNote(e1, left, right, CompareModifyColor);
-                append(e2, right, CompareModifyColor, r + i + 1);
-                AddLineNote(e2, left, right, CompareModifyColor);
-            }
+            for (int i = 0; i < change.Count; ++i)
+                noted(leftAt(change.LeftIndex + i), rightAt(r + i), CompareModifyColor, change.LeftIndex + i + 1,
+                      r + i + 1);
             l = change.LeftIndex + change.Count;
             r = change.RightIndex + change.Count;
             break;
         case dkDelete:
-            for (int x = change.LeftIndex; x < change.LeftIndex + change.Count; ++x) {
-                const QString left = leftAt(x);
-                append(e1, left, CompareDeleteColor, x + 1);
-                AddLineNote(e1, left, QString(), CompareDeleteColor);
-                append(e2, QString(), CompareDeleteColor, 0);
-                AddLineNote(e2, left, QString(), CompareDeleteColor);
-            }
+            for (int x = change.LeftIndex; x < change.LeftIndex + change.Count; ++x)
+                noted(leftAt(x), QString(), CompareDeleteColor, x + 1, 0);
             l = change.LeftIndex + change.Count;
             break;
         }
     }
-    while (l < leftLines.size()) {
-        append(e1, leftAt(l), clWindow, l + 1);
-        append(e2, rightAt(r), clWindow, r + 1);
-        ++l;
-        ++r;
-    }
+    while (l < leftLines.size())
+        same(l++, r++);
+    editor.LinesDone();
 }
 
 void TCompareFrame::AddLineNote(ICompareEditor& editor, const QString& leftText, const QString& rightText, TColor color)
 {
     std::vector<TLineObj>& marks = editor.LineMarks();
-    if (marks.empty())
-        return;
-    TLineObj& mark = marks.back();
-    const bool split = editor.IsSplit();
-    // The split side shows the other colour of a one-sided run: its added
-    // lines are the main side's deleted ones.
-    if (color == CompareAddColor || color == CompareDeleteColor) {
-        const TColor other = color == CompareAddColor ? CompareDeleteColor : CompareAddColor;
-        mark.MarkColor = std::uint32_t(split ? other : color);
-    }
-    if (!SameIgnoringAsciiCase(leftText, rightText)) {
-        const QString note = split ? rightText + QStringLiteral(" <> ") + leftText
-                                   : leftText + QStringLiteral(" <> ") + rightText;
-        mark.Notes += note + QStringLiteral(", ");
-        mark.KindColor = std::uint32_t(color);
-    }
+    if (!marks.empty())
+        NoteRow(marks.back(), editor.IsSplit(), leftText, rightText, color);
 }
 
 void TCompareFrame::DrawOverview(ICompareEditor& e1, ICompareEditor& e2)
@@ -376,8 +474,14 @@ void TCompareFrame::DrawOverview(ICompareEditor& e1, ICompareEditor& e2)
     m_overview = QImage(width, height, QImage::Format_RGB32);
     m_overview.fill(ColorToQColor(clWindow, palette()));
     m_marks.clear();
+    m_marks.reserve(std::size_t(lines));
     QPainter painter(&m_overview);
     const std::vector<TLineObj>& marks = e1.LineMarks();
+    // A million rows fall on a thousand pixels: a mark the one before has
+    // drawn already is not drawn again.
+    int drawnY = -1;
+    TColor drawnColor = clWindow;
+    TColor penColor = clWindow;
     for (int i = 0; i < lines; ++i) {
         TColor color = CompareOverviewBlue;
         if (std::size_t(i) < marks.size()) {
@@ -392,9 +496,16 @@ void TCompareFrame::DrawOverview(ICompareEditor& e1, ICompareEditor& e2)
         if (color == clWindow)
             continue;
         const int y = int(std::nearbyint(static_cast<long double>(i) * scale));
-        painter.setPen(QPen(ColorToQColor(color, palette()), 2));
-        painter.drawLine(0, y, width, y);
         m_marks.push_back({y, color});
+        if (y == drawnY && color == drawnColor)
+            continue;
+        if (color != penColor) {
+            painter.setPen(QPen(ColorToQColor(color, palette()), 2));
+            penColor = color;
+        }
+        painter.drawLine(0, y, width, y);
+        drawnY = y;
+        drawnColor = color;
     }
     painter.end();
     if (m_strip7)

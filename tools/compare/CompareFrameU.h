@@ -25,6 +25,8 @@
 class QLineEdit;
 class QToolButton;
 class TBrnCustomMemo;
+class TParagraphBuffer;
+class TParagraphBuilder;
 
 // The row colours ($BBGGRR) of a compared page.
 inline constexpr TColor CompareAddColor = 0xE0E0E0; // filler, or a line of an added run
@@ -52,15 +54,23 @@ public:
     // One more line, with its mark.
     virtual void AppendLine(const QString& text, const TLineObj& mark) = 0;
     virtual std::vector<TLineObj>& LineMarks() = 0;
+    // Told before the first line how many will come.
+    virtual void ReserveLines(qsizetype) {}
+    // Told after the last line, on the thread that appended the lines.
+    virtual void LinesDone() {}
 };
 
-// An editor of the program as the frame rewrites it. The rows are gathered
-// while the update lock is held and become the editor's text in one step
-// when it is released: the editor is not changed line by line.
+// An editor of the program as the frame rewrites it. The rows are written
+// into a paragraph buffer while the update lock is held, coloured by their
+// marks (the background, and the text of a changed row; in the ANSI editor
+// only the text of one with notes), and become the editor's text and line
+// marks in one step when it is released: the editor is not changed line by
+// line, and not while its rows are written.
 class TMemoCompareEditor : public ICompareEditor
 {
 public:
-    explicit TMemoCompareEditor(TBrnCustomMemo& editor) : m_editor(editor) {}
+    explicit TMemoCompareEditor(TBrnCustomMemo& editor);
+    ~TMemoCompareEditor() override;
     int Kind() const override;
     bool IsSplit() const override;
     int LineCount() const override;
@@ -70,10 +80,21 @@ public:
     void ClearLines() override;
     void AppendLine(const QString& text, const TLineObj& mark) override;
     std::vector<TLineObj>& LineMarks() override;
+    void ReserveLines(qsizetype lines) override;
+    void LinesDone() override;
 
 private:
+    void StartRows();
+
     TBrnCustomMemo& m_editor;
-    QStringList m_rows;
+    // While the lock is held: the rows, then the text they make, coloured,
+    // and their marks; the editor's once it is released (they are written
+    // away from the editor, and from its thread).
+    std::unique_ptr<TParagraphBuilder> m_rows;
+    std::unique_ptr<TParagraphBuffer> m_text;
+    std::vector<TLineObj> m_marks;
+    qsizetype m_rowCount = 0;
+    bool m_ansi = false;
     bool m_building = false;
 };
 
@@ -102,6 +123,8 @@ public:
     bool Comparing() const { return m_diff && m_diff->Running(); }
     // Rewrites both editors from the runs, row for row. An exception while
     // rewriting still draws the overview and releases both update locks.
+    // The right editor's rows are appended on another thread, while the
+    // left one's are: AppendLine may touch nothing the two editors share.
     void ShowDifferences(ICompareEditor& left, ICompareEditor& right);
     void AddLineNote(ICompareEditor& editor, const QString& leftText, const QString& rightText, TColor color);
     void DrawOverview(ICompareEditor& left, ICompareEditor& right);
@@ -170,6 +193,8 @@ protected:
 private:
     void DefaultPump();
     void FreeCompareObjects();
+    // Appends one side's rows, from the runs.
+    void WriteRows(ICompareEditor& editor, bool leftSide, bool split) const;
 
     std::unique_ptr<TDiff> m_diff;
     std::function<bool()> m_textsUnchanged; // during a run

@@ -88,32 +88,35 @@ QString ComparedForm(QStringView text, bool ignoreCase, bool ignoreBlanks)
     return line;
 }
 
-// Numbers the lines as they come: an open-addressing table of the first line
-// of every number seen, at most half full, found by the line's hash.
+// Numbers the lines of both sides: an open-addressing table of the first
+// line of every number, at most half full, found by the line's hash. A
+// line's number is the place of the first line like it (the left side's
+// lines first, then the right side's).
 class TLineNumbering
 {
 public:
-    TLineNumbering(qsizetype lines, bool ignoreCase, bool ignoreBlanks)
-        : m_ignoreCase(ignoreCase), m_ignoreBlanks(ignoreBlanks)
+    TLineNumbering(const QStringList& left, const QStringList& right, bool ignoreCase, bool ignoreBlanks)
+        : m_left(left), m_right(right), m_ignoreCase(ignoreCase), m_ignoreBlanks(ignoreBlanks)
     {
         int bits = 4;
-        while ((std::size_t(1) << bits) < std::size_t(lines) * 2)
+        while ((std::size_t(1) << bits) < std::size_t(left.size() + right.size()) * 2)
             ++bits;
         m_shift = 64 - bits;
         m_mask = (std::size_t(1) << bits) - 1;
         m_slots.assign(std::size_t(1) << bits, TSlot{});
     }
 
-    std::uint32_t Number(const QString& line, std::uint32_t hash)
+    // Turns the hashes of the lines into their numbers. The table is far
+    // larger than the caches: the slot of a line some lines ahead is asked
+    // for while this one is looked up.
+    void Number(std::vector<std::uint32_t>& values, std::uint32_t first)
     {
-        for (std::size_t slot = Slot(hash);; slot = (slot + 1) & m_mask) {
-            TSlot& entry = m_slots[slot];
-            if (!entry.Text) {
-                entry = {hash, m_next, &line};
-                return m_next++;
-            }
-            if (entry.Hash == hash && Same(*entry.Text, line))
-                return entry.Number;
+        constexpr std::size_t kAhead = 16;
+        const std::size_t count = values.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + kAhead < count)
+                __builtin_prefetch(&m_slots[Slot(values[i + kAhead])]);
+            values[i] = Lookup(values[i], first + std::uint32_t(i));
         }
     }
 
@@ -121,10 +124,26 @@ private:
     struct TSlot
     {
         std::uint32_t Hash = 0;
-        std::uint32_t Number = 0;
-        const QString* Text = nullptr; // none: the slot is free
+        std::uint32_t Line = 0; // 1 + the line's place; 0: the slot is free
     };
 
+    std::uint32_t Lookup(std::uint32_t hash, std::uint32_t line)
+    {
+        for (std::size_t slot = Slot(hash);; slot = (slot + 1) & m_mask) {
+            TSlot& entry = m_slots[slot];
+            if (entry.Line == 0) {
+                entry = {hash, line + 1};
+                return line;
+            }
+            if (entry.Hash == hash && Same(Text(entry.Line - 1), Text(line)))
+                return entry.Line - 1;
+        }
+    }
+    const QString& Text(std::uint32_t line) const
+    {
+        const qsizetype leftCount = m_left.size();
+        return qsizetype(line) < leftCount ? m_left[line] : m_right[qsizetype(line) - leftCount];
+    }
     bool Same(const QString& a, const QString& b) const
     {
         if (!m_ignoreCase && !m_ignoreBlanks)
@@ -138,10 +157,11 @@ private:
         return std::size_t((std::uint64_t(hash) * 0x9E3779B97F4A7C15ull) >> m_shift);
     }
 
+    const QStringList& m_left;
+    const QStringList& m_right;
     std::vector<TSlot> m_slots;
     std::size_t m_mask = 0;
     int m_shift = 60;
-    std::uint32_t m_next = 0;
     bool m_ignoreCase;
     bool m_ignoreBlanks;
 };
@@ -168,13 +188,16 @@ bool SameLine(QStringView a, QStringView b, bool ignoreCase, bool ignoreBlanks)
 TNumberedLines NumberLines(const QStringList& left, const QStringList& right, bool ignoreCase, bool ignoreBlanks,
                            const TLineHashFunction& hash)
 {
+    // Hashed first, numbered then: the numbering looks ahead.
     TNumberedLines numbered;
-    TLineNumbering numbering(left.size() + right.size(), ignoreCase, ignoreBlanks);
-    for (const auto& [lines, numbers] : {std::pair{&left, &numbered.Left}, std::pair{&right, &numbered.Right}}) {
-        numbers->reserve(std::size_t(lines->size()));
+    for (const auto& [lines, values] : {std::pair{&left, &numbered.Left}, std::pair{&right, &numbered.Right}}) {
+        values->resize(std::size_t(lines->size()));
+        std::uint32_t* value = values->data();
         for (const QString& line : *lines)
-            numbers->push_back(
-                numbering.Number(line, hash ? hash(line) : LineCRC32(line, ignoreCase, ignoreBlanks)));
+            *value++ = hash ? hash(line) : LineCRC32(line, ignoreCase, ignoreBlanks);
     }
+    TLineNumbering numbering(left, right, ignoreCase, ignoreBlanks);
+    numbering.Number(numbered.Left, 0);
+    numbering.Number(numbered.Right, std::uint32_t(left.size()));
     return numbered;
 }

@@ -68,7 +68,7 @@ std::vector<TRow> Rows(const TFakeCompareEditor& editor)
     std::vector<TRow> rows;
     for (qsizetype i = 0; i < editor.Lines.size(); ++i) {
         const TLineObj& mark = editor.Marks.at(std::size_t(i));
-        rows.push_back({editor.Lines[i], TColor(mark.MarkColor), mark.LineNumber, mark.Notes});
+        rows.push_back({editor.Lines[i], TColor(mark.MarkColor), mark.LineNumber, mark.Notes.Text()});
     }
     return rows;
 }
@@ -148,6 +148,23 @@ TEST(CompareFrame, ShowDifferencesTable)
         EXPECT_EQ(main.Locks, 0) << c.name;
         EXPECT_EQ(split.Locks, 0) << c.name;
     }
+}
+
+// A second note on a row follows the first.
+TEST(CompareFrame, NotesAddUp)
+{
+    TCompareFrame frame;
+    TFakeCompareEditor main(false, {});
+    TFakeCompareEditor split(true, {});
+    for (TFakeCompareEditor* editor : {&main, &split}) {
+        editor->AppendLine(QStringLiteral("row"), TLineObj{.MarkColor = std::uint32_t(CompareModifyColor)});
+        frame.AddLineNote(*editor, QStringLiteral("a"), QStringLiteral("b"), CompareModifyColor);
+        frame.AddLineNote(*editor, QStringLiteral("c"), QStringLiteral("D"), CompareModifyColor);
+        frame.AddLineNote(*editor, QStringLiteral("same"), QStringLiteral("SAME"), CompareModifyColor);
+    }
+    EXPECT_EQ(main.Marks.back().Notes.Text(), QStringLiteral("a <> b, c <> D, "));
+    EXPECT_EQ(split.Marks.back().Notes.Text(), QStringLiteral("b <> a, D <> c, "));
+    EXPECT_EQ(main.Marks.back().KindColor, std::uint32_t(CompareModifyColor));
 }
 
 TEST(CompareFrame, OverviewMarksRoundHalvesToEven)
