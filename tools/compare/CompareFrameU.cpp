@@ -1,7 +1,7 @@
 #include "tools/compare/CompareFrameU.h"
 
 #include "editor/BrnCustomMemo.h"
-#include "platform/memo/ParagraphBuilder.h"
+#include "platform/memo/ParagraphBlock.h"
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/Colors.h"
 #include "tools/compare/HashUnit.h"
@@ -112,11 +112,13 @@ void TMemoCompareEditor::StoreBackup()
 
 void TMemoCompareEditor::StartRows()
 {
-    // Written as a loaded text is, under the document's own rules (its code
-    // page, its block sizes); the rows are about as long as the text shown.
+    // Blocks as the document writes them; the rows are about as long as the
+    // text shown, and a long text goes into large pages as a loaded one does.
     const TPlusDocument& document = m_editor.Memo().Document();
-    m_rows = std::make_unique<TParagraphBuilder>(document.TextBuildOptions());
-    m_rows->BeginText(document.Buffer().TextLength(1));
+    m_limits = document.Buffer().Limits();
+    m_rows = std::make_unique<TBlockWriter>(m_limits.TargetUnits, m_limits.TargetPars);
+    if (document.Buffer().TextLength(1) >= TTextArena::kLargeTextUnits)
+        m_rows->UseArena();
     m_text.reset();
     m_rowCount = 0;
     m_ansi = m_editor.MemoKind == mkAnsi;
@@ -133,21 +135,8 @@ void TMemoCompareEditor::LinesDone()
 {
     if (!m_rows)
         return;
-    m_rows->EndText(true);
-    m_text = std::make_unique<TParagraphBuffer>(m_rows->Take());
+    m_text = std::make_unique<TParagraphBuffer>(m_rows->Finish(), m_limits);
     m_rows.reset();
-    const std::size_t count = std::min(m_marks.size(), std::size_t(m_text->ParagraphCount()));
-    for (std::size_t i = 0; i < count; ++i) {
-        const TLineObj& mark = m_marks[i];
-        const std::optional<TColor> text = RowTextColor(TColor(mark.MarkColor));
-        if (!text)
-            continue;
-        TParAttributes colours;
-        colours.Background = TPlusColor(mark.MarkColor);
-        if (!m_ansi || !mark.Notes.isEmpty())
-            colours.Foreground = TPlusColor(*text);
-        m_text->WriteSlot(qsizetype(i), colours, &TParagraphBlock::Attributes, &TParagraphBlock::SetAttributes);
-    }
 }
 
 void TMemoCompareEditor::EndUpdate()
@@ -182,9 +171,14 @@ void TMemoCompareEditor::ClearLines()
 
 void TMemoCompareEditor::AppendLine(const QString& text, const TLineObj& mark)
 {
-    if (m_rowCount > 0)
-        m_rows->AppendText(u"\n");
-    m_rows->AppendText(text);
+    m_rows->Append(text);
+    TParSlots paragraph;
+    if (const std::optional<TColor> textColor = RowTextColor(TColor(mark.MarkColor))) {
+        paragraph.Attributes.Background = TPlusColor(mark.MarkColor);
+        if (!m_ansi || !mark.Notes.isEmpty())
+            paragraph.Attributes.Foreground = TPlusColor(*textColor);
+    }
+    m_rows->EndParagraph(paragraph);
     ++m_rowCount;
     m_marks.push_back(mark);
 }

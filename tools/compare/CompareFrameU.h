@@ -10,6 +10,7 @@
 // loop a turn now and then (Pump), through which CancelCompare arrives.
 
 #include "core/constants/BrnConstU.h"
+#include "platform/memo/ParagraphBuffer.h"
 #include "platform/ui/ColorValues.h"
 #include "tools/compare/DiffUnit.h"
 
@@ -25,8 +26,8 @@
 class QLineEdit;
 class QToolButton;
 class TBrnCustomMemo;
+class TBlockWriter;
 class TParagraphBuffer;
-class TParagraphBuilder;
 
 // The row colours ($BBGGRR) of a compared page.
 inline constexpr TColor CompareAddColor = 0xE0E0E0; // filler, or a line of an added run
@@ -61,11 +62,13 @@ public:
 };
 
 // An editor of the program as the frame rewrites it. The rows are written
-// into a paragraph buffer while the update lock is held, coloured by their
+// into paragraph blocks while the update lock is held, coloured by their
 // marks (the background, and the text of a changed row; in the ANSI editor
 // only the text of one with notes), and become the editor's text and line
 // marks in one step when it is released: the editor is not changed line by
-// line, and not while its rows are written.
+// line, and not while its rows are written. The rows are lines of the
+// editors' own texts, which meet the document's rules already (its code
+// page, no NUL where one ends the text).
 class TMemoCompareEditor : public ICompareEditor
 {
 public:
@@ -87,12 +90,13 @@ private:
     void StartRows();
 
     TBrnCustomMemo& m_editor;
-    // While the lock is held: the rows, then the text they make, coloured,
+    // While the lock is held: the rows, coloured, then the text they make,
     // and their marks; the editor's once it is released (they are written
     // away from the editor, and from its thread).
-    std::unique_ptr<TParagraphBuilder> m_rows;
+    std::unique_ptr<TBlockWriter> m_rows;
     std::unique_ptr<TParagraphBuffer> m_text;
     std::vector<TLineObj> m_marks;
+    TBlockLimits m_limits;
     qsizetype m_rowCount = 0;
     bool m_ansi = false;
     bool m_building = false;
