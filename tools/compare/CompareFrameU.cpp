@@ -61,6 +61,17 @@ void NoteRow(TLineObj& mark, bool split, const QString& leftText, const QString&
     mark.KindColor = std::uint32_t(color);
 }
 
+// The overview's pixel row of a row: i times the scale, rounded half to
+// even. For fewer than 2^29 rows the product is exact in a double (29 bits
+// of i, 24 of the scale), which rint rounds as nearbyint does, at a small
+// part of the cost of the long double one a million rows would take.
+int OverviewY(int i, float scale)
+{
+    if (i < (1 << 29))
+        return int(std::rint(double(i) * double(scale)));
+    return int(std::nearbyint(static_cast<long double>(i) * scale));
+}
+
 // The text colour of each row colour the frame writes; none for a row
 // that is the same on both sides.
 std::optional<TColor> RowTextColor(TColor rowColor)
@@ -169,7 +180,7 @@ void TMemoCompareEditor::ClearLines()
     m_editor.ParseItems.clear();
 }
 
-void TMemoCompareEditor::AppendLine(const QString& text, const TLineObj& mark)
+void TMemoCompareEditor::AppendLine(const QString& text, TLineObj mark)
 {
     m_rows->Append(text);
     TParSlots paragraph;
@@ -180,7 +191,7 @@ void TMemoCompareEditor::AppendLine(const QString& text, const TLineObj& mark)
     }
     m_rows->EndParagraph(paragraph);
     ++m_rowCount;
-    m_marks.push_back(mark);
+    m_marks.push_back(std::move(mark));
 }
 
 std::vector<TLineObj>& TMemoCompareEditor::LineMarks()
@@ -397,10 +408,17 @@ void TCompareFrame::ShowDifferences(ICompareEditor& e1, ICompareEditor& e2)
 
 void TCompareFrame::WriteRows(ICompareEditor& editor, bool leftSide, bool split) const
 {
+    // The lines are read in place, not copied: the other side's thread
+    // reads them as well, and a copy would write to the line.
     const QStringList& leftLines = m_leftLines;
     const QStringList& rightLines = m_rightLines;
-    const auto leftAt = [&](qsizetype i) { return i >= 0 && i < leftLines.size() ? leftLines[i] : QString(); };
-    const auto rightAt = [&](qsizetype i) { return i >= 0 && i < rightLines.size() ? rightLines[i] : QString(); };
+    const QString none;
+    const auto leftAt = [&](qsizetype i) -> const QString& {
+        return i >= 0 && i < leftLines.size() ? leftLines[i] : none;
+    };
+    const auto rightAt = [&](qsizetype i) -> const QString& {
+        return i >= 0 && i < rightLines.size() ? rightLines[i] : none;
+    };
     // A row the two sides share.
     const auto same = [&](int l, int r) {
         editor.AppendLine(leftSide ? leftAt(l) : rightAt(r),
@@ -412,7 +430,7 @@ void TCompareFrame::WriteRows(ICompareEditor& editor, bool leftSide, bool split)
                            int rightNumber) {
         TLineObj mark{.MarkColor = std::uint32_t(color), .LineNumber = leftSide ? leftNumber : rightNumber};
         NoteRow(mark, split, leftText, rightText, color);
-        editor.AppendLine(leftSide ? leftText : rightText, mark);
+        editor.AppendLine(leftSide ? leftText : rightText, std::move(mark));
     };
 
     int l = 0;
@@ -423,7 +441,7 @@ void TCompareFrame::WriteRows(ICompareEditor& editor, bool leftSide, bool split)
         switch (change.Kind) {
         case dkAdd:
             for (int i = 0; i < change.Count; ++i, ++r)
-                noted(QString(), rightAt(r), CompareAddColor, 0, r + 1);
+                noted(none, rightAt(r), CompareAddColor, 0, r + 1);
             l = change.LeftIndex;
             r = change.RightIndex + change.Count;
             break;
@@ -436,7 +454,7 @@ void TCompareFrame::WriteRows(ICompareEditor& editor, bool leftSide, bool split)
             break;
         case dkDelete:
             for (int x = change.LeftIndex; x < change.LeftIndex + change.Count; ++x)
-                noted(leftAt(x), QString(), CompareDeleteColor, x + 1, 0);
+                noted(leftAt(x), none, CompareDeleteColor, x + 1, 0);
             l = change.LeftIndex + change.Count;
             break;
         }
@@ -489,7 +507,7 @@ void TCompareFrame::DrawOverview(ICompareEditor& e1, ICompareEditor& e2)
         }
         if (color == clWindow)
             continue;
-        const int y = int(std::nearbyint(static_cast<long double>(i) * scale));
+        const int y = OverviewY(i, scale);
         m_marks.push_back({y, color});
         if (y == drawnY && color == drawnColor)
             continue;

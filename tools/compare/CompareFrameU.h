@@ -53,7 +53,7 @@ public:
     // No lines and no line marks.
     virtual void ClearLines() = 0;
     // One more line, with its mark.
-    virtual void AppendLine(const QString& text, const TLineObj& mark) = 0;
+    virtual void AppendLine(const QString& text, TLineObj mark) = 0;
     virtual std::vector<TLineObj>& LineMarks() = 0;
     // Told before the first line how many will come.
     virtual void ReserveLines(qsizetype) {}
@@ -81,7 +81,7 @@ public:
     void BeginUpdate() override;
     void EndUpdate() override;
     void ClearLines() override;
-    void AppendLine(const QString& text, const TLineObj& mark) override;
+    void AppendLine(const QString& text, TLineObj mark) override;
     std::vector<TLineObj>& LineMarks() override;
     void ReserveLines(qsizetype lines) override;
     void LinesDone() override;

@@ -29,7 +29,7 @@ public:
         Lines.clear();
         Marks.clear();
     }
-    void AppendLine(const QString& text, const TLineObj& mark) override
+    void AppendLine(const QString& text, TLineObj mark) override
     {
         if (++Appends == ThrowOnAppend)
             throw std::runtime_error("append failed");
