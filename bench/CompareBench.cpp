@@ -254,6 +254,16 @@ void BM_GnuDiffMinimalMostLinesDiffer(benchmark::State& state)
             state.SkipWithError("diff did not run");
 }
 
+// Two editors out of compare mode holding the two texts, without history.
+void PutSides(TBrnMemo& main, TBrnMemo& split, const QStringList& left, const QStringList& right)
+{
+    for (const auto& [editor, lines] : {std::pair{&main, &left}, std::pair{&split, &right}}) {
+        editor->SetCompareMode(false);
+        editor->Memo().Lines().Assign(*lines);
+        editor->Memo().ClearUndo();
+    }
+}
+
 // The compare command on two editors holding a pair that differs on most
 // lines, in two parts: the search (both texts' lines taken, numbered and
 // searched) and the result (compare mode entered, both sides' rows written
@@ -277,12 +287,7 @@ void BM_MostLinesDifferShown(benchmark::State& state)
     qint64 resultNs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        main.SetCompareMode(false);
-        split.SetCompareMode(false);
-        main.Memo().Lines().Assign(leftText);
-        split.Memo().Lines().Assign(rightText);
-        main.Memo().ClearUndo();
-        split.Memo().ClearUndo();
+        PutSides(main, split, leftText, rightText);
         state.ResumeTiming();
         QElapsedTimer clock;
         clock.start();
@@ -358,10 +363,7 @@ void BM_WholeCompareOfTwoEditors(benchmark::State& state)
     TCompareFrame frame;
     for (auto _ : state) {
         state.PauseTiming();
-        main.SetCompareMode(false);
-        split.SetCompareMode(false);
-        main.Memo().Lines().Assign(left);
-        split.Memo().Lines().Assign(right);
+        PutSides(main, split, left, right);
         state.ResumeTiming();
         main.SetCompareMode(true);
         split.SetCompareMode(true);
