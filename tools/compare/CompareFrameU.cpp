@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -182,6 +183,12 @@ void TMemoCompareEditor::ClearLines()
 
 void TMemoCompareEditor::AppendLine(const QString& text, TLineObj mark)
 {
+    AppendText(text, mark);
+    AppendMark(std::move(mark));
+}
+
+void TMemoCompareEditor::AppendText(const QString& text, const TLineObj& mark)
+{
     m_rows->Append(text);
     TParSlots paragraph;
     if (const std::optional<TColor> textColor = RowTextColor(TColor(mark.MarkColor))) {
@@ -191,6 +198,10 @@ void TMemoCompareEditor::AppendLine(const QString& text, TLineObj mark)
     }
     m_rows->EndParagraph(paragraph);
     ++m_rowCount;
+}
+
+void TMemoCompareEditor::AppendMark(TLineObj mark)
+{
     m_marks.push_back(std::move(mark));
 }
 
@@ -380,33 +391,52 @@ void TCompareFrame::ShowDifferences(ICompareEditor& e1, ICompareEditor& e2)
     e1.ReserveLines(rows);
     e2.ReserveLines(rows);
 
-    // The two sides are written at once, the right one on a thread of its
-    // own: most of what a million rows cost is memory the kernel hands out
-    // page by page, and two threads get it about twice as fast. The thread
-    // touches the right editor's rows only, and ends before the locks go.
-    const bool rightSplit = e2.IsSplit();
-    std::exception_ptr rightFailure;
-    std::thread right([&] {
-        try {
-            WriteRows(e2, false, rightSplit);
-        } catch (...) {
-            rightFailure = std::current_exception();
+    // The rows are written on several threads at once, one for each side
+    // (or for each part of a side the editor takes apart): most of what a
+    // million rows cost is memory the kernel hands out page by page, which
+    // several threads get about as many times as fast. Each thread touches
+    // one editor's rows (or one part of them) only; all have ended before
+    // the locks go.
+    std::vector<std::function<void()>> parts;
+    for (const auto& [editor, leftSide] : {std::pair{&e1, true}, std::pair{&e2, false}}) {
+        const bool split = editor->IsSplit();
+        ICompareEditor& target = *editor;
+        if (target.TakesRowsApart()) {
+            parts.push_back([this, &target, leftSide, split] { WriteRows(target, leftSide, split, rpText); });
+            parts.push_back([this, &target, leftSide, split] { WriteRows(target, leftSide, split, rpMarks); });
+        } else {
+            parts.push_back([this, &target, leftSide, split] { WriteRows(target, leftSide, split, rpWhole); });
         }
-    });
+    }
+    std::vector<std::exception_ptr> failures(parts.size());
+    std::vector<std::thread> threads;
     struct TJoin
     {
-        std::thread& Thread;
-        ~TJoin() { Thread.join(); }
+        std::vector<std::thread>& Threads;
+        ~TJoin()
+        {
+            for (std::thread& thread : Threads)
+                thread.join();
+        }
     };
     {
-        const TJoin join{right};
-        WriteRows(e1, true, e1.IsSplit());
+        const TJoin join{threads};
+        for (std::size_t i = 1; i < parts.size(); ++i)
+            threads.emplace_back([&parts, &failures, i] {
+                try {
+                    parts[i]();
+                } catch (...) {
+                    failures[i] = std::current_exception();
+                }
+            });
+        parts[0]();
     }
-    if (rightFailure)
-        std::rethrow_exception(rightFailure);
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
 }
 
-void TCompareFrame::WriteRows(ICompareEditor& editor, bool leftSide, bool split) const
+void TCompareFrame::WriteRows(ICompareEditor& editor, bool leftSide, bool split, TRowPart part) const
 {
     // The lines are read in place, not copied: the other side's thread
     // reads them as well, and a copy would write to the line.
@@ -419,10 +449,23 @@ void TCompareFrame::WriteRows(ICompareEditor& editor, bool leftSide, bool split)
     const auto rightAt = [&](qsizetype i) -> const QString& {
         return i >= 0 && i < rightLines.size() ? rightLines[i] : none;
     };
+    const auto append = [&](const QString& text, TLineObj&& mark) {
+        switch (part) {
+        case rpWhole:
+            editor.AppendLine(text, std::move(mark));
+            break;
+        case rpText:
+            editor.AppendText(text, mark);
+            break;
+        case rpMarks:
+            editor.AppendMark(std::move(mark));
+            break;
+        }
+    };
     // A row the two sides share.
     const auto same = [&](int l, int r) {
-        editor.AppendLine(leftSide ? leftAt(l) : rightAt(r),
-                          TLineObj{.MarkColor = std::uint32_t(clWindow), .LineNumber = (leftSide ? l : r) + 1});
+        append(leftSide ? leftAt(l) : rightAt(r),
+               TLineObj{.MarkColor = std::uint32_t(clWindow), .LineNumber = (leftSide ? l : r) + 1});
     };
     // A row of a run, its mark with its note: the left text or the right
     // one (either may be a filler's nothing) and the side's line number.
@@ -430,7 +473,7 @@ void TCompareFrame::WriteRows(ICompareEditor& editor, bool leftSide, bool split)
                            int rightNumber) {
         TLineObj mark{.MarkColor = std::uint32_t(color), .LineNumber = leftSide ? leftNumber : rightNumber};
         NoteRow(mark, split, leftText, rightText, color);
-        editor.AppendLine(leftSide ? leftText : rightText, std::move(mark));
+        append(leftSide ? leftText : rightText, std::move(mark));
     };
 
     int l = 0;
@@ -461,7 +504,8 @@ void TCompareFrame::WriteRows(ICompareEditor& editor, bool leftSide, bool split)
     }
     while (l < leftLines.size())
         same(l++, r++);
-    editor.LinesDone();
+    if (part != rpMarks)
+        editor.LinesDone();
 }
 
 void TCompareFrame::AddLineNote(ICompareEditor& editor, const QString& leftText, const QString& rightText, TColor color)

@@ -59,6 +59,13 @@ public:
     virtual void ReserveLines(qsizetype) {}
     // Told after the last line, on the thread that appended the lines.
     virtual void LinesDone() {}
+    // An editor that takes a line's text and its mark apart is given them
+    // on two threads at once: AppendText (and then LinesDone) on one,
+    // AppendMark on the other, each for every line in order, in place of
+    // AppendLine. AppendText is given the mark as AppendMark will have it.
+    virtual bool TakesRowsApart() const { return false; }
+    virtual void AppendText(const QString&, const TLineObj&) {}
+    virtual void AppendMark(TLineObj) {}
 };
 
 // An editor of the program as the frame rewrites it. The rows are written
@@ -85,6 +92,9 @@ public:
     std::vector<TLineObj>& LineMarks() override;
     void ReserveLines(qsizetype lines) override;
     void LinesDone() override;
+    bool TakesRowsApart() const override { return true; }
+    void AppendText(const QString& text, const TLineObj& mark) override;
+    void AppendMark(TLineObj mark) override;
 
 private:
     void StartRows();
@@ -127,8 +137,9 @@ public:
     bool Comparing() const { return m_diff && m_diff->Running(); }
     // Rewrites both editors from the runs, row for row. An exception while
     // rewriting still draws the overview and releases both update locks.
-    // The right editor's rows are appended on another thread, while the
-    // left one's are: AppendLine may touch nothing the two editors share.
+    // The editors' rows are appended on several threads at once, one for
+    // each editor (or each part of one, ICompareEditor::TakesRowsApart):
+    // what appends them may touch nothing the editors, or parts, share.
     void ShowDifferences(ICompareEditor& left, ICompareEditor& right);
     void AddLineNote(ICompareEditor& editor, const QString& leftText, const QString& rightText, TColor color);
     void DrawOverview(ICompareEditor& left, ICompareEditor& right);
@@ -197,8 +208,15 @@ protected:
 private:
     void DefaultPump();
     void FreeCompareObjects();
-    // Appends one side's rows, from the runs.
-    void WriteRows(ICompareEditor& editor, bool leftSide, bool split) const;
+    // Appends one side's rows, from the runs: whole, or their texts or
+    // their marks only.
+    enum TRowPart
+    {
+        rpWhole,
+        rpText,
+        rpMarks,
+    };
+    void WriteRows(ICompareEditor& editor, bool leftSide, bool split, TRowPart part) const;
 
     std::unique_ptr<TDiff> m_diff;
     std::function<bool()> m_textsUnchanged; // during a run
