@@ -21,6 +21,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -421,15 +422,24 @@ void TCompareFrame::ShowDifferences(ICompareEditor& e1, ICompareEditor& e2)
     };
     {
         const TJoin join{threads};
-        for (std::size_t i = 1; i < parts.size(); ++i)
-            threads.emplace_back([&parts, &failures, i] {
-                try {
-                    parts[i]();
-                } catch (...) {
-                    failures[i] = std::current_exception();
-                }
-            });
-        parts[0]();
+        const auto run = [&parts, &failures](std::size_t i) {
+            try {
+                parts[i]();
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        };
+        // A part whose thread cannot start is written here, after the first.
+        std::vector<std::size_t> here{0};
+        for (std::size_t i = 1; i < parts.size(); ++i) {
+            try {
+                threads.emplace_back(run, i);
+            } catch (const std::system_error&) {
+                here.push_back(i);
+            }
+        }
+        for (const std::size_t i : here)
+            run(i);
     }
     for (const std::exception_ptr& failure : failures)
         if (failure)
