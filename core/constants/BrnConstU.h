@@ -49,8 +49,6 @@ public:
     // The notes as they read.
     QString Text() const;
 
-    friend bool operator==(const TLineNotes& a, const TLineNotes& b) { return a.Text() == b.Text(); }
-
 private:
     enum : uint8_t { sNone, sOne, sWritten };
     QString m_first; // written: the notes' text
