@@ -22,6 +22,7 @@
 
 #include "BenchFolders.h"
 #include "editor/BrnMemo.h"
+#include "platform/memo/PlusMemo.h"
 #include "tools/compare/CompareFrameU.h"
 #include "tools/compare/DiffUnit.h"
 #include "tools/compare/HashUnit.h"
@@ -143,13 +144,10 @@ QStringList ReadLines(const QString& path)
     return text.split(u'\n');
 }
 
-std::vector<std::uint32_t> Hash(const QStringList& lines)
+// The lines numbered as the compare numbers them for the search.
+TNumberedLines Number(const QStringList& left, const QStringList& right)
 {
-    std::vector<std::uint32_t> hashes;
-    hashes.reserve(std::size_t(lines.size()));
-    for (const QString& line : lines)
-        hashes.push_back(LineCRC32(line, false, false));
-    return hashes;
+    return NumberLines(left, right, false, false);
 }
 
 void BM_ReadSplitHashFindChanges(benchmark::State& state)
@@ -158,9 +156,8 @@ void BM_ReadSplitHashFindChanges(benchmark::State& state)
     for (auto _ : state) {
         const QStringList left = ReadLines(g_left);
         const QStringList right = ReadLines(g_right);
-        const auto leftHashes = Hash(left);
-        const auto rightHashes = Hash(right);
-        if (!diff.FindChanges(std::span(leftHashes), std::span(rightHashes)))
+        const TNumberedLines numbered = Number(left, right);
+        if (!diff.FindChanges(std::span(numbered.Left), std::span(numbered.Right)))
             state.SkipWithError("the search failed");
         benchmark::DoNotOptimize(diff.GetChangeCount());
     }
@@ -222,8 +219,9 @@ void BM_MostLinesDiffer(benchmark::State& state)
     for (auto _ : state) {
         const QStringList left = ReadLines(pair.Left);
         const QStringList right = ReadLines(pair.Right);
-        leftHashes = Hash(left);
-        rightHashes = Hash(right);
+        TNumberedLines numbered = Number(left, right);
+        leftHashes = std::move(numbered.Left);
+        rightHashes = std::move(numbered.Right);
         if (!diff.FindChanges(std::span(leftHashes), std::span(rightHashes)))
             state.SkipWithError("the search failed");
     }
@@ -256,8 +254,105 @@ void BM_GnuDiffMinimalMostLinesDiffer(benchmark::State& state)
             state.SkipWithError("diff did not run");
 }
 
+// Two editors out of compare mode holding the two texts, without history.
+void PutSides(TBrnMemo& main, TBrnMemo& split, const QStringList& left, const QStringList& right)
+{
+    for (const auto& [editor, lines] : {std::pair{&main, &left}, std::pair{&split, &right}}) {
+        editor->SetCompareMode(false);
+        editor->Memo().Lines().Assign(*lines);
+        editor->Memo().ClearUndo();
+    }
+}
+
+// The compare command on two editors holding a pair that differs on most
+// lines, in two parts: the search (both texts' lines taken, numbered and
+// searched) and the result (compare mode entered, both sides' rows written
+// with their colours, the overview drawn, the history cleared). The time of
+// each is a counter, and so is the whole over the search, which the result
+// is to keep under 1.5; the rows are checked once the clock stops: every
+// line of each text in order with its number, the unchanged ones side by
+// side and uncoloured, every other row coloured as its mark says.
+void BM_MostLinesDifferShown(benchmark::State& state)
+{
+    const TMostDiffer& pair = g_mostDiffer.at({int(state.range(0)), int(state.range(1))});
+    const QStringList leftText = ReadLines(pair.Left);
+    const QStringList rightText = ReadLines(pair.Right);
+    TBrnMemo main;
+    TBrnMemo split;
+    split.SplitMemo = true;
+    TCompareFrame frame;
+    frame.OverviewHeight = 1024;
+    frame.Pump = nullptr;
+    qint64 searchNs = 0;
+    qint64 resultNs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PutSides(main, split, leftText, rightText);
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        if (!frame.CompareLists(main.Memo().Lines().ToStringList(), split.Memo().Lines().ToStringList()))
+            state.SkipWithError("the search failed");
+        const qint64 searched = clock.nsecsElapsed();
+        main.SetCompareMode(true, &frame.LeftLines());
+        split.SetCompareMode(true, &frame.RightLines());
+        TMemoCompareEditor e1(main);
+        TMemoCompareEditor e2(split);
+        frame.ShowDifferences(e1, e2);
+        main.Memo().ClearUndo();
+        split.Memo().ClearUndo();
+        searchNs += searched;
+        resultNs += clock.nsecsElapsed() - searched;
+    }
+    const double runs = double(std::max<qint64>(state.iterations(), 1));
+    state.counters["search_ms"] = double(searchNs) / runs / 1e6;
+    state.counters["result_ms"] = double(resultNs) / runs / 1e6;
+    state.counters["shown_over_search"] = double(searchNs + resultNs) / double(std::max<qint64>(searchNs, 1));
+
+    const auto fail = [&state](const QString& what) { state.SkipWithError(what.toStdString().c_str()); };
+    const qsizetype rows = main.Memo().ParagraphCount();
+    if (split.Memo().ParagraphCount() != rows || qsizetype(main.ParseItems.size()) != rows ||
+        qsizetype(split.ParseItems.size()) != rows)
+        return fail(QStringLiteral("the sides have %1 and %2 rows, %3 and %4 marks")
+                        .arg(rows)
+                        .arg(split.Memo().ParagraphCount())
+                        .arg(main.ParseItems.size())
+                        .arg(split.ParseItems.size()));
+    qsizetype unchanged = 0;
+    for (const auto& [editor, own] : {std::pair{&main, &leftText}, std::pair{&split, &rightText}}) {
+        const TPlusDocument& document = editor->Memo().Document();
+        qsizetype next = 0;
+        for (qsizetype row = 0; row < rows; ++row) {
+            const TLineObj& mark = editor->ParseItems[std::size_t(row)];
+            const QStringView text = document.Buffer().ParagraphView(row);
+            if (mark.LineNumber > 0) {
+                if (mark.LineNumber != next + 1 || next >= own->size() || text != (*own)[next])
+                    return fail(QStringLiteral("row %1 is not line %2 of its text").arg(row).arg(next + 1));
+                ++next;
+            } else if (!text.isEmpty()) {
+                return fail(QStringLiteral("the filler row %1 holds text").arg(row));
+            }
+            const bool same = TColor(mark.MarkColor) == clWindow;
+            if (same && editor == &main) {
+                ++unchanged;
+                if (TColor(split.ParseItems[std::size_t(row)].MarkColor) != clWindow ||
+                    split.Memo().Document().Buffer().ParagraphView(row) != text)
+                    return fail(QStringLiteral("the unchanged row %1 differs between the sides").arg(row));
+            }
+            const TPlusColor background = document.ParBackground(row);
+            if (same ? !PlusIsNoColor(background) : background != TPlusColor(mark.MarkColor))
+                return fail(QStringLiteral("row %1 has the wrong background").arg(row));
+        }
+        if (next != own->size())
+            return fail(QStringLiteral("the rows hold %1 of %2 lines").arg(next).arg(own->size()));
+    }
+    if (unchanged != pair.Unchanged)
+        return fail(QStringLiteral("%1 rows unchanged, %2 lines in common").arg(unchanged).arg(pair.Unchanged));
+    state.counters["rows"] = double(rows);
+}
+
 // What the compare command does to two editors: enter compare mode, search,
-// rewrite both and colour the marked rows.
+// rewrite both with their row colours.
 void BM_WholeCompareOfTwoEditors(benchmark::State& state)
 {
     const QStringList left = ReadLines(g_left);
@@ -268,10 +363,7 @@ void BM_WholeCompareOfTwoEditors(benchmark::State& state)
     TCompareFrame frame;
     for (auto _ : state) {
         state.PauseTiming();
-        main.SetCompareMode(false);
-        split.SetCompareMode(false);
-        main.Memo().Lines().Assign(left);
-        split.Memo().Lines().Assign(right);
+        PutSides(main, split, left, right);
         state.ResumeTiming();
         main.SetCompareMode(true);
         split.SetCompareMode(true);
@@ -280,12 +372,6 @@ void BM_WholeCompareOfTwoEditors(benchmark::State& state)
         TMemoCompareEditor e1(main);
         TMemoCompareEditor e2(split);
         frame.ShowDifferences(e1, e2);
-        for (TBrnMemo* editor : {&main, &split})
-            for (std::size_t i = 0; i < editor->ParseItems.size(); ++i) {
-                const TColor color = TColor(editor->ParseItems[i].MarkColor);
-                if (color == CompareAddColor || color == CompareModifyColor || color == CompareDeleteColor)
-                    editor->Memo().SetParBackground(qsizetype(i), color);
-            }
     }
     state.counters["rows"] = double(main.Memo().ParagraphCount());
 }
@@ -297,8 +383,9 @@ void BM_CancelLatency(benchmark::State& state)
 {
     const QStringList left = ReadLines(g_reversedLeft);
     const QStringList right = ReadLines(g_reversedRight);
-    const auto leftHashes = Hash(left);
-    const auto rightHashes = Hash(right);
+    const TNumberedLines numbered = Number(left, right);
+    const std::vector<std::uint32_t>& leftHashes = numbered.Left;
+    const std::vector<std::uint32_t>& rightHashes = numbered.Right;
     TDiff diff;
     double latencyUs = 0;
     for (auto _ : state) {
@@ -384,6 +471,11 @@ int main(int argc, char** argv)
         ->Apply(MostLinesDifferPairs)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_MostLinesDifferShown", BM_MostLinesDifferShown)
+        ->Apply(MostLinesDifferPairs)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(2);
     benchmark::RegisterBenchmark("BM_GnuDiffMostLinesDiffer", BM_GnuDiffMostLinesDiffer)
         ->Apply(MostLinesDifferPairs)
         ->Unit(benchmark::kMillisecond)

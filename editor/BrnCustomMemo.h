@@ -477,7 +477,9 @@ public:
     // The partner's top line := this one's; false without sync or partner.
     bool SyncPartnerScroll();
     // Read-only compare view: entering keeps the lines, leaving restores them.
-    void SetCompareMode(bool value);
+    // ownLines, when given, are the lines the editor holds (the compare has
+    // taken them already): they are kept instead of a copy made again.
+    void SetCompareMode(bool value, const QStringList* ownLines = nullptr);
     // The document's own text: while it is compared, the text from before the
     // comparison, without the rows that line the two sides up; else the
     // text shown. Whatever writes the document (a save, a copy, a mail)

@@ -130,7 +130,7 @@ void TBrnCustomMemo::OnMemoHScroll(TPlusMemoCore*, int, int)
 // ---------------------------------------------------------------------------
 // Compare view
 
-void TBrnCustomMemo::SetCompareMode(bool value)
+void TBrnCustomMemo::SetCompareMode(bool value, const QStringList* ownLines)
 {
     int step = 1;
     try {
@@ -143,7 +143,7 @@ void TBrnCustomMemo::SetCompareMode(bool value)
             // A second call keeps the text from before the comparison, not
             // the lines it has padded since.
             if (!wasCompare) {
-                CompareBackup = m_memo.Lines().ToStringList();
+                CompareBackup = ownLines ? *ownLines : m_memo.Lines().ToStringList();
                 CompareBackupModified = IsModified();
                 CompareBackupMarkShown = ModifiedMarkShown;
                 m_compareUndo = m_memo.Document().TakeUndoHistory();

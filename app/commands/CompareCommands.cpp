@@ -32,37 +32,6 @@ using enum TEventId;
 
 const QString kComparing = QStringLiteral("Comparing the two sides, Please Wait!");
 
-// The text colour of each row colour the frame writes.
-std::optional<TPlusColor> TextColorOf(std::uint32_t rowColor)
-{
-    switch (TColor(rowColor)) {
-    case CompareAddColor:
-    case CompareDeleteColor:
-        return TPlusColor(CompareOverviewBlue);
-    case CompareModifyColor:
-        return TPlusColor(CompareOverviewRed);
-    default:
-        return std::nullopt;
-    }
-}
-
-// Every marked row gets its background and its text colour; the ANSI
-// editor colours the text only of rows that carry notes.
-void ColourRows(TBrnCustomMemo& editor)
-{
-    TPlusMemoCore& memo = editor.Memo();
-    const qsizetype count = std::min<qsizetype>(qsizetype(editor.ParseItems.size()), memo.ParagraphCount());
-    for (qsizetype i = 0; i < count; ++i) {
-        const TLineObj& mark = editor.ParseItems[std::size_t(i)];
-        const std::optional<TPlusColor> text = TextColorOf(mark.MarkColor);
-        if (!text)
-            continue;
-        memo.SetParBackground(i, TPlusColor(mark.MarkColor));
-        if (editor.MemoKind != mkAnsi || !mark.Notes.isEmpty())
-            memo.Document().SetParForeground(i, *text);
-    }
-}
-
 void Log(const QString& text, const QString& method)
 {
     if (BrnLogger)
@@ -124,7 +93,9 @@ int CompareDocuments(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
                 D.State().CancelCallback = nullptr;
                 D.HandleEvent(nullptr, evShowProgress);
                 D.HandleViewEvent(nullptr, evSetStatusText, {.S1 = QString()});
-                D.HandleViewEvent(nullptr, evShowReloadButton, {.J1 = -1});
+                // The button is the document's again (a Reload, say, for a
+                // file changed on disk meanwhile).
+                D.HandleViewEvent(nullptr, evShowReloadButton, {.J1 = ReloadButtonOf(MainMemo(D))});
                 for (auto [alive, editor] : {std::pair{MainAlive.data(), Main}, std::pair{SplitAlive.data(), Split}})
                     if (alive && editor && editor->MarkedParagraph >= 0 &&
                         editor->MarkedParagraph < editor->Memo().ParagraphCount())
@@ -206,13 +177,13 @@ int CompareDocuments(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
         if (!mainAlive || !splitAlive)
             return 0;
         split->SetDocClass(main->DocClass);
-        main->SetCompareMode(true);
-        split->SetCompareMode(true);
+        // The lines compared are the texts the editors hold: they are kept
+        // as the texts Restore gives back.
+        main->SetCompareMode(true, &frame->LeftLines());
+        split->SetCompareMode(true, &frame->RightLines());
         TMemoCompareEditor left(*main);
         TMemoCompareEditor right(*split);
         frame->ShowDifferences(left, right);
-        ColourRows(*main);
-        ColourRows(*split);
         // The rows are the comparison's, not an edit: there is nothing to
         // undo while it shows (the history from before waits aside).
         main->Memo().ClearUndo();
@@ -311,6 +282,10 @@ int RestoreCompare(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
         RestoreViewAfterCompare(d, *main);
     if (split && splitAlive)
         RestoreViewAfterCompare(d, *split);
+    // The status bar counts the lines of the text now shown, not the rows
+    // before it, also where the caret stayed on its line.
+    if (TBrnCustomMemo* active = SenderOrActiveMemo(d, nullptr))
+        active->SetLineCounts();
     SetCompareButtonMode(d, true);
     if (TCompareFrame* frame = CompareFrameOf(d))
         frame->HideBar();

@@ -140,6 +140,15 @@ QString DesktopFolder()
     return desktop.isEmpty() ? QDir::homePath() : desktop;
 }
 
+int ReloadButtonOf(const TBrnCustomMemo* editor)
+{
+    if (!editor)
+        return -1;
+    if (editor->MissingOnDisk)
+        return 2;
+    return editor->ChangedOnDisk ? 1 : -1;
+}
+
 bool DocumentModified(const TBrnCustomMemo& editor)
 {
     // A compared document is asked about for its own text: the rows the

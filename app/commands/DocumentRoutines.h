@@ -48,6 +48,10 @@ TBrnCustomMemo* TargetMemo(TOvEventHandler& d, QObject* sender);
 TBrnCustomMemo* MainTargetMemo(TOvEventHandler& d, QObject* sender);
 
 
+// The status bar's button for the document: 1 Reload for a file changed on
+// disk, 2 Resave for one gone from it, else -1 (none).
+int ReloadButtonOf(const TBrnCustomMemo* editor);
+
 // Whether the editor, or the other editor of its page, is loading or saving:
 // the page must stay until that is over.
 bool PageBusy(TEditorParentFrm* page);

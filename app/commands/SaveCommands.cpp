@@ -665,6 +665,17 @@ int ReloadDocument(TOvEventHandler& d, QObject* sender, TEventId id, TMainArgs& 
     if (!editor || editor->FileName.isEmpty())
         return 0;
     const QPointer<QWidget> alive = EditorWidget(*editor);
+    // While its page's comparison searches, the text stays as it was taken:
+    // the reload waits for the search to end (and then leaves its result).
+    if (editor->CompareRunning) {
+        d.PutOff(
+            [dispatcher = QPointer<TOvEventHandler>(&d), target = QPointer<QObject>(SenderOf(editor)), id, call = a] {
+                if (dispatcher && target)
+                    dispatcher->HandleEvent(target, id, call);
+            },
+            true);
+        return 2;
+    }
     // The file goes back into the page that shows it.
     if (MainMemo(d) != editor)
         BringPageToFront(d, editor->Tag);
@@ -678,6 +689,15 @@ int ReloadDocument(TOvEventHandler& d, QObject* sender, TEventId id, TMainArgs& 
                                .arg(DocumentNameOf(*editor)),
                            mtWarning, mbYes | mbNo, 0, QString(), mbNo);
         if (answer != mrYes || !alive)
+            return 2;
+    }
+    // A compared page shows rows, and keeps the document's own text aside to
+    // give back when the comparison is left: the comparison is left first,
+    // so that the file's text replaces the document's own, and no Restore
+    // brings back what the file no longer holds.
+    if (editor->CompareMode) {
+        d.HandleEvent(nullptr, evRestoreCompare);
+        if (!alive)
             return 2;
     }
     const qsizetype caret = editor->Memo().SelStart();

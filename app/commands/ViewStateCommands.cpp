@@ -267,10 +267,7 @@ int UpdateCommandStates(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs
         const TPlusAlignment alignment = editor->Memo().Alignment();
         const int index = alignment == taCenter ? 1 : alignment == taRightJustify ? 2 : 0;
         d.HandleViewEvent(e, evSetAlignment, {.J1 = index});
-        if (editor->ChangedOnDisk)
-            reload = 1;
-        if (editor->MissingOnDisk)
-            reload = 2;
+        reload = ReloadButtonOf(editor);
 
         const bool markup = editor->DocClass == u"XML" || editor->DocClass == u"HTML";
         const bool xml = editor->DocClass == u"XML";
@@ -333,7 +330,9 @@ int UpdateCommandStates(TOvEventHandler& d, QObject* sender, TEventId, TViewArgs
     d.HandleEvent(nullptr, evToggleOverwrite, {.I2 = 1, .I3 = 1});
     d.HandleEvent(nullptr, evTogglePastePlus, {.I2 = 1});
     d.HandleEvent(nullptr, evToggleCatchClipboard, {.I2 = 1});
-    d.HandleViewEvent(nullptr, evShowReloadButton, {.J1 = reload});
+    // While a comparison or a tool runs, the button is its Cancel, whichever
+    // page shows: the run can be stopped from any of them.
+    d.HandleViewEvent(nullptr, evShowReloadButton, {.J1 = state.CancelCallback ? 3 : reload});
     d.HandleViewEvent(nullptr, evLoadClassTools);
 
     const TBrnMemoPrefs* prefs = MemoPrefs;

@@ -102,3 +102,29 @@ bool IsBuiltInExtension(QStringView extension)
             return true;
     return false;
 }
+
+void TLineNotes::Append(const QString& first, const QString& second)
+{
+    switch (m_state) {
+    case sNone:
+        m_first = first;
+        m_second = second;
+        m_state = sOne;
+        return;
+    case sOne:
+        m_first = Text();
+        m_second.clear();
+        m_state = sWritten;
+        break;
+    default:
+        break;
+    }
+    m_first += first + QStringLiteral(" <> ") + second + QStringLiteral(", ");
+}
+
+QString TLineNotes::Text() const
+{
+    if (m_state == sOne)
+        return m_first + QStringLiteral(" <> ") + m_second + QStringLiteral(", ");
+    return m_first;
+}

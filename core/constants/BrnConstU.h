@@ -36,13 +36,33 @@ QString KindOfExtension(QStringView extension);
 std::span<const char* const> BuiltInExtensions();
 bool IsBuiltInExtension(QStringView extension); // with or without the point, case ignored
 
+// The difference notes of a line mark: "first <> second, " for every note,
+// in order. A single note keeps its two texts as they are (sharing their
+// characters with the lines compared) and is written out when read: a
+// compare of two files that differ on every line notes every row of both
+// sides, which written out would take four times the files' size again.
+class TLineNotes
+{
+public:
+    bool isEmpty() const { return m_state == sNone; }
+    void Append(const QString& first, const QString& second);
+    // The notes as they read.
+    QString Text() const;
+
+private:
+    enum : uint8_t { sNone, sOne, sWritten };
+    QString m_first; // written: the notes' text
+    QString m_second;
+    uint8_t m_state = sNone;
+};
+
 // A line mark of an editor: the compare view colours its lines with these.
 struct TLineObj
 {
     uint32_t MarkColor = 0; // background of the line (a TColor)
     uint32_t KindColor = 0; // colour of the kind of difference
     int32_t LineNumber = 0; // 1-based line in the source document; 0 for a filler line
-    QString Notes;
+    TLineNotes Notes;
 };
 
 // One entry of an editor's position history.

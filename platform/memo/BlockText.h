@@ -35,6 +35,8 @@ public:
     bool Resize(const char16_t* data, qsizetype oldUnits, qsizetype newUnits);
 
     static constexpr qsizetype kRegionUnits = qsizetype(1) << 20; // 2 MB
+    // Texts of at least this many units are written into regions.
+    static constexpr qsizetype kLargeTextUnits = 4 * kRegionUnits;
 
 private:
     TTextRegion* m_region = nullptr; // the region being filled; one reference

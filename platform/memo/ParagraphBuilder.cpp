@@ -10,9 +10,6 @@
 
 namespace {
 
-// Texts of at least this many units are written into huge-page regions.
-constexpr qsizetype kArenaUnits = 4 * TTextArena::kRegionUnits;
-
 // The index of the first CR or LF (or NUL, with Nul set) at or after from;
 // size when there is none. The loader spends a good part of its time here, so
 // 16 units are tested at once where the processor can.
@@ -122,7 +119,7 @@ TParagraphBuilder::TParagraphBuilder(const TBuildOptions& options)
 void TParagraphBuilder::BeginText(qsizetype sizeHint)
 {
     m_writer.Clear();
-    if (sizeHint >= kArenaUnits)
+    if (sizeHint >= TTextArena::kLargeTextUnits)
         m_writer.UseArena();
     m_pendingCR = false;
     m_stopped = false;

@@ -166,16 +166,16 @@ void TPlusDocument::SetText(QStringView text)
     Replace({0, 0}, EndPos(), text);
 }
 
-void TPlusDocument::SetText(TParagraphBuffer&& text)
+void TPlusDocument::SetText(TParagraphBuffer&& text, bool keepSlots)
 {
     TParagraphBuffer buffer = std::move(text);
-    if (buffer.ParagraphCount() == 1 && ParagraphCount() == 1) {
+    if (buffer.ParagraphCount() == 1 && ParagraphCount() == 1 && !keepSlots) {
         // One paragraph for another is an edit within it, as SetText makes it.
         const QStringView only = buffer.ParagraphView(0);
         ReplaceNow({0, 0}, EndPos(), only, ukEdit, true);
         return;
     }
-    ReplaceWhole(buffer, ukEdit, true);
+    ReplaceWhole(buffer, ukEdit, true, keepSlots);
 }
 
 TBuildOptions TPlusDocument::TextBuildOptions() const
@@ -385,7 +385,7 @@ qsizetype TPlusDocument::MatchParagraphs(const TParagraphBuffer& source, qsizety
     return next > par ? next : last + 1;
 }
 
-TPlusPos TPlusDocument::ReplaceWhole(TParagraphBuffer& text, TPlusUndoKind kind, bool record)
+TPlusPos TPlusDocument::ReplaceWhole(TParagraphBuffer& text, TPlusUndoKind kind, bool record, bool keepSlots)
 {
     TPlusOperationScope operation(*this);
     if (!m_opChanged) {
@@ -403,7 +403,8 @@ TPlusPos TPlusDocument::ReplaceWhole(TParagraphBuffer& text, TPlusUndoKind kind,
     const TPlusPos newEnd = text.EndPos();
     // The new text starts with no slots, as one written afresh does; a text
     // coming back from the undo history may still carry its old ones.
-    text.ClearSlots();
+    if (!keepSlots)
+        text.ClearSlots();
     std::swap(m_buffer, text);
     if (recording) {
         // The old text goes to the step as it is: nothing of it is copied.

@@ -97,7 +97,9 @@ public:
     // TextBuildOptions(), so that it meets the NUL rule and the code page):
     // the same change, events and undo step, but the text never passes
     // through a string, and the old text goes to the undo step as it is.
-    void SetText(TParagraphBuffer&& text);
+    // With keepSlots the paragraphs keep the slots the buffer gives them
+    // (rows that come coloured), else they start with none.
+    void SetText(TParagraphBuffer&& text, bool keepSlots = false);
     // What a buffer for SetText is built with: the document's block limits,
     // NullReplacement 0 as the end at the first NUL, and the code page.
     TBuildOptions TextBuildOptions() const;
@@ -280,7 +282,7 @@ private:
                               const std::vector<TPlusUndoHistory::TKept::TAnchorMove>& moves, bool toUndone);
     // The whole text becomes text, with no slots; text is left holding the
     // old buffer, which a recorded step takes over.
-    TPlusPos ReplaceWhole(TParagraphBuffer& text, TPlusUndoKind kind, bool record);
+    TPlusPos ReplaceWhole(TParagraphBuffer& text, TPlusUndoKind kind, bool record, bool keepSlots = false);
     // After a replacement: the change count, the revision log, anchors, the
     // selection and the listeners follow it.
     void Edited(TPlusEdit edit);

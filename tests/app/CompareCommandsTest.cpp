@@ -8,6 +8,8 @@
 #include "app/commands/CompareCommands.h"
 #include "app/commands/DocumentRoutines.h"
 #include "app/commands/SplitBar.h"
+#include "app/mainwindow/StatusBarU.h"
+#include "core/settings/PreferencesHandlerU.h"
 #include "editor/BrnMemo.h"
 #include "editor/EditorPartMakers.h"
 #include "platform/ui/BarManager.h"
@@ -15,6 +17,7 @@
 #include "tools/compare/CompareFrameU.h"
 
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenu>
@@ -123,6 +126,17 @@ TEST_F(CompareCommandsTest, DifferencesAreAlignedAndColoured)
     D->HandleEvent(nullptr, evNextDifference);
     ASSERT_TRUE(Pages.GetActiveMemo());
     EXPECT_EQ(Pages.GetActiveMemo()->Memo().CaretPar(), 1);
+
+    // One line for another is coloured too.
+    D->HandleEvent(nullptr, evRestoreCompare);
+    Main()->Memo().Lines().Assign({"one"});
+    Split()->Memo().Lines().Assign({"two"});
+    Compare();
+    ASSERT_TRUE(Main()->CompareMode);
+    for (TBrnCustomMemo* editor : {Main(), Split()}) {
+        EXPECT_EQ(editor->Memo().ParBackground(0), TPlusColor(CompareModifyColor));
+        EXPECT_EQ(editor->Memo().Document().ParForeground(0), TPlusColor(CompareOverviewRed));
+    }
 }
 
 TEST_F(CompareCommandsTest, LockedViewsShowTheSameRowsAfterTheCompare)
@@ -608,4 +622,152 @@ TEST_F(CompareCommandsTest, AfterRestoreTheTabShowsWhetherTheDocumentIsModified)
         D->HandleEvent(nullptr, evRestoreCompare);
         EXPECT_EQ(marked(), modified);
     }
+}
+
+// While the search runs, the status bar's button is its Cancel on every
+// page: a page whose own button would be a Reload does not take it away,
+// and afterwards that page's button is its own again.
+TEST_F(CompareCommandsTest, TheCancelStaysWhileTheSearchRunsWhicheverPageShows)
+{
+    ASSERT_EQ(Open(WriteFile(QStringLiteral("changed.txt"), "on disk")), 0);
+    const int changedTag = Main()->Tag;
+    Main()->ChangedOnDisk = true;
+    SplitPage(Numbered("line ", 300), Reversed(Numbered("line ", 300)));
+    const int comparedTag = Main()->Tag;
+    TOvStatusBar& status = Ui->StatusBar();
+    const auto button = [&status] { return status.ButtonVisible(7) ? status.ButtonCaption(7) : QString(); };
+    // A tab switch: the page comes to the front and its editor is entered.
+    const auto show = [this](int tag) {
+        BringPageToFront(*D, tag);
+        D->HandleViewEvent(MainSender(), evUpdateCommandStates);
+    };
+    QStringList shown;
+    int pumps = 0;
+    Frame->Pump = [&] {
+        if (++pumps != 2)
+            return;
+        for (const int tag : {changedTag, comparedTag, changedTag}) {
+            show(tag);
+            shown << button();
+        }
+        status.ClickButton(7);
+    };
+    EXPECT_EQ(Compare(), 0);
+    EXPECT_EQ(shown, (QStringList{"Cancel", "Cancel", "Cancel"}));
+    EXPECT_TRUE(D->State().CompareCancelled);
+    EXPECT_EQ(button(), QStringLiteral("Reload"));
+    show(comparedTag);
+    EXPECT_EQ(button(), QString());
+}
+
+// A reload of a compared document, whichever way it comes, leaves the
+// comparison first: the view shows the file's text, unmodified, the button
+// offers the comparison again, and a Restore brings back nothing older.
+TEST_F(CompareCommandsTest, AReloadWhileTheResultShowsLeavesTheComparisonFirst)
+{
+    TGeneralPersistent& prefs = *GeneralPrefs;
+    struct Row
+    {
+        const char* what;
+        std::function<void()> reload;
+    };
+    const Row rows[] = {
+        {"asked by the disk check, Yes",
+         [&] {
+             prefs.AutoReloadAnswer = false;
+             Dialogs.QueueTaskAnswer(0);
+             D->HandleEvent(nullptr, evCheckFileChanged);
+             ASSERT_EQ(Dialogs.Shown().size(), 1u);
+             EXPECT_EQ(Dialogs.Shown()[0].Task.Instruction, u"File was updated!");
+         }},
+        {"the disk check's remembered answer",
+         [&] {
+             prefs.AutoReloadAnswer = true;
+             prefs.AutoReloadSetting = 0;
+             D->HandleEvent(nullptr, evCheckFileChanged);
+             EXPECT_TRUE(Dialogs.Shown().empty());
+         }},
+        {"the Reload button",
+         [&] {
+             Main()->ChangedOnDisk = true;
+             D->HandleViewEvent(nullptr, evShowReloadButton, {.J1 = 1});
+             Ui->StatusBar().ClickButton(7);
+         }},
+    };
+    int serial = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_EQ(Open(WriteFile(QStringLiteral("other%1.txt").arg(serial), "a\nX\nc\nd")), 0);
+        const QString path = WriteFile(QStringLiteral("reloaded%1.txt").arg(serial++), "a\nb\nc");
+        ASSERT_EQ(Open(path), 0);
+        CompareItemClick(*D, Pages.Count() - 2);
+        ASSERT_TRUE(Split());
+        ASSERT_FALSE(Bar.tabText(Tabs.GetTabIndex_via_Tag(Main()->Tag)).endsWith(QStringLiteral(" *")));
+        Compare();
+        ASSERT_TRUE(Main()->CompareMode);
+        WriteFile(QFileInfo(path).fileName(), "a\nb\nc\nappended");
+        --Main()->DiskStamp.ModifiedNs;
+        Dialogs.Clear();
+
+        row.reload();
+        const QStringList fromDisk{"a", "b", "c", "appended"};
+        EXPECT_FALSE(Main()->CompareMode);
+        EXPECT_FALSE(Split()->CompareMode);
+        EXPECT_EQ(Main()->Memo().Lines().ToStringList(), fromDisk);
+        EXPECT_EQ(Split()->Memo().Lines().ToStringList(), (QStringList{"a", "X", "c", "d"}));
+        EXPECT_FALSE(DocumentModified(*Main()));
+        EXPECT_FALSE(Bar.tabText(Tabs.GetTabIndex_via_Tag(Main()->Tag)).endsWith(QStringLiteral(" *")));
+        EXPECT_EQ(CompareButton(), QStringLiteral("Compare Documents"));
+        EXPECT_TRUE(Frame->isHidden());
+        D->HandleEvent(nullptr, evRestoreCompare);
+        EXPECT_EQ(Main()->Memo().Lines().ToStringList(), fromDisk);
+        EXPECT_FALSE(DocumentModified(*Main()));
+        for (int page = 0; page < 2; ++page)
+            D->HandleEvent(nullptr, evClosePage, {.J1 = Main()->Tag});
+    }
+    prefs.AutoReloadAnswer = false;
+}
+
+// A reload asked for while the search runs waits for it: the search ends
+// with its result, which the reload then leaves.
+TEST_F(CompareCommandsTest, AReloadWhileTheSearchRunsWaitsForIt)
+{
+    const QStringList lines = Numbered("line ", 300);
+    const QString path = WriteFile(QStringLiteral("searched.txt"), lines.join(u'\n').toUtf8());
+    ASSERT_EQ(Open(path), 0);
+    D->HandleViewEvent(nullptr, evSplitVertical);
+    ASSERT_TRUE(Split());
+    Split()->Memo().Lines().Assign(Reversed(lines));
+    WriteFile(QStringLiteral("searched.txt"), "replaced on disk");
+    int pumps = 0;
+    Frame->Pump = [&] {
+        if (++pumps == 2)
+            D->HandleEvent(nullptr, evReloadDocument);
+    };
+    EXPECT_EQ(Compare(), 0);
+    Frame->Pump = nullptr;
+    EXPECT_FALSE(D->State().CompareCancelled);
+    ASSERT_TRUE(Main()->CompareMode);
+    EXPECT_EQ(Main()->CompareBackup, lines);
+    for (int wait = 0; wait < 100 && Main()->CompareMode; ++wait)
+        QTest::qWait(10);
+    EXPECT_FALSE(Main()->CompareMode);
+    EXPECT_EQ(Main()->Memo().Lines().ToStringList(), QStringList{"replaced on disk"});
+    EXPECT_FALSE(DocumentModified(*Main()));
+}
+
+// After Restore the status bar counts the document's lines at once, not
+// the rows of the comparison.
+TEST_F(CompareCommandsTest, AfterRestoreTheStatusBarCountsTheDocumentsLines)
+{
+    // Three rows for two lines on either side: one added, one kept, one
+    // deleted.
+    SplitPage({"a", "x"}, {"y", "a"});
+    Compare();
+    ASSERT_TRUE(Main()->CompareMode);
+    ASSERT_EQ(Main()->Memo().ParagraphCount(), 3);
+    Main()->SetLineCounts();
+    ASSERT_EQ(Ui->StatusBar().PanelText(4), QStringLiteral(" 3 Lines"));
+    D->HandleEvent(nullptr, evRestoreCompare);
+    EXPECT_EQ(Ui->StatusBar().PanelText(4), QStringLiteral(" 2 Lines"));
 }

@@ -1,6 +1,7 @@
 #include "tools/compare/CompareFrameU.h"
 
 #include "editor/BrnCustomMemo.h"
+#include "platform/memo/ParagraphBlock.h"
 #include "platform/memo/PlusMemo.h"
 #include "platform/ui/Colors.h"
 #include "tools/compare/HashUnit.h"
@@ -17,6 +18,11 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -38,19 +44,59 @@ bool SameIgnoringAsciiCase(const QString& a, const QString& b)
     return true;
 }
 
-std::vector<std::uint32_t> HashLines(const QStringList& lines)
+// The mark of a row of a run: the split side shows the other colour of a
+// one-sided run (its added lines are the main side's deleted ones), and
+// lines that differ but for the case of ASCII letters get the note
+// "this side <> the other, ".
+void NoteRow(TLineObj& mark, bool split, const QString& leftText, const QString& rightText, TColor color)
 {
-    std::vector<std::uint32_t> hashes;
-    hashes.reserve(std::size_t(lines.size()));
-    for (const QString& line : lines)
-        hashes.push_back(LineCRC32(line, false, false));
-    return hashes;
+    if (color == CompareAddColor || color == CompareDeleteColor) {
+        const TColor other = color == CompareAddColor ? CompareDeleteColor : CompareAddColor;
+        mark.MarkColor = std::uint32_t(split ? other : color);
+    }
+    if (SameIgnoringAsciiCase(leftText, rightText))
+        return;
+    if (split)
+        mark.Notes.Append(rightText, leftText);
+    else
+        mark.Notes.Append(leftText, rightText);
+    mark.KindColor = std::uint32_t(color);
+}
+
+// The overview's pixel row of a row: i times the scale, rounded half to
+// even. For fewer than 2^29 rows the product is exact in a double (29 bits
+// of i, 24 of the scale), which rint rounds as nearbyint does, at a small
+// part of the cost of the long double one a million rows would take.
+int OverviewY(int i, float scale)
+{
+    if (i < (1 << 29))
+        return int(std::rint(double(i) * double(scale)));
+    return int(std::nearbyint(static_cast<long double>(i) * scale));
+}
+
+// The text colour of each row colour the frame writes; none for a row
+// that is the same on both sides.
+std::optional<TColor> RowTextColor(TColor rowColor)
+{
+    switch (rowColor) {
+    case CompareAddColor:
+    case CompareDeleteColor:
+        return CompareOverviewBlue;
+    case CompareModifyColor:
+        return CompareOverviewRed;
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace
 
 // ---------------------------------------------------------------------------
 // TMemoCompareEditor
+
+TMemoCompareEditor::TMemoCompareEditor(TBrnCustomMemo& editor) : m_editor(editor) {}
+
+TMemoCompareEditor::~TMemoCompareEditor() = default;
 
 int TMemoCompareEditor::Kind() const
 {
@@ -65,7 +111,7 @@ bool TMemoCompareEditor::IsSplit() const
 int TMemoCompareEditor::LineCount() const
 {
     if (m_building)
-        return int(m_rows.size());
+        return int(m_rowCount);
     return int(m_editor.Memo().Lines().Count());
 }
 
@@ -77,24 +123,51 @@ void TMemoCompareEditor::StoreBackup()
         m_editor.CompareBackup = m_editor.Memo().Lines().ToStringList();
 }
 
+void TMemoCompareEditor::StartRows()
+{
+    // Blocks as the document writes them; the rows are about as long as the
+    // text shown, and a long text goes into large pages as a loaded one does.
+    const TPlusDocument& document = m_editor.Memo().Document();
+    m_limits = document.Buffer().Limits();
+    m_rows = std::make_unique<TBlockWriter>(m_limits.TargetUnits, m_limits.TargetPars);
+    if (document.Buffer().TextLength(1) >= TTextArena::kLargeTextUnits)
+        m_rows->UseArena();
+    m_text.reset();
+    m_rowCount = 0;
+    m_ansi = m_editor.MemoKind == mkAnsi;
+}
+
 void TMemoCompareEditor::BeginUpdate()
 {
     m_editor.Memo().BeginUpdate();
-    m_rows.clear();
+    StartRows();
     m_building = true;
+}
+
+void TMemoCompareEditor::LinesDone()
+{
+    if (!m_rows)
+        return;
+    m_text = std::make_unique<TParagraphBuffer>(m_rows->Finish(), m_limits);
+    m_rows.reset();
 }
 
 void TMemoCompareEditor::EndUpdate()
 {
-    // The rows gathered so far become the text, even after a failure, and
+    // The rows written so far become the text, even after a failure, and
     // the lock goes in any case.
     try {
         if (m_building) {
             m_building = false;
-            m_editor.Memo().Lines().Assign(m_rows);
-            m_rows.clear();
+            LinesDone();
+            m_editor.ParseItems = std::move(m_marks);
+            m_marks.clear();
+            const std::unique_ptr<TParagraphBuffer> text = std::move(m_text);
+            m_editor.Memo().Document().SetText(std::move(*text), true);
         }
     } catch (...) {
+        m_rows.reset();
+        m_text.reset();
         m_editor.Memo().EndUpdate();
         throw;
     }
@@ -103,19 +176,44 @@ void TMemoCompareEditor::EndUpdate()
 
 void TMemoCompareEditor::ClearLines()
 {
-    m_rows.clear();
+    if (m_building)
+        StartRows();
+    m_marks.clear();
     m_editor.ParseItems.clear();
 }
 
-void TMemoCompareEditor::AppendLine(const QString& text, const TLineObj& mark)
+void TMemoCompareEditor::AppendLine(const QString& text, TLineObj mark)
 {
-    m_rows.append(text);
-    m_editor.ParseItems.push_back(mark);
+    AppendText(text, mark);
+    AppendMark(std::move(mark));
+}
+
+void TMemoCompareEditor::AppendText(const QString& text, const TLineObj& mark)
+{
+    m_rows->Append(text);
+    TParSlots paragraph;
+    if (const std::optional<TColor> textColor = RowTextColor(TColor(mark.MarkColor))) {
+        paragraph.Attributes.Background = TPlusColor(mark.MarkColor);
+        if (!m_ansi || !mark.Notes.isEmpty())
+            paragraph.Attributes.Foreground = TPlusColor(*textColor);
+    }
+    m_rows->EndParagraph(paragraph);
+    ++m_rowCount;
+}
+
+void TMemoCompareEditor::AppendMark(TLineObj mark)
+{
+    m_marks.push_back(std::move(mark));
 }
 
 std::vector<TLineObj>& TMemoCompareEditor::LineMarks()
 {
-    return m_editor.ParseItems;
+    return m_building ? m_marks : m_editor.ParseItems;
+}
+
+void TMemoCompareEditor::ReserveLines(qsizetype lines)
+{
+    m_marks.reserve(std::size_t(lines));
 }
 
 // ---------------------------------------------------------------------------
@@ -219,13 +317,14 @@ bool TCompareFrame::CompareLists(const QStringList& left, const QStringList& rig
     m_rightLines = right;
     if (m_leftLines.isEmpty() || m_rightLines.isEmpty())
         return false;
-    const std::vector<std::uint32_t> leftHashes = HashLines(m_leftLines);
-    const std::vector<std::uint32_t> rightHashes = HashLines(m_rightLines);
+    // The search compares numbers that stand for the lines' texts: two
+    // different lines never count as the same because their hashes agree.
+    const TNumberedLines numbered = NumberLines(m_leftLines, m_rightLines, false, false);
     m_lastPump = 0;
     bool result = false;
     m_textsUnchanged = std::move(textsUnchanged);
     try {
-        result = m_diff->FindChanges(std::span(leftHashes), std::span(rightHashes));
+        result = m_diff->FindChanges(std::span(numbered.Left), std::span(numbered.Right));
     } catch (...) {
         m_textsUnchanged = nullptr;
         if (m_doneAfterRun)
@@ -285,88 +384,145 @@ void TCompareFrame::ShowDifferences(ICompareEditor& e1, ICompareEditor& e2)
     release.Locked = 2;
     e2.ClearLines();
 
+    // As many rows as the left lines and the lines added to them.
+    qsizetype rows = m_leftLines.size();
+    for (const TDiffChange& change : m_diff->Changes())
+        if (change.Kind == dkAdd)
+            rows += change.Count;
+    e1.ReserveLines(rows);
+    e2.ReserveLines(rows);
+
+    // The rows are written on several threads at once, one for each side
+    // (or for each part of a side the editor takes apart): most of what a
+    // million rows cost is memory the kernel hands out page by page, which
+    // several threads get about as many times as fast. Each thread touches
+    // one editor's rows (or one part of them) only; all have ended before
+    // the locks go.
+    std::vector<std::function<void()>> parts;
+    for (const auto& [editor, leftSide] : {std::pair{&e1, true}, std::pair{&e2, false}}) {
+        const bool split = editor->IsSplit();
+        ICompareEditor& target = *editor;
+        if (target.TakesRowsApart()) {
+            parts.push_back([this, &target, leftSide, split] { WriteRows(target, leftSide, split, rpText); });
+            parts.push_back([this, &target, leftSide, split] { WriteRows(target, leftSide, split, rpMarks); });
+        } else {
+            parts.push_back([this, &target, leftSide, split] { WriteRows(target, leftSide, split, rpWhole); });
+        }
+    }
+    std::vector<std::exception_ptr> failures(parts.size());
+    std::vector<std::thread> threads;
+    struct TJoin
+    {
+        std::vector<std::thread>& Threads;
+        ~TJoin()
+        {
+            for (std::thread& thread : Threads)
+                thread.join();
+        }
+    };
+    {
+        const TJoin join{threads};
+        const auto run = [&parts, &failures](std::size_t i) {
+            try {
+                parts[i]();
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        };
+        // A part whose thread cannot start is written here, after the first.
+        std::vector<std::size_t> here{0};
+        for (std::size_t i = 1; i < parts.size(); ++i) {
+            try {
+                threads.emplace_back(run, i);
+            } catch (const std::system_error&) {
+                here.push_back(i);
+            }
+        }
+        for (const std::size_t i : here)
+            run(i);
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
+void TCompareFrame::WriteRows(ICompareEditor& editor, bool leftSide, bool split, TRowPart part) const
+{
+    // The lines are read in place, not copied: the other side's thread
+    // reads them as well, and a copy would write to the line.
     const QStringList& leftLines = m_leftLines;
     const QStringList& rightLines = m_rightLines;
-    const auto leftAt = [&](qsizetype i) { return i >= 0 && i < leftLines.size() ? leftLines[i] : QString(); };
-    const auto rightAt = [&](qsizetype i) { return i >= 0 && i < rightLines.size() ? rightLines[i] : QString(); };
-    const auto append = [](ICompareEditor& editor, const QString& text, TColor color, int number) {
-        editor.AppendLine(text, TLineObj{.MarkColor = std::uint32_t(color), .LineNumber = number});
+    const QString none;
+    const auto leftAt = [&](qsizetype i) -> const QString& {
+        return i >= 0 && i < leftLines.size() ? leftLines[i] : none;
+    };
+    const auto rightAt = [&](qsizetype i) -> const QString& {
+        return i >= 0 && i < rightLines.size() ? rightLines[i] : none;
+    };
+    const auto append = [&](const QString& text, TLineObj&& mark) {
+        switch (part) {
+        case rpWhole:
+            editor.AppendLine(text, std::move(mark));
+            break;
+        case rpText:
+            editor.AppendText(text, mark);
+            break;
+        case rpMarks:
+            editor.AppendMark(std::move(mark));
+            break;
+        }
+    };
+    // A row the two sides share.
+    const auto same = [&](int l, int r) {
+        append(leftSide ? leftAt(l) : rightAt(r),
+               TLineObj{.MarkColor = std::uint32_t(clWindow), .LineNumber = (leftSide ? l : r) + 1});
+    };
+    // A row of a run, its mark with its note: the left text or the right
+    // one (either may be a filler's nothing) and the side's line number.
+    const auto noted = [&](const QString& leftText, const QString& rightText, TColor color, int leftNumber,
+                           int rightNumber) {
+        TLineObj mark{.MarkColor = std::uint32_t(color), .LineNumber = leftSide ? leftNumber : rightNumber};
+        NoteRow(mark, split, leftText, rightText, color);
+        append(leftSide ? leftText : rightText, std::move(mark));
     };
 
     int l = 0;
     int r = 0;
-    for (int index = 0; index < m_diff->GetChangeCount(); ++index) {
-        const TDiffChange change = m_diff->GetChange(index);
-        while (l < change.LeftIndex) {
-            append(e1, leftAt(l), clWindow, l + 1);
-            append(e2, rightAt(r), clWindow, r + 1);
-            ++l;
-            ++r;
-        }
+    for (const TDiffChange& change : m_diff->Changes()) {
+        while (l < change.LeftIndex)
+            same(l++, r++);
         switch (change.Kind) {
         case dkAdd:
-            for (int i = 0; i < change.Count; ++i) {
-                const QString right = rightAt(r);
-                append(e1, QString(), CompareAddColor, 0);
-                AddLineNote(e1, QString(), right, CompareAddColor);
-                append(e2, right, CompareAddColor, r + 1);
-                AddLineNote(e2, QString(), right, CompareAddColor);
-                ++r;
-            }
+            for (int i = 0; i < change.Count; ++i, ++r)
+                noted(none, rightAt(r), CompareAddColor, 0, r + 1);
             l = change.LeftIndex;
             r = change.RightIndex + change.Count;
             break;
         case dkModify:
-            for (int i = 0; i < change.Count; ++i) {
-                const QString left = leftAt(change.LeftIndex + i);
-                const QString right = rightAt(r + i);
-                append(e1, left, CompareModifyColor, change.LeftIndex + i + 1);
-                AddLineNote(e1, left, right, CompareModifyColor);
-                append(e2, right, CompareModifyColor, r + i + 1);
-                AddLineNote(e2, left, right, CompareModifyColor);
-            }
+            for (int i = 0; i < change.Count; ++i)
+                noted(leftAt(change.LeftIndex + i), rightAt(r + i), CompareModifyColor, change.LeftIndex + i + 1,
+                      r + i + 1);
             l = change.LeftIndex + change.Count;
             r = change.RightIndex + change.Count;
             break;
         case dkDelete:
-            for (int x = change.LeftIndex; x < change.LeftIndex + change.Count; ++x) {
-                const QString left = leftAt(x);
-                append(e1, left, CompareDeleteColor, x + 1);
-                AddLineNote(e1, left, QString(), CompareDeleteColor);
-                append(e2, QString(), CompareDeleteColor, 0);
-                AddLineNote(e2, left, QString(), CompareDeleteColor);
-            }
+            for (int x = change.LeftIndex; x < change.LeftIndex + change.Count; ++x)
+                noted(leftAt(x), none, CompareDeleteColor, x + 1, 0);
             l = change.LeftIndex + change.Count;
             break;
         }
     }
-    while (l < leftLines.size()) {
-        append(e1, leftAt(l), clWindow, l + 1);
-        append(e2, rightAt(r), clWindow, r + 1);
-        ++l;
-        ++r;
-    }
+    while (l < leftLines.size())
+        same(l++, r++);
+    if (part != rpMarks)
+        editor.LinesDone();
 }
 
 void TCompareFrame::AddLineNote(ICompareEditor& editor, const QString& leftText, const QString& rightText, TColor color)
 {
     std::vector<TLineObj>& marks = editor.LineMarks();
-    if (marks.empty())
-        return;
-    TLineObj& mark = marks.back();
-    const bool split = editor.IsSplit();
-    // The split side shows the other colour of a one-sided run: its added
-    // lines are the main side's deleted ones.
-    if (color == CompareAddColor || color == CompareDeleteColor) {
-        const TColor other = color == CompareAddColor ? CompareDeleteColor : CompareAddColor;
-        mark.MarkColor = std::uint32_t(split ? other : color);
-    }
-    if (!SameIgnoringAsciiCase(leftText, rightText)) {
-        const QString note = split ? rightText + QStringLiteral(" <> ") + leftText
-                                   : leftText + QStringLiteral(" <> ") + rightText;
-        mark.Notes += note + QStringLiteral(", ");
-        mark.KindColor = std::uint32_t(color);
-    }
+    if (!marks.empty())
+        NoteRow(marks.back(), editor.IsSplit(), leftText, rightText, color);
 }
 
 void TCompareFrame::DrawOverview(ICompareEditor& e1, ICompareEditor& e2)
@@ -384,8 +540,14 @@ void TCompareFrame::DrawOverview(ICompareEditor& e1, ICompareEditor& e2)
     m_overview = QImage(width, height, QImage::Format_RGB32);
     m_overview.fill(ColorToQColor(clWindow, palette()));
     m_marks.clear();
+    m_marks.reserve(std::size_t(lines));
     QPainter painter(&m_overview);
     const std::vector<TLineObj>& marks = e1.LineMarks();
+    // A million rows fall on a thousand pixels: a mark the one before has
+    // drawn already is not drawn again.
+    int drawnY = -1;
+    TColor drawnColor = clWindow;
+    TColor penColor = clWindow;
     for (int i = 0; i < lines; ++i) {
         TColor color = CompareOverviewBlue;
         if (std::size_t(i) < marks.size()) {
@@ -399,10 +561,17 @@ void TCompareFrame::DrawOverview(ICompareEditor& e1, ICompareEditor& e2)
         }
         if (color == clWindow)
             continue;
-        const int y = int(std::nearbyint(static_cast<long double>(i) * scale));
-        painter.setPen(QPen(ColorToQColor(color, palette()), 2));
-        painter.drawLine(0, y, width, y);
+        const int y = OverviewY(i, scale);
         m_marks.push_back({y, color});
+        if (y == drawnY && color == drawnColor)
+            continue;
+        if (color != penColor) {
+            painter.setPen(QPen(ColorToQColor(color, palette()), 2));
+            penColor = color;
+        }
+        painter.drawLine(0, y, width, y);
+        drawnY = y;
+        drawnColor = color;
     }
     painter.end();
     if (m_strip7)

@@ -10,6 +10,7 @@
 // loop a turn now and then (Pump), through which CancelCompare arrives.
 
 #include "core/constants/BrnConstU.h"
+#include "platform/memo/ParagraphBuffer.h"
 #include "platform/ui/ColorValues.h"
 #include "tools/compare/DiffUnit.h"
 
@@ -25,6 +26,8 @@
 class QLineEdit;
 class QToolButton;
 class TBrnCustomMemo;
+class TBlockWriter;
+class TParagraphBuffer;
 
 // The row colours ($BBGGRR) of a compared page.
 inline constexpr TColor CompareAddColor = 0xE0E0E0; // filler, or a line of an added run
@@ -50,17 +53,34 @@ public:
     // No lines and no line marks.
     virtual void ClearLines() = 0;
     // One more line, with its mark.
-    virtual void AppendLine(const QString& text, const TLineObj& mark) = 0;
+    virtual void AppendLine(const QString& text, TLineObj mark) = 0;
     virtual std::vector<TLineObj>& LineMarks() = 0;
+    // Told before the first line how many will come.
+    virtual void ReserveLines(qsizetype) {}
+    // Told after the last line, on the thread that appended the lines.
+    virtual void LinesDone() {}
+    // An editor that takes a line's text and its mark apart is given them
+    // on two threads at once: AppendText (and then LinesDone) on one,
+    // AppendMark on the other, each for every line in order, in place of
+    // AppendLine. AppendText is given the mark as AppendMark will have it.
+    virtual bool TakesRowsApart() const { return false; }
+    virtual void AppendText(const QString&, const TLineObj&) {}
+    virtual void AppendMark(TLineObj) {}
 };
 
-// An editor of the program as the frame rewrites it. The rows are gathered
-// while the update lock is held and become the editor's text in one step
-// when it is released: the editor is not changed line by line.
+// An editor of the program as the frame rewrites it. The rows are written
+// into paragraph blocks while the update lock is held, coloured by their
+// marks (the background, and the text of a changed row; in the ANSI editor
+// only the text of one with notes), and become the editor's text and line
+// marks in one step when it is released: the editor is not changed line by
+// line, and not while its rows are written. The rows are lines of the
+// editors' own texts, which meet the document's rules already (its code
+// page, no NUL where one ends the text).
 class TMemoCompareEditor : public ICompareEditor
 {
 public:
-    explicit TMemoCompareEditor(TBrnCustomMemo& editor) : m_editor(editor) {}
+    explicit TMemoCompareEditor(TBrnCustomMemo& editor);
+    ~TMemoCompareEditor() override;
     int Kind() const override;
     bool IsSplit() const override;
     int LineCount() const override;
@@ -68,12 +88,27 @@ public:
     void BeginUpdate() override;
     void EndUpdate() override;
     void ClearLines() override;
-    void AppendLine(const QString& text, const TLineObj& mark) override;
+    void AppendLine(const QString& text, TLineObj mark) override;
     std::vector<TLineObj>& LineMarks() override;
+    void ReserveLines(qsizetype lines) override;
+    void LinesDone() override;
+    bool TakesRowsApart() const override { return true; }
+    void AppendText(const QString& text, const TLineObj& mark) override;
+    void AppendMark(TLineObj mark) override;
 
 private:
+    void StartRows();
+
     TBrnCustomMemo& m_editor;
-    QStringList m_rows;
+    // While the lock is held: the rows, coloured, then the text they make,
+    // and their marks; the editor's once it is released (they are written
+    // away from the editor, and from its thread).
+    std::unique_ptr<TBlockWriter> m_rows;
+    std::unique_ptr<TParagraphBuffer> m_text;
+    std::vector<TLineObj> m_marks;
+    TBlockLimits m_limits;
+    qsizetype m_rowCount = 0;
+    bool m_ansi = false;
     bool m_building = false;
 };
 
@@ -102,6 +137,9 @@ public:
     bool Comparing() const { return m_diff && m_diff->Running(); }
     // Rewrites both editors from the runs, row for row. An exception while
     // rewriting still draws the overview and releases both update locks.
+    // The editors' rows are appended on several threads at once, one for
+    // each editor (or each part of one, ICompareEditor::TakesRowsApart):
+    // what appends them may touch nothing the editors, or parts, share.
     void ShowDifferences(ICompareEditor& left, ICompareEditor& right);
     void AddLineNote(ICompareEditor& editor, const QString& leftText, const QString& rightText, TColor color);
     void DrawOverview(ICompareEditor& left, ICompareEditor& right);
@@ -170,6 +208,15 @@ protected:
 private:
     void DefaultPump();
     void FreeCompareObjects();
+    // Appends one side's rows, from the runs: whole, or their texts or
+    // their marks only.
+    enum TRowPart
+    {
+        rpWhole,
+        rpText,
+        rpMarks,
+    };
+    void WriteRows(ICompareEditor& editor, bool leftSide, bool split, TRowPart part) const;
 
     std::unique_ptr<TDiff> m_diff;
     std::function<bool()> m_textsUnchanged; // during a run

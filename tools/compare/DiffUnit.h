@@ -1,13 +1,15 @@
 #pragma once
 // The difference search of the document compare: a shortest edit script
-// between two arrays of line hashes (the linear-space middle-snake form of
+// between two arrays of line values, equal values standing for the same
+// line (the compare gives it the numbers of NumberLines, not bare hashes,
+// which different lines can share) (the linear-space middle-snake form of
 // the O(ND) algorithm: each box is split where a forward and a backward
 // search meet, and the halves are solved the same way, top left first).
 // The script comes out as runs of added, deleted and modified lines.
 //
 // The search's time grows with the lines times the differences: for two
 // files that differ on most lines, with the square of their length. Before
-// it runs, the equal head and tail, and every line whose hash occurs on one
+// it runs, the equal head and tail, and every line whose value occurs on one
 // side only, are set aside: such a line can be in no common run, so the
 // script found for the rest, with those lines added or deleted, is still a
 // shortest one.
@@ -40,7 +42,7 @@ struct TDiffChange
     friend bool operator==(const TDiffChange&, const TDiffChange&) = default;
 };
 
-// A side's hashes. An absent array is "missing" (the run fails); an empty
+// A side's line values. An absent array is "missing" (the run fails); an empty
 // one is a document without lines, which the run compares as such.
 using THashArray = std::optional<std::span<const std::uint32_t>>;
 

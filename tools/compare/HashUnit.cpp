@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -74,16 +75,129 @@ std::uint32_t BufferCRC32(const void* data, qsizetype length)
     return ~crc;
 }
 
+namespace {
+
+// The form of a line the options compare: without blanks, in lower case.
+QString ComparedForm(QStringView text, bool ignoreCase, bool ignoreBlanks)
+{
+    QString line = text.toString();
+    if (ignoreBlanks)
+        line.removeIf([](QChar c) { return c == u'\t' || c == u' '; });
+    if (ignoreCase)
+        line = line.toLower();
+    return line;
+}
+
+// Numbers the lines of both sides: an open-addressing table of the first
+// line of every number, at most half full, found by the line's hash. A
+// line's number is the place of the first line like it (the left side's
+// lines first, then the right side's).
+class TLineNumbering
+{
+public:
+    TLineNumbering(const QStringList& left, const QStringList& right, bool ignoreCase, bool ignoreBlanks)
+        : m_left(left), m_right(right), m_ignoreCase(ignoreCase), m_ignoreBlanks(ignoreBlanks)
+    {
+        int bits = 4;
+        while ((std::size_t(1) << bits) < std::size_t(left.size() + right.size()) * 2)
+            ++bits;
+        m_shift = 64 - bits;
+        m_mask = (std::size_t(1) << bits) - 1;
+        m_slots.assign(std::size_t(1) << bits, TSlot{});
+    }
+
+    // Turns the hashes of the lines into their numbers. The table is far
+    // larger than the caches: the slot of a line some lines ahead is asked
+    // for while this one is looked up.
+    void Number(std::vector<std::uint32_t>& values, std::uint32_t first)
+    {
+        constexpr std::size_t kAhead = 16;
+        const std::size_t count = values.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + kAhead < count)
+                __builtin_prefetch(&m_slots[Slot(values[i + kAhead])]);
+            values[i] = Lookup(values[i], first + std::uint32_t(i));
+        }
+    }
+
+private:
+    struct TSlot
+    {
+        std::uint32_t Hash = 0;
+        std::uint32_t Line = 0; // 1 + the line's place; 0: the slot is free
+    };
+
+    std::uint32_t Lookup(std::uint32_t hash, std::uint32_t line)
+    {
+        for (std::size_t slot = Slot(hash);; slot = (slot + 1) & m_mask) {
+            TSlot& entry = m_slots[slot];
+            if (entry.Line == 0) {
+                entry = {hash, line + 1};
+                return line;
+            }
+            if (entry.Hash == hash && Same(Text(entry.Line - 1), Text(line)))
+                return entry.Line - 1;
+        }
+    }
+    const QString& Text(std::uint32_t line) const
+    {
+        const qsizetype leftCount = m_left.size();
+        return qsizetype(line) < leftCount ? m_left[line] : m_right[qsizetype(line) - leftCount];
+    }
+    bool Same(const QString& a, const QString& b) const
+    {
+        if (!m_ignoreCase && !m_ignoreBlanks)
+            return a == b;
+        return SameLine(a, b, m_ignoreCase, m_ignoreBlanks);
+    }
+    // Hashes of short lines or of a test's few values sit close together:
+    // the multiplication spreads them over the table.
+    std::size_t Slot(std::uint32_t hash) const
+    {
+        return std::size_t((std::uint64_t(hash) * 0x9E3779B97F4A7C15ull) >> m_shift);
+    }
+
+    const QStringList& m_left;
+    const QStringList& m_right;
+    std::vector<TSlot> m_slots;
+    std::size_t m_mask = 0;
+    int m_shift = 60;
+    bool m_ignoreCase;
+    bool m_ignoreBlanks;
+};
+
+} // namespace
+
 std::uint32_t LineCRC32(QStringView text, bool ignoreCase, bool ignoreBlanks)
 {
     if (text.isEmpty())
         return 0;
     if (!ignoreCase && !ignoreBlanks)
         return Utf8Crc(text);
-    QString line = text.toString();
-    if (ignoreBlanks)
-        line.removeIf([](QChar c) { return c == u'\t' || c == u' '; });
-    if (ignoreCase)
-        line = line.toLower();
+    const QString line = ComparedForm(text, ignoreCase, ignoreBlanks);
     return line.isEmpty() ? 0 : Utf8Crc(line);
+}
+
+bool SameLine(QStringView a, QStringView b, bool ignoreCase, bool ignoreBlanks)
+{
+    if (!ignoreCase && !ignoreBlanks)
+        return a == b;
+    return ComparedForm(a, ignoreCase, ignoreBlanks) == ComparedForm(b, ignoreCase, ignoreBlanks);
+}
+
+TNumberedLines NumberLines(const QStringList& left, const QStringList& right, bool ignoreCase, bool ignoreBlanks,
+                           const TLineHashFunction& hash)
+{
+    // Hashed first, numbered then: the numbering looks ahead.
+    TNumberedLines numbered;
+    for (const auto& [lines, values] : {std::pair{&left, &numbered.Left}, std::pair{&right, &numbered.Right}}) {
+        values->resize(std::size_t(lines->size()));
+        std::uint32_t* value = values->data();
+        for (const QString& line : *lines)
+            *value++ = hash ? hash(line) : LineCRC32(line, ignoreCase, ignoreBlanks);
+    }
+    TLineNumbering numbering(left, right, ignoreCase, ignoreBlanks);
+    numbering.Number(numbered.Left, 0);
+    numbering.Number(numbered.Right, std::uint32_t(left.size()));
+    return numbered;
 }

@@ -1,10 +1,16 @@
 #pragma once
 // Line hashes for the document compare: every line is reduced to the CRC-32
-// that zlib, ISO 3309 and IEEE 802.3 define, and only the hashes are compared.
+// that zlib, ISO 3309 and IEEE 802.3 define. A hash only tells lines apart:
+// two different lines can share one (about 200 pairs between two files of a
+// million different lines each), so the lines whose hashes agree are
+// compared by their text before they count as the same (NumberLines).
 
+#include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 // The CRC-32 of the bytes; 0 for no bytes.
 std::uint32_t BufferCRC32(const void* data, qsizetype length);
@@ -14,3 +20,24 @@ std::uint32_t BufferCRC32(const void* data, qsizetype length);
 // hash differently. ignoreBlanks drops every tab and space first, ignoreCase
 // then compares the lower-case form. An empty line gives 0.
 std::uint32_t LineCRC32(QStringView text, bool ignoreCase, bool ignoreBlanks);
+
+// Whether two lines are the same under the options LineCRC32 takes: the
+// forms it hashes are equal.
+bool SameLine(QStringView a, QStringView b, bool ignoreCase, bool ignoreBlanks);
+
+// A line's hash for NumberLines. Lines that are the same under the options
+// must hash alike; different lines may.
+using TLineHashFunction = std::function<std::uint32_t(QStringView)>;
+
+// The lines of both sides numbered so that two lines get one number exactly
+// when they are the same under the options (SameLine): the difference search
+// compares the numbers. Lines are told apart by their hashes, and those whose
+// hashes agree by their text. Without a hash function, LineCRC32 with the
+// options.
+struct TNumberedLines
+{
+    std::vector<std::uint32_t> Left;
+    std::vector<std::uint32_t> Right;
+};
+TNumberedLines NumberLines(const QStringList& left, const QStringList& right, bool ignoreCase, bool ignoreBlanks,
+                           const TLineHashFunction& hash = {});

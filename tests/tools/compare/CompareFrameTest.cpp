@@ -2,6 +2,7 @@
 // notes, the overview, a failing editor, and an empty side.
 
 #include "tools/compare/CompareFrameU.h"
+#include "tools/compare/HashUnit.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ public:
         Lines.clear();
         Marks.clear();
     }
-    void AppendLine(const QString& text, const TLineObj& mark) override
+    void AppendLine(const QString& text, TLineObj mark) override
     {
         if (++Appends == ThrowOnAppend)
             throw std::runtime_error("append failed");
@@ -67,7 +68,7 @@ std::vector<TRow> Rows(const TFakeCompareEditor& editor)
     std::vector<TRow> rows;
     for (qsizetype i = 0; i < editor.Lines.size(); ++i) {
         const TLineObj& mark = editor.Marks.at(std::size_t(i));
-        rows.push_back({editor.Lines[i], TColor(mark.MarkColor), mark.LineNumber, mark.Notes});
+        rows.push_back({editor.Lines[i], TColor(mark.MarkColor), mark.LineNumber, mark.Notes.Text()});
     }
     return rows;
 }
@@ -91,6 +92,11 @@ TEST(CompareFrame, ShowDifferencesTable)
     };
     const QString u1 = QStringLiteral("x\u0416");
     const QString u2 = QStringLiteral("x\u0417");
+    const QString crcLeft = QStringLiteral("left line 726977 payload ca1f6f5b");
+    const QString crcRight = QStringLiteral("right line 91 payload 29cf6e70");
+    const QString crcZero = QStringLiteral("zero crc line 78 [#Y`");
+    ASSERT_EQ(LineCRC32(crcLeft, false, false), LineCRC32(crcRight, false, false));
+    ASSERT_EQ(LineCRC32(crcZero, false, false), 0u);
     const Case cases[] = {
         {"equal", {"a", "b"}, {"a", "b"}, {{"a", W, 1, ""}, {"b", W, 2, ""}}, {{"a", W, 1, ""}, {"b", W, 2, ""}}},
         {"inserted on the right",
@@ -115,6 +121,18 @@ TEST(CompareFrame, ShowDifferencesTable)
          {u2},
          {{u1, Pink, 1, u1 + " <> " + u2 + ", "}},
          {{u2, Pink, 1, u2 + " <> " + u1 + ", "}}},
+        // Different lines that share their CRC-32: still a difference. An
+        // empty line hashes to 0, as does the second line here.
+        {"one CRC-32",
+         {"first", crcLeft, "last"},
+         {"first", crcRight, "last"},
+         {{"first", W, 1, ""}, {crcLeft, Pink, 2, crcLeft + " <> " + crcRight + ", "}, {"last", W, 3, ""}},
+         {{"first", W, 1, ""}, {crcRight, Pink, 2, crcRight + " <> " + crcLeft + ", "}, {"last", W, 3, ""}}},
+        {"CRC-32 0 and an empty line",
+         {"a", crcZero, "b"},
+         {"a", "", "b"},
+         {{"a", W, 1, ""}, {crcZero, Pink, 2, crcZero + " <> , "}, {"b", W, 3, ""}},
+         {{"a", W, 1, ""}, {"", Pink, 2, " <> " + crcZero + ", "}, {"b", W, 3, ""}}},
     };
     for (const Case& c : cases) {
         TCompareFrame frame;
@@ -130,6 +148,23 @@ TEST(CompareFrame, ShowDifferencesTable)
         EXPECT_EQ(main.Locks, 0) << c.name;
         EXPECT_EQ(split.Locks, 0) << c.name;
     }
+}
+
+// A second note on a row follows the first.
+TEST(CompareFrame, NotesAddUp)
+{
+    TCompareFrame frame;
+    TFakeCompareEditor main(false, {});
+    TFakeCompareEditor split(true, {});
+    for (TFakeCompareEditor* editor : {&main, &split}) {
+        editor->AppendLine(QStringLiteral("row"), TLineObj{.MarkColor = std::uint32_t(CompareModifyColor)});
+        frame.AddLineNote(*editor, QStringLiteral("a"), QStringLiteral("b"), CompareModifyColor);
+        frame.AddLineNote(*editor, QStringLiteral("c"), QStringLiteral("D"), CompareModifyColor);
+        frame.AddLineNote(*editor, QStringLiteral("same"), QStringLiteral("SAME"), CompareModifyColor);
+    }
+    EXPECT_EQ(main.Marks.back().Notes.Text(), QStringLiteral("a <> b, c <> D, "));
+    EXPECT_EQ(split.Marks.back().Notes.Text(), QStringLiteral("b <> a, D <> c, "));
+    EXPECT_EQ(main.Marks.back().KindColor, std::uint32_t(CompareModifyColor));
 }
 
 TEST(CompareFrame, OverviewMarksRoundHalvesToEven)

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -102,6 +103,47 @@ TEST(LineHash, Crc32AndItsOptions)
             << QString::fromUtf16(p.a).toStdString() << " / " << QString::fromUtf16(p.b).toStdString();
 }
 
+// Lines get one number exactly when they are the same under the options,
+// whatever their hashes: the real CRC-32 collisions and a hash that gives
+// every line the same value alike.
+TEST(LineHash, NumberLinesComparesTheTextsOfLinesWhoseHashesAgree)
+{
+    const QString crcLeft = QStringLiteral("left line 726977 payload ca1f6f5b");
+    const QString crcRight = QStringLiteral("right line 91 payload 29cf6e70");
+    const QString crcZero = QStringLiteral("zero crc line 78 [#Y`");
+    ASSERT_EQ(LineCRC32(crcLeft, false, false), LineCRC32(crcRight, false, false));
+    ASSERT_EQ(LineCRC32(crcZero, false, false), LineCRC32(u"", false, false));
+    struct Case
+    {
+        QString a;
+        QString b;
+        bool ignoreCase;
+        bool ignoreBlanks;
+        bool same;
+    };
+    const Case cases[] = {
+        {crcLeft, crcRight, false, false, false},
+        {crcZero, QString(), false, false, false},
+        {crcZero, QString(), true, true, false},
+        {QStringLiteral("same"), QStringLiteral("same"), false, false, true},
+        {QStringLiteral("ABC"), QStringLiteral("abc"), false, false, false},
+        {QStringLiteral("ABC"), QStringLiteral("abc"), true, false, true},
+        {QStringLiteral("a b\tc"), QStringLiteral("abc"), false, true, true},
+        {QStringLiteral("A b\tC"), QStringLiteral("abc"), true, true, true},
+        {QStringLiteral(" \t "), QString(), false, true, true},
+        {QStringLiteral("A b"), QStringLiteral("a c"), true, true, false},
+    };
+    const TLineHashFunction oneValue = [](QStringView) { return 7u; };
+    for (const Case& c : cases)
+        for (const TLineHashFunction& hash : {TLineHashFunction(), oneValue}) {
+            const TNumberedLines numbered = NumberLines({c.a, c.b}, {c.b, c.a}, c.ignoreCase, c.ignoreBlanks, hash);
+            EXPECT_EQ(numbered.Left[0] == numbered.Left[1], c.same) << c.a.toStdString() << " / " << c.b.toStdString();
+            EXPECT_EQ(numbered.Left[0], numbered.Right[1]);
+            EXPECT_EQ(numbered.Left[1], numbered.Right[0]);
+            EXPECT_EQ(SameLine(c.a, c.b, c.ignoreCase, c.ignoreBlanks), c.same);
+        }
+}
+
 TEST(Diff, Cases)
 {
     struct Case
@@ -148,8 +190,8 @@ TEST(Diff, Cases)
     EXPECT_EQ(Apply(ac, eebbcdeb, diff.Changes(), cost), eebbcdeb);
     EXPECT_EQ(cost, 2 + 8 - 2 * Lcs(ac, eebbcdeb));
 
-    // A missing array fails and leaves no records; two different lines with
-    // one hash are equal.
+    // A missing array fails and leaves no records; equal values are the
+    // same line.
     const auto abc = Hashes("ABC");
     ASSERT_TRUE(diff.FindChanges(std::span(abc), std::span(ac)));
     EXPECT_FALSE(diff.FindChanges(std::nullopt, std::span(abc)));
@@ -202,6 +244,53 @@ TEST(Diff, RandomPairsGiveAShortestScript)
             ASSERT_EQ(Apply(left, right, search->Changes(), cost), right) << round;
             ASSERT_EQ(cost, shortest) << round << (search == &diff ? " set aside" : " walking all");
         }
+
+        // The same pair as lines of text, each letter written one of three
+        // ways that the options may or may not tell apart, numbered under a
+        // hash with a few values only: most different lines collide, and
+        // the script is still the one of the exact comparison.
+        const bool ignoreCase = round % 4 >= 2;
+        const bool ignoreBlanks = round % 2 == 1;
+        std::uniform_int_distribution<int> form(0, 2);
+        const auto text = [&](const std::vector<std::uint32_t>& letters) {
+            QStringList lines;
+            for (const std::uint32_t l : letters) {
+                const QString word = QStringLiteral("line %1").arg(l);
+                switch (form(random)) {
+                case 0: lines << word; break;
+                case 1: lines << word.toUpper(); break;
+                default: lines << QStringLiteral(" \t") + word; break;
+                }
+            }
+            return lines;
+        };
+        const QStringList leftText = text(left);
+        const QStringList rightText = text(right);
+        std::map<QString, std::uint32_t> classes;
+        const auto exact = [&](const QStringList& lines) {
+            std::vector<std::uint32_t> values;
+            for (QString line : lines) {
+                if (ignoreBlanks)
+                    line.remove(u' ').remove(u'\t');
+                if (ignoreCase)
+                    line = line.toLower();
+                values.push_back(classes.emplace(line, std::uint32_t(classes.size())).first->second);
+            }
+            return values;
+        };
+        const std::vector<std::uint32_t> leftExact = exact(leftText);
+        const std::vector<std::uint32_t> rightExact = exact(rightText);
+        const TLineHashFunction fewValues = [&](QStringView line) {
+            return LineCRC32(line, ignoreCase, ignoreBlanks) % 3;
+        };
+        const TNumberedLines numbered = NumberLines(leftText, rightText, ignoreCase, ignoreBlanks, fewValues);
+        ASSERT_TRUE(diff.FindChanges(std::span(leftExact), std::span(rightExact))) << round;
+        const std::vector<TDiffChange> exactScript = diff.Changes();
+        int cost = 0;
+        ASSERT_EQ(Apply(leftExact, rightExact, exactScript, cost), rightExact) << round;
+        ASSERT_EQ(cost, int(leftExact.size() + rightExact.size()) - 2 * Lcs(leftExact, rightExact)) << round;
+        ASSERT_TRUE(diff.FindChanges(std::span(numbered.Left), std::span(numbered.Right))) << round;
+        ASSERT_EQ(diff.Changes(), exactScript) << round << " collisions";
     }
 }
 
