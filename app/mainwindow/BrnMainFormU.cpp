@@ -790,6 +790,10 @@ void TBrnMainForm::EndOnceUnwound()
     // meanwhile, a close asked for meanwhile) is dropped.
     m_sessionEnding = true;
     m_dispatcher.State().ShuttingDown = true;
+    // The work below is asked to end now: a look 20 ms on would let work
+    // that ends meanwhile go through as if the session went on (a print
+    // completed under its file's name).
+    EndGuardedWork(true);
     auto* poll = new QTimer(this);
     poll->setInterval(20);
     connect(poll, &QTimer::timeout, this, [this, poll] {

@@ -388,6 +388,7 @@ TEST_F(ProgramSessionEndTest, TheWindowClosesOnlyOnceWorkThatLetsTheEventsRunHas
             };
             // At the work's first turn of the events in which it shows.
             bool requested = false;
+            bool endedAtOnce = true;
             QTimer trigger;
             trigger.setInterval(0);
             QObject::connect(&trigger, &QTimer::timeout, [&] {
@@ -395,8 +396,12 @@ TEST_F(ProgramSessionEndTest, TheWindowClosesOnlyOnceWorkThatLetsTheEventsRunHas
                     return;
                 requested = true;
                 trigger.stop();
-                if (sessionEnds)
+                if (sessionEnds) {
                     Window->EndSession(nullptr);
+                    // The work is asked to end before the call returns.
+                    const TLoopGuard* held = InnermostInputHold();
+                    endedAtOnce = !held || held->Ended();
+                }
                 else if (ProgressShows())
                     Window->CloseRequestedWhileBlocked(); // as the window manager's reaches it
                 else
@@ -426,6 +431,7 @@ TEST_F(ProgramSessionEndTest, TheWindowClosesOnlyOnceWorkThatLetsTheEventsRunHas
             trigger.stop();
             TChangeProgress::Clock = nullptr;
             EXPECT_TRUE(requested) << "the work let no events run";
+            EXPECT_TRUE(endedAtOnce);
             EXPECT_TRUE(QTest::qWaitFor([this] { return Window->Closed(); }, 5000));
             user.stop();
             rescue.stop();
