@@ -229,6 +229,8 @@ bool TInputGate::nativeEventFilter(const QByteArray& eventType, void* message, q
     case XCB_UNMAP_NOTIFY: {
         const xcb_window_t window = static_cast<const xcb_unmap_notify_event_t*>(message)->window;
         m_mapped.erase(window);
+        if (window == m_grab)
+            m_grab = 0;
         qCDebug(lcInputGate, "unmapped %x", window);
         if (window == m_focused) {
             m_focused = 0;
@@ -238,12 +240,26 @@ bool TInputGate::nativeEventFilter(const QByteArray& eventType, void* message, q
         }
         return false;
     }
-    case XCB_DESTROY_NOTIFY:
-        m_mapped.erase(static_cast<const xcb_destroy_notify_event_t*>(message)->window);
+    case XCB_DESTROY_NOTIFY: {
+        const xcb_window_t window = static_cast<const xcb_destroy_notify_event_t*>(message)->window;
+        m_mapped.erase(window);
+        if (window == m_grab)
+            m_grab = 0;
         return false;
+    }
+    case XCB_FOCUS_OUT: {
+        const auto* focus = static_cast<const xcb_focus_out_event_t*>(message);
+        if (focus->mode == XCB_NOTIFY_MODE_UNGRAB && focus->event == m_grab) {
+            qCDebug(lcInputGate, "%x lets the keyboard go", focus->event);
+            m_grab = 0;
+        }
+        return false;
+    }
     case XCB_FOCUS_IN: {
         const auto* focus = static_cast<const xcb_focus_in_event_t*>(message);
         qCDebug(lcInputGate, "focus in %x, detail %d, mode %d", focus->event, focus->detail, focus->mode);
+        if (focus->mode == XCB_NOTIFY_MODE_GRAB)
+            m_grab = focus->event;
         // Not the keyboard held for a while by a menu (a grab).
         if (focus->mode == XCB_NOTIFY_MODE_NORMAL || focus->mode == XCB_NOTIFY_MODE_WHILE_GRABBED)
             if (focus->detail != XCB_NOTIFY_DETAIL_POINTER && focus->detail != XCB_NOTIFY_DETAIL_INFERIOR) {
@@ -397,8 +413,18 @@ bool TInputGate::NewWindowWaitsForItsMap()
 bool TInputGate::KeyboardWindow(QWindow*& target)
 {
     target = nullptr;
-    // A menu takes every key while it is up.
+    // A menu takes every key while it is up, once the X server has given it
+    // the keyboard. A key read before that notice reaches the menu ahead of
+    // it; the toolkit, reading the notice after a key that closed the menu,
+    // took the window for left, and the menu bar lost its keys. A menu that
+    // does not get the keyboard within a while gets the keys all the same,
+    // and is not waited for again.
     if (QWidget* popup = QApplication::activePopupWidget()) {
+        if (m_settling && !m_grab && m_grabWaitedFor != popup) {
+            if (m_settleClock.elapsed() < kMapWaitMs)
+                return false;
+            m_grabWaitedFor = popup;
+        }
         target = popup->window()->windowHandle();
         return true;
     }

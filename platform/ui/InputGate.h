@@ -51,6 +51,7 @@
 #include <set>
 #include <vector>
 
+class QWidget;
 class QWindow;
 struct TInputEvent;
 
@@ -182,6 +183,10 @@ private:
     // change it was let through, and whether one asked for it back.
     std::set<std::uint32_t> m_focusedSinceClose;
     bool m_takeBackAsked = false;
+    // The window that holds the keyboard for a menu (an X grab), from the
+    // X server's notices; the menu whose grab the keys waited for.
+    std::uint32_t m_grab = 0;
+    QPointer<QWidget> m_grabWaitedFor;
     std::vector<std::uint32_t> m_keysyms;
     std::uint8_t m_minKeycode = 0;
 };

@@ -22,6 +22,7 @@
 #include "tools/search/BrnSearchManager.h"
 #include "tools/search/BrnSearchU.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
@@ -29,6 +30,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -42,6 +44,8 @@
 #include <QTimer>
 
 #include <functional>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -501,6 +505,62 @@ TEST_F(KeysXTest, KeysTypedInAQuickRowEndWhereTheyEndTypedSlowly)
             Keys(row.Keys(), delay);
             row.Check();
         }
+    }
+}
+
+// A menu that shows gets the keyboard from the X server a moment later.
+// Keys typed in between (the program busy, as on a loaded machine) reached
+// the menu before the X server's notice that it had the keyboard: an Escape
+// closed it first, the toolkit then read the notice for a menu gone and took
+// the window for left, the menu bar lost its keys, and the x meant for it
+// went into the document. Here the notice is held back until the keys after
+// it have been typed, as it comes on a busy machine.
+TEST_F(KeysXTest, KeysTypedBeforeAMenuHasTheKeyboardReachItOnceItHas)
+{
+    if (!Ready())
+        GTEST_SKIP() << "needs xdotool and an X server";
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_TRUE(x11);
+    xcb_connection_t* connection = x11->connection();
+    struct TLateNotice : QAbstractNativeEventFilter
+    {
+        bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+        {
+            const auto* event = static_cast<const xcb_generic_event_t*>(message);
+            if (Done || type != "xcb_generic_event_t" || (event->response_type & 0x7f) != XCB_FOCUS_IN)
+                return false;
+            const auto* focus = static_cast<const xcb_focus_in_event_t*>(message);
+            if (focus->mode != XCB_NOTIFY_MODE_GRAB || (event->response_type & 0x80))
+                return false;
+            Done = true;
+            Status = QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"),
+                                                                 QStringLiteral("0"), QStringLiteral("Escape"),
+                                                                 QStringLiteral("x")});
+            // The notice again, behind the keys.
+            xcb_focus_in_event_t copy = *focus;
+            xcb_send_event(Connection, 0, focus->event, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&copy));
+            xcb_flush(Connection);
+            return true;
+        }
+        xcb_connection_t* Connection = nullptr;
+        bool Done = false;
+        int Status = -1;
+    };
+    const QString sentence = QStringLiteral("alpha beta gamma beta delta");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(StartOver(sentence));
+        TLateNotice late;
+        late.Connection = connection;
+        // Installed after the program's own filters, it sees each event first.
+        qApp->installNativeEventFilter(&late);
+        Keys({QStringLiteral("alt+e")}, 0);
+        const auto menu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return menu() && menu()->title().contains(u"xtensions"); }, 8000));
+        qApp->removeNativeEventFilter(&late);
+        EXPECT_TRUE(late.Done);
+        EXPECT_EQ(late.Status, 0);
+        EXPECT_EQ(Editor()->Memo().Text(), sentence);
     }
 }
 
