@@ -240,13 +240,9 @@ bool TInputGate::nativeEventFilter(const QByteArray& eventType, void* message, q
         }
         return false;
     }
-    case XCB_DESTROY_NOTIFY: {
-        const xcb_window_t window = static_cast<const xcb_destroy_notify_event_t*>(message)->window;
-        m_mapped.erase(window);
-        if (window == m_grab)
-            m_grab = 0;
+    case XCB_DESTROY_NOTIFY:
+        m_mapped.erase(static_cast<const xcb_destroy_notify_event_t*>(message)->window);
         return false;
-    }
     case XCB_FOCUS_OUT: {
         const auto* focus = static_cast<const xcb_focus_out_event_t*>(message);
         if (focus->mode == XCB_NOTIFY_MODE_UNGRAB && focus->event == m_grab) {

@@ -1,10 +1,11 @@
 #pragma once
 // The difference search of the document compare: a shortest edit script
 // between two arrays of line values, equal values standing for the same
-// line (the compare gives it the numbers of NumberLines, not bare hashes,
-// which different lines can share) (the linear-space middle-snake form of
-// the O(ND) algorithm: each box is split where a forward and a backward
-// search meet, and the halves are solved the same way, top left first).
+// line: the compare gives it the numbers of NumberLines, not bare hashes,
+// which different lines can share. The search is the linear-space
+// middle-snake form of the O(ND) algorithm: each box is split where a
+// forward and a backward search meet, and the halves are solved the same
+// way, top left first.
 // The script comes out as runs of added, deleted and modified lines.
 //
 // The search's time grows with the lines times the differences: for two

@@ -135,7 +135,7 @@ private:
                 entry = {hash, line + 1};
                 return line;
             }
-            if (entry.Hash == hash && Same(Text(entry.Line - 1), Text(line)))
+            if (entry.Hash == hash && SameLine(Text(entry.Line - 1), Text(line), m_ignoreCase, m_ignoreBlanks))
                 return entry.Line - 1;
         }
     }
@@ -143,12 +143,6 @@ private:
     {
         const qsizetype leftCount = m_left.size();
         return qsizetype(line) < leftCount ? m_left[line] : m_right[qsizetype(line) - leftCount];
-    }
-    bool Same(const QString& a, const QString& b) const
-    {
-        if (!m_ignoreCase && !m_ignoreBlanks)
-            return a == b;
-        return SameLine(a, b, m_ignoreCase, m_ignoreBlanks);
     }
     // Hashes of short lines or of a test's few values sit close together:
     // the multiplication spreads them over the table.
