@@ -343,6 +343,9 @@ TEST_F(BracketTest, ArrowKeyMatchesAndTheNextKeyTakesTheMarksAway)
     TCustomPlusMemo& memo = editor.Memo();
     memo.resize(300, 100);
     memo.show();
+    // Painted only once the window is on screen: the match below may end
+    // before its wait lets a single event through.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&memo));
     memo.SetText(u"x(y)\nz");
     memo.SetSelStart(0);
     QTest::keyClick(&memo, Qt::Key_Right);
