@@ -112,6 +112,23 @@ TTextArena::~TTextArena()
 {
     if (m_region)
         m_region->Release();
+    for (TTextRegion* region : m_ready)
+        region->Release();
+}
+
+void TTextArena::Prepare(qsizetype units, const std::atomic<bool>& stop)
+{
+    constexpr size_t kPage = 4096;
+    m_ready.reserve(m_ready.size() + size_t((std::max<qsizetype>(units, 0) + kRegionUnits - 1) / kRegionUnits));
+    for (qsizetype room = 0; room < units && !stop.load(std::memory_order_relaxed); room += kRegionUnits) {
+        TTextRegion* region = TTextRegion::Create();
+        if (!region)
+            return;
+        m_ready.push_back(region);
+        auto* bytes = reinterpret_cast<volatile char*>(region->Base());
+        for (size_t at = 0; at < kRegionBytes; at += kPage)
+            bytes[at] = 0;
+    }
 }
 
 char16_t* TTextArena::Allocate(qsizetype units, TTextRegion*& region)
@@ -121,7 +138,12 @@ char16_t* TTextArena::Allocate(qsizetype units, TTextRegion*& region)
     if (!m_region || m_region->Used + units > kRegionUnits) {
         if (m_region)
             m_region->Release();
-        m_region = TTextRegion::Create();
+        if (!m_ready.empty()) {
+            m_region = m_ready.back();
+            m_ready.pop_back();
+        } else {
+            m_region = TTextRegion::Create();
+        }
         m_newest = nullptr;
         if (!m_region)
             return nullptr;

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 class TTextRegion;
 
@@ -33,6 +34,12 @@ public:
     // Resizes the newest allocation in place; false when data is not the
     // newest or the region has no room.
     bool Resize(const char16_t* data, qsizetype oldUnits, qsizetype newUnits);
+    // Gets regions for about this many units from the system now, each page
+    // touched, for Allocate to hand out before it asks for new ones: the
+    // kernel's clearing of fresh pages, most of what writing a large text
+    // costs, can so be done ahead on another thread. Stops early once stop
+    // reads true. Called before the arena is used, on any thread.
+    void Prepare(qsizetype units, const std::atomic<bool>& stop);
 
     static constexpr qsizetype kRegionUnits = qsizetype(1) << 20; // 2 MB
     // Texts of at least this many units are written into regions.
@@ -41,6 +48,7 @@ public:
 private:
     TTextRegion* m_region = nullptr; // the region being filled; one reference
     const char16_t* m_newest = nullptr;
+    std::vector<TTextRegion*> m_ready; // prepared and not yet used; one reference each
 };
 
 class TBlockText

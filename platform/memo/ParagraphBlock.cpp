@@ -192,6 +192,15 @@ void TBlockWriter::UseArena()
         m_arena = std::make_unique<TTextArena>();
 }
 
+void TBlockWriter::UseArena(std::unique_ptr<TTextArena> arena)
+{
+    if (!arena || m_block.m_text.Capacity() > 0 || !m_done.empty()) {
+        UseArena();
+        return;
+    }
+    m_arena = std::move(arena);
+}
+
 void TBlockWriter::MakeRoom(qsizetype units)
 {
     TBlockText& text = m_block.m_text;

@@ -207,8 +207,10 @@ public:
     ~TBlockWriter();
 
     // Takes block storage from huge-page regions: for large texts only, as a
-    // region is 2 MB however little of it is used.
+    // region is 2 MB however little of it is used. Given an arena (one with
+    // regions prepared), before anything is written: that one.
     void UseArena();
+    void UseArena(std::unique_ptr<TTextArena> arena);
 
     // Appends text to the open paragraph (no line breaks in it).
     void Append(QStringView text)

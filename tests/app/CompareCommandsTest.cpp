@@ -27,8 +27,10 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -55,10 +57,10 @@ protected:
     }
     ~CompareCommandsTest() override { RemoveEditorParts(); }
 
-    // A Unicode page whose two sides hold the lines.
-    void SplitPage(const QStringList& left, const QStringList& right)
+    // A page (Unicode unless told) whose two sides hold the lines.
+    void SplitPage(const QStringList& left, const QStringList& right, int kind = pkUnicode)
     {
-        ASSERT_EQ(NewDocument(pkUnicode), 0);
+        ASSERT_EQ(NewDocument(kind), 0);
         Main()->Memo().Lines().Assign(left);
         D->HandleViewEvent(nullptr, evSplitVertical);
         ASSERT_TRUE(Split());
@@ -80,6 +82,28 @@ QStringList Numbered(const QString& prefix, int count)
     for (int i = 0; i < count; ++i)
         lines << prefix + QString::number(i);
     return lines;
+}
+
+// What an editor shows of a comparison: its rows, their colours, and their
+// marks with their notes written out.
+struct TShownRows
+{
+    QStringList Lines;
+    std::vector<std::tuple<TPlusColor, TPlusColor>> Colours;
+    std::vector<std::tuple<std::uint32_t, std::uint32_t, std::int32_t, QString>> Marks;
+
+    friend bool operator==(const TShownRows&, const TShownRows&) = default;
+};
+
+TShownRows ShownRows(const TBrnCustomMemo& editor)
+{
+    TShownRows shown{.Lines = editor.Memo().Lines().ToStringList()};
+    const TPlusDocument& document = editor.Memo().Document();
+    for (qsizetype row = 0; row < document.ParagraphCount(); ++row)
+        shown.Colours.emplace_back(document.ParBackground(row), document.ParForeground(row));
+    for (const TLineObj& mark : editor.ParseItems)
+        shown.Marks.emplace_back(mark.MarkColor, mark.KindColor, mark.LineNumber, mark.Notes.Text());
+    return shown;
 }
 
 // The same lines the other way round: the search for the few that stay in
@@ -160,11 +184,69 @@ TEST_F(CompareCommandsTest, LockedViewsShowTheSameRowsAfterTheCompare)
     EXPECT_EQ(Split()->Memo().TopLine(), Main()->Memo().TopLine());
 }
 
+// Long texts: the rows go into room made ready while the search ran, on
+// threads of its own (marks, and regions for the text, three of them here).
+// They are the rows written without it, in both kinds of editor: every line
+// in order, the fillers, the colours (the ANSI editor colours the text of a
+// row with notes only) and the notes.
+TEST_F(CompareCommandsTest, RowsWrittenIntoRoomMadeReadyAreTheRowsWrittenWithout)
+{
+    const QString tail = QStringLiteral(" of a text long enough to fill three regions; abcdefghijklmnopqrstuvw");
+    QStringList left;
+    QStringList right;
+    for (int i = 0; i < 30000; ++i) {
+        const QString line = QStringLiteral("line %1").arg(i) + tail;
+        left << line;
+        if (i % 997 == 5)
+            continue; // deleted
+        if (i % 3 == 0)
+            right << line + QStringLiteral(" changed");
+        else if (i % 5 == 1)
+            right << line.toUpper(); // changed but for the case of ASCII letters: no note
+        else
+            right << line;
+        if (i % 1009 == 7)
+            right << QStringLiteral("added %1").arg(i);
+    }
+    for (const int kind : {int(pkUnicode), int(pkAnsi)}) {
+        SCOPED_TRACE(kind);
+        SplitPage(left, right, kind);
+        std::vector<std::array<TShownRows, 2>> runs;
+        for (const qsizetype fromLines : {qsizetype(1), qsizetype(1) << 30}) {
+            Frame->RoomFromLines = fromLines;
+            ASSERT_EQ(Compare(), 0);
+            ASSERT_TRUE(Main()->CompareMode);
+            runs.push_back({ShownRows(*Main()), ShownRows(*Split())});
+            D->HandleEvent(nullptr, evRestoreCompare);
+            ASSERT_FALSE(Main()->CompareMode);
+            ASSERT_EQ(Main()->Memo().Lines().ToStringList(), left);
+        }
+        const TShownRows& main = runs[0][0];
+        ASSERT_GT(main.Lines.size(), left.size());
+        EXPECT_EQ(main.Lines.size(), runs[0][1].Lines.size());
+        EXPECT_TRUE(runs[0][0] == runs[1][0]);
+        EXPECT_TRUE(runs[0][1] == runs[1][1]);
+        // What the rows must show, whichever way they were written.
+        EXPECT_EQ(main.Lines[2], left[2]);
+        EXPECT_EQ(main.Colours[2], std::tuple(pcNoColor, pcNoColor));
+        EXPECT_EQ(std::get<3>(main.Marks[3]), left[3] + QStringLiteral(" <> ") + left[3] +
+                                                  QStringLiteral(" changed, "));
+        const qsizetype caseOnly = main.Lines.indexOf(left[11]);
+        ASSERT_GE(caseOnly, 0);
+        EXPECT_EQ(std::get<0>(main.Colours[caseOnly]), TPlusColor(CompareModifyColor));
+        EXPECT_EQ(std::get<1>(main.Colours[caseOnly]),
+                  kind == pkAnsi ? pcNoColor : TPlusColor(CompareOverviewRed));
+        EXPECT_TRUE(std::get<3>(main.Marks[std::size_t(caseOnly)]).isEmpty());
+    }
+}
+
 TEST_F(CompareCommandsTest, CancelKeepsBothTextsAndTheNextCompareShowsTheBar)
 {
     const QStringList left = Numbered("line ", 300);
     const QStringList right = Reversed(left);
     SplitPage(left, right);
+    // Room for the rows is being made ready meanwhile: the cancel lets it go.
+    Frame->RoomFromLines = 1;
     int pumps = 0;
     Frame->Pump = [&] {
         // The status bar's Cancel, as the user presses it meanwhile.

@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <functional>
@@ -44,17 +45,28 @@ bool SameIgnoringAsciiCase(const QString& a, const QString& b)
     return true;
 }
 
-// The mark of a row of a run: the split side shows the other colour of a
-// one-sided run (its added lines are the main side's deleted ones), and
-// lines that differ but for the case of ASCII letters get the note
+// The colour of a row of a run: the split side shows the other colour of a
+// one-sided run (its added lines are the main side's deleted ones).
+TColor RowColor(bool split, TColor color)
+{
+    if (split && (color == CompareAddColor || color == CompareDeleteColor))
+        return color == CompareAddColor ? CompareDeleteColor : CompareAddColor;
+    return color;
+}
+
+// Lines that differ but for the case of ASCII letters get the note
 // "this side <> the other, ".
+bool RowNoted(const QString& leftText, const QString& rightText)
+{
+    return !SameIgnoringAsciiCase(leftText, rightText);
+}
+
+// The mark of a row of a run, with its note.
 void NoteRow(TLineObj& mark, bool split, const QString& leftText, const QString& rightText, TColor color)
 {
-    if (color == CompareAddColor || color == CompareDeleteColor) {
-        const TColor other = color == CompareAddColor ? CompareDeleteColor : CompareAddColor;
-        mark.MarkColor = std::uint32_t(split ? other : color);
-    }
-    if (SameIgnoringAsciiCase(leftText, rightText))
+    if (color == CompareAddColor || color == CompareDeleteColor)
+        mark.MarkColor = std::uint32_t(RowColor(split, color));
+    if (!RowNoted(leftText, rightText))
         return;
     if (split)
         mark.Notes.Append(rightText, leftText);
@@ -130,8 +142,10 @@ void TMemoCompareEditor::StartRows()
     const TPlusDocument& document = m_editor.Memo().Document();
     m_limits = document.Buffer().Limits();
     m_rows = std::make_unique<TBlockWriter>(m_limits.TargetUnits, m_limits.TargetPars);
-    if (document.Buffer().TextLength(1) >= TTextArena::kLargeTextUnits)
-        m_rows->UseArena();
+    // Regions prepared for the rows are taken for a smaller text as well:
+    // it fills most of them.
+    if (m_room || document.Buffer().TextLength(1) >= TTextArena::kLargeTextUnits)
+        m_rows->UseArena(std::move(m_room));
     m_text.reset();
     m_rowCount = 0;
     m_ansi = m_editor.MemoKind == mkAnsi;
@@ -184,17 +198,17 @@ void TMemoCompareEditor::ClearLines()
 
 void TMemoCompareEditor::AppendLine(const QString& text, TLineObj mark)
 {
-    AppendText(text, mark);
+    AppendText(text, TColor(mark.MarkColor), !mark.Notes.isEmpty());
     AppendMark(std::move(mark));
 }
 
-void TMemoCompareEditor::AppendText(const QString& text, const TLineObj& mark)
+void TMemoCompareEditor::AppendText(const QString& text, TColor markColor, bool noted)
 {
     m_rows->Append(text);
     TParSlots paragraph;
-    if (const std::optional<TColor> textColor = RowTextColor(TColor(mark.MarkColor))) {
-        paragraph.Attributes.Background = TPlusColor(mark.MarkColor);
-        if (!m_ansi || !mark.Notes.isEmpty())
+    if (const std::optional<TColor> textColor = RowTextColor(markColor)) {
+        paragraph.Attributes.Background = TPlusColor(markColor);
+        if (!m_ansi || noted)
             paragraph.Attributes.Foreground = TPlusColor(*textColor);
     }
     m_rows->EndParagraph(paragraph);
@@ -211,9 +225,100 @@ std::vector<TLineObj>& TMemoCompareEditor::LineMarks()
     return m_building ? m_marks : m_editor.ParseItems;
 }
 
+void TMemoCompareEditor::TakeRoom(TRowRoom&& room)
+{
+    if (room.Marks.capacity() > m_marks.capacity()) {
+        m_marks = std::move(room.Marks);
+        m_marks.clear();
+    }
+    if (room.Text && m_building && m_rowCount == 0) {
+        m_room = std::move(room.Text);
+        StartRows();
+    }
+}
+
 void TMemoCompareEditor::ReserveLines(qsizetype lines)
 {
     m_marks.reserve(std::size_t(lines));
+}
+
+// ---------------------------------------------------------------------------
+// TRowRooms
+
+TRowRooms::~TRowRooms()
+{
+    Drop();
+}
+
+void TRowRooms::Start(const QStringList& left, const QStringList& right, qsizetype fromLines)
+{
+    Drop();
+    m_stop = false;
+    const qsizetype most = left.size() + right.size();
+    const qsizetype least = std::max(left.size(), right.size());
+    if (least < fromLines)
+        return;
+    const auto start = [this](std::size_t thread, auto&& work) {
+        try {
+            m_threads.at(thread) = std::thread(std::forward<decltype(work)>(work));
+        } catch (const std::system_error&) {
+            // Written without it: the rows take their room as they go.
+        }
+    };
+    // Each side's marks and text on threads of their own: the kernel hands
+    // out pages to a few threads at once faster than to one.
+    for (std::size_t side = 0; side < m_rooms.size(); ++side) {
+        TRowRoom& room = m_rooms[side];
+        start(2 * side, [this, &room, most, least] {
+            try {
+                room.Marks.reserve(std::size_t(most));
+                // Constructed marks are the pages touched; the rows are
+                // written over them once the marks are cleared.
+                while (qsizetype(room.Marks.size()) < least && !m_stop.load(std::memory_order_relaxed))
+                    room.Marks.resize(std::size_t(std::min(least, qsizetype(room.Marks.size()) + kStep)));
+            } catch (...) {
+                room.Marks = {}; // the rows take their room as they go
+            }
+        });
+        start(2 * side + 1, [this, &room, lines = side == 0 ? left : right] {
+            try {
+                // The side's text with its line breaks, and a little for the
+                // room blocks leave at their ends. A text of two regions or
+                // more fills most of them.
+                qsizetype units = lines.size();
+                for (const QString& line : lines)
+                    units += line.size();
+                if (units >= 2 * TTextArena::kRegionUnits && !m_stop.load(std::memory_order_relaxed)) {
+                    auto text = std::make_unique<TTextArena>();
+                    text->Prepare(units + units / 32, m_stop);
+                    room.Text = std::move(text);
+                }
+            } catch (...) {
+                room.Text.reset(); // the rows take their room as they go
+            }
+        });
+    }
+}
+
+TRowRoom TRowRooms::Take(int side)
+{
+    for (std::size_t thread = 2 * std::size_t(side); thread < 2 * std::size_t(side) + 2; ++thread)
+        if (m_threads.at(thread).joinable())
+            m_threads[thread].join();
+    TRowRoom room = std::move(m_rooms[std::size_t(side)]);
+    m_rooms[std::size_t(side)] = {};
+    room.Marks.clear();
+    return room;
+}
+
+void TRowRooms::Drop()
+{
+    m_stop = true;
+    for (std::thread& thread : m_threads)
+        if (thread.joinable())
+            thread.join();
+    for (TRowRoom& room : m_rooms)
+        room = {};
 }
 
 // ---------------------------------------------------------------------------
@@ -317,21 +422,32 @@ bool TCompareFrame::CompareLists(const QStringList& left, const QStringList& rig
     m_rightLines = right;
     if (m_leftLines.isEmpty() || m_rightLines.isEmpty())
         return false;
+    m_rooms.Start(m_leftLines, m_rightLines, RoomFromLines);
     // The search compares numbers that stand for the lines' texts: two
     // different lines never count as the same because their hashes agree.
     const TNumberedLines numbered = NumberLines(m_leftLines, m_rightLines, false, false);
     m_lastPump = 0;
     bool result = false;
     m_textsUnchanged = std::move(textsUnchanged);
+    // A frame deleted from inside the pump has let the search go on its own
+    // (see the destructor): then nothing of it is touched afterwards.
+    const QPointer<TCompareFrame> alive(this);
     try {
         result = m_diff->FindChanges(std::span(numbered.Left), std::span(numbered.Right));
     } catch (...) {
+        if (!alive)
+            throw;
+        m_rooms.Drop();
         m_textsUnchanged = nullptr;
         if (m_doneAfterRun)
             FreeCompareObjects();
         throw;
     }
+    if (!alive)
+        return false;
     m_textsUnchanged = nullptr;
+    if (!result)
+        m_rooms.Drop();
     if (m_doneAfterRun) {
         FreeCompareObjects();
         return false;
@@ -389,26 +505,35 @@ void TCompareFrame::ShowDifferences(ICompareEditor& e1, ICompareEditor& e2)
     for (const TDiffChange& change : m_diff->Changes())
         if (change.Kind == dkAdd)
             rows += change.Count;
+    e1.TakeRoom(m_rooms.Take(0));
+    e2.TakeRoom(m_rooms.Take(1));
     e1.ReserveLines(rows);
     e2.ReserveLines(rows);
 
-    // The rows are written on several threads at once, one for each side
-    // (or for each part of a side the editor takes apart): most of what a
+    // The rows are written on several threads at once: for each side its
+    // texts (or its whole rows, for an editor that does not take them
+    // apart), and the marks of both sides on one more. Most of what a
     // million rows cost is memory the kernel hands out page by page, which
-    // several threads get about as many times as fast. Each thread touches
-    // one editor's rows (or one part of them) only; all have ended before
-    // the locks go.
+    // several threads get about as many times as fast. The marks of both
+    // sides are written together because each side's notes hold on to the
+    // lines of both: counted by one thread, a line's count is not fought
+    // over. Each thread touches its own editors' rows (or parts of them)
+    // only; all have ended before the locks go.
     std::vector<std::function<void()>> parts;
+    ICompareEditor* marksOf[2] = {nullptr, nullptr};
     for (const auto& [editor, leftSide] : {std::pair{&e1, true}, std::pair{&e2, false}}) {
-        const bool split = editor->IsSplit();
-        ICompareEditor& target = *editor;
-        if (target.TakesRowsApart()) {
-            parts.push_back([this, &target, leftSide, split] { WriteRows(target, leftSide, split, rpText); });
-            parts.push_back([this, &target, leftSide, split] { WriteRows(target, leftSide, split, rpMarks); });
+        ICompareEditor* const target = editor;
+        ICompareEditor* const left = leftSide ? target : nullptr;
+        ICompareEditor* const right = leftSide ? nullptr : target;
+        if (target->TakesRowsApart()) {
+            parts.push_back([this, left, right] { WriteRows(left, right, rpText); });
+            marksOf[leftSide ? 0 : 1] = target;
         } else {
-            parts.push_back([this, &target, leftSide, split] { WriteRows(target, leftSide, split, rpWhole); });
+            parts.push_back([this, left, right] { WriteRows(left, right, rpWhole); });
         }
     }
+    if (marksOf[0] || marksOf[1])
+        parts.push_back([this, marksOf] { WriteRows(marksOf[0], marksOf[1], rpMarks); });
     std::vector<std::exception_ptr> failures(parts.size());
     std::vector<std::thread> threads;
     struct TJoin
@@ -446,10 +571,10 @@ void TCompareFrame::ShowDifferences(ICompareEditor& e1, ICompareEditor& e2)
             std::rethrow_exception(failure);
 }
 
-void TCompareFrame::WriteRows(ICompareEditor& editor, bool leftSide, bool split, TRowPart part) const
+void TCompareFrame::WriteRows(ICompareEditor* left, ICompareEditor* right, TRowPart part) const
 {
-    // The lines are read in place, not copied: the other side's thread
-    // reads them as well, and a copy would write to the line.
+    // The lines are read in place, not copied: the other threads read them
+    // as well, and a copy would write to the line.
     const QStringList& leftLines = m_leftLines;
     const QStringList& rightLines = m_rightLines;
     const QString none;
@@ -459,31 +584,51 @@ void TCompareFrame::WriteRows(ICompareEditor& editor, bool leftSide, bool split,
     const auto rightAt = [&](qsizetype i) -> const QString& {
         return i >= 0 && i < rightLines.size() ? rightLines[i] : none;
     };
-    const auto append = [&](const QString& text, TLineObj&& mark) {
-        switch (part) {
-        case rpWhole:
-            editor.AppendLine(text, std::move(mark));
-            break;
-        case rpText:
-            editor.AppendText(text, mark);
-            break;
-        case rpMarks:
-            editor.AppendMark(std::move(mark));
-            break;
-        }
+    struct TSide
+    {
+        ICompareEditor* Editor;
+        bool Left;
+        bool Split;
     };
+    std::vector<TSide> sides;
+    for (const auto& [editor, leftSide] : {std::pair{left, true}, std::pair{right, false}})
+        if (editor)
+            sides.push_back({editor, leftSide, editor->IsSplit()});
+
     // A row the two sides share.
     const auto same = [&](int l, int r) {
-        append(leftSide ? leftAt(l) : rightAt(r),
-               TLineObj{.MarkColor = std::uint32_t(clWindow), .LineNumber = (leftSide ? l : r) + 1});
+        for (const TSide& side : sides) {
+            const QString& text = side.Left ? leftAt(l) : rightAt(r);
+            if (part == rpText) {
+                side.Editor->AppendText(text, clWindow, false);
+                continue;
+            }
+            TLineObj mark{.MarkColor = std::uint32_t(clWindow), .LineNumber = (side.Left ? l : r) + 1};
+            if (part == rpWhole)
+                side.Editor->AppendLine(text, std::move(mark));
+            else
+                side.Editor->AppendMark(std::move(mark));
+        }
     };
     // A row of a run, its mark with its note: the left text or the right
     // one (either may be a filler's nothing) and the side's line number.
+    // The text alone needs no note, only whether there is one: a note
+    // holds on to both lines, which every thread would then count at once.
     const auto noted = [&](const QString& leftText, const QString& rightText, TColor color, int leftNumber,
                            int rightNumber) {
-        TLineObj mark{.MarkColor = std::uint32_t(color), .LineNumber = leftSide ? leftNumber : rightNumber};
-        NoteRow(mark, split, leftText, rightText, color);
-        append(leftSide ? leftText : rightText, std::move(mark));
+        for (const TSide& side : sides) {
+            const QString& text = side.Left ? leftText : rightText;
+            if (part == rpText) {
+                side.Editor->AppendText(text, RowColor(side.Split, color), RowNoted(leftText, rightText));
+                continue;
+            }
+            TLineObj mark{.MarkColor = std::uint32_t(color), .LineNumber = side.Left ? leftNumber : rightNumber};
+            NoteRow(mark, side.Split, leftText, rightText, color);
+            if (part == rpWhole)
+                side.Editor->AppendLine(text, std::move(mark));
+            else
+                side.Editor->AppendMark(std::move(mark));
+        }
     };
 
     int l = 0;
@@ -515,7 +660,8 @@ void TCompareFrame::WriteRows(ICompareEditor& editor, bool leftSide, bool split,
     while (l < leftLines.size())
         same(l++, r++);
     if (part != rpMarks)
-        editor.LinesDone();
+        for (const TSide& side : sides)
+            side.Editor->LinesDone();
 }
 
 void TCompareFrame::AddLineNote(ICompareEditor& editor, const QString& leftText, const QString& rightText, TColor color)
@@ -583,6 +729,7 @@ void TCompareFrame::CancelCompare()
     if (!m_diff)
         return;
     m_diff->CancelRun();
+    m_rooms.Drop();
     if (OnCancelled)
         OnCancelled();
 }
@@ -657,6 +804,7 @@ void TCompareFrame::DoneCompare()
 void TCompareFrame::FreeCompareObjects()
 {
     m_doneAfterRun = false;
+    m_rooms.Drop();
     m_diff.reset();
     m_leftLines.clear();
     m_rightLines.clear();

@@ -10,6 +10,7 @@
 // loop a turn now and then (Pump), through which CancelCompare arrives.
 
 #include "core/constants/BrnConstU.h"
+#include "platform/memo/BlockText.h"
 #include "platform/memo/ParagraphBuffer.h"
 #include "platform/ui/ColorValues.h"
 #include "tools/compare/DiffUnit.h"
@@ -19,8 +20,11 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class QLineEdit;
@@ -36,6 +40,14 @@ inline constexpr TColor CompareDeleteColor = 0xFFF3ED; // a line or filler of a 
 inline constexpr TColor CompareOverviewBlue = 0xFF0000;
 inline constexpr TColor CompareOverviewRed = 0x0000FF;
 inline constexpr TColor CompareBarFrameColor = 0xC0C0C0;
+
+// Room for one side's rows, taken from the system while the search ran:
+// empty marks with their capacity, and an arena with regions for the text.
+struct TRowRoom
+{
+    std::vector<TLineObj> Marks;
+    std::unique_ptr<TTextArena> Text;
+};
 
 // What the frame needs of an editor it rewrites.
 class ICompareEditor
@@ -55,6 +67,9 @@ public:
     // One more line, with its mark.
     virtual void AppendLine(const QString& text, TLineObj mark) = 0;
     virtual std::vector<TLineObj>& LineMarks() = 0;
+    // Given after ClearLines, before the first line: room the editor may
+    // keep its rows in.
+    virtual void TakeRoom(TRowRoom&&) {}
     // Told before the first line how many will come.
     virtual void ReserveLines(qsizetype) {}
     // Told after the last line, on the thread that appended the lines.
@@ -62,9 +77,10 @@ public:
     // An editor that takes a line's text and its mark apart is given them
     // on two threads at once: AppendText (and then LinesDone) on one,
     // AppendMark on the other, each for every line in order, in place of
-    // AppendLine. AppendText is given the mark as AppendMark will have it.
+    // AppendLine. AppendText is given the colour the mark will have, and
+    // whether it will carry notes.
     virtual bool TakesRowsApart() const { return false; }
-    virtual void AppendText(const QString&, const TLineObj&) {}
+    virtual void AppendText(const QString&, TColor /*markColor*/, bool /*noted*/) {}
     virtual void AppendMark(TLineObj) {}
 };
 
@@ -90,10 +106,11 @@ public:
     void ClearLines() override;
     void AppendLine(const QString& text, TLineObj mark) override;
     std::vector<TLineObj>& LineMarks() override;
+    void TakeRoom(TRowRoom&& room) override;
     void ReserveLines(qsizetype lines) override;
     void LinesDone() override;
     bool TakesRowsApart() const override { return true; }
-    void AppendText(const QString& text, const TLineObj& mark) override;
+    void AppendText(const QString& text, TColor markColor, bool noted) override;
     void AppendMark(TLineObj mark) override;
 
 private:
@@ -104,6 +121,7 @@ private:
     // and their marks; the editor's once it is released (they are written
     // away from the editor, and from its thread).
     std::unique_ptr<TBlockWriter> m_rows;
+    std::unique_ptr<TTextArena> m_room; // prepared for the rows' text
     std::unique_ptr<TParagraphBuffer> m_text;
     std::vector<TLineObj> m_marks;
     TBlockLimits m_limits;
@@ -113,6 +131,38 @@ private:
 };
 
 class TComparePaintBox;
+
+// Room for both sides' rows, made ready on threads of its own while the
+// search runs. On a long comparison most of what writing the rows costs is
+// the kernel handing out fresh pages, and the search leaves the other cores
+// idle meanwhile.
+class TRowRooms
+{
+public:
+    TRowRooms() = default;
+    ~TRowRooms();
+    TRowRooms(const TRowRooms&) = delete;
+    TRowRooms& operator=(const TRowRooms&) = delete;
+
+    // For these lists, unless both are shorter than fromLines: room for a
+    // mark for every line of both (no more rows can come), of which as much
+    // as the longer list needs (no fewer can) is touched now, and for a
+    // side whose text fills two regions or more, regions for its text (the
+    // rows are its lines and empty fillers). A side whose room cannot be
+    // had, or whose thread cannot start, gets none or less.
+    void Start(const QStringList& left, const QStringList& right, qsizetype fromLines);
+    // A side's room (0 the left one); waits for its thread.
+    TRowRoom Take(int side);
+    // Stops the threads at once and lets the room go.
+    void Drop();
+    // Marks touched by a thread between two looks at Drop.
+    static constexpr qsizetype kStep = 1 << 16;
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::array<TRowRoom, 2> m_rooms;
+    std::array<std::thread, 4> m_threads; // each side's marks and text
+};
 
 class TCompareFrame : public QWidget
 {
@@ -137,9 +187,11 @@ public:
     bool Comparing() const { return m_diff && m_diff->Running(); }
     // Rewrites both editors from the runs, row for row. An exception while
     // rewriting still draws the overview and releases both update locks.
-    // The editors' rows are appended on several threads at once, one for
-    // each editor (or each part of one, ICompareEditor::TakesRowsApart):
-    // what appends them may touch nothing the editors, or parts, share.
+    // The editors' rows are appended on several threads at once: one for
+    // each editor, or, for editors that take them apart
+    // (ICompareEditor::TakesRowsApart), one for each one's texts and one for
+    // the marks of both. What appends them may touch nothing the editors,
+    // or parts, share.
     void ShowDifferences(ICompareEditor& left, ICompareEditor& right);
     void AddLineNote(ICompareEditor& editor, const QString& leftText, const QString& rightText, TColor color);
     void DrawOverview(ICompareEditor& left, ICompareEditor& right);
@@ -174,6 +226,9 @@ public:
     std::function<void()> Pump;
     // The height the overview is scaled to; 0: the screen's.
     int OverviewHeight = 0;
+    // Lists shorter than this get no room for their rows made ready while
+    // the search runs: not worth the threads.
+    qsizetype RoomFromLines = 1 << 14;
 
     // The overview: the picture, and its marks (row y and colour) in order.
     const QImage& OverviewPicture() const { return m_overview; }
@@ -208,17 +263,18 @@ protected:
 private:
     void DefaultPump();
     void FreeCompareObjects();
-    // Appends one side's rows, from the runs: whole, or their texts or
-    // their marks only.
+    // Appends rows from the runs to the sides given (the other is null):
+    // whole, or their texts or their marks only.
     enum TRowPart
     {
         rpWhole,
         rpText,
         rpMarks,
     };
-    void WriteRows(ICompareEditor& editor, bool leftSide, bool split, TRowPart part) const;
+    void WriteRows(ICompareEditor* left, ICompareEditor* right, TRowPart part) const;
 
     std::unique_ptr<TDiff> m_diff;
+    TRowRooms m_rooms; // from a search's start to its rows
     std::function<bool()> m_textsUnchanged; // during a run
     QStringList m_leftLines;
     QStringList m_rightLines;
