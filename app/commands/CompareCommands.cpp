@@ -160,8 +160,12 @@ int CompareDocuments(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
         TLoopGuard::EndOnClose, TLoopGuard::LetsInputThrough);
     const bool differences =
         frame->CompareLists(main->Memo().Lines().ToStringList(), split->Memo().Lines().ToStringList(), unchanged);
-    if (!frameAlive || !mainAlive || !splitAlive)
+    if (!frameAlive)
         return 0;
+    if (!mainAlive || !splitAlive) {
+        frame->DropRowRoom();
+        return 0;
+    }
     if (differences && !state.CompareCancelled && !unchanged())
         frame->CancelCompare();
     if (differences && !state.CompareCancelled) {

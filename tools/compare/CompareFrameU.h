@@ -197,6 +197,9 @@ public:
     void DrawOverview(ICompareEditor& left, ICompareEditor& right);
     // Stops a running search and tells the dispatcher (OnCancelled).
     void CancelCompare();
+    // Lets go the room made ready for the rows of a search whose rows will
+    // not be written (ShowDifferences takes it, a cancel lets it go).
+    void DropRowRoom() { m_rooms.Drop(); }
     void SetCompareBarVisible(bool visible);
     // The bar belongs to one page, named by its owner (the page's main
     // editor): ShowBarFor shows it for that page, HideBar hides it for good,
