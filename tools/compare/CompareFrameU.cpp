@@ -64,8 +64,7 @@ bool RowNoted(const QString& leftText, const QString& rightText)
 // The mark of a row of a run, with its note.
 void NoteRow(TLineObj& mark, bool split, const QString& leftText, const QString& rightText, TColor color)
 {
-    if (color == CompareAddColor || color == CompareDeleteColor)
-        mark.MarkColor = std::uint32_t(RowColor(split, color));
+    mark.MarkColor = std::uint32_t(RowColor(split, color));
     if (!RowNoted(leftText, rightText))
         return;
     if (split)
@@ -227,10 +226,8 @@ std::vector<TLineObj>& TMemoCompareEditor::LineMarks()
 
 void TMemoCompareEditor::TakeRoom(TRowRoom&& room)
 {
-    if (room.Marks.capacity() > m_marks.capacity()) {
+    if (room.Marks.capacity() > m_marks.capacity())
         m_marks = std::move(room.Marks);
-        m_marks.clear();
-    }
     if (room.Text && m_building && m_rowCount == 0) {
         m_room = std::move(room.Text);
         StartRows();
@@ -595,19 +592,21 @@ void TCompareFrame::WriteRows(ICompareEditor* left, ICompareEditor* right, TRowP
         if (editor)
             sides.push_back({editor, leftSide, editor->IsSplit()});
 
+    // A row with its mark, whole or the mark alone.
+    const auto put = [part](const TSide& side, const QString& text, TLineObj&& mark) {
+        if (part == rpWhole)
+            side.Editor->AppendLine(text, std::move(mark));
+        else
+            side.Editor->AppendMark(std::move(mark));
+    };
     // A row the two sides share.
     const auto same = [&](int l, int r) {
         for (const TSide& side : sides) {
             const QString& text = side.Left ? leftAt(l) : rightAt(r);
-            if (part == rpText) {
+            if (part == rpText)
                 side.Editor->AppendText(text, clWindow, false);
-                continue;
-            }
-            TLineObj mark{.MarkColor = std::uint32_t(clWindow), .LineNumber = (side.Left ? l : r) + 1};
-            if (part == rpWhole)
-                side.Editor->AppendLine(text, std::move(mark));
             else
-                side.Editor->AppendMark(std::move(mark));
+                put(side, text, TLineObj{.MarkColor = std::uint32_t(clWindow), .LineNumber = (side.Left ? l : r) + 1});
         }
     };
     // A row of a run, its mark with its note: the left text or the right
@@ -624,10 +623,7 @@ void TCompareFrame::WriteRows(ICompareEditor* left, ICompareEditor* right, TRowP
             }
             TLineObj mark{.MarkColor = std::uint32_t(color), .LineNumber = side.Left ? leftNumber : rightNumber};
             NoteRow(mark, side.Split, leftText, rightText, color);
-            if (part == rpWhole)
-                side.Editor->AppendLine(text, std::move(mark));
-            else
-                side.Editor->AppendMark(std::move(mark));
+            put(side, text, std::move(mark));
         }
     };
 

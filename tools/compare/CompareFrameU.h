@@ -155,10 +155,11 @@ public:
     TRowRoom Take(int side);
     // Stops the threads at once and lets the room go.
     void Drop();
+
+private:
     // Marks touched by a thread between two looks at Drop.
     static constexpr qsizetype kStep = 1 << 16;
 
-private:
     std::atomic<bool> m_stop{false};
     std::array<TRowRoom, 2> m_rooms;
     std::array<std::thread, 4> m_threads; // each side's marks and text
