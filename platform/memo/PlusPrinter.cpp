@@ -4,6 +4,7 @@
 #include "platform/memo/PlusPrintPreview.h"
 #include "platform/ui/Colors.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -202,12 +203,101 @@ bool RunsRightToLeft(const TPlusStyledParagraph& paragraph)
 }
 
 
+// The faults tests stand in for: a folder that refuses new files, and the
+// room left on the disk of the file printed to (< 0: as much as it has).
+bool s_newFilesRefused = false;
+qint64 s_diskRoom = -1;
+
+// A new file of a name of its own in folder, "<folder>/<stem>.<random>.part",
+// made with mode, or with that of the file modeOf where there is one: its
+// name, or "" when the folder makes none.
+QString MakeNewFile(const QString& folder, const QString& stem, mode_t mode, const QByteArray& modeOf = {})
+{
+    for (int tries = 0; tries < 16; ++tries) {
+        const QString name = QStringLiteral("%1/%2.%3.part")
+                                 .arg(folder, stem)
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+        const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            struct stat existing{};
+            if (!modeOf.isEmpty() && ::stat(modeOf.constData(), &existing) == 0)
+                ::fchmod(fd, existing.st_mode & 07777);
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
+}
+
+// Room on the disk for size bytes of the file, before a byte of it
+// changes, so that a disk too full for them leaves it as it was. A file
+// system that makes no room ahead is written as it comes.
+bool MakeRoom(int fd, off_t size)
+{
+    if (s_diskRoom >= 0 && size > s_diskRoom) {
+        errno = ENOSPC;
+        return false;
+    }
+    int made = 0;
+    do
+        made = size > 0 ? ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) : 0;
+    while (made != 0 && errno == EINTR);
+    return made == 0 || errno == EOPNOTSUPP || errno == ENOSYS;
+}
+
+// Copies the bytes of the file from into the file to, written in place, on
+// the disk before it returns: it keeps its own mode and owner. False when
+// it cannot, or the copy fails on its way.
+bool CopyInto(const QString& from, const QString& to)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    const int out = in >= 0 ? ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CLOEXEC) : -1;
+    struct stat pages{};
+    bool copied = out >= 0 && ::fstat(in, &pages) == 0 && MakeRoom(out, pages.st_size);
+    off_t done = 0;
+    char buffer[64 * 1024];
+    while (copied) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            copied = got == 0;
+            break;
+        }
+        for (ssize_t put = 0; copied && put < got;) {
+            const ssize_t n = ::write(out, buffer + put, size_t(got - put));
+            if (n < 0 && errno == EINTR)
+                continue;
+            copied = n > 0;
+            put += std::max<ssize_t>(n, 0);
+        }
+        done += got;
+    }
+    // What the file held past the pages goes.
+    copied = copied && ::ftruncate(out, done) == 0 && ::fsync(out) == 0;
+    if (out >= 0 && ::close(out) != 0)
+        copied = false;
+    if (in >= 0)
+        ::close(in);
+    return copied;
+}
+
 // Where a print to a file goes while it prints: a new file beside the one
 // chosen, which takes the chosen name only once the print is complete. A
 // print that is cancelled, that fails or that the end of the session stops
 // leaves the file that was there before, or none, rather than the pages
 // printed so far under the chosen name (and the PDF printer finishes a file
 // it is told to abort).
+//
+// A folder that lets the file chosen be written but makes no new file in
+// it (one of someone else's) has the pages go to a new file in the
+// temporary folder, copied into the file chosen once the print is
+// complete: written in place, a print stopped on its way left its first
+// pages under the name of the file that was there. A file that is not
+// there, or that cannot be written, is written in place as before, where
+// the print fails at its start and says so.
 class TPrintFile
 {
 public:
@@ -222,24 +312,15 @@ public:
         // A device or a pipe is written as it is.
         if (target.exists() && !target.isFile())
             return;
-        const QString folder = target.absolutePath();
-        for (int tries = 0; tries < 16 && m_partial.isEmpty(); ++tries) {
-            const QString name = QStringLiteral("%1/.%2.%3.part")
-                                     .arg(folder, target.fileName())
-                                     .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
-            // Made with the mode a new file gets; an existing file's is kept.
-            const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                struct stat existing{};
-                if (::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &existing) == 0)
-                    ::fchmod(fd, existing.st_mode & 07777);
-                ::close(fd);
-                m_partial = name;
-            } else if (errno != EEXIST) {
-                break;
-            }
+        const QByteArray path = QFile::encodeName(target.absoluteFilePath());
+        // Made with the mode a new file gets; an existing file's is kept.
+        if (!s_newFilesRefused)
+            m_partial = MakeNewFile(target.absolutePath(), u'.' + target.fileName(), 0666, path);
+        if (m_partial.isEmpty() && target.exists() && ::access(path.constData(), W_OK) == 0) {
+            // Readable by the user alone, as it lies in a folder of all.
+            m_partial = MakeNewFile(QDir::tempPath(), QStringLiteral("orvanta-print"), 0600);
+            m_copy = !m_partial.isEmpty();
         }
-        // In a folder it cannot write in, the file is written in place.
         if (m_partial.isEmpty())
             return;
         m_final = target.absoluteFilePath();
@@ -249,7 +330,7 @@ public:
     {
         if (m_partial.isEmpty())
             return;
-        if (!m_committed)
+        if (!m_committed || m_copy)
             ::unlink(QFile::encodeName(m_partial).constData());
         m_printer.setOutputFileName(m_chosen);
     }
@@ -257,17 +338,22 @@ public:
     TPrintFile& operator=(const TPrintFile&) = delete;
 
     // The print is complete, and the printer done with the file: it takes
-    // the chosen name, on the disk before it does. False when it cannot.
+    // the chosen name, or its bytes go into the file chosen, on the disk
+    // before it does. False when it cannot.
     bool Commit()
     {
         if (m_partial.isEmpty())
             return true;
         const QByteArray partial = QFile::encodeName(m_partial);
-        const int fd = ::open(partial.constData(), O_WRONLY | O_CLOEXEC);
-        const bool synced = fd >= 0 && ::fsync(fd) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        m_committed = synced && ::rename(partial.constData(), QFile::encodeName(m_final).constData()) == 0;
+        if (m_copy) {
+            m_committed = CopyInto(m_partial, m_final);
+        } else {
+            const int fd = ::open(partial.constData(), O_WRONLY | O_CLOEXEC);
+            const bool synced = fd >= 0 && ::fsync(fd) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            m_committed = synced && ::rename(partial.constData(), QFile::encodeName(m_final).constData()) == 0;
+        }
         if (!m_committed)
             qWarning("print: could not write %s", qPrintable(m_final));
         return m_committed;
@@ -278,6 +364,8 @@ private:
     QString m_chosen;
     QString m_final;
     QString m_partial;
+    // The pages are copied into the file, not renamed over it.
+    bool m_copy = false;
     bool m_committed = false;
 };
 
@@ -740,6 +828,12 @@ void TPlusPrinter::PrepareDevice(QPrinter& printer) const
 {
     printer.setDocName(Title);
     printer.setPageMargins(Margins, QPageLayout::Millimeter);
+}
+
+void TPlusPrinter::SetFileFaultsForTesting(bool newFilesRefused, qint64 room)
+{
+    s_newFilesRefused = newFilesRefused;
+    s_diskRoom = room;
 }
 
 bool TPlusPrinter::PrintPages(QPrinter& printer)

@@ -148,6 +148,12 @@ public:
     // Called with the preview dialog before it is shown.
     std::function<void(TPlusPrintPreview& dialog)> OnPreview;
 
+    // For tests, which run as root, who may make a file in any folder: from
+    // now on a print to a file takes the folder of the file chosen for one
+    // that refuses new files, as a folder of someone else's may; and with
+    // room >= 0, that file's disk for one with room bytes left.
+    static void SetFileFaultsForTesting(bool newFilesRefused, qint64 room = -1);
+
 private:
     friend class TPlusPrintPreview;
     struct TMetrics;

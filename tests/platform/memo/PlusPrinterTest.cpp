@@ -156,8 +156,12 @@ TEST_F(Print, PrintsEveryPageOrTheRangeAskedForToAPdf)
 // before, as it was, or none, where the PDF printer finished the pages it
 // had under the name chosen. One that completes replaces the file, keeping
 // its mode, or what a link names. Nothing else is left in the folder, and
-// the printer keeps the name chosen. One from the preview that cannot write
-// its file says so.
+// the printer keeps the name chosen. Where the folder refuses new files
+// (one of someone else's, holding a file the user may write), the pages go
+// to the temporary folder and are copied into the file once complete, and
+// nothing of them stays there; a disk with no room for them says so and
+// leaves the file as it was. One from the preview that cannot write its
+// file says so.
 TEST_F(Print, APrintToAFileReplacesItOnlyOnceComplete)
 {
     memo.SetText(NumberedLines(300));
@@ -167,17 +171,38 @@ TEST_F(Print, APrintToAFileReplacesItOnlyOnceComplete)
     const QString linked = dir.filePath(QStringLiteral("linked.pdf"));
     const mode_t mask = ::umask(0);
     ::umask(mask);
+    // The temporary folder of this test alone, to see what is left in it.
+    QTemporaryDir temp;
+    const QByteArray tempBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    struct TRestore {
+        QByteArray Temp;
+        ~TRestore()
+        {
+            TPlusPrinter::SetFileFaultsForTesting(false);
+            if (Temp.isNull())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", Temp);
+        }
+    } restore{tempBefore};
     struct TCase {
         const char* What;
         bool Before; // a file of that name
         bool Link; // the name is a link to linked.pdf
         bool Stop;
+        bool Refused = false; // the folder refuses new files
+        qint64 Room = -1; // the bytes left on the disk
     } cases[] = {
         {"no file, stopped", false, false, true},
         {"a file, stopped", true, false, true},
         {"no file, complete", false, false, false},
         {"a file, complete", true, false, false},
         {"a link, complete", true, true, false},
+        {"a file in a folder that refuses new files, stopped", true, false, true, true},
+        {"a file in a folder that refuses new files, complete", true, false, false, true},
+        {"a link in a folder that refuses new files, complete", true, true, false, true},
+        {"a file in a folder that refuses new files, no room on the disk", true, false, false, true, 1000},
     };
     auto contents = [](const QString& file) {
         QFile read(file);
@@ -187,6 +212,8 @@ TEST_F(Print, APrintToAFileReplacesItOnlyOnceComplete)
         SCOPED_TRACE(c.What);
         QFile::remove(path);
         QFile::remove(linked);
+        TPlusPrinter::SetFileFaultsForTesting(c.Refused, c.Room);
+        const bool printed = !c.Stop && c.Room < 0;
         const QString written = c.Link ? linked : path;
         if (c.Before) {
             QFile before(written);
@@ -194,8 +221,9 @@ TEST_F(Print, APrintToAFileReplacesItOnlyOnceComplete)
             before.write("the file before");
             before.close();
             ASSERT_EQ(::chmod(QFile::encodeName(written).constData(), 0640), 0);
-            if (c.Link)
+            if (c.Link) {
                 ASSERT_TRUE(QFile::link(linked, path));
+            }
         }
         bool untouched = true;
         printer.CarryOn = [&](qint64 done, qint64 total) {
@@ -206,8 +234,9 @@ TEST_F(Print, APrintToAFileReplacesItOnlyOnceComplete)
         pdf.setOutputFormat(QPrinter::PdfFormat);
         pdf.setPageSize(QPageSize(QPageSize::A4));
         pdf.setOutputFileName(path);
-        EXPECT_EQ(printer.Print(pdf), !c.Stop);
+        EXPECT_EQ(printer.Print(pdf), printed);
         EXPECT_EQ(pdf.outputFileName(), path);
+        EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
         EXPECT_TRUE(untouched) << "the file chosen stays as it was while the print runs";
         QStringList left{QStringLiteral("out.pdf")};
         if (c.Link)
@@ -216,9 +245,10 @@ TEST_F(Print, APrintToAFileReplacesItOnlyOnceComplete)
             left.clear();
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
                   left);
-        if (c.Link)
+        if (c.Link) {
             EXPECT_TRUE(QFileInfo(path).isSymLink());
-        if (c.Stop) {
+        }
+        if (!printed) {
             EXPECT_EQ(contents(written), c.Before ? QByteArray("the file before") : QByteArray());
         } else {
             EXPECT_TRUE(contents(written).startsWith("%PDF"));
