@@ -201,6 +201,7 @@ int ShowReloadButton(TOvEventHandler& d, QObject*, TEventId, TViewArgs& a)
     }
     bar->SetButtonGlyph(kReloadPanel, glyph);
     bar->SetButtonVisible(kReloadPanel, !text.isEmpty());
+    bar->SetButtonCancelsWork(kReloadPanel, a.J1 == 3);
     d.HandleViewEvent(nullptr, evSetStatusText, {.S1 = text, .J1 = kReloadPanel});
     if (!d.State().Updating)
         bar->Invalidate();

@@ -1134,7 +1134,7 @@ bool TMessageHandler::HoldKey(QWindow* window, QEvent& event)
     // for the document under it, and wait for the work to end, as the keys
     // typed before the window showed do (a Ctrl+S typed meanwhile runs
     // after the work, the letters typed with it are not lost).
-    if (TInputTurn::ProgressWindowsOwn(described) || !TInputTurn::MustWait(described))
+    if (TInputTurn::WorksOwn(described) || !TInputTurn::MustWait(described))
         return false;
     if (type == QEvent::ShortcutOverride) {
         // No shortcut takes it now: its press comes to the window and waits.

@@ -7,6 +7,7 @@
 #include "core/settings/PreferencesHandlerU.h"
 #include "platform/ui/BarManager.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/InputTurn.h"
 #include "platform/ui/ThemeLooks.h"
 #include "platform/memo/PlusMemo.h"
 #include "syntax/manager/BrnMemoHilitManager.h"
@@ -535,6 +536,11 @@ void TOvStatusBar::SetButtonGlyph(int panel, const QPixmap& glyph)
         if (!button->text().isEmpty())
             button->setToolButtonStyle(glyph.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
     }
+}
+
+void TOvStatusBar::SetButtonCancelsWork(int panel, bool cancels)
+{
+    TInputTurn::SetCancelsWork(Button(panel), cancels);
 }
 
 void TOvStatusBar::RepaintNow()

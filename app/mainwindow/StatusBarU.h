@@ -128,6 +128,7 @@ public:
     void SetButtonVisible(int panel, bool visible) override;
     bool ButtonVisible(int panel) const override;
     void SetButtonGlyph(int panel, const QPixmap& glyph) override;
+    void SetButtonCancelsWork(int panel, bool cancels) override;
     void RepaintNow() override;
     void Invalidate() override;
     void SetProgressPosition(int position) override;

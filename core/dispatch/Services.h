@@ -113,6 +113,10 @@ public:
     virtual void SetButtonVisible(int panel, bool visible) = 0;
     virtual bool ButtonVisible(int panel) const = 0;
     virtual void SetButtonGlyph(int panel, const QPixmap& glyph) = 0;
+    // The button cancels the work under way (a comparison's search, a
+    // tool's run): a click on it acts at once, while the work holds the
+    // rest of the user's input back.
+    virtual void SetButtonCancelsWork(int /*panel*/, bool /*cancels*/) {}
     // Repaints at once; Invalidate repaints when the event loop next runs.
     virtual void RepaintNow() = 0;
     virtual void Invalidate() = 0;

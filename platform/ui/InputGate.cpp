@@ -1,10 +1,13 @@
 #include "platform/ui/InputGate.h"
 
 #include "platform/ui/InputTurn.h"
+#include "platform/ui/ScrollAxes.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QTimer>
+#include <QWheelEvent>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -20,10 +23,26 @@
 // astray: QT_LOGGING_RULES="orvanta.inputgate.debug=true".
 Q_LOGGING_CATEGORY(lcInputGate, "orvanta.inputgate", QtWarningMsg)
 
+// The door the toolkit's application class opens, to a function of this
+// name, for input that comes from the window system: a turn of the wheel
+// given back goes through it as the toolkit's own turns do, to the widget
+// under the mouse and, where that one takes none, on to its parents.
+bool qt_sendSpontaneousEvent(QObject* receiver, QEvent* event)
+{
+    return QCoreApplication::sendSpontaneousEvent(receiver, event);
+}
+
 namespace {
 
 // The bit the X server sets in an event that a client sent.
 constexpr std::uint8_t kSentEvent = 0x80;
+// The kind of an entry in the line that keeps the place of a turn of the
+// wheel (no event of the X server's has it); its serial stands where an
+// event's root window does.
+constexpr std::uint8_t kWheelTurn = 0;
+// The buttons that stand for the wheel's turns: up, down, left, right.
+constexpr std::uint32_t kFirstWheelButton = 4;
+constexpr std::uint32_t kLastWheelButton = 7;
 constexpr std::uint16_t kCtrlOrAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
 constexpr std::uint16_t kButtonsDown =
     XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 | XCB_BUTTON_MASK_4 | XCB_BUTTON_MASK_5;
@@ -44,6 +63,42 @@ constexpr std::uint32_t kKeypadEnter = 0xff8d;
 constexpr std::uint32_t kSpace = 0x0020;
 constexpr std::uint32_t kF1 = 0xffbe;
 constexpr std::uint32_t kF35 = 0xffe0;
+
+double Fixed3232(const xcb_input_fp3232_t& value)
+{
+    return double(value.integral) + double(value.frac) / 4294967296.0;
+}
+
+// The valuators an event of the input extension moved, and their values.
+TScrollAxes::TValues MovedValuators(const xcb_input_button_press_event_t* xi)
+{
+    TScrollAxes::TValues moved;
+    auto* event = const_cast<xcb_input_button_press_event_t*>(xi);
+    const std::uint32_t* mask = xcb_input_button_press_valuator_mask(event);
+    const xcb_input_fp3232_t* values = xcb_input_button_press_axisvalues(event);
+    const int count = xcb_input_button_press_axisvalues_length(event);
+    int next = 0;
+    for (int word = 0; word < xi->valuators_len; ++word)
+        for (int bit = 0; bit < 32 && next < count; ++bit)
+            if (mask[word] & (1u << bit))
+                moved.emplace_back(std::uint16_t(word * 32 + bit), Fixed3232(values[next++]));
+    return moved;
+}
+
+// The modifiers of the X server's state of the keys.
+Qt::KeyboardModifiers ModifiersOf(std::uint16_t state)
+{
+    Qt::KeyboardModifiers modifiers;
+    if (state & XCB_MOD_MASK_SHIFT)
+        modifiers |= Qt::ShiftModifier;
+    if (state & XCB_MOD_MASK_CONTROL)
+        modifiers |= Qt::ControlModifier;
+    if (state & XCB_MOD_MASK_1)
+        modifiers |= Qt::AltModifier;
+    if (state & XCB_MOD_MASK_4)
+        modifiers |= Qt::MetaModifier;
+    return modifiers;
+}
 
 // Keys, clicks and motions share one layout.
 xcb_key_press_event_t& Core(TInputGate::TRawEvent& raw)
@@ -66,6 +121,11 @@ bool IsKey(const TInputGate::TRawEvent& raw)
     return KindOf(raw) == XCB_KEY_PRESS || KindOf(raw) == XCB_KEY_RELEASE;
 }
 
+bool IsWheelTurn(const TInputGate::TRawEvent& raw)
+{
+    return raw.Bytes[0] == kWheelTurn;
+}
+
 // The same event: all but the sent bit and the sequence number, which the X
 // server sets.
 bool SameEvent(const TInputGate::TRawEvent& a, const TInputGate::TRawEvent& b)
@@ -80,6 +140,7 @@ const char* NameOf(std::uint8_t kind)
     case XCB_KEY_RELEASE: return "key release";
     case XCB_BUTTON_PRESS: return "button press";
     case XCB_BUTTON_RELEASE: return "button release";
+    case kWheelTurn: return "turn of the wheel";
     default: return "motion";
     }
 }
@@ -111,21 +172,43 @@ bool TakesTheKeyboard(const QWindow* window)
 }
 
 // Hands the hiding of the program's windows to the gate, as the toolkit
-// hides them.
+// hides them, and the turns of the wheel the toolkit makes, before they
+// reach a window.
 class THideWatch : public QObject
 {
 public:
-    explicit THideWatch(std::function<void(QWindow*)> hides) : m_hides(std::move(hides)) {}
+    struct THandlers
+    {
+        std::function<void(QWindow*)> Hides;
+        std::function<void(QWindow*, QEvent::Type)> ShowsOrExposes;
+        std::function<bool(QWindow*, QWheelEvent&)> Wheel;
+    };
+    explicit THideWatch(THandlers handlers) : m_handlers(std::move(handlers)) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Hide && watched->isWindowType())
-            m_hides(static_cast<QWindow*>(watched));
+        if (!watched->isWindowType())
+            return false;
+        switch (event->type()) {
+        case QEvent::Hide:
+            m_handlers.Hides(static_cast<QWindow*>(watched));
+            break;
+        case QEvent::Show:
+        case QEvent::Expose:
+            m_handlers.ShowsOrExposes(static_cast<QWindow*>(watched), event->type());
+            break;
+        case QEvent::Wheel:
+            if (event->spontaneous())
+                return m_handlers.Wheel(static_cast<QWindow*>(watched), static_cast<QWheelEvent&>(*event));
+            break;
+        default:
+            break;
+        }
         return false;
     }
 
 private:
-    std::function<void(QWindow*)> m_hides;
+    THandlers m_handlers;
 };
 
 } // namespace
@@ -157,7 +240,17 @@ TInputGate::TInputGate(void* connection, TFallback fallback) : m_connection(conn
     QObject::connect(&m_poll, &QTimer::timeout, [this] { SendWaiting(); });
     m_giveBack.setSingleShot(true);
     QObject::connect(&m_giveBack, &QTimer::timeout, [this] { GiveTheKeyboardBack(); });
-    m_hideWatch = std::make_unique<THideWatch>([this](QWindow* window) { WindowHides(window); });
+    m_hideWatch = std::make_unique<THideWatch>(THideWatch::THandlers{
+        .Hides = [this](QWindow* window) { WindowHides(window); },
+        .ShowsOrExposes = [this](QWindow* window, QEvent::Type type) { ProgressWindowShows(window, type); },
+        .Wheel = [this](QWindow* window, QWheelEvent& event) { return HoldWheel(window, event); },
+    });
+    static constexpr char kShown[] = "_ORVANTA_INPUT_SHOWN";
+    if (xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, sizeof kShown - 1, kShown), nullptr)) {
+        m_shownAtom = atom->atom;
+        std::free(atom);
+    }
     QCoreApplication::instance()->installEventFilter(m_hideWatch.get());
 }
 
@@ -212,6 +305,168 @@ bool TInputGate::CoreFormOf(const void* message, TRawEvent& event) const
     return true;
 }
 
+bool TInputGate::WheelGoesOn(const void* message)
+{
+    const auto* xi = static_cast<const xcb_input_button_press_event_t*>(message);
+    switch (xi->event_type) {
+    case XCB_INPUT_ENTER: {
+        // The axes' values may have moved while the pointer was away.
+        const auto* enter = static_cast<const xcb_input_enter_event_t*>(message);
+        if (m_axes.Knows(enter->sourceid))
+            LearnScrollAxes(enter->sourceid);
+        return true;
+    }
+    case XCB_INPUT_DEVICE_CHANGED: {
+        // A device changed may have other axes.
+        const auto* changed = static_cast<const xcb_input_device_changed_event_t*>(message);
+        m_axes.Forget(changed->sourceid);
+        m_axes.Forget(changed->deviceid);
+        return true;
+    }
+    case XCB_INPUT_BUTTON_PRESS:
+    case XCB_INPUT_BUTTON_RELEASE:
+        if (xi->detail < kFirstWheelButton || xi->detail > kLastWheelButton)
+            return false;
+        break;
+    case XCB_INPUT_MOTION:
+        break;
+    default:
+        return false;
+    }
+    // Each comes twice, from the device and from the pointer that stands for
+    // it: the latter counts.
+    const bool copy = xi->deviceid == xi->sourceid;
+    TScrollAxes::TTurn turn;
+    if (xi->event_type == XCB_INPUT_MOTION) {
+        if (!copy) {
+            if (!m_axes.Knows(xi->sourceid))
+                LearnScrollAxes(xi->sourceid);
+            turn = m_axes.Turn(xi->sourceid, MovedValuators(xi));
+        }
+        // A motion with a button down is a drag, which waits as clicks do.
+        if (xi->buttons_len > 0 &&
+            (xcb_input_button_press_button_mask(const_cast<xcb_input_button_press_event_t*>(xi))[0] & 0x3e))
+            return false;
+    } else if (xi->event_type == XCB_INPUT_BUTTON_RELEASE &&
+               !(xi->flags & XCB_INPUT_POINTER_EVENT_FLAGS_POINTER_EMULATED)) {
+        // A wheel that sends buttons turns a notch as a button comes up; one
+        // with scroll axes sends them only for programs that know no axes.
+        turn.Angle = TScrollAxes::ButtonTurn(xi->detail);
+    }
+    // A press changes nothing, and never the window with the keyboard: it
+    // goes on, as everything that turns nothing does.
+    if (copy || xi->event_type == XCB_INPUT_BUTTON_PRESS ||
+        (turn.IsNull() && m_axes.Knows(xi->sourceid)))
+        return true;
+    QWindow* window = OwnWindow(xi->event);
+    if (!window || !window->isVisible())
+        return true;
+    TInputEvent described;
+    described.Kind = TInputEvent::Wheel;
+    described.Window = TopOf(window);
+    const bool wait = m_closed || m_settling || !m_waiting.empty() || !m_inFlight.empty() ||
+                      (!TInputTurn::WorksOwn(described) && TInputTurn::MustWait(described));
+    if (xi->event_type != XCB_INPUT_MOTION)
+        qCDebug(lcInputGate, "wheel button %u released for %x: %s", xi->detail, xi->event, wait ? "waits" : "goes");
+    if (!wait)
+        return true;
+    // Its place in the line, with the turn as it came; the toolkit's own
+    // reading of it takes its place, where its window takes it now.
+    TRawEvent place{};
+    Core(place).response_type = kWheelTurn;
+    Core(place).time = xi->time;
+    Core(place).root = ++m_nextWheel;
+    m_waiting.push_back(place);
+    TWheelTurn& held = m_wheelTurns[m_nextWheel];
+    held.Time = xi->time;
+    held.Window = window;
+    if (!turn.IsNull()) {
+        const qreal scale = std::max<qreal>(window->devicePixelRatio(), 1.0);
+        const QPointF local = QPointF(QPoint(int(xi->event_x / 65536.0), int(xi->event_y / 65536.0))) / scale;
+        const QPointF global = QPointF(QPoint(int(xi->root_x / 65536.0), int(xi->root_y / 65536.0))) / scale;
+        const Qt::KeyboardModifiers modifiers = ModifiersOf(std::uint16_t(xi->mods.effective));
+        if (modifiers & Qt::AltModifier) {
+            turn.Angle = turn.Angle.transposed();
+            turn.Pixels = turn.Pixels.transposed();
+        }
+        Qt::MouseButtons buttons;
+        if (xi->buttons_len > 0) {
+            const std::uint32_t mask =
+                xcb_input_button_press_button_mask(const_cast<xcb_input_button_press_event_t*>(xi))[0];
+            if (mask & (1u << 1))
+                buttons |= Qt::LeftButton;
+            if (mask & (1u << 2))
+                buttons |= Qt::MiddleButton;
+            if (mask & (1u << 3))
+                buttons |= Qt::RightButton;
+        }
+        auto event = std::make_shared<QWheelEvent>(local, global, turn.Pixels, turn.Angle, buttons, modifiers,
+                                                   Qt::NoScrollPhase, false);
+        event->setTimestamp(xi->time);
+        held.Event = std::move(event);
+    }
+    if (!m_poll.isActive())
+        m_poll.start();
+    return true;
+}
+
+void TInputGate::LearnScrollAxes(std::uint16_t device)
+{
+    auto* connection = static_cast<xcb_connection_t*>(m_connection);
+    std::vector<TScrollAxes::TAxis> axes;
+    TScrollAxes::TValues values;
+    if (xcb_input_xi_query_device_reply_t* reply =
+            xcb_input_xi_query_device_reply(connection, xcb_input_xi_query_device(connection, device), nullptr)) {
+        for (auto info = xcb_input_xi_query_device_infos_iterator(reply); info.rem; xcb_input_xi_device_info_next(&info)) {
+            if (info.data->deviceid != device)
+                continue;
+            for (auto item = xcb_input_xi_device_info_classes_iterator(info.data); item.rem;
+                 xcb_input_device_class_next(&item)) {
+                if (item.data->type == XCB_INPUT_DEVICE_CLASS_TYPE_SCROLL) {
+                    const auto* scroll = reinterpret_cast<const xcb_input_scroll_class_t*>(item.data);
+                    axes.push_back({scroll->number, scroll->scroll_type == XCB_INPUT_SCROLL_TYPE_VERTICAL,
+                                    Fixed3232(scroll->increment)});
+                } else if (item.data->type == XCB_INPUT_DEVICE_CLASS_TYPE_VALUATOR) {
+                    const auto* valuator = reinterpret_cast<const xcb_input_valuator_class_t*>(item.data);
+                    values.emplace_back(valuator->number, Fixed3232(valuator->value));
+                }
+            }
+        }
+        std::free(reply);
+    }
+    // Known from now on, axes or none: it is not asked again.
+    m_axes.SetDevice(device, std::move(axes), values);
+}
+
+bool TInputGate::HoldWheel(QWindow* window, QWheelEvent& event)
+{
+    // The first place kept for a turn from that moment that the toolkit has
+    // not read yet.
+    for (auto& [serial, turn] : m_wheelTurns) {
+        if (turn.FromToolkit || turn.Time != std::uint32_t(event.timestamp()))
+            continue;
+        turn.FromToolkit = true;
+        turn.Window = window;
+        turn.Event.reset(event.clone());
+        qCDebug(lcInputGate, "a turn of the wheel for %x waits", std::uint32_t(window->winId()));
+        return true;
+    }
+    return false;
+}
+
+void TInputGate::GiveWheelBack(std::uint32_t serial)
+{
+    const auto found = m_wheelTurns.find(serial);
+    if (found == m_wheelTurns.end())
+        return;
+    const TWheelTurn turn = found->second;
+    m_wheelTurns.erase(found);
+    if (!turn.Event || !turn.Window || !turn.Window->isVisible())
+        return;
+    qCDebug(lcInputGate, "giving a turn of the wheel back to %x", std::uint32_t(turn.Window->winId()));
+    qt_sendSpontaneousEvent(turn.Window, turn.Event.get());
+}
+
 bool TInputGate::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
     if (eventType != "xcb_generic_event_t")
@@ -243,6 +498,18 @@ bool TInputGate::nativeEventFilter(const QByteArray& eventType, void* message, q
     case XCB_DESTROY_NOTIFY:
         m_mapped.erase(static_cast<const xcb_destroy_notify_event_t*>(message)->window);
         return false;
+    case XCB_CLIENT_MESSAGE: {
+        // A progress window has been painted: what comes for it from now on
+        // was typed with it before the user's eyes.
+        const auto* note = static_cast<const xcb_client_message_event_t*>(message);
+        if (!m_shownAtom || note->type != m_shownAtom)
+            return false;
+        qCDebug(lcInputGate, "the progress window %x shows", note->window);
+        m_seenProgressWindows.insert(note->window);
+        if (QWindow* shown = OwnWindow(note->window))
+            TInputTurn::NoteSeen(shown, true);
+        return true;
+    }
     case XCB_FOCUS_OUT: {
         const auto* focus = static_cast<const xcb_focus_out_event_t*>(message);
         if (focus->mode == XCB_NOTIFY_MODE_UNGRAB && focus->event == m_grab) {
@@ -275,7 +542,7 @@ bool TInputGate::nativeEventFilter(const QByteArray& eventType, void* message, q
     case XCB_GE_GENERIC:
         // The toolkit asks for the input extension's clicks and motions,
         // where the server has it, in place of the core ones.
-        if (m_xinput < 0 || generic->pad0 != m_xinput || !CoreFormOf(message, event))
+        if (m_xinput < 0 || generic->pad0 != m_xinput || WheelGoesOn(message) || !CoreFormOf(message, event))
             return false;
         break;
     default:
@@ -294,17 +561,31 @@ bool TInputGate::nativeEventFilter(const QByteArray& eventType, void* message, q
     const bool windowGone = !named || !named->isVisible();
     const TInputEvent described = Described(event, TopOf(named));
     if (!returned) {
-        // A progress window's own keys and clicks act on it at once, before
-        // anything that waits: they are not typed for anything else. Its
-        // cancel key that comes after it has gone was meant for it alone,
-        // and is dropped.
-        if (!windowGone && TInputTurn::ProgressWindowsOwn(described)) {
-            m_progressWindows.insert(xWindow);
-            qCDebug(lcInputGate, "%s for the progress window %x: goes", NameOf(eventKind), xWindow);
+        // The rest of a click that went on as the work's own goes on with it.
+        if (m_ownClick && !IsKey(event)) {
+            if (eventKind == XCB_BUTTON_RELEASE && Core(event).detail == m_ownClickButton)
+                m_ownClick = false;
+            qCDebug(lcInputGate, "%s of the work's own click: goes", NameOf(eventKind));
             return false;
         }
-        if (windowGone && m_progressWindows.count(xWindow) &&
-            (!IsKey(event) || TInputTurn::CancelKey(described))) {
+        // The work's own keys and clicks (its progress window's, a click on
+        // its Cancel) act on it at once, before anything that waits: they
+        // are not typed for anything else. A progress window's are those
+        // typed once the user could see it: the X server gives it the keys
+        // from the moment it has the keyboard, which on a busy machine can
+        // be long before it is painted, and the Return typed for the
+        // document cancelled the work. A progress window's cancel key that
+        // comes after it has gone was meant for it alone, and is dropped.
+        const bool seen = m_seenProgressWindows.count(xWindow) != 0;
+        if (!windowGone && TInputTurn::WorksOwn(described) && (seen || !TInputTurn::ForAProgressWindow(named))) {
+            if (!TInputTurn::ForAProgressWindow(named) && eventKind == XCB_BUTTON_PRESS) {
+                m_ownClick = true;
+                m_ownClickButton = Core(event).detail;
+            }
+            qCDebug(lcInputGate, "%s for the work's own %x: goes", NameOf(eventKind), xWindow);
+            return false;
+        }
+        if (windowGone && seen && (!IsKey(event) || TInputTurn::CancelKey(described))) {
             qCDebug(lcInputGate, "%s for the progress window %x, gone: dropped", NameOf(eventKind), xWindow);
             return true;
         }
@@ -524,12 +805,41 @@ QWindow* TInputGate::OwnWindow(std::uint32_t window) const
     return nullptr;
 }
 
+void TInputGate::ProgressWindowShows(QWindow* window, QEvent::Type type)
+{
+    if (!window->handle() || !window->isTopLevel() || !TInputTurn::ForAProgressWindow(window))
+        return;
+    const std::uint32_t id = std::uint32_t(window->winId());
+    if (type == QEvent::Show) {
+        // Shown anew: seen again only once it is painted again.
+        m_seenProgressWindows.erase(id);
+        TInputTurn::NoteSeen(window, false);
+        m_unpaintedProgressWindows.insert(id);
+        return;
+    }
+    if (!window->isExposed() || !m_unpaintedProgressWindows.erase(id) || !m_shownAtom)
+        return;
+    // Painted as the toolkit handles the exposure; a note sent through the X
+    // server after that comes back behind every key typed before it.
+    QMetaObject::invokeMethod(
+        &m_poll,
+        [this, shown = QPointer<QWindow>(window)] {
+            if (!shown || !shown->isVisible() || !shown->handle())
+                return;
+            auto* connection = static_cast<xcb_connection_t*>(m_connection);
+            xcb_client_message_event_t note{};
+            note.response_type = XCB_CLIENT_MESSAGE;
+            note.format = 32;
+            note.window = std::uint32_t(shown->winId());
+            note.type = m_shownAtom;
+            xcb_send_event(connection, 0, note.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&note));
+            xcb_flush(connection);
+        },
+        Qt::QueuedConnection);
+}
+
 void TInputGate::WindowHides(QWindow* window)
 {
-    // A cancel key that the X server gave to a progress window, read only
-    // once the window has gone, was meant for it alone.
-    if (window->handle() && TInputTurn::ForAProgressWindow(window))
-        m_progressWindows.insert(std::uint32_t(window->winId()));
     if (!window->isTopLevel() || window->type() == Qt::Popup || !window->handle() ||
         std::uint32_t(window->winId()) != m_focused)
         return;
@@ -582,18 +892,17 @@ TInputEvent TInputGate::Described(const TRawEvent& event, QWindow* window)
     case XCB_KEY_RELEASE: described.Kind = TInputEvent::KeyRelease; break;
     case XCB_BUTTON_PRESS: described.Kind = TInputEvent::ButtonPress; break;
     case XCB_BUTTON_RELEASE: described.Kind = TInputEvent::ButtonRelease; break;
+    case kWheelTurn: described.Kind = TInputEvent::Wheel; break;
     default: described.Kind = TInputEvent::Motion; break;
     }
     described.Window = window;
-    const std::uint16_t state = Core(event).state;
-    if (state & XCB_MOD_MASK_SHIFT)
-        described.Modifiers |= Qt::ShiftModifier;
-    if (state & XCB_MOD_MASK_CONTROL)
-        described.Modifiers |= Qt::ControlModifier;
-    if (state & XCB_MOD_MASK_1)
-        described.Modifiers |= Qt::AltModifier;
-    if (state & XCB_MOD_MASK_4)
-        described.Modifiers |= Qt::MetaModifier;
+    // Where the mouse is, in the window's coordinates: the event's are the
+    // window it was made on, in the device's pixels.
+    if (!IsKey(event) && !IsWheelTurn(event) && window && OwnWindow(Core(event).event) == window) {
+        const qreal scale = std::max<qreal>(window->devicePixelRatio(), 1.0);
+        described.Position = QPointF(Core(event).event_x, Core(event).event_y) / scale;
+    }
+    described.Modifiers = ModifiersOf(Core(event).state);
     if (IsKey(event)) {
         // Only the keys that the rule tells apart.
         switch (KeysymOf(Core(event).detail)) {
@@ -670,6 +979,7 @@ void TInputGate::SendWaiting()
     if (!target) {
         // No window of the program is left to take them (it is closing).
         m_waiting.clear();
+        m_wheelTurns.clear();
         m_returned = 0;
     }
     if (m_waiting.empty()) {
@@ -683,8 +993,30 @@ void TInputGate::SendWaiting()
     // typed for it while it shows.
     std::size_t taken = 0;
     std::vector<xcb_void_cookie_t> requests;
+    // A turn of the wheel whose turn has come, given back once the line is
+    // set right (it runs the program's code, which may run the events).
+    std::uint32_t wheel = 0;
     while (taken < m_waiting.size()) {
         TRawEvent event = m_waiting[taken];
+        if (IsWheelTurn(event)) {
+            const std::uint32_t serial = Core(event).root;
+            const auto turn = m_wheelTurns.find(serial);
+            if (turn == m_wheelTurns.end() || !turn->second.Event || !turn->second.Window) {
+                // The motion turned nothing, or its window has gone.
+                m_wheelTurns.erase(serial);
+                ++taken;
+                continue;
+            }
+            // After the events sent before it are back; not while the rule
+            // holds it back.
+            QWindow* to = turn->second.Window;
+            if (!requests.empty() || TInputTurn::ForAProgressWindow(to) ||
+                TInputTurn::MustWait(Described(event, TopOf(to))))
+                break;
+            ++taken;
+            wheel = serial;
+            break;
+        }
         QWindow* to = IsKey(event) ? target : ClickWindow(event);
         if (to && (TInputTurn::ForAProgressWindow(to) || TInputTurn::MustWait(Described(event, TopOf(to)))))
             break;
@@ -708,6 +1040,14 @@ void TInputGate::SendWaiting()
     m_returned = m_returned > taken ? m_returned - taken : 0;
     if (!m_waiting.empty() && !m_poll.isActive())
         m_poll.start();
+    if (wheel) {
+        GiveWheelBack(wheel);
+        // The rest follows at once, not a poll later: a whole row of turns
+        // may have waited.
+        if (!m_waiting.empty())
+            QTimer::singleShot(0, &m_poll, [this] { SendWaiting(); });
+        return;
+    }
     // An event sent to a window that has gone meanwhile never comes back: it
     // is lost, as it would have been, and holds up none of the others.
     const std::size_t first = m_inFlight.size() - requests.size();

@@ -28,9 +28,17 @@
 // it takes it back.
 //
 // While work that holds the input back runs (TLoopGuard), every key and
-// click waits in the same line, but those of its progress window: its
-// cancel keys and clicks act at once, and a cancel key the X server gave to
-// a progress window that has gone is dropped rather than typed elsewhere.
+// click waits in the same line, but the work's own: its progress window's
+// cancel keys and clicks, and a click on a control that cancels it, act at
+// once, and a cancel key the X server gave to a progress window that has
+// gone is dropped rather than typed elsewhere.
+//
+// A turn of the wheel takes its place in the same line, but never through
+// the X server: the toolkit reads a turn from events it cannot be sent back
+// (a button's release from the input extension, or a motion of a scroll
+// axis, whose last position it keeps). So the toolkit reads each one as it
+// comes, and the turn it makes of one that must wait is held here and given
+// back, as it came, once its turn comes.
 //
 // What does not come from X11 (another platform, a test under the offscreen
 // one) passes untouched.
@@ -38,19 +46,24 @@
 //   auto gate = TInputGate::Install([] { return mainWindow->windowHandle(); });
 //   ...                                 // while it lives, input waits its turn
 
+#include "platform/ui/ScrollAxes.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QPointer>
 #include <QTimer>
 
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
 
+class QWheelEvent;
 class QWidget;
 class QWindow;
 struct TInputEvent;
@@ -123,6 +136,9 @@ private:
     // the window's parent, and where a window manager put a frame round it,
     // to nobody once the frame goes: the keys typed meanwhile are lost.
     void WindowHides(QWindow* window);
+    // A progress window shows, or is exposed: once painted the first time
+    // after it showed, it asks the X server to say so.
+    void ProgressWindowShows(QWindow* window, QEvent::Type type);
     // The window that takes the keyboard from one that goes (none: already
     // gone), parent its transient parent: a dialog up, the parent, or the
     // main window.
@@ -140,6 +156,17 @@ private:
     // The input extension's click or motion in the core form; false for any
     // other of its events, or a press that only stands for a wheel's turn.
     bool CoreFormOf(const void* message, TRawEvent& event) const;
+    // The input extension's event may turn the wheel: a press or release of
+    // the wheel's buttons, a motion with no button down (of a scroll axis).
+    // It goes on to the toolkit; where it must wait, a place is kept for the
+    // turn it makes in the line.
+    bool WheelGoesOn(const void* message);
+    // Reads the device's scroll axes and their values now.
+    void LearnScrollAxes(std::uint16_t device);
+    // A turn the toolkit makes: held in its place when one is kept for it.
+    bool HoldWheel(QWindow* window, QWheelEvent& event);
+    // Gives a turn held back to its window, as it came.
+    void GiveWheelBack(std::uint32_t serial);
 
     void* m_connection; // xcb_connection_t
     TFallback m_fallback;
@@ -164,6 +191,25 @@ private:
     QTimer m_poll;
     QTimer m_giveBack;
     std::unique_ptr<QObject> m_hideWatch;
+    // A click that went on as the work's own (a press on its Cancel): the
+    // rest of it goes on too, up to the release of that button.
+    bool m_ownClick = false;
+    std::uint8_t m_ownClickButton = 0;
+    // The turns of the wheel whose places are kept in the line, by their
+    // serial: as the gate read the event, and once the toolkit has read it,
+    // as the toolkit did (none: it turned nothing). The toolkit drops a turn
+    // for a window a modal one blocks (the work's progress window): then
+    // the gate's reading stands.
+    struct TWheelTurn
+    {
+        std::uint32_t Time = 0;
+        QPointer<QWindow> Window;
+        std::shared_ptr<QEvent> Event;
+        bool FromToolkit = false;
+    };
+    TScrollAxes m_axes;
+    std::map<std::uint32_t, TWheelTurn> m_wheelTurns;
+    std::uint32_t m_nextWheel = 0;
     // The dialog that the keys wait for, and since when; a dialog that never
     // gets the keyboard gets the keys after a while all the same.
     QPointer<QWindow> m_dialog;
@@ -172,9 +218,13 @@ private:
     bool m_dialogAsked = false;
     // The X windows mapped now, from the X server's notices.
     std::set<std::uint32_t> m_mapped;
-    // The X windows of progress windows seen: a cancel key for one that has
-    // gone is dropped.
-    std::set<std::uint32_t> m_progressWindows;
+    // The X windows of progress windows that the user has seen, by the X
+    // server's word that they had been painted: their own keys and clicks
+    // are those that come from then on, and a cancel key for one that has
+    // gone is dropped. Those shown and not painted yet.
+    std::set<std::uint32_t> m_seenProgressWindows;
+    std::set<std::uint32_t> m_unpaintedProgressWindows;
+    std::uint32_t m_shownAtom = 0;
     // The window of ours that last got the keyboard, and the one under a
     // window that went away with it.
     std::uint32_t m_focused = 0;

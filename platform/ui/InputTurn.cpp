@@ -16,6 +16,10 @@ namespace {
 
 // The property that holds the moment a window last came up.
 const char* const kShownAt = "ovShownAt";
+// The property of a control that cancels the work under way.
+const char* const kCancelsWork = "ovCancelsWork";
+// The property of a progress window the user has seen since it showed.
+const char* const kSeen = "ovSeen";
 // How long a button may take to click itself, and a dialog to get the
 // keyboard, before input goes on all the same.
 constexpr qint64 kClickWaitMs = 1000;
@@ -177,11 +181,47 @@ bool TInputTurn::ForAProgressWindow(const QWindow* window)
     return qobject_cast<TCancelDlg*>(WidgetOf(window)) != nullptr;
 }
 
-bool TInputTurn::ProgressWindowsOwn(const TInputEvent& event)
+bool TInputTurn::WorksOwn(const TInputEvent& event)
 {
-    if (!event.Window || !event.Window->isVisible() || !ForAProgressWindow(event.Window))
+    if (!event.Window || !event.Window->isVisible())
         return false;
-    return !event.IsKey() || CancelKey(event);
+    if (ForAProgressWindow(event.Window))
+        return !event.IsKey() || CancelKey(event);
+    // A press on the control's Cancel while the work holds the rest back;
+    // the clicks on it while nothing holds keep their place in the line.
+    return event.Kind == TInputEvent::ButtonPress && event.Position && InnermostInputHold() &&
+           OnAWorkCancel(event.Window, *event.Position);
+}
+
+void TInputTurn::NoteSeen(QWindow* window, bool seen)
+{
+    if (window)
+        window->setProperty(kSeen, seen ? QVariant(true) : QVariant());
+}
+
+bool TInputTurn::Seen(const QWindow* window)
+{
+    const QWindow* top = TopOf(window);
+    return top && top->property(kSeen).toBool();
+}
+
+void TInputTurn::SetCancelsWork(QWidget* control, bool cancels)
+{
+    if (control)
+        control->setProperty(kCancelsWork, cancels ? QVariant(true) : QVariant());
+}
+
+bool TInputTurn::OnAWorkCancel(const QWindow* window, QPointF position)
+{
+    QWidget* top = WidgetOf(window);
+    if (!top || TopOf(window) != window)
+        return false;
+    for (QWidget* widget = top->childAt(position.toPoint()); widget && widget != top;
+         widget = widget->parentWidget()) {
+        if (widget->property(kCancelsWork).toBool())
+            return widget->isVisible() && widget->isEnabled();
+    }
+    return false;
 }
 
 bool TInputTurn::CancelKey(const TInputEvent& event)

@@ -10,7 +10,8 @@
 //    work began: a question the work asks takes its answer. A progress
 //    window takes nothing but its cancel keys and clicks, which the holder
 //    lets through at once, before anything that waits; input waiting from
-//    before never goes to it;
+//    before never goes to it. A click on a control that cancels the work
+//    (the status bar's Cancel of a comparison) acts at once as well;
 //  - while a button clicks itself after a short show of being pressed (a
 //    dialog's Alt+letter, a message box's letter): the dialog closes only
 //    then;
@@ -21,21 +22,26 @@
 //   TInputTurn::Install();                    // once, before windows show
 //   if (TInputTurn::MustWait({.Kind = TInputEvent::KeyPress, .Window = w, .Key = Qt::Key_A})) ...
 
+#include <QPointF>
 #include <Qt>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
+class QWidget;
 class QWindow;
 
 struct TInputEvent
 {
-    enum TKind : unsigned char { KeyPress, KeyRelease, ButtonPress, ButtonRelease, Motion };
+    enum TKind : unsigned char { KeyPress, KeyRelease, ButtonPress, ButtonRelease, Motion, Wheel };
     TKind Kind = KeyPress;
     // The window it goes to: the window with the keyboard for a key, the
     // window under the pointer for the mouse.
     QWindow* Window = nullptr;
     int Key = 0; // the toolkit's key code, for a key
+    // Where the mouse is, in the window's own coordinates (for the mouse).
+    std::optional<QPointF> Position;
     Qt::KeyboardModifiers Modifiers;
     // Played by a macro, not typed or clicked by the user now.
     bool Played = false;
@@ -60,10 +66,23 @@ public:
     // clicks itself make: input going to the window waits.
     static bool WorkHolds(const QWindow* window);
 
-    // The progress window (or a window within it) that the event goes to, when
-    // the event is that window's own: its cancel keys, a click.
+    // The progress window (or a window within it) that the event goes to.
     static bool ForAProgressWindow(const QWindow* window);
-    static bool ProgressWindowsOwn(const TInputEvent& event);
+    // The event is the work's own, which acts at once: a progress window's
+    // cancel keys and clicks, a click on a control that cancels the work
+    // that holds the input.
+    static bool WorksOwn(const TInputEvent& event);
+    // The control cancels the work under way while it shows (the status
+    // bar's Cancel during a comparison or a tool's run): its clicks are the
+    // work's own.
+    static void SetCancelsWork(QWidget* control, bool cancels);
+    // The point of the window is on such a control, shown and enabled.
+    static bool OnAWorkCancel(const QWindow* window, QPointF position);
+    // The user has seen the progress window since it last showed: the X
+    // server said it has been painted (where none can say so, nothing is
+    // noted).
+    static void NoteSeen(QWindow* window, bool seen);
+    static bool Seen(const QWindow* window);
     // A key that cancels a progress window (without Ctrl or Alt).
     static bool CancelKey(const TInputEvent& event);
 

@@ -12,12 +12,15 @@
 #include "../ProgramFixture.h"
 
 #include "app/commands/ChangeProgress.h"
+#include "app/commands/DocumentRoutines.h"
 #include "app/mainwindow/BrnMainFormU.h"
 #include "app/pages/TabSetHandlerU.h"
 #include "core/docclasses/BrnMemoFileHandlerU.h"
 #include "platform/ui/CancelDlgU.h"
+#include "platform/ui/InputTurn.h"
 #include "platform/ui/LoopGuard.h"
 #include "platform/ui/QtDialogService.h"
+#include "tools/compare/CompareFrameU.h"
 #include "tools/macros/BrnMacroRecorder.h"
 #include "tools/search/BrnSearchManager.h"
 #include "tools/search/BrnSearchU.h"
@@ -40,9 +43,12 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QRandomGenerator>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 
 #include <xcb/xcb.h>
@@ -236,10 +242,11 @@ protected:
                                          : command.split(u' '));
     }
 
+    // A progress window shows, and the user can see it: it is painted.
     static bool ProgressShows()
     {
         auto* progress = qobject_cast<TCancelDlg*>(QApplication::activeModalWidget());
-        return progress && progress->isVisible();
+        return progress && progress->isVisible() && TInputTurn::Seen(progress->windowHandle());
     }
 
     ~KeysXTest() override
@@ -870,4 +877,175 @@ TEST_F(KeysXTest, AClickKeepsItsPlaceBehindTheKeysTypedBeforeIt)
         EXPECT_TRUE(QTest::qWaitFor([&] { return other->Memo().Text().startsWith(u"qsmall"); }, 5000))
             << other->Memo().Text().toStdString();
     }
+}
+
+// The comparison's Cancel in the status bar stops a long comparison at once:
+// the click is the work's own, as a progress window's are. The keys typed
+// meanwhile wait for the comparison's end, as they do for any work that
+// holds the input, and run after it.
+TEST_F(KeysXTest, TheComparisonsCancelStopsItAtOnce)
+{
+    if (!Ready())
+        GTEST_SKIP() << "needs xdotool and an X server";
+    // A text against a shuffled copy of it: a long search, made longer by a
+    // pump that takes its time, so that nothing but the Cancel ends it soon.
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i)
+        lines << QStringLiteral("line %1 of the text").arg(i);
+    TBrnCustomMemo* editor = OpenSlow(QStringLiteral("compared.txt"), lines.join(u'\n').toUtf8() + '\n');
+    ASSERT_TRUE(editor);
+    Services->Dispatcher().HandleViewEvent(nullptr, evSplitVertical);
+    IEditorAccess* splitAccess = Services->Dispatcher().Pages().SplitEditor();
+    TBrnCustomMemo* split = splitAccess ? MemoOf(splitAccess->Object()) : nullptr;
+    ASSERT_TRUE(split);
+    QStringList shuffled = lines;
+    QRandomGenerator random(7);
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    split->Memo().Lines().Assign(shuffled);
+    editor->Memo().setFocus();
+    TCompareFrame* frame = Window->CompareFrame_;
+    ASSERT_TRUE(frame);
+    frame->Pump = [frame, pump = frame->Pump] {
+        QThread::msleep(2);
+        if (pump)
+            pump();
+    };
+    auto* cancel = Window->findChild<QToolButton*>(QStringLiteral("ReBtn"));
+    ASSERT_TRUE(cancel);
+    // From inside the comparison, once its Cancel shows: an x, then a click
+    // on the Cancel. Should the click wait, the test ends the search itself
+    // a while later (left to itself it runs for minutes).
+    QTimer watch;
+    bool clicked = false;
+    bool waited = false;
+    QElapsedTimer sinceClick;
+    watch.callOnTimeout([&] {
+        if (!frame->Comparing() || !cancel->isVisible())
+            return;
+        if (!clicked) {
+            clicked = true;
+            sinceClick.start();
+            const QPoint at = cancel->mapToGlobal(cancel->rect().center());
+            KeysLater({}, QStringLiteral("key x mousemove %1 %2 click 1").arg(at.x()).arg(at.y()));
+        } else if (!waited && sinceClick.elapsed() > 10000) {
+            waited = true;
+            frame->CancelCompare();
+        }
+    });
+    watch.start(10);
+    QTimer::singleShot(0, Window.get(), [this] { Services->Dispatcher().HandleEvent(nullptr, evCompareDocuments); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clicked && !frame->Comparing(); }, 30000));
+    watch.stop();
+    EXPECT_FALSE(waited) << "the click waited for the search";
+    ASSERT_TRUE(AllOver());
+    EXPECT_TRUE(Services->Dispatcher().State().CompareCancelled);
+    EXPECT_FALSE(cancel->isVisible());
+    // The x waited for the comparison's end, and went into the document.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->Memo().Paragraph(0) == u"xline 0 of the text"; }, 5000))
+        << editor->Memo().Paragraph(0).toStdString();
+    EXPECT_EQ(split->Memo().Lines().ToStringList(), shuffled);
+}
+
+// Each notch of the wheel scrolls once, however fast the notches come, and
+// a notch turned while work runs waits for it and scrolls afterwards, behind
+// the keys typed before it: never lost, never ahead of a key.
+TEST_F(KeysXTest, EachNotchOfTheWheelScrollsOnceInItsTurn)
+{
+    if (!Ready())
+        GTEST_SKIP() << "needs xdotool and an X server";
+    QByteArray numbered;
+    for (int i = 1; i <= 300; ++i)
+        numbered += "line " + QByteArray::number(i) + '\n';
+    TBrnCustomMemo* editor = OpenSlow(QStringLiteral("wheel.txt"), numbered);
+    ASSERT_TRUE(editor);
+    // The pointer over the text; ten notches down are thirty lines.
+    for (const int delay : {0, 20, 150}) {
+        SCOPED_TRACE(testing::Message() << delay << " ms between the notches");
+        Keys({QStringLiteral("ctrl+Home")}, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->Memo().TopLine() == 0; }, 5000));
+        Keys({}, 0, QStringLiteral("click --repeat 10 --delay %1 5").arg(delay));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor->Memo().TopLine() == 30; }, 5000))
+            << editor->Memo().TopLine();
+    }
+    {
+        SCOPED_TRACE("notches while a change in parts runs, behind a key typed before them");
+        const QByteArray lines = Lines(3000, "the a");
+        TBrnCustomMemo* slow = OpenSlow(QStringLiteral("wheelwork.txt"), lines);
+        ASSERT_TRUE(slow);
+        QTimer watch;
+        bool turned = false;
+        watch.callOnTimeout([&] {
+            if (!turned && ProgressShows()) {
+                turned = true;
+                // Away from the progress window, which takes no turns.
+                KeysLater({}, QStringLiteral("key ctrl+End mousemove 150 300 click --repeat 5 --delay 20 4"));
+            }
+        });
+        watch.start(10);
+        Keys({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+shift+i")}, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return turned; }, 8000));
+        ASSERT_TRUE(AllOver());
+        watch.stop();
+        QTest::qWait(300);
+        ASSERT_TRUE(AllOver());
+        EXPECT_TRUE(slow->Memo().Paragraph(0) == u"\tthe a");
+        // Ctrl+End went first, to the last line, and the notches took the
+        // view fifteen lines up from there.
+        const qsizetype top = slow->Memo().TopLine();
+        Keys({QStringLiteral("ctrl+End")}, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return slow->Memo().TopLine() != top; }, 5000));
+        EXPECT_EQ(top, slow->Memo().TopLine() - 15);
+    }
+}
+
+// A progress window takes as its own only what is typed once the user can
+// see it. On a busy machine the X server gives it the keyboard long before
+// it is painted, and the Return typed for the document cancelled the work:
+// here its painting is held up while the keys are typed, and they run after
+// the work, where they were typed for.
+TEST_F(KeysXTest, KeysTypedBeforeAProgressWindowIsPaintedAreNotItsOwn)
+{
+    if (!Ready())
+        GTEST_SKIP() << "needs xdotool and an X server";
+    const QByteArray original = Lines(3000, "the a");
+    TBrnCustomMemo* editor = OpenSlow(QStringLiteral("late.txt"), original);
+    ASSERT_TRUE(editor);
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_TRUE(x11);
+    struct TLatePaint : QObject
+    {
+        xcb_connection_t* Connection = nullptr;
+        bool Done = false;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (Done || event->type() != QEvent::Expose || !watched->isWindowType())
+                return false;
+            auto* window = static_cast<QWindow*>(watched);
+            if (!TInputTurn::ForAProgressWindow(window) || !window->isExposed())
+                return false;
+            Done = true;
+            // The window has the keyboard as it maps (a window manager gives
+            // it), and the keys come before it is painted.
+            xcb_set_input_focus(Connection, XCB_INPUT_FOCUS_PARENT, std::uint32_t(window->winId()), XCB_CURRENT_TIME);
+            xcb_flush(Connection);
+            xcb_get_input_focus_reply_t* focus =
+                xcb_get_input_focus_reply(Connection, xcb_get_input_focus(Connection), nullptr);
+            std::free(focus);
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"),
+                                                          QStringLiteral("0"), QStringLiteral("ctrl+End"),
+                                                          QStringLiteral("Return"), QStringLiteral("q")});
+            return false;
+        }
+    } late;
+    late.Connection = x11->connection();
+    qApp->installEventFilter(&late);
+    Keys({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+shift+i")}, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return late.Done; }, 8000));
+    ASSERT_TRUE(AllOver());
+    qApp->removeEventFilter(&late);
+    Keys({QStringLiteral("ctrl+s")}, 0);
+    const QByteArray expected = Lines(3000, "\tthe a") + "\nq";
+    const QByteArray saved = FileOnceItIs(Folders().Path(QStringLiteral("late.txt")), expected);
+    EXPECT_TRUE(saved == expected) << saved.left(20).toStdString() << " ... " << saved.right(20).toStdString() << " ("
+                                   << saved.size() << " bytes)";
 }

@@ -75,11 +75,11 @@ TEST(InputTurn, WorkOnTheStackHoldsTheInputOfTheWindowsUpBeforeIt)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
     EXPECT_TRUE(TInputTurn::MustWait(KeyFor(progress, Qt::Key_Escape))) << "nothing waiting goes to it";
     for (const int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
-        EXPECT_TRUE(TInputTurn::ProgressWindowsOwn(KeyFor(progress, key))) << key;
-    EXPECT_TRUE(TInputTurn::ProgressWindowsOwn(ClickOn(progress)));
-    EXPECT_FALSE(TInputTurn::ProgressWindowsOwn(KeyFor(progress, Qt::Key_X)));
-    EXPECT_FALSE(TInputTurn::ProgressWindowsOwn(KeyFor(progress, Qt::Key_Return, Qt::ControlModifier)));
-    EXPECT_FALSE(TInputTurn::ProgressWindowsOwn(KeyFor(main, Qt::Key_Escape)));
+        EXPECT_TRUE(TInputTurn::WorksOwn(KeyFor(progress, key))) << key;
+    EXPECT_TRUE(TInputTurn::WorksOwn(ClickOn(progress)));
+    EXPECT_FALSE(TInputTurn::WorksOwn(KeyFor(progress, Qt::Key_X)));
+    EXPECT_FALSE(TInputTurn::WorksOwn(KeyFor(progress, Qt::Key_Return, Qt::ControlModifier)));
+    EXPECT_FALSE(TInputTurn::WorksOwn(KeyFor(main, Qt::Key_Escape)));
 
     // A window that was up when the work began and shows again since is the
     // work's.
@@ -96,6 +96,44 @@ TEST(InputTurn, WorkOnTheStackHoldsTheInputOfTheWindowsUpBeforeIt)
     inner.reset();
     work.reset();
     EXPECT_FALSE(TInputTurn::MustWait(KeyFor(main, Qt::Key_A)));
+}
+
+// A press on a control that cancels the work (the status bar's Cancel of a
+// comparison) is the work's own while the work holds the input, as a
+// progress window's clicks are: it goes at once. Elsewhere in the window,
+// on the control hidden, disabled or no longer marked, or with no work
+// held, it is not.
+TEST(InputTurn, APressOnTheWorksCancelIsTheWorksOwn)
+{
+    TInputTurn::Install();
+    QWidget main;
+    main.resize(300, 200);
+    QPushButton cancel(QStringLiteral("Cancel"), &main);
+    cancel.setGeometry(200, 150, 80, 30);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    TInputTurn::SetCancelsWork(&cancel, true);
+    const auto press = [&](QPointF at, TInputEvent::TKind kind = TInputEvent::ButtonPress) {
+        TInputEvent event = ClickOn(main);
+        event.Kind = kind;
+        event.Position = at;
+        return event;
+    };
+    const QPointF onIt(240, 165);
+    EXPECT_FALSE(TInputTurn::WorksOwn(press(onIt))) << "no work is held";
+    const TLoopGuard work(QStringLiteral("Compare"));
+    EXPECT_TRUE(TInputTurn::WorksOwn(press(onIt)));
+    EXPECT_FALSE(TInputTurn::WorksOwn(press({20, 20})));
+    EXPECT_FALSE(TInputTurn::WorksOwn(ClickOn(main))) << "no position";
+    EXPECT_FALSE(TInputTurn::WorksOwn(press(onIt, TInputEvent::KeyPress)));
+    cancel.setEnabled(false);
+    EXPECT_FALSE(TInputTurn::WorksOwn(press(onIt)));
+    cancel.setEnabled(true);
+    cancel.hide();
+    EXPECT_FALSE(TInputTurn::WorksOwn(press(onIt)));
+    cancel.show();
+    TInputTurn::SetCancelsWork(&cancel, false);
+    EXPECT_FALSE(TInputTurn::WorksOwn(press(onIt)));
 }
 
 // What a holder says holds the input; a played key is told apart from the
