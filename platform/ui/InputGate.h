@@ -31,7 +31,9 @@
 // click waits in the same line, but the work's own: its progress window's
 // cancel keys and clicks, and a click on a control that cancels it, act at
 // once, and a cancel key the X server gave to a progress window that has
-// gone is dropped rather than typed elsewhere.
+// gone is dropped rather than typed elsewhere. A progress window's own are
+// those that come once it has been painted: the X server gives it the keys
+// as it maps, which on a busy machine is long before the user can see it.
 //
 // A turn of the wheel takes its place in the same line, but never through
 // the X server: the toolkit reads a turn from events it cannot be sent back
