@@ -85,6 +85,15 @@ TScrollAxes::TValues MovedValuators(const xcb_input_button_press_event_t* xi)
     return moved;
 }
 
+// The buttons down before an event of the input extension, bit n for
+// button n.
+std::uint32_t ButtonsDownOf(const xcb_input_button_press_event_t* xi)
+{
+    return xi->buttons_len > 0
+               ? xcb_input_button_press_button_mask(const_cast<xcb_input_button_press_event_t*>(xi))[0]
+               : 0;
+}
+
 // The modifiers of the X server's state of the keys.
 Qt::KeyboardModifiers ModifiersOf(std::uint16_t state)
 {
@@ -294,12 +303,7 @@ bool TInputGate::CoreFormOf(const void* message, TRawEvent& event) const
     core.event_x = std::int16_t(xi->event_x >> 16);
     core.event_y = std::int16_t(xi->event_y >> 16);
     // The buttons down before the event, 1 to 5, where the core state has them.
-    std::uint16_t buttons = 0;
-    if (xi->buttons_len > 0) {
-        const std::uint32_t mask =
-            xcb_input_button_press_button_mask(const_cast<xcb_input_button_press_event_t*>(xi))[0];
-        buttons = std::uint16_t(((mask >> 1) & 0x1f) << 8);
-    }
+    const std::uint16_t buttons = std::uint16_t(((ButtonsDownOf(xi) >> 1) & 0x1f) << 8);
     core.state = std::uint16_t((xi->mods.effective & 0xff) | buttons);
     core.same_screen = 1;
     return true;
@@ -336,6 +340,7 @@ bool TInputGate::WheelGoesOn(const void* message)
     // Each comes twice, from the device and from the pointer that stands for
     // it: the latter counts.
     const bool copy = xi->deviceid == xi->sourceid;
+    const std::uint32_t down = ButtonsDownOf(xi);
     TScrollAxes::TTurn turn;
     if (xi->event_type == XCB_INPUT_MOTION) {
         if (!copy) {
@@ -344,8 +349,7 @@ bool TInputGate::WheelGoesOn(const void* message)
             turn = m_axes.Turn(xi->sourceid, MovedValuators(xi));
         }
         // A motion with a button down is a drag, which waits as clicks do.
-        if (xi->buttons_len > 0 &&
-            (xcb_input_button_press_button_mask(const_cast<xcb_input_button_press_event_t*>(xi))[0] & 0x3e))
+        if (down & 0x3e)
             return false;
     } else if (xi->event_type == XCB_INPUT_BUTTON_RELEASE &&
                !(xi->flags & XCB_INPUT_POINTER_EVENT_FLAGS_POINTER_EMULATED)) {
@@ -390,16 +394,12 @@ bool TInputGate::WheelGoesOn(const void* message)
             turn.Pixels = turn.Pixels.transposed();
         }
         Qt::MouseButtons buttons;
-        if (xi->buttons_len > 0) {
-            const std::uint32_t mask =
-                xcb_input_button_press_button_mask(const_cast<xcb_input_button_press_event_t*>(xi))[0];
-            if (mask & (1u << 1))
-                buttons |= Qt::LeftButton;
-            if (mask & (1u << 2))
-                buttons |= Qt::MiddleButton;
-            if (mask & (1u << 3))
-                buttons |= Qt::RightButton;
-        }
+        if (down & (1u << 1))
+            buttons |= Qt::LeftButton;
+        if (down & (1u << 2))
+            buttons |= Qt::MiddleButton;
+        if (down & (1u << 3))
+            buttons |= Qt::RightButton;
         auto event = std::make_shared<QWheelEvent>(local, global, turn.Pixels, turn.Angle, buttons, modifiers,
                                                    Qt::NoScrollPhase, false);
         event->setTimestamp(xi->time);
@@ -577,8 +577,9 @@ bool TInputGate::nativeEventFilter(const QByteArray& eventType, void* message, q
         // document cancelled the work. A progress window's cancel key that
         // comes after it has gone was meant for it alone, and is dropped.
         const bool seen = m_seenProgressWindows.count(xWindow) != 0;
-        if (!windowGone && TInputTurn::WorksOwn(described) && (seen || !TInputTurn::ForAProgressWindow(named))) {
-            if (!TInputTurn::ForAProgressWindow(named) && eventKind == XCB_BUTTON_PRESS) {
+        const bool progress = TInputTurn::ForAProgressWindow(named);
+        if (!windowGone && TInputTurn::WorksOwn(described) && (seen || !progress)) {
+            if (!progress && eventKind == XCB_BUTTON_PRESS) {
                 m_ownClick = true;
                 m_ownClickButton = Core(event).detail;
             }
