@@ -440,6 +440,11 @@ void TInputGate::LearnScrollAxes(std::uint16_t device)
 
 bool TInputGate::HoldWheel(QWindow* window, QWheelEvent& event)
 {
+    // A turn given back is on its way to its window: the places kept for
+    // later turns of the same moment are not its (turns a moment apart
+    // carry one timestamp, and each would take the one before it).
+    if (m_givingBack)
+        return false;
     // The first place kept for a turn from that moment that the toolkit has
     // not read yet.
     for (auto& [serial, turn] : m_wheelTurns) {
@@ -463,8 +468,15 @@ void TInputGate::GiveWheelBack(std::uint32_t serial)
     m_wheelTurns.erase(found);
     if (!turn.Event || !turn.Window || !turn.Window->isVisible())
         return;
+    // Behind a dialog now, the toolkit would drop it.
+    if (TInputTurn::BlockedByADialog(turn.Window)) {
+        qCDebug(lcInputGate, "a turn of the wheel for %x, behind a dialog: dropped", std::uint32_t(turn.Window->winId()));
+        return;
+    }
     qCDebug(lcInputGate, "giving a turn of the wheel back to %x", std::uint32_t(turn.Window->winId()));
+    const bool wasGivingBack = std::exchange(m_givingBack, true);
     qt_sendSpontaneousEvent(turn.Window, turn.Event.get());
+    m_givingBack = wasGivingBack;
 }
 
 bool TInputGate::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
@@ -498,14 +510,15 @@ bool TInputGate::nativeEventFilter(const QByteArray& eventType, void* message, q
     case XCB_DESTROY_NOTIFY:
         m_mapped.erase(static_cast<const xcb_destroy_notify_event_t*>(message)->window);
         return false;
-    case XCB_CLIENT_MESSAGE: {
+    case XCB_PROPERTY_NOTIFY: {
         // A progress window has been painted: what comes for it from now on
-        // was typed with it before the user's eyes.
-        const auto* note = static_cast<const xcb_client_message_event_t*>(message);
-        if (!m_shownAtom || note->type != m_shownAtom)
+        // was typed with it before the user's eyes. The X server stamps the
+        // notice with its time, as it stamps the keys.
+        const auto* note = static_cast<const xcb_property_notify_event_t*>(message);
+        if (!m_shownAtom || note->atom != m_shownAtom || note->state != XCB_PROPERTY_NEW_VALUE)
             return false;
-        qCDebug(lcInputGate, "the progress window %x shows", note->window);
-        m_seenProgressWindows.insert(note->window);
+        qCDebug(lcInputGate, "the progress window %x shows at %u", note->window, note->time);
+        m_seenProgressWindows[note->window] = note->time;
         if (QWindow* shown = OwnWindow(note->window))
             TInputTurn::NoteSeen(shown, true);
         return true;
@@ -576,9 +589,11 @@ bool TInputGate::nativeEventFilter(const QByteArray& eventType, void* message, q
         // be long before it is painted, and the Return typed for the
         // document cancelled the work. A progress window's cancel key that
         // comes after it has gone was meant for it alone, and is dropped.
-        const bool seen = m_seenProgressWindows.count(xWindow) != 0;
+        const auto painted = m_seenProgressWindows.find(xWindow);
+        const bool seen = painted != m_seenProgressWindows.end();
         const bool progress = TInputTurn::ForAProgressWindow(named);
-        if (!windowGone && TInputTurn::WorksOwn(described) && (seen || !progress)) {
+        if (!windowGone && TInputTurn::WorksOwn(described) &&
+            (!progress || (seen && (!IsKey(event) || AnswersTheProgressWindow(event, painted->second))))) {
             if (!progress && eventKind == XCB_BUTTON_PRESS) {
                 m_ownClick = true;
                 m_ownClickButton = Core(event).detail;
@@ -611,6 +626,20 @@ bool TInputGate::nativeEventFilter(const QByteArray& eventType, void* message, q
     if (MayChangeTheKeyboardWindow(event))
         CloseGate();
     return false;
+}
+
+bool TInputGate::AnswersTheProgressWindow(const TRawEvent& event, std::uint32_t paintedAt) const
+{
+    // Typed ahead: a key typed before it still waits for the work, and this
+    // one was typed in the same run, for where the keyboard is after it
+    // (its release with it, where its press waited).
+    const auto typedAhead = [](const TRawEvent& waiting) { return KindOf(waiting) == XCB_KEY_PRESS; };
+    if (std::any_of(m_waiting.begin(), m_waiting.end(), typedAhead) ||
+        std::any_of(m_inFlight.begin(), m_inFlight.end(), typedAhead))
+        return false;
+    // Too soon after the window was painted for anyone to have seen it and
+    // answered it.
+    return std::int32_t(Core(event).time - paintedAt) >= std::int32_t(TInputTurn::AnswerMs);
 }
 
 void TInputGate::CloseGate()
@@ -820,20 +849,20 @@ void TInputGate::ProgressWindowShows(QWindow* window, QEvent::Type type)
     }
     if (!window->isExposed() || !m_unpaintedProgressWindows.erase(id) || !m_shownAtom)
         return;
-    // Painted as the toolkit handles the exposure; a note sent through the X
+    // Painted as the toolkit handles the exposure; a notice asked of the X
     // server after that comes back behind every key typed before it.
     QMetaObject::invokeMethod(
         &m_poll,
         [this, shown = QPointer<QWindow>(window)] {
             if (!shown || !shown->isVisible() || !shown->handle())
                 return;
+            // A change of a property of the window: the X server's notice of
+            // it carries the server's time (the toolkit asks for the notices
+            // of its windows' properties).
             auto* connection = static_cast<xcb_connection_t*>(m_connection);
-            xcb_client_message_event_t note{};
-            note.response_type = XCB_CLIENT_MESSAGE;
-            note.format = 32;
-            note.window = std::uint32_t(shown->winId());
-            note.type = m_shownAtom;
-            xcb_send_event(connection, 0, note.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&note));
+            const std::uint32_t value = 1;
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, std::uint32_t(shown->winId()), m_shownAtom,
+                                XCB_ATOM_CARDINAL, 32, 1, &value);
             xcb_flush(connection);
         },
         Qt::QueuedConnection);

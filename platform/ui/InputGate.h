@@ -34,6 +34,11 @@
 // gone is dropped rather than typed elsewhere. A progress window's own are
 // those that come once it has been painted: the X server gives it the keys
 // as it maps, which on a busy machine is long before the user can see it.
+// Its keys, even then, only once a person could have seen it and answered,
+// and none typed in a run with keys that still wait for the work. A click,
+// a drag or a turn of the wheel on a window that a dialog other than a
+// progress window blocks goes on at once: the toolkit drops it, and held it
+// would stand in front of the dialog's own input.
 //
 // A turn of the wheel takes its place in the same line, but never through
 // the X server: the toolkit reads a turn from events it cannot be sent back
@@ -145,6 +150,11 @@ private:
     // gone), parent its transient parent: a dialog up, the parent, or the
     // main window.
     QWindow* WindowUnder(const QWindow* gone, QWindow* parent) const;
+    // A cancel key typed for the progress window painted at that moment of
+    // the X server's: not one typed ahead behind keys that wait for the
+    // work, nor one that came sooner after it was painted than a person can
+    // see and answer it.
+    bool AnswersTheProgressWindow(const TRawEvent& event, std::uint32_t paintedAt) const;
     void CloseGate();
     void Release();
     void SendWaiting();
@@ -212,6 +222,8 @@ private:
     TScrollAxes m_axes;
     std::map<std::uint32_t, TWheelTurn> m_wheelTurns;
     std::uint32_t m_nextWheel = 0;
+    // A turn held back is being given to its window.
+    bool m_givingBack = false;
     // The dialog that the keys wait for, and since when; a dialog that never
     // gets the keyboard gets the keys after a while all the same.
     QPointer<QWindow> m_dialog;
@@ -221,10 +233,11 @@ private:
     // The X windows mapped now, from the X server's notices.
     std::set<std::uint32_t> m_mapped;
     // The X windows of progress windows that the user has seen, by the X
-    // server's word that they had been painted: their own keys and clicks
-    // are those that come from then on, and a cancel key for one that has
-    // gone is dropped. Those shown and not painted yet.
-    std::set<std::uint32_t> m_seenProgressWindows;
+    // server's word that they had been painted, and when: their own keys
+    // and clicks are those that come from then on (keys only once a person
+    // could have answered it), and a cancel key for one that has gone is
+    // dropped. Those shown and not painted yet.
+    std::map<std::uint32_t, std::uint32_t> m_seenProgressWindows; // the X server's time of the notice
     std::set<std::uint32_t> m_unpaintedProgressWindows;
     std::uint32_t m_shownAtom = 0;
     // The window of ours that last got the keyboard, and the one under a

@@ -20,6 +20,8 @@ const char* const kShownAt = "ovShownAt";
 const char* const kCancelsWork = "ovCancelsWork";
 // The property of a progress window the user has seen since it showed.
 const char* const kSeen = "ovSeen";
+// The property of a window that a dialog blocks, in the toolkit's eyes.
+const char* const kBlocked = "ovBlocked";
 // How long a button may take to click itself, and a dialog to get the
 // keyboard, before input goes on all the same.
 constexpr qint64 kClickWaitMs = 1000;
@@ -56,6 +58,16 @@ TDialogWait& DialogWait()
 {
     static TDialogWait wait;
     return wait;
+}
+
+QElapsedTimer& SeenClock()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock;
 }
 
 bool WindowWithin(const QWindow* outer, const QWindow* window)
@@ -97,6 +109,12 @@ public:
         case QEvent::Show:
             if (watched->isWindowType())
                 watched->setProperty(kShownAt, QVariant::fromValue<quint64>(UiMoment()));
+            break;
+        // The toolkit says so to each window as a dialog comes or goes.
+        case QEvent::WindowBlocked:
+        case QEvent::WindowUnblocked:
+            if (watched->isWindowType())
+                watched->setProperty(kBlocked, event->type() == QEvent::WindowBlocked ? QVariant(true) : QVariant());
             break;
         case QEvent::Shortcut:
             if (auto* button = qobject_cast<QAbstractButton*>(watched))
@@ -196,13 +214,19 @@ bool TInputTurn::WorksOwn(const TInputEvent& event)
 void TInputTurn::NoteSeen(QWindow* window, bool seen)
 {
     if (window)
-        window->setProperty(kSeen, seen ? QVariant(true) : QVariant());
+        window->setProperty(kSeen, seen ? QVariant::fromValue<qint64>(SeenClock().elapsed()) : QVariant());
 }
 
 bool TInputTurn::Seen(const QWindow* window)
 {
+    return SeenFor(window) >= 0;
+}
+
+qint64 TInputTurn::SeenFor(const QWindow* window)
+{
     const QWindow* top = TopOf(window);
-    return top && top->property(kSeen).toBool();
+    const QVariant seen = top ? top->property(kSeen) : QVariant();
+    return seen.isValid() ? SeenClock().elapsed() - seen.value<qint64>() : -1;
 }
 
 void TInputTurn::SetCancelsWork(QWidget* control, bool cancels)
@@ -230,8 +254,20 @@ bool TInputTurn::CancelKey(const TInputEvent& event)
            !(event.Modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
+bool TInputTurn::BlockedByADialog(const QWindow* window)
+{
+    const QWindow* top = TopOf(window);
+    if (!top || !top->property(kBlocked).toBool())
+        return false;
+    QWindow* dialog = QGuiApplication::modalWindow();
+    return dialog && !ForAProgressWindow(dialog);
+}
+
 bool TInputTurn::MustWait(const TInputEvent& event)
 {
+    // The mouse on a window behind a dialog: the toolkit drops it.
+    if (!event.IsKey() && BlockedByADialog(event.Window))
+        return false;
     for (const auto& [id, holder] : Holders())
         if (holder && holder(event))
             return true;

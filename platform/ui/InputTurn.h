@@ -19,6 +19,13 @@
 //    plays).
 // Input that waits goes on in the order it came, once nothing holds it.
 //
+// A click, a drag or a turn of the wheel on a window that a dialog blocks
+// never waits: the toolkit drops it, as it always does, and holding it would
+// make a wall in front of the dialog's own input (a question the work asks,
+// whose answer the work waits for). Only while a progress window is the
+// dialog in front does it wait, to run where it was made once the work is
+// over.
+//
 //   TInputTurn::Install();                    // once, before windows show
 //   if (TInputTurn::MustWait({.Kind = TInputEvent::KeyPress, .Window = w, .Key = Qt::Key_A})) ...
 
@@ -83,8 +90,19 @@ public:
     // noted).
     static void NoteSeen(QWindow* window, bool seen);
     static bool Seen(const QWindow* window);
+    // How long after a progress window is painted a key is taken for an
+    // answer to it: sooner, nobody can have seen it (the key was typed
+    // ahead, for the window under it). Dialogs of web browsers hold their
+    // buttons for the same reason. (Tests set another.)
+    static inline int AnswerMs = 500;
+    // How long ago it was seen; -1 while it is not.
+    static qint64 SeenFor(const QWindow* window);
     // A key that cancels a progress window (without Ctrl or Alt).
     static bool CancelKey(const TInputEvent& event);
+    // The toolkit takes the window (or the window it is in) for blocked by a
+    // dialog, and the dialog in front is not a progress window: what the
+    // mouse does there is dropped.
+    static bool BlockedByADialog(const QWindow* window);
 
     // A button clicks itself after its short show of being pressed.
     static bool ClickOnItsWay();

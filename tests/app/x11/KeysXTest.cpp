@@ -242,19 +242,26 @@ protected:
                                          : command.split(u' '));
     }
 
-    // A progress window shows, and the user can see it: it is painted.
-    static bool ProgressShows()
+    // A progress window shows, and the user can see it: it was painted at
+    // least that long ago.
+    static bool ProgressShows(int forMs = 0)
     {
         auto* progress = qobject_cast<TCancelDlg*>(QApplication::activeModalWidget());
-        return progress && progress->isVisible() && TInputTurn::Seen(progress->windowHandle());
+        return progress && progress->isVisible() && TInputTurn::SeenFor(progress->windowHandle()) >= forMs;
     }
+
+    // ... long enough ago for a person to have seen it and answered.
+    static bool ProgressAnswerable() { return ProgressShows(TInputTurn::AnswerMs + 50); }
 
     ~KeysXTest() override
     {
         TChangeProgress::Clock = nullptr;
         if (BrnSearchManager)
             BrnSearchManager->ReplaceClock = nullptr;
+        TInputTurn::AnswerMs = m_answerMs;
     }
+
+    const int m_answerMs = TInputTurn::AnswerMs;
 };
 
 // A key that opens a dialog which takes a while to appear (a file dialog
@@ -637,7 +644,7 @@ TEST_F(KeysXTest, KeysTypedWhileWorkRunsWaitForItAndItsProgressWindowTakesItsCan
     const struct {
         const char* Name;
         QStringList Keys;
-        QStringList WhenProgressShows; // typed at once when the progress window shows
+        QStringList WhenProgressShows; // typed once a person could answer the progress window
         QStringList After; // typed once all is over
         QByteArray Expected;
     } rows[] = {
@@ -662,7 +669,7 @@ TEST_F(KeysXTest, KeysTypedWhileWorkRunsWaitForItAndItsProgressWindowTakesItsCan
         QTimer watch;
         bool typed = false;
         watch.callOnTimeout([&] {
-            if (!typed && !row.WhenProgressShows.isEmpty() && ProgressShows()) {
+            if (!typed && !row.WhenProgressShows.isEmpty() && ProgressAnswerable()) {
                 typed = true;
                 KeysLater(row.WhenProgressShows);
             }
@@ -967,10 +974,13 @@ TEST_F(KeysXTest, EachNotchOfTheWheelScrollsOnceInItsTurn)
         EXPECT_TRUE(QTest::qWaitFor([&] { return editor->Memo().TopLine() == 30; }, 5000))
             << editor->Memo().TopLine();
     }
-    {
-        SCOPED_TRACE("notches while a change in parts runs, behind a key typed before them");
+    // Five notches a millisecond apart or less carry one timestamp: each is
+    // given back once all the same.
+    for (const int delay : {0, 20}) {
+        SCOPED_TRACE(testing::Message() << "notches " << delay
+                                        << " ms apart while a change in parts runs, behind a key typed before them");
         const QByteArray lines = Lines(3000, "the a");
-        TBrnCustomMemo* slow = OpenSlow(QStringLiteral("wheelwork.txt"), lines);
+        TBrnCustomMemo* slow = OpenSlow(QStringLiteral("wheelwork%1.txt").arg(delay), lines);
         ASSERT_TRUE(slow);
         QTimer watch;
         bool turned = false;
@@ -978,7 +988,7 @@ TEST_F(KeysXTest, EachNotchOfTheWheelScrollsOnceInItsTurn)
             if (!turned && ProgressShows()) {
                 turned = true;
                 // Away from the progress window, which takes no turns.
-                KeysLater({}, QStringLiteral("key ctrl+End mousemove 150 300 click --repeat 5 --delay 20 4"));
+                KeysLater({}, QStringLiteral("key ctrl+End mousemove 150 300 click --repeat 5 --delay %1 4").arg(delay));
             }
         });
         watch.start(10);
@@ -999,53 +1009,198 @@ TEST_F(KeysXTest, EachNotchOfTheWheelScrollsOnceInItsTurn)
 }
 
 // A progress window takes as its own only what is typed once the user can
-// see it. On a busy machine the X server gives it the keyboard long before
-// it is painted, and the Return typed for the document cancelled the work:
-// here its painting is held up while the keys are typed, and they run after
+// see it and answer it. On a busy machine the X server gives it the keyboard
+// long before it is painted, and the Return typed for the document cancelled
+// the work; a Return typed a moment after the painting, or behind keys typed
+// ahead that still wait for the work, was typed for the document as well.
+// Here its painting is held up while the keys are typed, and they run after
 // the work, where they were typed for.
-TEST_F(KeysXTest, KeysTypedBeforeAProgressWindowIsPaintedAreNotItsOwn)
+TEST_F(KeysXTest, KeysTypedAheadOfAProgressWindowAreNotItsOwn)
 {
     if (!Ready())
         GTEST_SKIP() << "needs xdotool and an X server";
-    const QByteArray original = Lines(3000, "the a");
-    TBrnCustomMemo* editor = OpenSlow(QStringLiteral("late.txt"), original);
-    ASSERT_TRUE(editor);
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     ASSERT_TRUE(x11);
-    struct TLatePaint : QObject
-    {
-        xcb_connection_t* Connection = nullptr;
-        bool Done = false;
-        bool eventFilter(QObject* watched, QEvent* event) override
+    // Long enough work that a key typed a person's answer after the painting
+    // still comes while it runs.
+    const QByteArray original = Lines(20000, "the a");
+    const QByteArray indented = Lines(20000, "\tthe a");
+    const QStringList returnQ = {QStringLiteral("ctrl+End"), QStringLiteral("Return"), QStringLiteral("q")};
+    const struct {
+        const char* Name;
+        QStringList BeforePaint; // typed as it maps, before it is painted
+        QStringList OncePainted; // typed once it is painted ...
+        int AfterMs; // ... and this long after
+        int AnswerMs; // how soon after its painting a key may answer it
+        QByteArray Expected;
+    } rows[] = {
+        {"typed before it is painted", returnQ, {}, 0, TInputTurn::AnswerMs, indented + "\nq"},
+        {"typed as it is painted", {}, returnQ, 0, 60000, indented + "\nq"},
+        {"a Return typed once seen, behind keys typed before it was painted",
+         {QStringLiteral("ctrl+End"), QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("Return")},
+         TInputTurn::AnswerMs + 200, TInputTurn::AnswerMs, indented + "ab\n"},
+    };
+    int file = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TInputTurn::AnswerMs = row.AnswerMs;
+        const QString name = QStringLiteral("late%1.txt").arg(++file);
+        TBrnCustomMemo* editor = OpenSlow(name, original);
+        ASSERT_TRUE(editor);
+        struct TLatePaint : QObject
         {
-            if (Done || event->type() != QEvent::Expose || !watched->isWindowType())
+            xcb_connection_t* Connection = nullptr;
+            QStringList Keys;
+            bool Done = false;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (Done || event->type() != QEvent::Expose || !watched->isWindowType())
+                    return false;
+                auto* window = static_cast<QWindow*>(watched);
+                if (!TInputTurn::ForAProgressWindow(window) || !window->isExposed())
+                    return false;
+                Done = true;
+                // The window has the keyboard as it maps (a window manager
+                // gives it), and the keys come before it is painted.
+                xcb_set_input_focus(Connection, XCB_INPUT_FOCUS_PARENT, std::uint32_t(window->winId()),
+                                    XCB_CURRENT_TIME);
+                xcb_flush(Connection);
+                xcb_get_input_focus_reply_t* focus =
+                    xcb_get_input_focus_reply(Connection, xcb_get_input_focus(Connection), nullptr);
+                std::free(focus);
+                if (!Keys.isEmpty())
+                    QProcess::execute(QStringLiteral("xdotool"),
+                                      QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0")} +
+                                          Keys);
                 return false;
-            auto* window = static_cast<QWindow*>(watched);
-            if (!TInputTurn::ForAProgressWindow(window) || !window->isExposed())
-                return false;
-            Done = true;
-            // The window has the keyboard as it maps (a window manager gives
-            // it), and the keys come before it is painted.
-            xcb_set_input_focus(Connection, XCB_INPUT_FOCUS_PARENT, std::uint32_t(window->winId()), XCB_CURRENT_TIME);
-            xcb_flush(Connection);
-            xcb_get_input_focus_reply_t* focus =
-                xcb_get_input_focus_reply(Connection, xcb_get_input_focus(Connection), nullptr);
-            std::free(focus);
-            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"),
-                                                          QStringLiteral("0"), QStringLiteral("ctrl+End"),
-                                                          QStringLiteral("Return"), QStringLiteral("q")});
-            return false;
-        }
-    } late;
-    late.Connection = x11->connection();
-    qApp->installEventFilter(&late);
-    Keys({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+shift+i")}, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return late.Done; }, 8000));
-    ASSERT_TRUE(AllOver());
-    qApp->removeEventFilter(&late);
-    Keys({QStringLiteral("ctrl+s")}, 0);
-    const QByteArray expected = Lines(3000, "\tthe a") + "\nq";
-    const QByteArray saved = FileOnceItIs(Folders().Path(QStringLiteral("late.txt")), expected);
-    EXPECT_TRUE(saved == expected) << saved.left(20).toStdString() << " ... " << saved.right(20).toStdString() << " ("
-                                   << saved.size() << " bytes)";
+            }
+        } late;
+        late.Connection = x11->connection();
+        late.Keys = row.BeforePaint;
+        qApp->installEventFilter(&late);
+        QTimer watch;
+        bool typed = row.OncePainted.isEmpty();
+        bool typedDuringWork = typed;
+        watch.callOnTimeout([&] {
+            if (!typed && ProgressShows(row.AfterMs)) {
+                typed = true;
+                typedDuringWork = true;
+                KeysLater(row.OncePainted);
+            }
+        });
+        watch.start(5);
+        Keys({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+shift+i")}, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return late.Done; }, 8000));
+        ASSERT_TRUE(AllOver());
+        watch.stop();
+        qApp->removeEventFilter(&late);
+        EXPECT_TRUE(typedDuringWork) << "the work ended before the keys were typed";
+        Keys({QStringLiteral("ctrl+s")}, 0);
+        const QByteArray saved = FileOnceItIs(Folders().Path(name), row.Expected);
+        EXPECT_TRUE(saved == row.Expected) << saved.left(20).toStdString() << " ... " << saved.right(20).toStdString()
+                                           << " (" << saved.size() << " bytes)";
+        ASSERT_TRUE(AllOver());
+    }
+}
+
+// A click or a turn of the wheel on the window behind a dialog that work
+// shows (its message at the end, its question) is dropped, as the toolkit
+// drops what the mouse does behind a dialog: it never waits for the work
+// in front of the keys that answer the dialog, while the work waits for the
+// answer.
+TEST_F(KeysXTest, TheMouseBehindADialogThatWorkShowsLeavesItsKeysToIt)
+{
+    if (!Ready())
+        GTEST_SKIP() << "needs xdotool and an X server";
+    TQtDialogService realDialogs;
+    TScopedDialogService useRealDialogs(&realDialogs);
+    const auto modalText = [] {
+        QString text;
+        if (QWidget* modal = QApplication::activeModalWidget())
+            for (const QLabel* label : modal->findChildren<QLabel*>())
+                text += label->text();
+        return text;
+    };
+    QByteArray lines;
+    for (int i = 0; i < 103; ++i)
+        lines += "foo bar " + QByteArray::number(i) + '\n';
+    QByteArray replaced = lines;
+    replaced.replace("o", "");
+    const QStringList replaceAll = {QStringLiteral("ctrl+r"), QStringLiteral("o"), QStringLiteral("Return")};
+    const QStringList findNothing = QStringList{QStringLiteral("ctrl+f")} + KeysOf(QStringLiteral("zzzq")) +
+                                    QStringList{QStringLiteral("Return")};
+    const QString click = QStringLiteral("click 1");
+    const QString wheel = QStringLiteral("click 5 click 5");
+    const struct {
+        const char* Name;
+        QStringList Keys; // that make the work show its dialog
+        const char16_t* Shows; // a text of the dialog
+        QString Behind; // what the mouse does behind it
+        QString Answer; // the key that answers it
+        QByteArray Expected; // the document afterwards
+    } rows[] = {
+        {"a click behind a replace's last word, answered with Escape", replaceAll, u"occurrences replaced", click,
+         QStringLiteral("Escape"), replaced},
+        {"a click behind a replace's last word, answered with Return", replaceAll, u"occurrences replaced", click,
+         QStringLiteral("Return"), replaced},
+        {"the wheel behind a replace's last word", replaceAll, u"occurrences replaced", wheel,
+         QStringLiteral("Escape"), replaced},
+        {"a click behind a search's word that it found nothing", findNothing, u"zzzq", click,
+         QStringLiteral("Escape"), lines},
+        {"the wheel behind a search's word that it found nothing", findNothing, u"zzzq", wheel,
+         QStringLiteral("Escape"), lines},
+    };
+    // Replaced with nothing, all at once.
+    Services->Dispatcher().HandleEvent(nullptr, evShowSearchPage, {.J1 = 2});
+    ASSERT_TRUE(BrnSearchForm);
+    BrnSearchForm->ReplaceField->setEditText({});
+    BrnSearchForm->Prompt->setChecked(false);
+    BrnSearchForm->CloseBtnClick();
+    int file = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TBrnCustomMemo* editor = OpenSlow(QStringLiteral("behind%1.txt").arg(++file), lines);
+        ASSERT_TRUE(editor);
+        // From inside the work, once its dialog shows: the mouse behind it,
+        // then the key that answers it.
+        const QString shows = QString::fromUtf16(row.Shows);
+        QTimer watch;
+        bool shown = false;
+        bool answered = false;
+        watch.callOnTimeout([&] {
+            if (shown) {
+                answered = answered || !modalText().contains(shows);
+                return;
+            }
+            if (!modalText().contains(shows))
+                return;
+            shown = true;
+            // A point of the document window that no other window covers.
+            QPoint behind;
+            for (int y = 650; y > 100 && behind.isNull(); y -= 25)
+                for (int x = 40; x < 960 && behind.isNull(); x += 40)
+                    if (QWidget* under = QApplication::widgetAt(QPoint(x, y));
+                        under && under->window() == Window.get())
+                        behind = QPoint(x, y);
+            if (behind.isNull()) {
+                ADD_FAILURE() << "no point of the window is uncovered";
+                return;
+            }
+            KeysLater({}, QStringLiteral("mousemove %1 %2 %3 sleep 0.3 key %4")
+                              .arg(behind.x())
+                              .arg(behind.y())
+                              .arg(row.Behind, row.Answer));
+        });
+        watch.start(10);
+        KeysLater(row.Keys);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, 8000)) << modalText().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000)) << "the dialog takes no keys";
+        watch.stop();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return LoopGuardCount() == 0; }, 5000));
+        if (BrnSearchForm)
+            BrnSearchForm->CloseBtnClick();
+        ASSERT_TRUE(AllOver());
+        const QByteArray text = editor->Memo().Text().toUtf8();
+        EXPECT_TRUE(text == row.Expected) << text.left(40).toStdString();
+    }
 }

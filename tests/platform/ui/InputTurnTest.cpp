@@ -136,6 +136,53 @@ TEST(InputTurn, APressOnTheWorksCancelIsTheWorksOwn)
     EXPECT_FALSE(TInputTurn::WorksOwn(press(onIt)));
 }
 
+// What the mouse does on a window behind a dialog never waits: the toolkit
+// drops it, and held for the work it would stand in front of the answer the
+// work waits for. Behind a progress window it waits for the work, to run
+// once the window has gone; keys keep their rule.
+TEST(InputTurn, TheMouseBehindADialogNeverWaits)
+{
+    TInputTurn::Install();
+    QWidget main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    TInputEvent wheel = ClickOn(main);
+    wheel.Kind = TInputEvent::Wheel;
+    TInputEvent release = ClickOn(main);
+    release.Kind = TInputEvent::ButtonRelease;
+    const TLoopGuard work(QStringLiteral("Replace All"));
+    EXPECT_TRUE(TInputTurn::MustWait(ClickOn(main)));
+
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Replace Message!"), QStringLiteral("Finished"),
+                    QMessageBox::Ok, &main);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    EXPECT_TRUE(TInputTurn::BlockedByADialog(main.windowHandle()));
+    EXPECT_FALSE(TInputTurn::BlockedByADialog(box.windowHandle()));
+    for (const TInputEvent& mouse : {ClickOn(main), release, wheel})
+        EXPECT_FALSE(TInputTurn::MustWait(mouse)) << mouse.Kind;
+    EXPECT_TRUE(TInputTurn::MustWait(KeyFor(main, Qt::Key_Escape))) << "keys keep their rule";
+    {
+        // Whoever else holds the input.
+        const int all = TInputTurn::AddHolder([](const TInputEvent&) { return true; });
+        EXPECT_FALSE(TInputTurn::MustWait(ClickOn(main)));
+        TInputTurn::RemoveHolder(all);
+    }
+    box.hide();
+    EXPECT_FALSE(TInputTurn::BlockedByADialog(main.windowHandle()));
+    EXPECT_TRUE(TInputTurn::MustWait(ClickOn(main)));
+
+    TCancelDlg progress(&main);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
+    EXPECT_FALSE(TInputTurn::BlockedByADialog(main.windowHandle()));
+    EXPECT_TRUE(TInputTurn::MustWait(ClickOn(main)));
+    EXPECT_TRUE(TInputTurn::MustWait(wheel));
+    progress.hide();
+}
+
 // What a holder says holds the input; a played key is told apart from the
 // user's.
 TEST(InputTurn, AHolderHoldsTheInputItNames)
