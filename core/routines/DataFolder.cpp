@@ -2,15 +2,18 @@
 
 #include "platform/paths/OvPaths.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryFile>
 
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -53,7 +56,81 @@ bool CopyWhole(const QString& source, const QString& target, bool& copied, QStri
     return true;
 }
 
+QByteArray SeedDigest(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+QByteArray SeedFileBytes(const QString& path, bool& read)
+{
+    QFile file(path);
+    read = file.open(QIODevice::ReadOnly);
+    return read ? file.readAll() : QByteArray();
+}
+
+// Puts source's bytes in place of target while target still holds a file of
+// an earlier release (its digest among earlier), whole or not at all. Returns
+// false with a reason when it could not; renewed tells whether it did.
+bool RenewEarlierFile(const QString& source, const QString& target, const QByteArrayList& earlier, bool& renewed,
+                      QString& reason)
+{
+    renewed = false;
+    const QFileInfo info(target);
+    if (info.isSymLink() || !info.isFile())
+        return true;
+    bool read = false;
+    const QByteArray old = SeedFileBytes(target, read);
+    if (!read || !earlier.contains(SeedDigest(old)))
+        return true;
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        reason = in.errorString();
+        return false;
+    }
+    const QByteArray bytes = in.readAll();
+    if (bytes == old)
+        return true;
+    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.seeding-XXXXXX"));
+    if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush()) {
+        reason = temp.errorString();
+        return false;
+    }
+    temp.setPermissions(QFile::permissions(target));
+    // Looked at once more just before: a file changed meanwhile is the user's.
+    if (SeedFileBytes(target, read) != old || !read)
+        return true;
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    temp.setAutoRemove(false);
+    renewed = true;
+    return true;
+}
+
 } // namespace
+
+// Comment sections shared the keywords' context number until this release,
+// so keywords, strings and numbers showed inside comments.
+const std::vector<TEarlierShippedFile>& EarlierShippedFiles()
+{
+    static const std::vector<TEarlierShippedFile> files = {
+        {"SyntaxDocs/ASM_Syntax.xml", "be6313a4216322472ee56dedc62a256343ff93ecc75cc8b95c6849d12fd763b9"},
+        {"SyntaxDocs/C#_Syntax.xml", "4187865903482c92cc689f6ca6faaedb3e12af0f03c9e6024eaea6789187b075"},
+        {"SyntaxDocs/C++_Syntax.xml", "ddca5cd843cb61d3cb4942ef85ff0f5fb3bb5c5e0f6a536a39fbc874a5ac174e"},
+        {"SyntaxDocs/JAVA_Syntax.xml", "3d333ad7a416ab0bb87f6532530ae6c301703ac59689eca1558df9bfd8a444e5"},
+        {"SyntaxDocs/JS_Syntax.xml", "558d25106be60b8cd53a537cfb0559868c742c7691000e3f7f5e256a6724b156"},
+        {"SyntaxDocs/PAS_Syntax.xml", "591759f7caf8dea5dcea85f68c06879fbcf2a0d33c855a7604f74d93bba39378"},
+        {"SyntaxDocs/PERL_Syntax.xml", "ff76f28a3cc2eec92e07d2df17b33d30bf720007487e05a2f453e831db8d85ca"},
+        {"SyntaxDocs/PHP_Syntax.xml", "7a0de556829a17b6c44c7b19c581441ed90114aa439dcec92f01015fcdc40e35"},
+        {"SyntaxDocs/PYTHON_Syntax.xml", "7714e2ac0f83147a15ce6bdb55c7519e6cb5829415fd8e30c8073c2975a8202a"},
+        {"SyntaxDocs/SQL_Syntax.xml", "1215c1f8f07b2a525d765a791c60dcbae6bc6ff35e4968eb97306afaf838c51e"},
+        {"SyntaxDocs/Template.xml", "2784d5d0e251937320d1dccc5aa3777069951e4a65e2456349776ad3e3c65ba5"},
+        {"SyntaxDocs/VBS_Syntax.xml", "12bb6b131a9919f1670a14f3c9957991518fddc7da205836990c0c1103da2ded"},
+        {"SyntaxDocs/VB_Syntax.xml", "b90024e07ee6d31b2291af35c76f861c048837a9f39fa8fee40e43afab902e52"},
+    };
+    return files;
+}
 
 QStringList DataSubFolders()
 {
@@ -67,7 +144,8 @@ QString DataSeedFolder()
     return OvProgramFolder() + QStringLiteral("data/");
 }
 
-TSeedReport SeedDataFolder(const QString& dataFolder, const QString& seedFolder, TSeedMode mode)
+TSeedReport SeedDataFolder(const QString& dataFolder, const QString& seedFolder, TSeedMode mode,
+                           const std::vector<TEarlierShippedFile>& earlier)
 {
     TSeedReport report;
     const QString data = WithSlash(dataFolder);
@@ -110,6 +188,23 @@ TSeedReport SeedDataFolder(const QString& dataFolder, const QString& seedFolder,
                 failed << (reason.isEmpty() ? relative : relative + QStringLiteral(" (") + reason + u')');
             else if (copied)
                 report.Copied << relative;
+        }
+    }
+
+    if (QFileInfo(seed).isDir()) {
+        QMap<QString, QByteArrayList> digests;
+        for (const TEarlierShippedFile& file : earlier)
+            digests[QString::fromUtf8(file.Path)] << QByteArray(file.Sha256).toLower();
+        for (auto it = digests.cbegin(); it != digests.cend(); ++it) {
+            const QString& relative = it.key();
+            if (report.Copied.contains(relative) || !QFileInfo(seed + relative).isFile())
+                continue;
+            QString reason;
+            bool renewed = false;
+            if (!RenewEarlierFile(seed + relative, data + relative, it.value(), renewed, reason))
+                failed << relative + QStringLiteral(" (") + reason + u')';
+            else if (renewed)
+                report.Renewed << relative;
         }
     }
 

@@ -316,8 +316,10 @@ void TXMLItemEditDlg::LoadFromDoc(int index, int kind, const TXMLSyntaxDoc& doc)
         const TXMLStartStopKeys section = doc.StartStopKeys().Item(index);
         ItemNameEdit->setText(ReadOr([&] { return section.ItemName(); }, QString()));
         LoadStyle(section);
-        CodeFoldingCB->setChecked(ReadOr([&] { return section.ssoCollapsible(); }, false));
+        // The number first: set after the box, it would untick a folding
+        // section of another context, and OK would write it back unfolded.
         ContextNoEdit->setText(QString::number(ReadOr([&] { return section.ContextID(); }, 1)));
+        CodeFoldingCB->setChecked(ReadOr([&] { return section.ssoCollapsible(); }, false));
     }
 }
 
@@ -416,8 +418,9 @@ bool ShowStartStopDialog(int row, const TXMLStartStopKeys& section, bool add)
     }
     dlg.ItemNameEdit->setText(ReadOr([&] { return section.ItemName(); }, QString()));
     dlg.LoadStyle(section);
-    dlg.CodeFoldingCB->setChecked(ReadOr([&] { return section.ssoCollapsible(); }, false));
+    // The number before the box, as LoadFromDoc does.
     dlg.ContextNoEdit->setText(QString::number(ReadOr([&] { return section.ContextID(); }, 1)));
+    dlg.CodeFoldingCB->setChecked(ReadOr([&] { return section.ssoCollapsible(); }, false));
     const bool hasRow = row >= 0 && row < section.StartStopItems().Count();
     if (hasRow)
         dlg.LoadStopRules(section.StartStopItems().Item(row));

@@ -23,6 +23,8 @@
 #include <QPrinter>
 #include <QTimer>
 
+#include <array>
+
 namespace {
 
 void WriteFile(const QString& fileName, const QByteArray& bytes)
@@ -252,6 +254,152 @@ TEST_F(HilitManagerTest, AMissingClassFileIsOfferedFromTheTemplate)
         EXPECT_EQ(HilitOf(editor)->Keywords().Count(), 0);
         EXPECT_EQ(HilitOf(editor)->StartStopKeys().Count(), 0);
     }
+}
+
+namespace {
+
+// How a class writes its comments and strings.
+struct TCommentSyntax {
+    const char* Class;
+    QStringList LineOpeners;
+    std::vector<std::pair<QString, QString>> Blocks;
+    QStringList Quotes;
+    bool Plain = false; // a class that highlights none of them
+};
+
+// A comment's text that would show keywords, a string, numbers and a nested
+// comment if the comment let them in.
+const QString kCommentBody = QStringLiteral(" for each case: return \"x\" if 42 else break 'y' int");
+
+// The runs of a line as Spans writes them: start-end:kind.
+std::string SpanList(std::initializer_list<std::array<qsizetype, 3>> runs)
+{
+    std::string text;
+    for (const auto& [start, end, kind] : runs)
+        text += (text.empty() ? "" : " ") + std::to_string(start) + '-' + std::to_string(end) + ':' +
+                std::to_string(kind);
+    return text;
+}
+
+constexpr int kCommentKind = 3;
+constexpr int kStringKind = 2;
+constexpr int kNumberKind = 5;
+
+// The lines for one class with the runs each paragraph must have: a comment
+// in the comment's look alone, a string's text in the string's alone, and
+// after either the text highlighted again.
+std::vector<std::pair<QString, std::vector<std::string>>> CommentAndStringLines(const TCommentSyntax& syntax)
+{
+    std::vector<std::pair<QString, std::vector<std::string>>> lines;
+    const QString firstLine = syntax.LineOpeners.value(0);
+    const QString firstBlock = syntax.Blocks.empty() ? QString() : syntax.Blocks.front().first;
+    // A line comment holding a block opener: the next line is text again.
+    for (const QString& opener : syntax.LineOpeners) {
+        const QString line = opener + kCommentBody + u' ' + firstBlock;
+        lines.push_back({line + QStringLiteral("\n42"), {SpanList({{0, line.size(), kCommentKind}}),
+                                                         SpanList({{0, 2, kNumberKind}})}});
+        // A link in a comment is still a link.
+        const QString before = opener + QStringLiteral(" see ");
+        const QString url = QStringLiteral("http://a.example/x");
+        const QString after = QStringLiteral(" and 42");
+        const qsizetype end = before.size() + url.size();
+        lines.push_back({before + url + after, {SpanList({{0, before.size(), kCommentKind},
+                                                          {before.size(), end, 1024},
+                                                          {end, end + after.size(), kCommentKind}})}});
+    }
+    for (const auto& [open, close] : syntax.Blocks) {
+        // A block comment holding a line opener ends at its stop key.
+        const QString comment = open + kCommentBody + u' ' + firstLine + u' ' + close;
+        const qsizetype n = comment.size();
+        lines.push_back({comment + QStringLiteral(" 42"),
+                         {SpanList({{0, n, kCommentKind}, {n + 1, n + 3, kNumberKind}})}});
+        // Over three lines.
+        const QString first = open + QStringLiteral(" if 42");
+        const QString middle = QStringLiteral("return \"x\" 'y' 7");
+        lines.push_back({first + u'\n' + middle + u'\n' + close + QStringLiteral(" 42"),
+                         {SpanList({{0, first.size(), kCommentKind}}), SpanList({{0, middle.size(), kCommentKind}}),
+                          SpanList({{0, close.size(), kCommentKind},
+                                    {close.size() + 1, close.size() + 3, kNumberKind}})}});
+    }
+    // A string holding every comment opener and the other quotes.
+    for (const QString& quote : syntax.Quotes) {
+        QString inside;
+        for (const QString& opener : syntax.LineOpeners)
+            inside += opener + u' ';
+        for (const auto& block : syntax.Blocks)
+            inside += block.first + u' ';
+        for (const QString& other : syntax.Quotes)
+            if (other != quote)
+                inside += other + u' ';
+        const QString string = quote + inside + QStringLiteral("if 42") + quote;
+        const qsizetype n = string.size();
+        lines.push_back({string + QStringLiteral(" 42"),
+                         {SpanList({{0, n, kStringKind}, {n + 1, n + 3, kNumberKind}})}});
+    }
+    if (syntax.Plain)
+        for (auto& line : lines)
+            for (std::string& runs : line.second)
+                runs.clear();
+    return lines;
+}
+
+} // namespace
+
+// Every shipped class, and one made from the template: a comment shows in the
+// comment's look alone, with no keyword, string or number inside it, and a
+// string's text in the string's look alone.
+TEST_F(HilitManagerTest, CommentsAndStringsShowInTheirOwnLookAlone)
+{
+    const QStringList c = {QStringLiteral("//")};
+    const std::vector<std::pair<QString, QString>> cBlock = {{QStringLiteral("/*"), QStringLiteral("*/")}};
+    const QStringList cQuotes = {QStringLiteral("\""), QStringLiteral("'")};
+    const TCommentSyntax classes[] = {
+        {"C++", c, cBlock, cQuotes},
+        {"C#", c, cBlock, cQuotes},
+        {"JAVA", c, cBlock, cQuotes},
+        {"JS", c, cBlock, {QStringLiteral("\""), QStringLiteral("'"), QStringLiteral("`")}},
+        {"PHP", {QStringLiteral("//"), QStringLiteral("#")}, cBlock, cQuotes},
+        {"PAS", c, {{QStringLiteral("{"), QStringLiteral("}")}, {QStringLiteral("(*"), QStringLiteral("*)")}},
+         {QStringLiteral("'")}},
+        {"PERL", {QStringLiteral("#")}, {}, cQuotes},
+        {"PYTHON", {QStringLiteral("#")}, {}, cQuotes},
+        {"SQL", {QStringLiteral("--")}, cBlock, {QStringLiteral("'")}},
+        {"VB", {QStringLiteral("'"), QStringLiteral("Rem ")}, {}, {QStringLiteral("\"")}},
+        {"VBS", {QStringLiteral("'"), QStringLiteral("Rem ")}, {}, {QStringLiteral("\"")}},
+        {"ASM", {QStringLiteral(";")}, {}, cQuotes},
+        {"HTML", {}, {{QStringLiteral("<!--"), QStringLiteral("-->")}}, {}},
+        {"XML", {}, {{QStringLiteral("<!--"), QStringLiteral("-->")}}, {}},
+        {"TXT", c, cBlock, cQuotes, true},
+        // A class the program makes from the template when it has no file.
+        {"NEWCLASS", c, cBlock, {QStringLiteral("\"")}},
+    };
+    for (const TCommentSyntax& syntax : classes) {
+        for (const bool ansi : {false, true}) {
+            TBrnCustomMemo* editor = nullptr;
+            if (ansi) {
+                TBrnMemoAnsi& made = New<TBrnMemoAnsi>(QString::fromLatin1(syntax.Class));
+                Apply(made);
+                editor = &made;
+            } else {
+                TBrnMemo& made = New(QString::fromLatin1(syntax.Class));
+                Apply(made);
+                editor = &made;
+            }
+            TPlusHighlightEngine& engine = HighlightingOf(*editor)->Engine;
+            for (const auto& [text, expected] : CommentAndStringLines(syntax)) {
+                editor->Memo().SetText(text);
+                ASSERT_EQ(editor->Memo().ParagraphCount(), qsizetype(expected.size()));
+                for (qsizetype p = 0; p < qsizetype(expected.size()); ++p)
+                    EXPECT_EQ(Spans(engine, p), expected[p])
+                        << syntax.Class << (ansi ? " (ANSI)" : "") << " paragraph " << p << " of: "
+                        << text.toStdString();
+            }
+        }
+    }
+    // In a comment the caret is in the comment, where completion stays away.
+    TBrnMemo& editor = New(QStringLiteral("C++"), -1, QStringLiteral("// return x"));
+    Apply(editor);
+    EXPECT_EQ(HighlightingOf(editor)->Engine.ContextAt(5), kCommentKind);
 }
 
 TEST_F(HilitManagerTest, AMarkupFailureIsLoggedWithItsStep)

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+
+#include <unistd.h>
 
 namespace {
 
@@ -114,6 +117,84 @@ TEST_F(DataFolder, AnUnusableFolderGivesAMessageAndChangesNothing)
     EXPECT_FALSE(report.Ok);
     EXPECT_TRUE(report.Message.startsWith(u"The program's own data files were not found in "_qs));
     EXPECT_TRUE(QDir(Folders().Path(u"other/SyntaxDocs"_qs)).exists());
+}
+
+TEST_F(DataFolder, AnUntouchedFileOfAnEarlierReleaseIsRenewed)
+{
+    const QString seed = Folders().Path(u"seed/"_qs);
+    const QString data = Folders().DataDir();
+    for (const QString& folder : {seed, data})
+        QDir().mkpath(folder + u"SyntaxDocs"_qs);
+    for (const char* name : {"A", "B", "C", "D"})
+        WriteAll(seed + u"SyntaxDocs/"_qs + QString::fromLatin1(name) + u".xml"_qs, QByteArray("new ") + name);
+    const QByteArray oldA = "old A";
+    const QByteArray oldB = "old B";
+    const QByteArray oldC = "old C";
+    const auto digest = [](const QByteArray& bytes) {
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    };
+    const QByteArray digestA = digest(oldA);
+    const QByteArray digestB = digest(oldB);
+    const QByteArray digestC = digest(oldC);
+    const QByteArray digestD = digest("old D");
+    const std::vector<TEarlierShippedFile> earlier = {
+        {"SyntaxDocs/A.xml", "0000000000000000000000000000000000000000000000000000000000000000"},
+        {"SyntaxDocs/A.xml", digestA.constData()}, // a second earlier release
+        {"SyntaxDocs/B.xml", digestB.constData()},
+        {"SyntaxDocs/C.xml", digestC.constData()},
+        {"SyntaxDocs/D.xml", digestD.constData()},
+    };
+    // A as shipped, kept private; B edited by its user; C a link to a file
+    // as shipped; D not there.
+    WriteAll(data + u"SyntaxDocs/A.xml"_qs, oldA);
+    QFile::setPermissions(data + u"SyntaxDocs/A.xml"_qs, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    WriteAll(data + u"SyntaxDocs/B.xml"_qs, oldB + " and mine");
+    WriteAll(Folders().Path(u"elsewhere.xml"_qs), oldC);
+    ASSERT_TRUE(QFile::link(Folders().Path(u"elsewhere.xml"_qs), data + u"SyntaxDocs/C.xml"_qs));
+    const QStringList before = FilesBelow(data);
+
+    TSeedReport report = SeedDataFolder(data, seed, TSeedMode::FreshOnly, earlier);
+    EXPECT_TRUE(report.Ok) << qPrintable(report.Message);
+    EXPECT_EQ(report.Renewed, QStringList{u"SyntaxDocs/A.xml"_qs});
+    EXPECT_TRUE(report.Copied.isEmpty());
+    EXPECT_EQ(ReadFileBytes(data + u"SyntaxDocs/A.xml"_qs), QByteArray("new A"));
+    EXPECT_EQ(QFile::permissions(data + u"SyntaxDocs/A.xml"_qs), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                     QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_EQ(ReadFileBytes(data + u"SyntaxDocs/B.xml"_qs), oldB + " and mine");
+    EXPECT_TRUE(QFileInfo(data + u"SyntaxDocs/C.xml"_qs).isSymLink());
+    EXPECT_EQ(ReadFileBytes(Folders().Path(u"elsewhere.xml"_qs)), oldC);
+    EXPECT_EQ(FilesBelow(data), before); // D not made, no temporary file left
+    // Once renewed it is this release's file: the next start leaves it.
+    EXPECT_TRUE(SeedDataFolder(data, seed, TSeedMode::FreshOnly, earlier).Renewed.isEmpty());
+
+    // A file that cannot be put in place is told, and stays as it was.
+    WriteAll(data + u"SyntaxDocs/B.xml"_qs, oldB);
+    QFile::setPermissions(data + u"SyntaxDocs"_qs, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    report = SeedDataFolder(data, seed, TSeedMode::FreshOnly, earlier);
+    QFile::setPermissions(data + u"SyntaxDocs"_qs,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(report.Ok);
+        EXPECT_TRUE(report.Message.contains(u"SyntaxDocs/B.xml ("_qs)) << qPrintable(report.Message);
+        EXPECT_EQ(ReadFileBytes(data + u"SyntaxDocs/B.xml"_qs), oldB);
+    }
+}
+
+// The earlier files are the shipped ones as they were before their comment
+// sections got a context number of their own.
+TEST_F(DataFolder, TheEarlierFilesAreTheShippedOnesAsTheyWere)
+{
+    ASSERT_FALSE(EarlierShippedFiles().empty());
+    for (const TEarlierShippedFile& file : EarlierShippedFiles()) {
+        const QString path = QString::fromUtf8(file.Path);
+        const QByteArray now = ReadFileBytes(kSeed + path);
+        ASSERT_FALSE(now.isEmpty()) << file.Path;
+        QByteArray then = now;
+        then.replace("ItemName=\"Comments\" ContextID=\"3\"", "ItemName=\"Comments\" ContextID=\"1\"");
+        EXPECT_TRUE(then != now) << file.Path;
+        EXPECT_EQ(QCryptographicHash::hash(then, QCryptographicHash::Sha256).toHex(), QByteArray(file.Sha256))
+            << file.Path;
+    }
 }
 
 TEST_F(DataFolder, TheShippedFilesLiveBesideTheProgram)

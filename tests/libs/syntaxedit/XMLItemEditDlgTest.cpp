@@ -4,7 +4,10 @@
 
 #include "tests/libs/syntaxedit/SyntaxEditFixture.h"
 
+#include "syntax/HiliteTestSupport.h"
+
 #include "libs/syntaxedit/XMLItemEditDlgU.h"
+#include "syntax/hilite/BrnHilit.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FakeDialogService.h"
 
@@ -171,6 +174,52 @@ TEST_F(XMLItemEditDlg, ANewStartStopSectionHasExactlyOneKey)
     WhenModal([](TXMLItemEditDlg& dlg) { dlg.cancelBtn->click(); });
     EXPECT_FALSE(ShowAddSectionDialog(1, Doc));
     EXPECT_EQ(Doc.StartStopKeys().Count(), before + 1);
+}
+
+// A section that folds under a context number of its own (block comments)
+// keeps its number and its folding through an edit confirmed as it was shown,
+// from either form.
+TEST_F(XMLItemEditDlg, AnEditKeepsAFoldingSectionOfAnotherContext)
+{
+    const TXMLStartStopKeys section = Doc.StartStopKeys().Item(0);
+    section.SetContextID(3);
+    section.SetssoCollapsible(true);
+    for (const bool keyForm : {false, true}) {
+        SCOPED_TRACE(keyForm ? "key form" : "section form");
+        QString shown;
+        bool folding = false;
+        WhenModal([&](TXMLItemEditDlg& dlg) {
+            shown = dlg.ContextNoEdit->text();
+            folding = dlg.CodeFoldingCB->isChecked();
+            dlg.OKBtn->click();
+        });
+        ASSERT_TRUE(keyForm ? ShowStartStopDialog(0, section, false) : ShowEditSectionDialog(0, 2, Doc));
+        EXPECT_EQ(shown, QStringLiteral("3"));
+        EXPECT_TRUE(folding);
+        EXPECT_EQ(section.ContextID(), 3);
+        EXPECT_TRUE(section.ssoCollapsible());
+    }
+}
+
+// A comment section made from the template takes the comment's look alone:
+// no keyword or number of the class shows inside it.
+TEST_F(XMLItemEditDlg, ACommentSectionFromTheTemplateHighlightsAsOneComment)
+{
+    while (Doc.StartStopKeys().Count() > 0)
+        Doc.StartStopKeys().Delete(0);
+    WhenModal([](TXMLItemEditDlg& dlg) {
+        dlg.TemplateComboSelect(0);
+        dlg.StartKeyEdit->setText(QStringLiteral("//"));
+        dlg.ParStopCB->setChecked(true);
+        dlg.OKBtn->click();
+    });
+    ASSERT_TRUE(ShowAddSectionDialog(2, Doc));
+    TKindFixture f;
+    TBrnHilit hilit;
+    hilit.LoadFromSyntaxDoc(QStringLiteral("PAS"), Doc, 3, nullptr);
+    f.Engine.SetHighlighter(&hilit);
+    EXPECT_EQ(f.Runs(QStringLiteral("// begin 42 'x' end\nbegin")),
+              (QStringList{"0-19:3", "0-5:1"}));
 }
 
 // The shortened dialog of a keyword section (no start-stop keys) still shows

@@ -1,5 +1,9 @@
 #include "tools/wizard/DocClassWizardU.h"
 
+#include "syntax/HiliteTestSupport.h"
+
+#include "syntax/hilite/BrnHilit.h"
+
 #include "core/docclasses/FileExtManagerU.h"
 #include "core/docclasses/FileHandlerU.h"
 #include "platform/ui/Dialogs.h"
@@ -7,6 +11,7 @@
 #include "support/TempFolders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 
 namespace {
@@ -160,6 +165,24 @@ TEST_F(DocClassWizardTest, RemovingTheSecondOfThreeKeepsTheOthersInStep)
     wizard.RemoveDocClass(QStringLiteral("TXT"));
     EXPECT_TRUE(Dialogs.Shown().empty());
     EXPECT_TRUE(Associations.Unregistered.isEmpty());
+}
+
+// The class the wizard makes from the shipped template shows a comment in the
+// comment's look alone (no string or number inside it) and a string's text in
+// the string's.
+TEST_F(DocClassWizardTest, ANewClassFromTheTemplateKeepsCommentsAndStringsWhole)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OV_SOURCE_DIR "/data/SyntaxDocs/Template.xml"),
+                            Folders().DataDir() + QStringLiteral("SyntaxDocs/Template.xml")));
+    TDocClassWizard wizard(Store, Types);
+    ASSERT_TRUE(wizard.AddDocClass(QStringLiteral("MINE"), QStringLiteral("*.mine")));
+    const TXMLSyntaxDoc doc = LoadSyntaxDoc(Store.GetSyntaxDocFileName(QStringLiteral("MINE")));
+    TKindFixture f;
+    TBrnHilit hilit;
+    hilit.LoadFromSyntaxDoc(QStringLiteral("MINE"), doc, 3, nullptr);
+    f.Engine.SetHighlighter(&hilit);
+    EXPECT_EQ(f.Runs(QStringLiteral("// say \"x\" 42 /* no\n/* \"y\" 7 // */ 42\n\"// /* 42\" 42")),
+              (QStringList{"0-19:3", "0-14:3 15-17:5", "0-10:2 11-13:5"}));
 }
 
 } // namespace
