@@ -1,17 +1,14 @@
 #include "core/routines/DataFolder.h"
 
 #include "platform/paths/OvPaths.h"
+#include "platform/posix/WholeFile.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
-
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -34,19 +31,14 @@ bool CopyWhole(const QString& source, const QString& target, bool& copied, QStri
         return false;
     }
     const QByteArray bytes = in.readAll();
-    QTemporaryFile temp(QFileInfo(target).absolutePath() + QStringLiteral("/.seeding-XXXXXX"));
-    if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush()) {
-        reason = temp.errorString();
-        return false;
-    }
-    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                        QFileDevice::ReadOther);
-    // A hard link puts the whole file in place and fails when the name is
-    // taken meanwhile, so a user's file is never replaced.
-    if (::link(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
-        if (errno == EEXIST)
+    // Put in place whole, and never over a name taken meanwhile, so that a
+    // user's file is never replaced.
+    TWholeFile file(target, {.Mode = 0644, .NoReplace = true, .ThroughSymlinks = false});
+    if (!file.open(QIODevice::WriteOnly) || (!bytes.isEmpty() && file.write(bytes) != bytes.size()) ||
+        !file.Commit()) {
+        if (file.Error() == EEXIST)
             return true;
-        reason = QString::fromLocal8Bit(std::strerror(errno));
+        reason = file.Reason();
         return false;
     }
     copied = true;
