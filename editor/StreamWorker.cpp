@@ -2,9 +2,9 @@
 
 #include "core/codec/BrnStreamer.h"
 #include "platform/memo/ParagraphBuilder.h"
+#include "platform/posix/WholeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <thread>
@@ -366,15 +366,22 @@ std::optional<TParagraphBuffer> LoadFileHead(const QString& fileName, int encodi
 
 void SaveTextFile(TStreamRecord& record, const std::function<void()>& onPiece)
 {
-    QSaveFile file(record.FileName);
+    TWholeFile file(record.FileName);
     if (!file.open(QIODevice::WriteOnly))
-        ThrowFileError("Cannot save", record.FileName, file.errorString());
+        ThrowFileError("Cannot save", record.FileName, file.Reason());
     record.Progress->Size = record.Snapshot.ContentLength();
     const TSnapshotSource source(record.Snapshot, record.LineBreakKind, *record.Progress, onPiece);
-    TBrnStreamer::SaveMemo(source, file, record.WithBOM, record.Encoding, &record.Replaced);
+    try {
+        TBrnStreamer::SaveMemo(source, file, record.WithBOM, record.Encoding, &record.Replaced);
+    } catch (const EBrnStreamError&) {
+        // A part the disk did not take: its reason, not the stream's words.
+        if (!file.Reason().isEmpty())
+            ThrowFileError("Cannot save", record.FileName, file.Reason());
+        throw;
+    }
     // Until here the old file is untouched; an exception drops the temporary file.
-    if (!file.commit())
-        ThrowFileError("Cannot save", record.FileName, file.errorString());
+    if (!file.Commit())
+        ThrowFileError("Cannot save", record.FileName, file.Reason());
 }
 
 void LoadThreadProc(const std::shared_ptr<TStreamRecord>& record)

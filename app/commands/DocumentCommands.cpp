@@ -24,6 +24,7 @@
 #include "core/settings/RegistryHandlerU.h"
 #include "editor/BrnMemo.h"
 #include "editor/EditorPrefs.h"
+#include "platform/posix/WholeFile.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
@@ -181,20 +182,36 @@ bool LoadDocumentText(TOvEventHandler& d, TBrnCustomMemo& editor, const QString&
     } else {
         const TDiskStamp stamp = TDiskStamp::Of(fileName);
         QFile source(fileName);
+        // The temporary file holds the name (and takes the copy away when
+        // done); the copy takes its place only once whole: a copy cut short
+        // by a full disk would load as the document, cut.
         QTemporaryFile copy(TempFolder(d) + QStringLiteral("split-XXXXXX.tmp"));
         if (!source.open(QIODevice::ReadOnly) || !copy.open()) {
             reason = source.isOpen() ? copy.errorString() : source.errorString();
             return false;
         }
+        copy.close();
+        TWholeFile out(copy.fileName());
+        if (!out.open(QIODevice::WriteOnly)) {
+            reason = out.Reason();
+            return false;
+        }
         for (qint64 left = layout->TextEnd; left > 0;) {
             const QByteArray piece = source.read(std::min<qint64>(left, 1 << 20));
-            if (piece.isEmpty() || copy.write(piece) != piece.size()) {
+            if (piece.isEmpty()) {
                 reason = QStringLiteral("The file could not be read.");
+                return false;
+            }
+            if (out.write(piece) != piece.size()) {
+                reason = out.Reason();
                 return false;
             }
             left -= piece.size();
         }
-        copy.close();
+        if (!out.Commit()) {
+            reason = out.Reason();
+            return false;
+        }
         loaded = editor.LoadFile(copy.fileName(), encoding);
         if (loaded && alive) {
             editor.SetFileName(fileName);

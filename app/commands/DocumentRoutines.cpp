@@ -396,11 +396,17 @@ void AddTempFile(TOvEventHandler& d, const QString& fileName)
         d.GetTempFileList().append(fileName);
 }
 
-bool SaveEditorCopy(TBrnCustomMemo* editor, const QString& fileName)
+bool SaveEditorCopy(TBrnCustomMemo* editor, const QString& fileName, QString* reason)
 {
     const QPointer<QObject> alive(SenderOf(editor));
     const std::shared_ptr<void> hold = editor->HoldDuringWait();
-    const bool saved = editor->SaveToFile(fileName);
+    bool saved = false;
+    {
+        const TStreamErrorCatch errors(*editor);
+        saved = editor->SaveToFile(fileName);
+        if (!saved && reason)
+            *reason = errors.Reason;
+    }
     if (alive && editor->Busy) {
         QEventLoop loop;
         QTimer poll;

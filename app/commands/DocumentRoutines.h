@@ -210,7 +210,7 @@ void AddTempFile(TOvEventHandler& d, const QString& fileName);
 // save would, and the call waits (letting the window draw) while the editor
 // is busy with it. False when the editor went away or the file could not be
 // written.
-bool SaveEditorCopy(TBrnCustomMemo* editor, const QString& fileName);
+bool SaveEditorCopy(TBrnCustomMemo* editor, const QString& fileName, QString* reason = nullptr);
 
 // An open or a save that comes while a file loads or saves (the wait lets
 // the events in: a menu, a drop, a timer) is put off until no load or save

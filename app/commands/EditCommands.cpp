@@ -24,6 +24,7 @@
 #include "editor/EditorPartMakers.h"
 #include "editor/EditorParts.h"
 #include "platform/memo/PlusMemo.h"
+#include "platform/posix/WholeFile.h"
 #include "platform/ui/BarManager.h"
 #include "platform/ui/ImageRoutines.h"
 #include "syntax/manager/BrnEditorHighlighting.h"
@@ -34,7 +35,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
-#include <QSaveFile>
 #include <QDir>
 #include <QDateTime>
 #include <QMimeData>
@@ -221,10 +221,8 @@ int OpenSelectionAsXML(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
     const int kind = editor->EncodingKind;
     const QByteArray bytes =
         TBrnStreamer::EncodeText(editor->Memo().SelText().trimmed(), kind, editor->SaveWithBOM(kind));
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        ShowMessageDlg(QStringLiteral("Could not write ") + fileName + QStringLiteral(": ") + file.errorString(),
-                       mtError, mbOK);
+    if (QString reason; !WriteWholeFile(fileName, bytes, &reason)) {
+        ShowMessageDlg(QStringLiteral("Could not write ") + fileName + QStringLiteral(": ") + reason, mtError, mbOK);
         return 0;
     }
     d.GetTempFileList().append(fileName);

@@ -51,10 +51,10 @@ public:
         return DocumentOf(editor);
     }
 
-    bool SaveDocumentCopy(const QString& fileName) override
+    bool SaveDocumentCopy(const QString& fileName, QString& reason) override
     {
         TBrnCustomMemo* editor = MainMemo(m_d);
-        return editor && SaveEditorCopy(editor, fileName);
+        return editor && SaveEditorCopy(editor, fileName, &reason);
     }
 
     QList<TMailDocument> AllDocuments() override
@@ -69,10 +69,10 @@ public:
         return docs;
     }
 
-    bool SaveDocumentCopyAt(int index, const QString& fileName) override
+    bool SaveDocumentCopyAt(int index, const QString& fileName, QString& reason) override
     {
         TBrnCustomMemo* editor = EditorAt(index);
-        return editor && SaveEditorCopy(editor, fileName);
+        return editor && SaveEditorCopy(editor, fileName, &reason);
     }
 
     QString TempFolder() override { return EnsuredTempFolder(m_d); }

@@ -633,8 +633,16 @@ int OpenInBrowser(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
         path = target.Path;
         if (target.Write) {
             QDir().mkpath(QFileInfo(path).absolutePath());
-            if (!editor->SaveToFile(path)) {
-                ShowMessageDlg(QStringLiteral("The page for the browser could not be written to %1.").arg(path),
+            bool saved = false;
+            QString reason;
+            {
+                const TStreamErrorCatch errors(*editor);
+                saved = editor->SaveToFile(path);
+                reason = errors.Reason;
+            }
+            if (!saved) {
+                ShowMessageDlg(QStringLiteral("The page for the browser could not be written to %1.").arg(path) +
+                                   (reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason),
                                mtError, mbOK);
                 return 0;
             }

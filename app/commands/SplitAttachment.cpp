@@ -2,9 +2,9 @@
 
 #include "core/codec/BrnStreamer.h"
 #include "platform/codepage/CodePage.h"
+#include "platform/posix/WholeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -189,9 +189,9 @@ bool WriteSplitAttachment(const QString& fileName, int encoding, const QString& 
         const std::optional<TSplitLayout> layout = FindSplitLayout(in, encoding);
         const qint64 textEnd = layout ? layout->TextEnd : in.size();
 
-        QSaveFile out(fileName);
+        TWholeFile out(fileName);
         if (!out.open(QIODevice::WriteOnly)) {
-            error = out.errorString();
+            error = out.Reason();
             return false;
         }
         in.seek(0);
@@ -202,15 +202,15 @@ bool WriteSplitAttachment(const QString& fileName, int encoding, const QString& 
                 return false;
             }
             if (out.write(piece) != piece.size()) {
-                error = out.errorString();
+                error = out.Reason();
                 return false;
             }
             left -= piece.size();
         }
         const QByteArray tail = SplitSeparator(encoding) +
                                 SplitAttachmentBytes(EncodeSplitText(splitText, editorKind), className);
-        if (out.write(tail) != tail.size() || !out.commit()) {
-            error = out.errorString();
+        if (out.write(tail) != tail.size() || !out.Commit()) {
+            error = out.Reason();
             return false;
         }
         return true;

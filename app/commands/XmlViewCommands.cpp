@@ -141,9 +141,9 @@ int RefreshXMLTree(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
     const QString fileName =
         QDir(folder).filePath(d.Clock().Now().toString(QStringLiteral("hhmmssddMMyyyy")) + QStringLiteral(".xml"));
     AddTempFile(d, fileName);
-    if (!SaveEditorCopy(editor, fileName)) {
+    if (QString reason; !SaveEditorCopy(editor, fileName, &reason)) {
         if (BrnLogger)
-            BrnLogger->LogError(QStringLiteral("The document could not be written to %1").arg(fileName),
+            BrnLogger->LogError(QStringLiteral("The document could not be written to %1: %2").arg(fileName, reason),
                                 QStringLiteral("Exception"), QStringLiteral("TXMLViewFrame"),
                                 QStringLiteral("RefreshXMLTree"));
         return 0;

@@ -97,10 +97,12 @@ int OrvantaMain(int argc, char* argv[], const TProgramHooks& hooks)
     if (!services.SeedProblem().isEmpty())
         ShowMessageDlg(services.SeedProblem(), mtWarning, mbOK);
     // What the settings files held that could not be taken (a line that is no
-    // setting, a key nested past any setting) the user hears of at the start,
-    // with the file named and where it was kept.
+    // setting, a key nested past any setting), and settings the start could
+    // not store (a full disk), the user hears of at the start, with the file
+    // named and where it was kept.
     if (const QStringList problems = TRegistryStore::Process().Diagnostics(); !problems.isEmpty())
-        ShowMessageDlg(QStringLiteral("Some settings could not be read:\r\n\r\n") + problems.join(QStringLiteral("\r\n")),
+        ShowMessageDlg(QStringLiteral("Some settings could not be read or written:\r\n\r\n") +
+                           problems.join(QStringLiteral("\r\n")),
                        mtWarning, mbOK);
     if (hooks.ServicesReady)
         hooks.ServicesReady(services);

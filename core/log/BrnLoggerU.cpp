@@ -3,6 +3,7 @@
 #include "core/routines/BrnRoutines.h"
 #include "core/text/DateTimeFormat.h"
 #include "platform/codepage/CodePage.h"
+#include "platform/posix/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 
 #include <cxxabi.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,18 +39,23 @@ QString Fit15(const QString& name)
     return name.size() >= 15 ? name.left(15) : name + QString(15 - name.size(), u'.');
 }
 
-// Appends the bytes to the end of an existing file in one write.
+// Appends the bytes to the end of an existing file in one write; an entry the
+// disk takes only in part is taken back, so that the log holds whole entries.
 bool AppendToFile(const QString& fileName, const QByteArray& bytes)
 {
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0)
         return false;
+    struct stat before;
+    const bool sized = ::fstat(fd, &before) == 0;
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
+            if (sized && done > 0)
+                (void)::ftruncate(fd, before.st_size);
             ::close(fd);
             return false;
         }
@@ -57,14 +64,10 @@ bool AppendToFile(const QString& fileName, const QByteArray& bytes)
     return ::close(fd) == 0;
 }
 
-// Creates the file, or empties it, and writes the bytes.
+// Creates the file, or replaces it, with the bytes, whole.
 bool CreateWithContent(const QString& fileName, const QByteArray& bytes)
 {
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return AppendToFile(fileName, bytes);
+    return WriteWholeFile(fileName, bytes);
 }
 
 } // namespace

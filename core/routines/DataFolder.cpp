@@ -1,6 +1,7 @@
 #include "core/routines/DataFolder.h"
 
 #include "platform/paths/OvPaths.h"
+#include "platform/posix/WholeFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -8,13 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QTemporaryFile>
-
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -37,19 +33,14 @@ bool CopyWhole(const QString& source, const QString& target, bool& copied, QStri
         return false;
     }
     const QByteArray bytes = in.readAll();
-    QTemporaryFile temp(QFileInfo(target).absolutePath() + QStringLiteral("/.seeding-XXXXXX"));
-    if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush()) {
-        reason = temp.errorString();
-        return false;
-    }
-    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                        QFileDevice::ReadOther);
-    // A hard link puts the whole file in place and fails when the name is
-    // taken meanwhile, so a user's file is never replaced.
-    if (::link(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
-        if (errno == EEXIST)
+    // Put in place whole, and never over a name taken meanwhile, so that a
+    // user's file is never replaced.
+    TWholeFile file(target, {.Mode = 0644, .NoReplace = true, .ThroughSymlinks = false});
+    if (!file.open(QIODevice::WriteOnly) || (!bytes.isEmpty() && file.write(bytes) != bytes.size()) ||
+        !file.Commit()) {
+        if (file.Error() == EEXIST)
             return true;
-        reason = QString::fromLocal8Bit(std::strerror(errno));
+        reason = file.Reason();
         return false;
     }
     copied = true;
@@ -90,20 +81,21 @@ bool RenewEarlierFile(const QString& source, const QString& target, const QByteA
     const QByteArray bytes = in.readAll();
     if (bytes == old)
         return true;
-    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.seeding-XXXXXX"));
-    if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush()) {
-        reason = temp.errorString();
+    // The file keeps its mode; it is not a link (see above).
+    TWholeFile file(target, {.ThroughSymlinks = false});
+    if (!file.open(QIODevice::WriteOnly) || (!bytes.isEmpty() && file.write(bytes) != bytes.size())) {
+        reason = file.Reason();
         return false;
     }
-    temp.setPermissions(QFile::permissions(target));
     // Looked at once more just before: a file changed meanwhile is the user's.
-    if (SeedFileBytes(target, read) != old || !read)
+    if (SeedFileBytes(target, read) != old || !read) {
+        file.Cancel();
         return true;
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
-        reason = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    if (!file.Commit()) {
+        reason = file.Reason();
         return false;
     }
-    temp.setAutoRemove(false);
     renewed = true;
     return true;
 }

@@ -1,16 +1,32 @@
 #include "core/settings/DesktopEntryU.h"
 
 #include "core/routines/ExeVersionU.h"
+#include "platform/posix/WholeFile.h"
 #include "platform/ui/ShippedIcons.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
+
+// The mode bits of the toolkit's permissions (the owner's, which on this
+// system are the user's).
+mode_t DesktopFileMode(QFileDevice::Permissions permissions)
+{
+    mode_t mode = 0;
+    const std::pair<QFileDevice::Permission, mode_t> bits[] = {
+        {QFileDevice::ReadOwner, 0400}, {QFileDevice::WriteOwner, 0200}, {QFileDevice::ExeOwner, 0100},
+        {QFileDevice::ReadGroup, 040},  {QFileDevice::WriteGroup, 020},  {QFileDevice::ExeGroup, 010},
+        {QFileDevice::ReadOther, 04},   {QFileDevice::WriteOther, 02},   {QFileDevice::ExeOther, 01},
+    };
+    for (const auto& [permission, bit] : bits)
+        if (permissions.testFlag(permission))
+            mode |= bit;
+    return mode;
+}
 
 QString XdgHome(const char* variable, const QString& fallback)
 {
@@ -60,9 +76,8 @@ void InstallUserProgramIcon()
     const QString target = OvXdgDataHome() + u'/' + relative;
     if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !source.open(QIODevice::ReadOnly))
         return;
-    QSaveFile file(target);
-    if (file.open(QIODevice::WriteOnly) && file.write(source.readAll()) >= 0)
-        file.commit();
+    // Without it the entry only shows a generic icon: nothing to report.
+    WriteWholeFile(target, source.readAll());
 }
 
 } // namespace
@@ -158,18 +173,15 @@ bool TDesktopFile::Load(const QString& fileName)
     return true;
 }
 
-bool TDesktopFile::Save(const QString& fileName, QFileDevice::Permissions permissions) const
+bool TDesktopFile::Save(const QString& fileName, QFileDevice::Permissions permissions, QString* reason) const
 {
-    if (!QDir().mkpath(QFileInfo(fileName).absolutePath()))
+    if (!QDir().mkpath(QFileInfo(fileName).absolutePath())) {
+        if (reason)
+            *reason = QStringLiteral("the folder %1 cannot be made").arg(QFileInfo(fileName).absolutePath());
         return false;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = (Lines.join(u'\n') + u'\n').toUtf8();
-    if (file.write(bytes) != bytes.size())
-        return false;
-    file.setPermissions(permissions);
-    return file.commit();
+    }
+    return WriteWholeFile(fileName, (Lines.join(u'\n') + u'\n').toUtf8(), reason,
+                          {.Mode = DesktopFileMode(permissions)});
 }
 
 qsizetype TDesktopFile::Find(const QString& group, const QString& key, qsizetype* groupEnd) const
@@ -242,11 +254,14 @@ QStringList SplitDesktopList(const QString& value)
 QString JoinDesktopList(const QStringList& items) { return items.isEmpty() ? QString() : items.join(u';') + u';'; }
 
 bool WriteProgramEntry(const QString& fileName, const QString& comment, const QString& program,
-                       const QStringList* mimeTypes, QFileDevice::Permissions permissions)
+                       const QStringList* mimeTypes, QFileDevice::Permissions permissions, QString* reason)
 {
     TDesktopFile entry;
-    if (!entry.Load(fileName))
+    if (!entry.Load(fileName)) {
+        if (reason)
+            *reason = QStringLiteral("it cannot be read");
         return false;
+    }
     entry.SetValue(kDesktopGroup, QStringLiteral("Type"), QStringLiteral("Application"));
     entry.SetValue(kDesktopGroup, QStringLiteral("Name"), QStringLiteral("Orvanta"));
     entry.SetValue(kDesktopGroup, QStringLiteral("Comment"), EscapeDesktopValue(comment));
@@ -268,7 +283,7 @@ bool WriteProgramEntry(const QString& fileName, const QString& comment, const QS
         else
             entry.SetValue(kDesktopGroup, QStringLiteral("MimeType"), JoinDesktopList(*mimeTypes));
     }
-    if (!entry.Save(fileName, permissions))
+    if (!entry.Save(fileName, permissions, reason))
         return false;
     InstallUserProgramIcon();
     return true;
@@ -288,11 +303,14 @@ QString UserDefaultApplication(const QString& mimeType)
     return SplitDesktopList(apps.Value(kDefaultAppsGroup, mimeType)).value(0);
 }
 
-bool SetUserDefaultApplication(const QString& mimeType, const QString& desktopId)
+bool SetUserDefaultApplication(const QString& mimeType, const QString& desktopId, QString* reason)
 {
     TDesktopFile apps;
-    if (!apps.Load(OvUserMimeAppsFile()))
+    if (!apps.Load(OvUserMimeAppsFile())) {
+        if (reason)
+            *reason = QStringLiteral("it cannot be read");
         return false;
+    }
     if (desktopId.isEmpty())
         apps.RemoveKey(kDefaultAppsGroup, mimeType);
     else
@@ -303,14 +321,17 @@ bool SetUserDefaultApplication(const QString& mimeType, const QString& desktopId
                                             ? QFile::permissions(file)
                                             : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                                                   | QFileDevice::ReadOther;
-    return apps.Save(file, mode);
+    return apps.Save(file, mode, reason);
 }
 
-bool WriteMimePackage(const QString& ext, const QString& mimeType)
+bool WriteMimePackage(const QString& ext, const QString& mimeType, QString* reason)
 {
     const QString file = OvMimePackageFile(ext);
-    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+    if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
+        if (reason)
+            *reason = QStringLiteral("the folder %1 cannot be made").arg(QFileInfo(file).absolutePath());
         return false;
+    }
     const QString xml = QStringLiteral(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
@@ -321,11 +342,7 @@ bool WriteMimePackage(const QString& ext, const QString& mimeType)
         "  </mime-type>\n"
         "</mime-info>\n")
                             .arg(XmlEscape(mimeType), XmlEscape(ext.toUpper()), XmlEscape(QStringLiteral("*.") + ext));
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(xml.toUtf8());
-    return out.commit();
+    return WriteWholeFile(file, xml.toUtf8(), reason);
 }
 
 bool RemoveMimePackage(const QString& ext)

@@ -40,7 +40,8 @@ class TDesktopFile
 public:
     // A missing file reads as empty; false only when it exists and cannot be read.
     bool Load(const QString& fileName);
-    bool Save(const QString& fileName, QFileDevice::Permissions permissions) const;
+    // Written whole; false with the system's reason in *reason on failure.
+    bool Save(const QString& fileName, QFileDevice::Permissions permissions, QString* reason = nullptr) const;
 
     bool HasKey(const QString& group, const QString& key) const;
     QString Value(const QString& group, const QString& key) const;
@@ -66,7 +67,7 @@ QString JoinDesktopList(const QStringList& items);
 // program's folder) and, when mimeTypes is not null, MimeType. An existing
 // file keeps every other line, its MimeType= included when mimeTypes is null.
 bool WriteProgramEntry(const QString& fileName, const QString& comment, const QString& program,
-                       const QStringList* mimeTypes, QFileDevice::Permissions permissions);
+                       const QStringList* mimeTypes, QFileDevice::Permissions permissions, QString* reason = nullptr);
 // The types listed by the user entry's MimeType=.
 QStringList ProgramEntryMimeTypes();
 
@@ -74,10 +75,10 @@ QStringList ProgramEntryMimeTypes();
 // listed), empty when none.
 QString UserDefaultApplication(const QString& mimeType);
 // Sets the user's default for the type; an empty id removes the line.
-bool SetUserDefaultApplication(const QString& mimeType, const QString& desktopId);
+bool SetUserDefaultApplication(const QString& mimeType, const QString& desktopId, QString* reason = nullptr);
 
 // A MIME package declaring type as a sub-class of text/plain for "*.<ext>".
-bool WriteMimePackage(const QString& ext, const QString& mimeType);
+bool WriteMimePackage(const QString& ext, const QString& mimeType, QString* reason = nullptr);
 bool RemoveMimePackage(const QString& ext);
 
 // update-mime-database and update-desktop-database on the user folders; a

@@ -7,12 +7,12 @@
 #include "core/settings/DesktopEntryU.h"
 #include "core/settings/PreferencesHandlerU.h"
 #include "core/settings/RegistryHandlerU.h"
+#include "platform/posix/WholeFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QMimeDatabase>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <array>
 #include <vector>
@@ -118,7 +118,7 @@ QString OtherProgIdOfType(TRegistryStore& store, const QString& mimeType, const 
 
 QString ProgramFolder() { return QCoreApplication::applicationDirPath() + u'/'; }
 
-bool UpdateEntryTypes(const QString& add, const QString& remove)
+bool UpdateEntryTypes(const QString& add, const QString& remove, QString* reason = nullptr)
 {
     const QString file = OvUserDesktopEntryFile();
     if (add.isEmpty() && !QFile::exists(file))
@@ -130,7 +130,8 @@ bool UpdateEntryTypes(const QString& add, const QString& remove)
         types.append(add);
     return WriteProgramEntry(file, ProgramEntryComment(), QCoreApplication::applicationFilePath(), &types,
                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                 | QFileDevice::ReadOther);
+                                 | QFileDevice::ReadOther,
+                             reason);
 }
 
 // A file as it was before a register touched it, to put back when the
@@ -166,11 +167,10 @@ void PutBack(const TFileBefore& before)
     if (current.open(QIODevice::ReadOnly) && current.readAll() == before.Bytes)
         return; // never changed
     current.close();
-    QSaveFile file(before.Path);
-    if (file.open(QIODevice::WriteOnly) && file.write(before.Bytes) == before.Bytes.size()) {
-        file.setPermissions(before.Mode);
-        file.commit();
-    }
+    // The file as it was, whole, with its mode; a disk that took the change
+    // and will not take it back leaves the change.
+    if (WriteWholeFile(before.Path, before.Bytes))
+        QFile::setPermissions(before.Path, before.Mode);
 }
 
 // A key of the classes root with everything below it, as it was.
@@ -341,23 +341,27 @@ bool TRegistryHandler::RegisterFileType(const QString& ext, QString* error)
         }
         if (!ok) {
             failed = QStringLiteral("the program's record of .%1 in %2 could not be written")
-                         .arg(member, store.FileName(HKEY_CLASSES_ROOT));
+                         .arg(member, store.FileName(HKEY_CLASSES_ROOT)) +
+                     (store.LastError().isEmpty() ? QString() : QStringLiteral(": ") + store.LastError());
             break;
         }
+        QString reason;
         if (IsOwnAssociationMimeType(type)) {
-            if (!WriteMimePackage(member, type)) {
-                failed = QStringLiteral("the file type %1 could not be written to %2").arg(type, OvMimePackageFile(member));
+            if (!WriteMimePackage(member, type, &reason)) {
+                failed = QStringLiteral("the file type %1 could not be written to %2: %3")
+                             .arg(type, OvMimePackageFile(member), reason);
                 break;
             }
             ownTypes = true;
         }
-        if (!SetUserDefaultApplication(type, kDesktopFileId)) {
-            failed = QStringLiteral("the desktop's list of default programs (%1) could not be written")
-                         .arg(OvUserMimeAppsFile());
+        if (!SetUserDefaultApplication(type, kDesktopFileId, &reason)) {
+            failed = QStringLiteral("the desktop's list of default programs (%1) could not be written: %2")
+                         .arg(OvUserMimeAppsFile(), reason);
             break;
         }
-        if (!UpdateEntryTypes(type, QString())) {
-            failed = QStringLiteral("the program's desktop entry (%1) could not be written").arg(OvUserDesktopEntryFile());
+        if (!UpdateEntryTypes(type, QString(), &reason)) {
+            failed = QStringLiteral("the program's desktop entry (%1) could not be written: %2")
+                         .arg(OvUserDesktopEntryFile(), reason);
             break;
         }
     }

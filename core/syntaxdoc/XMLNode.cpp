@@ -2,9 +2,9 @@
 
 #include "core/text/XmlParseError.h"
 #include "core/text/XmlText.h"
+#include "platform/posix/WholeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -156,9 +156,9 @@ QByteArray TSyntaxDocument::Xml() const
 void TSyntaxDocument::SaveToFile(const QString& fileName)
 {
     const QByteArray bytes = Xml();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw ESyntaxDocError(QStringLiteral("%1: the file cannot be written: %2").arg(fileName, file.errorString()));
+    QString reason;
+    if (!WriteWholeFile(fileName, bytes, &reason))
+        throw ESyntaxDocError(QStringLiteral("%1: the file cannot be written: %2").arg(fileName, reason));
     m_fileName = fileName;
     m_changed = false;
 }

@@ -5,6 +5,7 @@
 #include "libs/encoder/EncoderMessages.h"
 #include "libs/encoder/SealedText.h"
 #include "platform/codepage/CodePage.h"
+#include "platform/posix/WholeFile.h"
 #include "platform/ui/NameTypedIconProvider.h"
 
 #include <QDir>
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
@@ -463,10 +463,9 @@ int TEncoderFrm::EncodeToFile(const QString& text, const QString& fileName)
     if (!Seal(text, *key, room))
         return -1;
     // Written whole or not at all: a failure leaves the old file as it was.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(sealed.toLatin1() + "\r\n") < 0 || !file.commit())
-        throw std::runtime_error(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()).toStdString());
+    QString reason;
+    if (!WriteWholeFile(fileName, QByteArray(sealed.toLatin1() + "\r\n"), &reason))
+        throw std::runtime_error(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason).toStdString());
     return -1;
 }
 

@@ -188,7 +188,13 @@ HRESULT TCoGUI::Zip_End(int32_t* Value)
         if (!Zipper)
             throw EOleSysError(E_UNEXPECTED, QStringLiteral("No zip archive is open."));
         const std::unique_ptr<TZipWriter> writer = std::move(Zipper);
-        *Value = writer->End() ? VARIANT_TRUE : VARIANT_FALSE;
+        *Value = VARIANT_FALSE;
+        // A write that failed fails the call with its reason, as an archive
+        // that cannot be opened does; the value stays false for a caller that
+        // looks at it alone.
+        if (!writer->End())
+            throw EOleSysError(E_FAIL, QStringLiteral("The archive could not be written: ") + writer->Error());
+        *Value = VARIANT_TRUE;
     });
 }
 

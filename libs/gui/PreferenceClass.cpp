@@ -928,7 +928,7 @@ void TPreferenceForm::EnableColorSettings(bool enabled)
 
 void TPreferenceForm::ResetAutoDlgResponseBtnClick() { m_handler.ResetDialogAnswers(); }
 
-bool TPreferenceForm::CreateShortcut(const QString& target, int location, const QString& description)
+bool TPreferenceForm::CreateShortcut(const QString& target, int location, const QString& description, QString* reason)
 {
     const QString userEntry = OvUserDesktopEntryFile();
     const auto readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
@@ -936,14 +936,15 @@ bool TPreferenceForm::CreateShortcut(const QString& target, int location, const 
     switch (location) {
     case slProgramMenu:
         // The same entry the associations list their types in: its MimeType= stays.
-        return WriteProgramEntry(userEntry, description, target, nullptr, readable);
+        return WriteProgramEntry(userEntry, description, target, nullptr, readable, reason);
     case slDesktop: {
         const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
         if (desktop.isEmpty() || !QFileInfo(desktop).isDir() || QDir(desktop) == QDir::home())
             return false;
         const QStringList types = ProgramEntryMimeTypes();
         return WriteProgramEntry(desktop + u'/' + kDesktopFileId, description, target, &types,
-                                 readable | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+                                 readable | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther,
+                                 reason);
     }
     default:
         return false;
@@ -959,7 +960,9 @@ void TPreferenceForm::ShortcutBtnClick(int location)
         // No desktop folder: no shortcut, as without the folder's setting.
         if (location == slDesktop && (desktop.isEmpty() || !QFileInfo(desktop).isDir() || QDir(desktop) == QDir::home()))
             return;
-        if (!CreateShortcut(target, location, description))
-            ShowMessageDlg(QStringLiteral("The shortcut could not be written."), mtError, mbOK);
+        if (QString reason; !CreateShortcut(target, location, description, &reason))
+            ShowMessageDlg(QStringLiteral("The shortcut could not be written.") +
+                               (reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason),
+                           mtError, mbOK);
     }
 }

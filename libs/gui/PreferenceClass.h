@@ -150,7 +150,7 @@ public:
     void ResetAutoDlgResponseBtnClick();
     // Writes the program's desktop entry into a location; false when there
     // is no such folder or the entry could not be written.
-    bool CreateShortcut(const QString& target, int location, const QString& description);
+    bool CreateShortcut(const QString& target, int location, const QString& description, QString* reason = nullptr);
     void ShortcutBtnClick(int location);
 
     void done(int result) override;

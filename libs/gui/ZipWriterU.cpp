@@ -1,16 +1,22 @@
 #include "libs/gui/ZipWriterU.h"
 
 #include "core/text/CommaText.h"
+#include "platform/posix/WholeFile.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <zip.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -22,18 +28,134 @@ constexpr char kEmptyArchive[22] = {'P', 'K', 5, 6};
 // The level zip(1) uses by default: libzip would pick the slowest one.
 constexpr zip_uint32_t kDeflateLevel = 6;
 
-std::runtime_error ZipError(const QString& fileName, int code)
-{
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString reason = QString::fromUtf8(zip_error_strerror(&error));
-    zip_error_fini(&error);
-    return std::runtime_error(QStringLiteral("The archive \"%1\" cannot be opened: %2").arg(fileName, reason).toStdString());
-}
-
 bool HasMask(const QString& name)
 {
     return name.contains(u'*') || name.contains(u'?');
+}
+
+// The archive's file as libzip sees it: read from the file as it is, and
+// written whole through a new file that replaces it only once complete, so
+// that a full disk leaves the old archive and says why.
+struct TZipFileSource
+{
+    QByteArray Name; // encoded
+    int ReadFd = -1;
+    std::unique_ptr<TWholeFile> Out;
+    zip_error_t Error;
+
+    explicit TZipFileSource(const QString& fileName) : Name(QFile::encodeName(fileName)) { zip_error_init(&Error); }
+    ~TZipFileSource()
+    {
+        if (ReadFd >= 0)
+            ::close(ReadFd);
+        zip_error_fini(&Error);
+    }
+
+    zip_int64_t Failed(int zipCode, int systemError)
+    {
+        zip_error_set(&Error, zipCode, systemError);
+        return -1;
+    }
+};
+
+zip_int64_t ZipFileSourceCall(void* user, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+{
+    auto* source = static_cast<TZipFileSource*>(user);
+    switch (cmd) {
+    case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_WRITABLE;
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&source->Error, data, len);
+    case ZIP_SOURCE_FREE:
+        delete source;
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &source->Error);
+        if (!st)
+            return -1;
+        struct stat info;
+        // A missing file is a new archive: libzip asks for exactly this answer.
+        if (::stat(source->Name.constData(), &info) != 0)
+            return source->Failed(ZIP_ER_READ, errno);
+        zip_stat_init(st);
+        st->size = zip_uint64_t(info.st_size);
+        st->mtime = info.st_mtime;
+        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_OPEN:
+        if (source->ReadFd >= 0)
+            ::close(source->ReadFd);
+        source->ReadFd = ::open(source->Name.constData(), O_RDONLY | O_CLOEXEC);
+        return source->ReadFd >= 0 ? 0 : source->Failed(ZIP_ER_OPEN, errno);
+    case ZIP_SOURCE_READ: {
+        ssize_t n;
+        do
+            n = ::read(source->ReadFd, data, size_t(len));
+        while (n < 0 && errno == EINTR);
+        return n >= 0 ? zip_int64_t(n) : source->Failed(ZIP_ER_READ, errno);
+    }
+    case ZIP_SOURCE_CLOSE:
+        if (source->ReadFd >= 0)
+            ::close(source->ReadFd);
+        source->ReadFd = -1;
+        return 0;
+    case ZIP_SOURCE_SEEK: {
+        struct stat info;
+        const off_t at = ::lseek(source->ReadFd, 0, SEEK_CUR);
+        if (at < 0 || ::fstat(source->ReadFd, &info) != 0)
+            return source->Failed(ZIP_ER_SEEK, errno);
+        const zip_int64_t to =
+            zip_source_seek_compute_offset(zip_uint64_t(at), zip_uint64_t(info.st_size), data, len, &source->Error);
+        if (to < 0)
+            return -1;
+        return ::lseek(source->ReadFd, off_t(to), SEEK_SET) < 0 ? source->Failed(ZIP_ER_SEEK, errno) : 0;
+    }
+    case ZIP_SOURCE_TELL: {
+        const off_t at = ::lseek(source->ReadFd, 0, SEEK_CUR);
+        return at >= 0 ? zip_int64_t(at) : source->Failed(ZIP_ER_TELL, errno);
+    }
+    case ZIP_SOURCE_BEGIN_WRITE:
+        // libzip's own file replaced a link to the archive with the archive.
+        source->Out = std::make_unique<TWholeFile>(QFile::decodeName(source->Name),
+                                                   TWholeFileOptions{.ThroughSymlinks = false});
+        if (!source->Out->open(QIODevice::WriteOnly)) {
+            const int error = source->Out->Error();
+            source->Out.reset();
+            return source->Failed(ZIP_ER_TMPOPEN, error);
+        }
+        return 0;
+    case ZIP_SOURCE_WRITE:
+        if (!source->Out || source->Out->write(static_cast<const char*>(data), qint64(len)) != qint64(len))
+            return source->Failed(ZIP_ER_WRITE, source->Out ? source->Out->Error() : EBADF);
+        return zip_int64_t(len);
+    case ZIP_SOURCE_SEEK_WRITE: {
+        if (!source->Out)
+            return source->Failed(ZIP_ER_SEEK, EBADF);
+        const zip_int64_t to = zip_source_seek_compute_offset(zip_uint64_t(source->Out->pos()),
+                                                              zip_uint64_t(source->Out->size()), data, len,
+                                                              &source->Error);
+        if (to < 0)
+            return -1;
+        return source->Out->seek(to) ? 0 : source->Failed(ZIP_ER_SEEK, source->Out->Error());
+    }
+    case ZIP_SOURCE_TELL_WRITE:
+        return source->Out ? zip_int64_t(source->Out->pos()) : source->Failed(ZIP_ER_TELL, EBADF);
+    case ZIP_SOURCE_COMMIT_WRITE: {
+        const std::unique_ptr<TWholeFile> out = std::move(source->Out);
+        if (!out || !out->Commit())
+            return source->Failed(ZIP_ER_WRITE, out ? out->Error() : EBADF);
+        return 0;
+    }
+    case ZIP_SOURCE_ROLLBACK_WRITE:
+        source->Out.reset();
+        return 0;
+    case ZIP_SOURCE_REMOVE:
+        // An archive without entries is written by End itself.
+        return 0;
+    default:
+        return source->Failed(ZIP_ER_OPNOTSUPP, 0);
+    }
 }
 
 } // namespace
@@ -42,10 +164,20 @@ TZipWriter::TZipWriter(const QString& fileName, bool stripPath)
     : m_fileName(fileName)
     , m_stripPath(stripPath)
 {
-    int code = 0;
-    m_archive = zip_open(QFile::encodeName(fileName).constData(), ZIP_CREATE, &code);
-    if (!m_archive)
-        throw ZipError(fileName, code);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_function_create(ZipFileSourceCall, new TZipFileSource(fileName), &error);
+    if (source)
+        m_archive = zip_open_from_source(source, ZIP_CREATE, &error);
+    if (!m_archive) {
+        if (source)
+            zip_source_free(source);
+        const QString reason = QString::fromUtf8(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        throw std::runtime_error(
+            QStringLiteral("The archive \"%1\" cannot be opened: %2").arg(fileName, reason).toStdString());
+    }
+    zip_error_fini(&error);
 }
 
 TZipWriter::~TZipWriter()
@@ -172,13 +304,10 @@ bool TZipWriter::End()
         // without entries; the caller expects an archive, so write the
         // empty one ourselves.
         zip_discard(archive);
-        QSaveFile file(m_fileName);
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        file.write(kEmptyArchive, sizeof kEmptyArchive);
-        return file.commit();
+        return WriteWholeFile(m_fileName, QByteArrayView(kEmptyArchive, sizeof kEmptyArchive), &m_error);
     }
     if (zip_close(archive) != 0) {
+        m_error = QString::fromUtf8(zip_strerror(archive));
         zip_discard(archive);
         return false;
     }

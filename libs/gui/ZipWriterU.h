@@ -28,9 +28,11 @@ public:
     // would leave the archive's folder; the entries before it stay.
     bool Add(const QString& commaText);
 
-    // Writes and closes the archive; false when writing failed. The writer
-    // is closed afterwards in every case.
+    // Writes and closes the archive; false when writing failed (Error() says
+    // why), the old archive then as it was. The writer is closed afterwards
+    // in every case.
     bool End();
+    QString Error() const { return m_error; }
 
     // The name a file is stored under: the bare file name, or the cleaned
     // path without its leading "/"; empty when that name would be absolute
@@ -46,4 +48,5 @@ private:
     QString m_fileName;
     bool m_stripPath;
     zip* m_archive = nullptr;
+    QString m_error;
 };

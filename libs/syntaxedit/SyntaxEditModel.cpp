@@ -6,6 +6,7 @@
 #include "core/settings/BrnMemoPrefsU.h"
 #include "core/text/CommaText.h"
 #include "platform/ini/IniFiles.h"
+#include "platform/posix/WholeFile.h"
 #include "platform/ui/Dialogs.h"
 #include "editor/BrnMemoCCPopup.h"
 #include "editor/EditorPartMakers.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <stdexcept>
@@ -56,13 +56,13 @@ QString ReadCompletionFile(const QString& fileName)
 void WriteCompletionFile(const QString& fileName, const QString& text)
 {
     QDir().mkpath(QFileInfo(fileName).path());
-    QSaveFile file(fileName);
     QByteArray bytes = CompletionFileBytes(text);
     if (!bytes.isEmpty() && !bytes.endsWith('\n'))
         bytes += "\r\n";
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    QString reason;
+    if (!WriteWholeFile(fileName, bytes, &reason))
         throw std::runtime_error(QStringLiteral("The completion list %1 cannot be written: %2")
-                                     .arg(QDir::toNativeSeparators(fileName), file.errorString())
+                                     .arg(QDir::toNativeSeparators(fileName), reason)
                                      .toStdString());
 }
 

@@ -1,11 +1,11 @@
 #include "platform/ini/IniFiles.h"
 
 #include "platform/codepage/CodePage.h"
+#include "platform/posix/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QtDebug>
 
@@ -491,13 +491,10 @@ bool TCustomIniFile::LoadFile(TIniData& data) const
 bool TCustomIniFile::SaveFile(const TIniData& data) const
 {
     QDir().mkpath(QFileInfo(m_fileName).absolutePath());
-    QSaveFile file(m_fileName);
-    if (file.open(QIODevice::WriteOnly)) {
-        const QByteArray bytes = data.Serialize();
-        if (file.write(bytes) == bytes.size() && file.commit())
-            return true;
-    }
-    m_lastError = QStringLiteral("%1 cannot be written: %2").arg(m_fileName, file.errorString());
+    QString reason;
+    if (WriteWholeFile(m_fileName, data.Serialize(), &reason))
+        return true;
+    m_lastError = QStringLiteral("%1 cannot be written: %2").arg(m_fileName, reason);
     qWarning().noquote() << m_lastError;
     return false;
 }

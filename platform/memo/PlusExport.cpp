@@ -2,9 +2,9 @@
 
 #include "platform/memo/PlusMemo.h"
 #include "platform/memo/PlusStyledText.h"
+#include "platform/posix/WholeFile.h"
 #include "platform/ui/Colors.h"
 
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -13,13 +13,7 @@
 bool TPlusExporter::SaveToFile(TCustomPlusMemo& memo, const QString& path, QString* error) const
 {
     const QByteArray data = Export(memo);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return WriteWholeFile(path, data, error);
 }
 
 TPlusColor TPlusExporter::BandOf(const TPlusStyledParagraph& paragraph) const

@@ -1,13 +1,13 @@
 #include "platform/registry/RegistryStore.h"
 
 #include "platform/paths/OvPaths.h"
+#include "platform/posix/WholeFile.h"
 #include "platform/registry/RegistryFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
 #include <QMutexLocker>
-#include <QTemporaryFile>
 #include <QtDebug>
 
 #include <algorithm>
@@ -90,24 +90,32 @@ QString KeepBrokenCopy(const QString& fileName, const QByteArray& bytes, QString
     constexpr int kMostCopies = 100;
     for (int n = 1; n <= kMostCopies; ++n) {
         const QString copy = fileName + QLatin1String(".broken") + (n == 1 ? QString() : u'-' + QString::number(n));
-        QFile file(copy);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-            if (file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0)
-                return copy;
-            error = file.errorString();
-            file.close();
-            QFile::remove(copy);
+        TWholeFile file(copy, {.Mode = 0600, .NoReplace = true, .ThroughSymlinks = false});
+        if (file.open(QIODevice::WriteOnly) && (bytes.isEmpty() || file.write(bytes) == bytes.size()) &&
+            file.Commit())
+            return copy;
+        if (file.Error() != EEXIST) {
+            error = file.Reason();
             return QString();
         }
-        if (!file.exists()) {
-            error = file.errorString();
-            return QString();
-        }
-        if (file.open(QIODevice::ReadOnly) && file.size() == bytes.size() && file.readAll() == bytes)
+        QFile kept(copy);
+        if (kept.open(QIODevice::ReadOnly) && kept.size() == bytes.size() && kept.readAll() == bytes)
             return copy; // kept already
     }
     error = QStringLiteral("%1 copies are kept already").arg(kMostCopies);
     return QString();
+}
+
+// Why no lock file could be made where the lock is not held by another: the
+// lock does not tell, so a file of its size is written beside it the same way
+// and the system's answer taken (a full disk, a folder not writable).
+QString WhyNoLockFile(const QString& lockName)
+{
+    TWholeFile probe(lockName);
+    const QByteArray bytes(64, ' ');
+    if (!probe.open(QIODevice::WriteOnly) || probe.write(bytes) != bytes.size() || !probe.Flush())
+        return probe.Reason();
+    return QStringLiteral("the lock file cannot be made");
 }
 
 } // namespace
@@ -185,6 +193,12 @@ QStringList TRegistryStore::Diagnostics() const
 {
     QMutexLocker lock(&m_mutex);
     return m_diagnostics;
+}
+
+QString TRegistryStore::LastError() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lastError;
 }
 
 void TRegistryStore::SetFailBeforeRenameForTesting(bool fail)
@@ -267,6 +281,7 @@ void TRegistryStore::Load(THive& hive)
 bool TRegistryStore::Save(THive& hive)
 {
     const auto fail = [&](const QString& reason) {
+        m_lastError = reason;
         Report(QStringLiteral("Settings could not be written to %1: %2.").arg(hive.FileName, reason));
         hive.Loaded.reset(); // what is in memory was not stored: read the file again
         return false;
@@ -286,21 +301,16 @@ bool TRegistryStore::Save(THive& hive)
     for (const QString& stale : folder.entryList({prefix + u'*'}, QDir::Files | QDir::Hidden))
         folder.remove(stale);
 
-    QTemporaryFile temp(hive.Folder + prefix + QLatin1String("XXXXXX")); // created with mode 0600
-    if (!temp.open())
-        return fail(temp.errorString());
-    if (temp.write(text) != text.size() || !temp.flush() || ::fsync(temp.handle()) != 0)
-        return fail(temp.errorString());
+    // Private to the user, and the file itself: a link in its place is replaced.
+    TWholeFile file(hive.FileName, {.Mode = 0600, .ThroughSymlinks = false});
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return fail(file.Reason());
     if (m_failBeforeRename) {
-        (void)temp.fileName(); // gives the file its name, as the rename below does
-        temp.setAutoRemove(false);
+        file.AbandonForTesting();
         return fail(QStringLiteral("stopped before the new file replaced the old one (test)"));
     }
-    ::fchmod(temp.handle(), 0600);
-    if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(hive.FileName).constData()) != 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    temp.setAutoRemove(false);
-    temp.close();
+    if (!file.Commit())
+        return fail(file.Reason());
     hive.Loaded = StatFile(hive.FileName);
     return true;
 }
@@ -308,14 +318,25 @@ bool TRegistryStore::Save(THive& hive)
 bool TRegistryStore::LockFile(THive& hive)
 {
     if (!MakePrivateFolder(hive.Folder)) {
+        m_lastError = QStringLiteral("the folder cannot be created");
         Report(QStringLiteral("Settings folder %1 cannot be created.").arg(hive.Folder));
         return false;
     }
-    hive.Lock = std::make_unique<QLockFile>(hive.FileName + QLatin1String(".lock"));
+    const QString lockName = hive.FileName + QLatin1String(".lock");
+    hive.Lock = std::make_unique<QLockFile>(lockName);
     if (hive.Lock->tryLock(kLockWaitMs))
         return true;
+    const QLockFile::LockError error = hive.Lock->error();
     hive.Lock.reset();
-    Report(QStringLiteral("Settings file %1 is locked by another process; the change is not written.").arg(hive.FileName));
+    if (error == QLockFile::LockFailedError) {
+        m_lastError = QStringLiteral("the file is locked by another process");
+        Report(QStringLiteral("Settings file %1 is locked by another process; the change is not written.")
+                   .arg(hive.FileName));
+    } else {
+        m_lastError = WhyNoLockFile(lockName);
+        Report(QStringLiteral("Settings file %1 cannot be locked for writing: %2; the change is not written.")
+                   .arg(hive.FileName, m_lastError));
+    }
     return false;
 }
 

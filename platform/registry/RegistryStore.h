@@ -94,6 +94,9 @@ public:
     // Every problem found so far in a file: malformed lines (each reported once
     // per file content, also through qWarning) and failed writes.
     QStringList Diagnostics() const;
+    // Why the last change that could not be written was not (the system's
+    // reason, or what kept it from the file); empty before any such change.
+    QString LastError() const;
 
     // For tests: every save from now on stops after the temporary file is
     // written and before it replaces the old one, as if the process died there.
@@ -160,5 +163,6 @@ private:
     mutable QRecursiveMutex m_mutex;
     std::unique_ptr<THive> m_hives[3];
     QStringList m_diagnostics;
+    QString m_lastError;
     bool m_failBeforeRename = false;
 };

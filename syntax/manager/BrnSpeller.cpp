@@ -1,13 +1,15 @@
 #include "syntax/manager/BrnSpeller.h"
 
 #include "core/routines/BrnRoutines.h"
+#include "core/log/BrnLoggerU.h"
 #include "core/settings/SettingsRowsU.h"
+#include "platform/posix/WholeFile.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTextStream>
@@ -82,15 +84,13 @@ QStringList ReadLines(const QString& fileName)
     return lines;
 }
 
-bool WriteLines(const QString& fileName, const QStringList& lines)
+bool WriteLines(const QString& fileName, const QStringList& lines, QString& reason)
 {
     QDir().mkpath(QFileInfo(fileName).path());
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    QByteArray bytes;
     for (const QString& line : lines)
-        file.write(line.toUtf8() + '\n');
-    return file.commit();
+        bytes += line.toUtf8() + '\n';
+    return WriteWholeFile(fileName, bytes, &reason);
 }
 
 } // namespace
@@ -265,7 +265,14 @@ bool TBrnSpellChecker::Add(const QString& word)
     m_custom.insert(word);
     QStringList words = m_custom.values();
     words.sort(Qt::CaseInsensitive);
-    return WriteLines(CustomDictionaryFile(), words);
+    QString reason;
+    if (WriteLines(CustomDictionaryFile(), words, reason))
+        return true;
+    // Known for the run, but not kept: the user hears why.
+    ShowMessageDlg(QStringLiteral("\"%1\" could not be added to the dictionary %2:\r\n%3")
+                       .arg(word, CustomDictionaryFile(), reason),
+                   mtError, mbOK);
+    return false;
 }
 
 void TBrnSpellChecker::IgnoreAll(const QString& word)
@@ -285,7 +292,11 @@ void TBrnSpellChecker::Learn(const QString& word, const QString& replacement)
     for (auto it = m_learned.cbegin(); it != m_learned.cend(); ++it)
         lines << it.key() + u'\t' + it.value();
     lines.sort();
-    WriteLines(SuggestionsLearningDict, lines);
+    // A choice not kept costs a suggestion later; the log says why.
+    QString reason;
+    if (!WriteLines(SuggestionsLearningDict, lines, reason) && BrnLogger)
+        BrnLogger->LogError(QStringLiteral("%1 could not be written: %2").arg(SuggestionsLearningDict, reason),
+                            QStringLiteral("EWriteError"), QStringLiteral("TBrnSpellChecker"), QStringLiteral("Learn"));
 }
 
 void TBrnSpellChecker::ChangeAll(const QString& word, const QString& replacement)

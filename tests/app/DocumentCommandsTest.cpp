@@ -11,6 +11,8 @@
 #include "core/codec/TextEncoding.h"
 #include "core/settings/RegistryHandlerU.h"
 #include "editor/BrnMemo.h"
+#include "platform/posix/WholeFile.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -792,6 +794,34 @@ TEST_F(DocumentsTest, AProjectFileGoesToTheProjectsAndANewProjectIsWritten)
     EXPECT_TRUE(D->GetDialogHandler().SaveDialog()->ShowLists);
     EXPECT_FALSE(D->GetDialogHandler().SaveDialog()->Options & ofOverwritePrompt);
     EXPECT_EQ(Fakes.Projects.Projects.back().FileName, Folders().Path(QStringLiteral("new.ovp")));
+}
+
+// A new project over an existing project file on a disk without room: the old
+// file stays, and the message says the write failed and why (a read of the
+// cut file afterwards blamed the reading).
+TEST_F(DocumentsTest, ANewProjectTheDiskHasNoRoomForSaysTheWriteFailed)
+{
+    const QByteArray old = ReadFile(WriteFile(QStringLiteral("old.ovp"), QByteArray(600, ' ') + "<Project/>"));
+    const QString project = Folders().Path(QStringLiteral("old.ovp"));
+    // The new project file, without files, is some 100 bytes.
+    const QString answer = RunWithFileSizeLimit(50, [&]() -> QString {
+        Dialogs.QueueFileAnswer({project}, 18);
+        Dialogs.QueueTaskAnswer(1); // no files from disk
+        const int result = D->HandleEvent(nullptr, evNewProject);
+        QStringList said;
+        for (const TFakeDialogService::TShown& shown : Dialogs.Shown())
+            if (shown.Kind == TFakeDialogService::dkMessage)
+                said << shown.Message.Message;
+        return QStringLiteral("result %1, opened %2\n%3")
+            .arg(result)
+            .arg(Fakes.Projects.Projects.size())
+            .arg(said.join(u'\n'));
+    });
+    EXPECT_TRUE(answer.startsWith(QStringLiteral("result 2, opened 0\n"))) << answer.toStdString();
+    EXPECT_TRUE(answer.contains(QStringLiteral("could not be written"))) << answer.toStdString();
+    EXPECT_TRUE(answer.contains(SystemErrorText(EFBIG))) << answer.toStdString();
+    EXPECT_FALSE(answer.contains(QStringLiteral("could not be read"))) << answer.toStdString();
+    EXPECT_EQ(ReadFile(project), old);
 }
 
 } // namespace

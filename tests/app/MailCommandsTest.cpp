@@ -109,7 +109,8 @@ TEST_F(MailCommandsTest, TheStripTakesTheCurrentDocument)
     ASSERT_FALSE(temp.isEmpty());
     const QString copy = CreateMailCopyFile(MailCopyName(temp, doc->Caption, true, host->Now(), doc->DefaultExt));
     ASSERT_FALSE(copy.isEmpty());
-    ASSERT_TRUE(host->SaveDocumentCopy(copy));
+    QString reason;
+    ASSERT_TRUE(host->SaveDocumentCopy(copy, reason)) << reason.toStdString();
     QFile file(copy);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("abc"));

@@ -11,6 +11,8 @@
 #include "core/docclasses/FileHandlerU.h"
 #include "core/settings/RegistryHandlerU.h"
 #include "editor/BrnMemo.h"
+#include "platform/posix/WholeFile.h"
+#include "support/FileSizeLimit.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -455,23 +457,86 @@ TEST_F(DocumentsTest, ADocumentWhoseFileIsGoneStaysModifiedUntilItIsSaved)
 // ---------------------------------------------------------------------------
 // Failed saves
 
-TEST_F(DocumentsTest, AFailedSaveKeepsThePageAndTheFile)
+// A disk without room for the save, whichever way the save comes: the file
+// stays as it was, the user is told why, and the document stays open and
+// modified. The document is small: written as one piece, the part a buffer
+// keeps back until the end.
+TEST_F(DocumentsTest, AFailedSaveKeepsThePageTheFileAndTheModifiedDocument)
 {
-    // The longest name the file system takes: the save's temporary file beside
-    // it cannot be made, so the save fails whoever runs the test.
-    const QString path = WriteFile(QString(255, u'n'), "kept as it was");
+    const QByteArray old(600, 'o');
+    const QString path = WriteFile(QStringLiteral("notes.txt"), old);
+    const QString other = WriteFile(QStringLiteral("other.txt"), "other");
     ASSERT_EQ(Open(path), 0);
-    Type(QStringLiteral(" and changed"));
-
-    Dialogs.QueueTaskAnswer(0); // "Yes": save
-    EXPECT_EQ(D->HandleEvent(nullptr, evClosePage), 2);
-    EXPECT_EQ(Pages.Count(), 1);
-    EXPECT_EQ(Main()->FileName, path);
-    EXPECT_TRUE(Main()->IsModified());
-    EXPECT_EQ(ReadFile(path), "kept as it was");
-    ASSERT_EQ(Dialogs.Shown().size(), 2u);
-    EXPECT_EQ(Dialogs.Shown()[1].Message.DlgType, mtError);
-    EXPECT_TRUE(Dialogs.Shown()[1].Message.Message.contains(path));
+    Type(QStringLiteral("ADDED"));
+    struct TRow
+    {
+        const char* Name;
+        std::function<int()> Act;
+    };
+    const TRow rows[] = {
+        {"Ctrl+S", [this] { return D->HandleEvent(nullptr, evSaveDocument); }},
+        {"Save As over another file",
+         [this, &other] {
+             Dialogs.QueueFileAnswer({other});
+             Dialogs.QueueMessageAnswer(mrYes); // overwrite
+             return D->HandleEvent(nullptr, evSaveDocumentAs);
+         }},
+        {"closing the page, Yes",
+         [this] {
+             Dialogs.QueueTaskAnswer(0);
+             return D->HandleEvent(nullptr, evClosePage);
+         }},
+        {"closing all pages, Yes",
+         [this] {
+             Dialogs.QueueTaskAnswer(0);
+             D->HandleEvent(nullptr, evCloseAllPages);
+             return Pages.Count() == 1 ? 2 : 0;
+         }},
+        {"Exit, Yes",
+         [this] {
+             Dialogs.QueueTaskAnswer(0);
+             return D->HandleViewEvent(nullptr, evMainFormCloseQuery);
+         }},
+        {"Exit with two documents, Save All",
+         [this, &other] {
+             const int tag = Main()->Tag;
+             Open(other);
+             Type(QStringLiteral(" changed"));
+             D->HandleEvent(nullptr, evActivateFile, {.J1 = tag});
+             Dialogs.QueueTaskAnswer(0);
+             return D->HandleViewEvent(nullptr, evMainFormCloseQuery);
+         }},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QString answer = RunWithFileSizeLimit(602, [&]() -> QString {
+            Dialogs.Clear();
+            const int result = row.Act();
+            QStringList errors;
+            for (const TFakeDialogService::TShown& shown : Dialogs.Shown())
+                if (shown.Kind == TFakeDialogService::dkMessage && shown.Message.DlgType == mtError)
+                    errors << shown.Message.Message;
+            TBrnCustomMemo* editor = nullptr;
+            for (int i = 0; i < Pages.Count(); ++i)
+                if (auto* page = qobject_cast<TEditorParentFrm*>(Pages.Page(i)))
+                    if (page->MainEditor()->FileName == path)
+                        editor = page->MainEditor();
+            if (!editor)
+                return QStringLiteral("the page went");
+            return QStringLiteral("result %1, modified %2, marked %3, closing %4\n%5")
+                .arg(result)
+                .arg(editor->IsModified())
+                .arg(editor->DisplayName.endsWith(QLatin1String(" *")))
+                .arg(Fakes.MainWindow.Flags().Closing)
+                .arg(errors.join(u'\n'));
+        });
+        EXPECT_TRUE(answer.startsWith(QStringLiteral("result 2, modified 1, marked 1, closing 0\n")))
+            << answer.toStdString();
+        EXPECT_TRUE(answer.contains(QStringLiteral("could not be saved"))) << answer.toStdString();
+        EXPECT_TRUE(answer.contains(SystemErrorText(EFBIG))) << answer.toStdString();
+        EXPECT_EQ(ReadFile(path), old);
+        EXPECT_EQ(ReadFile(other), "other");
+    }
 }
 
 // ---------------------------------------------------------------------------

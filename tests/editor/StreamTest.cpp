@@ -6,6 +6,9 @@
 
 #include "editor/StreamWorker.h"
 
+#include "platform/posix/WholeFile.h"
+#include "support/FileSizeLimit.h"
+
 #include "core/codec/TextEncoding.h"
 #include "platform/codepage/CodePage.h"
 
@@ -17,9 +20,7 @@
 #include <QThread>
 #include <QTimer>
 
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 
 namespace {
 
@@ -571,37 +572,50 @@ TEST_F(StreamTest, AnsiSaveOverAReadOnlyFileGivesTheReasonAndKeepsTheFile)
     EXPECT_EQ(ReadBytes(target), QByteArray("old"));
 }
 
+// A disk that runs out of room during a save leaves the old file byte for
+// byte and says why: a small document, written as one piece that a buffer
+// would keep back until the end, and a large one written in parts, that
+// fails past the second part.
 TEST_F(StreamTest, FullDiskDuringASaveLeavesTheOldFileWhole)
 {
-    const QString target = MakeFile(QStringLiteral("big.txt"), "the old file");
-    QString text;
-    for (int i = 0; i < 20000; ++i)
-        text += QStringLiteral("line %1 of a document larger than the disk has room for\n").arg(i);
-
-    TBrnMemo unicode;
-    TBrnMemoAnsi ansi;
-    for (TBrnCustomMemo* editor : std::initializer_list<TBrnCustomMemo*>{&unicode, &ansi}) {
-        editor->Memo().SetText(text);
-        TEventLog events(*editor);
-        QString message;
-        bool saved;
-        {
-            // Writes past 64 KB fail as on a full disk.
-            struct rlimit old {};
-            getrlimit(RLIMIT_FSIZE, &old);
-            const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-            struct rlimit small = old;
-            small.rlim_cur = 64 * 1024;
-            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-            saved = editor->SaveFile(target, message, eiUTF8, lbUnix);
-            setrlimit(RLIMIT_FSIZE, &old);
-            std::signal(SIGXFSZ, oldHandler);
+    const QByteArray old(600, 'o');
+    struct TCase
+    {
+        const char* Name;
+        qsizetype Length; // of the text, in characters, all ASCII
+        qint64 Limit;
+    };
+    const TCase cases[] = {
+        {"a small document", 605, 602},
+        {"a document of several parts", 1400000, 1200000},
+    };
+    for (const TCase& c : cases) {
+        for (int kind : {mkUnicode, mkAnsi}) {
+            SCOPED_TRACE(std::string(c.Name) + (kind == mkAnsi ? ", ANSI" : ", Unicode"));
+            const QString target = MakeFile(QStringLiteral("notes.txt"), old);
+            QString text(c.Length, u'n');
+            for (qsizetype at = 80; at < text.size(); at += 81)
+                text[at] = u'\n';
+            const QString answer = RunWithFileSizeLimit(c.Limit, [&]() -> QString {
+                TBrnMemo unicode;
+                TBrnMemoAnsi ansi;
+                TBrnCustomMemo& editor =
+                    kind == mkAnsi ? static_cast<TBrnCustomMemo&>(ansi) : static_cast<TBrnCustomMemo&>(unicode);
+                editor.Memo().SetText(text);
+                TEventLog events(editor);
+                QString message;
+                const bool saved = editor.SaveFile(target, message, kind == mkAnsi ? eiAnsi : eiUTF8, lbUnix);
+                return QStringLiteral("%1 %2 %3 %4")
+                    .arg(saved ? "saved" : "failed")
+                    .arg(events.Problems == std::vector<int>{fpSaveFailed} ? "reported" : "unreported", message,
+                         events.Errors.join(u'|'));
+            });
+            EXPECT_TRUE(answer.startsWith(QStringLiteral("failed reported "))) << answer.toStdString();
+            EXPECT_TRUE(answer.contains(SystemErrorText(EFBIG))) << answer.toStdString();
+            EXPECT_EQ(ReadBytes(target), old);
+            EXPECT_EQ(FilesIn(Folders().Root()), QStringList{QStringLiteral("notes.txt")})
+                << "no temporary file is left behind";
         }
-        EXPECT_FALSE(saved);
-        EXPECT_EQ(events.Problems, std::vector<int>{fpSaveFailed});
-        EXPECT_EQ(ReadBytes(target), QByteArray("the old file"));
-        EXPECT_EQ(FilesIn(Folders().Root()).filter(QStringLiteral("big.txt")), QStringList{QStringLiteral("big.txt")})
-            << "no temporary file is left behind";
     }
 }
 

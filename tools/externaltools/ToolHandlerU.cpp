@@ -1,6 +1,7 @@
 #include "tools/externaltools/ToolHandlerU.h"
 
 #include "core/routines/BrnRoutines.h"
+#include "platform/posix/WholeFile.h"
 #include "platform/ui/LoopGuard.h"
 
 #include <QCoreApplication>
@@ -91,26 +92,10 @@ QString ExtendSearchPath(const QString& searchPath)
 }
 
 // Creates the script only when no file of that name exists, readable by the
-// user alone.
-bool WriteScript(const QString& fileName, const QByteArray& content)
+// user alone, and whole: a script cut short would run half its commands.
+bool WriteScript(const QString& fileName, const QByteArray& content, QString& reason)
 {
-    const QByteArray path = QFile::encodeName(fileName);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    qsizetype done = 0;
-    while (done < content.size()) {
-        const ssize_t n = ::write(fd, content.constData() + done, size_t(content.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(path.constData());
-            return false;
-        }
-        done += n;
-    }
-    return ::close(fd) == 0;
+    return WriteWholeFile(fileName, content, &reason, {.Mode = 0600, .NoReplace = true, .ThroughSymlinks = false});
 }
 
 } // namespace
@@ -303,8 +288,10 @@ QString TToolHandler::Run()
     QDir().mkpath(tempFolder);
     const QString scriptName =
         tempFolder + QStringLiteral("ov100%1_%2.sh").arg(number).arg(QCoreApplication::applicationPid());
-    if (!WriteScript(scriptName, script)) {
-        Message(QStringLiteral("The tool's script \"") + scriptName + QStringLiteral("\" could not be written."), true);
+    if (QString reason; !WriteScript(scriptName, script, reason)) {
+        Message(QStringLiteral("The tool's script \"") + scriptName + QStringLiteral("\" could not be written: ") +
+                    reason,
+                true);
         return {};
     }
     m_outputFile = outputFile;

@@ -1,5 +1,6 @@
 #include "tools/macros/BrnMacroRecorder.h"
 
+#include "platform/posix/WholeFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/HeldInput.h"
 #include "platform/ui/InputTurn.h"
@@ -11,7 +12,6 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QSaveFile>
 #include <QTimer>
 #include <QWindow>
 
@@ -495,15 +495,9 @@ bool TMacroRecorder::SaveMacroFile()
 {
     if (!S.Events || S.Events->empty())
         return true;
-    QSaveFile file(m_fileName);
     QString error;
-    if (file.open(QIODevice::WriteOnly)) {
-        const QByteArray text = FormatMacroFile(*S.Events);
-        if (file.write(text) == text.size() && file.commit())
-            return true;
-    }
-    error = file.errorString();
-    file.cancelWriting();
+    if (WriteWholeFile(m_fileName, FormatMacroFile(*S.Events), &error))
+        return true;
     ShowMessageDlg(QStringLiteral("The macro could not be written to %1:\n%2").arg(m_fileName, error), mtError, mbOK);
     return false;
 }

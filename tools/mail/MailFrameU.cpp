@@ -1,6 +1,7 @@
 #include "tools/mail/MailFrameU.h"
 
 #include "core/settings/PreferencesHandlerU.h"
+#include "platform/posix/WholeFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/LoopGuard.h"
 #include "platform/ui/ThemeIcons.h"
@@ -411,7 +412,8 @@ void TMailFrame::attachBtnClick()
     }
 }
 
-void TMailFrame::AttachDocument(const TMailDocument& doc, const std::function<bool(const QString&)>& save)
+void TMailFrame::AttachDocument(const TMailDocument& doc,
+                                const std::function<bool(const QString&, QString&)>& save)
 {
     if (!doc.FileName.isEmpty()) {
         AppendAttachment(doc.FileName);
@@ -426,12 +428,16 @@ void TMailFrame::AttachDocument(const TMailDocument& doc, const std::function<bo
         throw std::runtime_error("The copy of the document could not be created in the temporary folder.");
     m_host->AddTempFile(name);
     const QPointer<TMailFrame> self(this);
-    const bool saved = save(name);
+    QString reason;
+    const bool saved = save(name, reason);
     // The wait for the editor let other events run: the strip may be gone.
     if (!self)
         throw std::runtime_error("The mail panel was closed.");
     if (!saved)
-        throw std::runtime_error(QStringLiteral("The document could not be written to %1.").arg(name).toStdString());
+        throw std::runtime_error(
+            QString(QStringLiteral("The document could not be written to %1.").arg(name) +
+                    (reason.isEmpty() ? QString() : u' ' + reason))
+                .toStdString());
     AppendAttachment(name);
 }
 
@@ -441,7 +447,9 @@ void TMailFrame::ApplyDocumentChoices(QString& body)
         if (Choice(mcDocumentAsText))
             body = doc->Text;
         if (Choice(mcDocumentAsFile))
-            AttachDocument(*doc, [this](const QString& name) { return m_host->SaveDocumentCopy(name); });
+            AttachDocument(*doc, [this](const QString& name, QString& reason) {
+                return m_host->SaveDocumentCopy(name, reason);
+            });
     }
     if (!Choice(mcAllDocuments))
         return;
@@ -450,7 +458,9 @@ void TMailFrame::ApplyDocumentChoices(QString& body)
         if (!self)
             throw std::runtime_error("The mail panel was closed.");
         const int index = doc.Index;
-        AttachDocument(doc, [this, index](const QString& name) { return m_host->SaveDocumentCopyAt(index, name); });
+        AttachDocument(doc, [this, index](const QString& name, QString& reason) {
+            return m_host->SaveDocumentCopyAt(index, name, reason);
+        });
     }
 }
 
@@ -478,10 +488,11 @@ void TMailFrame::MoveLongBodyToFile(QString& body, QStringList& attachments)
     if (name.isEmpty())
         throw std::runtime_error("The text could not be written to the temporary folder.");
     m_host->AddTempFile(name);
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(body.toUtf8()) < 0 || !file.flush())
-        throw std::runtime_error(QStringLiteral("The text could not be written to %1.").arg(name).toStdString());
-    file.close();
+    // The empty file made keeps the name; the text takes its place whole.
+    QString reason;
+    if (!WriteWholeFile(name, body.toUtf8(), &reason))
+        throw std::runtime_error(
+            QStringLiteral("The text could not be written to %1: %2").arg(name, reason).toStdString());
     attachments << name;
     body.clear();
     m_host->SetStatusText(

@@ -130,7 +130,7 @@ private:
     // The document's file, or a copy of it that save writes into the
     // temporary folder, to the attachments. Throws when the copy cannot be
     // written.
-    void AttachDocument(const TMailDocument& doc, const std::function<bool(const QString&)>& save);
+    void AttachDocument(const TMailDocument& doc, const std::function<bool(const QString&, QString&)>& save);
     // Items 2 and 4: the captures added to the attachments by the program;
     // false when the strip went away meanwhile.
     bool ApplySnapshotChoices();

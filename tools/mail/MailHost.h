@@ -34,12 +34,12 @@ public:
     virtual std::optional<TMailDocument> CurrentDocument() = 0;
     // The current page's editor writes its text to the file, in its
     // encoding; returns once the editor is no longer busy. False when the
-    // editor went away or the file could not be written.
-    virtual bool SaveDocumentCopy(const QString& fileName) = 0;
+    // editor went away or the file could not be written (with the reason).
+    virtual bool SaveDocumentCopy(const QString& fileName, QString& reason) = 0;
     // Every editor page's document, in the tabs' order, each with its Index;
     // and the copy of one of them, as SaveDocumentCopy writes the current one.
     virtual QList<TMailDocument> AllDocuments() { return {}; }
-    virtual bool SaveDocumentCopyAt(int /*index*/, const QString& /*fileName*/) { return false; }
+    virtual bool SaveDocumentCopyAt(int /*index*/, const QString& /*fileName*/, QString& /*reason*/) { return false; }
     // The temporary folder (ending in "/"), made when missing; empty when it
     // could not be made.
     virtual QString TempFolder() = 0;

@@ -2,10 +2,10 @@
 
 #include "core/text/XmlParseError.h"
 #include "core/text/XmlText.h"
+#include "platform/posix/WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -136,12 +136,10 @@ void WriteProjectFile(const QString& fileName, const QStringList& paths)
             throw EProjectFileError(QStringLiteral("The project \"%1\" could not be written:\r\n%2")
                                         .arg(fileName, RefusedAdditionMessage({.Unstorable = {path}})),
                                     QStringLiteral("a file name holds a character a project file cannot store"));
-    QSaveFile file(fileName);
-    const QByteArray bytes = ProjectFileBytes(paths);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    QString reason;
+    if (!WriteWholeFile(fileName, ProjectFileBytes(paths), &reason))
         throw EProjectFileError(
-            QStringLiteral("The project \"%1\" could not be written:\r\n%2").arg(fileName, file.errorString()),
-            file.errorString());
+            QStringLiteral("The project \"%1\" could not be written:\r\n%2").arg(fileName, reason), reason);
 }
 
 TOvpContent ParseProjectBytes(const QByteArray& bytes, const QString& fileName)

@@ -181,7 +181,9 @@ public:
 
     // The documents a scope-0 or scope-1 search reads: a file on disk, or for
     // a document without one a private copy of its text under its name.
-    std::vector<TSearchSource> DocumentSources(int scope);
+    // uncopied receives "name: reason" for each document whose text could not
+    // be copied for the search.
+    std::vector<TSearchSource> DocumentSources(int scope, QStringList* uncopied = nullptr);
 
     // Names the temporary copies by the clock; tests set a fixed one.
     static std::function<QDateTime()> Clock;
@@ -219,8 +221,9 @@ private:
 // Writes a document's text, as its save would, to a new file of its own in
 // this user's private temporary folder (mode 0700; the file 0600, made
 // exclusively, never through a link); the name is the time to the
-// millisecond with a counter when taken. The path, or empty on failure.
-QString WriteTempCopy(TBrnCustomMemo& editor, const QDateTime& now);
+// millisecond with a counter when taken. The path, or empty on failure with
+// the system's reason in *reason.
+QString WriteTempCopy(TBrnCustomMemo& editor, const QDateTime& now, QString* reason = nullptr);
 // The private temporary folder, made when missing; empty when it cannot be
 // made safely (not a folder, another owner, open to others).
 QString PrivateTempFolder();

@@ -9,6 +9,7 @@
 #include "core/settings/RegistryHandlerU.h"
 #include "editor/BrnCustomMemo.h"
 #include "platform/memo/PlusMemo.h"
+#include "platform/posix/WholeFile.h"
 #include "platform/ui/CancelDlgU.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/LoopGuard.h"
@@ -63,40 +64,32 @@ QString PrivateTempFolder()
     return QFile::decodeName(path);
 }
 
-QString WriteTempCopy(TBrnCustomMemo& editor, const QDateTime& now)
+QString WriteTempCopy(TBrnCustomMemo& editor, const QDateTime& now, QString* reason)
 {
+    QString ignored;
+    if (!reason)
+        reason = &ignored;
     const QString folder = PrivateTempFolder();
-    if (folder.isEmpty())
+    if (folder.isEmpty()) {
+        *reason = QStringLiteral("no private temporary folder");
         return {};
+    }
     const int kind = editor.EncodingKind;
     const QByteArray bytes = TBrnStreamer::EncodeText(editor.Memo().Text(), kind, editor.SaveWithBOM(kind));
     const QString stem = folder + u'/' + now.toString(QStringLiteral("ddMMyyyyhhmmsszzz"));
     for (int counter = 0; counter < 1000; ++counter) {
         const QString path = counter == 0 ? stem : stem + u'-' + QString::number(counter);
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
+        // Whole or none: a copy cut short would be searched as the document.
+        TWholeFile file(path, {.Mode = 0600, .NoReplace = true, .ThroughSymlinks = false});
+        if (file.open(QIODevice::WriteOnly) && (bytes.isEmpty() || file.write(bytes) == bytes.size()) &&
+            file.Commit())
+            return path;
+        if (file.Error() != EEXIST) {
+            *reason = file.Reason();
             return {};
         }
-        qsizetype written = 0;
-        while (written < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            written += n;
-        }
-        const bool closed = ::close(fd) == 0;
-        if (written != bytes.size() || !closed) {
-            // A copy cut short would be searched as the document: none.
-            QFile::remove(path);
-            return {};
-        }
-        return path;
     }
+    *reason = SystemErrorText(EEXIST);
     return {};
 }
 
@@ -106,7 +99,7 @@ TBrnSearchManager::~TBrnSearchManager()
         QFile::remove(copy);
 }
 
-std::vector<TSearchSource> TBrnSearchManager::DocumentSources(int scope)
+std::vector<TSearchSource> TBrnSearchManager::DocumentSources(int scope, QStringList* uncopied)
 {
     std::vector<TBrnCustomMemo*> editors;
     const auto isEditorPage = [](const TSearchPage& page) { return (page.Kind == 1 || page.Kind == 2) && page.Main; };
@@ -148,9 +141,13 @@ std::vector<TSearchSource> TBrnSearchManager::DocumentSources(int scope)
         }
         if (gone() || editor->Busy)
             continue;
-        const QString copy = WriteTempCopy(*editor, Clock());
-        if (copy.isEmpty())
+        QString reason;
+        const QString copy = WriteTempCopy(*editor, Clock(), &reason);
+        if (copy.isEmpty()) {
+            if (uncopied)
+                *uncopied << name + QStringLiteral(": ") + reason;
             continue;
+        }
         m_host->AddTempFile(copy);
         m_copies.append(copy);
         sources.push_back({copy, name});
@@ -352,10 +349,18 @@ int TBrnSearchManager::SearchInFiles(const QString& folder)
     m_abandoned = false;
     AddToHistory(form->FindCombo, text);
     form->hide();
+    QStringList uncopied;
     if (job.Scope == 0 || job.Scope == 1)
-        job.Files = DocumentSources(job.Scope);
+        job.Files = DocumentSources(job.Scope, &uncopied);
     if (m_abandoned)
         return 1;
+    // A document left out is said, or the search would seem to have found
+    // nothing in it.
+    if (!uncopied.isEmpty())
+        ShowMessageDlg(QStringLiteral("The text of these documents could not be copied for the search, which leaves "
+                                      "them out:\r\n") +
+                           uncopied.join(QStringLiteral("\r\n")),
+                       mtWarning, mbOK, 0, QStringLiteral("Search Message!"));
 
     TRunThread thread(std::move(job));
     thread.SetHitLimit(HitLimit > 0 ? HitLimit : kSearchHitLimit);

@@ -1,5 +1,6 @@
 #include "tools/sniplets/SnipletHandlerU.h"
 
+#include "platform/posix/WholeFile.h"
 #include "platform/screen/ScreenGrabber.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/LoopGuard.h"
@@ -17,8 +18,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPrinter>
-#include <QSaveFile>
 
+#include <cerrno>
 #include <stdexcept>
 
 namespace {
@@ -33,10 +34,10 @@ void ShowSaveError(const QString& message)
 // The bytes go to fileName whole or not at all.
 bool WriteFile(const QString& fileName, const QByteArray& bytes, QString* error)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    QString reason;
+    if (!WriteWholeFile(fileName, bytes, &reason)) {
         if (error)
-            *error = QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString());
+            *error = QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason);
         return false;
     }
     return true;
@@ -101,21 +102,16 @@ QString WriteNewFile(const QString& folder, const QString& stem, const QString& 
     for (int attempt = 0; attempt < 10000; ++attempt) {
         const QString name = folder + stem + (attempt ? QLatin1Char('_') + QString::number(attempt) : QString()) +
                              extension;
-        QFile file(name);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (file.exists())
-                continue;
-            if (error)
-                *error = QStringLiteral("Cannot create file \"%1\". %2").arg(name, file.errorString());
-            return {};
-        }
-        if (file.write(bytes) != bytes.size() || !file.flush()) {
-            if (error)
-                *error = QStringLiteral("Cannot create file \"%1\". %2").arg(name, file.errorString());
-            file.remove();
-            return {};
-        }
-        return name;
+        TWholeFile file(name, {.NoReplace = true});
+        if (file.open(QIODevice::WriteOnly) && (bytes.isEmpty() || file.write(bytes) == bytes.size()) &&
+            file.Commit())
+            return name;
+        // A name taken, before the write or meanwhile: the next one.
+        if (file.Error() == EEXIST)
+            continue;
+        if (error)
+            *error = QStringLiteral("Cannot create file \"%1\". %2").arg(name, file.Reason());
+        return {};
     }
     if (error)
         *error = QStringLiteral("Cannot create file \"%1\".").arg(folder + stem + extension);

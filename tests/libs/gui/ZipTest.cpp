@@ -1,15 +1,19 @@
 // Zip packaging through the dialog library's object, on temporary files; every
 // archive is read back and checked by the system's unzip.
 
+#include "support/FileSizeLimit.h"
 #include "support/TempFolders.h"
 
 #include "libs/gui/GUIIntfU.h"
 #include "libs/gui/ZipWriterU.h"
+#include "platform/com/ComError.h"
 #include "platform/com/ComVariant.h"
+#include "platform/posix/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 
 namespace {
 
@@ -156,6 +160,36 @@ TEST_F(ZipTest, ReopenedArchiveKeepsItsEntriesAndSkipsThem)
     EXPECT_EQ(Entries(P("b/self.txt.zip")), (QStringList{"four.log", "f\u00fcnf.txt", "one.txt", "two.txt"}));
     const TUnzip content = RunUnzip({QStringLiteral("-p"), archive, QStringLiteral("one.txt")});
     EXPECT_EQ(content.Lines, QStringList{"one"});
+}
+
+// A disk without room for the archive: the old one stays byte for byte, and
+// the end fails with the system's reason. The new archive is written in many
+// parts, and the room runs out past several of them.
+TEST_F(ZipTest, AnArchiveTheDiskHasNoRoomForKeepsTheOldOneAndSaysWhy)
+{
+    const QString archive = P("full.zip");
+    ASSERT_TRUE(Start(archive, true));
+    ASSERT_TRUE(Add(P("a/one.txt")));
+    ASSERT_TRUE(End());
+    const QByteArray old = ReadTestFile(archive);
+    QByteArray noise(256 * 1024, '\0');
+    for (char& c : noise)
+        c = char(QRandomGenerator::global()->generate());
+    Write(QStringLiteral("noise.bin"), noise);
+    const QString answer = RunWithFileSizeLimit(old.size() + 64 * 1024, [&]() -> QString {
+        if (!Start(archive, true) || !Add(P("noise.bin")))
+            return QStringLiteral("not started");
+        int32_t value = 7;
+        const HRESULT hr = m_gui->Zip_End(&value);
+        QString message;
+        ComTakeErrorInfo(hr, &message);
+        return QStringLiteral("%1 %2 %3").arg(SUCCEEDED(hr) ? "ended" : "failed").arg(value).arg(message);
+    });
+    EXPECT_TRUE(answer.startsWith(QStringLiteral("failed 0 The archive could not be written: ")))
+        << answer.toStdString();
+    EXPECT_TRUE(answer.contains(SystemErrorText(EFBIG))) << answer.toStdString();
+    EXPECT_EQ(ReadTestFile(archive), old);
+    EXPECT_EQ(QDir(Folders().Root()).entryList({"full.zip*"}, QDir::Files | QDir::Hidden), QStringList{"full.zip"});
 }
 
 TEST_F(ZipTest, NamesThatWouldLeaveTheFolderAreRefused)

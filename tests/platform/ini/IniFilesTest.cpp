@@ -1,5 +1,7 @@
 #include "platform/ini/IniFiles.h"
 
+#include "platform/posix/WholeFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolders.h"
 
 #include <QDir>
@@ -348,6 +350,39 @@ TEST_F(IniFiles, AMemoryFileWritesOnUpdateAndCanCompareSectionsExactly)
     EXPECT_EQ(TMemIniFile(File()).ReadString(QStringLiteral("/A/README"), QStringLiteral("0"), QString()),
               QStringLiteral("first"))
         << "without the option the first matching section answers";
+}
+
+// A change the disk has no room for leaves the file byte for byte, says why,
+// and is not pretended to be stored, whichever kind of file makes it.
+TEST_F(IniFiles, AChangeTheDiskHasNoRoomForLeavesTheFileAndSaysWhy)
+{
+    const QByteArray old = "[Section]\nKey=old\n";
+    for (bool memory : {false, true}) {
+        SCOPED_TRACE(memory ? "in memory" : "on disk");
+        WriteAll(File(), old);
+        const QString section = QStringLiteral("Section");
+        const QString key = QStringLiteral("Key");
+        const QString answer = RunWithFileSizeLimit(old.size() + 4, [&]() -> QString {
+            bool written = false;
+            QString error;
+            if (memory) {
+                TMemIniFile ini(File());
+                written = ini.WriteString(section, key, QStringLiteral("a new value")) && ini.UpdateFile();
+                error = ini.LastError();
+            } else {
+                TIniFile ini(File());
+                written = ini.WriteString(section, key, QStringLiteral("a new value"));
+                error = ini.LastError();
+                written = written || ini.ReadString(section, key, QString()) != u"old";
+            }
+            return (written ? QStringLiteral("written ") : QStringLiteral("refused ")) + error;
+        });
+        EXPECT_TRUE(answer.startsWith(QStringLiteral("refused ") + File())) << answer.toStdString();
+        EXPECT_TRUE(answer.endsWith(SystemErrorText(EFBIG))) << answer.toStdString();
+        EXPECT_EQ(ReadAll(File()), old);
+        EXPECT_EQ(QDir(QFileInfo(File()).path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("Orvanta.ini")});
+    }
 }
 
 // Lookups stay right through every change that adds, removes or reorders

@@ -6,6 +6,8 @@
 #include "MemoViewSupport.h"
 
 #include "platform/memo/PlusExport.h"
+#include "platform/posix/WholeFile.h"
+#include "support/FileSizeLimit.h"
 #include "platform/memo/PlusStaticFormat.h"
 #include "platform/memo/PlusStyledText.h"
 
@@ -121,6 +123,26 @@ TEST_F(Export, SaveToFileWritesWholeOrReportsWhy)
     EXPECT_EQ(file.readAll(), rtf.Export(memo));
     EXPECT_FALSE(rtf.SaveToFile(memo, dir.filePath(QStringLiteral("missing/out.rtf")), &error));
     EXPECT_FALSE(error.isEmpty());
+
+    // Over an existing file on a disk without room, HTML as RTF: the file
+    // stays byte for byte and the reason comes back.
+    const QByteArray old(600, 'o');
+    TPlusHTMLExporter html;
+    for (const TPlusExporter* exporter : {static_cast<const TPlusExporter*>(&rtf),
+                                          static_cast<const TPlusExporter*>(&html)}) {
+        QFile existing(path);
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        existing.write(old);
+        existing.close();
+        const QString answer = RunWithFileSizeLimit(10, [&]() -> QString {
+            QString reason;
+            return exporter->SaveToFile(memo, path, &reason) ? QStringLiteral("written") : reason;
+        });
+        EXPECT_EQ(answer, SystemErrorText(EFBIG));
+        ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+        EXPECT_EQ(existing.readAll(), old);
+        existing.close();
+    }
 }
 
 TEST_F(Export, SpansTakeTheHighlightAndAlternativeFontColours)

@@ -1,6 +1,8 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryFile.h"
 
+#include "platform/posix/WholeFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolders.h"
 
 #include <QDir>
@@ -276,6 +278,49 @@ TEST_F(Registry, AnotherProcessesWritesAreSeenAndNeverLost)
     otherStore.ReadValue(HKEY_CURRENT_USER, {}, QStringLiteral("Root"));
     EXPECT_EQ(otherStore.ValueNames(HKEY_CURRENT_USER, {"Batch"}), (QStringList{"0", "1", "2", "3", "4"}));
     EXPECT_EQ(otherStore.ReadValue(HKEY_CURRENT_USER, {}, QStringLiteral("Root")), TRegValueData::Integer(7));
+}
+
+// A settings folder without room: a change is not written, the file stays
+// byte for byte, and what the user hears is the system's reason, whether the
+// lock file could not be made (no room at all) or the settings file itself
+// (room for the lock only); never that another process holds the file.
+TEST_F(Registry, AFullSettingsFolderSaysItIsFullAndKeepsTheFile)
+{
+    {
+        TRegistryStore store(Folders().ConfigDir());
+        // Larger than the lock file, so that a limit just above it leaves room for the lock.
+        ASSERT_TRUE(
+            store.WriteValue(HKEY_CURRENT_USER, {"Software"}, "Kept", TRegValueData::String(QString(2000, u'o'))));
+    }
+    const QByteArray old = ReadAll(UserReg());
+    struct TRow
+    {
+        const char* Name;
+        qint64 Limit;
+        const char* Said;
+    };
+    const TRow rows[] = {
+        {"no room for the lock", 0, "cannot be locked for writing: "},
+        {"room for the lock only", old.size() + 4, "Settings could not be written to "},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QString answer = RunWithFileSizeLimit(row.Limit, [&]() -> QString {
+            TRegistryStore store(Folders().ConfigDir());
+            const bool written =
+                store.WriteValue(HKEY_CURRENT_USER, {"Software"}, "Kept", TRegValueData::String(QString(4000, u'n')));
+            return (written ? QStringLiteral("written\n") : QStringLiteral("refused\n")) +
+                   store.Diagnostics().join(u'\n') + QStringLiteral("\nlast error: ") + store.LastError();
+        });
+        EXPECT_TRUE(answer.startsWith(QStringLiteral("refused\n"))) << answer.toStdString();
+        EXPECT_TRUE(answer.contains(QString::fromLatin1(row.Said))) << answer.toStdString();
+        EXPECT_TRUE(answer.contains(SystemErrorText(EFBIG))) << answer.toStdString();
+        EXPECT_TRUE(answer.endsWith(QStringLiteral("last error: ") + SystemErrorText(EFBIG))) << answer.toStdString();
+        EXPECT_FALSE(answer.contains(QStringLiteral("another process"))) << answer.toStdString();
+        EXPECT_EQ(ReadAll(UserReg()), old);
+        EXPECT_EQ(QDir(Folders().ConfigDir()).entryList({"user.reg*"}, QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("user.reg")});
+    }
 }
 
 TEST_F(Registry, AFailureBeforeTheRenameLeavesTheOldFileWhole)

@@ -1,8 +1,10 @@
 // The macro file's format and reader, and recording and playing input on
 // offscreen windows.
 
+#include "support/FileSizeLimit.h"
 #include "support/TempFolders.h"
 
+#include "platform/posix/WholeFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FakeDialogService.h"
 #include "platform/ui/KeyTable.h"
@@ -541,6 +543,29 @@ TEST_F(MacroRecorderTest, TheCancellationMessageEndsARecordingAndSavesIt)
     EXPECT_EQ(RecordFinished, 1);
     EXPECT_FALSE(Recorder.Recording());
     EXPECT_TRUE(Read(File).startsWith("MessageCount=3\r\nKEYDOWN=256,ParamL=a,"));
+}
+
+// A recording into an existing macro file on a disk without room: the old
+// file stays byte for byte and the user is told why.
+TEST_F(MacroRecorderTest, ARecordingTheDiskHasNoRoomForKeepsTheOldFileAndSaysWhy)
+{
+    const QByteArray old = Lines({"MessageCount=1", "KEYDOWN=256,ParamL=a,ParamH=1,Time=0,Hwnd=0"});
+    Write(File, old);
+    Recorder.SetFileName(File);
+    ASSERT_TRUE(Recorder.StartRecording());
+    Key(Qt::Key_A);
+    Key(Qt::Key_B);
+    const QString answer = RunWithFileSizeLimit(20, [&]() -> QString {
+        Dialogs.Clear();
+        Recorder.StopRecording();
+        QStringList said;
+        for (const TFakeDialogService::TShown& shown : Dialogs.Shown())
+            said << shown.Message.Message;
+        return said.join(u'\n');
+    });
+    EXPECT_TRUE(answer.startsWith(QStringLiteral("The macro could not be written to ") + File)) << answer.toStdString();
+    EXPECT_TRUE(answer.endsWith(SystemErrorText(EFBIG))) << answer.toStdString();
+    EXPECT_EQ(Read(File), old);
 }
 
 TEST_F(MacroRecorderTest, AFileThatCannotBeReadPlaysNothing)

@@ -60,13 +60,13 @@ public:
 
     bool HasPages() override { return Pages; }
     std::optional<TMailDocument> CurrentDocument() override { return Doc; }
-    bool SaveDocumentCopy(const QString& fileName) override
+    bool SaveDocumentCopy(const QString& fileName, QString&) override
     {
         QFile file(fileName);
         return Doc && file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(Doc->Text.toUtf8()) >= 0;
     }
     QList<TMailDocument> AllDocuments() override { return AllDocs; }
-    bool SaveDocumentCopyAt(int index, const QString& fileName) override
+    bool SaveDocumentCopyAt(int index, const QString& fileName, QString&) override
     {
         QFile file(fileName);
         for (const TMailDocument& doc : AllDocs)
