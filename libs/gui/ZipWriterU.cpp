@@ -202,6 +202,9 @@ QString TZipWriter::EntryName(const QString& path, bool stripPath)
 
 bool TZipWriter::MatchesMask(const QString& name, const QString& mask)
 {
+    // "*.*" is every file, as in a file filter, also a name without a dot.
+    if (mask == u"*.*")
+        return true;
     // Greedy match with one backtrack point: enough for "*" and "?". A "*"
     // of the mask is always a wildcard, also against a "*" in the name.
     qsizetype n = 0, m = 0, starM = -1, starN = 0;

@@ -39,7 +39,8 @@ public:
     // or climb out with "..".
     static QString EntryName(const QString& path, bool stripPath);
 
-    // Whether a file name matches a mask of "*" and "?" (exact case).
+    // Whether a file name matches a mask of "*" and "?" (exact case); "*.*"
+    // matches every name.
     static bool MatchesMask(const QString& name, const QString& mask);
 
 private:

@@ -90,6 +90,31 @@ protected:
     }
 };
 
+// The entries of a filter as the file dialog takes them; with matched, the
+// patterns it is to match, "*" in place of "*.*".
+QStringList FileDialogNameFilters(const QString& filter, bool matched)
+{
+    const QStringList parts = filter.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i].trimmed();
+        // The description may carry its own list in parentheses, written for
+        // people ("*.asm, *.s"); the dialog takes its patterns from the last
+        // parentheses, so that list gives way to the real patterns.
+        if (description.endsWith(u')')) {
+            const qsizetype open = description.lastIndexOf(u'(');
+            if (open > 0)
+                description = description.left(open).trimmed();
+        }
+        QStringList patterns;
+        for (const QString& pattern : parts[i + 1].split(u';', Qt::SkipEmptyParts))
+            if (!pattern.trimmed().isEmpty())
+                patterns << (matched && pattern.trimmed() == u"*.*" ? QStringLiteral("*") : pattern.trimmed());
+        filters << description + QStringLiteral(" (") + patterns.join(u' ') + u')';
+    }
+    return filters;
+}
+
 } // namespace
 
 QString TQtDialogService::DisplayText(const QString& text)
@@ -260,25 +285,12 @@ TTaskDialogAnswer TQtDialogService::TaskDialog(const TTaskDialogRequest& request
 
 QStringList TQtDialogService::NameFilters(const QString& filter)
 {
-    const QStringList parts = filter.split(u'|');
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString description = parts[i].trimmed();
-        // The description may carry its own list in parentheses, written for
-        // people ("*.asm, *.s"); the dialog takes its patterns from the last
-        // parentheses, so that list gives way to the real patterns.
-        if (description.endsWith(u')')) {
-            const qsizetype open = description.lastIndexOf(u'(');
-            if (open > 0)
-                description = description.left(open).trimmed();
-        }
-        QStringList patterns;
-        for (const QString& pattern : parts[i + 1].split(u';', Qt::SkipEmptyParts))
-            if (!pattern.trimmed().isEmpty())
-                patterns << pattern.trimmed();
-        filters << description + QStringLiteral(" (") + patterns.join(u' ') + u')';
-    }
-    return filters;
+    return FileDialogNameFilters(filter, false);
+}
+
+QStringList TQtDialogService::MatchedNameFilters(const QString& filter)
+{
+    return FileDialogNameFilters(filter, true);
 }
 
 TFileDialogAnswer TQtDialogService::FileDialog(const TFileDialogRequest& request)
@@ -295,17 +307,32 @@ TFileDialogAnswer TQtDialogService::FileDialog(const TFileDialogRequest& request
                                                : QFileDialog::AnyFile);
     if (!request.OverwritePrompt)
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    const QStringList filters = NameFilters(request.Filter);
-    dialog.setNameFilters(filters);
+    // The extra lists need the dialog's own widgets, made as the option is
+    // set: before the file types, whose list is written to below.
+    if (!request.Combos.isEmpty())
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The dialog matches the patterns of its filters' captions, in which
+    // "*.*" would leave out every name without a dot. It is given "*" there,
+    // and its list of file types shows the captions as written, "All Files
+    // (*.*)". A dialog of the desktop's own has no such list to write to and
+    // shows what it matches.
+    const QStringList shown = NameFilters(request.Filter);
+    const QStringList matched = MatchedNameFilters(request.Filter);
+    dialog.setNameFilters(matched);
+    QStringList filters = matched;
+    auto* typeList = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    if (typeList && typeList->count() == shown.size()) {
+        for (int i = 0; i < shown.size(); ++i)
+            typeList->setItemText(i, shown[i]);
+        filters = shown;
+    }
     if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
         dialog.selectNameFilter(filters[request.FilterIndex - 1]);
     if (!request.FileName.isEmpty())
         dialog.selectFile(request.FileName);
 
-    // The extra lists need the dialog's own widgets.
     QList<QComboBox*> combos;
     if (!request.Combos.isEmpty()) {
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
         if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
             for (const TFileDialogCombo& slot : request.Combos) {
                 auto* combo = new QComboBox;

@@ -19,6 +19,10 @@ public:
     // A filter of descriptions and patterns ("C# (*.cs)|*.cs|...") as the
     // widget file dialog takes it: "C# (*.cs)", one entry each.
     static QStringList NameFilters(const QString& filter);
+    // The same entries with the patterns the file dialog is to match: "*.*"
+    // means every file, also one without a dot ("Makefile"), which the
+    // dialog's own matching of "*.*" leaves out; it matches "*" in its place.
+    static QStringList MatchedNameFilters(const QString& filter);
     // A message as a label shows it: the program's texts break their lines
     // with CR LF or a lone CR, and a label breaks only at LF.
     static QString DisplayText(const QString& text);

@@ -82,7 +82,11 @@ std::optional<QString> TQtSpellDialogs::AskThesaurus(QWidget* parent, const QStr
         if (row >= 0 && row < int(meanings.size()))
             synonymList->addItems(meanings[size_t(row)].Synonyms);
     });
-    QObject::connect(synonymList, &QListWidget::currentTextChanged, replacement, &QLineEdit::setText);
+    // The list shows each synonym with its label, which helps to choose;
+    // the Replace box, and so the text, takes the word alone. A click, the
+    // keys and a double click all make the item current first.
+    QObject::connect(synonymList, &QListWidget::currentTextChanged, replacement,
+                     [replacement](const QString& entry) { replacement->setText(ThesaurusWord(entry)); });
     // A double click replaces.
     QObject::connect(synonymList, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
     auto* buttons = new QDialogButtonBox(&dialog);

@@ -312,6 +312,26 @@ void TBrnSpellChecker::ClearIgnored()
 
 // --- TBrnThesaurus --------------------------------------------------------------
 
+QString ThesaurusWord(const QString& entry)
+{
+    const QString trimmed = entry.trimmed();
+    if (!trimmed.endsWith(u')'))
+        return trimmed;
+    // The parenthesis that opens the last one, so that a label may hold
+    // parentheses of its own.
+    int depth = 0;
+    for (qsizetype i = trimmed.size() - 1; i >= 0; --i) {
+        if (trimmed[i] == u')') {
+            ++depth;
+        } else if (trimmed[i] == u'(' && --depth == 0) {
+            const QString word = trimmed.left(i).trimmed();
+            // "word(s)" is a word; the label stands apart from it.
+            return i > 0 && trimmed[i - 1].isSpace() && !word.isEmpty() ? word : trimmed;
+        }
+    }
+    return trimmed;
+}
+
 TBrnThesaurus::TBrnThesaurus(const QString& dataFolder) : m_dataFolder(dataFolder) {}
 
 TBrnThesaurus::~TBrnThesaurus() = default;

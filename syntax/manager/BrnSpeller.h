@@ -113,8 +113,14 @@ private:
 // One meaning of a word in the thesaurus.
 struct TThesaurusMeaning {
     QString Definition;
-    QStringList Synonyms;
+    QStringList Synonyms; // as the thesaurus lists them, labels and all
 };
+
+// A synonym as the thesaurus lists it may carry a label in parentheses after
+// the word ("cheerful (related term)", "unhappy (antonym)"): this is the word
+// alone, what goes into the text. An entry that is nothing but parentheses
+// comes back as it is.
+QString ThesaurusWord(const QString& entry);
 
 class TBrnThesaurus
 {

@@ -18,12 +18,18 @@
 
 #include "support/TempFolders.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPrinter>
+#include <QTest>
 #include <QTimer>
 
 #include <array>
+#include <functional>
 
 namespace {
 
@@ -550,6 +556,108 @@ TEST_F(HilitManagerTest, TheThesaurusOffersSynonyms)
     EXPECT_TRUE(spellDialogs.Synonyms.contains(QStringLiteral("glad")));
     EXPECT_TRUE(spellDialogs.Synonyms.contains(QStringLiteral("felicitous")));
     EXPECT_EQ(editor.Memo().Text(), QStringLiteral("a glad day"));
+}
+
+// The thesaurus lists each synonym with its label; the text gets the word
+// alone, whichever way the synonym is chosen in the program's dialog.
+TEST_F(HilitManagerTest, TheThesaurusDialogReplacesWithTheWordAlone)
+{
+    manager().SpellDialogs = nullptr;
+    const auto item = [](QListWidget* list, const QString& text) {
+        const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
+        return found.isEmpty() ? nullptr : found.first();
+    };
+    const auto click = [](QListWidget* list, QListWidgetItem* target, bool twice) {
+        list->scrollToItem(target);
+        const QPoint at = list->visualItemRect(target).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        if (twice)
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    };
+    struct TCase
+    {
+        const char* Way;
+        // Acts on the open dialog: its synonym list and its Replace box.
+        std::function<void(QDialog&, QListWidget&, QLineEdit&)> Choose;
+        const char* Want;
+    };
+    const TCase cases[] = {
+        {"a click, then Replace", [&](QDialog& dialog, QListWidget& list, QLineEdit& box) {
+             click(&list, item(&list, u"cheerful (related term)"_qs), false);
+             EXPECT_EQ(box.text(), u"cheerful"_qs);
+             dialog.accept();
+         }, "cheerful"},
+        {"a click on a similar term", [&](QDialog& dialog, QListWidget& list, QLineEdit& box) {
+             click(&list, item(&list, u"blessed (similar term)"_qs), false);
+             EXPECT_EQ(box.text(), u"blessed"_qs);
+             dialog.accept();
+         }, "blessed"},
+        {"the keys", [&](QDialog& dialog, QListWidget& list, QLineEdit& box) {
+             list.setFocus();
+             list.setCurrentItem(item(&list, u"cheerful (related term)"_qs));
+             QTest::keyClick(&list, Qt::Key_Down);
+             EXPECT_EQ(list.currentItem()->text(), u"contented (related term)"_qs);
+             EXPECT_EQ(box.text(), u"contented"_qs);
+             dialog.accept();
+         }, "contented"},
+        {"a double click", [&](QDialog&, QListWidget& list, QLineEdit&) {
+             click(&list, item(&list, u"unhappy (antonym)"_qs), true);
+         }, "unhappy"},
+        // What the user types is taken as typed.
+        {"typed in the box", [&](QDialog& dialog, QListWidget& list, QLineEdit& box) {
+             click(&list, item(&list, u"glad (related term)"_qs), false);
+             box.setText(u"glad (very)"_qs);
+             dialog.accept();
+         }, "glad (very)"},
+    };
+    for (const TCase& c : cases) {
+        TBrnMemo& editor = New(QStringLiteral("TXT"), 1, QStringLiteral("The quick brown fox is happy."));
+        editor.Memo().SetSelStart(23);
+        editor.Memo().SetSelLength(5);
+        bool acted = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QList<QListWidget*> lists = dialog ? dialog->findChildren<QListWidget*>() : QList<QListWidget*>();
+            auto* box = dialog ? dialog->findChild<QLineEdit*>() : nullptr;
+            if (lists.size() != 2 || !box) {
+                ADD_FAILURE() << "no thesaurus dialog";
+                if (dialog)
+                    dialog->reject();
+                return;
+            }
+            // The first meaning is shown; its synonyms keep their labels.
+            QListWidget& synonyms = *lists[1];
+            EXPECT_TRUE(item(&synonyms, u"cheerful (related term)"_qs)) << c.Way;
+            acted = true;
+            c.Choose(*dialog, synonyms, *box);
+            if (QApplication::activeModalWidget() == dialog)
+                dialog->reject();
+        });
+        manager().ShowThesaurus(editor);
+        EXPECT_TRUE(acted) << c.Way;
+        EXPECT_EQ(editor.Memo().Text(), QStringLiteral("The quick brown fox is %1.").arg(QString::fromUtf8(c.Want))) << c.Way;
+    }
+}
+
+TEST(Thesaurus, TheWordOfAnEntry)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"cheerful (related term)", "cheerful"},
+        {"fast (similar term)", "fast"},
+        {"table d'hote (antonym)", "table d'hote"},
+        {"city (generic term)", "city"},
+        {"glad", "glad"},
+        {"well-chosen", "well-chosen"},
+        {" glad ", "glad"},
+        {"word(s)", "word(s)"},
+        {"(adj)", "(adj)"},
+        {"a (b (c))", "a"},
+        {"a (b) (c)", "a (b)"},
+        {"a b)", "a b)"},
+        {"", ""},
+    };
+    for (const auto& [entry, word] : cases)
+        EXPECT_EQ(ThesaurusWord(QString::fromUtf8(entry)), QString::fromUtf8(word)) << entry;
 }
 
 TEST_F(HilitManagerTest, ExportToHtmlAndPrintToPdf)

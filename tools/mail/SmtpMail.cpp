@@ -84,13 +84,32 @@ QByteArray EnvelopeAddress(const QString& address)
     return '<' + HeaderSafe(MailboxOf(address)).remove(u' ').toUtf8() + '>';
 }
 
+// The zone of an IPv6 address of the link: the interface it is reached
+// through, by name or by number. The address parser takes everything after
+// the "%"; a zone here is what a Linux interface name is made of in
+// practice (at most 15 characters: letters, digits, "-", "_" and ".", not
+// "." or ".."), which also goes into a URL as it is.
+bool IsInterfaceZone(QStringView zone)
+{
+    if (zone.isEmpty() || zone.size() > 15 || zone == u"." || zone == u"..")
+        return false;
+    return std::all_of(zone.begin(), zone.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+               c == u'_' || c == u'.';
+    });
+}
+
 // An IP address (IPv6 in brackets) or a host name by the rules of the
 // domain name system, so that a setting such as "mail(server)" is refused
 // when it is entered rather than by the send.
 bool IsValidSmtpHost(const QString& host)
 {
     if (host.startsWith(u'[') && host.endsWith(u']')) {
-        const QHostAddress address(host.mid(1, host.size() - 2));
+        const QString inner = host.mid(1, host.size() - 2);
+        const qsizetype percent = inner.indexOf(u'%');
+        if (percent >= 0 && !IsInterfaceZone(QStringView(inner).mid(percent + 1)))
+            return false;
+        const QHostAddress address(inner);
         return address.protocol() == QAbstractSocket::IPv6Protocol;
     }
     if (!QHostAddress(host).isNull())
@@ -109,6 +128,41 @@ bool IsValidSmtpHost(const QString& host)
     }
     // All digits and dots is a malformed address, not a name.
     return !std::all_of(name.begin(), name.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+}
+
+// Whether curl, which sends the mail, reads the URL back as the host (an
+// IPv6 address with its zone) and the port it was made of: a setting that
+// gives no such URL is refused where it is checked, not by the send.
+bool CurlReadsSmtpUrl(const QString& url, const QString& host, int port)
+{
+    const std::unique_ptr<CURLU, void (*)(CURLU*)> parsed(curl_url(), curl_url_cleanup);
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.toUtf8().constData(), 0) != CURLUE_OK)
+        return false;
+    auto part = [&](CURLUPart which, QString& value) {
+        char* text = nullptr;
+        const CURLUcode code = curl_url_get(parsed.get(), which, &text, 0);
+        value = QString::fromUtf8(text);
+        curl_free(text);
+        return code == CURLUE_OK;
+    };
+    QString readHost;
+    QString readZone;
+    QString readPort;
+    if (!part(CURLUPART_HOST, readHost) || !part(CURLUPART_PORT, readPort) || readPort != QString::number(port))
+        return false;
+    if (!host.startsWith(u'['))
+        return readHost == host;
+    const QString inner = host.mid(1, host.size() - 2);
+    const qsizetype percent = inner.indexOf(u'%');
+    const QString zone = percent >= 0 ? inner.mid(percent + 1) : QString();
+    if (!part(CURLUPART_ZONEID, readZone) && !zone.isEmpty())
+        return false;
+    // curl may write the address in a form of its own: compare addresses.
+    if (!readHost.startsWith(u'[') || !readHost.endsWith(u']'))
+        return false;
+    const QHostAddress read(readHost.mid(1, readHost.size() - 2));
+    const QHostAddress made(inner.left(percent >= 0 ? percent : inner.size()));
+    return !read.isNull() && read == made && readZone == zone;
 }
 
 // Watches the commands that go out: a STARTTLS sent and answered means the
@@ -159,7 +213,10 @@ QString SmtpUrlOfHost(const QString& hostSetting)
     if (!IsValidSmtpHost(host))
         return {};
     const QString scheme = number == 465 ? QStringLiteral("smtps") : QStringLiteral("smtp");
-    return scheme + QStringLiteral("://") + host + u':' + QString::number(number);
+    // In a URL the "%" before a zone is written "%25".
+    const QString url = scheme + QStringLiteral("://") + QString(host).replace(u'%', QStringLiteral("%25")) + u':' +
+                        QString::number(number);
+    return CurlReadsSmtpUrl(url, host, number) ? url : QString();
 }
 
 bool IsLoopbackSmtpUrl(const QString& url)

@@ -53,7 +53,10 @@ struct TSmtpResult
 // port 465 implicit TLS ("smtps://"); "[::1]:2525" keeps its brackets. Empty
 // for an empty or malformed setting: the host must be an IP address or a
 // host name of dot-separated labels (letters, digits, "-" and "_", no "-" at
-// either end; international names in their ASCII form count).
+// either end; international names in their ASCII form count). An IPv6
+// address may name its interface after "%" ("fe80::1%eth0", letters, digits,
+// "-", "_" and "."), written "%25" in the URL. A URL that curl would not read
+// back as the same host and port is no URL either.
 QString SmtpUrlOfHost(const QString& hostSetting);
 
 // Whether the URL's host is this computer (127.0.0.0/8, ::1, "localhost").

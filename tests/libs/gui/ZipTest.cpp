@@ -122,10 +122,13 @@ TEST_F(ZipTest, AddTable)
         {"mask beside a dot-file and a sub-folder", true, {P("b/*.txt")}, true, {"f\u00fcnf.txt", "two.txt"}},
         {"mask with ?", false, {P("b/f?ur.*")}, true, {Stored("b/four.log")}},
         {"mask without match", true, {P("b/*.none")}, true, {}},
+        {"mask *.* takes the names without a dot too", true, {P("m/*.*")}, true, {"Makefile", "x.c"}},
         {"quoted name with a blank", true, {u'"' + P("c d/e f.txt") + u'"'}, true, {"e f.txt"}},
         {"no entry", true, {}, true, {}},
     };
     Write(QStringLiteral("c d/e f.txt"), "blank");
+    Write(QStringLiteral("m/Makefile"), "all:");
+    Write(QStringLiteral("m/x.c"), "int x;");
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -261,6 +264,8 @@ TEST(ZipMask, Matching)
         // A "*" or "?" in a name is a character like any other.
         {"*notes.txt", "*.txt", true}, {"a*b.txt", "a*.txt", true}, {"?", "*", true}, {"*x", "?x", true},
         {"*x", "*.txt", false},
+        // "*.*" is every file, as a file filter means it.
+        {"Makefile", "*.*", true}, {"a.b", "*.*", true}, {".x", "*.*", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TZipWriter::MatchesMask(QString::fromUtf8(c.name), QString::fromUtf8(c.mask)), c.match)

@@ -15,7 +15,11 @@
 #include <QMimeDatabase>
 #include <QTemporaryDir>
 #include <QKeyEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
+#include <QTest>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -381,6 +385,98 @@ TEST(Dialogs, FileFiltersForTheWidgetDialog)
                   u"ASM (*.asm, *.s)|*.asm; *.s|C# (*.cs)|*.cs|All Files (*.*)|*.*|Odd|*.x;;*.y|dangling"_qs),
               (QStringList{u"ASM (*.asm *.s)"_qs, u"C# (*.cs)"_qs, u"All Files (*.*)"_qs, u"Odd (*.x *.y)"_qs}));
     EXPECT_TRUE(TQtDialogService::NameFilters(QString()).isEmpty());
+    // What the dialog matches: "*.*" is every file; other patterns stay.
+    EXPECT_EQ(TQtDialogService::MatchedNameFilters(u"C# (*.cs)|*.cs|All Files (*.*)|*.*|Both|*.txt; *.*|Dots|*.*.*;a*.*"_qs),
+              (QStringList{u"C# (*.cs)"_qs, u"All Files (*)"_qs, u"Both (*.txt *)"_qs, u"Dots (*.*.* a*.*)"_qs}));
+}
+
+// "All Files (*.*)" lists every file, also the ones without a dot, and keeps
+// that caption; choosing it in a save dialog leaves the name's extension as
+// it is. A filter of its own still lists only its files.
+TEST(Dialogs, AllFilesListsEveryFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"Makefile", "README", "a.txt"}) {
+        QFile file(dir.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString filter = u"Text Files (*.txt, *.log)|*.txt;*.log|All Files (*.*)|*.*"_qs;
+    TQtDialogService widgets;
+    TScopedDialogService use(&widgets);
+
+    struct TSeen
+    {
+        QString Caption;
+        QStringList Listed;
+        QString Name;
+    };
+    // The file type list's caption, the files listed once a.txt is in, and
+    // the name box.
+    const auto look = [](QFileDialog* dialog) {
+        TSeen seen;
+        auto* types = dialog->findChild<QComboBox*>(u"fileTypeCombo"_qs);
+        auto* view = dialog->findChild<QListView*>(u"listView"_qs);
+        auto* name = dialog->findChild<QLineEdit*>(u"fileNameEdit"_qs);
+        if (!types || !view || !name)
+            return seen;
+        seen.Caption = types->currentText();
+        const auto listed = [view] {
+            QStringList names;
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+                names << view->model()->index(row, 0, view->rootIndex()).data().toString();
+            names.sort();
+            return names;
+        };
+        (void)QTest::qWaitFor([&] { return listed().contains(u"a.txt"_qs); }, 5000);
+        // A moment more for any name that comes after it.
+        QTest::qWait(50);
+        seen.Listed = listed();
+        seen.Name = name->text();
+        return seen;
+    };
+    const auto choose = [](QFileDialog* dialog, Qt::Key key) {
+        auto* types = dialog->findChild<QComboBox*>(u"fileTypeCombo"_qs);
+        types->setFocus();
+        QTest::keyClick(types, key);
+    };
+
+    for (const bool save : {false, true}) {
+        std::vector<TSeen> seen;
+        WhenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog) {
+                PressEscape(modal);
+                return;
+            }
+            seen.push_back(look(dialog));
+            choose(dialog, Qt::Key_Up);
+            seen.push_back(look(dialog));
+            choose(dialog, Qt::Key_Down);
+            seen.push_back(look(dialog));
+            if (!save)
+                dialog->selectFile(dir.filePath(u"Makefile"_qs));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        const TFileDialogAnswer answer = ShowFileDialog({.Save = save, .InitialDir = dir.path(),
+                                                         .FileName = save ? u"notes.txt"_qs : QString(),
+                                                         .Filter = filter, .FilterIndex = 2, .FileMustExist = !save});
+        ASSERT_EQ(seen.size(), 3u) << save;
+        const QStringList all{u"Makefile"_qs, u"README"_qs, u"a.txt"_qs};
+        EXPECT_EQ(seen[0].Caption, u"All Files (*.*)"_qs) << save;
+        EXPECT_EQ(seen[0].Listed, all) << save;
+        EXPECT_EQ(seen[1].Caption, u"Text Files (*.txt *.log)"_qs) << save;
+        EXPECT_EQ(seen[1].Listed, QStringList{u"a.txt"_qs}) << save;
+        EXPECT_EQ(seen[2].Caption, u"All Files (*.*)"_qs) << save;
+        EXPECT_EQ(seen[2].Listed, all) << save;
+        if (save) {
+            for (const TSeen& step : seen)
+                EXPECT_EQ(step.Name, u"notes.txt"_qs);
+        }
+        ASSERT_TRUE(answer.Accepted) << save;
+        EXPECT_EQ(answer.FilterIndex, 2) << save;
+        EXPECT_EQ(answer.Files, QStringList{dir.filePath(save ? u"notes.txt"_qs : u"Makefile"_qs)}) << save;
+    }
 }
 
 // A file dialog never reads a file to tell its type: reading a special file

@@ -338,6 +338,29 @@ TEST(MailNames, SmtpUrlsOfTheHostSetting)
         {"300.1.1.1", ""},
         {"192.168.1.20", "smtp://192.168.1.20:25"},
         {"smtp.bücher.example", "smtp://smtp.bücher.example:25"},
+        // An address of the link names its interface after "%": a name or a
+        // number, which the URL carries behind "%25".
+        {"fe80::1%eth0", "smtp://[fe80::1%25eth0]:25"},
+        {"[fe80::1%eth0.100]:587", "smtp://[fe80::1%25eth0.100]:587"},
+        {"[fe80::1%wl-p_1]:465", "smtps://[fe80::1%25wl-p_1]:465"},
+        {"fe80::1%2", "smtp://[fe80::1%252]:25"},
+        {"fe80::1%25", "smtp://[fe80::1%2525]:25"},
+        {"fe80::1%25eth0", "smtp://[fe80::1%2525eth0]:25"},
+        {"fe80::1%abcdefghijklmno", "smtp://[fe80::1%25abcdefghijklmno]:25"},
+        // Anything else after the "%" gives no URL that sends.
+        {"::%:>é", ""},
+        {"[::%:>é]:25", ""},
+        {"::%:>", ""},
+        {"fe80::1%", ""},
+        {"[fe80::1%]:25", ""},
+        {"fe80::1%eth:0", ""},
+        {"fe80::1%eth0%1", ""},
+        {"fe80::1%e~x", ""},
+        {"fe80::1%[x]", ""},
+        {"fe80::1%.", ""},
+        {"fe80::1%..", ""},
+        {"fe80::1%abcdefghijklmnop", ""},
+        {"fe80::1%été", ""},
     };
     for (const auto& [setting, want] : cases)
         EXPECT_EQ(SmtpUrlOfHost(QString::fromUtf8(setting)), QString::fromUtf8(want)) << setting;
@@ -977,6 +1000,8 @@ TEST_F(MailFrameTest, MissingSettingsWarnThenOfferTheDialog)
     };
     const TCase cases[] = {
         {"me@x.org", "", "SMTP Server Setup!"},
+        // Stored before the settings looked at what follows the "%".
+        {"me@x.org", "::%:>é", "SMTP Server Setup!"},
         {"", "mail.x.org", "SMTP Data Entry!"},
         {"", "", "SMTP Data Entry!"},
     };
@@ -1087,7 +1112,7 @@ TEST_F(MailFrameTest, SettingsDialogStoresTheValuesAndKeepsThePasswordOutOfFiles
     {
         TSmtpSettingsDlg dialog;
         dialog.SenderEdit->setText(QStringLiteral("Me <me@x.org>\r\n"));
-        for (const char* bad : {"bad host", "mail(server)"}) {
+        for (const char* bad : {"bad host", "mail(server)", "::%:>é"}) {
             Dialogs.Clear();
             dialog.HostEdit->setText(QString::fromUtf8(bad));
             EXPECT_FALSE(dialog.Store()) << bad;
