@@ -1150,12 +1150,16 @@ TEST_F(KeysXTest, TheMouseBehindADialogThatWorkShowsLeavesItsKeysToIt)
         {"the wheel behind a search's word that it found nothing", findNothing, u"zzzq", wheel,
          QStringLiteral("Escape"), lines},
     };
-    // Replaced with nothing, all at once.
+    // Replaced with nothing, all at once. (Shown and put away at once, a
+    // window manager may not have taken the window yet when it goes.)
     Services->Dispatcher().HandleEvent(nullptr, evShowSearchPage, {.J1 = 2});
     ASSERT_TRUE(BrnSearchForm);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(BrnSearchForm));
+    QTest::qWait(200);
     BrnSearchForm->ReplaceField->setEditText({});
     BrnSearchForm->Prompt->setChecked(false);
     BrnSearchForm->CloseBtnClick();
+    QTest::qWait(200);
     int file = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
