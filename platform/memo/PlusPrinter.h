@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -60,6 +61,7 @@ struct TPlusPrintRun {
     std::function<bool(qint64 done, qint64 total)> CarryOn;
     bool Cancelled = false; // out: stopped by CarryOn, nothing more printed
     QString PrinterName; // out: the printer a print went to, "" for none
+    QString Error; // out: why a print failed, for the user, where it is known
 };
 
 class TPlusPrinter
@@ -93,6 +95,10 @@ public:
     std::function<bool(qint64 done, qint64 total)> CarryOn;
     // Whether the last run was stopped that way.
     bool Cancelled() const { return m_cancelled; }
+    // Why the last print failed, as a sentence for the user, where it is
+    // known (a print to a file that could not start or be completed, and
+    // why); "" otherwise.
+    const QString& ErrorText() const { return m_error; }
 
     // Lays the memo out for pages of pageSize device pixels on device; returns
     // the page count (0 without a memo).
@@ -139,7 +145,9 @@ public:
 
     // Lays out for the printer's page and prints its page range (all pages
     // unless the printer asks for a range); false when nothing could be
-    // printed or the run was stopped.
+    // printed or the run was stopped. A print to a file writes its pages
+    // elsewhere first, and does not start where they can go nowhere else;
+    // a file is replaced only by a print that completed.
     bool Print(QPrinter& printer);
     // On the system's default printer.
     bool Print();
@@ -149,10 +157,11 @@ public:
     std::function<void(TPlusPrintPreview& dialog)> OnPreview;
 
     // For tests, which run as root, who may make a file in any folder: from
-    // now on a print to a file takes the folder of the file chosen for one
-    // that refuses new files, as a folder of someone else's may; and with
-    // room >= 0, that file's disk for one with room bytes left.
-    static void SetFileFaultsForTesting(bool newFilesRefused, qint64 room = -1);
+    // now on a print to a file takes the folders given for ones that refuse
+    // new files, as a folder of someone else's or one made immutable does;
+    // and with room >= 0, the disk of the file chosen for one with room
+    // bytes left.
+    static void SetFileFaultsForTesting(const QStringList& refusingFolders, qint64 room = -1);
 
 private:
     friend class TPlusPrintPreview;
@@ -224,4 +233,5 @@ private:
     qint64 m_total = 0;
     qint64 m_changeCount = 0;
     bool m_cancelled = false;
+    QString m_error;
 };
