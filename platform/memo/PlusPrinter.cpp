@@ -368,8 +368,9 @@ public:
         m_partial = MakeNewFile(target.absolutePath(), u'.' + target.fileName(), 0666, beside, path);
         if (m_partial.isEmpty() && target.exists()) {
             if (::access(path.constData(), W_OK) != 0) {
+                const int unwritable = errno;
                 Fail(QStringLiteral("its folder makes no new file (%1), and the file cannot be written (%2).")
-                         .arg(PrintErrorText(beside), PrintErrorText(errno)));
+                         .arg(PrintErrorText(beside), PrintErrorText(unwritable)));
                 return;
             }
             // Readable by the user alone, as it lies in a folder of all.
@@ -401,6 +402,17 @@ public:
     TPrintFile(const TPrintFile&) = delete;
     TPrintFile& operator=(const TPrintFile&) = delete;
 
+    // The printer could not write all of the pages: says so, and why.
+    const QString& WriteFailed()
+    {
+        if (m_partial.isEmpty())
+            m_error.clear();
+        else
+            Fail(QStringLiteral("not all of the pages could be written in the folder \"%1\"; its disk may be full.")
+                     .arg(QDir::toNativeSeparators(QFileInfo(m_partial).absolutePath())));
+        return m_error;
+    }
+
     // Whether the print may start: false where its pages have nowhere to go
     // but the file chosen itself.
     bool Ready() const { return m_error.isEmpty(); }
@@ -417,8 +429,7 @@ public:
             return Ready();
         const QByteArray partial = QFile::encodeName(m_partial);
         if (!PrintedPdfWhole(m_partial)) {
-            Fail(QStringLiteral("not all of the pages could be written in the folder \"%1\"; its disk may be full.")
-                     .arg(QDir::toNativeSeparators(QFileInfo(m_partial).absolutePath())));
+            WriteFailed();
             return false;
         }
         int why = 0;
@@ -946,8 +957,12 @@ bool TPlusPrinter::PrintPages(QPrinter& printer)
         m_error = file.Error();
         return false;
     }
-    if (!PaintRun(printer))
+    bool deviceFailed = false;
+    if (!PaintRun(printer, deviceFailed)) {
+        if (deviceFailed)
+            m_error = file.WriteFailed();
         return false;
+    }
     if (!file.Commit()) {
         m_error = file.Error();
         return false;
@@ -955,7 +970,7 @@ bool TPlusPrinter::PrintPages(QPrinter& printer)
     return true;
 }
 
-bool TPlusPrinter::PaintRun(QPrinter& printer)
+bool TPlusPrinter::PaintRun(QPrinter& printer, bool& deviceFailed)
 {
     m_cancelled = false;
     BeginLayout(printer, printer.pageLayout().paintRectPixels(printer.resolution()).size());
@@ -1025,6 +1040,10 @@ bool TPlusPrinter::PaintRun(QPrinter& printer)
     }
     if (!m_cancelled && !failed)
         Going(m_total);
+    // A run that failed is over too: its progress goes.
+    else if (failed && CarryOn)
+        CarryOn(m_total, m_total);
+    deviceFailed = failed;
     // A stopped print is dropped where the printer can drop what it was sent.
     if (m_cancelled && painter.isActive())
         printer.abort();

@@ -87,7 +87,8 @@ public:
     // Called on the calling thread while a print run lays the text out (a
     // print, or a print from the preview), line by line, with the text laid
     // out so far and the text in all (in characters, the paragraph ends
-    // counting one each), and once more with both equal at the end. False
+    // counting one each), and once more with both equal at the end (also of
+    // a print that failed on its way, so that its progress goes). False
     // stops the run: no further page is painted, Cancelled() says so, and a
     // print is aborted where the printer can abort it. It may let the
     // window's events run: the run also stops when the memo goes or its text
@@ -212,7 +213,9 @@ private:
     void PrepareDevice(QPrinter& printer) const;
     // The run itself, on a printer made ready.
     bool PrintPages(QPrinter& printer);
-    bool PaintRun(QPrinter& printer);
+    // deviceFailed: the printer took no further page, as a file it could
+    // not write reports.
+    bool PaintRun(QPrinter& printer, bool& deviceFailed);
     // The same by a printer of its own with this one's settings, which
     // keeps this one's layout (the preview's pages) as it is.
     bool PrintApart(QPrinter& printer);

@@ -199,11 +199,11 @@ TEST_F(Print, PrintsEveryPageOrTheRangeAskedForToAPdf)
 // too, the print does not start and says why: written in place, it left
 // its first pages under the file's name. Pages that could not all be
 // written (a disk that filled, here a limit on a file's size) are not
-// taken for a print, wherever they went. One from the preview that cannot
-// write its file says so.
+// taken for a print, wherever they went, and a print that failed on its
+// way says it is over, as one that completed does. One from the preview
+// that cannot write its file says so.
 TEST_F(Print, APrintToAFileReplacesItOnlyOnceComplete)
 {
-    memo.SetText(NumberedLines(300));
     printer.SetMemoToPrint(&memo);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.pdf"));
@@ -235,6 +235,7 @@ TEST_F(Print, APrintToAFileReplacesItOnlyOnceComplete)
         qint64 Room = -1; // the bytes left on the disk
         rlim_t Limit = RLIM_INFINITY; // the bytes a file may hold
         const char* Error = ""; // what the print says of its failure
+        int Lines = 300; // of the text printed
     } cases[] = {
         {"no file, stopped", false, false, true},
         {"a file, stopped", true, false, true},
@@ -260,6 +261,12 @@ TEST_F(Print, APrintToAFileReplacesItOnlyOnceComplete)
          "it was."},
         {"a file in a folder that refuses new files, its pages cut short", true, false, false, rFolder, -1, 8192,
          "not all of the pages could be written in the folder \"%TEMP%\""},
+        // Past what the file's buffer holds, the printer finds the failed
+        // write at a page's start and stops.
+        {"a file, its pages cut short on their way", true, false, false, rNone, -1, 8192,
+         "not all of the pages could be written in the folder \"%DIR%\"; its disk may be full. The file is left as "
+         "it was.",
+         3000},
     };
     auto contents = [](const QString& file) {
         QFile read(file);
@@ -267,6 +274,7 @@ TEST_F(Print, APrintToAFileReplacesItOnlyOnceComplete)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
+        memo.SetText(NumberedLines(c.Lines));
         QFile::remove(path);
         QFile::remove(linked);
         QStringList refusing;
@@ -290,8 +298,10 @@ TEST_F(Print, APrintToAFileReplacesItOnlyOnceComplete)
         }
         bool untouched = true;
         bool ran = false;
+        bool ended = false; // the last call said the run was over
         printer.CarryOn = [&](qint64 done, qint64 total) {
             ran = true;
+            ended = done == total;
             untouched = untouched && contents(written) == (c.Before ? QByteArray("the file before") : QByteArray());
             return !c.Stop || done < total / 2;
         };
@@ -306,6 +316,9 @@ TEST_F(Print, APrintToAFileReplacesItOnlyOnceComplete)
             EXPECT_EQ(printer.Print(pdf), printed);
         }
         EXPECT_EQ(ran, started);
+        // Also a print that failed on its way says it is over, so that what
+        // shows its progress goes.
+        EXPECT_EQ(ended, started && !c.Stop);
         EXPECT_EQ(printer.Cancelled(), started && c.Stop);
         EXPECT_EQ(pdf.outputFileName(), path);
         EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
