@@ -109,7 +109,7 @@ int SelectAll(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
 // editor through the highlighting manager. The preview shows at once and
 // lays its pages out while it shows; a print, straight away or from the
 // preview, that lays out a long text shows a progress window with Cancel,
-// which stops it. A print that fails says so.
+// which stops it. A print that fails says so, and why where that is known.
 int Print(TOvEventHandler& d, QObject*, TEventId id, TMainArgs&)
 {
     TBrnCustomMemo* editor = ActiveMemo(d);
@@ -143,9 +143,9 @@ int Print(TOvEventHandler& d, QObject*, TEventId id, TMainArgs&)
     const bool printed = BrnHilitManager->Print(wide, ansi, &run);
     progress.reset();
     if (!printed && !run.Cancelled)
-        ShowMessageDlg(run.PrinterName.isEmpty()
-                           ? QStringLiteral("Could not print: no printer is available.")
-                           : QStringLiteral("Could not print on the printer \"%1\".").arg(run.PrinterName),
+        ShowMessageDlg(!run.Error.isEmpty()            ? run.Error
+                       : run.PrinterName.isEmpty() ? QStringLiteral("Could not print: no printer is available.")
+                                                   : QStringLiteral("Could not print on the printer \"%1\".").arg(run.PrinterName),
                        mtError, mbOK);
     return 0;
 }

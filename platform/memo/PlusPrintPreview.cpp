@@ -624,11 +624,13 @@ bool TPlusPrintPreview::Print()
         qWarning("print preview: printing failed: %s", e.what());
     }
     m_printing = false;
-    // A print that could not go out says so, as a direct print does.
+    // A print that could not go out says so, and why where that is known,
+    // as a direct print does.
     if (!printed && !m_printer.Cancelled()) {
         const QString file = m_device.outputFileName();
-        ShowMessageDlg(file.isEmpty() ? QStringLiteral("Could not print on the printer \"%1\".").arg(m_device.printerName())
-                                      : QStringLiteral("Could not print to the file \"%1\".").arg(file),
+        ShowMessageDlg(!m_printer.ErrorText().isEmpty() ? m_printer.ErrorText()
+                       : file.isEmpty() ? QStringLiteral("Could not print on the printer \"%1\".").arg(m_device.printerName())
+                                        : QStringLiteral("Could not print to the file \"%1\".").arg(file),
                        mtError, mbOK);
     }
     accept();

@@ -11,12 +11,14 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <tuple>
 
@@ -203,16 +205,29 @@ bool RunsRightToLeft(const TPlusStyledParagraph& paragraph)
 }
 
 
-// The faults tests stand in for: a folder that refuses new files, and the
-// room left on the disk of the file printed to (< 0: as much as it has).
-bool s_newFilesRefused = false;
+// The faults tests stand in for: the folders that refuse new files, as one
+// made immutable does (EPERM), and the room left on the disk of the file
+// printed to (< 0: as much as it has).
+QStringList s_refusingFolders;
 qint64 s_diskRoom = -1;
+
+// The words for errno's value error.
+QString PrintErrorText(int error)
+{
+    return QString::fromLocal8Bit(::strerror(error));
+}
 
 // A new file of a name of its own in folder, "<folder>/<stem>.<random>.part",
 // made with mode, or with that of the file modeOf where there is one: its
-// name, or "" when the folder makes none.
-QString MakeNewFile(const QString& folder, const QString& stem, mode_t mode, const QByteArray& modeOf = {})
+// name, or "" when the folder makes none, with errno's value in why.
+QString MakeNewFile(const QString& folder, const QString& stem, mode_t mode, int& why, const QByteArray& modeOf = {})
 {
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (!canonical.isEmpty() && s_refusingFolders.contains(canonical)) {
+        why = EPERM;
+        return {};
+    }
+    why = EEXIST;
     for (int tries = 0; tries < 16; ++tries) {
         const QString name = QStringLiteral("%1/%2.%3.part")
                                  .arg(folder, stem)
@@ -225,7 +240,8 @@ QString MakeNewFile(const QString& folder, const QString& stem, mode_t mode, con
             ::close(fd);
             return name;
         }
-        if (errno != EEXIST)
+        why = errno;
+        if (why != EEXIST)
             break;
     }
     return {};
@@ -249,13 +265,16 @@ bool MakeRoom(int fd, off_t size)
 
 // Copies the bytes of the file from into the file to, written in place, on
 // the disk before it returns: it keeps its own mode and owner. False when
-// it cannot, or the copy fails on its way.
-bool CopyInto(const QString& from, const QString& to)
+// it cannot, or the copy fails on its way, with errno's value in why, and
+// whether a byte of the file had changed by then in touched.
+bool CopyInto(const QString& from, const QString& to, int& why, bool& touched)
 {
+    touched = false;
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
     const int out = in >= 0 ? ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CLOEXEC) : -1;
     struct stat pages{};
     bool copied = out >= 0 && ::fstat(in, &pages) == 0 && MakeRoom(out, pages.st_size);
+    why = copied ? 0 : errno;
     off_t done = 0;
     char buffer[64 * 1024];
     while (copied) {
@@ -264,24 +283,55 @@ bool CopyInto(const QString& from, const QString& to)
             continue;
         if (got <= 0) {
             copied = got == 0;
+            why = copied ? 0 : errno;
             break;
         }
         for (ssize_t put = 0; copied && put < got;) {
             const ssize_t n = ::write(out, buffer + put, size_t(got - put));
+            touched = touched || n > 0;
             if (n < 0 && errno == EINTR)
                 continue;
             copied = n > 0;
+            why = n < 0 ? errno : n == 0 ? ENOSPC : 0;
             put += std::max<ssize_t>(n, 0);
         }
         done += got;
     }
     // What the file held past the pages goes.
-    copied = copied && ::ftruncate(out, done) == 0 && ::fsync(out) == 0;
-    if (out >= 0 && ::close(out) != 0)
+    touched = touched || copied;
+    if (copied && (::ftruncate(out, done) != 0 || ::fsync(out) != 0)) {
         copied = false;
+        why = errno;
+    }
+    if (out >= 0 && ::close(out) != 0 && copied) {
+        copied = false;
+        why = errno;
+    }
     if (in >= 0)
         ::close(in);
     return copied;
+}
+
+// Whether the PDF file at path is there whole. The PDF printer counts the
+// bytes it sends, not those that reach the disk, and reports no write that
+// failed: a disk that filled, or a limit on a file's size, left a file cut
+// short or with a hole while the print ended as if it were complete. Its
+// last lines say where its table of objects starts, counted that way; a
+// file that lost bytes has that table elsewhere, or no such lines.
+bool PrintedPdfWhole(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(5) != "%PDF-")
+        return false;
+    constexpr qint64 kTail = 64;
+    const qint64 size = file.size();
+    if (size < kTail || !file.seek(size - kTail))
+        return false;
+    static const QRegularExpression end(QStringLiteral("startxref\\s+(\\d+)\\s+%%EOF\\s*$"));
+    const QRegularExpressionMatch match = end.match(QString::fromLatin1(file.read(kTail)));
+    bool number = false;
+    const qint64 table = match.hasMatch() ? match.captured(1).toLongLong(&number) : -1;
+    return number && table > 0 && table < size && file.seek(table) && file.read(4) == "xref";
 }
 
 // Where a print to a file goes while it prints: a new file beside the one
@@ -294,10 +344,10 @@ bool CopyInto(const QString& from, const QString& to)
 // A folder that lets the file chosen be written but makes no new file in
 // it (one of someone else's) has the pages go to a new file in the
 // temporary folder, copied into the file chosen once the print is
-// complete: written in place, a print stopped on its way left its first
-// pages under the name of the file that was there. A file that is not
-// there, or that cannot be written, is written in place as before, where
-// the print fails at its start and says so.
+// complete. Where neither folder makes a new file, the print does not
+// start, and Error() says why: written in place, a print stopped on its
+// way left its first pages under the name of the file that was there.
+// A device or a pipe is written as it is.
 class TPrintFile
 {
 public:
@@ -309,21 +359,36 @@ public:
         // A link stays: what it names is replaced.
         if (target.isSymLink() && !target.symLinkTarget().isEmpty())
             target = QFileInfo(target.symLinkTarget());
-        // A device or a pipe is written as it is.
         if (target.exists() && !target.isFile())
             return;
         const QByteArray path = QFile::encodeName(target.absoluteFilePath());
-        // Made with the mode a new file gets; an existing file's is kept.
-        if (!s_newFilesRefused)
-            m_partial = MakeNewFile(target.absolutePath(), u'.' + target.fileName(), 0666, path);
-        if (m_partial.isEmpty() && target.exists() && ::access(path.constData(), W_OK) == 0) {
-            // Readable by the user alone, as it lies in a folder of all.
-            m_partial = MakeNewFile(QDir::tempPath(), QStringLiteral("orvanta-print"), 0600);
-            m_copy = !m_partial.isEmpty();
-        }
-        if (m_partial.isEmpty())
-            return;
         m_final = target.absoluteFilePath();
+        // Made with the mode a new file gets; an existing file's is kept.
+        int beside = 0;
+        m_partial = MakeNewFile(target.absolutePath(), u'.' + target.fileName(), 0666, beside, path);
+        if (m_partial.isEmpty() && target.exists()) {
+            if (::access(path.constData(), W_OK) != 0) {
+                const int unwritable = errno;
+                Fail(QStringLiteral("its folder makes no new file (%1), and the file cannot be written (%2).")
+                         .arg(PrintErrorText(beside), PrintErrorText(unwritable)));
+                return;
+            }
+            // Readable by the user alone, as it lies in a folder of all.
+            int temp = 0;
+            const QString tempFolder = QDir::tempPath();
+            m_partial = MakeNewFile(tempFolder, QStringLiteral("orvanta-print"), 0600, temp);
+            m_copy = !m_partial.isEmpty();
+            if (!m_copy) {
+                Fail(QStringLiteral("there is nowhere to put the pages while they are printed: its folder makes no "
+                                    "new file (%1), nor does the temporary folder \"%2\" (%3).")
+                         .arg(PrintErrorText(beside), QDir::toNativeSeparators(tempFolder), PrintErrorText(temp)));
+                return;
+            }
+        }
+        if (m_partial.isEmpty()) {
+            Fail(QStringLiteral("its folder makes no new file (%1).").arg(PrintErrorText(beside)));
+            return;
+        }
         m_printer.setOutputFileName(m_partial);
     }
     ~TPrintFile()
@@ -337,29 +402,70 @@ public:
     TPrintFile(const TPrintFile&) = delete;
     TPrintFile& operator=(const TPrintFile&) = delete;
 
-    // The print is complete, and the printer done with the file: it takes
-    // the chosen name, or its bytes go into the file chosen, on the disk
-    // before it does. False when it cannot.
+    // The printer could not write all of the pages: says so, and why.
+    const QString& WriteFailed()
+    {
+        if (m_partial.isEmpty())
+            m_error.clear();
+        else
+            Fail(QStringLiteral("not all of the pages could be written in the folder \"%1\"; its disk may be full.")
+                     .arg(QDir::toNativeSeparators(QFileInfo(m_partial).absolutePath())));
+        return m_error;
+    }
+
+    // Whether the print may start: false where its pages have nowhere to go
+    // but the file chosen itself.
+    bool Ready() const { return m_error.isEmpty(); }
+    // Why the print could not start, or could not be completed: a sentence
+    // for the user, "" where there is none.
+    const QString& Error() const { return m_error; }
+
+    // The print is complete, and the printer done with the file: once it
+    // is there whole, it takes the chosen name, or its bytes go into the
+    // file chosen, on the disk before it does. False when it cannot.
     bool Commit()
     {
         if (m_partial.isEmpty())
-            return true;
+            return Ready();
         const QByteArray partial = QFile::encodeName(m_partial);
+        if (!PrintedPdfWhole(m_partial)) {
+            WriteFailed();
+            return false;
+        }
+        int why = 0;
+        bool touched = false;
         if (m_copy) {
-            m_committed = CopyInto(m_partial, m_final);
+            m_committed = CopyInto(m_partial, m_final, why, touched);
         } else {
             const int fd = ::open(partial.constData(), O_WRONLY | O_CLOEXEC);
-            const bool synced = fd >= 0 && ::fsync(fd) == 0;
+            m_committed = fd >= 0 && ::fsync(fd) == 0;
+            why = m_committed ? 0 : errno;
             if (fd >= 0)
                 ::close(fd);
-            m_committed = synced && ::rename(partial.constData(), QFile::encodeName(m_final).constData()) == 0;
+            if (m_committed && ::rename(partial.constData(), QFile::encodeName(m_final).constData()) != 0) {
+                m_committed = false;
+                why = errno;
+            }
         }
         if (!m_committed)
-            qWarning("print: could not write %s", qPrintable(m_final));
+            Fail(PrintErrorText(why) + u'.', touched);
         return m_committed;
     }
 
 private:
+    // Says why the print failed; touched: after part of the pages went
+    // into the file (a copy that failed on its way), which is not kept quiet.
+    void Fail(const QString& why, bool touched = false)
+    {
+        m_error = QStringLiteral("Could not print to the file \"%1\": %2")
+                      .arg(QDir::toNativeSeparators(m_chosen), why);
+        if (touched)
+            m_error += QStringLiteral(" The file may hold part of the pages.");
+        else if (QFileInfo::exists(m_chosen))
+            m_error += QStringLiteral(" The file is left as it was.");
+        qWarning("print: %s", qPrintable(m_error));
+    }
+
     QPrinter& m_printer;
     QString m_chosen;
     QString m_final;
@@ -367,6 +473,7 @@ private:
     // The pages are copied into the file, not renamed over it.
     bool m_copy = false;
     bool m_committed = false;
+    QString m_error;
 };
 
 // Columns from..to of text.
@@ -830,19 +937,40 @@ void TPlusPrinter::PrepareDevice(QPrinter& printer) const
     printer.setPageMargins(Margins, QPageLayout::Millimeter);
 }
 
-void TPlusPrinter::SetFileFaultsForTesting(bool newFilesRefused, qint64 room)
+void TPlusPrinter::SetFileFaultsForTesting(const QStringList& refusingFolders, qint64 room)
 {
-    s_newFilesRefused = newFilesRefused;
+    s_refusingFolders.clear();
+    for (const QString& folder : refusingFolders)
+        s_refusingFolders << QFileInfo(folder).canonicalFilePath();
     s_diskRoom = room;
 }
 
 bool TPlusPrinter::PrintPages(QPrinter& printer)
 {
+    m_cancelled = false;
+    m_error.clear();
     TPrintFile file(printer);
-    return PaintRun(printer) && file.Commit();
+    // Pages that could only be written into the file itself are not
+    // printed at all: a print stopped on its way would leave part of them
+    // under its name.
+    if (!file.Ready()) {
+        m_error = file.Error();
+        return false;
+    }
+    bool deviceFailed = false;
+    if (!PaintRun(printer, deviceFailed)) {
+        if (deviceFailed)
+            m_error = file.WriteFailed();
+        return false;
+    }
+    if (!file.Commit()) {
+        m_error = file.Error();
+        return false;
+    }
+    return true;
 }
 
-bool TPlusPrinter::PaintRun(QPrinter& printer)
+bool TPlusPrinter::PaintRun(QPrinter& printer, bool& deviceFailed)
 {
     m_cancelled = false;
     BeginLayout(printer, printer.pageLayout().paintRectPixels(printer.resolution()).size());
@@ -912,6 +1040,10 @@ bool TPlusPrinter::PaintRun(QPrinter& printer)
     }
     if (!m_cancelled && !failed)
         Going(m_total);
+    // A run that failed is over too: its progress goes.
+    else if (failed && CarryOn)
+        CarryOn(m_total, m_total);
+    deviceFailed = failed;
     // A stopped print is dropped where the printer can drop what it was sent.
     if (m_cancelled && painter.isActive())
         printer.abort();
@@ -931,6 +1063,7 @@ bool TPlusPrinter::PrintApart(QPrinter& printer)
     apart.BreakLookahead = BreakLookahead;
     const bool printed = apart.PrintPages(printer);
     m_cancelled = apart.m_cancelled;
+    m_error = apart.m_error;
     return printed;
 }
 

@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -60,6 +61,7 @@ struct TPlusPrintRun {
     std::function<bool(qint64 done, qint64 total)> CarryOn;
     bool Cancelled = false; // out: stopped by CarryOn, nothing more printed
     QString PrinterName; // out: the printer a print went to, "" for none
+    QString Error; // out: why a print failed, for the user, where it is known
 };
 
 class TPlusPrinter
@@ -85,7 +87,8 @@ public:
     // Called on the calling thread while a print run lays the text out (a
     // print, or a print from the preview), line by line, with the text laid
     // out so far and the text in all (in characters, the paragraph ends
-    // counting one each), and once more with both equal at the end. False
+    // counting one each), and once more with both equal at the end (also of
+    // a print that failed on its way, so that its progress goes). False
     // stops the run: no further page is painted, Cancelled() says so, and a
     // print is aborted where the printer can abort it. It may let the
     // window's events run: the run also stops when the memo goes or its text
@@ -93,6 +96,10 @@ public:
     std::function<bool(qint64 done, qint64 total)> CarryOn;
     // Whether the last run was stopped that way.
     bool Cancelled() const { return m_cancelled; }
+    // Why the last print failed, as a sentence for the user, where it is
+    // known (a print to a file that could not start or be completed, and
+    // why); "" otherwise.
+    const QString& ErrorText() const { return m_error; }
 
     // Lays the memo out for pages of pageSize device pixels on device; returns
     // the page count (0 without a memo).
@@ -139,7 +146,9 @@ public:
 
     // Lays out for the printer's page and prints its page range (all pages
     // unless the printer asks for a range); false when nothing could be
-    // printed or the run was stopped.
+    // printed or the run was stopped. A print to a file writes its pages
+    // elsewhere first, and does not start where they can go nowhere else;
+    // a file is replaced only by a print that completed.
     bool Print(QPrinter& printer);
     // On the system's default printer.
     bool Print();
@@ -149,10 +158,11 @@ public:
     std::function<void(TPlusPrintPreview& dialog)> OnPreview;
 
     // For tests, which run as root, who may make a file in any folder: from
-    // now on a print to a file takes the folder of the file chosen for one
-    // that refuses new files, as a folder of someone else's may; and with
-    // room >= 0, that file's disk for one with room bytes left.
-    static void SetFileFaultsForTesting(bool newFilesRefused, qint64 room = -1);
+    // now on a print to a file takes the folders given for ones that refuse
+    // new files, as a folder of someone else's or one made immutable does;
+    // and with room >= 0, the disk of the file chosen for one with room
+    // bytes left.
+    static void SetFileFaultsForTesting(const QStringList& refusingFolders, qint64 room = -1);
 
 private:
     friend class TPlusPrintPreview;
@@ -203,7 +213,9 @@ private:
     void PrepareDevice(QPrinter& printer) const;
     // The run itself, on a printer made ready.
     bool PrintPages(QPrinter& printer);
-    bool PaintRun(QPrinter& printer);
+    // deviceFailed: the printer took no further page, as a file it could
+    // not write reports.
+    bool PaintRun(QPrinter& printer, bool& deviceFailed);
     // The same by a printer of its own with this one's settings, which
     // keeps this one's layout (the preview's pages) as it is.
     bool PrintApart(QPrinter& printer);
@@ -224,4 +236,5 @@ private:
     qint64 m_total = 0;
     qint64 m_changeCount = 0;
     bool m_cancelled = false;
+    QString m_error;
 };

@@ -648,8 +648,10 @@ bool TBrnMemoHilitManager::PrintEditor(TBrnCustomMemo& editor, bool ansi, bool p
         if (BrnLogger)
             BrnLogger->LogException(error, kClassName, preview ? QStringLiteral("PrintPreview") : QStringLiteral("Print"));
     }
-    if (run)
+    if (run) {
         run->Cancelled = slot->Cancelled();
+        run->Error = slot->ErrorText();
+    }
     slot.reset();
     return done;
 }

@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QMimeData>
+#include <QDir>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QTimer>
@@ -383,6 +384,34 @@ TEST_F(EditCommandsTest, ADirectPrintWithNoPrinterSaysSo)
     ASSERT_EQ(Dialogs.Shown().size(), 1u);
     EXPECT_EQ(Dialogs.Shown()[0].Message.DlgType, mtError);
     EXPECT_EQ(Dialogs.Shown()[0].Message.Message, QStringLiteral("Could not print: no printer is available."));
+    UninstallBrnHighlighting();
+}
+
+// A direct print to a file whose pages can go nowhere before they go into
+// it (its folder and the temporary folder refuse new files) does not
+// start: it says why, and the file stays as it was.
+TEST_F(EditCommandsTest, ADirectPrintWithNowhereForItsPagesSaysWhyAndKeepsTheFile)
+{
+    InstallBrnHighlighting(Folders().DataDir());
+    const QString pdf = WriteFile(QStringLiteral("out.pdf"), "the file before");
+    const QString folder = QFileInfo(pdf).absolutePath();
+    TPlusPrinter::SetFileFaultsForTesting({folder, QDir::tempPath()});
+    BrnHilitManager->OnPreparePrinter = [&pdf](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+    };
+    Main()->Memo().SetText(QStringLiteral("one\ntwo"));
+    EXPECT_EQ(Run(evPrintDirect), 0);
+    TPlusPrinter::SetFileFaultsForTesting({});
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(Dialogs.Shown()[0].Message.DlgType, mtError);
+    EXPECT_EQ(Dialogs.Shown()[0].Message.Message,
+              QStringLiteral("Could not print to the file \"%1\": there is nowhere to put the pages while they are "
+                             "printed: its folder makes no new file (Operation not permitted), nor does the temporary "
+                             "folder \"%2\" (Operation not permitted). The file is left as it was.")
+                  .arg(pdf, QDir::tempPath()));
+    EXPECT_EQ(ReadFile(pdf), QByteArray("the file before"));
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
     UninstallBrnHighlighting();
 }
 

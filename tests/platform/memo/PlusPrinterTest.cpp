@@ -27,10 +27,12 @@
 #include <QTimer>
 
 #include <climits>
+#include <csignal>
 #include <functional>
 #include <map>
 #include <set>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 inline std::ostream& operator<<(std::ostream& out, const TPlusPageStart& start)
@@ -57,6 +59,39 @@ TEST(PlusPrinterModel, PageBreaksOfParagraphLineCounts)
 }
 
 namespace {
+
+// While it lives, a file of this process may hold no more than bytes: a
+// write past them fails (EFBIG), as one on a full disk does.
+class TFileSizeLimit
+{
+public:
+    explicit TFileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        if (bytes == RLIM_INFINITY)
+            return;
+        m_set = true;
+        // The signal would end the process rather than fail the write.
+        m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit()
+    {
+        if (!m_set)
+            return;
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldSignal);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    bool m_set = false;
+    void (*m_oldSignal)(int) = SIG_DFL;
+};
 
 class Print : public MemoViewTest
 {
@@ -160,11 +195,15 @@ TEST_F(Print, PrintsEveryPageOrTheRangeAskedForToAPdf)
 // (one of someone else's, holding a file the user may write), the pages go
 // to the temporary folder and are copied into the file once complete, and
 // nothing of them stays there; a disk with no room for them says so and
-// leaves the file as it was. One from the preview that cannot write its
-// file says so.
+// leaves the file as it was. Where the temporary folder refuses new files
+// too, the print does not start and says why: written in place, it left
+// its first pages under the file's name. Pages that could not all be
+// written (a disk that filled, here a limit on a file's size) are not
+// taken for a print, wherever they went, and a print that failed on its
+// way says it is over, as one that completed does. One from the preview
+// that cannot write its file says so.
 TEST_F(Print, APrintToAFileReplacesItOnlyOnceComplete)
 {
-    memo.SetText(NumberedLines(300));
     printer.SetMemoToPrint(&memo);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.pdf"));
@@ -179,30 +218,55 @@ TEST_F(Print, APrintToAFileReplacesItOnlyOnceComplete)
         QByteArray Temp;
         ~TRestore()
         {
-            TPlusPrinter::SetFileFaultsForTesting(false);
+            TPlusPrinter::SetFileFaultsForTesting({});
             if (Temp.isNull())
                 qunsetenv("TMPDIR");
             else
                 qputenv("TMPDIR", Temp);
         }
     } restore{tempBefore};
+    enum TRefused { rNone, rFolder, rBoth };
     struct TCase {
         const char* What;
         bool Before; // a file of that name
         bool Link; // the name is a link to linked.pdf
         bool Stop;
-        bool Refused = false; // the folder refuses new files
+        TRefused Refused = rNone; // the folders that refuse new files
         qint64 Room = -1; // the bytes left on the disk
+        rlim_t Limit = RLIM_INFINITY; // the bytes a file may hold
+        const char* Error = ""; // what the print says of its failure
+        int Lines = 300; // of the text printed
     } cases[] = {
         {"no file, stopped", false, false, true},
         {"a file, stopped", true, false, true},
         {"no file, complete", false, false, false},
         {"a file, complete", true, false, false},
         {"a link, complete", true, true, false},
-        {"a file in a folder that refuses new files, stopped", true, false, true, true},
-        {"a file in a folder that refuses new files, complete", true, false, false, true},
-        {"a link in a folder that refuses new files, complete", true, true, false, true},
-        {"a file in a folder that refuses new files, no room on the disk", true, false, false, true, 1000},
+        {"a file in a folder that refuses new files, stopped", true, false, true, rFolder},
+        {"a file in a folder that refuses new files, complete", true, false, false, rFolder},
+        {"a link in a folder that refuses new files, complete", true, true, false, rFolder},
+        {"a file in a folder that refuses new files, no room on the disk", true, false, false, rFolder, 1000,
+         RLIM_INFINITY, "No space left on device. The file is left as it was."},
+        {"a file, the temporary folder refusing new files too, stopped", true, false, true, rBoth, -1, RLIM_INFINITY,
+         "there is nowhere to put the pages while they are printed: its folder makes no new file (Operation not "
+         "permitted), nor does the temporary folder \"%TEMP%\" (Operation not permitted). The file is left as it was."},
+        {"a file, the temporary folder refusing new files too, complete", true, false, false, rBoth, -1,
+         RLIM_INFINITY, "there is nowhere to put the pages"},
+        {"a link, the temporary folder refusing new files too", true, true, false, rBoth, -1, RLIM_INFINITY,
+         "there is nowhere to put the pages"},
+        {"no file in a folder that refuses new files", false, false, false, rFolder, -1, RLIM_INFINITY,
+         "its folder makes no new file (Operation not permitted)."},
+        {"a file, its pages cut short", true, false, false, rNone, -1, 8192,
+         "not all of the pages could be written in the folder \"%DIR%\"; its disk may be full. The file is left as "
+         "it was."},
+        {"a file in a folder that refuses new files, its pages cut short", true, false, false, rFolder, -1, 8192,
+         "not all of the pages could be written in the folder \"%TEMP%\""},
+        // Past what the file's buffer holds, the printer finds the failed
+        // write at a page's start and stops.
+        {"a file, its pages cut short on their way", true, false, false, rNone, -1, 8192,
+         "not all of the pages could be written in the folder \"%DIR%\"; its disk may be full. The file is left as "
+         "it was.",
+         3000},
     };
     auto contents = [](const QString& file) {
         QFile read(file);
@@ -210,10 +274,17 @@ TEST_F(Print, APrintToAFileReplacesItOnlyOnceComplete)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
+        memo.SetText(NumberedLines(c.Lines));
         QFile::remove(path);
         QFile::remove(linked);
-        TPlusPrinter::SetFileFaultsForTesting(c.Refused, c.Room);
-        const bool printed = !c.Stop && c.Room < 0;
+        QStringList refusing;
+        if (c.Refused != rNone)
+            refusing << dir.path();
+        if (c.Refused == rBoth)
+            refusing << temp.path();
+        TPlusPrinter::SetFileFaultsForTesting(refusing, c.Room);
+        const bool started = c.Refused != rBoth && (c.Before || c.Refused == rNone);
+        const bool printed = started && !c.Stop && c.Room < 0 && c.Limit == RLIM_INFINITY;
         const QString written = c.Link ? linked : path;
         if (c.Before) {
             QFile before(written);
@@ -226,7 +297,11 @@ TEST_F(Print, APrintToAFileReplacesItOnlyOnceComplete)
             }
         }
         bool untouched = true;
+        bool ran = false;
+        bool ended = false; // the last call said the run was over
         printer.CarryOn = [&](qint64 done, qint64 total) {
+            ran = true;
+            ended = done == total;
             untouched = untouched && contents(written) == (c.Before ? QByteArray("the file before") : QByteArray());
             return !c.Stop || done < total / 2;
         };
@@ -234,14 +309,24 @@ TEST_F(Print, APrintToAFileReplacesItOnlyOnceComplete)
         pdf.setOutputFormat(QPrinter::PdfFormat);
         pdf.setPageSize(QPageSize(QPageSize::A4));
         pdf.setOutputFileName(path);
-        EXPECT_EQ(printer.Print(pdf), printed);
+        {
+            // A file may hold no more than the limit; a write past it fails,
+            // as on a full disk.
+            const TFileSizeLimit limit(c.Limit);
+            EXPECT_EQ(printer.Print(pdf), printed);
+        }
+        EXPECT_EQ(ran, started);
+        // Also a print that failed on its way says it is over, so that what
+        // shows its progress goes.
+        EXPECT_EQ(ended, started && !c.Stop);
+        EXPECT_EQ(printer.Cancelled(), started && c.Stop);
         EXPECT_EQ(pdf.outputFileName(), path);
         EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
         EXPECT_TRUE(untouched) << "the file chosen stays as it was while the print runs";
         QStringList left{QStringLiteral("out.pdf")};
         if (c.Link)
             left.prepend(QStringLiteral("linked.pdf"));
-        if (c.Stop && !c.Before)
+        if (!c.Before && !printed)
             left.clear();
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
                   left);
@@ -256,9 +341,22 @@ TEST_F(Print, APrintToAFileReplacesItOnlyOnceComplete)
             ASSERT_EQ(::stat(QFile::encodeName(written).constData(), &mode), 0);
             EXPECT_EQ(mode.st_mode & 0777, c.Before ? 0640u : 0666u & ~mask);
         }
+        // A failure says why, naming the file chosen; a print that went
+        // out or was stopped has nothing to say.
+        if (*c.Error) {
+            const QString error = QString::fromUtf8(c.Error)
+                                      .replace(QStringLiteral("%TEMP%"), QDir(temp.path()).canonicalPath())
+                                      .replace(QStringLiteral("%DIR%"), QFileInfo(path).absolutePath());
+            EXPECT_TRUE(printer.ErrorText().startsWith(QStringLiteral("Could not print to the file \"%1\": ").arg(path)))
+                << printer.ErrorText().toStdString();
+            EXPECT_TRUE(printer.ErrorText().contains(error)) << printer.ErrorText().toStdString();
+        } else {
+            EXPECT_EQ(printer.ErrorText(), QString()) << printer.ErrorText().toStdString();
+        }
     }
 
-    // A print from the preview that cannot write its file says so.
+    // A print from the preview that cannot write its file says so, and why.
+    TPlusPrinter::SetFileFaultsForTesting({});
     TFakeDialogService dialogs;
     const TScopedDialogService use(&dialogs);
     printer.CarryOn = nullptr;
@@ -272,7 +370,10 @@ TEST_F(Print, APrintToAFileReplacesItOnlyOnceComplete)
     };
     EXPECT_FALSE(preview.Print());
     ASSERT_EQ(dialogs.Shown().size(), 1u);
-    EXPECT_EQ(dialogs.Shown()[0].Message.Message, QStringLiteral("Could not print to the file \"%1\".").arg(nowhere));
+    EXPECT_EQ(dialogs.Shown()[0].Message.Message,
+              QStringLiteral("Could not print to the file \"%1\": its folder makes no new file (No such file or "
+                             "directory).")
+                  .arg(nowhere));
 }
 
 // The text prints at the size of the memo's fonts (a layout made for the
