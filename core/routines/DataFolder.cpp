@@ -19,6 +19,18 @@ QString WithSlash(const QString& folder)
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
+// The bytes of a file shipped with the program; false with the reason.
+bool ReadSeedFile(const QString& source, QByteArray& bytes, QString& reason)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        reason = in.errorString();
+        return false;
+    }
+    bytes = in.readAll();
+    return true;
+}
+
 // Copies one file into place without ever replacing one that is there.
 // Returns false with a reason when it could not; true when the file is in
 // place, copied or not (copied tells which).
@@ -27,12 +39,9 @@ bool CopyWhole(const QString& source, const QString& target, bool& copied, QStri
     copied = false;
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
         return true;
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        reason = in.errorString();
+    QByteArray bytes;
+    if (!ReadSeedFile(source, bytes, reason))
         return false;
-    }
-    const QByteArray bytes = in.readAll();
     // Put in place whole, and never over a name taken meanwhile, so that a
     // user's file is never replaced.
     TWholeFile file(target, {.Mode = 0644, .NoReplace = true, .ThroughSymlinks = false});
@@ -73,12 +82,9 @@ bool RenewEarlierFile(const QString& source, const QString& target, const QByteA
     const QByteArray old = SeedFileBytes(target, read);
     if (!read || !earlier.contains(SeedDigest(old)))
         return true;
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        reason = in.errorString();
+    QByteArray bytes;
+    if (!ReadSeedFile(source, bytes, reason))
         return false;
-    }
-    const QByteArray bytes = in.readAll();
     if (bytes == old)
         return true;
     // The file keeps its mode; it is not a link (see above).

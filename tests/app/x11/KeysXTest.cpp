@@ -242,6 +242,16 @@ protected:
                                          : command.split(u' '));
     }
 
+    // The text of the dialog up, where one is.
+    static QString ModalText()
+    {
+        QString text;
+        if (QWidget* modal = QApplication::activeModalWidget())
+            for (const QLabel* label : modal->findChildren<QLabel*>())
+                text += label->text();
+        return text;
+    }
+
     // A progress window shows, and the user can see it: it was painted at
     // least that long ago.
     static bool ProgressShows(int forMs = 0)
@@ -758,13 +768,6 @@ TEST_F(KeysXTest, AnswersTypedInAQuickRowAnswerTheQuestionsTheyWereTypedFor)
         GTEST_SKIP() << "needs xdotool and an X server";
     TQtDialogService realDialogs;
     TScopedDialogService useRealDialogs(&realDialogs);
-    const auto modalText = [] {
-        QString text;
-        if (QWidget* modal = QApplication::activeModalWidget())
-            for (const QLabel* label : modal->findChildren<QLabel*>())
-                text += label->text();
-        return text;
-    };
 
     // Replace, asked hit by hit: y y n (a: no such answer) y n Escape, and
     // Return for the message at the end.
@@ -784,7 +787,7 @@ TEST_F(KeysXTest, AnswersTypedInAQuickRowAnswerTheQuestionsTheyWereTypedFor)
         QTimer watch;
         bool answered = false;
         watch.callOnTimeout([&] {
-            if (!answered && modalText().contains(u"Replace selected text?")) {
+            if (!answered && ModalText().contains(u"Replace selected text?")) {
                 answered = true;
                 KeysLater({"y", "y", "n", "a", "y", "n", "Escape", "Return"});
             }
@@ -1114,13 +1117,6 @@ TEST_F(KeysXTest, TheMouseBehindADialogThatWorkShowsLeavesItsKeysToIt)
         GTEST_SKIP() << "needs xdotool and an X server";
     TQtDialogService realDialogs;
     TScopedDialogService useRealDialogs(&realDialogs);
-    const auto modalText = [] {
-        QString text;
-        if (QWidget* modal = QApplication::activeModalWidget())
-            for (const QLabel* label : modal->findChildren<QLabel*>())
-                text += label->text();
-        return text;
-    };
     QByteArray lines;
     for (int i = 0; i < 103; ++i)
         lines += "foo bar " + QByteArray::number(i) + '\n';
@@ -1173,10 +1169,10 @@ TEST_F(KeysXTest, TheMouseBehindADialogThatWorkShowsLeavesItsKeysToIt)
         bool answered = false;
         watch.callOnTimeout([&] {
             if (shown) {
-                answered = answered || !modalText().contains(shows);
+                answered = answered || !ModalText().contains(shows);
                 return;
             }
-            if (!modalText().contains(shows))
+            if (!ModalText().contains(shows))
                 return;
             shown = true;
             // A point of the document window that no other window covers.
@@ -1197,7 +1193,7 @@ TEST_F(KeysXTest, TheMouseBehindADialogThatWorkShowsLeavesItsKeysToIt)
         });
         watch.start(10);
         KeysLater(row.Keys);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, 8000)) << modalText().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, 8000)) << ModalText().toStdString();
         EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000)) << "the dialog takes no keys";
         watch.stop();
         EXPECT_TRUE(QTest::qWaitFor([&] { return LoopGuardCount() == 0; }, 5000));
