@@ -79,6 +79,11 @@ int CompareDocuments(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
     if (IStatusBar* bar = d.MainWindow().StatusBar())
         progressLeft = bar->PanelLeft(6) + bar->PanelWidth(6) / 2 - 100;
     d.HandleEvent(nullptr, evShowProgress, {.S = kComparing, .J1 = progressLeft});
+    // The message stays while the comparison runs: the events run meanwhile,
+    // and the timer that empties a message a second after it came would
+    // take it away.
+    if (IOneShotTimer* timer = d.Timer(TDispatcherTimer::Status))
+        timer->Stop();
 
     // Whatever way the comparison ends, the status bar is cleaned up and a
     // cancelled one gives the compare button back.

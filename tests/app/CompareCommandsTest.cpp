@@ -50,10 +50,11 @@ protected:
         SplitOnRequest();
         BuildSplitBar(*D);
         // The progress is another command's: here it is only recorded.
-        D->Commands().ReplaceMain(evShowProgress, [this](TOvEventHandler&, QObject*, TEventId, TMainArgs& a) {
-            Progress << a.S;
-            return 0;
-        });
+        RealShowProgress =
+            D->Commands().ReplaceMain(evShowProgress, [this](TOvEventHandler&, QObject*, TEventId, TMainArgs& a) {
+                Progress << a.S;
+                return 0;
+            });
     }
     ~CompareCommandsTest() override { RemoveEditorParts(); }
 
@@ -74,6 +75,7 @@ protected:
     std::unique_ptr<TMainUi> Ui;
     TCompareFrame* Frame = nullptr;
     QStringList Progress;
+    TMainHandler RealShowProgress;
 };
 
 QStringList Numbered(const QString& prefix, int count)
@@ -350,6 +352,61 @@ TEST_F(CompareCommandsTest, ACancelAtAnyTurnLeavesBothTextsAsTheyWere)
     }
     Main()->Memo().Undo();
     EXPECT_EQ(Main()->Memo().Lines().ToStringList(), Numbered("line ", 400));
+}
+
+// Every comparison looks the same in the status bar as it runs, the one
+// after a cancelled one too: the Cancel with its glyph and caption, the
+// message, which stays however long the comparison takes (the events run
+// meanwhile, with them the timer that empties a message), and the progress.
+TEST_F(CompareCommandsTest, EveryComparisonLooksTheSameInTheStatusBar)
+{
+    D->Commands().ReplaceMain(evShowProgress, RealShowProgress);
+    SplitPage(Numbered("line ", 300), Reversed(Numbered("line ", 300)));
+    TOvStatusBar& status = Ui->StatusBar();
+    QToolButton* cancel = status.Button(7);
+    ASSERT_TRUE(cancel);
+    struct TLook
+    {
+        bool Shown;
+        QString Caption;
+        bool Glyph;
+        Qt::ToolButtonStyle Style;
+        QString Message;
+        bool Progress;
+    };
+    const auto look = [&] {
+        return TLook{status.ButtonVisible(7),     cancel->text(),           !cancel->icon().isNull(),
+                     cancel->toolButtonStyle(),   status.PanelText(6),      !status.CircularProgress()->isHidden()};
+    };
+    std::vector<TLook> looks;
+    for (const bool cancelIt : {true, true, false}) {
+        int pumps = 0;
+        Frame->Pump = [&] {
+            if (++pumps != 2)
+                return;
+            // Well over a second into the comparison.
+            Fakes.Timers.Advance(1500);
+            looks.push_back(look());
+            if (cancelIt)
+                status.ClickButton(7);
+        };
+        EXPECT_EQ(Compare(), 0);
+        EXPECT_EQ(D->State().CompareCancelled, cancelIt);
+        EXPECT_FALSE(status.ButtonVisible(7));
+        EXPECT_TRUE(status.PanelText(6).isEmpty());
+        EXPECT_TRUE(status.CircularProgress()->isHidden());
+    }
+    ASSERT_EQ(looks.size(), 3u);
+    const TLook expected{true,  QStringLiteral("Cancel"), true, Qt::ToolButtonTextBesideIcon,
+                         QStringLiteral("Comparing the two sides, Please Wait!"), true};
+    for (const TLook& shown : looks) {
+        EXPECT_EQ(shown.Shown, expected.Shown);
+        EXPECT_EQ(shown.Caption, expected.Caption);
+        EXPECT_EQ(shown.Glyph, expected.Glyph);
+        EXPECT_EQ(shown.Style, expected.Style);
+        EXPECT_EQ(shown.Message, expected.Message);
+        EXPECT_EQ(shown.Progress, expected.Progress);
+    }
 }
 
 TEST_F(CompareCommandsTest, RestoreGivesBothTextsBackAndTheModifiedState)
