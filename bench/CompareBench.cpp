@@ -2,6 +2,13 @@
 // GNU diff on the same two files; the whole compare of two editors with both
 // rewrites and the row colours; and how soon a cancel ends a long search.
 //
+// How long the window stands still while a comparison runs as the command
+// runs it (the texts taken, searched, the rows written and shown) on two
+// pairs that differ on lines of one side only: 1,000,000 source-like lines
+// (ORVANTA_BENCH_COMPARE_STILL_LINES) against a copy with one line in fifty
+// changed, and 50,000 lines of 2,000 characters
+// (ORVANTA_BENCH_COMPARE_LONG_LINES) against a copy with one in ten changed.
+//
 // The files: 200,000 source-like lines, about one in ten a repeated short
 // line ("}", "", "{", "end;", "break;"), the second file differing from the
 // first by about 1% of lines changed, added and removed.
@@ -21,6 +28,7 @@
 // short as can be.
 
 #include "BenchFolders.h"
+#include "Heartbeat.h"
 #include "editor/BrnMemo.h"
 #include "platform/memo/PlusMemo.h"
 #include "tools/compare/CompareFrameU.h"
@@ -59,6 +67,9 @@ struct TMostDiffer
     qsizetype Unchanged = 0;
 };
 std::map<std::pair<int, int>, TMostDiffer> g_mostDiffer;
+// The pairs that differ on lines of one side only: source-like lines, and
+// long lines.
+std::map<int, std::pair<QString, QString>> g_oneSided;
 
 QStringList SourceLines(int count, std::mt19937& random, const QString& salt)
 {
@@ -376,6 +387,77 @@ void BM_WholeCompareOfTwoEditors(benchmark::State& state)
     state.counters["rows"] = double(main.Memo().ParagraphCount());
 }
 
+// The comparison as the command runs it, on two editors, with the program's
+// pump (a turn of the events at most every 30 ms): the texts taken, hashed,
+// numbered and searched, the rows written aside, then shown in compare mode.
+// Counters: the time of the whole, and the longest time the window stood
+// still in it (Heartbeat.h), which is to stay under half a second; the rows
+// are checked against the rows written in one go under the lock.
+void BM_CompareLetsTheEventsRun(benchmark::State& state)
+{
+    const auto& [leftFile, rightFile] = g_oneSided.at(int(state.range(0)));
+    const QStringList leftText = ReadLines(leftFile);
+    const QStringList rightText = ReadLines(rightFile);
+    TBrnMemo main;
+    TBrnMemo split;
+    split.SplitMemo = true;
+    TCompareFrame frame;
+    frame.OverviewHeight = 1024;
+    qint64 longest = 0;
+    qint64 total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PutSides(main, split, leftText, rightText);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        THeartbeat beat;
+        if (!frame.CompareTexts(main.Memo().Document().Buffer(), split.Memo().Document().Buffer())) {
+            state.SkipWithError("the search failed");
+            break;
+        }
+        TMemoCompareEditor e1(main);
+        TMemoCompareEditor e2(split);
+        if (!frame.PrepareRows(e1, e2)) {
+            state.SkipWithError("the rows were not written");
+            break;
+        }
+        main.SetCompareMode(true, &frame.LeftLines());
+        split.SetCompareMode(true, &frame.RightLines());
+        frame.ShowDifferences(e1, e2);
+        main.Memo().ClearUndo();
+        split.Memo().ClearUndo();
+        beat.End();
+        longest = std::max(longest, beat.Longest());
+        total += beat.Total();
+    }
+    state.counters["ms"] = double(total) / double(std::max<qint64>(state.iterations(), 1));
+    state.counters["longest_gap_ms"] = double(longest);
+    state.counters["rows"] = double(main.Memo().ParagraphCount());
+
+    // The rows written in one go under the editors' locks.
+    const QStringList shownLeft = main.Memo().Lines().ToStringList();
+    const QStringList shownRight = split.Memo().Lines().ToStringList();
+    const std::vector<TLineObj> marks = main.ParseItems;
+    PutSides(main, split, leftText, rightText);
+    if (!frame.CompareLists(leftText, rightText))
+        return state.SkipWithError("the search in one go failed");
+    main.SetCompareMode(true, &frame.LeftLines());
+    split.SetCompareMode(true, &frame.RightLines());
+    {
+        TMemoCompareEditor e1(main);
+        TMemoCompareEditor e2(split);
+        frame.ShowDifferences(e1, e2);
+    }
+    if (main.Memo().Lines().ToStringList() != shownLeft || split.Memo().Lines().ToStringList() != shownRight)
+        return state.SkipWithError("the rows differ from the rows written in one go");
+    if (main.ParseItems.size() != marks.size() ||
+        !std::equal(marks.begin(), marks.end(), main.ParseItems.begin(), [](const TLineObj& a, const TLineObj& b) {
+            return a.MarkColor == b.MarkColor && a.KindColor == b.KindColor && a.LineNumber == b.LineNumber &&
+                   a.Notes.Text() == b.Notes.Text();
+        }))
+        return state.SkipWithError("the marks differ from the marks written in one go");
+}
+
 // A file and its lines in the opposite order: the search would run long
 // (none of the lines is on one side only); Cancel arrives through the pump
 // after 200 ms, and the time until the search returns is measured.
@@ -418,6 +500,46 @@ BENCHMARK(BM_CancelLatency)->Unit(benchmark::kMicrosecond)->UseManualTime()->Ite
 namespace {
 
 int g_mostDifferLines = 1000000;
+
+int EnvOr(const char* name, int fallback)
+{
+    return qEnvironmentVariableIntValue(name) >= 10 ? qEnvironmentVariableIntValue(name) : fallback;
+}
+
+// The one-sided pairs.
+void MakeOneSidedPairs(const QTemporaryDir& folders, std::mt19937& random)
+{
+    const auto write = [&](int kind, const QStringList& left, const QStringList& right) {
+        auto& [leftFile, rightFile] = g_oneSided[kind];
+        leftFile = folders.filePath(QStringLiteral("one-sided-left-%1.txt").arg(kind));
+        rightFile = folders.filePath(QStringLiteral("one-sided-right-%1.txt").arg(kind));
+        Write(leftFile, left);
+        Write(rightFile, right);
+    };
+    {
+        const QStringList left = SourceLines(EnvOr("ORVANTA_BENCH_COMPARE_STILL_LINES", 1000000), random, QString());
+        QStringList right = left;
+        for (qsizetype i = 7; i < right.size(); i += 50)
+            right[i] += QStringLiteral(" /*c*/");
+        write(0, left, right);
+    }
+    {
+        static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789 ;(){}=";
+        std::uniform_int_distribution<int> pick(0, int(sizeof(letters)) - 2);
+        QString base;
+        for (int i = 0; i < 4000; ++i)
+            base += QLatin1Char(letters[pick(random)]);
+        QStringList left;
+        QStringList right;
+        const int count = EnvOr("ORVANTA_BENCH_COMPARE_LONG_LINES", 50000);
+        for (int i = 0; i < count; ++i) {
+            const QString line = QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')) + base.mid((i * 37) % 1990, 1992);
+            left << line;
+            right << (i % 10 == 3 ? line.chopped(1) + u'X' : line);
+        }
+        write(1, left, right);
+    }
+}
 
 // Both kinds at both sizes; diff --minimal at the smaller only.
 void MostLinesDifferPairs(benchmark::internal::Benchmark* b)
@@ -466,6 +588,14 @@ int main(int argc, char** argv)
             Write(pair.Left, left);
             Write(pair.Right, IndentedMost(left, kind, pair.Unchanged));
         }
+    MakeOneSidedPairs(folders, random);
+    benchmark::RegisterBenchmark("BM_CompareLetsTheEventsRun", BM_CompareLetsTheEventsRun)
+        ->ArgName("long_lines")
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(2);
     // Registered once the sizes are known.
     benchmark::RegisterBenchmark("BM_MostLinesDiffer", BM_MostLinesDiffer)
         ->Apply(MostLinesDifferPairs)

@@ -26,6 +26,8 @@
 #include <QMenu>
 #include <QPointer>
 
+#include <optional>
+
 namespace {
 
 using enum TEventId;
@@ -77,6 +79,11 @@ int CompareDocuments(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
     if (IStatusBar* bar = d.MainWindow().StatusBar())
         progressLeft = bar->PanelLeft(6) + bar->PanelWidth(6) / 2 - 100;
     d.HandleEvent(nullptr, evShowProgress, {.S = kComparing, .J1 = progressLeft});
+    // The message stays while the comparison runs: the events run meanwhile,
+    // and the timer that empties a message a second after it came would
+    // take it away.
+    if (IOneShotTimer* timer = d.Timer(TDispatcherTimer::Status))
+        timer->Stop();
 
     // Whatever way the comparison ends, the status bar is cleaned up and a
     // cancelled one gives the compare button back.
@@ -158,8 +165,11 @@ int CompareDocuments(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
                 frameAlive->CancelCompare();
         },
         TLoopGuard::EndOnClose, TLoopGuard::LetsInputThrough);
+    // The texts are taken a part at a time, as the search and the rows go,
+    // with the events run between the parts: nothing leaves the window
+    // still for long, and Cancel stops the comparison at its next part.
     const bool differences =
-        frame->CompareLists(main->Memo().Lines().ToStringList(), split->Memo().Lines().ToStringList(), unchanged);
+        frame->CompareTexts(main->Memo().Document().Buffer(), split->Memo().Document().Buffer(), unchanged);
     if (!frameAlive)
         return 0;
     if (!mainAlive || !splitAlive) {
@@ -168,7 +178,22 @@ int CompareDocuments(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
     }
     if (differences && !state.CompareCancelled && !unchanged())
         frame->CancelCompare();
+    // Both sides' rows are written aside while the events go on; until they
+    // all are, nothing of either editor has changed, and a cancel leaves
+    // them as they were.
+    std::optional<TMemoCompareEditor> left;
+    std::optional<TMemoCompareEditor> right;
+    bool written = false;
     if (differences && !state.CompareCancelled) {
+        left.emplace(*main);
+        right.emplace(*split);
+        written = frame->PrepareRows(*left, *right, unchanged);
+        if (!frameAlive || !mainAlive || !splitAlive)
+            return 0;
+        if (written && !state.CompareCancelled && !unchanged())
+            frame->CancelCompare();
+    }
+    if (written && !state.CompareCancelled) {
         SetCompareButtonMode(d, false);
         // What the comparison changes for its own view, Restore gives back.
         for (TBrnCustomMemo* editor : {main, split})
@@ -185,9 +210,7 @@ int CompareDocuments(TOvEventHandler& d, QObject*, TEventId, TMainArgs&)
         // as the texts Restore gives back.
         main->SetCompareMode(true, &frame->LeftLines());
         split->SetCompareMode(true, &frame->RightLines());
-        TMemoCompareEditor left(*main);
-        TMemoCompareEditor right(*split);
-        frame->ShowDifferences(left, right);
+        frame->ShowDifferences(*left, *right);
         // The rows are the comparison's, not an edit: there is nothing to
         // undo while it shows (the history from before waits aside).
         main->Memo().ClearUndo();

@@ -55,6 +55,18 @@ constexpr TButtonDef kButtons[] = {
 // The panels that show their text.
 constexpr int kTextPanels[] = {0, 3, 4, 6, 12};
 
+// A button shows what it has now: its glyph, its caption, or its glyph with
+// the caption beside it, whichever of the two was set first (the status
+// commands set the glyph, then the caption).
+void FitStatusButtonStyle(QToolButton& button)
+{
+    const bool glyph = !button.icon().isNull();
+    const bool caption = !button.text().isEmpty();
+    button.setToolButtonStyle(glyph && caption ? Qt::ToolButtonTextBesideIcon
+                              : caption        ? Qt::ToolButtonTextOnly
+                                               : Qt::ToolButtonIconOnly);
+}
+
 const char* OnOff(bool on)
 {
     return on ? "ON" : "OFF";
@@ -506,8 +518,10 @@ QColor TOvStatusBar::ButtonTextColor(int panel) const
 
 void TOvStatusBar::SetButtonCaption(int panel, const QString& caption)
 {
-    if (QToolButton* button = Button(panel))
+    if (QToolButton* button = Button(panel)) {
         button->setText(caption);
+        FitStatusButtonStyle(*button);
+    }
 }
 
 QString TOvStatusBar::ButtonCaption(int panel) const
@@ -532,9 +546,7 @@ void TOvStatusBar::SetButtonGlyph(int panel, const QPixmap& glyph)
 {
     if (QToolButton* button = Button(panel)) {
         button->setIcon(glyph.isNull() ? QIcon() : QIcon(glyph));
-        // A button with a caption shows its glyph beside it.
-        if (!button->text().isEmpty())
-            button->setToolButtonStyle(glyph.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
+        FitStatusButtonStyle(*button);
     }
 }
 

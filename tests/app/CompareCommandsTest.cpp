@@ -50,10 +50,11 @@ protected:
         SplitOnRequest();
         BuildSplitBar(*D);
         // The progress is another command's: here it is only recorded.
-        D->Commands().ReplaceMain(evShowProgress, [this](TOvEventHandler&, QObject*, TEventId, TMainArgs& a) {
-            Progress << a.S;
-            return 0;
-        });
+        RealShowProgress =
+            D->Commands().ReplaceMain(evShowProgress, [this](TOvEventHandler&, QObject*, TEventId, TMainArgs& a) {
+                Progress << a.S;
+                return 0;
+            });
     }
     ~CompareCommandsTest() override { RemoveEditorParts(); }
 
@@ -74,6 +75,7 @@ protected:
     std::unique_ptr<TMainUi> Ui;
     TCompareFrame* Frame = nullptr;
     QStringList Progress;
+    TMainHandler RealShowProgress;
 };
 
 QStringList Numbered(const QString& prefix, int count)
@@ -212,8 +214,13 @@ TEST_F(CompareCommandsTest, RowsWrittenIntoRoomMadeReadyAreTheRowsWrittenWithout
         SCOPED_TRACE(kind);
         SplitPage(left, right, kind);
         std::vector<std::array<TShownRows, 2>> runs;
-        for (const qsizetype fromLines : {qsizetype(1), qsizetype(1) << 30}) {
+        // With room and without; the texts taken in parts of many lines and
+        // of a few.
+        for (const auto& [fromLines, partLines] :
+             {std::pair{qsizetype(1), qsizetype(4096)}, std::pair{qsizetype(1) << 30, qsizetype(4096)},
+              std::pair{qsizetype(1), qsizetype(7)}}) {
             Frame->RoomFromLines = fromLines;
+            Frame->PartLines = partLines;
             ASSERT_EQ(Compare(), 0);
             ASSERT_TRUE(Main()->CompareMode);
             runs.push_back({ShownRows(*Main()), ShownRows(*Split())});
@@ -221,11 +228,26 @@ TEST_F(CompareCommandsTest, RowsWrittenIntoRoomMadeReadyAreTheRowsWrittenWithout
             ASSERT_FALSE(Main()->CompareMode);
             ASSERT_EQ(Main()->Memo().Lines().ToStringList(), left);
         }
+        // The rows written in one go under the editors' locks, from the
+        // lines taken in one go.
+        ASSERT_TRUE(Frame->CompareLists(Main()->Memo().Lines().ToStringList(), Split()->Memo().Lines().ToStringList()));
+        Main()->SetCompareMode(true, &Frame->LeftLines());
+        Split()->SetCompareMode(true, &Frame->RightLines());
+        {
+            TMemoCompareEditor e1(*Main());
+            TMemoCompareEditor e2(*Split());
+            Frame->ShowDifferences(e1, e2);
+        }
+        runs.push_back({ShownRows(*Main()), ShownRows(*Split())});
+        D->HandleEvent(nullptr, evRestoreCompare);
+        ASSERT_EQ(Main()->Memo().Lines().ToStringList(), left);
         const TShownRows& main = runs[0][0];
         ASSERT_GT(main.Lines.size(), left.size());
         EXPECT_EQ(main.Lines.size(), runs[0][1].Lines.size());
-        EXPECT_TRUE(runs[0][0] == runs[1][0]);
-        EXPECT_TRUE(runs[0][1] == runs[1][1]);
+        for (std::size_t run = 1; run < runs.size(); ++run) {
+            EXPECT_TRUE(runs[0][0] == runs[run][0]) << run;
+            EXPECT_TRUE(runs[0][1] == runs[run][1]) << run;
+        }
         // What the rows must show, whichever way they were written.
         EXPECT_EQ(main.Lines[2], left[2]);
         EXPECT_EQ(main.Colours[2], std::tuple(pcNoColor, pcNoColor));
@@ -269,6 +291,122 @@ TEST_F(CompareCommandsTest, CancelKeepsBothTextsAndTheNextCompareShowsTheBar)
     EXPECT_FALSE(D->State().CompareCancelled);
     EXPECT_TRUE(Main()->CompareMode);
     EXPECT_FALSE(Frame->isHidden());
+}
+
+// The comparison lets the events run all along, also where every
+// difference is a line of one side only (the search has nothing left to
+// walk): the texts are taken, hashed, numbered, set aside and turned into
+// runs a part at a time, each part followed by a turn, and the rows are
+// written aside while the turns go on. The status bar's Cancel at any of
+// those turns stops it: no result is drawn, and both texts, their colours,
+// their history and their state are as they were.
+TEST_F(CompareCommandsTest, ACancelAtAnyTurnLeavesBothTextsAsTheyWere)
+{
+    QStringList right = Numbered("line ", 400);
+    for (qsizetype i = 3; i < right.size(); i += 10)
+        right[i] += QStringLiteral(" /*c*/");
+    SplitPage(Numbered("line ", 400), right);
+    Main()->Memo().SetSelStart(0);
+    Main()->Memo().TypeText(u"x");
+    const QStringList left = Main()->Memo().Lines().ToStringList();
+    Frame->PartLines = 16;
+    Frame->RoomFromLines = 1;
+    std::vector<TCompareFrame::TRunPhase> phases;
+    Frame->Pump = [&] { phases.push_back(Frame->RunPhase()); };
+    ASSERT_EQ(Compare(), 0);
+    ASSERT_TRUE(Main()->CompareMode);
+    D->HandleEvent(nullptr, evRestoreCompare);
+    ASSERT_EQ(Main()->Memo().Lines().ToStringList(), left);
+    // Each side's lines taken, hashed and numbered in parts of 16, and the
+    // rows written with a turn at least.
+    const qsizetype beforeRows = std::find(phases.begin(), phases.end(), TCompareFrame::rpWritingRows) - phases.begin();
+    ASSERT_LT(beforeRows, qsizetype(phases.size()));
+    EXPECT_GE(beforeRows, 3 * 2 * 400 / 16);
+
+    TOvStatusBar& status = Ui->StatusBar();
+    for (qsizetype cancelAt = 1; cancelAt <= beforeRows + 1; ++cancelAt) {
+        SCOPED_TRACE(cancelAt);
+        qsizetype turn = 0;
+        Frame->Pump = [&] {
+            if (++turn == cancelAt)
+                status.ClickButton(7);
+        };
+        ASSERT_EQ(Compare(), 0);
+        EXPECT_EQ(turn, cancelAt);
+        EXPECT_TRUE(D->State().CompareCancelled);
+        EXPECT_FALSE(Frame->Comparing());
+        EXPECT_TRUE(Frame->isHidden());
+        EXPECT_EQ(CompareButton(), QStringLiteral("Compare Documents"));
+        EXPECT_FALSE(status.ButtonVisible(7));
+        for (TBrnCustomMemo* editor : {Main(), Split()}) {
+            EXPECT_FALSE(editor->CompareMode);
+            EXPECT_FALSE(editor->CompareRunning);
+            EXPECT_FALSE(editor->Memo().DisplayOnly());
+            EXPECT_TRUE(editor->ParseItems.empty());
+            const TShownRows shown = ShownRows(*editor);
+            EXPECT_EQ(shown.Lines, editor == Main() ? left : right);
+            EXPECT_TRUE(std::all_of(shown.Colours.begin(), shown.Colours.end(),
+                                    [](const auto& colours) { return colours == std::tuple(pcNoColor, pcNoColor); }));
+        }
+        EXPECT_TRUE(Main()->Memo().CanUndo());
+    }
+    Main()->Memo().Undo();
+    EXPECT_EQ(Main()->Memo().Lines().ToStringList(), Numbered("line ", 400));
+}
+
+// Every comparison looks the same in the status bar as it runs, the one
+// after a cancelled one too: the Cancel with its glyph and caption, the
+// message, which stays however long the comparison takes (the events run
+// meanwhile, with them the timer that empties a message), and the progress.
+TEST_F(CompareCommandsTest, EveryComparisonLooksTheSameInTheStatusBar)
+{
+    D->Commands().ReplaceMain(evShowProgress, RealShowProgress);
+    SplitPage(Numbered("line ", 300), Reversed(Numbered("line ", 300)));
+    TOvStatusBar& status = Ui->StatusBar();
+    QToolButton* cancel = status.Button(7);
+    ASSERT_TRUE(cancel);
+    struct TLook
+    {
+        bool Shown;
+        QString Caption;
+        bool Glyph;
+        Qt::ToolButtonStyle Style;
+        QString Message;
+        bool Progress;
+    };
+    const auto look = [&] {
+        return TLook{status.ButtonVisible(7),     cancel->text(),           !cancel->icon().isNull(),
+                     cancel->toolButtonStyle(),   status.PanelText(6),      !status.CircularProgress()->isHidden()};
+    };
+    std::vector<TLook> looks;
+    for (const bool cancelIt : {true, true, false}) {
+        int pumps = 0;
+        Frame->Pump = [&] {
+            if (++pumps != 2)
+                return;
+            // Well over a second into the comparison.
+            Fakes.Timers.Advance(1500);
+            looks.push_back(look());
+            if (cancelIt)
+                status.ClickButton(7);
+        };
+        EXPECT_EQ(Compare(), 0);
+        EXPECT_EQ(D->State().CompareCancelled, cancelIt);
+        EXPECT_FALSE(status.ButtonVisible(7));
+        EXPECT_TRUE(status.PanelText(6).isEmpty());
+        EXPECT_TRUE(status.CircularProgress()->isHidden());
+    }
+    ASSERT_EQ(looks.size(), 3u);
+    const TLook expected{true,  QStringLiteral("Cancel"), true, Qt::ToolButtonTextBesideIcon,
+                         QStringLiteral("Comparing the two sides, Please Wait!"), true};
+    for (const TLook& shown : looks) {
+        EXPECT_EQ(shown.Shown, expected.Shown);
+        EXPECT_EQ(shown.Caption, expected.Caption);
+        EXPECT_EQ(shown.Glyph, expected.Glyph);
+        EXPECT_EQ(shown.Style, expected.Style);
+        EXPECT_EQ(shown.Message, expected.Message);
+        EXPECT_EQ(shown.Progress, expected.Progress);
+    }
 }
 
 TEST_F(CompareCommandsTest, RestoreGivesBothTextsBackAndTheModifiedState)

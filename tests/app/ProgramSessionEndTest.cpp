@@ -344,6 +344,20 @@ TEST_F(ProgramSessionEndTest, TheWindowClosesOnlyOnceWorkThatLetsTheEventsRunHas
              Services->Pages().GetSplitMemo()->Memo().Lines().Assign(right);
          },
          [&] { d->HandleEvent(nullptr, evCompareDocuments); }, Holds("Compare")},
+        // One line in ten changed: lines of one side only, which leave the
+        // search nothing to walk; the comparison lets the events run as it
+        // takes, hashes and numbers the lines.
+        {"Compare of lines changed on one side",
+         [&] {
+             ASSERT_TRUE(openLines(600, QStringLiteral("left %1")));
+             d->HandleViewEvent(nullptr, evSplitVertical);
+             ASSERT_TRUE(Services->Pages().GetSplitMemo());
+             QStringList right;
+             for (int i = 0; i < 600; ++i)
+                 right << QStringLiteral("left %1").arg(i) + (i % 10 == 3 ? QStringLiteral(" /*c*/") : QString());
+             Services->Pages().GetSplitMemo()->Memo().Lines().Assign(right);
+         },
+         [&] { d->HandleEvent(nullptr, evCompareDocuments); }, Holds("Compare")},
         {"XML view",
          [&] { ASSERT_TRUE(openLines(100, QStringLiteral("<a>%1</a>")) != nullptr); },
          [&] { d->HandleViewEvent(nullptr, evToggleXMLPanel, {.I1 = 1}); }, [] { return LoopGuardCount() > 0; }},

@@ -18,6 +18,9 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
 #include <cmath>
 #include <exception>
 #include <functional>
@@ -84,6 +87,25 @@ int OverviewY(int i, float scale)
         return int(std::rint(double(i) * double(scale)));
     return int(std::nearbyint(static_cast<long double>(i) * scale));
 }
+
+// What the threads that write the rows read: the lines and the runs of a
+// search. The one that waits for them holds it, not the frame, which may go
+// while the events run.
+struct TCompareRowSource
+{
+    QStringList Left;
+    QStringList Right;
+    std::vector<TDiffChange> Changes;
+    // Rows a thread writes between two looks at Stop.
+    qsizetype PartRows = 1;
+    // Read now and then by each thread: the rows are not wanted any more.
+    std::atomic<bool> Stop{false};
+};
+
+// Thrown by a thread that writes rows once they are not wanted any more.
+struct TCompareRowsStopped
+{
+};
 
 // The text colour of each row colour the frame writes; none for a row
 // that is the same on both sides.
@@ -153,7 +175,8 @@ void TMemoCompareEditor::StartRows()
 void TMemoCompareEditor::BeginUpdate()
 {
     m_editor.Memo().BeginUpdate();
-    StartRows();
+    if (!m_prepared)
+        StartRows();
     m_building = true;
 }
 
@@ -191,6 +214,7 @@ void TMemoCompareEditor::ClearLines()
 {
     if (m_building)
         StartRows();
+    m_prepared = false;
     m_marks.clear();
     m_editor.ParseItems.clear();
 }
@@ -239,6 +263,20 @@ void TMemoCompareEditor::ReserveLines(qsizetype lines)
     m_marks.reserve(std::size_t(lines));
 }
 
+void TMemoCompareEditor::PrepareRows(TRowRoom&& room, qsizetype rows)
+{
+    // As BeginUpdate, ClearLines, TakeRoom and ReserveLines leave them,
+    // without the editor's lock: its text stays as it is until EndUpdate.
+    m_room = std::move(room.Text);
+    StartRows();
+    m_marks.clear();
+    if (room.Marks.capacity() > m_marks.capacity())
+        m_marks = std::move(room.Marks);
+    m_marks.reserve(std::size_t(rows));
+    m_building = true;
+    m_prepared = true;
+}
+
 // ---------------------------------------------------------------------------
 // TRowRooms
 
@@ -256,10 +294,15 @@ void TRowRooms::Start(const QStringList& left, const QStringList& right, qsizety
     if (least < fromLines)
         return;
     const auto start = [this](std::size_t thread, auto&& work) {
+        m_over.at(thread) = false;
         try {
-            m_threads.at(thread) = std::thread(std::forward<decltype(work)>(work));
+            m_threads.at(thread) = std::thread([this, thread, work = std::forward<decltype(work)>(work)]() mutable {
+                work();
+                m_over[thread] = true;
+            });
         } catch (const std::system_error&) {
             // Written without it: the rows take their room as they go.
+            m_over[thread] = true;
         }
     };
     // Each side's marks and text on threads of their own: the kernel hands
@@ -295,6 +338,11 @@ void TRowRooms::Start(const QStringList& left, const QStringList& right, qsizety
             }
         });
     }
+}
+
+bool TRowRooms::Ready(int side) const
+{
+    return m_over.at(2 * std::size_t(side)) && m_over.at(2 * std::size_t(side) + 1);
 }
 
 TRowRoom TRowRooms::Take(int side)
@@ -385,12 +433,7 @@ void TCompareFrame::InitCompare()
         return;
     m_diff = std::make_unique<TDiff>();
     m_diff->OnDiffProgress = [this](TDiff* sender, int percent) { DiffProgress(sender, percent); };
-    m_diff->Pump = [this] {
-        if (Pump)
-            Pump();
-        if (m_textsUnchanged && !m_textsUnchanged())
-            CancelCompare();
-    };
+    m_diff->Pump = [this] { Step(); };
     m_leftLines.clear();
     m_rightLines.clear();
     // The strips have nowhere to show yet: they stay hidden.
@@ -409,47 +452,179 @@ void TCompareFrame::InitCompare()
 
 void TCompareFrame::DiffProgress(TDiff*, int) {}
 
+// ---------------------------------------------------------------------------
+// A run of the frame's own work: while it is on the stack the frame is
+// comparing, CancelCompare and DoneCompare stop it, and textsUnchanged is
+// asked at every turn. A frame that went inside the pump is not touched.
+
+class TCompareFrame::TRun
+{
+public:
+    TRun(TCompareFrame& frame, std::function<bool()> textsUnchanged) : m_frame(&frame)
+    {
+        frame.m_running = true;
+        frame.m_stopped = false;
+        frame.m_phase = rpIdle;
+        frame.m_textsUnchanged = std::move(textsUnchanged);
+        frame.m_lastPump = 0;
+    }
+    ~TRun()
+    {
+        if (!m_frame)
+            return;
+        m_frame->m_running = false;
+        m_frame->m_phase = rpIdle;
+        m_frame->m_textsUnchanged = nullptr;
+        if (m_frame->m_doneAfterRun)
+            m_frame->FreeCompareObjects();
+    }
+    TRun(const TRun&) = delete;
+    TRun& operator=(const TRun&) = delete;
+
+private:
+    QPointer<TCompareFrame> m_frame;
+};
+
+bool TCompareFrame::Step()
+{
+    const QPointer<TCompareFrame> alive(this);
+    if (Pump)
+        Pump();
+    if (!alive)
+        return false;
+    if (!m_stopped && m_textsUnchanged && !m_textsUnchanged())
+        CancelCompare();
+    return !m_stopped;
+}
+
+bool TCompareFrame::WaitWithTurns(const std::function<bool()>& done)
+{
+    while (!done()) {
+        if (!Step())
+            return false;
+        // The threads end on their own; a look every few milliseconds
+        // costs them nothing.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 bool TCompareFrame::CompareLists(const QStringList& left, const QStringList& right,
                                  std::function<bool()> textsUnchanged)
 {
     InitCompare();
-    if (m_diff->Running())
+    if (Comparing())
         return false;
+    m_diff->ClearChanges();
     m_leftLines = left;
     m_rightLines = right;
+    const TRun run(*this, std::move(textsUnchanged));
+    return Search();
+}
+
+bool TCompareFrame::CompareTexts(TParagraphBuffer left, TParagraphBuffer right, std::function<bool()> textsUnchanged)
+{
+    InitCompare();
+    if (Comparing())
+        return false;
+    m_diff->ClearChanges();
+    m_leftLines.clear();
+    m_rightLines.clear();
+    const TRun run(*this, std::move(textsUnchanged));
+    // Taken into lists of their own first: a frame that goes inside the
+    // pump leaves them to this call.
+    QStringList leftLines;
+    QStringList rightLines;
+    m_phase = rpTakingLines;
+    if (!TakeLines(left, leftLines) || !TakeLines(right, rightLines))
+        return false;
+    m_leftLines = std::move(leftLines);
+    m_rightLines = std::move(rightLines);
+    return Search();
+}
+
+bool TCompareFrame::TakeLines(const TParagraphBuffer& text, QStringList& lines)
+{
+    const qsizetype count = text.ParagraphCount();
+    const qsizetype part = std::max<qsizetype>(PartLines, 1);
+    const qsizetype partUnits = part * kComparePartUnitsALine;
+    lines.reserve(count);
+    while (lines.size() < count) {
+        const qsizetype to = std::min(count, lines.size() + part);
+        qsizetype units = 0;
+        text.VisitForward(lines.size(), [&](qsizetype par, QStringView paragraph) {
+            lines.append(paragraph.toString());
+            units += paragraph.size();
+            return par + 1 < to && units < partUnits;
+        });
+        if (!Step())
+            return false;
+    }
+    return true;
+}
+
+bool TCompareFrame::Search()
+{
     if (m_leftLines.isEmpty() || m_rightLines.isEmpty())
         return false;
     m_rooms.Start(m_leftLines, m_rightLines, RoomFromLines);
-    // The search compares numbers that stand for the lines' texts: two
-    // different lines never count as the same because their hashes agree.
-    const TNumberedLines numbered = NumberLines(m_leftLines, m_rightLines, false, false);
-    m_lastPump = 0;
-    bool result = false;
-    m_textsUnchanged = std::move(textsUnchanged);
     // A frame deleted from inside the pump has let the search go on its own
     // (see the destructor): then nothing of it is touched afterwards.
     const QPointer<TCompareFrame> alive(this);
-    try {
-        result = m_diff->FindChanges(std::span(numbered.Left), std::span(numbered.Right));
-    } catch (...) {
-        if (!alive)
-            throw;
-        m_rooms.Drop();
-        m_textsUnchanged = nullptr;
-        if (m_doneAfterRun)
-            FreeCompareObjects();
-        throw;
-    }
+    // The search compares numbers that stand for the lines' texts: two
+    // different lines never count as the same because their hashes agree.
+    m_phase = rpNumbering;
+    const TNumberedLines numbered =
+        NumberLines(m_leftLines, m_rightLines, false, false, {}, [this] { return Step(); }, PartLines);
     if (!alive)
         return false;
-    m_textsUnchanged = nullptr;
-    if (!result)
+    bool result = false;
+    if (!numbered.Stopped) {
+        m_diff->PartLines = std::int32_t(std::clamp<qsizetype>(PartLines, 1, INT32_MAX));
+        m_phase = rpSearching;
+        try {
+            result = m_diff->FindChanges(std::span(numbered.Left), std::span(numbered.Right));
+        } catch (...) {
+            if (alive)
+                m_rooms.Drop();
+            throw;
+        }
+        if (!alive)
+            return false;
+    }
+    if (!result || m_doneAfterRun) {
         m_rooms.Drop();
-    if (m_doneAfterRun) {
-        FreeCompareObjects();
         return false;
     }
-    return result;
+    return true;
+}
+
+qsizetype TCompareFrame::RowCount() const
+{
+    // As many rows as the left lines and the lines added to them.
+    qsizetype rows = m_leftLines.size();
+    for (const TDiffChange& change : m_diff->Changes())
+        if (change.Kind == dkAdd)
+            rows += change.Count;
+    return rows;
+}
+
+bool TCompareFrame::PrepareRows(ICompareEditor& e1, ICompareEditor& e2, std::function<bool()> textsUnchanged)
+{
+    const int kind = e1.Kind();
+    if ((kind != 1 && kind != 2) || e2.Kind() != kind || !m_diff || !e1.PreparesRows() || !e2.PreparesRows())
+        return true;
+    if (Comparing())
+        return false;
+    const TRun run(*this, std::move(textsUnchanged));
+    m_phase = rpWritingRows;
+    // The room made ready for the rows: its threads may be at work still.
+    if (!WaitWithTurns([this] { return m_rooms.Ready(0) && m_rooms.Ready(1); }))
+        return false;
+    const qsizetype rows = RowCount();
+    e1.PrepareRows(m_rooms.Take(0), rows);
+    e2.PrepareRows(m_rooms.Take(1), rows);
+    return WriteParts(e1, e2, true) && !m_doneAfterRun;
 }
 
 void TCompareFrame::ShowDifferences(ICompareEditor& e1, ICompareEditor& e2)
@@ -488,92 +663,48 @@ void TCompareFrame::ShowDifferences(ICompareEditor& e1, ICompareEditor& e2)
         }
     } release{*this, e1, e2};
 
+    // Rows written before the locks become the texts as the locks go.
+    const bool prepared = e1.RowsPrepared() && e2.RowsPrepared();
     e1.StoreBackup();
     e1.BeginUpdate();
     release.Locked = 1;
-    e1.ClearLines();
+    if (!prepared)
+        e1.ClearLines();
     e2.StoreBackup();
     e2.BeginUpdate();
     release.Locked = 2;
-    e2.ClearLines();
+    if (!prepared)
+        e2.ClearLines();
+    if (prepared)
+        return;
 
-    // As many rows as the left lines and the lines added to them.
-    qsizetype rows = m_leftLines.size();
-    for (const TDiffChange& change : m_diff->Changes())
-        if (change.Kind == dkAdd)
-            rows += change.Count;
+    const qsizetype rows = RowCount();
     e1.TakeRoom(m_rooms.Take(0));
     e2.TakeRoom(m_rooms.Take(1));
     e1.ReserveLines(rows);
     e2.ReserveLines(rows);
-
-    // The rows are written on several threads at once: for each side its
-    // texts (or its whole rows, for an editor that does not take them
-    // apart), and the marks of both sides on one more. Most of what a
-    // million rows cost is memory the kernel hands out page by page, which
-    // several threads get about as many times as fast. The marks of both
-    // sides are written together because each side's notes hold on to the
-    // lines of both: counted by one thread, a line's count is not fought
-    // over. Each thread touches its own editors' rows (or parts of them)
-    // only; all have ended before the locks go.
-    std::vector<std::function<void()>> parts;
-    ICompareEditor* marksOf[2] = {nullptr, nullptr};
-    for (const auto& [editor, leftSide] : {std::pair{&e1, true}, std::pair{&e2, false}}) {
-        ICompareEditor* const target = editor;
-        ICompareEditor* const left = leftSide ? target : nullptr;
-        ICompareEditor* const right = leftSide ? nullptr : target;
-        if (target->TakesRowsApart()) {
-            parts.push_back([this, left, right] { WriteRows(left, right, rpText); });
-            marksOf[leftSide ? 0 : 1] = target;
-        } else {
-            parts.push_back([this, left, right] { WriteRows(left, right, rpWhole); });
-        }
-    }
-    if (marksOf[0] || marksOf[1])
-        parts.push_back([this, marksOf] { WriteRows(marksOf[0], marksOf[1], rpMarks); });
-    std::vector<std::exception_ptr> failures(parts.size());
-    std::vector<std::thread> threads;
-    struct TJoin
-    {
-        std::vector<std::thread>& Threads;
-        ~TJoin()
-        {
-            for (std::thread& thread : Threads)
-                thread.join();
-        }
-    };
-    {
-        const TJoin join{threads};
-        const auto run = [&parts, &failures](std::size_t i) {
-            try {
-                parts[i]();
-            } catch (...) {
-                failures[i] = std::current_exception();
-            }
-        };
-        // A part whose thread cannot start is written here, after the first.
-        std::vector<std::size_t> here{0};
-        for (std::size_t i = 1; i < parts.size(); ++i) {
-            try {
-                threads.emplace_back(run, i);
-            } catch (const std::system_error&) {
-                here.push_back(i);
-            }
-        }
-        for (const std::size_t i : here)
-            run(i);
-    }
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
+    WriteParts(e1, e2, false);
 }
 
-void TCompareFrame::WriteRows(ICompareEditor* left, ICompareEditor* right, TRowPart part) const
+namespace {
+
+// Which of a row a thread writes: the whole row, or its text or its mark
+// only.
+enum class TCompareRowPart
+{
+    Whole,
+    Text,
+    Marks,
+};
+
+// Appends rows from the runs to the sides given (the other is null).
+void WriteCompareRows(const TCompareRowSource& source, ICompareEditor* left, ICompareEditor* right,
+                      TCompareRowPart part)
 {
     // The lines are read in place, not copied: the other threads read them
     // as well, and a copy would write to the line.
-    const QStringList& leftLines = m_leftLines;
-    const QStringList& rightLines = m_rightLines;
+    const QStringList& leftLines = source.Left;
+    const QStringList& rightLines = source.Right;
     const QString none;
     const auto leftAt = [&](qsizetype i) -> const QString& {
         return i >= 0 && i < leftLines.size() ? leftLines[i] : none;
@@ -592,18 +723,28 @@ void TCompareFrame::WriteRows(ICompareEditor* left, ICompareEditor* right, TRowP
         if (editor)
             sides.push_back({editor, leftSide, editor->IsSplit()});
 
+    // Now and then a look whether the rows are still wanted.
+    qsizetype beforeLook = source.PartRows;
+    const auto look = [&] {
+        if (--beforeLook > 0)
+            return;
+        beforeLook = source.PartRows;
+        if (source.Stop.load(std::memory_order_relaxed))
+            throw TCompareRowsStopped{};
+    };
     // A row with its mark, whole or the mark alone.
     const auto put = [part](const TSide& side, const QString& text, TLineObj&& mark) {
-        if (part == rpWhole)
+        if (part == TCompareRowPart::Whole)
             side.Editor->AppendLine(text, std::move(mark));
         else
             side.Editor->AppendMark(std::move(mark));
     };
     // A row the two sides share.
     const auto same = [&](int l, int r) {
+        look();
         for (const TSide& side : sides) {
             const QString& text = side.Left ? leftAt(l) : rightAt(r);
-            if (part == rpText)
+            if (part == TCompareRowPart::Text)
                 side.Editor->AppendText(text, clWindow, false);
             else
                 put(side, text, TLineObj{.MarkColor = std::uint32_t(clWindow), .LineNumber = (side.Left ? l : r) + 1});
@@ -615,9 +756,10 @@ void TCompareFrame::WriteRows(ICompareEditor* left, ICompareEditor* right, TRowP
     // holds on to both lines, which every thread would then count at once.
     const auto noted = [&](const QString& leftText, const QString& rightText, TColor color, int leftNumber,
                            int rightNumber) {
+        look();
         for (const TSide& side : sides) {
             const QString& text = side.Left ? leftText : rightText;
-            if (part == rpText) {
+            if (part == TCompareRowPart::Text) {
                 side.Editor->AppendText(text, RowColor(side.Split, color), RowNoted(leftText, rightText));
                 continue;
             }
@@ -629,7 +771,7 @@ void TCompareFrame::WriteRows(ICompareEditor* left, ICompareEditor* right, TRowP
 
     int l = 0;
     int r = 0;
-    for (const TDiffChange& change : m_diff->Changes()) {
+    for (const TDiffChange& change : source.Changes) {
         while (l < change.LeftIndex)
             same(l++, r++);
         switch (change.Kind) {
@@ -655,9 +797,99 @@ void TCompareFrame::WriteRows(ICompareEditor* left, ICompareEditor* right, TRowP
     }
     while (l < leftLines.size())
         same(l++, r++);
-    if (part != rpMarks)
+    if (part != TCompareRowPart::Marks)
         for (const TSide& side : sides)
             side.Editor->LinesDone();
+}
+
+} // namespace
+
+bool TCompareFrame::WriteParts(ICompareEditor& e1, ICompareEditor& e2, bool withTurns)
+{
+    // The rows are written on several threads at once: for each side its
+    // texts (or its whole rows, for an editor that does not take them
+    // apart), and the marks of both sides on one more. Most of what a
+    // million rows cost is memory the kernel hands out page by page, which
+    // several threads get about as many times as fast. The marks of both
+    // sides are written together because each side's notes hold on to the
+    // lines of both: counted by one thread, a line's count is not fought
+    // over. Each thread touches its own editors' rows (or parts of them)
+    // only; all have ended before this returns.
+    auto source = std::make_shared<TCompareRowSource>();
+    source->Left = m_leftLines;
+    source->Right = m_rightLines;
+    source->Changes = m_diff->Changes();
+    source->PartRows = std::max<qsizetype>(PartLines, 1);
+    std::vector<std::function<void()>> parts;
+    ICompareEditor* marksOf[2] = {nullptr, nullptr};
+    for (const auto& [editor, leftSide] : {std::pair{&e1, true}, std::pair{&e2, false}}) {
+        ICompareEditor* const target = editor;
+        ICompareEditor* const left = leftSide ? target : nullptr;
+        ICompareEditor* const right = leftSide ? nullptr : target;
+        if (target->TakesRowsApart()) {
+            parts.push_back([source, left, right] { WriteCompareRows(*source, left, right, TCompareRowPart::Text); });
+            marksOf[leftSide ? 0 : 1] = target;
+        } else {
+            parts.push_back([source, left, right] { WriteCompareRows(*source, left, right, TCompareRowPart::Whole); });
+        }
+    }
+    if (marksOf[0] || marksOf[1])
+        parts.push_back(
+            [source, marksOf] { WriteCompareRows(*source, marksOf[0], marksOf[1], TCompareRowPart::Marks); });
+    std::vector<std::exception_ptr> failures(parts.size());
+    std::atomic<std::size_t> over{0};
+    std::vector<std::thread> threads;
+    struct TJoin
+    {
+        std::vector<std::thread>& Threads;
+        std::atomic<bool>& Stop;
+        ~TJoin()
+        {
+            // Whatever way this ends, no thread is left writing.
+            if (std::uncaught_exceptions() > 0)
+                Stop = true;
+            for (std::thread& thread : Threads)
+                thread.join();
+        }
+    };
+    bool stopped = false;
+    {
+        const TJoin join{threads, source->Stop};
+        const auto run = [&parts, &failures, &over](std::size_t i) {
+            try {
+                parts[i]();
+            } catch (const TCompareRowsStopped&) {
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+            ++over;
+        };
+        // Without turns, the first part is written here; a part whose
+        // thread cannot start is written here too.
+        std::vector<std::size_t> here;
+        if (!withTurns)
+            here.push_back(0);
+        for (std::size_t i = withTurns ? 0 : 1; i < parts.size(); ++i) {
+            try {
+                threads.emplace_back(run, i);
+            } catch (const std::system_error&) {
+                here.push_back(i);
+            }
+        }
+        for (const std::size_t i : here)
+            run(i);
+        if (withTurns && !WaitWithTurns([&over, &parts] { return over == parts.size(); })) {
+            stopped = true;
+            source->Stop = true;
+        }
+    }
+    if (stopped)
+        return false;
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+    // A last look at a cancel that came as the rows were done.
+    return !withTurns || Step();
 }
 
 void TCompareFrame::AddLineNote(ICompareEditor& editor, const QString& leftText, const QString& rightText, TColor color)
@@ -724,6 +956,7 @@ void TCompareFrame::CancelCompare()
 {
     if (!m_diff)
         return;
+    m_stopped = true;
     m_diff->CancelRun();
     m_rooms.Drop();
     if (OnCancelled)
@@ -788,9 +1021,10 @@ void TCompareFrame::DoneCompare()
 {
     if (!m_diff)
         return;
-    if (m_diff->Running()) {
+    if (Comparing()) {
         // Freed once the run has stopped, by the compare that runs it.
         m_doneAfterRun = true;
+        m_stopped = true;
         m_diff->CancelRun();
         return;
     }

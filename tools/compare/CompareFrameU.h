@@ -6,8 +6,11 @@
 // number in its document, notes), and draws an overview picture with one
 // mark per marked row.
 //
-// All of it runs on the user-interface thread; the search hands the event
-// loop a turn now and then (Pump), through which CancelCompare arrives.
+// It runs on the user-interface thread, and lets the events run all along:
+// the lines are read, hashed, numbered and searched a part at a time, with a
+// turn of the event loop (Pump) between the parts, and the rows are written
+// on threads of their own while the pump turns. CancelCompare arrives
+// through the pump and stops the work at the next part.
 
 #include "core/constants/BrnConstU.h"
 #include "platform/memo/BlockText.h"
@@ -74,6 +77,15 @@ public:
     virtual void ReserveLines(qsizetype) {}
     // Told after the last line, on the thread that appended the lines.
     virtual void LinesDone() {}
+    // An editor that keeps its rows aside until EndUpdate may be given them
+    // before anything else of the compare happens to it (TCompareFrame::
+    // PrepareRows): PrepareRows hands it the room and the count of rows
+    // (in place of TakeRoom and ReserveLines), the rows follow, and
+    // ShowDifferences then takes its lock and hands them over. Dropped
+    // unshown, they change nothing of the editor.
+    virtual bool PreparesRows() const { return false; }
+    virtual void PrepareRows(TRowRoom&&, qsizetype /*rows*/) {}
+    virtual bool RowsPrepared() const { return false; }
     // An editor that takes a line's text and its mark apart is given them
     // on two threads at once: AppendText (and then LinesDone) on one,
     // AppendMark on the other, each for every line in order, in place of
@@ -112,6 +124,9 @@ public:
     bool TakesRowsApart() const override { return true; }
     void AppendText(const QString& text, TColor markColor, bool noted) override;
     void AppendMark(TLineObj mark) override;
+    bool PreparesRows() const override { return true; }
+    void PrepareRows(TRowRoom&& room, qsizetype rows) override;
+    bool RowsPrepared() const override { return m_prepared; }
 
 private:
     void StartRows();
@@ -128,6 +143,7 @@ private:
     qsizetype m_rowCount = 0;
     bool m_ansi = false;
     bool m_building = false;
+    bool m_prepared = false; // the rows were written before the lock
 };
 
 class TComparePaintBox;
@@ -151,6 +167,8 @@ public:
     // rows are its lines and empty fillers). A side whose room cannot be
     // had, or whose thread cannot start, gets none or less.
     void Start(const QStringList& left, const QStringList& right, qsizetype fromLines);
+    // Whether a side's threads are over, so that Take waits for nothing.
+    bool Ready(int side) const;
     // A side's room (0 the left one); waits for its thread.
     TRowRoom Take(int side);
     // Stops the threads at once and lets the room go.
@@ -163,6 +181,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::array<TRowRoom, 2> m_rooms;
     std::array<std::thread, 4> m_threads; // each side's marks and text
+    std::array<std::atomic<bool>, 4> m_over{{{true}, {true}, {true}, {true}}}; // each thread is over
 };
 
 class TCompareFrame : public QWidget
@@ -180,14 +199,38 @@ public:
     // Hashes both lists and runs the search. False for a side without lines,
     // a cancelled run, or while a run is already under way (a compare
     // started from inside the pump). Given textsUnchanged, it is asked after
-    // every turn the search hands the event loop: false, a text the lists
-    // were taken from has changed meanwhile, and the search is cancelled
+    // every turn the run hands the event loop: false, a text the lists
+    // were taken from has changed meanwhile, and the run is cancelled
     // (its result would show lines that are no longer there).
     bool CompareLists(const QStringList& left, const QStringList& right,
                       std::function<bool()> textsUnchanged = {});
-    bool Comparing() const { return m_diff && m_diff->Running(); }
-    // Rewrites both editors from the runs, row for row. An exception while
-    // rewriting still draws the overview and releases both update locks.
+    // The same for two texts, whose lines are taken a part at a time (a copy
+    // of a text shares its blocks: the editors may go on meanwhile).
+    bool CompareTexts(TParagraphBuffer left, TParagraphBuffer right, std::function<bool()> textsUnchanged = {});
+    // From the first line taken to the last row written, and while a search
+    // runs.
+    bool Comparing() const { return m_running || (m_diff && m_diff->Running()); }
+    // What the run on the stack is at; its turns of the pump come in this
+    // order.
+    enum TRunPhase
+    {
+        rpIdle,
+        rpTakingLines,
+        rpNumbering, // hashing and numbering the lines
+        rpSearching, // setting aside, searching, building the runs
+        rpWritingRows,
+    };
+    TRunPhase RunPhase() const { return m_phase; }
+    // Writes the rows of both editors from the runs while the event loop has
+    // its turns, when both keep them aside until their lock goes
+    // (ICompareEditor::PreparesRows); nothing, and true, otherwise. False
+    // when the run was stopped meanwhile (CancelCompare, textsUnchanged,
+    // DoneCompare): nothing of the editors has changed, and the rows written
+    // go with them.
+    bool PrepareRows(ICompareEditor& left, ICompareEditor& right, std::function<bool()> textsUnchanged = {});
+    // Rewrites both editors from the runs, row for row (or with the rows
+    // PrepareRows wrote). An exception while rewriting still draws the
+    // overview and releases both update locks.
     // The editors' rows are appended on several threads at once: one for
     // each editor, or, for editors that take them apart
     // (ICompareEditor::TakesRowsApart), one for each one's texts and one for
@@ -196,7 +239,8 @@ public:
     void ShowDifferences(ICompareEditor& left, ICompareEditor& right);
     void AddLineNote(ICompareEditor& editor, const QString& leftText, const QString& rightText, TColor color);
     void DrawOverview(ICompareEditor& left, ICompareEditor& right);
-    // Stops a running search and tells the dispatcher (OnCancelled).
+    // Stops a running comparison at its next part and tells the dispatcher
+    // (OnCancelled).
     void CancelCompare();
     // Lets go the room made ready for the rows of a search whose rows will
     // not be written (ShowDifferences takes it, a cancel lets it go).
@@ -225,9 +269,14 @@ public:
     std::function<void()> OnCancelled;
     // Called after the bar's own close button hid it.
     std::function<void()> OnBarClosed;
-    // Run at every step of the search; the default hands the event loop a
-    // turn at most every 30 ms.
+    // Run at every step of the search, after every part of the lines, and
+    // while the rows are written; the default hands the event loop a turn at
+    // most every 30 ms.
     std::function<void()> Pump;
+    // The lines taken, hashed, numbered, set aside or turned into runs
+    // between two turns of the pump; the rows a thread writes between two
+    // looks whether they are still wanted.
+    qsizetype PartLines = 4096;
     // The height the overview is scaled to; 0: the screen's.
     int OverviewHeight = 0;
     // Lists shorter than this get no room for their rows made ready while
@@ -265,21 +314,29 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    class TRun;
+
     void DefaultPump();
     void FreeCompareObjects();
-    // Appends rows from the runs to the sides given (the other is null):
-    // whole, or their texts or their marks only.
-    enum TRowPart
-    {
-        rpWhole,
-        rpText,
-        rpMarks,
-    };
-    void WriteRows(ICompareEditor* left, ICompareEditor* right, TRowPart part) const;
+    // The pump, then whether the run goes on: false once it was stopped, or
+    // once the frame went inside the pump (then nothing of it is touched).
+    bool Step();
+    bool Search();
+    bool TakeLines(const TParagraphBuffer& text, QStringList& lines);
+    // Waits for done, with the pump's turns meanwhile; false once stopped.
+    bool WaitWithTurns(const std::function<bool()>& done);
+    qsizetype RowCount() const;
+    // Writes the rows on threads, one for each part (a part whose thread
+    // cannot start is written here). With turns of the pump while they run
+    // when asked: then false once stopped, the threads told so and over.
+    bool WriteParts(ICompareEditor& e1, ICompareEditor& e2, bool withTurns);
 
     std::unique_ptr<TDiff> m_diff;
     TRowRooms m_rooms; // from a search's start to its rows
     std::function<bool()> m_textsUnchanged; // during a run
+    bool m_running = false; // a run of the frame's own is on the stack
+    bool m_stopped = false; // the run on the stack was asked to stop
+    TRunPhase m_phase = rpIdle;
     QStringList m_leftLines;
     QStringList m_rightLines;
     QPointer<QWidget> m_strip3;

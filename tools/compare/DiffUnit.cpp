@@ -5,28 +5,30 @@
 namespace {
 
 // The hashes of one side, asked whether a line of the other side occurs
-// there: open addressing, the table at most half full.
+// there: open addressing, the table at most half full of the count given.
 class TDiffHashSet
 {
 public:
-    explicit TDiffHashSet(std::span<const std::uint32_t> values)
+    explicit TDiffHashSet(std::size_t count)
     {
         int bits = 4;
-        while ((std::size_t(1) << bits) < values.size() * 2)
+        while ((std::size_t(1) << bits) < count * 2)
             ++bits;
         m_shift = 64 - bits;
         m_mask = (std::size_t(1) << bits) - 1;
         m_slots.assign(std::size_t(1) << bits, kFree);
-        for (const std::uint32_t value : values) {
-            if (value == kFree) {
-                m_holdsFree = true;
-                continue;
-            }
-            std::size_t slot = Slot(value);
-            while (m_slots[slot] != kFree && m_slots[slot] != value)
-                slot = (slot + 1) & m_mask;
-            m_slots[slot] = value;
+    }
+
+    void Add(std::uint32_t value)
+    {
+        if (value == kFree) {
+            m_holdsFree = true;
+            return;
         }
+        std::size_t slot = Slot(value);
+        while (m_slots[slot] != kFree && m_slots[slot] != value)
+            slot = (slot + 1) & m_mask;
+        m_slots[slot] = value;
     }
 
     bool Contains(std::uint32_t value) const
@@ -121,22 +123,37 @@ bool TDiff::FindChanges(THashArray left, THashArray right)
     // none of: those are added or deleted whatever the search finds.
     const std::span<const std::uint32_t> leftMiddle(leftLines + first, std::size_t(leftEnd - first));
     const std::span<const std::uint32_t> rightMiddle(rightLines + first, std::size_t(rightEnd - first));
+    // A part at a time, with a step after each; false once cancelled.
+    const std::size_t part = std::size_t(std::max(PartLines, 1));
     const auto select = [&](std::span<const std::uint32_t> side, std::span<const std::uint32_t> other,
                             std::vector<std::uint32_t>& searched, std::vector<std::int32_t>& lines,
                             std::vector<std::uint8_t>& kept) {
         kept.assign(side.size(), 0);
         std::optional<TDiffHashSet> otherHashes;
-        if (SetAsideOneSidedLines && !side.empty())
-            otherHashes.emplace(other);
-        for (std::size_t i = 0; i < side.size(); ++i)
-            if (!otherHashes || otherHashes->Contains(side[i])) {
-                searched.push_back(side[i]);
-                lines.push_back(first + std::int32_t(i));
-                kept[i] = 1;
+        if (SetAsideOneSidedLines && !side.empty()) {
+            otherHashes.emplace(other.size());
+            for (std::size_t from = 0; from < other.size(); from += part) {
+                for (const std::uint32_t value : other.subspan(from, std::min(part, other.size() - from)))
+                    otherHashes->Add(value);
+                if (!Step())
+                    return false;
             }
+        }
+        for (std::size_t from = 0; from < side.size(); from += part) {
+            for (std::size_t i = from; i < std::min(side.size(), from + part); ++i)
+                if (!otherHashes || otherHashes->Contains(side[i])) {
+                    searched.push_back(side[i]);
+                    lines.push_back(first + std::int32_t(i));
+                    kept[i] = 1;
+                }
+            if (!Step())
+                return false;
+        }
+        return true;
     };
-    select(leftMiddle, rightMiddle, m_leftSearched, m_leftLine, m_leftKept);
-    select(rightMiddle, leftMiddle, m_rightSearched, m_rightLine, m_rightKept);
+    if (!select(leftMiddle, rightMiddle, m_leftSearched, m_leftLine, m_leftKept) ||
+        !select(rightMiddle, leftMiddle, m_rightSearched, m_rightLine, m_rightKept))
+        return false;
 
     const std::int32_t leftCount = std::int32_t(m_leftSearched.size());
     const std::int32_t rightCount = std::int32_t(m_rightSearched.size());
@@ -168,20 +185,35 @@ bool TDiff::FindChanges(THashArray left, THashArray right)
         result = CompareBox(searchedFirst, searchedFirst, leftSearchedEnd, rightSearchedEnd);
     if (!result)
         return false;
-    BuildRuns(leftEnd, rightEnd);
+    if (!BuildRuns(leftEnd, rightEnd)) {
+        // Cancelled half-way: none of the runs.
+        m_changes.clear();
+        m_pendingAdd.reset();
+        m_pendingDelete.reset();
+        m_pendingModify.reset();
+        return false;
+    }
     FlushAdd();
     FlushDelete();
     return true;
 }
 
-void TDiff::BuildRuns(std::int32_t leftEnd, std::int32_t rightEnd)
+bool TDiff::BuildRuns(std::int32_t leftEnd, std::int32_t rightEnd)
 {
     // The kept lines of both sides pair up in order; between two pairs the
     // right lines are added before the first left line, and the left lines
-    // deleted, the first of each side as modified ones.
+    // deleted, the first of each side as modified ones. Every PartLines
+    // lines of either side, a step.
+    const std::int64_t part = std::max(PartLines, 1);
+    std::int64_t nextStep = std::int64_t(m_first) * 2 + part;
     std::int32_t x = m_first;
     std::int32_t y = m_first;
     for (;;) {
+        if (std::int64_t(x) + y >= nextStep) {
+            if (!Step())
+                return false;
+            nextStep = std::int64_t(x) + y + part;
+        }
         const std::int32_t gapLeft = x;
         const std::int32_t gapRight = y;
         while (x < leftEnd && !m_leftKept[std::size_t(x - m_first)])
@@ -199,7 +231,7 @@ void TDiff::BuildRuns(std::int32_t leftEnd, std::int32_t rightEnd)
                 RecordAdd(leftEnd, y);
             for (; x < leftEnd; ++x)
                 RecordDelete(x);
-            return;
+            return true;
         }
         ++x;
         ++y;

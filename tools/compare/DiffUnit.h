@@ -15,9 +15,10 @@
 // script found for the rest, with those lines added or deleted, is still a
 // shortest one.
 //
-// A run stays on the user-interface thread: at every step of every box it
-// calls Pump, through which the window goes on handling events (and through
-// which CancelRun arrives), and it reports progress about once a second.
+// A run stays on the user-interface thread: at every step of every box, and
+// after every PartLines lines it sets aside or turns into runs, it calls
+// Pump, through which the window goes on handling events (and through which
+// CancelRun arrives), and it reports progress about once a second.
 
 #include <QElapsedTimer>
 
@@ -85,6 +86,9 @@ public:
     // script is as short, the run far longer where most lines differ. Kept
     // to check the one against the other.
     bool SetAsideOneSidedLines = true;
+    // The lines set aside, or turned into runs, between two steps: a part of
+    // a million lines leaves the window still for a while.
+    std::int32_t PartLines = 4096;
 
 private:
     bool CompareBox(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
@@ -95,8 +99,9 @@ private:
     // left line deleted. The rest of both sides is matched in order.
     void Added(std::int32_t y) { m_rightKept[std::size_t(m_rightLine[std::size_t(y)] - m_first)] = 0; }
     void Deleted(std::int32_t x) { m_leftKept[std::size_t(m_leftLine[std::size_t(x)] - m_first)] = 0; }
-    // The runs of the whole sides, from the lines kept on each.
-    void BuildRuns(std::int32_t leftEnd, std::int32_t rightEnd);
+    // The runs of the whole sides, from the lines kept on each; false when
+    // the run was cancelled meanwhile.
+    bool BuildRuns(std::int32_t leftEnd, std::int32_t rightEnd);
     void RecordAdd(std::int32_t x, std::int32_t y);
     void RecordDelete(std::int32_t x);
     void FlushModify();

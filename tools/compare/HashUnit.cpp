@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -106,18 +107,27 @@ public:
         m_slots.assign(std::size_t(1) << bits, TSlot{});
     }
 
-    // Turns the hashes of the lines into their numbers. The table is far
-    // larger than the caches: the slot of a line some lines ahead is asked
-    // for while this one is looked up.
-    void Number(std::vector<std::uint32_t>& values, std::uint32_t first)
+    // Turns the hashes of the lines into their numbers, a part at a time,
+    // asking carryOn (when given) after each; false, once it says stop. The
+    // table is far larger than the caches: the slot of a line some lines
+    // ahead is asked for while this one is looked up.
+    bool Number(std::vector<std::uint32_t>& values, std::uint32_t first, const std::function<bool()>& carryOn,
+                std::size_t partLines)
     {
         constexpr std::size_t kAhead = 16;
         const std::size_t count = values.size();
-        for (std::size_t i = 0; i < count; ++i) {
-            if (i + kAhead < count)
-                __builtin_prefetch(&m_slots[Slot(values[i + kAhead])]);
-            values[i] = Lookup(values[i], first + std::uint32_t(i));
+        for (std::size_t from = 0; from < count;) {
+            const std::size_t to = carryOn ? std::min(count, from + partLines) : count;
+            for (std::size_t i = from; i < to; ++i) {
+                if (i + kAhead < count)
+                    __builtin_prefetch(&m_slots[Slot(values[i + kAhead])]);
+                values[i] = Lookup(values[i], first + std::uint32_t(i));
+            }
+            from = to;
+            if (carryOn && !carryOn())
+                return false;
         }
+        return true;
     }
 
 private:
@@ -180,18 +190,35 @@ bool SameLine(QStringView a, QStringView b, bool ignoreCase, bool ignoreBlanks)
 }
 
 TNumberedLines NumberLines(const QStringList& left, const QStringList& right, bool ignoreCase, bool ignoreBlanks,
-                           const TLineHashFunction& hash)
+                           const TLineHashFunction& hash, const std::function<bool()>& carryOn, qsizetype partLines)
 {
     // Hashed first, numbered then: the numbering looks ahead.
     TNumberedLines numbered;
+    const qsizetype part = std::max<qsizetype>(partLines, 1);
+    const auto stopped = [&numbered] {
+        numbered = TNumberedLines{.Stopped = true};
+        return numbered;
+    };
     for (const auto& [lines, values] : {std::pair{&left, &numbered.Left}, std::pair{&right, &numbered.Right}}) {
-        values->resize(std::size_t(lines->size()));
+        const qsizetype count = lines->size();
+        values->resize(std::size_t(count));
         std::uint32_t* value = values->data();
-        for (const QString& line : *lines)
-            *value++ = hash ? hash(line) : LineCRC32(line, ignoreCase, ignoreBlanks);
+        const qsizetype partUnits = part * kComparePartUnitsALine;
+        for (qsizetype i = 0; i < count;) {
+            const qsizetype to = carryOn ? std::min(count, i + part) : count;
+            for (qsizetype units = 0; i < to && units < partUnits; ++i) {
+                const QString& line = (*lines)[i];
+                *value++ = hash ? hash(line) : LineCRC32(line, ignoreCase, ignoreBlanks);
+                if (carryOn)
+                    units += line.size();
+            }
+            if (carryOn && !carryOn())
+                return stopped();
+        }
     }
     TLineNumbering numbering(left, right, ignoreCase, ignoreBlanks);
-    numbering.Number(numbered.Left, 0);
-    numbering.Number(numbered.Right, std::uint32_t(left.size()));
+    if (!numbering.Number(numbered.Left, 0, carryOn, std::size_t(part)) ||
+        !numbering.Number(numbered.Right, std::uint32_t(left.size()), carryOn, std::size_t(part)))
+        return stopped();
     return numbered;
 }

@@ -889,71 +889,117 @@ TEST_F(KeysXTest, AClickKeepsItsPlaceBehindTheKeysTypedBeforeIt)
     }
 }
 
-// The comparison's Cancel in the status bar stops a long comparison at once:
-// the click is the work's own, as a progress window's are. The keys typed
-// meanwhile wait for the comparison's end, as they do for any work that
-// holds the input, and run after it.
+// The comparison's Cancel in the status bar stops a long comparison at once,
+// from its first moment on: the click is the work's own, as a progress
+// window's are. The keys typed meanwhile wait for the comparison's end, as
+// they do for any work that holds the input, and run after it. Both texts
+// are as they were, and no result is drawn.
 TEST_F(KeysXTest, TheComparisonsCancelStopsItAtOnce)
 {
     if (!Ready())
         GTEST_SKIP() << "needs xdotool and an X server";
-    // A text against a shuffled copy of it: a long search, made longer by a
-    // pump that takes its time, so that nothing but the Cancel ends it soon.
-    QStringList lines;
-    for (int i = 0; i < 20000; ++i)
-        lines << QStringLiteral("line %1 of the text").arg(i);
-    TBrnCustomMemo* editor = OpenSlow(QStringLiteral("compared.txt"), lines.join(u'\n').toUtf8() + '\n');
-    ASSERT_TRUE(editor);
-    Services->Dispatcher().HandleViewEvent(nullptr, evSplitVertical);
-    IEditorAccess* splitAccess = Services->Dispatcher().Pages().SplitEditor();
-    TBrnCustomMemo* split = splitAccess ? MemoOf(splitAccess->Object()) : nullptr;
-    ASSERT_TRUE(split);
-    QStringList shuffled = lines;
-    QRandomGenerator random(7);
-    std::shuffle(shuffled.begin(), shuffled.end(), random);
-    split->Memo().Lines().Assign(shuffled);
-    editor->Memo().setFocus();
-    TCompareFrame* frame = Window->CompareFrame_;
-    ASSERT_TRUE(frame);
-    frame->Pump = [frame, pump = frame->Pump] {
-        QThread::msleep(2);
-        if (pump)
-            pump();
+    struct TRow
+    {
+        const char* What;
+        // The split view's lines, made from the document's.
+        std::function<QStringList(QStringList)> Other;
+        // Clicked as the comparison starts, not once its search runs.
+        bool AtOnce;
     };
-    auto* cancel = Window->findChild<QToolButton*>(QStringLiteral("ReBtn"));
-    ASSERT_TRUE(cancel);
-    // From inside the comparison, once its Cancel shows: an x, then a click
-    // on the Cancel. Should the click wait, the test ends the search itself
-    // a while later (left to itself it runs for minutes).
-    QTimer watch;
-    bool clicked = false;
-    bool waited = false;
-    QElapsedTimer sinceClick;
-    watch.callOnTimeout([&] {
-        if (!frame->Comparing() || !cancel->isVisible())
-            return;
-        if (!clicked) {
+    const TRow rows[] = {
+        // The same lines shuffled: a long search, made longer by a pump that
+        // takes its time, so that nothing but the Cancel ends it soon.
+        {"during the search",
+         [](QStringList lines) {
+             QRandomGenerator random(7);
+             std::shuffle(lines.begin(), lines.end(), random);
+             return lines;
+         },
+         false},
+        // One line in ten changed: lines of one side only, which leave the
+        // search nothing to walk. Clicked with the command, the click comes
+        // as the texts are taken, the pump slower still.
+        {"as it starts",
+         [](QStringList lines) {
+             for (qsizetype i = 3; i < lines.size(); i += 10)
+                 lines[i] += QStringLiteral(" /*c*/");
+             return lines;
+         },
+         true},
+    };
+    int serial = 0;
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.What);
+        QStringList lines;
+        for (int i = 0; i < 20000; ++i)
+            lines << QStringLiteral("line %1 of the text").arg(i);
+        TBrnCustomMemo* editor =
+            OpenSlow(QStringLiteral("compared%1.txt").arg(serial++), lines.join(u'\n').toUtf8() + '\n');
+        ASSERT_TRUE(editor);
+        Services->Dispatcher().HandleViewEvent(nullptr, evSplitVertical);
+        IEditorAccess* splitAccess = Services->Dispatcher().Pages().SplitEditor();
+        TBrnCustomMemo* split = splitAccess ? MemoOf(splitAccess->Object()) : nullptr;
+        ASSERT_TRUE(split);
+        const QStringList other = row.Other(lines);
+        split->Memo().Lines().Assign(other);
+        const QString text = editor->Memo().Text();
+        editor->Memo().setFocus();
+        TCompareFrame* frame = Window->CompareFrame_;
+        ASSERT_TRUE(frame);
+        const std::function<void()> pump = frame->Pump;
+        frame->Pump = [pump, slow = row.AtOnce ? 20 : 2] {
+            QThread::msleep(slow);
+            if (pump)
+                pump();
+        };
+        auto* cancel = Window->findChild<QToolButton*>(QStringLiteral("ReBtn"));
+        ASSERT_TRUE(cancel);
+        // From inside the comparison, once its search runs (or as it
+        // starts): an x, then a click on the Cancel. Should the click wait,
+        // the test ends the comparison itself a while later (left to itself
+        // it runs for a minute).
+        QTimer watch;
+        bool clicked = false;
+        bool waited = false;
+        QElapsedTimer sinceClick;
+        const auto click = [&] {
             clicked = true;
             sinceClick.start();
             const QPoint at = cancel->mapToGlobal(cancel->rect().center());
             KeysLater({}, QStringLiteral("key x mousemove %1 %2 click 1").arg(at.x()).arg(at.y()));
-        } else if (!waited && sinceClick.elapsed() > 10000) {
-            waited = true;
-            frame->CancelCompare();
-        }
-    });
-    watch.start(10);
-    QTimer::singleShot(0, Window.get(), [this] { Services->Dispatcher().HandleEvent(nullptr, evCompareDocuments); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clicked && !frame->Comparing(); }, 30000));
-    watch.stop();
-    EXPECT_FALSE(waited) << "the click waited for the search";
-    ASSERT_TRUE(AllOver());
-    EXPECT_TRUE(Services->Dispatcher().State().CompareCancelled);
-    EXPECT_FALSE(cancel->isVisible());
-    // The x waited for the comparison's end, and went into the document.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->Memo().Paragraph(0) == u"xline 0 of the text"; }, 5000))
-        << editor->Memo().Paragraph(0).toStdString();
-    EXPECT_EQ(split->Memo().Lines().ToStringList(), shuffled);
+        };
+        watch.callOnTimeout([&] {
+            if (!frame->Comparing() || !cancel->isVisible() ||
+                (!clicked && !(frame->Diff() && frame->Diff()->Running())))
+                return;
+            if (!clicked) {
+                click();
+            } else if (!waited && sinceClick.elapsed() > 10000) {
+                waited = true;
+                frame->CancelCompare();
+            }
+        });
+        watch.start(10);
+        QTimer::singleShot(0, Window.get(), [&] {
+            if (row.AtOnce)
+                click();
+            Services->Dispatcher().HandleEvent(nullptr, evCompareDocuments);
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clicked && !frame->Comparing(); }, 30000));
+        watch.stop();
+        frame->Pump = pump;
+        EXPECT_FALSE(waited) << "the click waited for the comparison";
+        ASSERT_TRUE(AllOver());
+        EXPECT_TRUE(Services->Dispatcher().State().CompareCancelled);
+        EXPECT_FALSE(cancel->isVisible());
+        EXPECT_FALSE(editor->CompareMode);
+        EXPECT_FALSE(split->CompareMode);
+        // The x waited for the comparison's end, and went into the document.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor->Memo().Text() == QStringLiteral("x") + text; }, 5000))
+            << editor->Memo().Paragraph(0).toStdString();
+        EXPECT_TRUE(split->Memo().Lines().ToStringList() == other);
+        EXPECT_TRUE(editor->ParseItems.empty() && split->ParseItems.empty());
+    }
 }
 
 // Each notch of the wheel scrolls once, however fast the notches come, and

@@ -8,7 +8,12 @@
 
 #include <QLineEdit>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -47,6 +52,89 @@ public:
     int Appends = 0;
     int ThrowOnAppend = 0;
 };
+
+// An editor that keeps its rows aside until its lock goes, as the program's
+// do: they may be written before anything else of the compare happens to it.
+// Each row takes a while when asked to.
+class TFakePreparingEditor : public TFakeCompareEditor
+{
+public:
+    using TFakeCompareEditor::TFakeCompareEditor;
+
+    bool PreparesRows() const override { return true; }
+    void PrepareRows(TRowRoom&&, qsizetype rows) override
+    {
+        Prepared = true;
+        PreparedRows = rows;
+    }
+    bool RowsPrepared() const override { return Prepared; }
+    void AppendLine(const QString& text, TLineObj mark) override
+    {
+        if (Locks > 0)
+            ++AppendedUnderLock;
+        if (AppendDelay.count() > 0)
+            std::this_thread::sleep_for(AppendDelay);
+        if (!Prepared) {
+            TFakeCompareEditor::AppendLine(text, mark);
+            return;
+        }
+        AsideLines.append(text);
+        AsideMarks.push_back(mark);
+        ++Appended;
+    }
+    int LineCount() const override { return int(Prepared ? AsideLines.size() : Lines.size()); }
+    std::vector<TLineObj>& LineMarks() override { return Prepared ? AsideMarks : Marks; }
+    void EndUpdate() override
+    {
+        TFakeCompareEditor::EndUpdate();
+        if (Prepared && Locks == 0) {
+            Lines = std::exchange(AsideLines, {});
+            Marks = std::exchange(AsideMarks, {});
+            Prepared = false;
+        }
+    }
+
+    bool Prepared = false;
+    qsizetype PreparedRows = 0;
+    QStringList AsideLines;
+    std::vector<TLineObj> AsideMarks;
+    std::atomic<int> Appended = 0;
+    int AppendedUnderLock = 0;
+    std::chrono::microseconds AppendDelay{0};
+};
+
+// A text of the lines, in blocks of a few paragraphs: the parts a
+// comparison takes cross the blocks' ends.
+TParagraphBuffer TextOf(const QStringList& lines)
+{
+    TParagraphBuffer text(TBlockLimits{.TargetUnits = 64, .TargetPars = 8, .MaxUnits = 128, .MaxPars = 16,
+                                       .MinUnits = 8, .MinPars = 2});
+    const std::vector<QStringView> pieces(lines.begin(), lines.end());
+    text.Replace({0, 0}, {0, 0}, pieces, false);
+    return text;
+}
+
+std::vector<std::pair<int, TColor>> OverviewOf(const TCompareFrame& frame)
+{
+    std::vector<std::pair<int, TColor>> marks;
+    for (const TCompareFrame::TOverviewMark& mark : frame.OverviewMarks())
+        marks.emplace_back(mark.Y, mark.Color);
+    return marks;
+}
+
+// Lines of a file and of an edited copy: lines changed, added and removed.
+void EditedPair(int count, QStringList& left, QStringList& right)
+{
+    for (int i = 0; i < count; ++i) {
+        const QString line = QStringLiteral("line %1 of the text").arg(i);
+        left << line;
+        if (i % 17 == 5)
+            continue;
+        right << (i % 10 == 3 ? line + QStringLiteral(" /*c*/") : line);
+        if (i % 23 == 7)
+            right << QStringLiteral("added %1").arg(i);
+    }
+}
 
 struct TRow
 {
@@ -276,4 +364,114 @@ TEST(CompareFrame, CancelFromThePumpAndTheBar)
 
     frame.DoneCompare();
     EXPECT_FALSE(frame.Initialized());
+}
+
+// The lines of two texts are taken a part at a time, with a turn of the pump
+// after each part, as they are hashed, numbered, set aside and turned into
+// runs: the result is the one of the same lines compared as lists. A cancel
+// at any turn stops the run there with nothing found.
+TEST(CompareFrame, TextsAreComparedAPartAtATimeAndACancelAtAnyTurnStopsIt)
+{
+    QStringList left;
+    QStringList right;
+    EditedPair(200, left, right);
+    TCompareFrame lists;
+    ASSERT_TRUE(lists.CompareLists(left, right));
+
+    TCompareFrame frame;
+    frame.PartLines = 8;
+    std::vector<TCompareFrame::TRunPhase> phases;
+    frame.Pump = [&] { phases.push_back(frame.RunPhase()); };
+    ASSERT_TRUE(frame.CompareTexts(TextOf(left), TextOf(right)));
+    EXPECT_EQ(frame.LeftLines(), left);
+    EXPECT_EQ(frame.RightLines(), right);
+    EXPECT_EQ(frame.Diff()->Changes(), lists.Diff()->Changes());
+    EXPECT_FALSE(frame.Comparing());
+    EXPECT_EQ(frame.RunPhase(), TCompareFrame::rpIdle);
+    // Every part of either side, as it is taken, hashed, numbered, looked up
+    // on the other side and set aside, and as the runs are built.
+    const auto turnsIn = [&phases](TCompareFrame::TRunPhase phase) {
+        return std::count(phases.begin(), phases.end(), phase);
+    };
+    EXPECT_TRUE(std::is_sorted(phases.begin(), phases.end()));
+    EXPECT_GE(turnsIn(TCompareFrame::rpTakingLines), 2 * 200 / 8);
+    EXPECT_GE(turnsIn(TCompareFrame::rpNumbering), 2 * 2 * 200 / 8);
+    EXPECT_GE(turnsIn(TCompareFrame::rpSearching), 3 * 2 * 180 / 8);
+
+    const int turns = int(phases.size());
+    int cancelled = 0;
+    frame.OnCancelled = [&cancelled] { ++cancelled; };
+    for (int cancelAt = 1; cancelAt <= turns; ++cancelAt) {
+        SCOPED_TRACE(cancelAt);
+        int turn = 0;
+        frame.Pump = [&] {
+            if (++turn == cancelAt)
+                frame.CancelCompare();
+        };
+        EXPECT_FALSE(frame.CompareTexts(TextOf(left), TextOf(right)));
+        EXPECT_EQ(turn, cancelAt);
+        EXPECT_FALSE(frame.Comparing());
+        EXPECT_EQ(frame.Diff()->GetChangeCount(), 0);
+    }
+    EXPECT_EQ(cancelled, turns);
+}
+
+// The rows of editors that keep them aside are written before anything else
+// of the compare happens to them, on threads, while the pump turns; the lock
+// then hands them over, and they are the rows written under it. A cancel
+// while they are written stops the threads at their next part and leaves
+// the editors as they were.
+TEST(CompareFrame, RowsWrittenAsideAreTheRowsWrittenUnderTheLockAndACancelDropsThem)
+{
+    QStringList left;
+    QStringList right;
+    EditedPair(3000, left, right);
+    TCompareFrame frame;
+    frame.OverviewHeight = 100;
+    TFakeCompareEditor main(false, left);
+    TFakeCompareEditor split(true, right);
+    ASSERT_TRUE(frame.CompareLists(left, right));
+    frame.ShowDifferences(main, split);
+    const std::vector<std::pair<int, TColor>> overview = OverviewOf(frame);
+    ASSERT_FALSE(overview.empty());
+
+    TFakePreparingEditor asideMain(false, left);
+    TFakePreparingEditor asideSplit(true, right);
+    ASSERT_TRUE(frame.CompareLists(left, right));
+    int turns = 0;
+    frame.Pump = [&turns] { ++turns; };
+    ASSERT_TRUE(frame.PrepareRows(asideMain, asideSplit));
+    EXPECT_GE(turns, 1);
+    EXPECT_EQ(asideMain.PreparedRows, qsizetype(main.Lines.size()));
+    EXPECT_EQ(asideMain.Lines, left);
+    EXPECT_EQ(asideSplit.Lines, right);
+    frame.ShowDifferences(asideMain, asideSplit);
+    EXPECT_EQ(Rows(asideMain), Rows(main));
+    EXPECT_EQ(Rows(asideSplit), Rows(split));
+    EXPECT_EQ(asideMain.Backup, left);
+    EXPECT_EQ(asideSplit.Backup, right);
+    EXPECT_EQ(asideMain.AppendedUnderLock + asideSplit.AppendedUnderLock, 0);
+    EXPECT_EQ(asideMain.Locks + asideSplit.Locks, 0);
+    EXPECT_EQ(OverviewOf(frame), overview);
+
+    TFakePreparingEditor slowMain(false, left);
+    TFakePreparingEditor slowSplit(true, right);
+    for (TFakePreparingEditor* editor : {&slowMain, &slowSplit})
+        editor->AppendDelay = std::chrono::microseconds(200);
+    frame.PartLines = 16;
+    ASSERT_TRUE(frame.CompareLists(left, right));
+    int turn = 0;
+    frame.Pump = [&] {
+        if (++turn == 2)
+            frame.CancelCompare();
+    };
+    EXPECT_FALSE(frame.PrepareRows(slowMain, slowSplit));
+    EXPECT_FALSE(frame.Comparing());
+    for (TFakePreparingEditor* editor : {&slowMain, &slowSplit}) {
+        EXPECT_LT(editor->Appended, 1000);
+        EXPECT_EQ(editor->Locks, 0);
+        EXPECT_TRUE(editor->Marks.empty());
+    }
+    EXPECT_EQ(slowMain.Lines, left);
+    EXPECT_EQ(slowSplit.Lines, right);
 }

@@ -144,6 +144,51 @@ TEST(LineHash, NumberLinesComparesTheTextsOfLinesWhoseHashesAgree)
         }
 }
 
+// Given a carry-on check, the lines are hashed and numbered a part at a
+// time, a part of long lines holding fewer of them, and the check is asked
+// after each part; the numbers are the ones of a numbering in one go. A
+// check that says stop at any part stops the numbering.
+TEST(LineHash, NumberLinesInPartsAsksBetweenThem)
+{
+    struct Case
+    {
+        const char* name;
+        int lineLength;
+        qsizetype partLines;
+        int leastParts; // of the 300 lines of each side, hashed and numbered
+    };
+    const Case cases[] = {
+        {"short lines", 10, 16, 2 * 2 * 300 / 16},
+        {"lines longer than a part's text", 16 * 64 + 1, 16, 2 * 300 + 2 * 300 / 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList left;
+        QStringList right;
+        for (int i = 0; i < 300; ++i) {
+            const QString line = QStringLiteral("%1 ").arg(i % 37).leftJustified(c.lineLength, u'.');
+            left << line;
+            right << (i % 7 ? line : line + u'!');
+        }
+        const TNumberedLines whole = NumberLines(left, right, false, false);
+        int parts = 0;
+        const TNumberedLines numbered =
+            NumberLines(left, right, false, false, {}, [&parts] { return ++parts, true; }, c.partLines);
+        EXPECT_FALSE(numbered.Stopped);
+        EXPECT_EQ(numbered.Left, whole.Left);
+        EXPECT_EQ(numbered.Right, whole.Right);
+        EXPECT_GE(parts, c.leastParts);
+        for (const int stopAt : {1, 2, parts / 2, parts}) {
+            int asked = 0;
+            const TNumberedLines stopped =
+                NumberLines(left, right, false, false, {}, [&] { return ++asked < stopAt; }, c.partLines);
+            EXPECT_TRUE(stopped.Stopped) << stopAt;
+            EXPECT_EQ(asked, stopAt);
+            EXPECT_TRUE(stopped.Left.empty() && stopped.Right.empty());
+        }
+    }
+}
+
 TEST(Diff, Cases)
 {
     struct Case
@@ -210,6 +255,8 @@ TEST(Diff, RandomPairsGiveAShortestScript)
     TDiff diff;
     TDiff walkingAll;
     walkingAll.SetAsideOneSidedLines = false;
+    // Lines set aside and runs built a few at a time, with steps between.
+    TDiff inParts;
     for (int round = 0; round < 10000; ++round) {
         const int alphabet = 2 + round % 4;
         // A third of the pairs draw from overlapping letters, so that some
@@ -244,6 +291,9 @@ TEST(Diff, RandomPairsGiveAShortestScript)
             ASSERT_EQ(Apply(left, right, search->Changes(), cost), right) << round;
             ASSERT_EQ(cost, shortest) << round << (search == &diff ? " set aside" : " walking all");
         }
+        inParts.PartLines = 1 + round % 4;
+        ASSERT_TRUE(inParts.FindChanges(std::span(left), std::span(right))) << round;
+        ASSERT_EQ(inParts.Changes(), diff.Changes()) << round << " in parts of " << inParts.PartLines;
 
         // The same pair as lines of text, each letter written one of three
         // ways that the options may or may not tell apart, numbered under a
@@ -328,4 +378,45 @@ TEST(Diff, CancelFromThePumpStopsTheRun)
     EXPECT_EQ(Apply(left, right, diff.Changes(), cost), right);
     EXPECT_EQ(cost, 2 * 399);
     EXPECT_GT(ticks, ticksBefore);
+}
+
+// Where every difference is a line of one side only, the search has nothing
+// left to walk: setting those lines aside and building the runs are the
+// whole run, over every line. They go a part at a time with a step (the pump,
+// a look at a cancel) after each, and a cancel at any step stops the run.
+TEST(Diff, LinesSetAsideAndRunsBuiltGoInPartsThatACancelStops)
+{
+    std::vector<std::uint32_t> left(1000);
+    std::vector<std::uint32_t> right(1000);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        left[i] = std::uint32_t(i);
+        right[i] = i % 10 == 3 ? std::uint32_t(5000 + i) : std::uint32_t(i);
+    }
+    TDiff whole;
+    ASSERT_TRUE(whole.FindChanges(std::span(left), std::span(right)));
+    ASSERT_EQ(whole.GetChangeCount(), 100);
+
+    TDiff diff;
+    diff.PartLines = 64;
+    int steps = 0;
+    diff.Pump = [&steps] { ++steps; };
+    ASSERT_TRUE(diff.FindChanges(std::span(left), std::span(right)));
+    EXPECT_EQ(diff.Changes(), whole.Changes());
+    // Each side's lines looked up and set aside, and the runs built over
+    // both sides, in parts of 64 lines.
+    EXPECT_GE(steps, 3 * 2 * 1000 / 64);
+
+    const int all = steps;
+    for (int cancelAt = 1; cancelAt <= all; ++cancelAt) {
+        SCOPED_TRACE(cancelAt);
+        steps = 0;
+        diff.Pump = [&] {
+            if (++steps == cancelAt)
+                diff.CancelRun();
+        };
+        EXPECT_FALSE(diff.FindChanges(std::span(left), std::span(right)));
+        EXPECT_EQ(steps, cancelAt);
+        EXPECT_EQ(diff.GetChangeCount(), 0);
+        EXPECT_FALSE(diff.Running());
+    }
 }
