@@ -19,8 +19,9 @@ QString WithSlash(const QString& folder)
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
-// The bytes of a file shipped with the program; false with the reason.
-bool ReadSeedFile(const QString& source, QByteArray& bytes, QString& reason)
+// The bytes of a file (one shipped with the program, or its copy in the data
+// folder); false with the reason.
+bool ReadFileBytes(const QString& source, QByteArray& bytes, QString& reason)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -40,13 +41,12 @@ bool CopyWhole(const QString& source, const QString& target, bool& copied, QStri
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
         return true;
     QByteArray bytes;
-    if (!ReadSeedFile(source, bytes, reason))
+    if (!ReadFileBytes(source, bytes, reason))
         return false;
     // Put in place whole, and never over a name taken meanwhile, so that a
     // user's file is never replaced.
     TWholeFile file(target, {.Mode = 0644, .NoReplace = true, .ThroughSymlinks = false});
-    if (!file.open(QIODevice::WriteOnly) || (!bytes.isEmpty() && file.write(bytes) != bytes.size()) ||
-        !file.Commit()) {
+    if (!file.WriteAndCommit(bytes)) {
         if (file.Error() == EEXIST)
             return true;
         reason = file.Reason();
@@ -61,13 +61,6 @@ QByteArray SeedDigest(const QByteArray& bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
-QByteArray SeedFileBytes(const QString& path, bool& read)
-{
-    QFile file(path);
-    read = file.open(QIODevice::ReadOnly);
-    return read ? file.readAll() : QByteArray();
-}
-
 // Puts source's bytes in place of target while target still holds a file of
 // an earlier release (its digest among earlier), whole or not at all. Returns
 // false with a reason when it could not; renewed tells whether it did.
@@ -78,12 +71,12 @@ bool RenewEarlierFile(const QString& source, const QString& target, const QByteA
     const QFileInfo info(target);
     if (info.isSymLink() || !info.isFile())
         return true;
-    bool read = false;
-    const QByteArray old = SeedFileBytes(target, read);
-    if (!read || !earlier.contains(SeedDigest(old)))
+    QByteArray old;
+    QString unread;
+    if (!ReadFileBytes(target, old, unread) || !earlier.contains(SeedDigest(old)))
         return true;
     QByteArray bytes;
-    if (!ReadSeedFile(source, bytes, reason))
+    if (!ReadFileBytes(source, bytes, reason))
         return false;
     if (bytes == old)
         return true;
@@ -94,7 +87,7 @@ bool RenewEarlierFile(const QString& source, const QString& target, const QByteA
         return false;
     }
     // Looked at once more just before: a file changed meanwhile is the user's.
-    if (SeedFileBytes(target, read) != old || !read) {
+    if (QByteArray now; !ReadFileBytes(target, now, unread) || now != old) {
         file.Cancel();
         return true;
     }

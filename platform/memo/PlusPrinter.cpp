@@ -2,6 +2,7 @@
 
 #include "platform/memo/PlusMemo.h"
 #include "platform/memo/PlusPrintPreview.h"
+#include "platform/posix/WholeFile.h"
 #include "platform/ui/Colors.h"
 
 #include <QDir>
@@ -18,7 +19,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <tuple>
 
@@ -211,12 +211,6 @@ bool RunsRightToLeft(const TPlusStyledParagraph& paragraph)
 QStringList s_refusingFolders;
 qint64 s_diskRoom = -1;
 
-// The words for errno's value error.
-QString PrintErrorText(int error)
-{
-    return QString::fromLocal8Bit(::strerror(error));
-}
-
 // A new file of a name of its own in folder, "<folder>/<stem>.<random>.part",
 // made with mode, or with that of the file modeOf where there is one: its
 // name, or "" when the folder makes none, with errno's value in why.
@@ -370,7 +364,7 @@ public:
             if (::access(path.constData(), W_OK) != 0) {
                 const int unwritable = errno;
                 Fail(QStringLiteral("its folder makes no new file (%1), and the file cannot be written (%2).")
-                         .arg(PrintErrorText(beside), PrintErrorText(unwritable)));
+                         .arg(SystemErrorText(beside), SystemErrorText(unwritable)));
                 return;
             }
             // Readable by the user alone, as it lies in a folder of all.
@@ -381,12 +375,12 @@ public:
             if (!m_copy) {
                 Fail(QStringLiteral("there is nowhere to put the pages while they are printed: its folder makes no "
                                     "new file (%1), nor does the temporary folder \"%2\" (%3).")
-                         .arg(PrintErrorText(beside), QDir::toNativeSeparators(tempFolder), PrintErrorText(temp)));
+                         .arg(SystemErrorText(beside), QDir::toNativeSeparators(tempFolder), SystemErrorText(temp)));
                 return;
             }
         }
         if (m_partial.isEmpty()) {
-            Fail(QStringLiteral("its folder makes no new file (%1).").arg(PrintErrorText(beside)));
+            Fail(QStringLiteral("its folder makes no new file (%1).").arg(SystemErrorText(beside)));
             return;
         }
         m_printer.setOutputFileName(m_partial);
@@ -448,7 +442,7 @@ public:
             }
         }
         if (!m_committed)
-            Fail(PrintErrorText(why) + u'.', touched);
+            Fail(SystemErrorText(why) + u'.', touched);
         return m_committed;
     }
 

@@ -252,11 +252,16 @@ void TWholeFile::AbandonForTesting()
         QIODevice::close();
 }
 
+bool TWholeFile::WriteAndCommit(QByteArrayView bytes)
+{
+    return open(QIODevice::WriteOnly) && (bytes.isEmpty() || write(bytes.data(), bytes.size()) == bytes.size()) &&
+           Commit();
+}
+
 bool WriteWholeFile(const QString& fileName, QByteArrayView bytes, QString* reason, const TWholeFileOptions& options)
 {
     TWholeFile file(fileName, options);
-    const bool ok = file.open(QIODevice::WriteOnly) &&
-                    (bytes.isEmpty() || file.write(bytes.data(), bytes.size()) == bytes.size()) && file.Commit();
+    const bool ok = file.WriteAndCommit(bytes);
     if (!ok && reason)
         *reason = file.Reason();
     return ok;

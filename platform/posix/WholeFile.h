@@ -66,6 +66,10 @@ public:
     bool Commit();
     // Drops what was written; the target stays as it was.
     void Cancel();
+    // open(), the bytes as the whole content, then Commit(): false with the
+    // reason of the step that failed (Error() EEXIST for a name taken, with
+    // NoReplace).
+    bool WriteAndCommit(QByteArrayView bytes);
 
     // The system's reason for the first failure, empty while none.
     QString Reason() const { return m_reason; }

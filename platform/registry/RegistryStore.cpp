@@ -91,8 +91,7 @@ QString KeepBrokenCopy(const QString& fileName, const QByteArray& bytes, QString
     for (int n = 1; n <= kMostCopies; ++n) {
         const QString copy = fileName + QLatin1String(".broken") + (n == 1 ? QString() : u'-' + QString::number(n));
         TWholeFile file(copy, {.Mode = 0600, .NoReplace = true, .ThroughSymlinks = false});
-        if (file.open(QIODevice::WriteOnly) && (bytes.isEmpty() || file.write(bytes) == bytes.size()) &&
-            file.Commit())
+        if (file.WriteAndCommit(bytes))
             return copy;
         if (file.Error() != EEXIST) {
             error = file.Reason();

@@ -29,15 +29,6 @@ bool SameLine(QStringView a, QStringView b, bool ignoreCase, bool ignoreBlanks);
 // must hash alike; different lines may.
 using TLineHashFunction = std::function<std::uint32_t(QStringView)>;
 
-// The lines of both sides numbered so that two lines get one number exactly
-// when they are the same under the options (SameLine): the difference search
-// compares the numbers. Lines are told apart by their hashes, and those whose
-// hashes agree by their text. Without a hash function, LineCRC32 with the
-// options.
-// Given carryOn, the lines are hashed and numbered partLines at a time (and
-// hashed no more than kComparePartUnitsALine units a line of the part), and
-// carryOn is asked after each part (the compare lets the events run there):
-// false stops the numbering, which then comes back Stopped.
 // The text a part of the compare's work takes on, at most, for each line it
 // may hold: long lines make parts of fewer lines.
 inline constexpr qsizetype kComparePartUnitsALine = 64;
@@ -48,6 +39,15 @@ struct TNumberedLines
     std::vector<std::uint32_t> Right;
     bool Stopped = false;
 };
+// The lines of both sides numbered so that two lines get one number exactly
+// when they are the same under the options (SameLine): the difference search
+// compares the numbers. Lines are told apart by their hashes, and those whose
+// hashes agree by their text. Without a hash function, LineCRC32 with the
+// options.
+// Given carryOn, the lines are hashed and numbered partLines at a time (and
+// hashed no more than kComparePartUnitsALine units a line of the part), and
+// carryOn is asked after each part (the compare lets the events run there):
+// false stops the numbering, which then comes back Stopped.
 TNumberedLines NumberLines(const QStringList& left, const QStringList& right, bool ignoreCase, bool ignoreBlanks,
                            const TLineHashFunction& hash = {}, const std::function<bool()>& carryOn = {},
                            qsizetype partLines = 4096);

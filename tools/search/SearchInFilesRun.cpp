@@ -81,8 +81,7 @@ QString WriteTempCopy(TBrnCustomMemo& editor, const QDateTime& now, QString* rea
         const QString path = counter == 0 ? stem : stem + u'-' + QString::number(counter);
         // Whole or none: a copy cut short would be searched as the document.
         TWholeFile file(path, {.Mode = 0600, .NoReplace = true, .ThroughSymlinks = false});
-        if (file.open(QIODevice::WriteOnly) && (bytes.isEmpty() || file.write(bytes) == bytes.size()) &&
-            file.Commit())
+        if (file.WriteAndCommit(bytes))
             return path;
         if (file.Error() != EEXIST) {
             *reason = file.Reason();

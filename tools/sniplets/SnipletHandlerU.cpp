@@ -103,8 +103,7 @@ QString WriteNewFile(const QString& folder, const QString& stem, const QString& 
         const QString name = folder + stem + (attempt ? QLatin1Char('_') + QString::number(attempt) : QString()) +
                              extension;
         TWholeFile file(name, {.NoReplace = true});
-        if (file.open(QIODevice::WriteOnly) && (bytes.isEmpty() || file.write(bytes) == bytes.size()) &&
-            file.Commit())
+        if (file.WriteAndCommit(bytes))
             return name;
         // A name taken, before the write or meanwhile: the next one.
         if (file.Error() == EEXIST)
